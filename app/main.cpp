@@ -1,0 +1,22 @@
+// The application's entry, called once by the host after it loaded this library.
+#include <QWidget>
+#include <QVBoxLayout>
+
+#include "app/brivel_provider_app.h"
+#include "channel/host_api.h"
+
+extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
+  if (api == nullptr || api->abiVersion != BRIVEL_HOST_API_VERSION || api->contentWidget == nullptr) return 1;
+  auto* content = static_cast<QWidget*>(api->contentWidget);
+
+  brivel::prepareApplication();
+
+  auto* root = new brivel::BrivelProviderApp(content);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(root);
+
+  // The host keeps its window hidden until the root view is ready to draw its first frame.
+  if (api->showWindow != nullptr) api->showWindow(api->hostContext);
+  return 0;
+}
