@@ -1,0 +1,93 @@
+// brivel_snapshot: renders one location of the application to a PNG, offscreen, against the
+// stand-in back end started in-process.
+//
+//   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/brivel_provider_app.h"
+#include "app/core/platform/activity.h"
+#include "backend/dev_backend.h"
+
+namespace {
+
+int fail(const QString& message) {
+  std::fprintf(stderr, "brivel_snapshot: %s\n", qPrintable(message));
+  return 1;
+}
+
+// Spins the event loop until the page painted and nothing is in flight, or the bound passes.
+bool waitForIdle(const bool& painted, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  int quietSince = -1;
+  while (clock.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool quiet = painted && brivel::Activity::instance().isIdle();
+    if (!quiet) {
+      quietSince = -1;
+      continue;
+    }
+    if (quietSince < 0) quietSince = int(clock.elapsed());
+    // A short quiet spell lets queued work that starts right after a paint show up.
+    if (clock.elapsed() - quietSince >= 150) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("brivel_snapshot"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Renders a location of the provider panel to PNG."));
+  parser.addHelpOption();
+  const QCommandLineOption locationOpt(QStringLiteral("location"), QStringLiteral("Location to open."), QStringLiteral("path"), QStringLiteral("/"));
+  const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("size"), QStringLiteral("1280x720"));
+  const QCommandLineOption themeOpt(QStringLiteral("theme"), QStringLiteral("light or dark."), QStringLiteral("theme"), QStringLiteral("light"));
+  const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
+  const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Seed account to sign in with first."), QStringLiteral("name"));
+  const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Upper bound in ms for the page to become idle."), QStringLiteral("ms"), QStringLiteral("15000"));
+  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt});
+  parser.process(app);
+
+  if (!parser.isSet(outOpt)) return fail(QStringLiteral("--out is required"));
+  const QStringList wh = parser.value(sizeOpt).split(QLatin1Char('x'));
+  const int width = wh.size() == 2 ? wh[0].toInt() : 0;
+  const int height = wh.size() == 2 ? wh[1].toInt() : 0;
+  if (width < 100 || height < 100 || width > 8000 || height > 8000) return fail(QStringLiteral("--size must look like 1280x720"));
+  const QString theme = parser.value(themeOpt);
+  if (theme != QLatin1String("light") && theme != QLatin1String("dark")) return fail(QStringLiteral("--theme is light or dark"));
+
+  brivel::backend::DevBackend backend;
+  QString error;
+  if (!backend.start(&error)) return fail(QStringLiteral("the stand-in back end did not start: ") + error);
+  qputenv("BRIVEL_API_BASE_URL", backend.apiUrl().toString().toUtf8());
+  qputenv("BRIVEL_FILE_BASE_URL", backend.fileUrl().toString().toUtf8());
+  qputenv("BRIVEL_WEBAPP_BASE_URL", backend.webappUrl().toString().toUtf8());
+
+  if (parser.isSet(accountOpt)) return fail(QStringLiteral("--account needs the sign-in page, which this build does not have yet"));
+  if (parser.value(locationOpt) != QLatin1String("/")) return fail(QStringLiteral("this build shows only the root page (/)"));
+
+  brivel::prepareApplication();
+  brivel::BrivelProviderApp root;
+  bool painted = false;
+  QObject::connect(&root, &brivel::BrivelProviderApp::firstFramePainted, [&] { painted = true; });
+  root.resize(width, height);
+  root.show();
+
+  if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
+  const QImage image = root.grab().toImage();
+  if (image.isNull() || !image.save(parser.value(outOpt), "PNG")) return fail(QStringLiteral("could not write ") + parser.value(outOpt));
+  std::printf("%s\n", qPrintable(parser.value(outOpt)));
+  return 0;
+}
