@@ -1,0 +1,96 @@
+#include "app/core/platform/keychain_secure_store.h"
+
+#include <QCoroSignal>
+#include <QLoggingCategory>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace brivel {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSecureStore, "brivel.secure_store")
+
+// Jobs are deleted by us, never by QtKeychain's auto-delete: a job deleted before the queued
+// finished signal reaches the awaiting coroutine would leave that coroutine waiting forever.
+struct JobDeleter {
+  void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+};
+using JobPtr = std::unique_ptr<QKeychain::Job, JobDeleter>;
+
+SecureStoreError::Kind kindOf(QKeychain::Error error) {
+  switch (error) {
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+      return SecureStoreError::Kind::AccessDenied;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+      return SecureStoreError::Kind::Unavailable;
+    default:
+      return SecureStoreError::Kind::Failed;
+  }
+}
+
+SecureStoreError failure(const QString& operation, const QKeychain::Job& job) {
+  qCWarning(lcSecureStore).noquote()
+      << operation << "of" << job.key() << "failed:" << job.error() << job.errorString();
+  return SecureStoreError(kindOf(job.error()), operation, job.key(), job.errorString());
+}
+
+// Starts the job and waits for its end. On time-out the job is handed to QtKeychain to delete
+// itself whenever it ends, and the wait fails.
+QCoro::Task<void> finish(JobPtr& job, const QString& operation, std::chrono::milliseconds limit) {
+  auto finished = qCoro(job.get(), &QKeychain::Job::finished, limit);  // connects before start
+  job->start();
+  const auto result = co_await std::move(finished);
+  if (!result) {
+    qCWarning(lcSecureStore).noquote() << operation << "of" << job->key() << "timed out";
+    const QString key = job->key();
+    job->setAutoDelete(true);
+    job.release();
+    throw SecureStoreError(SecureStoreError::Kind::TimedOut, operation, key,
+                           QStringLiteral("no answer from the keyring"));
+  }
+}
+
+}  // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
+    : service_(std::move(service)), timeout_(timeout) {}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+  const QString operation = QStringLiteral("read");
+  auto* reader = new QKeychain::ReadPasswordJob(service_);
+  JobPtr job(reader);
+  job->setAutoDelete(false);
+  job->setKey(key);
+  co_await finish(job, operation, timeout_);
+  if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (job->error() != QKeychain::NoError) throw failure(operation, *job);
+  co_return reader->textData();
+}
+
+QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
+  const QString operation = QStringLiteral("write");
+  auto* writer = new QKeychain::WritePasswordJob(service_);
+  JobPtr job(writer);
+  job->setAutoDelete(false);
+  job->setKey(key);
+  writer->setTextData(value);
+  co_await finish(job, operation, timeout_);
+  if (job->error() != QKeychain::NoError) throw failure(operation, *job);
+}
+
+QCoro::Task<void> KeychainSecureStore::remove(QString key) {
+  const QString operation = QStringLiteral("delete");
+  JobPtr job(new QKeychain::DeletePasswordJob(service_));
+  job->setAutoDelete(false);
+  job->setKey(key);
+  co_await finish(job, operation, timeout_);
+  const auto error = job->error();
+  if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) throw failure(operation, *job);
+}
+
+}  // namespace brivel
