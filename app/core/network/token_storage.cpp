@@ -1,0 +1,185 @@
+#include "app/core/network/token_storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <array>
+
+namespace brivel {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "brivel.session")
+
+const QString kSession = QString::fromLatin1(TokenStorage::kSessionKey);
+const QString kLegacyAccess = QString::fromLatin1(TokenStorage::kLegacyAccessKey);
+const QString kLegacyRefresh = QString::fromLatin1(TokenStorage::kLegacyRefreshKey);
+
+// A value counts as a token only when it is text that is not blank; the token is trimmed.
+std::optional<QString> token(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  QString trimmed = text->trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  return trimmed;
+}
+
+std::optional<QString> token(const QJsonValue& value) {
+  if (!value.isString()) return std::nullopt;
+  return token(std::optional<QString>(value.toString()));
+}
+
+QString jsonText(const std::optional<QString>& text) {
+  if (!text) return QStringLiteral("null");
+  const QByteArray list = QJsonDocument(QJsonArray{*text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(list.mid(1, list.size() - 2));  // the element without [ and ]
+}
+
+// Built by hand because QJsonObject sorts its keys, and the record keeps this order.
+QString encodeRecord(const TokenPair& pair) {
+  return QStringLiteral(R"({"version":1,"access":%1,"refresh":%2})").arg(jsonText(pair.access), jsonText(pair.refresh));
+}
+
+bool isTextOrNothing(const QJsonValue& value) { return value.isUndefined() || value.isNull() || value.isString(); }
+
+std::optional<TokenPair> decodeRecord(const QString& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject record = document.object();
+  const QJsonValue version = record.value(QLatin1String("version"));
+  if (!version.isDouble() || version.toDouble() != 1.0) return std::nullopt;
+  const QJsonValue access = record.value(QLatin1String("access"));
+  const QJsonValue refresh = record.value(QLatin1String("refresh"));
+  if (!isTextOrNothing(access) || !isTextOrNothing(refresh)) return std::nullopt;
+  return TokenPair{token(access), token(refresh)};
+}
+
+}  // namespace
+
+TokenStorageError::TokenStorageError(QString message)
+    : message_(std::move(message)), what_((QStringLiteral("Bad state: ") + message_).toUtf8()) {}
+
+TokenStorage::TokenStorage(AppSecureStorage& store) : store_(store) {}
+
+TokenStorage& TokenStorage::instance() {
+  static TokenStorage storage(AppSecureStorage::instance());
+  return storage;
+}
+
+QCoro::Task<SessionSnapshot> TokenStorage::readSession() {
+  return queue_.run([this] { return readSessionStep(); });
+}
+
+QCoro::Task<std::optional<QString>> TokenStorage::accessToken() {
+  auto session = readSession();
+  co_return (co_await std::move(session)).access;
+}
+
+QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<QString>& refresh) {
+  const auto accessToken = token(std::optional<QString>(access));
+  if (!accessToken) throw TokenStorageError(kInvalidSignInToken);
+  ++revision_;
+  ++accountGeneration_;
+  return queue_.run([this, pair = TokenPair{accessToken, token(refresh)}] { return storeStep(pair); });
+}
+
+QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const TokenPair& expected,
+                                              const std::optional<QString>& refresh, qint64 expectedRevision) {
+  return queue_.run([this, renewed = TokenPair{token(std::optional<QString>(access)), token(refresh)}, expected,
+                     expectedRevision] { return saveRefreshedStep(renewed, expected, expectedRevision); });
+}
+
+QCoro::Task<void> TokenStorage::clear() {
+  ++revision_;
+  ++accountGeneration_;
+  return queue_.run([this] { return storeStep(TokenPair{}); });
+}
+
+QCoro::Task<SessionSnapshot> TokenStorage::readSessionStep() {
+  // A save or clear called while this step reads does not change the revision it reports.
+  const qint64 revision = revision_;
+  const TokenPair pair = co_await readPair();
+  co_return SessionSnapshot{pair.access, pair.refresh, revision};
+}
+
+QCoro::Task<void> TokenStorage::storeStep(TokenPair pair) {
+  co_await writePair(std::move(pair));
+  co_await removeLegacy();
+}
+
+QCoro::Task<bool> TokenStorage::saveRefreshedStep(TokenPair renewed, TokenPair expected, qint64 expectedRevision) {
+  if (revision_ != expectedRevision) co_return false;
+  const TokenPair stored = co_await readPair();
+  if (stored != expected) co_return false;
+  ++revision_;
+  co_await writePair(std::move(renewed));
+  co_await removeLegacy();
+  co_return true;
+}
+
+QCoro::Task<TokenPair> TokenStorage::readPair() {
+  const std::optional<QString> record = co_await store_.read(kSession);
+  if (record) {
+    if (auto pair = decodeRecord(*record)) co_return *pair;
+    qCWarning(lcSession) << "the stored session record is not valid; it is left as it is";
+    throw TokenStorageError(kUnreadableSession);
+  }
+
+  // No current record: move the tokens of older versions into one, once.
+  const TokenPair legacy{token(co_await store_.read(kLegacyAccess)), token(co_await store_.read(kLegacyRefresh))};
+  if (legacy.access || legacy.refresh) {
+    co_await writePair(legacy);
+    co_await removeLegacy();
+  }
+  co_return legacy;
+}
+
+QCoro::Task<void> TokenStorage::writePair(TokenPair pair) { co_await store_.write(kSession, encodeRecord(pair)); }
+
+QCoro::Task<void> TokenStorage::removeLegacy() {
+  for (const QString& key : {kLegacyAccess, kLegacyRefresh}) {
+    try {
+      co_await store_.remove(key);
+    } catch (const std::exception& error) {
+      qCDebug(lcSession).noquote() << "removing" << key << "failed, ignored:" << error.what();
+    }
+  }
+}
+
+namespace {
+
+constexpr int kMaxDepth = 5;
+constexpr std::array kAccessKeys{"token", "accessToken", "access_token", "jwt", "Token", "AccessToken"};
+constexpr std::array kRefreshKeys{"refreshToken", "refresh_token", "rtoken", "RefreshToken"};
+
+template <std::size_t N>
+std::optional<QString> firstToken(const QJsonObject& object, const std::array<const char*, N>& keys) {
+  for (const char* key : keys) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString()) continue;
+    const QString text = value.toString().trimmed();
+    if (!text.isEmpty() && text != QLatin1String("null")) return text;
+  }
+  return std::nullopt;
+}
+
+void findTokens(const QJsonValue& node, int depth, TokenPair& found) {
+  if (!node.isObject() || depth > kMaxDepth) return;
+  const QJsonObject object = node.toObject();
+  if (!found.access) found.access = firstToken(object, kAccessKeys);
+  if (!found.refresh) found.refresh = firstToken(object, kRefreshKeys);
+  for (auto it = object.begin(); it != object.end(); ++it) findTokens(it.value(), depth + 1, found);
+}
+
+}  // namespace
+
+std::optional<TokenPair> parseSessionTokens(const QJsonValue& value) {
+  TokenPair found;
+  findTokens(value, 0, found);
+  if (!found.access) return std::nullopt;
+  return found;
+}
+
+}  // namespace brivel

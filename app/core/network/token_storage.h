@@ -1,0 +1,98 @@
+// The signed-in session in the secure store: one record with the access and refresh tokens,
+// migrated once from the two keys of older versions, and the compare-and-swap that the session
+// renewal needs. Two in-memory counters: `revision` moves on every change of the stored pair,
+// `accountGeneration` only on sign-in and sign-out.
+#pragma once
+
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/platform/serial_queue.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace brivel {
+
+struct TokenPair {
+  std::optional<QString> access;
+  std::optional<QString> refresh;
+
+  bool operator==(const TokenPair&) const = default;
+};
+
+struct SessionSnapshot {
+  std::optional<QString> access;
+  std::optional<QString> refresh;
+  qint64 revision = 0;
+
+  TokenPair tokens() const { return {access, refresh}; }
+};
+
+// A session that cannot be read or a sign-in answer without a usable token. Its text keeps the
+// "Bad state: " label of a state error; `message()` is the Persian sentence alone.
+class TokenStorageError : public std::exception {
+ public:
+  explicit TokenStorageError(QString message);
+  const QString& message() const { return message_; }
+  const char* what() const noexcept override { return what_.constData(); }
+
+ private:
+  QString message_;
+  QByteArray what_;
+};
+
+class TokenStorage {
+ public:
+  static constexpr auto kSessionKey = "brivel_auth_session_v1";
+  static constexpr auto kLegacyAccessKey = "brivel_access_token";
+  static constexpr auto kLegacyRefreshKey = "brivel_refresh_token";
+  static inline const QString kUnreadableSession = QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید.");
+  static inline const QString kInvalidSignInToken = QStringLiteral("توکن ورود معتبر دریافت نشد.");
+
+  // `store` must outlive this object and every step queued on it.
+  explicit TokenStorage(AppSecureStorage& store);
+
+  // The process's instance over AppSecureStorage::instance(), created on first use.
+  static TokenStorage& instance();
+
+  // The stored pair and the revision at the moment the step started. Throws TokenStorageError
+  // (kUnreadableSession) for a record that cannot be decoded, or the secure store's own error.
+  QCoro::Task<SessionSnapshot> readSession();
+  // The access token of a fresh readSession().
+  QCoro::Task<std::optional<QString>> accessToken();
+
+  // After a sign-in or a password change. Throws TokenStorageError (kInvalidSignInToken) at the
+  // call when `access` is blank; otherwise moves both counters at once and queues the write.
+  QCoro::Task<void> save(const QString& access, const std::optional<QString>& refresh);
+  // Stores a renewed pair only while the session is still the one of `expected` read at
+  // `expectedRevision`; false when a sign-in, sign-out or another renewal came in between.
+  QCoro::Task<bool> saveRefreshed(const QString& access, const TokenPair& expected,
+                                  const std::optional<QString>& refresh, qint64 expectedRevision);
+  // Sign-out: moves both counters at once and queues writing the empty pair.
+  QCoro::Task<void> clear();
+
+  qint64 revision() const { return revision_; }
+  qint64 accountGeneration() const { return accountGeneration_; }
+
+ private:
+  QCoro::Task<SessionSnapshot> readSessionStep();
+  QCoro::Task<void> storeStep(TokenPair pair);
+  QCoro::Task<bool> saveRefreshedStep(TokenPair renewed, TokenPair expected, qint64 expectedRevision);
+  QCoro::Task<TokenPair> readPair();
+  QCoro::Task<void> writePair(TokenPair pair);
+  QCoro::Task<void> removeLegacy();
+
+  AppSecureStorage& store_;
+  SerialQueue queue_;
+  qint64 revision_ = 0;
+  qint64 accountGeneration_ = 0;
+};
+
+// The access and refresh tokens inside a sign-in or renewal answer: the first match of a
+// depth-first walk over objects (lists are not searched, objects deeper than five levels below
+// the top are ignored). nullopt without an access token; `refresh` may be null.
+std::optional<TokenPair> parseSessionTokens(const QJsonValue& value);
+
+}  // namespace brivel
