@@ -1,0 +1,142 @@
+#include "app/core/status/code_status.h"
+
+#include "app/core/utils/json_read.h"
+
+#include <QHash>
+
+#include <climits>
+
+namespace brivel {
+namespace {
+
+using Kind = CompanionStatusKind;
+
+struct CodeRow {
+  const char* name;
+  int id;
+  const char16_t* title;
+  Kind kind;
+};
+
+// In id order.
+constexpr CodeRow kCodes[] = {
+    {"Comment_NotChecked", 1, u"در انتظار تأیید", Kind::pending},
+    {"Comment_Accept", 2, u"تأیید شده", Kind::success},
+    {"Comment_Reject", 3, u"رد شده", Kind::danger},
+    {"ProductOrderStatus_Insert", 15, u"ثبت شده", Kind::pending},
+    {"ProductOrderStatus_Proccess", 16, u"در حال پردازش", Kind::progress},
+    {"ProductOrderStatus_Send", 17, u"ارسال شده", Kind::progress},
+    {"ProductOrderStatus_Delivered", 18, u"تحویل داده شده", Kind::success},
+    {"ProductOrderState_Canceled", 21, u"لغو شده", Kind::danger},
+    {"CompanianReserveState_Registered", 30, u"ثبت شده", Kind::pending},
+    {"CompanianReserveState_PrePaid", 31, u"پیشپرداخت شده", Kind::progress},
+    {"CompanianReserveState_Paid", 32, u"پرداخت شده", Kind::progress},
+    {"CompanianReserveState_Complete", 33, u"تکمیل شده", Kind::success},
+    {"OperatorState_InComplete", 34, u"تکمیل نشده", Kind::pending},
+    {"OperatorState_Complete", 35, u"تکمیل شده", Kind::success},
+    {"OperatorState_Cancelled", 36, u"لغو شده", Kind::danger},
+    {"PansionReserveState_Registered", 46, u"ثبت شده", Kind::pending},
+    {"PansionReserveState_Paid", 47, u"پرداخت شده", Kind::progress},
+    {"PansionReserveState_Complete", 48, u"تکمیل شده", Kind::success},
+    {"TripStatus_Requested", 75, u"درخواست شده", Kind::pending},
+    {"TripStatus_Accepted", 76, u"پذیرفته شده", Kind::progress},
+    {"TripStatus_Canceled", 77, u"لغو شده", Kind::danger},
+    {"TripStatus_Compeleted", 78, u"تکمیل شده", Kind::success},
+    {"DriverStatus_Accepted", 80, u"پذیرفته شده", Kind::progress},
+    {"DriverStatus_Rejected", 81, u"رد شده", Kind::danger},
+};
+
+struct Entry {
+  int id;
+  CodeStatus status;
+};
+
+// Both directions of the table, built once on first use.
+struct CodeTables {
+  QHash<QString, Entry> byName;
+  QHash<int, QString> seedLabels;  // id → code name
+
+  CodeTables() {
+    for (const CodeRow& row : kCodes) {
+      const QString name = QLatin1StringView(row.name);
+      byName.insert(name, Entry{row.id, CodeStatus{row.kind, QString::fromUtf16(row.title)}});
+      seedLabels.insert(row.id, name);
+    }
+  }
+};
+
+const CodeTables& tables() {
+  static const CodeTables t;
+  return t;
+}
+
+}  // namespace
+
+std::optional<CodeStatus> codeStatus(const QString& name) {
+  const auto& byName = tables().byName;
+  const auto it = byName.constFind(name);
+  if (it == byName.cend()) return std::nullopt;
+  return it->status;
+}
+
+int codeIdOf(const QString& name) {
+  const auto& byName = tables().byName;
+  const auto it = byName.constFind(name);
+  return it == byName.cend() ? 0 : it->id;
+}
+
+QString codeLabelOf(const QJsonObject& json, const QString& field) {
+  const QJsonValue value = json.value(field);
+  if (value.isObject()) {
+    const QString label = jsonText(value.toObject().value(QLatin1StringView("label")));
+    if (!label.isEmpty()) return label;
+  }
+  QJsonValue idValue = json.value(field + QLatin1String("Id"));
+  if ((idValue.isUndefined() || idValue.isNull()) && value.isObject()) {
+    idValue = value.toObject().value(QLatin1StringView("id"));
+  }
+  // A plain number stored under `field` itself is not an id.
+  const std::optional<qint64> id = jsonInteger(idValue);
+  if (!id || *id < INT_MIN || *id > INT_MAX) return {};
+  return tables().seedLabels.value(int(*id));
+}
+
+QString reserveStatusLabel(const QJsonObject& json) {
+  const QString cancelled = QStringLiteral("OperatorState_Cancelled");
+  const QString complete = QStringLiteral("CompanianReserveState_Complete");
+  const QString paid = QStringLiteral("CompanianReserveState_Paid");
+  const QString prePaid = QStringLiteral("CompanianReserveState_PrePaid");
+
+  const QString operatorState = codeLabelOf(json, QStringLiteral("operatorState"));
+  const QString state = codeLabelOf(json, QStringLiteral("state"));
+  if (operatorState == cancelled) return cancelled;
+  if (jsonBool(json.value(QLatin1StringView("isCancel"))).value_or(false)) return cancelled;
+  if (operatorState == QLatin1String("OperatorState_Complete")) return complete;
+  if (state == complete) return complete;
+  if (state == paid) return paid;
+  if (state == prePaid) return prePaid;
+  if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return prePaid;
+  return QStringLiteral("CompanianReserveState_Registered");
+}
+
+bool isServiceReservePaid(const QJsonObject& json) {
+  const QString state = codeLabelOf(json, QStringLiteral("state"));
+  if (state == QLatin1String("CompanianReserveState_Paid") ||
+      state == QLatin1String("CompanianReserveState_PrePaid") ||
+      state == QLatin1String("CompanianReserveState_Complete")) {
+    return true;
+  }
+  if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return true;
+  if (codeLabelOf(json, QStringLiteral("operatorState")) == QLatin1String("OperatorState_Complete")) {
+    return true;
+  }
+  if (state == QLatin1String("CompanianReserveState_Registered")) return false;
+  const bool hasPayment = json.contains(QLatin1StringView("paymentPrice"));
+  const bool hasWallet = json.contains(QLatin1StringView("walletPrice"));
+  if (!hasPayment && !hasWallet) return true;
+  const double payment = jsonNumber(json.value(QLatin1StringView("paymentPrice"))).value_or(0);
+  const double wallet = jsonNumber(json.value(QLatin1StringView("walletPrice"))).value_or(0);
+  return payment + wallet > 0;
+}
+
+}  // namespace brivel

@@ -1,0 +1,36 @@
+// The back end's status codes of reservations, operator results, boarding reservations,
+// comments, product orders and pet-taxi trips. Code names are the server's, letter for letter
+// ("CompanianReserveState_Registered", "ProductOrderStatus_Proccess", "TripStatus_Compeleted").
+#pragma once
+
+#include "app/core/status/companion_status_kind.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace brivel {
+
+struct CodeStatus {
+  CompanionStatusKind kind = CompanionStatusKind::neutral;
+  QString title;
+};
+
+// The tone and Persian title of a code name; none for an empty or unknown name.
+std::optional<CodeStatus> codeStatus(const QString& name);
+
+// The numeric id of a code name, or 0 when it is not in the table.
+int codeIdOf(const QString& name);
+
+// The code name of the state field `field` of an object: the field object's trimmed "label", else
+// the id under field + "Id" or the field object's "id", looked up in the table. Empty when none.
+QString codeLabelOf(const QJsonObject& json, const QString& field);
+
+// The code name a service reservation shows; never empty.
+QString reserveStatusLabel(const QJsonObject& json);
+
+// Whether a service reservation counts as paid.
+bool isServiceReservePaid(const QJsonObject& json);
+
+}  // namespace brivel

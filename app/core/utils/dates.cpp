@@ -1,0 +1,219 @@
+#include "app/core/utils/dates.h"
+
+#include "app/core/utils/jalali.h"
+
+#include <array>
+#include <optional>
+
+namespace brivel {
+namespace {
+
+// The parts of an ISO 8601 text: the written date and time, and whether a zone was written.
+struct IsoParts {
+  QDate date;
+  QTime time;
+  bool hasZone = false;
+  int offsetSeconds = 0;  // east of UTC
+};
+
+class IsoReader {
+ public:
+  explicit IsoReader(QStringView s) : s_(s) {}
+
+  bool atEnd() const { return i_ == s_.size(); }
+  bool peek(char16_t c) const { return i_ < s_.size() && s_[i_].unicode() == c; }
+  bool take(char16_t c) {
+    if (!peek(c)) return false;
+    ++i_;
+    return true;
+  }
+  bool takeDigit(int& out) {
+    if (i_ >= s_.size()) return false;
+    const char16_t c = s_[i_].unicode();
+    if (c < u'0' || c > u'9') return false;
+    out = c - u'0';
+    ++i_;
+    return true;
+  }
+  // Exactly `count` Latin digits.
+  bool number(int count, int& out) {
+    out = 0;
+    for (int k = 0; k < count; ++k) {
+      int d = 0;
+      if (!takeDigit(d)) return false;
+      out = out * 10 + d;
+    }
+    return true;
+  }
+
+ private:
+  QStringView s_;
+  qsizetype i_ = 0;
+};
+
+// Date "YYYY-MM-DD", optionally followed by "T" (or a blank) and "hh:mm[:ss[.fraction]]" and by
+// "Z" or an offset "±hh[[:]mm]".
+std::optional<IsoParts> parseIso(QStringView text) {
+  IsoReader r(text);
+  int year = 0, month = 0, day = 0;
+  if (!r.number(4, year) || !r.take(u'-') || !r.number(2, month) || !r.take(u'-') ||
+      !r.number(2, day)) {
+    return std::nullopt;
+  }
+  IsoParts parts;
+  parts.date = QDate(year, month, day);
+  if (!parts.date.isValid()) return std::nullopt;
+  parts.time = QTime(0, 0);
+  if (r.atEnd()) return parts;
+
+  if (!r.take(u'T') && !r.take(u't') && !r.take(u' ')) return std::nullopt;
+  int hour = 0, minute = 0, second = 0, msec = 0;
+  if (!r.number(2, hour) || !r.take(u':') || !r.number(2, minute)) return std::nullopt;
+  if (r.take(u':')) {
+    if (!r.number(2, second)) return std::nullopt;
+    if (r.take(u'.') || r.take(u',')) {
+      int digits = 0, d = 0;
+      while (r.takeDigit(d)) {
+        if (digits < 3) msec = msec * 10 + d;  // finer than milliseconds is dropped
+        ++digits;
+      }
+      if (digits == 0) return std::nullopt;
+      for (; digits < 3; ++digits) msec *= 10;
+    }
+  }
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  parts.time = QTime(hour, minute, second, msec);
+
+  if (r.take(u'Z') || r.take(u'z')) {
+    parts.hasZone = true;
+  } else if (r.peek(u'+') || r.peek(u'-')) {
+    const int sign = r.take(u'-') ? -1 : 1;
+    r.take(u'+');
+    int oh = 0, om = 0;
+    if (!r.number(2, oh)) return std::nullopt;
+    if (r.take(u':')) {
+      if (!r.number(2, om)) return std::nullopt;
+    } else if (!r.atEnd() && !r.number(2, om)) {
+      return std::nullopt;
+    }
+    if (oh > 23 || om > 59) return std::nullopt;
+    parts.hasZone = true;
+    parts.offsetSeconds = sign * (oh * 3600 + om * 60);
+  }
+  if (!r.atEnd()) return std::nullopt;
+  return parts;
+}
+
+QDateTime utcInstant(const IsoParts& parts) {
+  return QDateTime(parts.date, parts.time, Qt::UTC).addSecs(-parts.offsetSeconds);
+}
+
+// The Tehran wall clock of an instant, held as a UTC value so date() and time() read it directly.
+QDateTime tehranWallClock(const QDateTime& dateTime) {
+  return dateTime.toUTC().addSecs(kTehranOffsetSeconds);
+}
+
+QString timeText(QTime time) { return time.toString(QStringLiteral("HH:mm")); }
+
+QString dateTimeText(const QDateTime& wallClock) {
+  return jalaliDateText(wallClock.date()) + QLatin1String(" | ") + timeText(wallClock.time());
+}
+
+const std::array<QString, 7>& persianWeekdays() {
+  static const std::array<QString, 7> names = {
+      QStringLiteral(u"شنبه"),    QStringLiteral(u"یکشنبه"),   QStringLiteral(u"دوشنبه"),
+      QStringLiteral(u"سهشنبه"),  QStringLiteral(u"چهارشنبه"), QStringLiteral(u"پنجشنبه"),
+      QStringLiteral(u"جمعه")};
+  return names;
+}
+
+}  // namespace
+
+// The back end sends two kinds of zoneless texts: calendar dates already written in Tehran time
+// (a reservation's day), which formatJalali must not move, and instants stored in UTC but written
+// without "Z", which parseUtc must not read as local time. Both rules are relied upon.
+QString formatJalali(const QString& text) {
+  const QStringView trimmed = QStringView(text).trimmed();
+  if (trimmed.isEmpty()) return {};
+  const std::optional<IsoParts> parts = parseIso(trimmed);
+  if (!parts) return text;
+  if (parts->hasZone) {
+    const QDateTime utc = utcInstant(*parts);
+    if (utc.date().year() < 1900) return {};
+    return jalaliDateText(tehranWallClock(utc).date());
+  }
+  if (parts->date.year() < 1900) return {};
+  return jalaliDateText(parts->date);
+}
+
+QString formatJalaliDateTime(const QDateTime& dateTime) {
+  if (isPlaceholderDate(dateTime)) return {};
+  const QDateTime local = dateTime.toLocalTime();
+  return dateTimeText(local);
+}
+
+QString formatTehranDateTime(const QDateTime& dateTime) {
+  if (!dateTime.isValid()) return {};
+  return dateTimeText(tehranWallClock(dateTime));
+}
+
+QString formatTehranTime(const QDateTime& dateTime) {
+  if (!dateTime.isValid()) return {};
+  return timeText(tehranWallClock(dateTime).time());
+}
+
+QString formatTehranDeadline(const QDateTime& dateTime, const QDateTime& now) {
+  if (!dateTime.isValid()) return {};
+  const qint64 days = tehranWallClock(now).date().daysTo(tehranWallClock(dateTime).date());
+  if (days == 0) return QStringLiteral(u"امروز ساعت ") + formatTehranTime(dateTime);
+  if (days == 1) return QStringLiteral(u"فردا ساعت ") + formatTehranTime(dateTime);
+  return formatTehranDateTime(dateTime);
+}
+
+QDateTime parseUtc(const QString& text) {
+  const QStringView trimmed = QStringView(text).trimmed();
+  if (trimmed.isEmpty()) return {};
+  const std::optional<IsoParts> parts = parseIso(trimmed);
+  if (!parts) return {};
+  const QDateTime instant = utcInstant(*parts);
+  if (instant.date().year() < 1900) return {};
+  return instant;
+}
+
+QDateTime parseUtc(const QJsonValue& value) {
+  return value.isString() ? parseUtc(value.toString()) : QDateTime();
+}
+
+bool isPlaceholderDate(const QDateTime& dateTime) {
+  return !dateTime.isValid() || dateTime.date().year() < 1900;
+}
+
+QString persianWeekdayOf(const QDateTime& dateTime) {
+  if (!dateTime.isValid()) return {};
+  // Qt counts Monday = 1 … Sunday = 7; the Persian week starts on Saturday.
+  return persianWeekdays()[(dateTime.date().dayOfWeek() + 1) % 7];
+}
+
+QString persianWeekdayName(int index, const QString& text) {
+  if (index >= 1 && index <= 7) return persianWeekdays()[index - 1];
+  const QString trimmed = text.trimmed();
+  const QString key = trimmed.toLower();
+  static const std::array<std::pair<const char*, const char*>, 7> englishDays = {{
+      {"saturday", "sat"},
+      {"sunday", "sun"},
+      {"monday", "mon"},
+      {"tuesday", "tue"},
+      {"wednesday", "wed"},
+      {"thursday", "thu"},
+      {"friday", "fri"},
+  }};
+  for (size_t i = 0; i < englishDays.size(); ++i) {
+    if (key == QLatin1String(englishDays[i].first) || key == QLatin1String(englishDays[i].second)) {
+      return persianWeekdays()[i];
+    }
+  }
+  if (!trimmed.isEmpty()) return trimmed;
+  return QStringLiteral(u"روز هفته");
+}
+
+}  // namespace brivel

@@ -1,0 +1,48 @@
+// Dates as the back end sends them (ISO 8601 texts) and as the panels show them: Jalali calendar,
+// Tehran time. Tehran is a fixed UTC+03:30 here, without daylight saving, whatever the machine's
+// time zone.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+
+namespace brivel {
+
+inline constexpr int kTehranOffsetSeconds = 12600;
+
+// The Jalali date "yyyy/mm/dd" of an ISO 8601 text. A text with "Z" or an offset is moved to
+// Tehran time first; a text without a zone is taken as written. Blank text or a year below 1900
+// gives an empty text; a text that is not a date comes back unchanged.
+QString formatJalali(const QString& text);
+
+// Jalali date " | " hh:mm in the machine's local time; empty for a placeholder date.
+QString formatJalaliDateTime(const QDateTime& dateTime);
+
+// Jalali date " | " hh:mm in Tehran time; empty for an invalid value.
+QString formatTehranDateTime(const QDateTime& dateTime);
+
+// hh:mm in Tehran time; empty for an invalid value.
+QString formatTehranTime(const QDateTime& dateTime);
+
+// "امروز ساعت hh:mm", "فردا ساعت hh:mm", or the full Tehran date and time, counting calendar
+// days in Tehran from `now` to the deadline.
+QString formatTehranDeadline(const QDateTime& dateTime,
+                             const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// An instant (in UTC) from an ISO 8601 text; a text without a zone is read as UTC. Invalid for
+// blank or unparsable text and for a year below 1900. Microseconds are dropped.
+QDateTime parseUtc(const QString& text);
+QDateTime parseUtc(const QJsonValue& value);
+
+// The back end's "no date": a year below 1900 (an invalid value counts too).
+bool isPlaceholderDate(const QDateTime& dateTime);
+
+// The Persian weekday name of the value's own date; empty for an invalid value.
+QString persianWeekdayOf(const QDateTime& dateTime);
+
+// The Persian name of day `index` (1 = Saturday … 7 = Friday), else of an English day name or its
+// short form in `text`, else the trimmed `text`, else "روز هفته".
+QString persianWeekdayName(int index, const QString& text);
+
+}  // namespace brivel

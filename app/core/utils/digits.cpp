@@ -1,0 +1,125 @@
+#include "app/core/utils/digits.h"
+
+#include <cmath>
+
+namespace brivel {
+namespace {
+
+constexpr char16_t kPersianZero = 0x06F0;
+constexpr char16_t kArabicZero = 0x0660;
+
+// The Latin value of a Persian or Arabic-Indic digit, or -1.
+inline int easternDigitValue(char16_t c) {
+  if (c >= kPersianZero && c <= kPersianZero + 9) return c - kPersianZero;
+  if (c >= kArabicZero && c <= kArabicZero + 9) return c - kArabicZero;
+  return -1;
+}
+
+// Inserts `separator` between groups of three from the right of a run of digits.
+QString groupThousands(QStringView digits, QChar separator) {
+  QString out;
+  out.reserve(digits.size() + digits.size() / 3);
+  const qsizetype n = digits.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+QString toLatinDigits(const QString& text) {
+  const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype n = text.size();
+  qsizetype first = 0;
+  while (first < n && easternDigitValue(data[first]) < 0) ++first;
+  if (first == n) return text;  // the common case: nothing to convert, no copy
+  QString out = text;
+  QChar* o = out.data();
+  for (qsizetype i = first; i < n; ++i) {
+    const int v = easternDigitValue(data[i]);
+    if (v >= 0) o[i] = QChar(u'0' + v);
+  }
+  return out;
+}
+
+QString toPersianDigits(const QString& text) {
+  QString out = text;
+  bool changed = false;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t c = out.at(i).unicode();
+    if (c >= u'0' && c <= u'9') {
+      changed = true;
+      out[i] = QChar(char16_t(kPersianZero + (c - u'0')));
+    }
+  }
+  return changed ? out : text;
+}
+
+QString amountDigits(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+      out += ch;
+    } else if (const int v = easternDigitValue(c); v >= 0) {
+      out += QChar(u'0' + v);
+    }
+  }
+  return out;
+}
+
+std::optional<qint64> parseAmount(const QString& text) {
+  const QString digits = amountDigits(text);
+  if (digits.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const qint64 value = digits.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+QString formatAmount(std::optional<double> amount) {
+  if (!amount || !std::isfinite(*amount)) return {};
+  const double rounded = std::round(*amount);  // halves away from zero
+  const QString digits = QString::number(std::fabs(rounded), 'f', 0);
+  const QString grouped = groupThousands(digits, QLatin1Char(','));
+  return rounded < 0 ? QLatin1Char('-') + grouped : grouped;
+}
+
+QString normalizeMobile(const QString& text) {
+  QString d = amountDigits(text);
+  if (d.startsWith(QLatin1String("0098"))) {
+    d.remove(0, 4);
+  } else if (d.startsWith(QLatin1String("98")) && d.size() > 11) {
+    d.remove(0, 2);
+  }
+  if (d.size() == 10 && d.startsWith(QLatin1Char('9'))) return QLatin1Char('0') + d;
+  return d;
+}
+
+QString formatPersianNumber(double value) {
+  if (!std::isfinite(value)) return {};
+  const double magnitude = std::fabs(value);
+  QString integral;
+  QString fraction;
+  // Up to 9e12 the count of thousandths stays below 2^53 and so is exact; larger values are shown
+  // whole.
+  if (magnitude < 9.0e12) {
+    const qint64 thousandths = qint64(std::round(magnitude * 1000.0));
+    if (thousandths == 0) return QString(QChar(kPersianZero));  // no sign on zero
+    integral = QString::number(thousandths / 1000);
+    fraction = QString::number(thousandths % 1000).rightJustified(3, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+  } else {
+    integral = QString::number(std::round(magnitude), 'f', 0);
+  }
+  QString out = groupThousands(integral, QChar(u'\u066C'));
+  if (!fraction.isEmpty()) out += QChar(u'\u066B') + fraction;
+  out = toPersianDigits(out);
+  // The fa locale's minus: a left-to-right mark and U+2212.
+  return value < 0 ? QStringLiteral(u"\u200E\u2212") + out : out;
+}
+
+}  // namespace brivel

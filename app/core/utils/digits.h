@@ -1,0 +1,34 @@
+// Digits and amounts: users type Persian, Arabic-Indic or Latin digits; amounts in toman show
+// Latin digits grouped by three, Persian texts show numbers in the "fa" pattern.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace brivel {
+
+// Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits become Latin; all else stays.
+QString toLatinDigits(const QString& text);
+
+// Latin digits become Persian; all else stays.
+QString toPersianDigits(const QString& text);
+
+// toLatinDigits, then everything other than 0 to 9 removed.
+QString amountDigits(const QString& text);
+
+// The integer of amountDigits(text); none without digits or beyond 64 bits.
+std::optional<qint64> parseAmount(const QString& text);
+
+// Rounded half away from zero, Latin digits grouped with ",", "-" when the rounded value is
+// below zero (so -0.3 gives "0"). Empty for none and for values that are not finite.
+QString formatAmount(std::optional<double> amount);
+
+// An Iranian mobile number as 09xxxxxxxxx where the digits allow it; otherwise the digits.
+QString normalizeMobile(const QString& text);
+
+// The "fa" pattern "#,##0.###": Persian digits, "٬" between groups, "٫" before at most three
+// decimals (rounded half away from zero). Empty for values that are not finite.
+QString formatPersianNumber(double value);
+
+}  // namespace brivel

@@ -1,0 +1,248 @@
+#include "app/core/utils/dates.h"
+
+#include "app/core/utils/jalali.h"
+#include "tests/core/utils/qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonValue>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace brivel {
+namespace {
+
+QDateTime utc(const char* iso) {
+  QDateTime d = QDateTime::fromString(QLatin1String(iso), Qt::ISODate);
+  d.setTimeSpec(Qt::UTC);
+  return d;
+}
+
+TEST(Jalali, CivilDatesAroundNowruzAndLeapYearsConvert) {
+  struct Case {
+    QDate date;
+    JalaliDate jalali;
+  } const cases[] = {
+      {QDate(2024, 3, 19), {1402, 12, 29}},  // 1402 is a common year
+      {QDate(2024, 3, 20), {1403, 1, 1}},    // Nowruz 1403
+      {QDate(2024, 3, 25), {1403, 1, 6}},
+      {QDate(2025, 3, 20), {1403, 12, 30}},  // 1403 is a leap year
+      {QDate(2025, 3, 21), {1404, 1, 1}},
+      {QDate(2021, 3, 20), {1399, 12, 30}},
+      {QDate(2021, 3, 21), {1400, 1, 1}},
+      {QDate(2024, 12, 31), {1403, 10, 11}},
+      {QDate(2024, 9, 22), {1403, 7, 1}},  // the first 30-day month
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toJalali(c.date), c.jalali) << c.date.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(fromJalali(c.jalali), c.date) << c.date.toString(Qt::ISODate).toStdString();
+  }
+  EXPECT_FALSE(toJalali(QDate()).isValid());
+  EXPECT_FALSE(fromJalali({1404, 12, 30}).isValid());  // 1404 is not a leap year
+  EXPECT_EQ(jalaliDateText(QDate(2024, 3, 25)), QStringLiteral("1403/01/06"));
+}
+
+TEST(Dates, FormatJalaliMovesZonedTextsToTehranAndTakesZonelessTextsAsWritten) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } const cases[] = {
+      {"2024-03-20T21:00:00Z", "1403/01/02"},  // Tehran is already past midnight
+      {"2024-03-20T21:00:00", "1403/01/01"},   // no zone, no shift
+      {"2024-03-20 21:00:00", "1403/01/01"},
+      {"2024-03-20T20:29:59Z", "1403/01/01"},
+      {"2024-03-20T20:30:00Z", "1403/01/02"},
+      {"2024-03-20T20:30:00.1234567Z", "1403/01/02"},
+      {"2025-03-20T20:29:00Z", "1403/12/30"},
+      {"2025-03-20T20:30:00Z", "1404/01/01"},
+      {"2024-03-20T23:00:00-05:00", "1403/01/02"},
+      {"2024-03-20T02:00:00+0530", "1403/01/01"},
+      {"2024-03-25T10:00:00+03:30", "1403/01/06"},
+      {"2021-06-15T20:00:00Z", "1400/03/25"},  // fixed +03:30, no summer time
+      {"2024-03-19", "1402/12/29"},
+      {"2025-03-20", "1403/12/30"},
+      {"  2025-03-21T08:00:00  ", "1404/01/01"},
+      {"0001-01-01T00:00:00", ""},  // the back end's "no date"
+      {"1899-12-31T23:59:59", ""},
+      {"1900-01-01", "1278/10/11"},
+      {"", ""},
+      {"   ", ""},
+      {"فردا", "فردا"},  // not a date: shown as it is
+      {"2024-13-01", "2024-13-01"},
+      {"2024-02-30T10:00:00", "2024-02-30T10:00:00"},
+      {"2024-03-20T24:00:00", "2024-03-20T24:00:00"},
+      {"2024-03-20Tfoo", "2024-03-20Tfoo"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatJalali(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+  }
+}
+
+TEST(Dates, TehranTimeOfUtcTextsNearMidnightIsUtcPlusThreeAndAHalfAllYear) {
+  struct Case {
+    const char* text;
+    const char* dateTime;
+    const char* time;
+  } const cases[] = {
+      {"2024-03-20T20:29:00Z", "1403/01/01 | 23:59", "23:59"},
+      {"2024-03-20T20:30:00Z", "1403/01/02 | 00:00", "00:00"},
+      {"2025-03-20T20:30:00Z", "1404/01/01 | 00:00", "00:00"},
+      {"2024-12-31T21:00:00Z", "1403/10/12 | 00:30", "00:30"},
+      // Summer: no daylight saving, still +03:30.
+      {"2024-06-15T21:00:00Z", "1403/03/27 | 00:30", "00:30"},
+      {"2024-06-15T20:29:00", "1403/03/26 | 23:59", "23:59"},  // zoneless means UTC
+      // Iran still kept summer time in 2021; the fixed offset does not.
+      {"2021-06-15T20:00:00Z", "1400/03/25 | 23:30", "23:30"},
+      {"2024-03-21T00:15:00+03:30", "1403/01/02 | 00:15", "00:15"},
+  };
+  for (const Case& c : cases) {
+    const QDateTime instant = parseUtc(QString::fromUtf8(c.text));
+    EXPECT_EQ(formatTehranDateTime(instant), QString::fromUtf8(c.dateTime)) << c.text;
+    EXPECT_EQ(formatTehranTime(instant), QString::fromUtf8(c.time)) << c.text;
+    // The same instant held in another zone gives the same Tehran text.
+    EXPECT_EQ(formatTehranDateTime(instant.toOffsetFromUtc(-5 * 3600)),
+              QString::fromUtf8(c.dateTime))
+        << c.text;
+  }
+  EXPECT_EQ(formatTehranDateTime(QDateTime()), QString());
+  EXPECT_EQ(formatTehranTime(QDateTime()), QString());
+}
+
+TEST(Dates, TehranDeadlineCountsTehranCalendarDaysFromNow) {
+  const QDateTime now = utc("2024-05-01T08:00:00");  // 11:30 in Tehran
+  struct Case {
+    const char* deadline;
+    QString expected;
+  } const cases[] = {
+      {"2024-05-01T16:00:00", QStringLiteral(u"امروز ساعت ") + "19:30"},
+      {"2024-05-02T05:35:00", QStringLiteral(u"فردا ساعت ") + "09:05"},
+      {"2024-04-30T05:35:00", QStringLiteral("1403/02/11 | 09:05")},  // yesterday: full text
+      {"2024-05-03T05:35:00", QStringLiteral("1403/02/14 | 09:05")},
+      // 20:29 UTC is still today in Tehran; 20:30 is already tomorrow.
+      {"2024-05-01T20:29:00", QStringLiteral(u"امروز ساعت ") + "23:59"},
+      {"2024-05-01T20:30:00", QStringLiteral(u"فردا ساعت ") + "00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatTehranDeadline(utc(c.deadline), now), c.expected) << c.deadline;
+  }
+  // Late evening in Tehran: a deadline five minutes after Tehran's midnight is tomorrow, though
+  // it is the same UTC day.
+  EXPECT_EQ(formatTehranDeadline(utc("2024-05-01T20:35:00"), utc("2024-05-01T20:00:00")),
+            QStringLiteral(u"فردا ساعت ") + "00:05");
+}
+
+TEST(Dates, ParseUtcReadsZonelessTextsAsUtcWhateverTheLocalZone) {
+  struct Case {
+    const char* text;
+    qint64 epochMs;  // -1: no instant
+  } const cases[] = {
+      {"2024-05-01 08:30", 1714552200000},
+      {"2024-05-01T08:30:00", 1714552200000},
+      {"2024-05-01T08:30:00Z", 1714552200000},
+      {"2024-05-01T12:00:00+03:30", 1714552200000},
+      {"2024-05-01T03:30:00-05:00", 1714552200000},
+      {"2024-05-01T08:30:00.123456", 1714552200123},  // microseconds dropped
+      {"2024-05-01T08:30:00.5Z", 1714552200500},
+      {"2024-05-01", 1714521600000},
+      {"  2024-05-01T08:30:00Z ", 1714552200000},
+      {"", -1},
+      {"  ", -1},
+      {"null", -1},
+      {"0001-01-01T00:00:00", -1},
+      {"1899-12-31T23:59:59Z", -1},
+      {"2024-05-01T25:00:00", -1},
+      {"2024-05-01T08:30:00+", -1},
+      {"01/05/2024", -1},
+  };
+  for (const Case& c : cases) {
+    const QDateTime parsed = parseUtc(QString::fromUtf8(c.text));
+    if (c.epochMs < 0) {
+      EXPECT_FALSE(parsed.isValid()) << c.text;
+    } else {
+      ASSERT_TRUE(parsed.isValid()) << c.text;
+      EXPECT_EQ(parsed.toMSecsSinceEpoch(), c.epochMs) << c.text;
+      EXPECT_EQ(parsed.timeSpec(), Qt::UTC) << c.text;
+    }
+  }
+  EXPECT_EQ(parseUtc(QJsonValue(QStringLiteral("2024-05-01T08:30:00"))).toMSecsSinceEpoch(),
+            1714552200000);
+  EXPECT_FALSE(parseUtc(QJsonValue()).isValid());
+  EXPECT_FALSE(parseUtc(QJsonValue(1714552200)).isValid());
+}
+
+TEST(Dates, PlaceholderDatesAreYearsBelow1900) {
+  EXPECT_TRUE(isPlaceholderDate(utc("0001-01-01T00:00:00")));
+  EXPECT_TRUE(isPlaceholderDate(utc("1899-12-31T23:59:59")));
+  EXPECT_TRUE(isPlaceholderDate(QDateTime()));
+  EXPECT_FALSE(isPlaceholderDate(utc("1900-01-01T00:00:00")));
+  EXPECT_EQ(formatJalaliDateTime(utc("0001-01-01T00:00:00")), QString());
+}
+
+// Sets the process's time zone for one test and puts the old one back.
+class LocalZone : public ::testing::Test {
+ protected:
+  void use(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    hadZone_ = old != nullptr;
+    if (old) oldZone_ = old;
+  }
+  void TearDown() override {
+    if (hadZone_) {
+      setenv("TZ", oldZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool hadZone_ = false;
+  std::string oldZone_;
+};
+
+TEST_F(LocalZone, FormatJalaliDateTimeUsesTheMachinesLocalTime) {
+  const QDateTime instant = utc("2024-03-20T15:30:00");
+  use("JST-9");  // local midnight already passed: the next Jalali day
+  EXPECT_EQ(formatJalaliDateTime(instant), QStringLiteral("1403/01/02 | 00:30"));
+  use("EST5");
+  EXPECT_EQ(formatJalaliDateTime(instant), QStringLiteral("1403/01/01 | 10:30"));
+  // Tehran texts do not follow the machine.
+  EXPECT_EQ(formatTehranDateTime(instant), QStringLiteral("1403/01/01 | 19:00"));
+}
+
+TEST(Dates, WeekdaysStartOnSaturday) {
+  EXPECT_EQ(persianWeekdayOf(utc("2024-03-23T10:00:00")), QStringLiteral(u"شنبه"));
+  EXPECT_EQ(persianWeekdayOf(utc("2024-03-24T10:00:00")), QStringLiteral(u"یکشنبه"));
+  EXPECT_EQ(persianWeekdayOf(utc("2024-03-22T10:00:00")), QStringLiteral(u"جمعه"));
+  EXPECT_EQ(persianWeekdayOf(QDateTime()), QString());
+
+  struct Case {
+    int index;
+    const char* text;
+    const char* expected;
+  } const cases[] = {
+      {1, "", "شنبه"},
+      {3, "friday", "دوشنبه"},  // the number wins
+      {7, "", "جمعه"},
+      {0, " Sunday ", "یکشنبه"},
+      {0, "TUE", "سهشنبه"},
+      {8, "fri", "جمعه"},
+      {0, "Thursday", "پنجشنبه"},
+      {0, "wed", "چهارشنبه"},
+      {-1, "  Funday ", "Funday"},
+      {0, "  ", "روز هفته"},
+      {0, "", "روز هفته"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(persianWeekdayName(c.index, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+        << c.index << " " << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace brivel

@@ -1,0 +1,130 @@
+#include "app/core/utils/json_read.h"
+
+#include "tests/core/utils/qt_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+namespace brivel {
+namespace {
+
+QJsonObject object(const char* json) {
+  return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+// Each case is the value of "v" in a small JSON document, so values are what the parser gives.
+QJsonValue v(const char* json) {
+  return object((QByteArray("{\"v\":") + json + "}").constData()).value(QStringLiteral("v"));
+}
+
+TEST(JsonRead, TextIsTheTrimmedTextFormAndTheWordNullIsEmpty) {
+  struct Case {
+    const char* json;
+    const char* text;
+  } const cases[] = {
+      {R"("  علی  ")", "علی"}, {R"("null")", ""},  {"null", ""},       {"12", "12"},
+      {"12.5", "12.5"},        {"-3", "-3"},       {"true", "true"},   {"{}", ""},
+      {"[1]", ""},             {R"("")", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jsonText(v(c.json)), QString::fromUtf8(c.text)) << c.json;
+  }
+}
+
+TEST(JsonRead, IntegersComeAsNumbersOrAsTextsInAnyDigitSet) {
+  struct Case {
+    const char* json;
+    std::optional<qint64> value;
+  } const cases[] = {
+      {"32", 32},
+      {"32.9", 32},  // truncated
+      {"-32.9", -32},
+      {R"("32")", 32},
+      {R"(" ۳۲ ")", 32},
+      {R"("٣٢")", 32},
+      {R"("-5")", -5},
+      {"9007199254740993", 9007199254740993},  // above 2^53, still exact
+      {R"("12.5")", std::nullopt},
+      {R"("abc")", std::nullopt},
+      {R"("")", std::nullopt},
+      {"null", std::nullopt},
+      {"true", std::nullopt},
+      {"1e30", std::nullopt},
+      {R"("99999999999999999999")", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jsonInteger(v(c.json)), c.value) << c.json;
+  }
+}
+
+TEST(JsonRead, NumbersComeAsNumbersOrAsTexts) {
+  struct Case {
+    const char* json;
+    std::optional<double> value;
+  } const cases[] = {
+      {"12.5", 12.5},         {R"("12.5")", 12.5},      {R"("۱۲٫۵")", 12.5},
+      {R"(" -7 ")", -7},      {R"("abc")", std::nullopt}, {R"("nan")", std::nullopt},
+      {R"("inf")", std::nullopt}, {R"("12,500")", std::nullopt}, {"null", std::nullopt},
+      {"[]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jsonNumber(v(c.json)), c.value) << c.json;
+  }
+}
+
+TEST(JsonRead, FlagsComeAsBooleansNumbersOrTexts) {
+  struct Case {
+    const char* json;
+    std::optional<bool> value;
+  } const cases[] = {
+      {"true", true},         {"false", false},        {"1", true},
+      {"0", false},           {"2", true},             {R"("true")", true},
+      {R"(" TRUE ")", true},  {R"("1")", true},        {R"("0")", false},
+      {R"("false")", false},  {R"("yes")", false},     {"null", std::nullopt},
+      {"{}", std::nullopt},   {"[true]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jsonBool(v(c.json)), c.value) << c.json;
+  }
+  EXPECT_EQ(jsonBool(QJsonValue(QJsonValue::Undefined)), std::nullopt);
+}
+
+TEST(JsonRead, DatesBefore1900CountAsNoDate) {
+  EXPECT_EQ(jsonDate(v(R"("2024-05-01T08:30:00")")).toMSecsSinceEpoch(), 1714552200000);
+  EXPECT_EQ(jsonDate(v(R"("2024-05-01T12:00:00+03:30")")).toMSecsSinceEpoch(), 1714552200000);
+  EXPECT_FALSE(jsonDate(v(R"("0001-01-01T00:00:00")")).isValid());
+  EXPECT_FALSE(jsonDate(v(R"("1899-12-31")")).isValid());
+  EXPECT_FALSE(jsonDate(v(R"("null")")).isValid());
+  EXPECT_FALSE(jsonDate(v("1714552200")).isValid());
+}
+
+TEST(JsonRead, AlternativeKeysAreTriedInOrderAndTheFirstUsableValueWins) {
+  const QJsonObject o = object(R"({
+    "id": null, "Id": 5,
+    "count": "many", "Count": "۷",
+    "name": "  ", "Name": "  رکس ",
+    "pageIndex": 1, "PageIndex": 2,
+    "isActive": null, "IsActive": "1",
+    "createdAt": "0001-01-01T00:00:00", "createDate": "2024-05-01T08:30:00",
+    "list": null, "items": [1, 2],
+    "data": [], "Data": {"x": 1}
+  })");
+  EXPECT_EQ(jsonInteger(o, {"id", "Id"}), 5);  // null is skipped
+  EXPECT_EQ(jsonValue(o, {"id", "Id"}), QJsonValue(5));
+  EXPECT_EQ(jsonInteger(o, {"count", "Count"}), 7);  // unreadable text is skipped
+  EXPECT_EQ(jsonText(o, {"name", "Name"}), QStringLiteral(u"رکس"));
+  EXPECT_EQ(jsonText(o, {"nickname"}, QStringLiteral("-")), QStringLiteral("-"));
+  EXPECT_EQ(jsonInteger(o, {"PageIndex", "pageIndex"}), 2);  // the order is the caller's
+  EXPECT_EQ(jsonInteger(o, {"pageindex"}), std::nullopt);    // keys are matched as written
+  EXPECT_EQ(jsonBool(o, {"isActive", "IsActive"}), true);
+  EXPECT_EQ(jsonDate(o, {"createdAt", "createDate"}).toMSecsSinceEpoch(), 1714552200000);
+  EXPECT_EQ(jsonArray(o, {"list", "items"}), QJsonArray({1, 2}));
+  EXPECT_EQ(jsonObject(o, {"data", "Data"}).value(QStringLiteral("x")), QJsonValue(1));
+  EXPECT_TRUE(jsonValue(o, {"missing"}).isUndefined());
+  EXPECT_EQ(jsonNumber(o, {"missing"}), std::nullopt);
+  EXPECT_TRUE(jsonObject(o, {"items"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace brivel
