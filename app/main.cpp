@@ -3,12 +3,14 @@
 #include <QVBoxLayout>
 
 #include "app/brivel_provider_app.h"
+#include "app/core/platform/host_channel.h"
 #include "channel/host_api.h"
 
 extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   if (api == nullptr || api->abiVersion != BRIVEL_HOST_API_VERSION || api->contentWidget == nullptr) return 1;
   auto* content = static_cast<QWidget*>(api->contentWidget);
 
+  brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
 
   auto* root = new brivel::BrivelProviderApp(content);

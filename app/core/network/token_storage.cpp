@@ -73,8 +73,8 @@ QCoro::Task<SessionSnapshot> TokenStorage::readSession() {
 }
 
 QCoro::Task<std::optional<QString>> TokenStorage::accessToken() {
-  auto session = readSession();
-  co_return (co_await std::move(session)).access;
+  const SessionSnapshot session = co_await readSession();
+  co_return session.access;
 }
 
 QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<QString>& refresh) {
@@ -128,7 +128,11 @@ QCoro::Task<TokenPair> TokenStorage::readPair() {
   }
 
   // No current record: move the tokens of older versions into one, once.
-  const TokenPair legacy{token(co_await store_.read(kLegacyAccess)), token(co_await store_.read(kLegacyRefresh))};
+  TokenPair legacy;
+  const std::optional<QString> legacyAccess = co_await store_.read(kLegacyAccess);
+  legacy.access = token(legacyAccess);
+  const std::optional<QString> legacyRefresh = co_await store_.read(kLegacyRefresh);
+  legacy.refresh = token(legacyRefresh);
   if (legacy.access || legacy.refresh) {
     co_await writePair(legacy);
     co_await removeLegacy();
@@ -136,10 +140,14 @@ QCoro::Task<TokenPair> TokenStorage::readPair() {
   co_return legacy;
 }
 
-QCoro::Task<void> TokenStorage::writePair(TokenPair pair) { co_await store_.write(kSession, encodeRecord(pair)); }
+QCoro::Task<void> TokenStorage::writePair(TokenPair pair) {
+  const QString record = encodeRecord(pair);
+  co_await store_.write(kSession, record);
+}
 
 QCoro::Task<void> TokenStorage::removeLegacy() {
-  for (const QString& key : {kLegacyAccess, kLegacyRefresh}) {
+  const std::array keys{kLegacyAccess, kLegacyRefresh};
+  for (const QString& key : keys) {
     try {
       co_await store_.remove(key);
     } catch (const std::exception& error) {

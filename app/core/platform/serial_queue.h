@@ -34,8 +34,10 @@ class SerialQueue {
     std::shared_ptr<Step> tail;
   };
 
+  // Trivially destructible on purpose: g++ 12 destroys a co_await operand that owns a
+  // shared_ptr twice. The caller keeps the step alive.
   struct AfterStep {
-    std::shared_ptr<Step> step;
+    Step* step;
     bool await_ready() const noexcept { return !step || step->done; }
     void await_suspend(std::coroutine_handle<> waiting) noexcept { step->next = waiting; }
     void await_resume() const noexcept {}
@@ -65,7 +67,7 @@ auto SerialQueue::run(Op op) -> decltype(op()) {
   const auto state = state_;
   const auto step = std::make_shared<Step>();
   const auto previous = std::exchange(state->tail, step);
-  co_await AfterStep{previous};
+  co_await AfterStep{previous.get()};
 
   std::exception_ptr error;
   if constexpr (std::is_void_v<T>) {
@@ -79,7 +81,8 @@ auto SerialQueue::run(Op op) -> decltype(op()) {
   } else {
     std::optional<T> result;
     try {
-      result.emplace(co_await op());
+      auto value = co_await op();
+      result.emplace(std::move(value));
     } catch (...) {
       error = std::current_exception();
     }

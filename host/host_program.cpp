@@ -1,0 +1,121 @@
+#include "host/host_program.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLibrary>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channel/channel_names.h"
+#include "channel/host_api.h"
+#include "host/command_line.h"
+#include "host/host_constants.h"
+#include "host/host_messenger.h"
+#include "host/host_window.h"
+#include "host/notification_audio_channel.h"
+#include "host/single_instance.h"
+#include "host/title_bar_theme.h"
+
+namespace brivel {
+namespace {
+
+// Start-up milestones on standard error for tools and tests that start the real program.
+void trace(const char* event) {
+  if (qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") != 1) return;
+  std::fprintf(stderr, "brivel-startup: %s\n", event);
+  std::fflush(stderr);
+}
+
+// What the application library's callbacks reach through BrivelHostApi::hostContext.
+struct HostContext {
+  HostMessenger* messenger = nullptr;
+  HostWindow* window = nullptr;
+};
+
+void sendMessage(void* context, const char* channel, const std::uint8_t* data, std::size_t size, BrivelReplyFn reply,
+                 void* replyContext) {
+  static_cast<HostContext*>(context)->messenger->send(channel, data, size, reply, replyContext);
+}
+
+void showWindow(void* context) {
+  static_cast<HostContext*>(context)->window->showNormal();
+  trace("window-shown");
+}
+
+BrivelAppMainFn resolveAppEntry(const QString& dataFolder) {
+  // "app" becomes libapp.so here (app.dll on Windows).
+  QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
+  auto entry = reinterpret_cast<BrivelAppMainFn>(library.resolve(BRIVEL_APP_MAIN_SYMBOL));
+  if (entry == nullptr) qWarning().noquote() << "Brivel host: application library unusable:" << library.errorString();
+  // The library stays loaded for the rest of the process.
+  return entry;
+}
+
+}  // namespace
+
+void ensureWebViewDataFolderVariable() {
+  if (qEnvironmentVariableIsSet(kWebViewDataFolderVariable)) return;
+  const QString localData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (localData.isEmpty()) return;
+  const QString folder = QDir(localData).filePath(QString::fromLatin1(kWebViewDataFolderSuffix));
+  qputenv(kWebViewDataFolderVariable, QDir::toNativeSeparators(folder).toUtf8());
+}
+
+int runHost(int argc, char** argv) {
+  const auto guard = makeSingleInstance();
+  if (guard->start() == SingleInstance::Start::HandedOver) return 0;
+  ensureWebViewDataFolderVariable();
+
+  QApplication application(argc, argv);
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  const auto sound = makeNotificationSoundPlayer();
+  const auto titleBar = makeTitleBarTheme();
+  HostMessenger messenger;
+  HostContext context{&messenger, nullptr};
+
+  HostWindow window;
+  context.window = &window;
+  window.setGeometry(hostWindowGeometry(window.screen()));
+  titleBar->apply(static_cast<std::uintptr_t>(window.winId()));
+  guard->onRaiseRequested([&window] {
+    trace("raise-requested");
+    window.bringToFront();
+  });
+
+  const std::string soundPath = soundPathInProgramFolder(programFolder.toStdString());
+  messenger.channels().setHandler(kNotificationAudioChannel, [&sound, soundPath](const MethodCall& call, auto result) {
+    HandleNotificationAudioCall(*sound, soundPath, call, std::move(result));
+  });
+  // The inventory bridge's methods are not served by this build.
+  messenger.channels().setHandler(kInventoryBridgeChannel,
+                                  [](const MethodCall&, auto result) { result->notImplemented(); });
+  QObject::connect(&window, &HostWindow::closing, &application, [&] {
+    sound->stopAndClose();
+    messenger.channels().setHandler(kNotificationAudioChannel, {});
+    messenger.channels().setHandler(kInventoryBridgeChannel, {});
+    QCoreApplication::quit();
+  });
+
+  const BrivelAppMainFn entry = resolveAppEntry(QDir(programFolder).filePath(QString::fromLatin1(kHostDataFolder)));
+  if (entry == nullptr) return 1;
+  const std::vector<std::string> args = CommandLineArgsUtf8();
+  std::vector<const char*> argPointers;
+  for (const auto& arg : args) argPointers.push_back(arg.c_str());
+  const BrivelHostApi api{
+      .abiVersion = BRIVEL_HOST_API_VERSION,
+      .hostContext = &context,
+      .contentWidget = &window,
+      .argc = static_cast<int>(argPointers.size()),
+      .argv = argPointers.data(),
+      .sendMessage = &sendMessage,
+      .showWindow = &showWindow,
+  };
+  if (entry(&api) != 0) return 1;
+  return QApplication::exec();
+}
+
+}  // namespace brivel

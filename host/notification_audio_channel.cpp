@@ -1,0 +1,36 @@
+#include "host/notification_audio_channel.h"
+
+#include "channel/channel_names.h"
+#include "host/host_constants.h"
+
+namespace brivel {
+
+std::string soundPathInProgramFolder(std::string_view programFolder) {
+  if (programFolder.empty()) return {};
+  std::string path(programFolder);
+  // A Windows folder keeps its backslashes throughout.
+  const char separator = path.back() == '\\' ? '\\' : '/';
+  if (path.back() != separator) path += separator;
+  std::string rest = std::string(kHostDataFolder) + '/' + kEngineAssetFolder + '/' + kNotificationSoundFile;
+  for (char& c : rest) {
+    if (c == '/') c = separator;
+  }
+  return path + rest;
+}
+
+void HandleNotificationAudioCall(NotificationSoundPlayer& player, const std::string& soundPath,
+                                 const MethodCall& call, std::shared_ptr<MethodResponder> result) {
+  if (call.method != kPlayNotifSoundMethod) {
+    result->notImplemented();
+    return;
+  }
+  player.play(soundPath, [result](bool started) {
+    if (started) {
+      result->success();
+    } else {
+      result->error(kSoundUnavailableCode, kSoundUnavailableMessage);
+    }
+  });
+}
+
+}  // namespace brivel

@@ -1,0 +1,57 @@
+#include "app/core/platform/app_secure_storage.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/platform/secret_service.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/task_runner.h"
+
+namespace brivel {
+namespace {
+
+using test::FakeSecureStore;
+using test::runTask;
+
+TEST(AppSecureStorage, WritesReadsAndRemovesOnTheSecretService) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  auto backend = test::isolatedKeychainStore();
+  AppSecureStorage storage(*backend);
+  const QString key = QStringLiteral("brivel_round_trip");
+  const QString value = QStringLiteral(R"({"version":1,"access":"توکن ✓","refresh":null})");
+
+  EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+  runTask(storage.write(key, QStringLiteral("first")));
+  runTask(storage.write(key, value));
+  EXPECT_EQ(runTask(storage.read(key)), value);
+
+  runTask(storage.remove(key));
+  EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+  EXPECT_NO_THROW(runTask(storage.remove(key))) << "removing an absent key completes";
+}
+
+TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
+  FakeSecureStore backend;
+  backend.values.insert(QStringLiteral("a"), QStringLiteral("1"));
+  backend.values.insert(QStringLiteral("d"), QStringLiteral("4"));
+  backend.failNext(FakeSecureStore::Op::Write, QStringLiteral("b"));
+  AppSecureStorage storage(backend);
+
+  // All four are queued before any of them is awaited.
+  auto readA = storage.read(QStringLiteral("a"));
+  auto refusedWrite = storage.write(QStringLiteral("b"), QStringLiteral("2"));
+  auto writeC = storage.write(QStringLiteral("c"), QStringLiteral("3"));
+  auto removeD = storage.remove(QStringLiteral("d"));
+
+  EXPECT_EQ(runTask(std::move(readA)), QStringLiteral("1"));
+  EXPECT_THROW(runTask(std::move(refusedWrite)), SecureStoreError);
+  EXPECT_NO_THROW(runTask(std::move(writeC)));
+  EXPECT_NO_THROW(runTask(std::move(removeD)));
+
+  EXPECT_EQ(backend.log, (QStringList{"read a", "write b", "write c", "remove d"}));
+  EXPECT_EQ(backend.maxRunningAtOnce, 1);
+  EXPECT_EQ(backend.values, (QHash<QString, QString>{{"a", "1"}, {"c", "3"}}));
+  EXPECT_EQ(runTask(storage.read(QStringLiteral("c"))), QStringLiteral("3")) << "the queue is usable again";
+}
+
+}  // namespace
+}  // namespace brivel
