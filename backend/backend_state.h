@@ -1,0 +1,27 @@
+// What route handlers share: the data store, the sessions, the file host's files and the clock.
+#pragma once
+
+#include "backend/sessions.h"
+#include "backend/static_files.h"
+#include "backend/store.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace brivel::backend {
+
+struct BackendState {
+  Store store;
+  Sessions sessions;
+  StaticFiles files;
+  std::function<qint64()> nowMs;  // the back end's clock, milliseconds since the epoch
+  int accessTtlSeconds = 3600;
+
+  // The seed account with that short name ("seller", "clinic", ...), from the "accounts" collection.
+  std::optional<QJsonObject> account(const QString& name) const;
+};
+
+}  // namespace brivel::backend

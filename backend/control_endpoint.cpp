@@ -1,0 +1,99 @@
+// "/__control/" on the API host: what tests tell the back end over HTTP. Not part of the real
+// API; answered only to loopback peers, never logged and never faulted.
+#include "backend/dev_backend.h"
+#include "backend/envelope.h"
+
+#include <QJsonDocument>
+
+namespace brivel::backend {
+namespace {
+
+HttpResponse badRequest(const QString& why) {
+  return HttpResponse::json(400, envelope(false, QJsonValue::Null, why));
+}
+
+}  // namespace
+
+void DevBackend::registerControlRoutes() {
+  control_.post(
+      QStringLiteral("/__control/faults"),
+      [this](RouteContext& ctx) {
+        QString error;
+        const auto rule = FaultRule::fromJson(ctx.body(), &error);
+        if (!rule) return badRequest(error);
+        return ok(QJsonObject{{QStringLiteral("id"), addFault(*rule)}});
+      },
+      Access::Public);
+  control_.get(
+      QStringLiteral("/__control/faults"),
+      [this](RouteContext&) {
+        QJsonArray rules;
+        for (const FaultRule& rule : faults()) rules.append(rule.toJson());
+        return ok(rules);
+      },
+      Access::Public);
+  control_.del(
+      QStringLiteral("/__control/faults"),
+      [this](RouteContext&) {
+        clearFaults();
+        return ok();
+      },
+      Access::Public);
+  control_.get(
+      QStringLiteral("/__control/log"),
+      [this](RouteContext&) {
+        QJsonArray entries;
+        for (const LoggedRequest& entry : log_) entries.append(entry.toJson());
+        return ok(entries);
+      },
+      Access::Public);
+  control_.del(
+      QStringLiteral("/__control/log"),
+      [this](RouteContext&) {
+        clearRequestLog();
+        return ok();
+      },
+      Access::Public);
+  control_.get(
+      QStringLiteral("/__control/clock"),
+      [this](RouteContext&) {
+        return ok(QJsonObject{{QStringLiteral("nowMs"), nowMs()}, {QStringLiteral("offsetMs"), clockOffsetMs_}});
+      },
+      Access::Public);
+  control_.post(
+      QStringLiteral("/__control/clock"),
+      [this](RouteContext& ctx) {
+        const QJsonObject body = ctx.body();
+        const QJsonValue ms = body.value(QStringLiteral("advanceMs"));
+        const QJsonValue seconds = body.value(QStringLiteral("advanceSeconds"));
+        if (!ms.isDouble() && !seconds.isDouble()) return badRequest(QStringLiteral("\"advanceMs\" or \"advanceSeconds\" is required"));
+        const double by = ms.isDouble() ? ms.toDouble() : seconds.toDouble() * 1000.0;
+        advanceClock(std::chrono::milliseconds(qint64(by)));
+        return ok(QJsonObject{{QStringLiteral("nowMs"), nowMs()}, {QStringLiteral("offsetMs"), clockOffsetMs_}});
+      },
+      Access::Public);
+  control_.post(
+      QStringLiteral("/__control/reset"),
+      [this](RouteContext&) {
+        QString error;
+        if (!reset(&error)) return HttpResponse::json(500, envelope(false, QJsonValue::Null, error));
+        return ok();
+      },
+      Access::Public);
+}
+
+HttpResponse DevBackend::handleControl(const HttpRequest& request) {
+  if (!request.peer.isLoopback()) return failure(403, text::forbidden);
+  const Router::Match match = control_.match(request.method, request.path);
+  if (!match.handler) return match.pathKnown ? failure(405, text::methodNotAllowed) : failure(404, text::notFound);
+  RouteContext ctx(request, Origin::Api, match.params, state_);
+  if (!request.body.isEmpty()) {
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) return badRequest(QStringLiteral("the body must be a JSON object"));
+    ctx.setJson(doc.object());
+  }
+  return (*match.handler)(ctx);
+}
+
+}  // namespace brivel::backend

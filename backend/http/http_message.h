@@ -1,0 +1,55 @@
+// One HTTP/1.1 request as the stand-in back end received it, and one answer to send.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+class QJsonValue;
+
+namespace brivel::backend {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// First value of a header, names compared without letter case; empty when absent.
+QByteArray headerValue(const HttpHeaders& headers, QByteArrayView name);
+
+struct HttpRequest {
+  QByteArray method;  // upper case
+  QByteArray target;  // the request target as sent (path and query, percent-encoded)
+  QString path;       // decoded path, without the query
+  QUrlQuery query;
+  HttpHeaders headers;
+  QByteArray body;
+  QHostAddress peer;
+
+  QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
+};
+
+struct HttpResponse {
+  int status = 200;
+  HttpHeaders headers;
+  QByteArray body;
+
+  // Replaces every header of that name.
+  void setHeader(const QByteArray& name, const QByteArray& value);
+  QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
+
+  static HttpResponse json(int status, const QJsonValue& value);
+  static HttpResponse bytes(int status, QByteArray body, const QByteArray& contentType);
+  static HttpResponse empty(int status);
+};
+
+// What the server does with a request: answer (possibly late), or close the connection unanswered.
+struct HttpOutcome {
+  HttpResponse response;
+  int delayMs = 0;
+  bool drop = false;
+};
+
+QByteArray reasonPhrase(int status);
+
+}  // namespace brivel::backend

@@ -1,0 +1,49 @@
+// The one HTTP/1.1 server of the stand-in back end and of the scripted test servers.
+//
+// Built on QTcpServer with our own small parser rather than on QHttpServer (a technology preview
+// in Qt 6.4): tests need answers that come late and connections that close without any answer,
+// and QHttpServer 6.4 can do neither. Everything above this class sees only HttpRequest,
+// HttpResponse and HttpOutcome, so a later change of the transport stays inside this file pair.
+#pragma once
+
+#include "backend/http/http_message.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class QTcpServer;
+
+namespace brivel::backend {
+
+class HttpServer : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<HttpOutcome(const HttpRequest&)>;
+
+  explicit HttpServer(Handler handler, QObject* parent = nullptr);
+  ~HttpServer() override;
+
+  // Listens on `address`:`port` (0 picks a free port).
+  bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+  void close();
+  bool isListening() const;
+  quint16 port() const;
+  // "http://127.0.0.1:<port>", without a trailing slash.
+  QUrl baseUrl() const;
+
+  // Largest request body accepted; larger ones get 413 and the connection closes.
+  static constexpr qint64 kMaxBodyBytes = 256ll * 1024 * 1024;
+  static constexpr qint64 kMaxHeadBytes = 64 * 1024;
+
+ private:
+  void onNewConnection();
+
+  Handler handler_;
+  QTcpServer* tcp_;
+};
+
+}  // namespace brivel::backend

@@ -1,0 +1,29 @@
+// The three hosts the stand-in back end serves, each on its own port.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace brivel::backend {
+
+enum class Origin { Api, File, WebApp };
+
+inline QString originName(Origin origin) {
+  switch (origin) {
+    case Origin::Api: return QStringLiteral("api");
+    case Origin::File: return QStringLiteral("file");
+    case Origin::WebApp: return QStringLiteral("webapp");
+  }
+  return {};
+}
+
+inline std::optional<Origin> originFromName(const QString& name) {
+  const QString n = name.trimmed().toLower();
+  if (n == QLatin1String("api")) return Origin::Api;
+  if (n == QLatin1String("file")) return Origin::File;
+  if (n == QLatin1String("webapp")) return Origin::WebApp;
+  return std::nullopt;
+}
+
+}  // namespace brivel::backend

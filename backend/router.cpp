@@ -1,0 +1,104 @@
+#include "backend/router.h"
+
+namespace brivel::backend {
+
+std::optional<QJsonObject> BackendState::account(const QString& name) const {
+  return store.first(QStringLiteral("accounts"), [&](const QJsonObject& a) {
+    return a.value(QStringLiteral("name")).toString().compare(name, Qt::CaseInsensitive) == 0;
+  });
+}
+
+RouteContext::RouteContext(const HttpRequest& request, Origin origin, QHash<QString, QString> params, BackendState& state)
+    : request_(request), origin_(origin), params_(std::move(params)), state_(state) {}
+
+bool RouteContext::hasQuery(const QString& key) const {
+  for (const auto& [k, v] : request_.query.queryItems(QUrl::FullyDecoded)) {
+    if (k.compare(key, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QString RouteContext::query(const QString& key) const {
+  for (const auto& [k, v] : request_.query.queryItems(QUrl::FullyDecoded)) {
+    if (k.compare(key, Qt::CaseInsensitive) == 0) return v;
+  }
+  return {};
+}
+
+int RouteContext::queryInt(const QString& key, int fallback) const {
+  bool ok = false;
+  const int value = query(key).trimmed().toInt(&ok);
+  return ok ? value : fallback;
+}
+
+const QList<MultipartPart>& RouteContext::form() const {
+  if (!form_) form_ = parseMultipart(request_.header("Content-Type"), request_.body).value_or(QList<MultipartPart>{});
+  return *form_;
+}
+
+const MultipartPart* RouteContext::formPart(const QString& name) const {
+  for (const MultipartPart& part : form()) {
+    if (part.name.compare(name, Qt::CaseInsensitive) == 0) return &part;
+  }
+  return nullptr;
+}
+
+void Router::add(const QByteArray& method, const QString& pattern, RouteHandler handler, Access access) {
+  Route route{method.toUpper(), {}, {}, std::move(handler), access};
+  for (const QString& part : pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part.startsWith(QLatin1String("{*")) && part.endsWith(QLatin1Char('}'))) {
+      route.segments.append({Segment::Rest, part.mid(2, part.size() - 3)});
+      route.rank += QLatin1Char('2');
+    } else if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
+      route.segments.append({Segment::Param, part.mid(1, part.size() - 2)});
+      route.rank += QLatin1Char('1');
+    } else {
+      route.segments.append({Segment::Literal, part});
+      route.rank += QLatin1Char('0');
+    }
+  }
+  routes_.append(std::move(route));
+}
+
+bool Router::matchSegments(const Route& route, const QStringList& parts, QHash<QString, QString>* params) {
+  qsizetype i = 0;
+  for (const Segment& segment : route.segments) {
+    if (segment.kind == Segment::Rest) {
+      if (i >= parts.size()) return false;
+      params->insert(segment.text, parts.mid(i).join(QLatin1Char('/')));
+      return true;
+    }
+    if (i >= parts.size()) return false;
+    if (segment.kind == Segment::Literal) {
+      if (segment.text.compare(parts[i], Qt::CaseInsensitive) != 0) return false;
+    } else {
+      params->insert(segment.text, parts[i]);
+    }
+    ++i;
+  }
+  return i == parts.size();
+}
+
+Router::Match Router::match(const QByteArray& method, const QString& path) const {
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  Match best;
+  const Route* bestRoute = nullptr;
+  for (const Route& route : routes_) {
+    QHash<QString, QString> params;
+    if (!matchSegments(route, parts, &params)) continue;
+    if (route.method != method) {
+      best.pathKnown = true;
+      continue;
+    }
+    if (bestRoute && bestRoute->rank <= route.rank) continue;
+    bestRoute = &route;
+    best.params = std::move(params);
+  }
+  if (bestRoute) {
+    best.handler = &bestRoute->handler;
+    best.access = bestRoute->access;
+  }
+  return best;
+}
+
+}  // namespace brivel::backend

@@ -1,0 +1,11 @@
+#include "backend/routes/routes.h"
+
+namespace brivel::backend {
+
+void registerAllRoutes(const Routes& routes) {
+  registerAccountRoutes(routes);
+  registerProviderPanelRoutes(routes);
+  registerStaticFileRoutes(routes);
+}
+
+}  // namespace brivel::backend

@@ -1,0 +1,90 @@
+#include "tests/support/backend_fixture.h"
+
+#include <QHttpMultiPart>
+#include <QJsonArray>
+
+namespace brivel::test {
+namespace {
+
+using backend::HttpResponse;
+using backend::Origin;
+using backend::RouteContext;
+
+class HttpServer : public BackendFixture {};
+
+TEST_F(HttpServer, MultipartFormReachesTheRouteAsParts) {
+  backend().router(Origin::File).post(QStringLiteral("/test/form-echo"), [](RouteContext& ctx) {
+    QJsonArray parts;
+    for (const backend::MultipartPart& part : ctx.form()) {
+      parts.append(QJsonObject{{"name", part.name},
+                               {"fileName", part.fileName},
+                               {"contentType", QString::fromLatin1(part.contentType)},
+                               {"data", QString::fromLatin1(part.data.toBase64())}});
+    }
+    return HttpResponse::json(200, QJsonObject{{"account", ctx.accountName()}, {"parts", parts}});
+  });
+  // Bytes that look like a boundary line or a head end must survive inside a file.
+  QByteArray picture("\x89PNG\r\n\x1a\n\r\n\r\n--not-a-boundary\r\n", 33);
+  picture.append(QByteArray(70000, '\xAB'));
+
+  auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  QHttpPart text;
+  text.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"title\""));
+  text.setBody(QStringLiteral("عکس ویترین").toUtf8());
+  QHttpPart image;
+  image.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"PictureFile\"; filename=\"shelf.png\""));
+  image.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
+  image.setBody(picture);
+  form->append(text);
+  form->append(image);
+
+  const HttpResult r = sendForm(file(QStringLiteral("/test/form-echo")), form, signIn(QStringLiteral("seller")).access);
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(r.json().value(QStringLiteral("account")).toString(), QStringLiteral("seller"));
+  const QJsonArray parts = r.json().value(QStringLiteral("parts")).toArray();
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("title"));
+  EXPECT_EQ(QByteArray::fromBase64(parts[0].toObject().value(QStringLiteral("data")).toString().toLatin1()), QStringLiteral("عکس ویترین").toUtf8());
+  const QJsonObject imagePart = parts[1].toObject();
+  EXPECT_EQ(imagePart.value(QStringLiteral("name")).toString(), QStringLiteral("PictureFile"));
+  EXPECT_EQ(imagePart.value(QStringLiteral("fileName")).toString(), QStringLiteral("shelf.png"));
+  EXPECT_EQ(imagePart.value(QStringLiteral("contentType")).toString(), QStringLiteral("image/png"));
+  EXPECT_EQ(QByteArray::fromBase64(imagePart.value(QStringLiteral("data")).toString().toLatin1()), picture);
+}
+
+TEST_F(HttpServer, AnswersUnknownPathsMethodsAndBrokenJsonWithRefusedEnvelopes) {
+  const QString access = signIn(QStringLiteral("clinic")).access;
+  struct Case {
+    const char* what;
+    QByteArray verb;
+    QString path;
+    QByteArray body;
+    int status;
+  };
+  const Case cases[] = {
+      {"unknown path", "GET", "/api/Nothing/Here", {}, 404},
+      {"known path, other method", "DELETE", "/api/Account/signin", {}, 405},
+      {"broken JSON", "POST", "/api/Account/signin", "{\"mobile\":", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HttpResult r = send(c.verb, api(c.path), c.body, {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access.toUtf8()}});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.json().value(QStringLiteral("isSuccess")), QJsonValue(false));
+    EXPECT_FALSE(r.json().value(QStringLiteral("message")).toString().isEmpty());
+  }
+}
+
+TEST_F(HttpServer, FileHostServesPutFilesWithoutAToken) {
+  backend().files().put(QStringLiteral("releases/provider/app-version.json"), R"({"version":"1.0.1"})");
+  const HttpResult found = send("GET", file(QStringLiteral("/StaticFile/releases/provider/app-version.json")));
+  EXPECT_EQ(found.status, 200);
+  EXPECT_EQ(found.body, R"({"version":"1.0.1"})");
+  EXPECT_TRUE(found.header("Content-Type").startsWith("application/json"));
+  EXPECT_EQ(send("GET", file(QStringLiteral("/StaticFile/releases/provider/missing.sig"))).status, 404);
+  // The API host does not serve the file host's paths.
+  EXPECT_EQ(send("GET", api(QStringLiteral("/StaticFile/releases/provider/app-version.json"))).status, 404);
+}
+
+}  // namespace
+}  // namespace brivel::test
