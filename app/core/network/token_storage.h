@@ -12,10 +12,17 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace brivel {
 
+// Both records have constructors on purpose: g++ 12 destroys a brace-initialised aggregate
+// temporary inside a co_await expression twice, and callers pass these inside co_await.
 struct TokenPair {
+  TokenPair() = default;
+  TokenPair(std::optional<QString> access, std::optional<QString> refresh)
+      : access(std::move(access)), refresh(std::move(refresh)) {}
+
   std::optional<QString> access;
   std::optional<QString> refresh;
 
@@ -23,6 +30,10 @@ struct TokenPair {
 };
 
 struct SessionSnapshot {
+  SessionSnapshot() = default;
+  SessionSnapshot(std::optional<QString> access, std::optional<QString> refresh, qint64 revision)
+      : access(std::move(access)), refresh(std::move(refresh)), revision(revision) {}
+
   std::optional<QString> access;
   std::optional<QString> refresh;
   qint64 revision = 0;
