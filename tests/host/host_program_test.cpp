@@ -1,0 +1,200 @@
+// Starts the real brivel_provider_panel, copied into a temporary folder with a stand-in
+// application library as its data/libapp.so (tests/host/probe_app.cpp).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "tests/support/task_runner.h"
+
+namespace brivel {
+namespace {
+
+constexpr char kGuardName[] = "BrivelProviderPanel.6D1B6E0C-5A57-4C8E-9C57-9A1F0F6E2B41";
+
+// A program folder of its own, with its own runtime folder so copies in other tests never meet.
+class HostFolder {
+ public:
+  explicit HostFolder(const char* library) {
+    const QString program = dir_.filePath(QStringLiteral("brivel_provider_panel"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(BRIVEL_HOST_PROGRAM), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("data")));
+    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("run")));
+    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("share")));
+    QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (library != nullptr) {
+      EXPECT_TRUE(QFile::copy(QString::fromUtf8(library), dir_.filePath(QStringLiteral("data/libapp.so"))));
+    }
+  }
+
+  QString runtimeFolder() const { return dir_.filePath(QStringLiteral("run")); }
+  QString dataHome() const { return dir_.filePath(QStringLiteral("share")); }
+
+  std::unique_ptr<QProcess> start(const QByteArray& mode, const QStringList& args = {}) const {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    env.insert(QStringLiteral("BRIVEL_TRACE_STARTUP"), QStringLiteral("1"));
+    env.insert(QStringLiteral("BRIVEL_PROBE_MODE"), QString::fromLatin1(mode));
+    env.remove(QStringLiteral("WEBVIEW2_USER_DATA_FOLDER"));
+    process->setProcessEnvironment(env);
+    process->start(dir_.filePath(QStringLiteral("brivel_provider_panel")), args);
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+struct Finished {
+  bool finished = false;
+  int exitCode = -1;
+  QString out;
+  QString err;
+
+  // The value of every "probe: key=value" line for `key`, in order.
+  QStringList probe(const QString& key) const {
+    QStringList values;
+    const QString prefix = QStringLiteral("probe: ") + key + QLatin1Char('=');
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+      if (line.startsWith(prefix)) values.append(line.mid(prefix.size()));
+    }
+    return values;
+  }
+};
+
+Finished finish(QProcess& process, int timeoutMs = 60000) {
+  Finished result;
+  result.finished = process.waitForFinished(timeoutMs);
+  if (!result.finished) {
+    process.kill();
+    process.waitForFinished();
+  }
+  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.out = QString::fromUtf8(process.readAllStandardOutput());
+  result.err = QString::fromUtf8(process.readAllStandardError());
+  return result;
+}
+
+TEST(HostProgram, WindowThatCouldNotBeOpenedEndsWithCodeOneAndAClosedWindowWithZero) {
+  struct Case {
+    const char* name;
+    const char* library;
+    const char* mode;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"application library missing", nullptr, "channels", 1},
+      {"library without the entry", BRIVEL_PROBE_NO_ENTRY, "channels", 1},
+      {"entry returns non-zero", BRIVEL_PROBE_APP, "fail", 1},
+      {"main window closed", BRIVEL_PROBE_APP, "channels", 0},
+  };
+  for (const auto& c : cases) {
+    HostFolder folder(c.library);
+    auto process = folder.start(c.mode);
+    const auto done = finish(*process);
+    EXPECT_TRUE(done.finished) << c.name;
+    EXPECT_EQ(done.exitCode, c.exitCode) << c.name << "\n" << done.err.toStdString();
+  }
+}
+
+TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels) {
+  HostFolder folder(BRIVEL_PROBE_APP);
+  auto process = folder.start("channels", {QStringLiteral("--autostart"), QStringLiteral("دو کلمه")});
+  const auto done = finish(*process);
+  ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+
+  EXPECT_EQ(done.probe(QStringLiteral("hidden-before-show")), QStringList{QStringLiteral("yes")});
+  EXPECT_EQ(done.probe(QStringLiteral("shown")), QStringList{QStringLiteral("yes")});
+  EXPECT_EQ(done.probe(QStringLiteral("title")), QStringList{QStringLiteral("Brivel Provider")});
+  EXPECT_EQ(done.probe(QStringLiteral("size")), QStringList{QStringLiteral("1280x720")});
+  EXPECT_EQ(done.probe(QStringLiteral("arg")), (QStringList{QStringLiteral("--autostart"), QStringLiteral("دو کلمه")}));
+  EXPECT_EQ(done.probe(QStringLiteral("webview-folder")),
+            QStringList{folder.dataHome() + QStringLiteral("/Brivel Provider/WebView2")});
+
+  // No notif.mp3 in this folder's asset folder.
+  EXPECT_EQ(done.probe(QStringLiteral("notification")),
+            QStringList{QStringLiteral("error:sound_unavailable:Custom notification sound could not be played.")});
+  EXPECT_EQ(done.probe(QStringLiteral("notification-capitalised")), QStringList{QStringLiteral("not-implemented")});
+  EXPECT_EQ(done.probe(QStringLiteral("inventory")), QStringList{QStringLiteral("not-implemented")});
+  EXPECT_EQ(done.probe(QStringLiteral("unknown-channel")), QStringList{QStringLiteral("not-implemented")});
+  EXPECT_TRUE(done.err.contains(QStringLiteral("Brivel notification sound failed: sound_unavailable"))) << done.err.toStdString();
+}
+
+TEST(HostProgram, SecondStartRaisesTheFirstWindowAndExitsWithZero) {
+  HostFolder folder(BRIVEL_PROBE_APP);
+  auto first = folder.start("stay");
+  QString firstErr;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        firstErr += QString::fromUtf8(first->readAllStandardError());
+        return firstErr.contains(QStringLiteral("brivel-startup: window-shown"));
+      },
+      std::chrono::seconds(60)))
+      << firstErr.toStdString();
+
+  QElapsedTimer clock;
+  clock.start();
+  auto second = folder.start("stay");
+  const auto secondDone = finish(*second, 30000);
+  EXPECT_TRUE(secondDone.finished);
+  EXPECT_EQ(secondDone.exitCode, 0);
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_TRUE(secondDone.probe(QStringLiteral("shown")).isEmpty()) << "the second copy opened no window";
+
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        firstErr += QString::fromUtf8(first->readAllStandardError());
+        return firstErr.contains(QStringLiteral("brivel-startup: raise-requested"));
+      },
+      std::chrono::seconds(30)))
+      << firstErr.toStdString();
+  EXPECT_EQ(first->state(), QProcess::Running);
+  first->kill();
+  first->waitForFinished();
+}
+
+TEST(HostProgram, SecondStartExitsWithZeroWhenTheFirstCopyDoesNotAnswer) {
+  HostFolder folder(BRIVEL_PROBE_APP);
+  // A running copy that holds the guard but never listens: still starting, or stuck.
+  QLockFile held(QDir(folder.runtimeFolder()).filePath(QString::fromLatin1(kGuardName) + QStringLiteral(".lock")));
+  ASSERT_TRUE(held.tryLock(0));
+
+  auto second = folder.start("stay");
+  const auto done = finish(*second, 30000);
+  EXPECT_TRUE(done.finished);
+  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_TRUE(done.probe(QStringLiteral("shown")).isEmpty());
+}
+
+TEST(HostProgram, GuardLeftByACopyThatDiedDoesNotBlockTheNextStart) {
+  HostFolder folder(BRIVEL_PROBE_APP);
+  auto crashed = folder.start("stay");
+  QString err;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        err += QString::fromUtf8(crashed->readAllStandardError());
+        return err.contains(QStringLiteral("brivel-startup: window-shown"));
+      },
+      std::chrono::seconds(60)));
+  crashed->kill();  // leaves its lock file and socket file behind
+  crashed->waitForFinished();
+
+  auto next = folder.start("channels");
+  const auto done = finish(*next);
+  EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+  EXPECT_EQ(done.probe(QStringLiteral("shown")), QStringList{QStringLiteral("yes")});
+}
+
+}  // namespace
+}  // namespace brivel
