@@ -1,0 +1,239 @@
+#include "app/core/network/dio_client.h"
+
+#include <QJsonObject>
+
+#include <stdexcept>
+
+#include "app/core/network/app_config.h"
+#include "app/core/network/friendly_dio_exception.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/provider_acting/provider_acting.h"
+
+namespace brivel {
+
+namespace {
+
+constexpr std::chrono::seconds kTimeout{20};
+
+// The back end refused the session that is still stored.
+struct RefreshRejected : std::exception {
+  const char* what() const noexcept override { return "refresh rejected"; }
+};
+// The stored session changed while the renewal ran, or storing the renewed pair was refused.
+struct RefreshSuperseded : std::exception {
+  const char* what() const noexcept override { return "refresh superseded"; }
+};
+
+QString requestPath(const HttpRequestOptions& options) {
+  const QUrl url(options.path);
+  return url.scheme().isEmpty() ? options.path.section(QLatin1Char('?'), 0, 0) : url.path();
+}
+
+bool isSessionEndpoint(const QString& path) {
+  const QString lower = path.toLower();
+  return lower.endsWith(QLatin1String("/account/signin")) || lower.endsWith(QLatin1String("/account/refreshtoken"));
+}
+
+bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+
+}  // namespace
+
+class DioClient::SessionInterceptor : public HttpInterceptor {
+ public:
+  explicit SessionInterceptor(DioClient& owner) : owner_(owner) {}
+
+  QCoro::Task<HttpRequestOptions> onRequest(HttpRequestOptions options) override {
+    SessionSnapshot session;
+    std::exception_ptr unreadable;
+    try {
+      session = co_await owner_.tokens_.readSession();
+    } catch (...) {
+      unreadable = std::current_exception();
+    }
+    if (unreadable) {
+      options.extras.insert(kMarkerStorageFailure, true);
+      HttpError error(HttpErrorType::Unknown, options, std::nullopt,
+                      QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید."), unreadable);
+      error.setSkipsErrorSteps(true);
+      throw error;
+    }
+    if (session.access)
+      options.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *session.access);
+    else
+      options.headers.remove(QStringLiteral("Authorization"));
+    if (owner_.storeId_ && !owner_.storeId_->isEmpty()) options.headers.set(QStringLiteral("StoreId"), *owner_.storeId_);
+    const std::optional<QString> provider = owner_.acting_.headerFor(requestPath(options));
+    options.headers.remove(QStringLiteral("X-Provider-Id"));
+    if (provider) options.headers.set(QStringLiteral("X-Provider-Id"), *provider);
+    co_return options;
+  }
+
+  QCoro::Task<ErrorOutcome> onError(HttpErrorPtr error) override {
+    const std::optional<int> status = error->statusCode();
+    if (status == 403 && error->request().headers.contains(QStringLiteral("X-Provider-Id")) && actingForbiddenHook)
+      actingForbiddenHook();
+    if (status != 401 || isSessionEndpoint(requestPath(error->request()))) co_return error;
+
+    QVariantMap& extras = error->request().extras;
+    if (error->request().extraFlag(kMarkerAuthRetried)) {
+      extras.insert(kMarkerSessionExpired, true);
+      co_return error;
+    }
+
+    // Failures are classified after the try block: nothing is awaited or returned inside a handler.
+    std::exception_ptr failure;
+    try {
+      const SessionSnapshot session = co_await owner_.tokens_.readSession();
+      if (!session.access && !session.refresh) {
+        extras.insert(kMarkerSessionExpired, true);
+        co_return error;
+      }
+      const auto sent = error->request().headers.value(QStringLiteral("Authorization"));
+      const bool tokenChanged = session.access && sent != QStringLiteral("Bearer ") + *session.access;
+      if (!tokenChanged) co_await owner_.joinRenewal();
+
+      const std::optional<QString> access = co_await owner_.tokens_.accessToken();
+      if (isBlank(access)) throw RefreshRejected();
+
+      HttpRequestOptions repeat = error->request();
+      repeat.extras.insert(kMarkerAuthRetried, true);
+      repeat.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *access);
+      // A form body can be sent only once.
+      if (auto* form = std::get_if<MultipartForm>(&repeat.body)) repeat.body = form->clone();
+      co_return co_await owner_.httpClient_->fetch(std::move(repeat));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+
+    HttpErrorPtr passOn = error;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const RefreshRejected&) {
+      extras.insert(kMarkerSessionExpired, true);
+    } catch (const HttpError& repeatError) {
+      if (repeatError.request().extraFlag(kMarkerAuthRetried))
+        passOn = repeatError.clone();
+      else
+        extras.insert(kMarkerSessionExpired, false);
+    } catch (...) {
+      extras.insert(kMarkerSessionExpired, false);
+    }
+    co_return passOn;
+  }
+
+ private:
+  DioClient& owner_;
+};
+
+class DioClient::FriendlyInterceptor : public HttpInterceptor {
+ public:
+  QCoro::Task<ErrorOutcome> onError(HttpErrorPtr error) override {
+    co_return std::make_shared<FriendlyDioException>(FriendlyDioException::of(*error));
+  }
+};
+
+DioClient& DioClient::instance() {
+  static DioClient client(AppConfig::apiBaseUrl(), TokenStorage::instance(), ProviderActing::instance());
+  return client;
+}
+
+DioClient::DioClient(const QUrl& apiBaseUrl, TokenStorage& tokens, ProviderActing& acting)
+    : tokens_(tokens), acting_(acting) {
+  HttpClientConfig main;
+  main.baseUrl = apiBaseUrl;
+  main.defaultHeaders.set(QStringLiteral("Accept-Language"), QStringLiteral("fa"));
+  main.connectTimeout = kTimeout;
+  main.receiveTimeout = kTimeout;
+  httpClient_ = std::make_unique<HttpClient>(main);
+  httpClient_->addInterceptor(std::make_shared<SessionInterceptor>(*this));
+  httpClient_->addInterceptor(std::make_shared<FriendlyInterceptor>());
+
+  HttpClientConfig renewal = main;
+  renewal.sendTimeout = kTimeout;
+  renewalClient_ = std::make_unique<HttpClient>(renewal);
+}
+
+DioClient::~DioClient() = default;
+
+QCoro::Task<void> DioClient::joinRenewal() {
+  std::shared_ptr<SharedTask<void>> renewal = renewal_;
+  if (!renewal) {
+    renewal = SharedTask<void>::start(refreshSession());
+    renewal_ = renewal;
+  }
+  std::exception_ptr failure;
+  try {
+    co_await renewal->wait();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The first waiter to finish clears the slot, so the next expired token starts afresh.
+  if (renewal_ == renewal) renewal_.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DioClient::refreshSession() {
+  const SessionSnapshot snapshot = co_await tokens_.readSession();
+  auto rejectionCheck = [this, snapshot]() -> QCoro::Task<void> {
+    const SessionSnapshot now = co_await tokens_.readSession();
+    if (now.revision == snapshot.revision && now.access == snapshot.access && now.refresh == snapshot.refresh)
+      throw RefreshRejected();
+    throw RefreshSuperseded();
+  };
+  if (isBlank(snapshot.refresh)) {
+    co_await rejectionCheck();
+    co_return;
+  }
+
+  QJsonObject body{{QStringLiteral("token"), snapshot.access ? QJsonValue(*snapshot.access) : QJsonValue()},
+                   {QStringLiteral("refreshToken"), *snapshot.refresh}};
+  HttpResponse response;
+  bool refused = false;
+  std::exception_ptr failure;
+  try {
+    response = co_await renewalClient_->post(QStringLiteral("/api/Account/refreshtoken"), QJsonValue(body));
+  } catch (const HttpError& error) {
+    refused = error.statusCode() == 401;
+    if (!refused) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (refused || (response.data.isObject() && response.data.toObject().value(QStringLiteral("isSuccess")) == QJsonValue(false))) {
+    co_await rejectionCheck();
+    co_return;
+  }
+
+  const std::optional<TokenPair> parsed = parseSessionTokens(response.data);
+  if (!parsed) throw std::runtime_error("Missing refreshed token");
+  const std::optional<QString> refresh = parsed->refresh ? parsed->refresh : snapshot.refresh;
+  const bool stored = co_await tokens_.saveRefreshed(*parsed->access, TokenPair{snapshot.access, snapshot.refresh}, refresh,
+                                                     snapshot.revision);
+  if (!stored) throw RefreshSuperseded();
+}
+
+std::optional<QString> DioClient::fileUrl(const QString& path) {
+  static const QUrl base = AppConfig::fileBaseUrl();
+  return fileUrl(path, base);
+}
+
+std::optional<QString> DioClient::fileUrl(const QString& path, const QUrl& fileBase) {
+  const QString trimmed = path.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  const QUrl parsed(trimmed);
+  if (parsed.isValid() && !parsed.scheme().isEmpty()) {
+    // Only web addresses reach the image loaders; "file:" and other schemes sent by a server do not.
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return trimmed;
+    return std::nullopt;
+  }
+  QString rest = trimmed;
+  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+  if (rest.startsWith(QLatin1String("files/"))) {
+    rest.remove(0, 6);
+    while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+  }
+  QString base = fileBase.toString();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base + QLatin1Char('/') + rest;
+}
+
+}  // namespace brivel

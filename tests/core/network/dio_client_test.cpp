@@ -1,0 +1,324 @@
+#include "app/core/network/dio_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/network/friendly_dio_exception.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/task_runner.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace be = brivel::backend;
+
+const QString kClinics = QStringLiteral("/api/Provider/Clinic");
+const QString kRenewal = QStringLiteral("/api/Account/refreshtoken");
+const QString kExpired = QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
+const QString kRenewalFailed = QStringLiteral("تمدید ورود انجام نشد؛ اتصال را بررسی و دوباره تلاش کنید.");
+
+// A DioClient of its own over the in-process back end, with an in-memory secure store.
+class DioClientTest : public test::BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    secure_ = std::make_unique<AppSecureStorage>(store_);
+    tokens_ = std::make_unique<TokenStorage>(*secure_);
+    client_ = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);
+    DioClient::actingForbiddenHook = nullptr;
+  }
+  void TearDown() override { DioClient::actingForbiddenHook = nullptr; }
+
+  void signInAs(const QString& account, bool withRefresh = true) {
+    const test::SessionTokens session = signIn(account);
+    runTask(tokens_->save(session.access, withRefresh ? std::optional(session.refresh) : std::nullopt));
+    backend().clearRequestLog();
+  }
+  void expireAccessToken() { backend().advanceClock(std::chrono::hours(2)); }
+
+  int countRequests(const QByteArray& method, const QString& path) const {
+    int n = 0;
+    for (const auto& entry : backend().requestLog())
+      if (entry.method == method && entry.path.compare(path, Qt::CaseInsensitive) == 0) ++n;
+    return n;
+  }
+  QList<be::LoggedRequest> requestsTo(const QString& path) const {
+    QList<be::LoggedRequest> out;
+    for (const auto& entry : backend().requestLog())
+      if (entry.path.compare(path, Qt::CaseInsensitive) == 0) out.append(entry);
+    return out;
+  }
+  void failNext(const QString& method, const QString& path, int status, int times = 1) {
+    be::FaultRule rule;
+    rule.method = method;
+    rule.path = path;
+    rule.status = status;
+    rule.times = times;
+    backend().addFault(rule);
+  }
+
+  // Runs a request and hands back the error it must end with.
+  template <typename Fetch>
+  FriendlyDioException failureOf(Fetch fetch) {
+    try {
+      runTask(fetch());
+    } catch (const FriendlyDioException& error) {
+      return error;
+    }
+    ADD_FAILURE() << "the request did not fail with a FriendlyDioException";
+    throw std::logic_error("no failure");
+  }
+
+  test::FakeSecureStore store_;
+  std::unique_ptr<AppSecureStorage> secure_;
+  std::unique_ptr<TokenStorage> tokens_;
+  ProviderActing acting_;
+  std::unique_ptr<DioClient> client_;
+};
+
+QCoro::Task<int> fetchAllAtOnce(HttpClient& client, const QString& path, int count) {
+  std::vector<QCoro::Task<HttpResponse>> running;
+  for (int i = 0; i < count; ++i) running.push_back(client.get(path));
+  int succeeded = 0;
+  for (auto& task : running) {
+    const HttpResponse response = co_await std::move(task);
+    if (response.statusCode == 200) ++succeeded;
+  }
+  co_return succeeded;
+}
+
+class DioClientRenewal : public DioClientTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DioClientRenewal, ConcurrentExpiredRequestsShareOneRenewalAndRepeatOnce) {
+  const int count = GetParam();
+  signInAs(QStringLiteral("clinic"));
+  const QString oldAccess = *runTask(tokens_->accessToken());
+  expireAccessToken();
+
+  EXPECT_EQ(runTask(fetchAllAtOnce(client_->httpClient(), kClinics, count), std::chrono::seconds(60)), count);
+
+  EXPECT_EQ(countRequests("POST", kRenewal), 1);
+  const auto sent = requestsTo(kClinics);
+  ASSERT_EQ(sent.size(), 2 * count) << "every request is sent once and repeated once";
+  const QString newAccess = *runTask(tokens_->accessToken());
+  EXPECT_NE(newAccess, oldAccess);
+  int withNewToken = 0;
+  for (const auto& entry : sent)
+    if (entry.header("Authorization") == (QStringLiteral("Bearer ") + newAccess).toUtf8()) ++withNewToken;
+  EXPECT_EQ(withNewToken, count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Concurrency, DioClientRenewal, ::testing::Values(3, 100));
+
+TEST_F(DioClientTest, ARepeatThatMeets401AgainEndsAsExpiredSession) {
+  signInAs(QStringLiteral("clinic"));
+  failNext(QStringLiteral("GET"), kClinics, 401, 2);
+
+  const FriendlyDioException error = failureOf([&] { return client_->httpClient().get(kClinics); });
+
+  EXPECT_EQ(error.friendlyMessage(), kExpired);
+  EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(true));
+  EXPECT_EQ(countRequests("POST", kRenewal), 1);
+  EXPECT_EQ(countRequests("GET", kClinics), 2);
+}
+
+TEST_F(DioClientTest, WithoutARefreshTokenNoRenewalIsTriedAndTheSessionIsExpired) {
+  signInAs(QStringLiteral("clinic"), /*withRefresh=*/false);
+  expireAccessToken();
+
+  const FriendlyDioException error = failureOf([&] { return client_->httpClient().get(kClinics); });
+
+  EXPECT_EQ(error.friendlyMessage(), kExpired);
+  EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(true));
+  EXPECT_EQ(countRequests("POST", kRenewal), 0);
+}
+
+TEST_F(DioClientTest, AnUnreachableRenewalEndpointAsksToCheckTheConnection) {
+  signInAs(QStringLiteral("clinic"));
+  failNext(QStringLiteral("GET"), kClinics, 401);  // a bare 401, without a message of the server's
+  be::FaultRule drop;
+  drop.method = QStringLiteral("POST");
+  drop.path = kRenewal;
+  drop.drop = true;
+  drop.times = 10;  // the network stack may quietly resend once on a closed keep-alive connection
+  backend().addFault(drop);
+
+  const FriendlyDioException error = failureOf([&] { return client_->httpClient().get(kClinics); });
+
+  EXPECT_EQ(error.friendlyMessage(), kRenewalFailed);
+  EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(false));
+}
+
+TEST_F(DioClientTest, SigningOutDuringARenewalKeepsTheRenewedPairOut) {
+  signInAs(QStringLiteral("clinic"));
+  expireAccessToken();
+  be::FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = kRenewal;
+  slow.delayMs = 300;
+  backend().addFault(slow);
+
+  auto request = client_->httpClient().get(kClinics);
+  ASSERT_TRUE(waitUntil([&] { return countRequests("POST", kRenewal) == 1; }));
+  runTask(tokens_->clear());
+
+  FriendlyDioException error = failureOf([&]() -> QCoro::Task<HttpResponse> { co_return co_await std::move(request); });
+  EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(false));
+  const SessionSnapshot after = runTask(tokens_->readSession());
+  EXPECT_EQ(after.access, std::nullopt);
+  EXPECT_EQ(after.refresh, std::nullopt);
+}
+
+TEST_F(DioClientTest, A401FromSignInInAnyLetterCaseIsNeverRenewed) {
+  signInAs(QStringLiteral("clinic"));
+  for (const QString& path : {QStringLiteral("/api/Account/signin"), QStringLiteral("/API/ACCOUNT/SIGNIN"),
+                             QStringLiteral("/api/account/SignIn")}) {
+    SCOPED_TRACE(path.toStdString());
+    failNext(QStringLiteral("POST"), path, 401);
+    const FriendlyDioException error = failureOf([&] {
+      return client_->httpClient().post(path, QJsonValue(QJsonObject{{QStringLiteral("mobile"), QStringLiteral("09120000000")},
+                                                                      {QStringLiteral("password"), QStringLiteral("wrong")}}));
+    });
+    EXPECT_EQ(error.statusCode(), 401);
+    EXPECT_FALSE(error.request().extras.contains(kMarkerSessionExpired));
+  }
+  EXPECT_EQ(countRequests("POST", kRenewal), 0);
+}
+
+TEST_F(DioClientTest, AMultipartUploadThatMeets401IsRepeatedWithItsBodyIntact) {
+  QList<QByteArray> received;
+  backend().router(be::Origin::Api).post(QStringLiteral("/api/Test/Upload"), [&](be::RouteContext& ctx) {
+    const auto* file = ctx.formPart(QStringLiteral("PictureFile"));
+    const auto* note = ctx.formPart(QStringLiteral("note"));
+    received.append(file ? file->data : QByteArray("<missing>"));
+    return be::HttpResponse::json(200, QJsonObject{{QStringLiteral("isSuccess"), true},
+                                                   {QStringLiteral("data"), note ? QString::fromUtf8(note->data) : QString()}});
+  });
+  signInAs(QStringLiteral("clinic"));
+  failNext(QStringLiteral("POST"), QStringLiteral("/api/Test/Upload"), 401);
+
+  QByteArray picture(200000, '\0');
+  for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 31 % 251);
+  MultipartForm form;
+  form.addField(QStringLiteral("note"), QStringLiteral("یادداشت"));
+  form.addFile(QStringLiteral("PictureFile"), QStringLiteral("عکس.png"), picture, QStringLiteral("image/png"));
+
+  const HttpResponse response = runTask(client_->httpClient().post(QStringLiteral("/api/Test/Upload"), form));
+
+  EXPECT_EQ(response.data.toObject().value(QStringLiteral("data")).toString(), QStringLiteral("یادداشت"));
+  ASSERT_EQ(received.size(), 1) << "the first attempt was refused before the route ran";
+  EXPECT_EQ(received.first(), picture);
+  const auto sent = requestsTo(QStringLiteral("/api/Test/Upload"));
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_TRUE(sent[1].body.contains(picture)) << "the repeat carries the whole file again";
+}
+
+TEST_F(DioClientTest, TheActingHeaderGoesOnlyToProviderAndSellerPathsWhileActing) {
+  signInAs(QStringLiteral("admin"));
+  acting_.enter(ProviderMembership::fromJson(QJsonObject{{QStringLiteral("providerId"), 7}}));
+  struct Case {
+    QString path;
+    bool carries;
+  };
+  for (const Case& c : {Case{QStringLiteral("/api/Provider/Clinic"), true}, Case{QStringLiteral("/api/provider/x"), true},
+                        Case{QStringLiteral("/api/Seller/ProductItem"), true}, Case{QStringLiteral("/api/EndUser/notifications"), false},
+                        Case{QStringLiteral("/api/ProviderX/y"), false}}) {
+    try {
+      runTask(client_->httpClient().get(c.path));
+    } catch (const HttpError&) {
+    }
+    const auto sent = requestsTo(c.path);
+    ASSERT_FALSE(sent.isEmpty()) << c.path.toStdString();
+    EXPECT_EQ(sent.last().header("X-Provider-Id"), c.carries ? QByteArray("7") : QByteArray()) << c.path.toStdString();
+  }
+  acting_.exit();
+  backend().clearRequestLog();
+  try {
+    runTask(client_->httpClient().get(kClinics));
+  } catch (const HttpError&) {
+  }
+  EXPECT_EQ(requestsTo(kClinics).last().header("X-Provider-Id"), QByteArray());
+}
+
+TEST_F(DioClientTest, A403WhileActingStartsTheMembershipRefreshOncePerRefusedRequest) {
+  signInAs(QStringLiteral("admin"));
+  int refreshes = 0;
+  DioClient::actingForbiddenHook = [&] { ++refreshes; };
+  failNext(QStringLiteral("GET"), QStringLiteral("/api/EndUser/Profile"), 403);
+  (void)failureOf([&] { return client_->httpClient().get(QStringLiteral("/api/EndUser/Profile")); });
+  EXPECT_EQ(refreshes, 0) << "a request without the acting header is no acting refusal";
+
+  acting_.enter(ProviderMembership::fromJson(QJsonObject{{QStringLiteral("providerId"), 987654}}));
+  for (int i = 0; i < 2; ++i) {
+    const FriendlyDioException error = failureOf([&] { return client_->httpClient().get(kClinics); });
+    EXPECT_EQ(error.statusCode(), 403);
+    EXPECT_EQ(error.friendlyMessage(), QStringLiteral("دسترسی شما به این پنل قطع شده است.")) << "the server's readable text";
+  }
+  EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(DioClientTest, ARequestWithoutAStoredSessionCarriesNoAuthorizationAtAll) {
+  try {
+    runTask(client_->httpClient().get(kClinics));
+  } catch (const HttpError&) {
+  }
+  const auto sent = requestsTo(kClinics);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent.first().header("Authorization").isEmpty());
+  EXPECT_EQ(sent.first().header("Accept-Language"), QByteArray("fa"));
+}
+
+TEST_F(DioClientTest, TheSelectedStoreTravelsAsStoreId) {
+  signInAs(QStringLiteral("seller"));
+  client_->setStoreId(QStringLiteral("42"));
+  runTask(client_->httpClient().get(kClinics));
+  EXPECT_EQ(requestsTo(kClinics).last().header("StoreId"), QByteArray("42"));
+  client_->setStoreId(QString());
+  runTask(client_->httpClient().get(kClinics));
+  EXPECT_EQ(requestsTo(kClinics).last().header("StoreId"), QByteArray());
+}
+
+TEST_F(DioClientTest, AnUnreadableStoredSessionEndsTheRequestBeforeItIsSent) {
+  store_.failNext(test::FakeSecureStore::Op::Read, QString::fromLatin1(TokenStorage::kSessionKey));
+  try {
+    runTask(client_->httpClient().get(kClinics));
+    FAIL() << "the request went through";
+  } catch (const FriendlyDioException&) {
+    FAIL() << "the storage failure is not wrapped";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.request().extras.value(kMarkerStorageFailure), QVariant(true));
+    EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید."));
+  }
+  EXPECT_TRUE(requestsTo(kClinics).isEmpty());
+}
+
+TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {
+  const QUrl base(QStringLiteral("https://file.example"));
+  struct Case {
+    QString path;
+    std::optional<QString> url;
+  };
+  const QList<Case> cases = {
+      {QStringLiteral("pics/a.png"), QStringLiteral("https://file.example/pics/a.png")},
+      {QStringLiteral("///files//pics/a.png"), QStringLiteral("https://file.example/pics/a.png")},
+      {QStringLiteral("  /files/pics/a.png "), QStringLiteral("https://file.example/pics/a.png")},
+      {QStringLiteral("   "), std::nullopt},
+      {QString(), std::nullopt},
+      {QStringLiteral(" https://cdn.example/x.png "), QStringLiteral("https://cdn.example/x.png")},
+      {QStringLiteral("http://cdn.example/x.png"), QStringLiteral("http://cdn.example/x.png")},
+      // A server-sent address of any other scheme never reaches the image loaders.
+      {QStringLiteral("file:///etc/passwd"), std::nullopt},
+      {QStringLiteral("javascript:alert(1)"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DioClient::fileUrl(c.path, base), c.url) << c.path.toStdString();
+}
+
+}  // namespace
+}  // namespace brivel
