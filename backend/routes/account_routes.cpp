@@ -24,10 +24,10 @@ std::optional<QJsonObject> accountByMobile(RouteContext& ctx, const QString& mob
   });
 }
 
-QJsonObject tokenData(const TokenPair& pair, const RouteContext& ctx, const QJsonObject& account) {
+QJsonObject tokenData(const TokenPair& pair, RouteContext& ctx, const QJsonObject& account) {
   return QJsonObject{{QStringLiteral("token"), pair.access},
                      {QStringLiteral("refreshToken"), pair.refresh},
-                     {QStringLiteral("expiresIn"), (pair.accessExpiresAtMs - ctx.nowMs()) / 1000},
+                     {QStringLiteral("expiresIn"), ctx.state().accessTtlSeconds},
                      {QStringLiteral("userId"), account.value(QStringLiteral("userId"))}};
 }
 

@@ -24,7 +24,8 @@ TEST_F(HttpServer, MultipartFormReachesTheRouteAsParts) {
     return HttpResponse::json(200, QJsonObject{{"account", ctx.accountName()}, {"parts", parts}});
   });
   // Bytes that look like a boundary line or a head end must survive inside a file.
-  QByteArray picture("\x89PNG\r\n\x1a\n\r\n\r\n--not-a-boundary\r\n", 33);
+  const char head[] = "\x89PNG\r\n\x1a\n\r\n\r\n--not-a-boundary\r\n";
+  QByteArray picture(head, sizeof head - 1);
   picture.append(QByteArray(70000, '\xAB'));
 
   auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
