@@ -22,8 +22,6 @@ class SerialQueue {
   template <typename Op>
   auto run(Op op) -> decltype(op());
 
-  bool isIdle() const { return !state_->tail; }
-
  private:
   struct Step {
     bool done = false;
