@@ -18,6 +18,9 @@ const QString kLegacyRefresh = QString::fromLatin1(TokenStorage::kLegacyRefreshK
 
 enum class Backend { Fake, SecretService };
 
+const char* nameOf(Backend backend) { return backend == Backend::Fake ? "Fake" : "SecretService"; }
+void PrintTo(Backend backend, std::ostream* out) { *out << nameOf(backend); }
+
 // The behaviour of TokenStorage on the in-memory store and on the real Secret Service.
 class TokenStorageTest : public ::testing::TestWithParam<Backend> {
  protected:
@@ -49,7 +52,7 @@ class TokenStorageTest : public ::testing::TestWithParam<Backend> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, TokenStorageTest, ::testing::Values(Backend::Fake, Backend::SecretService),
-                         [](const auto& info) { return info.param == Backend::Fake ? "Fake" : "SecretService"; });
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 TEST_P(TokenStorageTest, MovesALegacyAccessTokenIntoTheRecordOnce) {
   put(kLegacyAccess, QStringLiteral("  legacy-access \n"));
