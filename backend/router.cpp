@@ -80,6 +80,15 @@ bool Router::matchSegments(const Route& route, const QStringList& parts, QHash<Q
 }
 
 Router::Match Router::match(const QByteArray& method, const QString& path) const {
+  // HEAD is answered by the GET route unless a route asks for HEAD itself.
+  if (method == "HEAD") {
+    Match head = matchMethod("HEAD", path);
+    return head.handler ? head : matchMethod("GET", path);
+  }
+  return matchMethod(method, path);
+}
+
+Router::Match Router::matchMethod(const QByteArray& method, const QString& path) const {
   const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   Match best;
   const Route* bestRoute = nullptr;

@@ -95,6 +95,7 @@ class Router {
     RouteHandler handler;
     Access access;
   };
+  Match matchMethod(const QByteArray& method, const QString& path) const;
   static bool matchSegments(const Route& route, const QStringList& parts, QHash<QString, QString>* params);
 
   QList<Route> routes_;

@@ -213,7 +213,8 @@ class Connection : public QObject {
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += keepAlive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
-    out += response.body;
+    // An answer to HEAD announces its length but carries no body.
+    if (request_.method != "HEAD") out += response.body;
     socket_->write(out);
   }
 

@@ -2,6 +2,9 @@
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
+#include <QTcpSocket>
+
+#include "tests/support/task_runner.h"
 
 namespace brivel::test {
 namespace {
@@ -85,6 +88,48 @@ TEST_F(HttpServer, FileHostServesPutFilesWithoutAToken) {
   EXPECT_EQ(send("GET", file(QStringLiteral("/StaticFile/releases/provider/missing.sig"))).status, 404);
   // The API host does not serve the file host's paths.
   EXPECT_EQ(send("GET", api(QStringLiteral("/StaticFile/releases/provider/app-version.json"))).status, 404);
+}
+
+TEST_F(HttpServer, PipelinedRequestsOnOneConnectionAreAnsweredInOrderAndHeadCarriesNoBody) {
+  backend().files().put(QStringLiteral("a.txt"), "first file");
+  backend().files().put(QStringLiteral("b.txt"), "second file");
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, backend().fileUrl().port());
+  ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+  socket.write("HEAD /StaticFile/a.txt HTTP/1.1\r\nHost: x\r\n\r\n"
+               "POST /StaticFile/a.txt HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+               "GET /StaticFile/b.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  QByteArray received;
+  ASSERT_TRUE(waitUntil([&] {
+    received += socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
+  }));
+  received += socket.readAll();
+
+  // Split the stream by the announced lengths; the answer to HEAD has none on the wire.
+  struct Answer {
+    QByteArray statusLine;
+    QByteArray body;
+  };
+  QList<Answer> answers;
+  qsizetype pos = 0;
+  while (pos < received.size()) {
+    const qsizetype headEnd = received.indexOf("\r\n\r\n", pos);
+    ASSERT_GE(headEnd, 0) << received.mid(pos).toStdString();
+    const QList<QByteArray> lines = received.mid(pos, headEnd - pos).split('\n');
+    qsizetype length = 0;
+    for (const QByteArray& line : lines) {
+      if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+    }
+    if (answers.isEmpty()) length = 0;
+    answers.append({lines.first().trimmed(), received.mid(headEnd + 4, length)});
+    pos = headEnd + 4 + length;
+  }
+  ASSERT_EQ(answers.size(), 3) << received.toStdString();
+  EXPECT_EQ(answers[0].statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(answers[1].statusLine, "HTTP/1.1 405 Method Not Allowed");
+  EXPECT_EQ(answers[2].statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(answers[2].body, "second file");
 }
 
 }  // namespace

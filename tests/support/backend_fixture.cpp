@@ -92,7 +92,8 @@ SessionTokens BackendFixture::signIn(const QString& name) {
 HttpResult BackendFixture::send(const QByteArray& verb, const QUrl& url, const QByteArray& body, const Headers& headers) {
   QNetworkRequest request(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  QNetworkReply* reply = gNetwork->sendCustomRequest(request, verb, body);
+  // A custom "HEAD" would wait for the announced body, so HEAD goes through head().
+  QNetworkReply* reply = verb == "HEAD" ? gNetwork->head(request) : gNetwork->sendCustomRequest(request, verb, body);
   return runTask(exchange(reply));
 }
 
