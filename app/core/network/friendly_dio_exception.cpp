@@ -2,6 +2,8 @@
 
 #include "app/core/network/api_failure.h"
 
+#include <QJsonValue>
+
 namespace brivel {
 
 FriendlyDioException::FriendlyDioException(const HttpError& error, QString friendlyMessage)
@@ -9,7 +11,9 @@ FriendlyDioException::FriendlyDioException(const HttpError& error, QString frien
 
 FriendlyDioException FriendlyDioException::of(const HttpError& error) {
   if (const auto* friendly = dynamic_cast<const FriendlyDioException*>(&error)) return *friendly;
-  return FriendlyDioException(error, ApiFailure::fromDio(error, fallbackSentence(error)).message());
+  // Only the sentence is needed here; the redacted report of fromDio costs milliseconds on large bodies.
+  const QJsonValue body = error.response() ? error.response()->data : QJsonValue();
+  return FriendlyDioException(error, ApiFailure::readable(ApiFailure::messageFromBody(body)).value_or(fallbackSentence(error)));
 }
 
 QString FriendlyDioException::fallbackSentence(const HttpError& error) {

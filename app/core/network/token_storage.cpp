@@ -58,9 +58,6 @@ std::optional<TokenPair> decodeRecord(const QString& text) {
 
 }  // namespace
 
-TokenStorageError::TokenStorageError(QString message)
-    : message_(std::move(message)), what_((QStringLiteral("Bad state: ") + message_).toUtf8()) {}
-
 TokenStorage::TokenStorage(AppSecureStorage& store) : store_(store) {}
 
 TokenStorage& TokenStorage::instance() {

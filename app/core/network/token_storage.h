@@ -6,6 +6,7 @@
 
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/serial_queue.h"
+#include "app/core/utils/state_error.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -41,18 +42,8 @@ struct SessionSnapshot {
   TokenPair tokens() const { return {access, refresh}; }
 };
 
-// A session that cannot be read or a sign-in answer without a usable token. Its text keeps the
-// "Bad state: " label of a state error; `message()` is the Persian sentence alone.
-class TokenStorageError : public std::exception {
- public:
-  explicit TokenStorageError(QString message);
-  const QString& message() const { return message_; }
-  const char* what() const noexcept override { return what_.constData(); }
-
- private:
-  QString message_;
-  QByteArray what_;
-};
+// A session that cannot be read or a sign-in answer without a usable token.
+using TokenStorageError = StateError;
 
 class TokenStorage {
  public:
