@@ -45,5 +45,5 @@ function(brivel_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
