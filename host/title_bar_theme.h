@@ -16,7 +16,8 @@ class TitleBarTheme {
   virtual std::optional<bool> prefersDark() = 0;
 
   // Applies the setting to a top-level native window (HWND, X11 window); nothing changes when
-  // prefersDark() gives nothing. The implementation re-applies it when the setting changes.
+  // prefersDark() gives nothing. On Linux later changes of the desktop's setting are followed;
+  // on Windows the window applies it again on WM_DWMCOLORIZATIONCOLORCHANGED.
   virtual void apply(std::uintptr_t nativeWindow) = 0;
 };
 

@@ -1,5 +1,5 @@
 // The title bar on Windows: "AppsUseLightTheme" of the current user and the DWM dark-mode
-// attribute. The window calls ApplyTitleBarTheme again on WM_DWMCOLORIZATIONCOLORCHANGED.
+// attribute. A window calls ApplyTitleBarTheme again on WM_DWMCOLORIZATIONCOLORCHANGED.
 #pragma once
 
 #include <windows.h>

@@ -24,7 +24,8 @@ class HostChannel {
   void setHostApi(const BrivelHostApi* api);
   bool hasHost() const { return send_ != nullptr; }
 
-  // Answers on the calling (UI) thread, whichever thread the host answers from.
+  // Answers on the calling (UI) thread, whichever thread the host answers from. The channel
+  // object itself is not needed once the call is sent.
   QCoro::Task<MethodResult> invokeMethod(QString channel, QString method, ChannelValue arguments = {}) const;
 
   // Asks the host to play the custom notification sound and does not wait for it; a failure
