@@ -47,6 +47,45 @@ HttpResponse HttpResponse::empty(int status) {
   return r;
 }
 
+HttpResponse byteRangeResponse(const QByteArray& rangeHeader, const QByteArray& body, const QByteArray& contentType) {
+  const auto whole = [&] {
+    HttpResponse r = HttpResponse::bytes(200, body, contentType);
+    r.setHeader("Accept-Ranges", "bytes");
+    return r;
+  };
+  const QByteArray spec = rangeHeader.trimmed();
+  if (!spec.startsWith("bytes=") || spec.contains(',')) return whole();
+  const QByteArray range = spec.mid(6).trimmed();
+  const qsizetype dash = range.indexOf('-');
+  if (dash < 0) return whole();
+  const QByteArray firstText = range.left(dash).trimmed();
+  const QByteArray lastText = range.mid(dash + 1).trimmed();
+  const qint64 size = body.size();
+  bool okFirst = true;
+  bool okLast = true;
+  qint64 first = firstText.isEmpty() ? -1 : firstText.toLongLong(&okFirst);
+  qint64 last = lastText.isEmpty() ? -1 : lastText.toLongLong(&okLast);
+  if (!okFirst || !okLast || (first < 0 && last < 0) || (first >= 0 && last >= 0 && last < first)) return whole();
+  if (first < 0) {
+    // A suffix: the last `last` bytes.
+    if (last == 0) first = size;
+    else first = qMax<qint64>(0, size - last);
+    last = size - 1;
+  } else if (last < 0 || last >= size) {
+    last = size - 1;
+  }
+  if (first >= size) {
+    HttpResponse r = HttpResponse::empty(416);
+    r.setHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    r.setHeader("Accept-Ranges", "bytes");
+    return r;
+  }
+  HttpResponse r = HttpResponse::bytes(206, body.mid(first, last - first + 1), contentType);
+  r.setHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size));
+  r.setHeader("Accept-Ranges", "bytes");
+  return r;
+}
+
 QByteArray reasonPhrase(int status) {
   switch (status) {
     case 100: return "Continue";
@@ -54,6 +93,7 @@ QByteArray reasonPhrase(int status) {
     case 201: return "Created";
     case 202: return "Accepted";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 304: return "Not Modified";
@@ -66,6 +106,7 @@ QByteArray reasonPhrase(int status) {
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";

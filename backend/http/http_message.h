@@ -52,4 +52,9 @@ struct HttpOutcome {
 
 QByteArray reasonPhrase(int status);
 
+// The answer to a GET of `body` that honours one byte range ("bytes=0-99", "bytes=100-",
+// "bytes=-50"): 206 with Content-Range, or 416 when the range lies outside the body. Without a
+// Range header, or with several ranges or an unreadable one, the whole body (200), as HTTP allows.
+HttpResponse byteRangeResponse(const QByteArray& rangeHeader, const QByteArray& body, const QByteArray& contentType);
+
 }  // namespace brivel::backend

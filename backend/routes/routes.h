@@ -17,5 +17,6 @@ void registerAllRoutes(const Routes& routes);
 void registerAccountRoutes(const Routes& routes);
 void registerProviderPanelRoutes(const Routes& routes);
 void registerStaticFileRoutes(const Routes& routes);
+void registerMapRoutes(const Routes& routes);
 
 }  // namespace brivel::backend
