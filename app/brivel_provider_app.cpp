@@ -9,10 +9,14 @@
 #include <cstdio>
 
 #include "app/core/design/app_fonts.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/app_routes.h"
+#include "app/core/router/router_view.h"
 
 namespace brivel {
 
 void prepareApplication() {
+  installAppRoutes();
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
   font.setPointSizeF(11);
@@ -25,23 +29,9 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addStretch(1);
-  auto* title = new QLabel(QStringLiteral("پنل ارائه‌دهندگان بریول"), this);
-  title->setObjectName(QStringLiteral("rootTitle"));
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(26);
-  titleFont.setWeight(QFont::Bold);
-  title->setFont(titleFont);
-  layout->addWidget(title);
-
-  auto* subtitle = new QLabel(QStringLiteral("نسخهٔ ۱٫۰٫۰ — فروشگاه، درمانگاه، مربی، آرایشگر و رانندهٔ پت‌تاکسی در یک پنل"), this);
-  subtitle->setObjectName(QStringLiteral("rootSubtitle"));
-  subtitle->setTextFormat(Qt::PlainText);
-  subtitle->setAlignment(Qt::AlignCenter);
-  layout->addWidget(subtitle);
-  layout->addStretch(1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The router is the process's: a root view built again shows the same location.
+  layout->addWidget(new RouterView(AppRouter::router(), this));
 }
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {

@@ -1,0 +1,68 @@
+// The route table as data: an ordered list of routes and shells. A route has a pattern, the
+// factory of its page and an optional redirect; a shell has its view, its title function and the
+// routes shown inside it (one list per branch; a stateful shell keeps every branch alive).
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "app/core/router/navigation_state.h"
+
+class QWidget;
+
+namespace brivel {
+
+class RouteShell;
+struct ShellContext;
+
+using PageFactory = std::function<QWidget*(const NavigationState&)>;
+// A new location, or none to stay.
+using RouteRedirect = std::function<std::optional<QString>(const NavigationState&)>;
+using ShellFactory = std::function<RouteShell*(const ShellContext&)>;
+using ShellTitle = std::function<QString(const QString& location)>;
+
+struct RouteSpec {
+  // Whole path, segment by segment, letter case ignored; ":name" takes one segment.
+  QString pattern;
+  // Empty for a route that only redirects.
+  PageFactory page;
+  RouteRedirect redirect;
+  // The page keeps out of the floating chrome of its shell (it takes no insets from it).
+  bool chromeBoundary = false;
+};
+
+struct ShellSpec {
+  // Names the shell in logs and tests ("clinic", "driver").
+  QString name;
+  ShellFactory view;
+  // Empty: the shell shows no title.
+  ShellTitle title;
+  // The guided tour started around the shell; empty for none.
+  QString tourId;
+  std::vector<std::vector<RouteSpec>> branches;
+  // Branches kept alive side by side, each with its own page stack.
+  bool stateful = false;
+};
+
+using RouteEntry = std::variant<RouteSpec, ShellSpec>;
+using RouteTable = std::vector<RouteEntry>;
+
+struct RouteMatch {
+  const RouteSpec* route = nullptr;
+  // The shell around the route, none for a top-level route.
+  const ShellSpec* shell = nullptr;
+  int branch = 0;
+  QHash<QString, QString> parameters;
+};
+
+// The first route of `table` (in order, shells searched in place) whose pattern covers `path`.
+std::optional<RouteMatch> matchRoute(const RouteTable& table, const QString& path);
+// Whether `pattern` covers the whole `path`; the decoded parameter values go to `parameters`.
+bool matchPattern(const QString& pattern, const QString& path, QHash<QString, QString>* parameters);
+
+}  // namespace brivel

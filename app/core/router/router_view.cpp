@@ -1,0 +1,135 @@
+#include "app/core/router/router_view.h"
+
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/route_shell.h"
+#include "app/core/router/router_error_page.h"
+
+namespace brivel {
+
+namespace {
+
+// The frame of a shell whose table row names no view: the navigator alone.
+class BareShell final : public RouteShell {
+ public:
+  explicit BareShell(const ShellContext& context) : RouteShell(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(context.navigator);
+  }
+  void showLocation(const QString&, const QString&) override {}
+};
+
+}  // namespace
+
+RouterView::RouterView(AppRouter& router, QWidget* parent) : QStackedWidget(parent), router_(router) {
+  setObjectName(QStringLiteral("routerView"));
+  connect(&router_, &AppRouter::changed, this, &RouterView::render);
+  render();
+}
+
+QWidget* RouterView::currentPage() const {
+  const auto& stack = router_.stack();
+  if (stack.empty()) return nullptr;
+  const RouterEntry& top = stack.back();
+  if (!top.shell) return roots_.value(top.id);
+  const auto it = shells_.constFind(top.id);
+  return it == shells_.constEnd() ? nullptr : it->pages.value(top.top().id);
+}
+
+RouteShell* RouterView::currentShell() const {
+  const auto& stack = router_.stack();
+  if (stack.empty() || !stack.back().shell) return nullptr;
+  const auto it = shells_.constFind(stack.back().id);
+  return it == shells_.constEnd() ? nullptr : it->shell;
+}
+
+void RouterView::render() {
+  const auto& stack = router_.stack();
+  QSet<quint64> alive;
+  for (const RouterEntry& entry : stack) {
+    alive.insert(entry.id);
+    if (entry.shell) {
+      ShellView& view = shells_[entry.id];
+      if (!view.shell) createShell(entry, view);
+      syncShell(entry, view);
+    } else if (!roots_.contains(entry.id)) {
+      QWidget* page = buildPage(entry.page);
+      addWidget(page);
+      roots_.insert(entry.id, page);
+    }
+  }
+  for (auto it = roots_.begin(); it != roots_.end();) {
+    if (alive.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    removeWidget(it.value());
+    it.value()->deleteLater();
+    shells_.remove(it.key());
+    it = roots_.erase(it);
+  }
+  if (!stack.empty()) setCurrentWidget(roots_.value(stack.back().id));
+}
+
+QWidget* RouterView::buildPage(const RoutePage& page) {
+  QWidget* widget = nullptr;
+  if (page.error != RouterError::None)
+    widget = new RouterErrorPage(page.error, page.state.location());
+  else if (page.route && page.route->page)
+    widget = page.route->page(page.state);
+  return widget ? widget : new QWidget();
+}
+
+void RouterView::createShell(const RouterEntry& entry, ShellView& view) {
+  view.branches = new QStackedWidget();
+  view.branches->setObjectName(QStringLiteral("shellNavigator"));
+  for (size_t b = 0; b < entry.branches.size(); ++b) {
+    auto* stack = new QStackedWidget();
+    view.branches->addWidget(stack);
+    view.stacks.push_back(stack);
+  }
+  const ShellContext context{&router_, entry.id, entry.shell, view.branches};
+  view.shell = entry.shell->view ? entry.shell->view(context) : nullptr;
+  if (!view.shell) view.shell = new BareShell(context);
+  // A shell that did not lay out its navigator still owns it.
+  if (!view.branches->parent()) view.branches->setParent(view.shell);
+  addWidget(view.shell);
+  roots_.insert(entry.id, view.shell);
+}
+
+void RouterView::syncShell(const RouterEntry& entry, ShellView& view) {
+  QSet<quint64> alive;
+  for (size_t b = 0; b < entry.branches.size(); ++b) {
+    for (const RoutePage& page : entry.branches[b]) {
+      alive.insert(page.id);
+      if (view.pages.contains(page.id)) continue;
+      QWidget* widget = buildPage(page);
+      view.stacks[b]->addWidget(widget);
+      view.pages.insert(page.id, widget);
+    }
+    if (!entry.branches[b].empty()) view.stacks[b]->setCurrentWidget(view.pages.value(entry.branches[b].back().id));
+  }
+  for (auto it = view.pages.begin(); it != view.pages.end();) {
+    if (alive.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    if (auto* stack = qobject_cast<QStackedWidget*>(it.value()->parentWidget())) stack->removeWidget(it.value());
+    it.value()->deleteLater();
+    it = view.pages.erase(it);
+  }
+  view.branches->setCurrentIndex(entry.activeBranch);
+
+  const QString location = entry.top().state.path();
+  const QString title = entry.shell->title ? entry.shell->title(location) : QString();
+  if (view.told && location == view.location && title == view.title) return;
+  view.told = true;
+  view.location = location;
+  view.title = title;
+  view.shell->showLocation(location, title);
+}
+
+}  // namespace brivel

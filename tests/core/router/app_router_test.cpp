@@ -1,0 +1,413 @@
+#include "app/core/router/app_router.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/core/router/live_location.h"
+#include "tests/core/router/router_fixture.h"
+
+namespace brivel {
+namespace {
+
+using test::RouterFixture;
+using test::runTask;
+
+class AppRouterTest : public RouterFixture {};
+
+// Lets deleteLater() run, so widgets that left the stack are gone.
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+TEST_F(AppRouterTest, StartsOnTheSignInPage) {
+  start();
+  EXPECT_EQ(router_->location(), QStringLiteral("/login"));
+  EXPECT_EQ(pageName(), QStringLiteral("LoginPage"));
+}
+
+TEST_F(AppRouterTest, GlobalRedirectSendsEachSessionWhereItMayGo) {
+  enum class Session { None, Signed, RefreshOnly, Unreadable };
+  struct Case {
+    Session session;
+    bool acting;
+    const char* location;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Session::None, false, "/profiles", "/login"},
+      {Session::None, false, "/clinic/reserves?open=3", "/login"},
+      {Session::None, false, "/nowhere", "/login"},
+      {Session::None, false, "/login", "/login"},
+      {Session::None, false, "/LOGIN", "/LOGIN"},
+      {Session::None, true, "/login", "/login"},
+      {Session::Signed, false, "/login", "/profiles"},
+      {Session::Signed, false, "/Login?next=1", "/profiles"},
+      {Session::Signed, false, "/orders?open=5", "/orders?open=5"},
+      {Session::RefreshOnly, false, "/login", "/profiles"},
+      {Session::RefreshOnly, false, "/dashboard", "/dashboard"},
+      {Session::Unreadable, false, "/orders", "/profiles"},
+      {Session::Unreadable, false, "/login", "/profiles"},
+      {Session::Unreadable, false, "/profiles", "/profiles"},
+      {Session::Unreadable, false, "/Profiles", "/Profiles"},
+      {Session::Signed, true, "/provider-team", "/provider-staff"},
+      {Session::Signed, true, "/Provider-Team", "/provider-staff"},
+      {Session::Signed, true, "/clinic/finance", "/provider-staff"},
+      {Session::Signed, true, "/coach", "/provider-staff"},
+      {Session::Signed, true, "/orders", "/provider-staff"},
+      {Session::Signed, true, "/clinic/reserves", "/clinic/reserves"},
+      {Session::Signed, true, "/clinic", "/clinic"},
+      {Session::Signed, true, "/profiles", "/profiles"},
+      {Session::Signed, true, "/staff", "/staff"},
+      {Session::Signed, true, "/driver", "/driver"},
+      {Session::Signed, true, "/companion/reserves", "/companion/reserves"},
+      // Regression: an escaped letter must not hide the section from the acting check.
+      {Session::Signed, true, "/cl%69nic/finance", "/provider-staff"},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    switch (c.session) {
+      case Session::None: signOut(); break;
+      case Session::Signed: signIn(); break;
+      case Session::RefreshOnly: storeRecord(QStringLiteral(R"({"version":1,"access":null,"refresh":"r"})")); break;
+      case Session::Unreadable: storeRecord(QStringLiteral("{not json")); break;
+    }
+    if (c.acting)
+      actForClinicReserves();
+    else
+      acting_.exit();
+    settle();
+    EXPECT_EQ(go(QLatin1String(c.location)), QLatin1String(c.expected));
+  }
+}
+
+TEST_F(AppRouterTest, AllowsFiveRedirectsInARowAndShowsTheLoopPageOnTheSixth) {
+  RouteTable table;
+  table.emplace_back(RouteSpec{QStringLiteral("/hop/:n"), placeholderPage(QStringLiteral("HopPage")), [](const NavigationState& s) {
+                                 const qint64 n = intOrZero(s.param(QStringLiteral("n")));
+                                 return n > 0 ? std::optional<QString>(QStringLiteral("/hop/%1").arg(n - 1)) : std::nullopt;
+                               }});
+  table.emplace_back(RouteSpec{QStringLiteral("/ping"), {}, [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/pong")); }});
+  table.emplace_back(RouteSpec{QStringLiteral("/pong"), {}, [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/ping")); }});
+  signIn();
+  start(std::move(table));
+
+  EXPECT_EQ(go(QStringLiteral("/hop/5")), QStringLiteral("/hop/0"));
+  EXPECT_EQ(pageName(), QStringLiteral("HopPage"));
+
+  EXPECT_EQ(go(QStringLiteral("/hop/6")), QStringLiteral("/hop/6"));
+  EXPECT_EQ(error(), RouterError::RedirectLoop);
+
+  go(QStringLiteral("/ping"));
+  EXPECT_EQ(error(), RouterError::RedirectLoop);
+}
+
+TEST_F(AppRouterTest, RouteLevelRedirectsKeepOrDropTheQueryAsEachRouteSays) {
+  struct Case {
+    const char* location;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/companion/pansions", "/pansion"},
+      {"/companion/pansions?id=4", "/pansion"},
+      {"/companion/pansions/wizard", "/pansion/wizard"},
+      {"/companion/pansions/wizard?id=4", "/pansion/wizard?id=4"},
+      {"/companion/school", "/school"},
+      {"/companion/school?tab=1", "/school"},
+      {"/companion/school/detail/7", "/school/detail/7"},
+      {"/companion/school/detail/7?tab=courses", "/school/detail/7"},
+      {"/companion/school/wizard", "/school/wizard"},
+      {"/companion/school/wizard?id=3", "/school/wizard?id=3"},
+      {"/companion/school/courses/9", "/school/courses/9"},
+      {"/companion/school/courses/9?schoolId=2", "/school/courses/9?schoolId=2"},
+      {"/companion/consultation", "/companion/reserves?kind=consultation"},
+      {"/companion/consultation?tab=packages", "/companion/services"},
+      {"/companion/consultation?tab=other", "/companion/reserves?kind=consultation"},
+      {"/requests/store", "/requests/store"},
+      {"/requests/driver", "/requests/driver"},
+      {"/requests/bogus", "/requests"},
+      {"/requests/Store", "/requests"},
+  };
+  signIn();
+  start();
+  for (const Case& c : cases) EXPECT_EQ(go(QLatin1String(c.location)), QLatin1String(c.expected)) << c.location;
+
+  go(QStringLiteral("/companion/school/courses/9?schoolId=2"));
+  EXPECT_EQ(pageName(), QStringLiteral("CompanionSchoolCoursePage"));
+  EXPECT_EQ(page()->argument(QStringLiteral("school")), QVariant(qint64(2)));
+
+  go(QStringLiteral("/requests/bogus"));
+  EXPECT_EQ(error(), RouterError::NotFound) << "\"/requests\" has no route of its own";
+}
+
+TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
+  signIn();
+  start();
+
+  go(QStringLiteral("/products/import/camera"));
+  EXPECT_EQ(pageName(), QStringLiteral("ShelfCameraPage"));
+  EXPECT_EQ(view_->currentShell(), nullptr) << "the shelf camera shows without the seller shell";
+
+  go(QStringLiteral("/products/import/42"));
+  EXPECT_EQ(pageName(), QStringLiteral("ProductImportReviewPage"));
+  ASSERT_NE(view_->currentShell(), nullptr);
+  EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("DashboardShell"));
+
+  go(QStringLiteral("/Clinic/Reserves"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicReservesPage"));
+
+  go(QStringLiteral("/clinic-invites"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(view_->currentShell(), nullptr);
+
+  for (const char* unknown : {"/nowhere", "/clinic/reserves/extra", "/coach/prescription", "/groomer/chat"}) {
+    EXPECT_EQ(go(QLatin1String(unknown)), QLatin1String(unknown));
+    EXPECT_EQ(error(), RouterError::NotFound) << unknown;
+  }
+}
+
+TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
+  const QVariant none;
+  struct Case {
+    QString location;
+    QVariant extra;
+    QString page;
+    QString argument;
+    QVariant expected;
+  };
+  const QList<Case> cases = {
+      {"/clinic/reserves?open=12", {}, "ClinicReservesPage", "open", qint64(12)},
+      {"/clinic/reserves?open=x", {}, "ClinicReservesPage", "open", none},
+      {"/coach/reserves", {}, "CoachReservesPage", "open", none},
+      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "edit", true},
+      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "step", qint64(2)},
+      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "fromCompanion", true},
+      {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "edit", false},
+      {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "step", qint64(0)},
+      {"/groomer/wizard?from=Companion", {}, "GroomerProfileWizardPage", "fromCompanion", false},
+      {"/reserve-call/15?video=true", {}, "CompanionReserveCallPage", "video", false},
+      {"/reserve-call/15?video=true", {}, "CompanionReserveCallPage", "id", qint64(15)},
+      {"/reserve-call/abc?video=1", {}, "CompanionReserveCallPage", "id", qint64(0)},
+      {"/reserve-call/abc?video=1", {}, "CompanionReserveCallPage", "video", true},
+      {"/reserve-call/3?name=%D8%B9%D9%84%DB%8C&from=operator", {}, "CompanionReserveCallPage", "name", QStringLiteral("علی")},
+      {"/reserve-call/3?name=%D8%B9%D9%84%DB%8C&from=operator", {}, "CompanionReserveCallPage", "fromOperator", true},
+      {"/reserve-chat/3", {}, "CompanionReserveChatPage", "name", QString()},
+      {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
+      {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
+      {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
+      {"/orders/tracking/3", {}, "ShipmentTrackingPage", "code", none},
+      {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
+      {"/orders?open=ab+c", {}, "OrdersPage", "open", QStringLiteral("ab c")},
+      {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
+      {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
+      {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "assistance", qint64(9)},
+      {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
+      {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "course", qint64(4)},
+      {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "school", qint64(9)},
+      {"/school/detail/x", {}, "CompanionSchoolPage", "id", qint64(0)},
+      {"/companion/services/8/edit", {}, "CompanionServiceWizardPage", "id", qint64(8)},
+      {"/companion/services/new", {}, "CompanionServiceWizardPage", "id", qint64(0)},
+      {"/companion/reserves?kind=today", {}, "CompanionReservationsPage", "kind", QStringLiteral("today")},
+      {"/companion/reserves", {}, "CompanionReservationsPage", "kind", none},
+      {"/store/wizard", {}, "StoreProfileWizardPage", "step", qint64(0)},
+      {"/pansion/wizard?id=6", {}, "CompanionPansionWizardPage", "id", qint64(6)},
+      {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
+      {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
+      // Extra values of the expected type are passed; any other type becomes none.
+      {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
+      {"/catalog", 5, "CatalogPage", "initialSearch", none},
+      {"/requests/store", QStringList{QStringLiteral("a"), QStringLiteral("b")}, "ApplicationRequestPage", "labels",
+       QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+      {"/requests/store", QVariantList{QStringLiteral("a")}, "ApplicationRequestPage", "labels", QStringList()},
+      {"/requests/companion", {}, "ApplicationRequestPage", "kind", QStringLiteral("companion")},
+      {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
+      {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
+  };
+  signIn();
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location.toStdString() + " " + c.argument.toStdString());
+    go(c.location, c.extra);
+    ASSERT_EQ(pageName(), c.page);
+    ASSERT_TRUE(page()->hasArgument(c.argument));
+    EXPECT_EQ(page()->argument(c.argument), c.expected);
+  }
+
+  go(QStringLiteral("/groomer/services/wizard?id=2&online=1"));
+  EXPECT_FALSE(page()->hasArgument(QStringLiteral("online"))) << "the groomer's service wizard has no online flag";
+}
+
+TEST_F(AppRouterTest, ActingChangeRechecksTheShownLocationAtOnce) {
+  signIn();
+  start();
+  go(QStringLiteral("/clinic/finance?tab=2"));
+
+  actForClinicReserves();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/provider-staff"));
+
+  acting_.exit();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/provider-staff")) << "leaving acting allows more; nothing moves";
+
+  go(QStringLiteral("/clinic/reserves"));
+  const QPointer<QWidget> shown = view_->currentPage();
+  actForClinicReserves();
+  settle();
+  flushDeletes();
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(view_->currentPage(), shown.data()) << "an allowed page is not built again";
+}
+
+TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
+  signIn();
+  start();
+  go(QStringLiteral("/profiles"));
+  const QPointer<QWidget> hub = view_->currentPage();
+
+  auto request = router_->push(QStringLiteral("/requests/store"), QStringList{QStringLiteral("label")});
+  settle();
+  EXPECT_EQ(pageName(), QStringLiteral("ApplicationRequestPage"));
+  EXPECT_EQ(router_->location(), QStringLiteral("/requests/store"));
+  ASSERT_TRUE(router_->canPop());
+  router_->pop(true);
+  EXPECT_EQ(runTask(std::move(request)), QVariant(true));
+  flushDeletes();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
+  EXPECT_EQ(view_->currentPage(), hub.data()) << "the page below the pushed one keeps its state";
+  EXPECT_FALSE(router_->canPop());
+
+  // Inside a shell the push stays in the shell.
+  go(QStringLiteral("/clinic/services"));
+  const QPointer<QWidget> shell = view_->currentShell();
+  auto wizard = router_->push(QStringLiteral("/clinic/services/wizard?id=3"));
+  settle();
+  EXPECT_EQ(view_->currentShell(), shell.data());
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicServiceWizardPage"));
+  router_->pop(QStringLiteral("saved"));
+  EXPECT_EQ(runTask(std::move(wizard)), QVariant(QStringLiteral("saved")));
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services"));
+
+  // A pushed page that a later go replaces ends its push without a value.
+  auto replaced = router_->push(QStringLiteral("/clinic/team"));
+  settle();
+  go(QStringLiteral("/profiles"));
+  EXPECT_FALSE(runTask(std::move(replaced)).isValid());
+}
+
+TEST_F(AppRouterTest, ALaterNavigationSupersedesOneStillReadingTheSession) {
+  signIn();
+  start();
+  auto pushed = router_->push(QStringLiteral("/clinic/team"));
+  router_->go(QStringLiteral("/orders"));
+  router_->go(QStringLiteral("/store"));
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/store"));
+  EXPECT_FALSE(router_->canPop());
+  EXPECT_FALSE(runTask(std::move(pushed)).isValid());
+}
+
+TEST_F(AppRouterTest, ShellStaysOnScreenWhileItsChildPageChanges) {
+  signIn();
+  start();
+  go(QStringLiteral("/clinic"));
+  const QPointer<RouteShell> shell = view_->currentShell();
+  const QPointer<QWidget> dashboard = view_->currentPage();
+  ASSERT_TRUE(shell);
+  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->title(), QStringLiteral("داشبورد کلینیک"));
+
+  go(QStringLiteral("/clinic/reserves?open=4"));
+  flushDeletes();
+  EXPECT_EQ(view_->currentShell(), shell.data());
+  EXPECT_FALSE(dashboard) << "a replaced child page is destroyed";
+  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->title(), QStringLiteral("مدیریت رزروها"));
+  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->location(), QStringLiteral("/clinic/reserves"));
+
+  go(QStringLiteral("/coach"));
+  flushDeletes();
+  EXPECT_FALSE(shell) << "another shell replaces this one";
+  EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("CoachShell"));
+}
+
+TEST_F(AppRouterTest, DriverBranchesStayAliveSideBySide) {
+  signIn();
+  start();
+  go(QStringLiteral("/driver"));
+  const QPointer<QWidget> map = view_->currentPage();
+  const quint64 entry = router_->stack().back().id;
+
+  go(QStringLiteral("/driver/wallet"));
+  flushDeletes();
+  ASSERT_TRUE(map) << "the dashboard lives on while the second branch is shown";
+  EXPECT_FALSE(map->isVisibleTo(view_.get()));
+  EXPECT_EQ(router_->activeBranch(entry), 1);
+  const QPointer<QWidget> wallet = view_->currentPage();
+
+  go(QStringLiteral("/driver"));
+  flushDeletes();
+  EXPECT_EQ(view_->currentPage(), map.data());
+  EXPECT_EQ(router_->stack().back().id, entry);
+
+  router_->goBranch(entry, 1);
+  settle();
+  flushDeletes();
+  EXPECT_EQ(router_->location(), QStringLiteral("/driver/wallet")) << "a branch opens on the page it showed last";
+  EXPECT_EQ(view_->currentPage(), wallet.data());
+}
+
+TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
+  struct Case {
+    const char* location;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/clinic/reserves", "/clinic"},
+      {"/clinic/services/wizard", "/clinic/services"},
+      {"/clinic", "/profiles"},
+      {"/catalog", "/products"},
+      {"/store-comments", "/more"},
+      {"/school/reserves", "/school"},
+      {"/operator/records", "/operator"},
+      {"/operator", "/profiles"},
+      {"/driver/wallet", "/driver"},
+  };
+  signIn();
+  start();
+  for (const Case& c : cases) {
+    go(QLatin1String(c.location));
+    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
+    ASSERT_NE(shell, nullptr) << c.location;
+    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
+    settle();
+    EXPECT_EQ(router_->location(), QLatin1String(c.expected)) << c.location;
+  }
+
+  go(QStringLiteral("/clinic/services"));
+  auto done = router_->push(QStringLiteral("/clinic/services/wizard"));
+  settle();
+  qobject_cast<PlaceholderShell*>(view_->currentShell())->back();
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services")) << "back pops a pushed page first";
+  EXPECT_FALSE(runTask(std::move(done)).isValid());
+}
+
+TEST(LiveLocation, RebuildsWithThePathOfEveryNewLocation) {
+  test::FakeSecureStore store;
+  AppSecureStorage secure(store);
+  TokenStorage tokens(secure);
+  runTask(tokens.save(QStringLiteral("a"), QStringLiteral("r")));
+  ProviderActing acting;
+  AppRouter router(appRouteTable(), [&] { return tokens.readSession(); }, acting, QStringLiteral("/dashboard"));
+  QStringList seen;
+  LiveLocation live(router, [&](const QString& location) {
+    seen.append(location);
+    return new QWidget();
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return !router.isNavigating(); }));
+
+  router.go(QStringLiteral("/products/import/77?x=1"));
+  ASSERT_TRUE(test::waitUntil([&] { return !router.isNavigating(); }));
+  EXPECT_EQ(seen, (QStringList{QString(), QStringLiteral("/dashboard"), QStringLiteral("/products/import/77")}));
+  EXPECT_NE(live.content(), nullptr);
+}
+
+}  // namespace
+}  // namespace brivel
