@@ -8,8 +8,7 @@
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/provider_acting/provider_acting.h"
-#include "tests/support/backend_fixture.h"
-#include "tests/support/fake_secure_store.h"
+#include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
 
 namespace brivel {
@@ -24,23 +23,14 @@ const QString kRenewal = QStringLiteral("/api/Account/refreshtoken");
 const QString kExpired = QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
 const QString kRenewalFailed = QStringLiteral("تمدید ورود انجام نشد؛ اتصال را بررسی و دوباره تلاش کنید.");
 
-// A DioClient of its own over the in-process back end, with an in-memory secure store.
-class DioClientTest : public test::BackendFixture {
+class DioClientTest : public test::DioClientFixture {
  protected:
   void SetUp() override {
-    BackendFixture::SetUp();
-    secure_ = std::make_unique<AppSecureStorage>(store_);
-    tokens_ = std::make_unique<TokenStorage>(*secure_);
-    client_ = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);
+    DioClientFixture::SetUp();
     DioClient::actingForbiddenHook = nullptr;
   }
   void TearDown() override { DioClient::actingForbiddenHook = nullptr; }
 
-  void signInAs(const QString& account, bool withRefresh = true) {
-    const test::SessionTokens session = signIn(account);
-    runTask(tokens_->save(session.access, withRefresh ? std::optional(session.refresh) : std::nullopt));
-    backend().clearRequestLog();
-  }
   void expireAccessToken() { backend().advanceClock(std::chrono::hours(2)); }
 
   int countRequests(const QByteArray& method, const QString& path) const {
@@ -76,11 +66,6 @@ class DioClientTest : public test::BackendFixture {
     throw std::logic_error("no failure");
   }
 
-  test::FakeSecureStore store_;
-  std::unique_ptr<AppSecureStorage> secure_;
-  std::unique_ptr<TokenStorage> tokens_;
-  ProviderActing acting_;
-  std::unique_ptr<DioClient> client_;
 };
 
 QCoro::Task<int> fetchAllAtOnce(HttpClient& client, const QString& path, int count) {

@@ -9,8 +9,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/provider_acting/provider_acting.h"
-#include "tests/support/backend_fixture.h"
-#include "tests/support/fake_secure_store.h"
+#include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
 
 namespace brivel {
@@ -32,16 +31,11 @@ QJsonObject page(const QJsonArray& list, std::optional<int> total = std::nullopt
   return QJsonObject{{QStringLiteral("isSuccess"), true}, {QStringLiteral("data"), data}};
 }
 
-class ProviderPanelsTest : public test::BackendFixture {
+class ProviderPanelsTest : public test::DioClientFixture {
  protected:
   void SetUp() override {
-    BackendFixture::SetUp();
-    secure_ = std::make_unique<AppSecureStorage>(store_);
-    tokens_ = std::make_unique<TokenStorage>(*secure_);
-    client_ = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);
-    const test::SessionTokens session = signIn(QStringLiteral("clinic"));
-    runTask(tokens_->save(session.access, session.refresh));
-    backend().clearRequestLog();
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("clinic"));
   }
   // Each body answers one request, in order.
   void scriptPages(const QList<QJsonValue>& bodies) {
@@ -56,11 +50,6 @@ class ProviderPanelsTest : public test::BackendFixture {
     return n;
   }
 
-  test::FakeSecureStore store_;
-  std::unique_ptr<AppSecureStorage> secure_;
-  std::unique_ptr<TokenStorage> tokens_;
-  ProviderActing acting_;
-  std::unique_ptr<DioClient> client_;
 };
 
 TEST_F(ProviderPanelsTest, LoadsTheSeedPanelsInPagesOfTwentyWhateverTheCallerAsks) {
