@@ -9,9 +9,13 @@
 #include <cstdio>
 
 #include "app/core/design/app_fonts.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/app_routes.h"
 #include "app/core/router/router_view.h"
+#include "app/core/theme/app_theme.h"
+#include "app/core/theme/theme_controller.h"
 
 namespace brivel {
 
@@ -19,14 +23,36 @@ void prepareApplication() {
   installAppRoutes();
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
-  font.setPointSizeF(11);
+  font.setPixelSize(AppTextStyles::size13.pixelSize);
   QApplication::setFont(font);
 }
+
+namespace {
+
+// The whole application takes the appearance of `light`; every widget repaints, so colours read
+// at paint time follow, and the pages on screen stay where they are.
+void applyAppTheme(bool light) {
+  const AppTheme theme = AppTheme::build(light);
+  QApplication::setPalette(theme.palette);
+  qApp->setStyleSheet(theme.styleSheet);
+  for (QWidget* widget : QApplication::allWidgets()) widget->update();
+}
+
+}  // namespace
 
 BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("brivelProviderApp"));
   setLayoutDirection(Qt::RightToLeft);
   setAutoFillBackground(true);
+
+  applyAppTheme(ThemeController::isLight());
+  connect(&ThemeController::instance(), &ThemeController::changed, this, [applied = ThemeController::isLight()]() mutable {
+    if (ThemeController::isLight() == applied) return;
+    applied = ThemeController::isLight();
+    applyAppTheme(applied);
+  });
+  ThemeController::instance().load();
+  new WindowOverlayHost(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

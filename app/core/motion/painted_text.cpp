@@ -1,0 +1,91 @@
+#include "app/core/motion/painted_text.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "app/core/theme/app_colors.h"
+
+namespace brivel {
+
+PaintedText::PaintedText(AppTextStyle style, QWidget* parent)
+    : QWidget(parent), style_(style), font_(style.font()) {
+  setFont(font_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void PaintedText::setTextStyle(const AppTextStyle& style) {
+  style_ = style;
+  font_ = style.font();
+  setFont(font_);
+  textChanged();
+}
+
+void PaintedText::setAlignment(Qt::Alignment alignment) {
+  alignment_ = alignment;
+  update();
+}
+
+void PaintedText::setMaxLines(int maxLines) {
+  maxLines_ = std::max(0, maxLines);
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(hasHeightForWidth());
+  setSizePolicy(policy);
+  textChanged();
+}
+
+int PaintedText::flags() const { return int(alignment_) | (maxLines_ == 1 ? 0 : int(Qt::TextWordWrap)); }
+
+QColor PaintedText::textColor() const { return style_.color.value_or(AppColors::textPrimary).resolved(); }
+
+QRect PaintedText::textRect(const QString& text, int width) const {
+  const QFontMetrics metrics(font_);
+  if (maxLines_ == 1) return {0, 0, metrics.horizontalAdvance(text), metrics.height()};
+  QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), text);
+  if (maxLines_ > 1) box.setHeight(std::min(box.height(), maxLines_ * metrics.lineSpacing()));
+  return box;
+}
+
+QSize PaintedText::sizeHint() const {
+  const QFontMetrics metrics(font_);
+  const QString text = displayText();
+  int widest = 0;
+  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return {widest, textRect(text, widest).height()};
+}
+
+QSize PaintedText::minimumSizeHint() const {
+  const QFontMetrics metrics(font_);
+  if (maxLines_ == 1) return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
+  return {0, metrics.height()};
+}
+
+int PaintedText::heightForWidth(int width) const { return textRect(displayText(), width).height(); }
+
+void PaintedText::textChanged() {
+  const QSize hint = sizeHint();
+  if (hint != lastHint_) {
+    lastHint_ = hint;
+    updateGeometry();
+  }
+  update();
+}
+
+void PaintedText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font_);
+  painter.setPen(textColor());
+  const QString text = displayText();
+  if (maxLines_ == 1) {
+    const QString shown = QFontMetrics(font_).elidedText(text, Qt::ElideRight, width());
+    painter.drawText(rect(), flags(), shown);
+    return;
+  }
+  QRect area = rect();
+  if (maxLines_ > 1) area.setHeight(std::min(area.height(), maxLines_ * QFontMetrics(font_).lineSpacing()));
+  painter.setClipRect(area);
+  painter.drawText(area, flags(), text);
+}
+
+}  // namespace brivel

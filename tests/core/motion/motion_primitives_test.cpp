@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "app/core/motion/app_animated_background.h"
+#include "app/core/motion/error_shake.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/motion/reveal.h"
+#include "app/core/motion/success_check.h"
+#include "app/core/theme/app_colors.h"
+#include "tests/core/motion/motion_test_support.h"
+
+namespace brivel {
+namespace {
+
+using MotionPrimitivesTest = test::MotionTest;
+
+TEST_F(MotionPrimitivesTest, RevealWaitsAtMost320MsWhateverTheIndex) {
+  for (const int index : {8, 20}) {
+    Reveal reveal(new QLabel(QStringLiteral("ردیف")), index);
+    EXPECT_EQ(reveal.value(), 0) << "hidden before it is shown";
+    reveal.show();
+    advance(320);
+    EXPECT_EQ(reveal.value(), 0) << index;
+    advance(10);
+    EXPECT_GT(reveal.value(), 0) << index;
+    advance(420);
+    EXPECT_EQ(reveal.value(), 1) << index;
+  }
+  Reveal first(new QLabel(QStringLiteral("ردیف")), 0);
+  first.show();
+  advance(10);
+  EXPECT_GT(first.value(), 0) << "the first item does not wait";
+}
+
+TEST_F(MotionPrimitivesTest, ErrorShakeMovesOnlyWhenTheTriggerChanges) {
+  ErrorShake shake(new QLabel(QStringLiteral("فیلد")), 0);
+  shake.show();
+  shake.setTrigger(0);
+  advance(60);
+  EXPECT_EQ(shake.offset(), 0) << "the same trigger does not move";
+
+  shake.setTrigger(42);
+  advance(60);
+  EXPECT_NE(shake.offset(), 0);
+  EXPECT_LE(std::abs(shake.offset()), 6);
+  advance(ErrorShake::kDurationMs);
+  EXPECT_EQ(shake.offset(), 0) << "settles in place";
+}
+
+TEST_F(MotionPrimitivesTest, PressableWithoutAnActionStaysInert) {
+  auto* child = new QLabel(QStringLiteral("کارت"));
+  child->setCursor(Qt::IBeamCursor);
+  Pressable inert(child, nullptr);
+  inert.resize(120, 40);
+  inert.show();
+  QTest::mousePress(&inert, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs);
+  EXPECT_FALSE(inert.isPressed());
+  EXPECT_EQ(inert.scale(), 1);
+  EXPECT_NE(inert.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(child->cursor().shape(), Qt::IBeamCursor);
+  QTest::mouseRelease(&inert, Qt::LeftButton, {}, QPoint(60, 20));
+}
+
+TEST_F(MotionPrimitivesTest, PressableShrinksWhilePressedAndTapsOnRelease) {
+  int taps = 0;
+  Pressable pressable(new QLabel(QStringLiteral("کارت")), [&] { ++taps; });
+  pressable.resize(120, 40);
+  pressable.show();
+  EXPECT_EQ(pressable.cursor().shape(), Qt::PointingHandCursor);
+
+  QTest::mousePress(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs);
+  EXPECT_TRUE(pressable.isPressed());
+  EXPECT_NEAR(pressable.scale(), Pressable::kPressedScale, 1e-9);
+  EXPECT_EQ(taps, 0);
+  QTest::mouseRelease(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(pressable.scale(), 1);
+
+  QTest::mousePress(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  QTest::mouseRelease(&pressable, Qt::LeftButton, {}, QPoint(400, 20));
+  EXPECT_EQ(taps, 1) << "released outside: no tap";
+}
+
+TEST_F(MotionPrimitivesTest, SuccessCheckDrawsNoCheckBeforeFortyPercent) {
+  // The middle of the check's first stroke, (0.375 s, 0.59 s), inside the faint disc.
+  const int size = 100;
+  auto alphaAtStroke = [&](int elapsedMs) {
+    SuccessCheck check(size);
+    check.show();
+    advance(elapsedMs);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    check.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(image.pixel(int(0.375 * size), int(0.59 * size)));
+  };
+  const int faintDisc = alphaAtStroke(int(0.39 * SuccessCheck::kDurationMs));
+  const int drawn = alphaAtStroke(SuccessCheck::kDurationMs);
+  EXPECT_LT(faintDisc, 80);
+  EXPECT_GT(drawn, 200);
+}
+
+TEST_F(MotionPrimitivesTest, BackdropPausesInTheBackgroundAndResumesWithoutAJump) {
+  AppAnimatedBackground backdrop(AppMotionBackgroundKind::mesh, {AppColors::brand, AppColors::orange});
+  backdrop.resize(200, 120);
+  backdrop.show();
+  advance(65);
+  EXPECT_EQ(backdrop.progress(), 0) << "blobs paint every 66 ms";
+  advance(66 * 15 - 65);
+  const qreal before = backdrop.progress();
+  EXPECT_NEAR(before, 0.99 / 24, 1e-6);
+
+  backdrop.applicationStateChanged(Qt::ApplicationHidden);
+  advance(5000);
+  EXPECT_EQ(backdrop.progress(), before);
+  backdrop.applicationStateChanged(Qt::ApplicationActive);
+  advance(66);
+  EXPECT_NEAR(backdrop.progress(), before + 0.066 / 24, 1e-6) << "continues where it stopped";
+}
+
+TEST_F(MotionPrimitivesTest, BackdropStaysStillWhenTheDesktopAsksForNoAnimations) {
+  desktop.setDisabled(true);
+  AppAnimatedBackground backdrop(AppMotionBackgroundKind::galaxy, {AppColors::brand});
+  backdrop.resize(200, 120);
+  backdrop.show();
+  advance(10000);
+  EXPECT_EQ(backdrop.progress(), 0);
+  EXPECT_FALSE(backdrop.isRunning());
+  (void)backdrop.grab();
+  desktop.setDisabled(false);
+  advance(33);
+  EXPECT_GT(backdrop.progress(), 0);
+}
+
+TEST_F(MotionPrimitivesTest, EveryBackdropKindPaints) {
+  for (const auto kind : {AppMotionBackgroundKind::aurora, AppMotionBackgroundKind::mesh, AppMotionBackgroundKind::stars,
+                          AppMotionBackgroundKind::sonar, AppMotionBackgroundKind::dotWave,
+                          AppMotionBackgroundKind::galaxy}) {
+    AppAnimatedBackground backdrop(kind, {AppColors::brand, AppColors::orange});
+    backdrop.resize(160, 100);
+    backdrop.show();
+    advance(41000);  // a quarter into the galaxy's cycle, while its first shooting star flies
+    const QImage image = backdrop.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+  }
+}
+
+}  // namespace
+}  // namespace brivel

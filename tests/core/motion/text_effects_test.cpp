@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/core/motion/animated_counter.h"
+#include "app/core/motion/animated_number_text.h"
+#include "app/core/motion/blur_text.h"
+#include "app/core/motion/motion_curves.h"
+#include "app/core/motion/word_rotate.h"
+#include "app/core/platform/activity.h"
+#include "tests/core/motion/motion_test_support.h"
+
+namespace brivel {
+namespace {
+
+using TextEffectsTest = test::MotionTest;
+
+constexpr int kHalf = AnimatedNumberText::kDurationMs / 2;
+
+TEST_F(TextEffectsTest, NumbersCountUpInTheDigitsAndSeparatorsTheyWereWrittenIn) {
+  struct Case {
+    QString text;
+    QString atStart;
+  };
+  const Case cases[] = {
+      {QStringLiteral("۱۲٬۵۰۰ تومان"), QStringLiteral("۰ تومان")},
+      {QStringLiteral("1,250 items"), QStringLiteral("0 items")},
+      {QStringLiteral("٣٤٥ طلب"), QStringLiteral("٠ طلب")},
+      {QStringLiteral("12500 و 7"), QStringLiteral("0 و 0")},
+  };
+  for (const auto& c : cases) {
+    AnimatedNumberText text(c.text);
+    text.show();
+    EXPECT_EQ(text.shownText(), c.atStart) << c.text.toStdString();
+    advance(kHalf);
+    const QString halfway = text.shownText();
+    EXPECT_NE(halfway, c.atStart);
+    EXPECT_NE(halfway, c.text);
+    advance(kHalf);
+    EXPECT_EQ(text.shownText(), c.text) << c.text.toStdString();
+  }
+  AnimatedNumberText grouped(QStringLiteral("۱۲٬۵۰۰ تومان"));
+  grouped.show();
+  advance(kHalf);
+  EXPECT_TRUE(grouped.shownText().contains(QChar(0x066C))) << grouped.shownText().toStdString();
+  AnimatedNumberText plain(QStringLiteral("12500"));
+  plain.show();
+  advance(kHalf);
+  EXPECT_FALSE(plain.shownText().contains(QLatin1Char(','))) << "no separator where the source had none";
+}
+
+TEST_F(TextEffectsTest, ANewTextCountsOnFromTheValueOnScreen) {
+  AnimatedNumberText text(QStringLiteral("300 کار"));
+  text.show();
+  advance(kHalf / 2);
+  const QString onScreen = text.shownText();
+  ASSERT_NE(onScreen, QStringLiteral("300 کار"));
+  ASSERT_NE(onScreen, QStringLiteral("0 کار"));
+
+  text.setText(QStringLiteral("500 کار"));
+  EXPECT_EQ(text.shownText(), onScreen) << "neither 300 nor 0";
+  advance(AnimatedNumberText::kDurationMs);
+  EXPECT_EQ(text.shownText(), QStringLiteral("500 کار"));
+}
+
+TEST_F(TextEffectsTest, ATextWithoutNumbersIsShownAsItIsWithoutAnimation) {
+  AnimatedNumberText text(QStringLiteral("بدون عدد"));
+  text.show();
+  EXPECT_EQ(text.shownText(), QStringLiteral("بدون عدد"));
+  EXPECT_TRUE(Activity::instance().isIdle());
+}
+
+// Runs longer than 64 bits used to overflow into garbage, and counting a run with a leading zero
+// dropped the zero for good.
+TEST_F(TextEffectsTest, IdentifiersAreShownAsTheyStandWhileCountsAnimate) {
+  struct Case {
+    QString text;
+    QString atStart;
+  };
+  const Case cases[] = {
+      {QStringLiteral("شبا IR062960000000100324200001"), QStringLiteral("شبا IR062960000000100324200001")},
+      {QStringLiteral("کارت 60379912345678901234 مبلغ 1,500"), QStringLiteral("کارت 60379912345678901234 مبلغ 0")},
+      {QStringLiteral("9223372036854775808"), QStringLiteral("9223372036854775808")},
+      {QStringLiteral("تلفن ۰۹۱۲۳۴۵۶۷۸۹"), QStringLiteral("تلفن ۰۹۱۲۳۴۵۶۷۸۹")},
+      {QStringLiteral("۱۴۰۳/۰۵/۰۱"), QStringLiteral("۰/۰۵/۰۱")},
+  };
+  for (const auto& c : cases) {
+    AnimatedNumberText text(c.text);
+    text.show();
+    EXPECT_EQ(text.shownText(), c.atStart) << c.text.toStdString();
+    advance(kHalf);
+    if (c.atStart == c.text) {
+      EXPECT_EQ(text.shownText(), c.text) << "halfway";
+    }
+    advance(kHalf);
+    EXPECT_EQ(text.shownText(), c.text) << c.text.toStdString();
+  }
+}
+
+TEST_F(TextEffectsTest, TheLargestCountsEndOnTheirExactValue) {
+  for (const QString& value : {QStringLiteral("9223372036854775807"), QStringLiteral("999999999999999999"),
+                              QStringLiteral("9,007,199,254,740,993")}) {
+    AnimatedNumberText text(value);
+    text.show();
+    advance(kHalf);
+    EXPECT_NE(text.shownText(), value);
+    advance(kHalf);
+    EXPECT_EQ(text.shownText(), value);
+  }
+}
+
+TEST_F(TextEffectsTest, CounterShowsItsFirstValueAndRollsToLaterOnes) {
+  AnimatedCounter counter(12, [](qint64 v) { return QString::number(v) + QStringLiteral(" سفارش"); });
+  counter.show();
+  EXPECT_EQ(counter.current(), 12);
+  counter.setValue(20);
+  advance(kHalf);
+  EXPECT_GT(counter.current(), 12);
+  EXPECT_LT(counter.current(), 20);
+  advance(kHalf);
+  EXPECT_EQ(counter.current(), 20);
+}
+
+TEST_F(TextEffectsTest, WordRotationStepsEveryIntervalUnlessTheDesktopAsksForNoAnimations) {
+  const QStringList words{QStringLiteral("الف"), QStringLiteral("ب"), QStringLiteral("پ")};
+  WordRotate rotating(words);
+  advance(2399);
+  EXPECT_EQ(rotating.index(), 0);
+  advance(1);
+  EXPECT_EQ(rotating.index(), 1);
+  advance(2 * 2400);
+  EXPECT_EQ(rotating.index(), 0) << "wraps around";
+
+  desktop.setDisabled(true);
+  WordRotate still(words);
+  advance(10 * 2400);
+  EXPECT_EQ(still.index(), 0);
+  EXPECT_EQ(rotating.index(), 0) << "a running rotation stops when the desktop asks";
+}
+
+TEST_F(TextEffectsTest, BlurTextOfTwelveWordsEndsAfter1690Ms) {
+  BlurText text(QStringLiteral("یک دو سه چهار پنج شش هفت هشت نه ده یازده دوازده"));
+  ASSERT_EQ(text.words().size(), 12);
+  text.resize(300, 80);
+  text.show();
+  advance(90);
+  EXPECT_GT(text.wordValue(0), 0);
+  EXPECT_EQ(text.wordValue(1), 0) << "the second word starts 90 ms later";
+  advance(1689 - 90);
+  EXPECT_LT(text.wordValue(11), 1);
+  advance(1);
+  EXPECT_EQ(text.wordValue(11), 1);
+  EXPECT_TRUE(Activity::instance().isIdle());
+  (void)text.grab();  // paints every word sharp without trouble
+}
+
+}  // namespace
+}  // namespace brivel
