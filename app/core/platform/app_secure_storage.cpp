@@ -6,10 +6,19 @@ namespace brivel {
 
 AppSecureStorage::AppSecureStorage(SecureStore& backend) : backend_(backend) {}
 
+namespace {
+SecureStore* processBackend = nullptr;
+}
+
+void AppSecureStorage::useProcessBackend(SecureStore* backend) { processBackend = backend; }
+
 AppSecureStorage& AppSecureStorage::instance() {
-  static KeychainSecureStore backend;
-  static AppSecureStorage storage(backend);
-  return storage;
+  static AppSecureStorage* storage = [] {
+    if (processBackend) return new AppSecureStorage(*processBackend);
+    static KeychainSecureStore keychain;
+    return new AppSecureStorage(keychain);
+  }();
+  return *storage;
 }
 
 QCoro::Task<std::optional<QString>> AppSecureStorage::read(QString key) {

@@ -15,6 +15,9 @@ class AppSecureStorage {
 
   // The process's instance over the platform store, created on first use.
   static AppSecureStorage& instance();
+  // Tools that must not touch the user's keyring (the snapshot tool) put another store under the
+  // process's instance; only before its first use.
+  static void useProcessBackend(SecureStore* backend);
 
   // Text stored under `key`, or nullopt when it is absent. Errors are the backend's own
   // (SecureStoreError for the platform store).

@@ -16,6 +16,9 @@ class Preferences {
 
   // The process's store over QSettings, created on first use.
   static Preferences& instance();
+  // Tools that must not touch the user's settings put another store in its place; only before
+  // the first use of instance().
+  static void useProcessInstance(Preferences* preferences);
 
   virtual std::optional<qint64> intValue(const QString& key) const = 0;
   virtual std::optional<bool> boolValue(const QString& key) const = 0;

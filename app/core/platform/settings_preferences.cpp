@@ -24,8 +24,14 @@ SettingsPreferences::SettingsPreferences(const QString& filePath)
 
 SettingsPreferences::~SettingsPreferences() = default;
 
+namespace {
+Preferences* processPreferences = nullptr;
+}
+
+void Preferences::useProcessInstance(Preferences* preferences) { processPreferences = preferences; }
+
 Preferences& Preferences::instance() {
-  static SettingsPreferences preferences;
+  static Preferences& preferences = processPreferences ? *processPreferences : *new SettingsPreferences();
   return preferences;
 }
 
