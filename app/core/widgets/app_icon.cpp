@@ -1,0 +1,360 @@
+#include "app/core/widgets/app_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace brivel {
+
+namespace {
+
+// Outlines on the 24-unit grid. `fill` collects the shapes that an icon fills even as a line
+// icon (the dot of "info", the sun's centre stays a line).
+struct Glyph {
+  QPainterPath line;
+  QPainterPath closed;  // outline that `filled` fills
+};
+
+void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
+  auto it = points.begin();
+  path.moveTo(*it);
+  for (++it; it != points.end(); ++it) path.lineTo(*it);
+}
+
+void circle(QPainterPath& path, QPointF centre, qreal r) { path.addEllipse(centre, r, r); }
+
+void rounded(QPainterPath& path, QRectF rect, qreal r) { path.addRoundedRect(rect, r, r); }
+
+Glyph glyphOf(AppIcon icon) {
+  Glyph g;
+  QPainterPath& p = g.line;
+  switch (icon) {
+    case AppIcon::search:
+      circle(p, {10.5, 10.5}, 6.5);
+      polyline(p, {{15.5, 15.5}, {20.5, 20.5}});
+      break;
+    case AppIcon::close:
+      polyline(p, {{6, 6}, {18, 18}});
+      polyline(p, {{18, 6}, {6, 18}});
+      break;
+    case AppIcon::chevronLeft:
+      polyline(p, {{15, 5}, {8, 12}, {15, 19}});
+      break;
+    case AppIcon::chevronRight:
+      polyline(p, {{9, 5}, {16, 12}, {9, 19}});
+      break;
+    case AppIcon::chevronDown:
+      polyline(p, {{5, 9}, {12, 16}, {19, 9}});
+      break;
+    case AppIcon::check:
+      polyline(p, {{4.5, 12.5}, {9.5, 17.5}, {19.5, 6.5}});
+      break;
+    case AppIcon::plus:
+      polyline(p, {{12, 5}, {12, 19}});
+      polyline(p, {{5, 12}, {19, 12}});
+      break;
+    case AppIcon::minus:
+      polyline(p, {{5, 12}, {19, 12}});
+      break;
+    case AppIcon::star: {
+      QPainterPath star;
+      for (int i = 0; i < 10; ++i) {
+        const qreal r = i % 2 == 0 ? 9.5 : 4.2;
+        const qreal a = qDegreesToRadians(-90.0 + i * 36.0);
+        const QPointF pt(12 + r * qCos(a), 12.8 + r * qSin(a));
+        if (i == 0) star.moveTo(pt); else star.lineTo(pt);
+      }
+      star.closeSubpath();
+      p.addPath(star);
+      g.closed = star;
+      break;
+    }
+    case AppIcon::sun:
+      circle(p, {12, 12}, 4);
+      for (int i = 0; i < 8; ++i) {
+        const qreal a = qDegreesToRadians(i * 45.0);
+        polyline(p, {{12 + 7 * qCos(a), 12 + 7 * qSin(a)}, {12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a)}});
+      }
+      break;
+    case AppIcon::moon: {
+      QPainterPath outer;
+      circle(outer, {12, 12}, 8.5);
+      QPainterPath bite;
+      circle(bite, {16.5, 8}, 7);
+      p.addPath(outer.subtracted(bite));
+      break;
+    }
+    case AppIcon::user:
+      circle(p, {12, 8}, 4);
+      p.moveTo(4.5, 20.5);
+      p.cubicTo(5.5, 15.5, 8.5, 14, 12, 14);
+      p.cubicTo(15.5, 14, 18.5, 15.5, 19.5, 20.5);
+      break;
+    case AppIcon::users:
+      circle(p, {9, 8.5}, 3.5);
+      p.moveTo(2.5, 20);
+      p.cubicTo(3.2, 15.8, 5.8, 14.3, 9, 14.3);
+      p.cubicTo(12.2, 14.3, 14.8, 15.8, 15.5, 20);
+      p.moveTo(15.5, 5.2);
+      p.cubicTo(17.5, 5.6, 18.5, 7, 18.5, 8.5);
+      p.cubicTo(18.5, 10, 17.5, 11.4, 15.5, 11.8);
+      p.moveTo(17.5, 14.6);
+      p.cubicTo(19.6, 15.3, 21, 17, 21.5, 20);
+      break;
+    case AppIcon::calendar:
+      rounded(p, {3.5, 5, 17, 15.5}, 2.5);
+      polyline(p, {{3.5, 10}, {20.5, 10}});
+      polyline(p, {{8, 3}, {8, 7}});
+      polyline(p, {{16, 3}, {16, 7}});
+      break;
+    case AppIcon::clock:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{12, 7}, {12, 12}, {15.5, 14}});
+      break;
+    case AppIcon::wallet:
+      rounded(p, {3, 6, 18, 13.5}, 2.5);
+      polyline(p, {{5.5, 6}, {15.5, 3.5}, {17, 6}});
+      rounded(p, {14.5, 10.5, 6.5, 4.5}, 1.5);
+      break;
+    case AppIcon::bell:
+      p.moveTo(6, 16.5);
+      p.lineTo(6, 11);
+      p.cubicTo(6, 7.2, 8.6, 4.5, 12, 4.5);
+      p.cubicTo(15.4, 4.5, 18, 7.2, 18, 11);
+      p.lineTo(18, 16.5);
+      p.lineTo(19.5, 18);
+      p.lineTo(4.5, 18);
+      p.closeSubpath();
+      p.moveTo(10, 20.5);
+      p.lineTo(14, 20.5);
+      break;
+    case AppIcon::home:
+      polyline(p, {{3.5, 11}, {12, 4}, {20.5, 11}});
+      polyline(p, {{6, 9.5}, {6, 20}, {18, 20}, {18, 9.5}});
+      polyline(p, {{10, 20}, {10, 14.5}, {14, 14.5}, {14, 20}});
+      break;
+    case AppIcon::store:
+      polyline(p, {{4.5, 4.5}, {19.5, 4.5}, {21, 9.5}, {3, 9.5}, {4.5, 4.5}});
+      polyline(p, {{5, 9.5}, {5, 20}, {19, 20}, {19, 9.5}});
+      polyline(p, {{9.5, 20}, {9.5, 14.5}, {14.5, 14.5}, {14.5, 20}});
+      break;
+    case AppIcon::paw:
+      p.addEllipse(QPointF(7, 9), 1.8, 2.3);
+      p.addEllipse(QPointF(10.5, 5.8), 1.8, 2.3);
+      p.addEllipse(QPointF(14.5, 5.8), 1.8, 2.3);
+      p.addEllipse(QPointF(18, 9), 1.8, 2.3);
+      p.moveTo(12.5, 11.5);
+      p.cubicTo(15.5, 11.5, 18.5, 16, 17.5, 18.5);
+      p.cubicTo(16.5, 20.5, 14, 19.5, 12.5, 19.5);
+      p.cubicTo(11, 19.5, 8.5, 20.5, 7.5, 18.5);
+      p.cubicTo(6.5, 16, 9.5, 11.5, 12.5, 11.5);
+      p.closeSubpath();
+      break;
+    case AppIcon::phone:
+      p.moveTo(5, 4.5);
+      p.lineTo(8.5, 4.5);
+      p.lineTo(10, 8.5);
+      p.lineTo(8, 10);
+      p.cubicTo(9, 12.2, 11.8, 15, 14, 16);
+      p.lineTo(15.5, 14);
+      p.lineTo(19.5, 15.5);
+      p.lineTo(19.5, 19);
+      p.cubicTo(19.5, 19.6, 19, 20, 18.5, 20);
+      p.cubicTo(10.5, 19.5, 4.5, 13.5, 4, 5.5);
+      p.cubicTo(4, 5, 4.4, 4.5, 5, 4.5);
+      p.closeSubpath();
+      break;
+    case AppIcon::mapPin:
+      p.moveTo(12, 21);
+      p.cubicTo(12, 21, 5, 14.8, 5, 10);
+      p.cubicTo(5, 6, 8.2, 3, 12, 3);
+      p.cubicTo(15.8, 3, 19, 6, 19, 10);
+      p.cubicTo(19, 14.8, 12, 21, 12, 21);
+      p.closeSubpath();
+      circle(p, {12, 10}, 2.5);
+      break;
+    case AppIcon::edit:
+      polyline(p, {{4, 20}, {4.8, 16}, {15.5, 5.3}, {18.7, 8.5}, {8, 19.2}, {4, 20}});
+      polyline(p, {{13.5, 7.3}, {16.7, 10.5}});
+      break;
+    case AppIcon::trash:
+      polyline(p, {{4, 7}, {20, 7}});
+      polyline(p, {{9, 7}, {9.5, 4}, {14.5, 4}, {15, 7}});
+      polyline(p, {{6, 7}, {7, 20}, {17, 20}, {18, 7}});
+      polyline(p, {{10, 11}, {10, 16}});
+      polyline(p, {{14, 11}, {14, 16}});
+      break;
+    case AppIcon::info:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{12, 11}, {12, 16.5}});
+      polyline(p, {{12, 7.8}, {12, 8}});
+      break;
+    case AppIcon::alert:
+      polyline(p, {{12, 3.5}, {21, 19.5}, {3, 19.5}, {12, 3.5}});
+      p.closeSubpath();
+      polyline(p, {{12, 9.5}, {12, 13.5}});
+      polyline(p, {{12, 16.3}, {12, 16.5}});
+      break;
+    case AppIcon::chart:
+      polyline(p, {{4, 4}, {4, 20}, {20, 20}});
+      polyline(p, {{8.5, 16}, {8.5, 12}});
+      polyline(p, {{12.5, 16}, {12.5, 8}});
+      polyline(p, {{16.5, 16}, {16.5, 10.5}});
+      break;
+    case AppIcon::document:
+      polyline(p, {{6, 3.5}, {14, 3.5}, {18.5, 8}, {18.5, 20.5}, {6, 20.5}, {6, 3.5}});
+      p.closeSubpath();
+      polyline(p, {{14, 3.5}, {14, 8}, {18.5, 8}});
+      polyline(p, {{9, 12.5}, {15.5, 12.5}});
+      polyline(p, {{9, 16}, {15.5, 16}});
+      break;
+    case AppIcon::heart:
+      p.moveTo(12, 19.5);
+      p.cubicTo(7, 16, 3.5, 12.8, 3.5, 9);
+      p.cubicTo(3.5, 6.3, 5.6, 4.5, 8, 4.5);
+      p.cubicTo(9.7, 4.5, 11.2, 5.5, 12, 7);
+      p.cubicTo(12.8, 5.5, 14.3, 4.5, 16, 4.5);
+      p.cubicTo(18.4, 4.5, 20.5, 6.3, 20.5, 9);
+      p.cubicTo(20.5, 12.8, 17, 16, 12, 19.5);
+      p.closeSubpath();
+      g.closed = p;
+      break;
+    case AppIcon::shield:
+      p.moveTo(12, 3.5);
+      p.lineTo(19, 6.5);
+      p.lineTo(19, 11.5);
+      p.cubicTo(19, 15.8, 16, 19, 12, 20.5);
+      p.cubicTo(8, 19, 5, 15.8, 5, 11.5);
+      p.lineTo(5, 6.5);
+      p.closeSubpath();
+      polyline(p, {{9, 12}, {11.2, 14.2}, {15.2, 10}});
+      break;
+    case AppIcon::logout:
+      polyline(p, {{10, 4}, {5, 4}, {5, 20}, {10, 20}});
+      polyline(p, {{9.5, 12}, {20, 12}});
+      polyline(p, {{16, 8}, {20, 12}, {16, 16}});
+      break;
+    case AppIcon::eye:
+      p.moveTo(2.5, 12);
+      p.cubicTo(4.8, 7.8, 8.2, 5.5, 12, 5.5);
+      p.cubicTo(15.8, 5.5, 19.2, 7.8, 21.5, 12);
+      p.cubicTo(19.2, 16.2, 15.8, 18.5, 12, 18.5);
+      p.cubicTo(8.2, 18.5, 4.8, 16.2, 2.5, 12);
+      p.closeSubpath();
+      circle(p, {12, 12}, 3);
+      break;
+    case AppIcon::eyeOff:
+      p.moveTo(6.2, 7.6);
+      p.cubicTo(4.7, 8.7, 3.5, 10.2, 2.5, 12);
+      p.cubicTo(4.8, 16.2, 8.2, 18.5, 12, 18.5);
+      p.cubicTo(13.8, 18.5, 15.4, 18, 16.9, 17.1);
+      p.moveTo(9.8, 5.8);
+      p.cubicTo(10.5, 5.6, 11.2, 5.5, 12, 5.5);
+      p.cubicTo(15.8, 5.5, 19.2, 7.8, 21.5, 12);
+      p.cubicTo(21, 13, 20.3, 13.9, 19.6, 14.7);
+      polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
+      break;
+    case AppIcon::lock:
+      rounded(p, {5, 10.5, 14, 10}, 2.5);
+      p.moveTo(8, 10.5);
+      p.lineTo(8, 7.5);
+      p.cubicTo(8, 5.2, 9.8, 3.5, 12, 3.5);
+      p.cubicTo(14.2, 3.5, 16, 5.2, 16, 7.5);
+      p.lineTo(16, 10.5);
+      break;
+    case AppIcon::box:
+      polyline(p, {{12, 3}, {20, 7.5}, {20, 16.5}, {12, 21}, {4, 16.5}, {4, 7.5}, {12, 3}});
+      polyline(p, {{4, 7.5}, {12, 12}, {20, 7.5}});
+      polyline(p, {{12, 12}, {12, 21}});
+      break;
+    case AppIcon::tag:
+      polyline(p, {{3.5, 3.5}, {11.5, 3.5}, {20.5, 12.5}, {12.5, 20.5}, {3.5, 11.5}, {3.5, 3.5}});
+      p.closeSubpath();
+      circle(p, {8, 8}, 1.5);
+      break;
+    case AppIcon::car:
+      polyline(p, {{3.5, 17}, {3.5, 12}, {6, 6.5}, {18, 6.5}, {20.5, 12}, {20.5, 17}, {3.5, 17}});
+      p.closeSubpath();
+      polyline(p, {{3.5, 12}, {20.5, 12}});
+      circle(p, {7.5, 17}, 2);
+      circle(p, {16.5, 17}, 2);
+      break;
+    case AppIcon::message:
+      p.moveTo(4, 5.5);
+      p.lineTo(20, 5.5);
+      p.lineTo(20, 16.5);
+      p.lineTo(10, 16.5);
+      p.lineTo(5.5, 20);
+      p.lineTo(5.5, 16.5);
+      p.lineTo(4, 16.5);
+      p.closeSubpath();
+      polyline(p, {{8, 9.5}, {16, 9.5}});
+      polyline(p, {{8, 12.8}, {13, 12.8}});
+      break;
+    case AppIcon::sliders:
+      polyline(p, {{4, 7}, {20, 7}});
+      polyline(p, {{4, 12}, {20, 12}});
+      polyline(p, {{4, 17}, {20, 17}});
+      circle(p, {15, 7}, 2);
+      circle(p, {8.5, 12}, 2);
+      circle(p, {13.5, 17}, 2);
+      break;
+    case AppIcon::card:
+      rounded(p, {2.5, 5.5, 19, 13}, 2.5);
+      polyline(p, {{2.5, 10}, {21.5, 10}});
+      polyline(p, {{6, 15}, {10, 15}});
+      break;
+  }
+  return g;
+}
+
+}  // namespace
+
+AppIcon endChevron(Qt::LayoutDirection direction) {
+  return direction == Qt::RightToLeft ? AppIcon::chevronLeft : AppIcon::chevronRight;
+}
+
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color, qreal stroke, bool filled) {
+  const Glyph glyph = glyphOf(icon);
+  const qreal side = std::min(box.width(), box.height());
+  const qreal scale = side / 24.0;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.center() - QPointF(side / 2, side / 2));
+  painter.scale(scale, scale);
+  if (filled && !glyph.closed.isEmpty()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(glyph.closed);
+  } else {
+    // The stroke is given in device px; the grid is scaled, so divide it back.
+    QPen pen(color, stroke / scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyph.line);
+  }
+  painter.restore();
+}
+
+AppIconView::AppIconView(AppIcon icon, int size, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), icon_(icon), size_(size), color_(color) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AppIconView::setIcon(AppIcon icon) {
+  icon_ = icon;
+  update();
+}
+
+void AppIconView::setColor(AdaptiveColor color) {
+  color_ = color;
+  update();
+}
+
+void AppIconView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintAppIcon(painter, icon_, QRectF(rect()), color_.resolved(), kAppIconStroke * size_ / 20.0);
+}
+
+}  // namespace brivel

@@ -1,0 +1,94 @@
+// The kit's line icons, drawn with painter paths on a 24-unit grid so they scale to any size and
+// take any colour. An icon is a plain value; its identity (the enum value) is what
+// AppIconBox::tintFor hashes.
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/core/theme/adaptive_color.h"
+
+class QPainter;
+
+namespace brivel {
+
+enum class AppIcon {
+  search,
+  close,
+  chevronLeft,
+  chevronRight,
+  chevronDown,
+  check,
+  plus,
+  minus,
+  star,
+  sun,
+  moon,
+  user,
+  users,
+  calendar,
+  clock,
+  wallet,
+  bell,
+  home,
+  store,
+  paw,
+  phone,
+  mapPin,
+  edit,
+  trash,
+  info,
+  alert,
+  chart,
+  document,
+  heart,
+  shield,
+  logout,
+  eye,
+  eyeOff,
+  lock,
+  box,
+  tag,
+  car,
+  message,
+  sliders,
+  card,
+};
+
+// The chevron that points to the end side of `direction` (left in a right-to-left layout).
+AppIcon endChevron(Qt::LayoutDirection direction);
+
+// Stroke width of the kit's icons at 20 px; other sizes scale it.
+inline constexpr qreal kAppIconStroke = 1.6;
+
+// Draws `icon` into `box` (square; the 24-unit grid is fitted into it) with a `stroke` px line.
+// `filled` fills the closed outline instead (the star of a rating).
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color,
+                  qreal stroke = kAppIconStroke, bool filled = false);
+
+// An icon as a view, for the places that take a view (a button's trailing icon, a row's trailing
+// action). Its colour is a pair read at paint time.
+class AppIconView : public QWidget {
+  Q_OBJECT
+ public:
+  AppIconView(AppIcon icon, int size, AdaptiveColor color, QWidget* parent = nullptr);
+
+  void setIcon(AppIcon icon);
+  void setColor(AdaptiveColor color);
+  AppIcon icon() const { return icon_; }
+
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AppIcon icon_;
+  int size_;
+  AdaptiveColor color_;
+};
+
+}  // namespace brivel
