@@ -2,6 +2,7 @@
 // API; answered only to loopback peers, never logged and never faulted.
 #include "backend/dev_backend.h"
 #include "backend/envelope.h"
+#include "backend/routes/routes.h"
 
 #include <QJsonDocument>
 
@@ -70,6 +71,15 @@ void DevBackend::registerControlRoutes() {
         const double by = ms.isDouble() ? ms.toDouble() : seconds.toDouble() * 1000.0;
         advanceClock(std::chrono::milliseconds(qint64(by)));
         return ok(QJsonObject{{QStringLiteral("nowMs"), nowMs()}, {QStringLiteral("offsetMs"), clockOffsetMs_}});
+      },
+      Access::Public);
+  control_.post(
+      QStringLiteral("/__control/notifications"),
+      [this](RouteContext& ctx) {
+        QString error;
+        const std::optional<QJsonObject> item = addInboxNotification(state_, ctx.body(), &error);
+        if (!item) return badRequest(error);
+        return ok(*item);
       },
       Access::Public);
   control_.post(

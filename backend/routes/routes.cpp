@@ -6,6 +6,7 @@ void registerAllRoutes(const Routes& routes) {
   registerAccountRoutes(routes);
   registerProviderPanelRoutes(routes);
   registerStaticFileRoutes(routes);
+  registerNotificationRoutes(routes);
   registerMapRoutes(routes);
 }
 

@@ -4,6 +4,10 @@
 
 #include "backend/router.h"
 
+#include <QJsonObject>
+
+#include <optional>
+
 namespace brivel::backend {
 
 struct Routes {
@@ -17,6 +21,12 @@ void registerAllRoutes(const Routes& routes);
 void registerAccountRoutes(const Routes& routes);
 void registerProviderPanelRoutes(const Routes& routes);
 void registerStaticFileRoutes(const Routes& routes);
+void registerNotificationRoutes(const Routes& routes);
 void registerMapRoutes(const Routes& routes);
+
+// Adds a notification to an account's inbox (the control call "/__control/notifications"):
+// {"account", "title", "body", "url", "type", "tag", "isRead"}. Returns the stored item, or none
+// with `error` set for an unknown account or a request without title and body.
+std::optional<QJsonObject> addInboxNotification(BackendState& state, const QJsonObject& request, QString* error);
 
 }  // namespace brivel::backend

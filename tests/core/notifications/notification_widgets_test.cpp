@@ -1,0 +1,277 @@
+// The bell, its inbox sheet and the live toast gate, offscreen, over the in-app inbox and the
+// stand-in back end: what they show, what a tap does, and when the inbox polls.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QJsonDocument>
+
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
+#include "app/core/router/app_router.h"
+#include "tests/core/notifications/notification_fixture.h"
+#include "tests/support/recording_overlay_host.h"
+
+namespace brivel {
+namespace {
+
+using test::kInbox;
+using test::runTask;
+using test::waitUntil;
+
+BrivelInboxNotification item(qint64 id, const QString& title, const std::optional<QString>& route = std::nullopt,
+                             const QString& body = {}) {
+  return BrivelInboxNotification(id, title, body, false, route);
+}
+
+// The router's mapping as it answers on no particular page.
+NotificationNavigation recordingNavigation(QStringList* visited) {
+  return {[](const QString& route) { return AppRouter::notificationLocation(route, QString(), false); },
+          [visited](const QString& location) { visited->append(location); }};
+}
+
+TEST(LiveToast, SummaryOfOneOrManyItems) {
+  EXPECT_EQ(liveToastSummary({item(1, QStringLiteral("عنوان"), std::nullopt, QStringLiteral("متن"))}),
+            (LiveToastSummary{QStringLiteral("عنوان"), QStringLiteral("متن")}));
+
+  QList<BrivelInboxNotification> orders;
+  for (int i = 1; i <= 5; ++i) orders.append(item(i, QStringLiteral("سفارش %1").arg(i)));
+  EXPECT_EQ(liveToastSummary(orders),
+            (LiveToastSummary{QStringLiteral("۵ سفارش جدید"),
+                              QStringLiteral("• سفارش 1\n• سفارش 2\n• سفارش 3\nو ۲ مورد دیگر")}));
+
+  EXPECT_EQ(liveToastSummary({item(1, QStringLiteral("سفارش")), item(2, QStringLiteral("سفر"))}).title,
+            QStringLiteral("۲ اعلان جدید"));
+  EXPECT_EQ(liveToastSummary({item(1, QStringLiteral("رزرو")), item(2, QStringLiteral("نوبت"))}),
+            (LiveToastSummary{QStringLiteral("۲ رزرو جدید"), QStringLiteral("• رزرو\n• نوبت")}));
+}
+
+TEST(LiveToast, TargetIsTheOneCommonPageElseTheFirstItems) {
+  QStringList visited;
+  const NotificationNavigation navigation = recordingNavigation(&visited);
+  struct Case {
+    const char* name;
+    QList<BrivelInboxNotification> batch;
+    std::optional<QString> target;
+  };
+  const Case cases[] = {
+      {"one route", {item(1, QStringLiteral("x"), QStringLiteral("/order/5"))}, QStringLiteral("/orders?open=5")},
+      {"same page twice", {item(1, QStringLiteral("x"), QStringLiteral("/trip/1")), item(2, QStringLiteral("y"), QStringLiteral("/trip/2"))},
+       QStringLiteral("/driver")},
+      // No route is the empty route, which the router sends to the panel selection.
+      {"one without route", {item(1, QStringLiteral("x")), item(2, QStringLiteral("y"), QStringLiteral("/trip/2"))},
+       QStringLiteral("/profiles")},
+      {"one unknown", {item(1, QStringLiteral("x"), QStringLiteral("/nowhere")), item(2, QStringLiteral("y"), QStringLiteral("/trip/2"))},
+       QStringLiteral("/driver")},
+      {"two pages: the first item's", {item(1, QStringLiteral("x"), QStringLiteral("/order/5")), item(2, QStringLiteral("y"), QStringLiteral("/trip/2"))},
+       QStringLiteral("/orders?open=5")},
+      {"two pages, the first unknown",
+       {item(1, QStringLiteral("x"), QStringLiteral("/nowhere")), item(2, QStringLiteral("y"), QStringLiteral("/order/5")),
+        item(3, QStringLiteral("z"), QStringLiteral("/trip/2"))},
+       std::nullopt},
+      {"no routes", {item(1, QStringLiteral("x")), item(2, QStringLiteral("y"))}, QStringLiteral("/profiles")},
+      {"unknown routes", {item(1, QStringLiteral("x"), QStringLiteral("/a")), item(2, QStringLiteral("y"), QStringLiteral("/b"))},
+       std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(liveToastTarget(c.batch, navigation), c.target) << c.name;
+}
+
+TEST(NotificationBellTime, RelativeTimes) {
+  const QDateTime now(QDate(2025, 3, 10), QTime(12, 0));
+  struct Case {
+    QDateTime time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {now.addSecs(-30), "همین الان"},
+      {now.addSecs(120), "همین الان"},  // a time in the future
+      {now.addSecs(-5 * 60), "5 دقیقه پیش"},
+      {now.addSecs(-59 * 60 - 59), "59 دقیقه پیش"},
+      {QDateTime(QDate(2025, 3, 10), QTime(0, 30)), "11 ساعت پیش"},
+      {QDateTime(QDate(2025, 3, 9), QTime(23, 5)), "دیروز، 23:05"},
+      {QDateTime(QDate(2025, 3, 7), QTime(12, 0)), "3 روز پیش"},
+      {QDateTime(QDate(2025, 2, 28), QTime(12, 0)), "1403/12/10"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(relativeTime(c.time, now), QString::fromUtf8(c.text)) << c.text;
+}
+
+class NotificationWidgetsTest : public test::NotificationFixture {
+ protected:
+  void SetUp() override {
+    NotificationFixture::SetUp();
+    inbox_ = std::make_unique<NotificationInboxViewModel>(http(), clock_);
+    window_ = std::make_unique<QWidget>();
+    window_->resize(800, 600);
+    overlay_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
+  }
+  void TearDown() override {
+    settle();
+    window_.reset();
+    overlay_.reset();
+    NotificationFixture::TearDown();
+  }
+
+  BrivelNotificationBell* addBell() {
+    auto* bell = new BrivelNotificationBell(*inbox_, clock_, recordingNavigation(&visited_), window_.get());
+    bell->show();
+    return bell;
+  }
+  template <typename T>
+  T* in(QWidget* root, const char* name) {
+    return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  }
+  QStringList texts(QWidget* root, const char* name) {
+    QStringList out;
+    for (auto* label : root->findChildren<QLabel*>(QString::fromLatin1(name))) out.append(label->text());
+    return out;
+  }
+
+  std::unique_ptr<NotificationInboxViewModel> inbox_;
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<test::RecordingOverlayHost> overlay_;
+  QStringList visited_;
+};
+
+TEST_F(NotificationWidgetsTest, GateShowsEachBatchAsOneToastWhoseActionReadsAndOpensIt) {
+  signInAs(QStringLiteral("seller"));
+  auto* page = new QWidget;
+  auto* gate = new LiveNotificationToastGate(page, *inbox_, recordingNavigation(&visited_), window_.get());
+  EXPECT_EQ(gate->child(), page);
+  runTask(inbox_->start());
+  EXPECT_TRUE(overlay_->toasts.isEmpty());  // the first fetch only records
+
+  const qint64 a = arrive(QStringLiteral("seller"), QStringLiteral("سفارش الف"), QStringLiteral("/order/9100"));
+  runTask(inbox_->refresh());
+  ASSERT_EQ(overlay_->toasts.size(), 1);
+  QWidget* toast = overlay_->toastWidget();
+  EXPECT_EQ(in<QLabel>(toast, "liveToastTitle")->text(), QStringLiteral("سفارش الف"));
+  EXPECT_EQ(in<QLabel>(toast, "liveToastBody")->text(), QStringLiteral("سفارش الف (متن)"));
+
+  // The next batch replaces it.
+  const qint64 b = arrive(QStringLiteral("seller"), QStringLiteral("سفارش ب"), QStringLiteral("/order/9101"));
+  const qint64 c = arrive(QStringLiteral("seller"), QStringLiteral("سفارش ج"), QStringLiteral("/order/9101"));
+  runTask(inbox_->refresh());
+  ASSERT_EQ(overlay_->toasts.size(), 2);
+  EXPECT_TRUE(overlay_->toasts[0].isNull());
+  toast = overlay_->toastWidget();
+  EXPECT_EQ(in<QLabel>(toast, "liveToastTitle")->text(), QStringLiteral("۲ سفارش جدید"));
+
+  in<QPushButton>(toast, "liveToastAction")->click();
+  EXPECT_EQ(overlay_->toastWidget(), nullptr);
+  EXPECT_EQ(visited_, QStringList{QStringLiteral("/orders?open=9101")});
+  ASSERT_TRUE(waitUntil([&] {
+    return requestsTo("POST", kInbox + QStringLiteral("/%1/read").arg(b)) == 1 &&
+           requestsTo("POST", kInbox + QStringLiteral("/%1/read").arg(c)) == 1;
+  }));
+  EXPECT_EQ(requestsTo("POST", kInbox + QStringLiteral("/%1/read").arg(a)), 0);
+}
+
+TEST_F(NotificationWidgetsTest, ToastOfABatchWithoutAPageHasNoAction) {
+  signInAs(QStringLiteral("seller"));
+  new LiveNotificationToastGate(new QWidget, *inbox_, recordingNavigation(&visited_), window_.get());
+  runTask(inbox_->refresh());
+  arrive(QStringLiteral("seller"), QStringLiteral("خبر"), QStringLiteral("/nowhere"));
+  runTask(inbox_->refresh());
+  ASSERT_NE(overlay_->toastWidget(), nullptr);
+  EXPECT_EQ(in<QPushButton>(overlay_->toastWidget(), "liveToastAction"), nullptr);
+}
+
+TEST_F(NotificationWidgetsTest, InboxPollsWhileAnyBellIsOnScreen) {
+  signInAs(QStringLiteral("seller"));
+  window_->show();
+  BrivelNotificationBell* first = addBell();
+  BrivelNotificationBell* second = addBell();
+  EXPECT_EQ(BrivelNotificationBell::bellsOnScreen(*inbox_), 2);
+  EXPECT_TRUE(inbox_->isPolling());
+
+  first->hide();
+  EXPECT_TRUE(inbox_->isPolling());
+  delete second;
+  EXPECT_FALSE(inbox_->isPolling());
+  EXPECT_EQ(BrivelNotificationBell::bellsOnScreen(*inbox_), 0);
+
+  first->show();
+  EXPECT_TRUE(inbox_->isPolling());
+  window_->hide();  // the page with the bell goes away
+  EXPECT_FALSE(inbox_->isPolling());
+  ASSERT_TRUE(waitUntil([&] { return !inbox_->isLoading(); }));
+}
+
+TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
+  signInAs(QStringLiteral("seller"));
+  window_->show();
+  BrivelNotificationBell* bell = addBell();
+  EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلانها"));
+  ASSERT_TRUE(waitUntil([&] { return inbox_->unreadCount() == 1 && !inbox_->isLoading(); }));
+  auto* badge = in<QLabel>(bell, "notificationBadge");
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_EQ(badge->text(), QStringLiteral("1"));
+
+  for (const int count : {0, 99, 100, 250}) {
+    backend::FaultRule rule;
+    rule.path = kInbox;
+    rule.body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("list"), QJsonArray{}},
+                                                                             {QStringLiteral("unreadCount"), count}}}})
+                    .toJson();
+    rule.contentType = "application/json";
+    backend().addFault(rule);
+    runTask(inbox_->refresh());
+    EXPECT_EQ(badge->isVisible(), count > 0) << count;
+    if (count > 0) {
+      EXPECT_EQ(badge->text(), count < 100 ? QString::number(count) : QStringLiteral("۹۹+")) << count;
+    }
+  }
+}
+
+TEST_F(NotificationWidgetsTest, InboxSheetListsItemsAndATapReadsThenOpensThePage) {
+  signInAs(QStringLiteral("seller"));
+  window_->show();
+  const qint64 lost = arrive(QStringLiteral("seller"), QStringLiteral("بی مقصد"), QStringLiteral("/nowhere"));
+  BrivelNotificationBell* bell = addBell();
+  ASSERT_TRUE(waitUntil([&] { return inbox_->items().size() == 3 && !inbox_->isLoading(); }));
+
+  bell->click();
+  ASSERT_EQ(overlay_->shown.size(), 1);
+  EXPECT_DOUBLE_EQ(overlay_->shown[0].sheet.maxHeightFraction, 0.78);
+  QWidget* sheet = overlay_->topContent();
+  EXPECT_TRUE(in<QPushButton>(sheet, "inboxMarkAll")->isVisibleTo(sheet));
+  EXPECT_EQ(texts(sheet, "inboxItemTitle"),
+            (QStringList{QStringLiteral("بی مقصد"), QStringLiteral("سفارش جدید ثبت شد"), QStringLiteral("پرداخت سفارش")}));
+  EXPECT_EQ(texts(sheet, "inboxItemChip").mid(0, 2), (QStringList{QStringLiteral("عمومی · اعلان"), QStringLiteral("فروشگاه · سفارش")}));
+  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("inboxItemChevron")).size(), 2);
+  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("inboxItemUnread")).size(), 2);
+
+  // No page for it: marked read, the sheet stays.
+  auto* sheetView = static_cast<NotificationInboxSheet*>(sheet);
+  runTask(sheetView->openItem(inbox_->items().first()));
+  EXPECT_EQ(requestsTo("POST", kInbox + QStringLiteral("/%1/read").arg(lost)), 1);
+  EXPECT_EQ(overlay_->layerCount(), 1);
+  EXPECT_TRUE(visited_.isEmpty());
+
+  BrivelInboxNotification order;
+  for (const auto& it : inbox_->items())
+    if (it.id() == 1) order = it;
+  runTask(sheetView->openItem(order));
+  EXPECT_EQ(overlay_->layerCount(), 0);
+  EXPECT_EQ(visited_, QStringList{QStringLiteral("/orders?open=9001")});
+  EXPECT_EQ(requestsTo("POST", kInbox + QStringLiteral("/1/read")), 1);
+}
+
+TEST_F(NotificationWidgetsTest, EmptyAndLoadingInbox) {
+  NotificationInboxSheet sheet(*inbox_, clock_, recordingNavigation(&visited_));
+  EXPECT_EQ(in<QLabel>(&sheet, "inboxEmpty")->text(), QStringLiteral("اعلان جدیدی ندارید"));
+  EXPECT_FALSE(in<QPushButton>(&sheet, "inboxMarkAll")->isVisibleTo(&sheet));
+
+  signInAs(QStringLiteral("driver"));
+  delay(kInbox, 200);
+  auto running = inbox_->refresh();
+  EXPECT_NE(in<QWidget>(&sheet, "inboxLoading"), nullptr);
+  runTask(std::move(running));
+  ASSERT_TRUE(waitUntil([&] { return sheet.findChildren<QWidget*>(QStringLiteral("inboxItem")).size() == 1; }));
+  EXPECT_EQ(texts(&sheet, "inboxItemChip"), QStringList{QStringLiteral("پتولان · سفر")});
+}
+
+}  // namespace
+}  // namespace brivel
