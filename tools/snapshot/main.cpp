@@ -11,8 +11,16 @@
 
 #include <cstdio>
 
+#include <QTemporaryDir>
+
 #include "app/brivel_provider_app.h"
+#include "app/core/network/token_storage.h"
 #include "app/core/platform/activity.h"
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/platform/memory_secure_store.h"
+#include "app/core/platform/settings_preferences.h"
+#include "app/core/router/app_router.h"
+#include "app/core/theme/theme_controller.h"
 #include "backend/dev_backend.h"
 
 namespace {
@@ -75,8 +83,35 @@ int main(int argc, char** argv) {
   qputenv("BRIVEL_FILE_BASE_URL", backend.fileUrl().toString().toUtf8());
   qputenv("BRIVEL_WEBAPP_BASE_URL", backend.webappUrl().toString().toUtf8());
 
-  if (parser.isSet(accountOpt)) return fail(QStringLiteral("--account needs the sign-in page, which this build does not have yet"));
-  if (parser.value(locationOpt) != QLatin1String("/")) return fail(QStringLiteral("this build shows only the root page (/)"));
+  // The page must not depend on, or write to, the user's keyring and settings.
+  QTemporaryDir scratch;
+  static brivel::MemorySecureStore secureStore;
+  brivel::AppSecureStorage::useProcessBackend(&secureStore);
+  static brivel::SettingsPreferences preferences(scratch.filePath(QStringLiteral("preferences.ini")));
+  brivel::Preferences::useProcessInstance(&preferences);
+
+  if (parser.isSet(accountOpt)) {
+    const auto tokens = backend.issueTokens(parser.value(accountOpt));
+    if (tokens.access.isEmpty()) return fail(QStringLiteral("no seed account named ") + parser.value(accountOpt));
+    bool saved = false;
+    auto save = [&]() -> QCoro::Task<void> {
+      co_await brivel::TokenStorage::instance().save(tokens.access, tokens.refresh);
+      saved = true;
+    };
+    auto running = save();
+    while (!saved) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  {
+    bool themed = false;
+    auto setTheme = [&]() -> QCoro::Task<void> {
+      co_await brivel::ThemeController::instance().setMode(theme == QLatin1String("dark") ? brivel::ThemeMode::Dark
+                                                                                       : brivel::ThemeMode::Light);
+      themed = true;
+    };
+    auto running = setTheme();
+    while (!themed) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
 
   brivel::prepareApplication();
   brivel::BrivelProviderApp root;
@@ -84,6 +119,8 @@ int main(int argc, char** argv) {
   QObject::connect(&root, &brivel::BrivelProviderApp::firstFramePainted, [&] { painted = true; });
   root.resize(width, height);
   root.show();
+  const QString location = parser.value(locationOpt);
+  if (location != QLatin1String("/")) brivel::AppRouter::router().go(location);
 
   if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
   const QImage image = root.grab().toImage();
