@@ -1,0 +1,89 @@
+// The card: a surface with a border and, in the light appearance only, a soft shadow. A
+// highlighted card carries a light running around its border; a tappable one gives press
+// feedback and emits tapped() (also on Space or Enter when focused).
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "app/core/design/app_styles.h"
+#include "app/core/widgets/app_icon.h"
+
+class QGraphicsDropShadowEffect;
+
+namespace brivel {
+
+class BorderBeam;
+class FocusRing;
+class Pressable;
+class CardFace;
+
+struct AppCardArgs {
+  AppCardStyle style;
+  bool tappable = false;
+  bool highlighted = false;
+  std::optional<AdaptiveColor> borderColor;  // default: the style's border
+  AdaptiveColor beamColor = AppColors::brand;
+  int beamRadius = AppRadius::md;
+  bool shadow = true;  // sections have none
+};
+
+class AppCard : public QWidget {
+  Q_OBJECT
+ public:
+  // The card owns `child` (may be null: add content through contentLayout()).
+  explicit AppCard(QWidget* child = nullptr, AppCardArgs args = {}, QWidget* parent = nullptr);
+
+  void setTappable(bool tappable);
+  bool isTappable() const { return args_.tappable; }
+  void setBorderColor(std::optional<AdaptiveColor> color);
+  bool isHighlighted() const { return args_.highlighted; }
+  // Shown only in the light appearance.
+  bool isShadowShown() const;
+  const AppCardArgs& args() const { return args_; }
+  QWidget* face() const;
+
+ Q_SIGNALS:
+  void tapped();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void syncShadow();
+  void refresh();
+
+  AppCardArgs args_;
+  CardFace* face_;
+  Pressable* pressable_;
+  BorderBeam* beam_ = nullptr;
+  QGraphicsDropShadowEffect* shadow_ = nullptr;
+  FocusRing* ring_;
+
+  friend class CardFace;
+};
+
+struct AppSectionStyle {
+  AppCardStyle card;
+  int iconBoxSize = 32;
+  int headerGap = AppSpacing::md;  // icon to title
+  int bodyGap = AppSpacing::lg;    // header to child
+  AppTextStyle title = AppTextStyles::size14.c(AppColors::textPrimary);
+};
+
+// A titled card without shadow: an icon tile and a title, then the child at full width.
+class AppSection : public QWidget {
+  Q_OBJECT
+ public:
+  AppSection(AppIcon icon, QString title, QWidget* child, AppSectionStyle style = {}, QWidget* parent = nullptr);
+
+  AppCard* card() const { return card_; }
+
+ private:
+  AppCard* card_;
+};
+
+}  // namespace brivel

@@ -1,0 +1,37 @@
+#include "app/core/widgets/app_dialog_frame.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_message_parts.h"
+
+namespace brivel {
+
+AppDialogFrame::AppDialogFrame(const QString& title, QWidget* parent)
+    : QWidget(parent),
+      column_(new QVBoxLayout(this)),
+      actions_(new QHBoxLayout),
+      title_(new MessageText(title, AppTextStyles::size14.c(AppColors::textPrimary))) {
+  column_->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
+  column_->setSpacing(0);
+  title_->setObjectName(QStringLiteral("dialogTitle"));
+  column_->addWidget(title_);
+  column_->addSpacing(AppSpacing::lg);
+  column_->addSpacing(AppSpacing::xl);
+  actions_->setContentsMargins(0, 0, 0, 0);
+  actions_->setSpacing(AppSpacing::sm);
+  actions_->addStretch(1);
+  column_->addLayout(actions_);
+}
+
+void AppDialogFrame::setBody(QWidget* body) {
+  // Between the two spacings that follow the title.
+  column_->insertWidget(2, body);
+}
+
+void AppDialogFrame::addAction(MessageButton* button) { actions_->addWidget(button, 0, Qt::AlignVCenter); }
+
+}  // namespace brivel

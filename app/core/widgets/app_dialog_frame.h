@@ -1,0 +1,32 @@
+// The inside of the kit's small dialogs (the overlay host draws the card around it): a title, a
+// body, and the actions in one row at the end side, in reading order.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace brivel {
+
+class MessageButton;
+class MessageText;
+
+class AppDialogFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppDialogFrame(const QString& title, QWidget* parent = nullptr);
+
+  MessageText* title() const { return title_; }
+  // Placed between the title and the actions; the frame takes it over.
+  void setBody(QWidget* body);
+  void addAction(MessageButton* button);
+
+ private:
+  QVBoxLayout* column_;
+  QHBoxLayout* actions_;
+  MessageText* title_;
+};
+
+}  // namespace brivel

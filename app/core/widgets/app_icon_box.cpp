@@ -1,0 +1,46 @@
+#include "app/core/widgets/app_icon_box.h"
+
+#include <QHash>
+#include <QPainter>
+
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+
+AdaptiveColor AppIconBox::tintFor(AppIcon icon) {
+  // A plain table lookup: this runs for every tile and chip that is painted.
+  static const QList<AdaptiveColor>& palette = AppColors::tintPalette();
+  return palette.at(int(::qHash(int(icon)) % size_t(palette.size())));
+}
+
+AppIconBox::AppIconBox(AppIcon icon, int size, std::optional<AdaptiveColor> color, AppIconBoxStyle style, QWidget* parent)
+    : QWidget(parent), icon_(icon), size_(size), color_(color), style_(style) {
+  setObjectName(QStringLiteral("appIconBox"));
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AppIconBox::setIcon(AppIcon icon) {
+  icon_ = icon;
+  update();
+}
+
+void AppIconBox::setColor(std::optional<AdaptiveColor> color) {
+  color_ = color;
+  update();
+}
+
+void AppIconBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor c = color().resolved();
+  painter.setPen(QPen(atOpacity(c, style_.borderOpacity), 1));
+  painter.setBrush(atOpacity(c, style_.fillOpacity));
+  const int r = radius();
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+  const QRectF iconBox(QPointF(0, 0), QSizeF(style_.iconSize, style_.iconSize));
+  paintAppIcon(painter, icon_, iconBox.translated(QRectF(rect()).center() - iconBox.center()), c, style_.stroke);
+}
+
+}  // namespace brivel

@@ -1,0 +1,47 @@
+#include "app/core/widgets/status_badge.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+
+StatusBadge::StatusBadge(QString label, AdaptiveColor color, StatusBadgeStyle style, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), color_(color), style_(style) {
+  setObjectName(QStringLiteral("statusBadge"));
+  setFont(style_.text.font());
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusBadge::setLabel(const QString& label) {
+  label_ = label;
+  updateGeometry();
+  update();
+}
+
+void StatusBadge::setColor(AdaptiveColor color) {
+  color_ = color;
+  update();
+}
+
+QSize StatusBadge::sizeHint() const {
+  const QFontMetrics metrics(font());
+  const QMargins& p = style_.padding;
+  return {metrics.horizontalAdvance(label_) + p.left() + p.right() + 1,
+          int(style_.text.pixelSize * style_.text.lineHeight) + p.top() + p.bottom()};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor c = color_.resolved();
+  painter.setPen(QPen(atOpacity(c, style_.borderOpacity), 1));
+  painter.setBrush(atOpacity(c, style_.fillOpacity));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, style_.radius);
+  painter.setPen(c);
+  painter.drawText(rect().marginsRemoved(style_.padding), Qt::AlignCenter,
+                   QFontMetrics(font()).elidedText(label_, Qt::ElideRight, width() - style_.padding.left() - style_.padding.right()));
+}
+
+}  // namespace brivel

@@ -1,0 +1,41 @@
+// A status label on a tint of its colour. The badge gives colours no meaning: each page passes
+// the colour of the status it shows.
+#pragma once
+
+#include <QWidget>
+
+#include "app/core/design/app_styles.h"
+
+namespace brivel {
+
+struct StatusBadgeStyle {
+  AppTextStyle text = AppTextStyles::size11;
+  QMargins padding{AppSpacing::sm, AppSpacing::xxs, AppSpacing::sm, AppSpacing::xxs};
+  int radius = AppRadius::fit(32);
+  qreal fillOpacity = 0.12;
+  qreal borderOpacity = 0.55;
+};
+
+class StatusBadge : public QWidget {
+  Q_OBJECT
+ public:
+  StatusBadge(QString label, AdaptiveColor color, StatusBadgeStyle style = {}, QWidget* parent = nullptr);
+
+  void setLabel(const QString& label);
+  void setColor(AdaptiveColor color);
+  QString label() const { return label_; }
+  AdaptiveColor color() const { return color_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString label_;
+  AdaptiveColor color_;
+  StatusBadgeStyle style_;
+};
+
+}  // namespace brivel

@@ -1,0 +1,113 @@
+// Small pieces that the kit's controls share: the keyboard focus ring, painted one-line texts,
+// the busy spinner and a few colour rules.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/core/motion/painted_text.h"
+#include "app/core/theme/adaptive_color.h"
+#include "app/core/theme/app_colors.h"
+
+class QPainter;
+
+namespace brivel {
+
+class MotionAnimation;
+
+// Looks of the focus ring that keyboard focus draws around a control.
+struct FocusRingStyle {
+  AdaptiveColor color = AppColors::brand;
+  qreal width = 2;
+  int gap = 1;  // between the control's edge and the ring
+};
+
+// Draws a ring around `target` while it has focus from the keyboard (Tab, Backtab, a shortcut),
+// outside the target's own rectangle so it never covers the control's border. It lives in the
+// target's parent and follows the target's geometry and visibility.
+class FocusRing : public QWidget {
+  Q_OBJECT
+ public:
+  static FocusRing* attach(QWidget* target, int radius, FocusRingStyle style = {});
+
+  void setRadius(int radius);
+  bool isShowing() const { return showing_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  FocusRing(QWidget* target, int radius, FocusRingStyle style);
+  void follow();
+  void setShowing(bool showing);
+  int outset() const;
+
+  QPointer<QWidget> target_;
+  int radius_;
+  FocusRingStyle style_;
+  bool showing_ = false;
+};
+
+// A plain text in an app text style (never rich text: server texts pass through it), cut with an
+// ellipsis after `maxLines` lines (0: wraps freely).
+class AppText : public PaintedText {
+  Q_OBJECT
+ public:
+  AppText(QString text, AppTextStyle style, int maxLines = 1, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const { return text_; }
+
+ protected:
+  QString displayText() const override { return text_; }
+
+ private:
+  QString text_;
+};
+
+// A turning arc, the kit's indeterminate progress indicator.
+class AppSpinner : public QWidget {
+  Q_OBJECT
+ public:
+  AppSpinner(int size, qreal stroke, AdaptiveColor color, QWidget* parent = nullptr);
+
+  void setColor(AdaptiveColor color);
+  QSize sizeHint() const override { return {size_, size_}; }
+
+  static constexpr int kTurnMs = 1000;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int size_;
+  qreal stroke_;
+  AdaptiveColor color_;
+  MotionAnimation* clock_;
+};
+
+// True when text on `color` should be light (the usual luminance estimate).
+bool isEstimatedDark(const QColor& color);
+
+// `a` blended towards `b` by `t` (0 to 1), channel by channel including alpha.
+QColor blend(const QColor& a, const QColor& b, qreal t);
+
+// `color` at `opacity` times its own alpha.
+QColor atOpacity(QColor color, qreal opacity);
+
+// Remembers the brightness a widget last painted with, so a widget that caches colours in Qt
+// objects (palettes, effects) can refresh them once when the theme flips.
+class ThemeFlipGuard {
+ public:
+  // True the first time it is asked after the brightness differs from the last call.
+  bool flipped();
+
+ private:
+  int lastLight_ = -1;
+};
+
+}  // namespace brivel
