@@ -10,6 +10,7 @@
 
 #include "app/core/design/app_fonts.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/app_routes.h"
@@ -57,7 +58,8 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The router is the process's: a root view built again shows the same location.
-  layout->addWidget(new RouterView(AppRouter::router(), this));
+  // The live notification toasts lie around the page stack and show on any page.
+  layout->addWidget(new LiveNotificationToastGate(new RouterView(AppRouter::router()), this));
 }
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {

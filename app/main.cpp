@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/brivel_provider_app.h"
+#include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
 #include "channel/host_api.h"
 
@@ -12,11 +13,16 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
+  // Not awaited: the desktop notification set-up keeps its own failure.
+  brivel::bootstrapNotifications();
 
   auto* root = new brivel::BrivelProviderApp(content);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root);
+  // Once the first frame is on screen: a stored session's notifications, a launching toast's page.
+  QObject::connect(root, &brivel::BrivelProviderApp::firstFramePainted, root,
+                   [] { brivel::resumeNotificationsAfterFirstFrame(); }, Qt::SingleShotConnection);
 
   // The host keeps its window hidden until the root view is ready to draw its first frame.
   if (api->showWindow != nullptr) api->showWindow(api->hostContext);

@@ -1,0 +1,63 @@
+#include "app/core/notifications/notification_startup.h"
+
+#include <QGuiApplication>
+
+#include "app/core/network/token_storage.h"
+#include "app/core/notifications/brivel_notification_service.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/router/app_router.h"
+
+namespace brivel {
+
+namespace {
+
+bool hasText(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
+
+}  // namespace
+
+void bootstrapNotifications() {
+  BrivelNotificationService::bootstrap();  // never fails; keeps its own failure
+  BrivelNotificationService& service = BrivelNotificationService::instance();
+  QObject::connect(&service, &BrivelNotificationService::routes, &service, &openNotificationRoute);
+
+  // Back in the foreground: one poll of each inbox. The activation at start is no return.
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, &service,
+                   [wasAway = false](Qt::ApplicationState state) mutable {
+                     if (state != Qt::ApplicationActive) {
+                       wasAway = true;
+                       return;
+                     }
+                     if (!wasAway) return;
+                     wasAway = false;
+                     BrivelNotificationService::instance().pollNow();
+                     NotificationInboxViewModel::instance().refresh();
+                   });
+}
+
+void openNotificationRoute(const QString& route) {
+  const std::optional<QString> location = AppRouter::notificationLocation(route);
+  if (location) AppRouter::router().go(*location);
+}
+
+QCoro::Task<void> resumeNotificationsAfterFirstFrame() {
+  co_await resumeNotificationsAfterFirstFrame(BrivelNotificationService::instance(), NotificationInboxViewModel::instance(),
+                                              TokenStorage::instance(), &openNotificationRoute);
+}
+
+QCoro::Task<void> resumeNotificationsAfterFirstFrame(BrivelNotificationService& service, NotificationInboxViewModel& inbox,
+                                                     TokenStorage& tokens, std::function<void(const QString&)> openRoute) {
+  try {
+    const SessionSnapshot session = co_await tokens.readSession();
+    if (hasText(session.access) || hasText(session.refresh)) {
+      co_await service.initialize();
+      inbox.start();  // not awaited
+    }
+  } catch (...) {
+    // Nothing to tell: the notifications simply stay off until the next sign-in.
+  }
+  if (const std::optional<QString> route = service.takePendingRoute()) openRoute(*route);
+}
+
+}  // namespace brivel

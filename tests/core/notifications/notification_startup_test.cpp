@@ -1,0 +1,88 @@
+// What the application does with notifications after its first frame, with and without a stored
+// session, and with the route of a toast that started it.
+#include <gtest/gtest.h>
+
+#include "app/core/notifications/brivel_notification_service.h"
+#include "app/core/notifications/notification_startup.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "tests/core/notifications/notification_fixture.h"
+
+namespace brivel {
+namespace {
+
+using test::kInbox;
+using test::runTask;
+using test::waitUntil;
+
+class NotificationStartupTest : public test::NotificationFixture {
+ protected:
+  void SetUp() override {
+    NotificationFixture::SetUp();
+    service_ = std::make_unique<BrivelNotificationService>(notifier_, http(), *tokens_, *secure_, preferences_, *channel_, clock_);
+    inbox_ = std::make_unique<NotificationInboxViewModel>(http(), clock_);
+  }
+  void TearDown() override {
+    settle();
+    inbox_.reset();
+    service_.reset();
+    NotificationFixture::TearDown();
+  }
+
+  void launchedBy(const QString& route) {
+    notifier_.launch = QStringLiteral(R"({"route":"%1"})").arg(route);
+    runTask(service_->bootstrapInstance());
+  }
+  void afterFirstFrame() {
+    runTask(resumeNotificationsAfterFirstFrame(*service_, *inbox_, *tokens_, [this](const QString& route) { opened_.append(route); }));
+  }
+
+  std::unique_ptr<BrivelNotificationService> service_;
+  std::unique_ptr<NotificationInboxViewModel> inbox_;
+  QStringList opened_;
+};
+
+TEST_F(NotificationStartupTest, WithoutASessionNothingPollsButTheLaunchRouteOpens) {
+  launchedBy(QStringLiteral("/order/9001"));
+  afterFirstFrame();
+  EXPECT_EQ(requestsTo("GET", kInbox), 0);
+  EXPECT_FALSE(service_->isSubscribed());
+  EXPECT_FALSE(inbox_->isPolling());
+  EXPECT_EQ(opened_, QStringList{QStringLiteral("/order/9001")});
+}
+
+TEST_F(NotificationStartupTest, WithASessionBothInboxesStartThenTheLaunchRouteOpens) {
+  signInAs(QStringLiteral("seller"));
+  launchedBy(QStringLiteral("/order/9001"));
+  afterFirstFrame();
+  EXPECT_TRUE(service_->isSubscribed());
+  EXPECT_EQ(preferences_.textListValue(QStringLiteral("brivel.notifications.windows.seen_inbox_ids.v1")), QStringList{QStringLiteral("1")});
+  EXPECT_TRUE(inbox_->isPolling());
+  EXPECT_EQ(opened_, QStringList{QStringLiteral("/order/9001")});
+  ASSERT_TRUE(waitUntil([&] { return inbox_->items().size() == 2; }));
+
+  // Without a launching toast nothing is opened.
+  opened_.clear();
+  afterFirstFrame();
+  EXPECT_TRUE(opened_.isEmpty());
+}
+
+TEST_F(NotificationStartupTest, RefreshTokenAloneStillAsksAndStartsTheInbox) {
+  const test::SessionTokens session = signIn(QStringLiteral("seller"));
+  store_.values.insert(QStringLiteral("brivel_auth_session_v1"),
+                       QStringLiteral(R"({"version":1,"access":null,"refresh":"%1"})").arg(session.refresh));
+  afterFirstFrame();
+  EXPECT_FALSE(service_->isSubscribed());
+  EXPECT_EQ(service_->lastError(), QStringLiteral("برای فعالسازی اعلان ابتدا وارد حساب شوید."));
+  EXPECT_TRUE(inbox_->isPolling());
+}
+
+TEST_F(NotificationStartupTest, UnreadableSessionIsSwallowedAndTheLaunchRouteStillOpens) {
+  launchedBy(QStringLiteral("/trip/4"));
+  store_.failNext(test::FakeSecureStore::Op::Read, QStringLiteral("brivel_auth_session_v1"));
+  afterFirstFrame();
+  EXPECT_FALSE(inbox_->isPolling());
+  EXPECT_EQ(opened_, QStringList{QStringLiteral("/trip/4")});
+}
+
+}  // namespace
+}  // namespace brivel
