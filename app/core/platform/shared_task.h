@@ -35,7 +35,9 @@ class SharedTask : public std::enable_shared_from_this<SharedTask<T>> {
     auto self = this->shared_from_this();  // stays alive while anyone waits
     if (!self->done_) co_await qCoro(self->signal_.get(), &SharedTaskSignal::finished);
     if (self->error_) std::rethrow_exception(self->error_);
-    if constexpr (!std::is_void_v<T>) co_return *self->value_;
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the result
+    // for every later waiter.
+    if constexpr (!std::is_void_v<T>) co_return T(*self->value_);
   }
 
  private:

@@ -1,0 +1,61 @@
+// The camera operations a map's callers use once the map exists: read the camera, move it with
+// animation, fit it to points. Handed out by BrivelMapView through onMapCreated.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/core/map/domain/brivel_map_point.h"
+
+namespace brivel {
+
+struct BrivelMapCamera {
+  BrivelMapPoint center;
+  double zoom = 0;
+  double bearing = 0;
+  double pitch = 0;
+
+  static BrivelMapCamera fromJson(const QJsonObject& camera);
+};
+
+class BrivelMapController : public QObject {
+  Q_OBJECT
+ public:
+  using Sender = std::function<void(const QJsonObject&)>;
+
+  BrivelMapController(Sender send, const BrivelMapCamera& camera, QObject* parent);
+
+  // The camera as the map last reported it.
+  const BrivelMapCamera& camera() const { return camera_; }
+  // Asks the map for its camera now; the last report when it does not answer in time.
+  QCoro::Task<BrivelMapCamera> queryCamera();
+  // Moves with animation to `center` (converted for the map) and/or `zoom`; resumes when the
+  // camera comes to rest.
+  QCoro::Task<void> animateCamera(std::optional<BrivelMapPoint> center, std::optional<double> zoom);
+  // Shows every point, `padding` pixels from the edges.
+  QCoro::Task<void> fitBounds(QList<BrivelMapPoint> points, int padding = 48);
+
+  // A report of the page (the view passes every one on).
+  void handle(const QJsonObject& message);
+
+  static constexpr std::chrono::milliseconds kAnswerLimit{3000};
+
+ Q_SIGNALS:
+  void answered(int id);
+
+ private:
+  QCoro::Task<bool> waitFor(int id);
+
+  Sender send_;
+  BrivelMapCamera camera_;
+  int nextId_ = 1;
+  QList<int> answered_;
+};
+
+}  // namespace brivel

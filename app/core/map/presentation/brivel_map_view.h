@@ -1,0 +1,111 @@
+// The application's one map: a MapLibre map of the packaged style inside a web view, with views
+// pinned to coordinates, a route line, zoom buttons and the attribution label. The web engine is
+// created when the view is first shown, never before.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/map/domain/brivel_map_point.h"
+#include "app/core/map/presentation/brivel_map_controller.h"
+#include "app/core/theme/adaptive_color.h"
+#include "app/core/theme/app_colors.h"
+
+class QLabel;
+class QToolButton;
+
+namespace brivel {
+
+class BrivelMapSurface;
+
+// One view pinned to the map. The map draws a picture of `child` at `size`; `alignment` names
+// the point of the picture that sits on the coordinate (the centre, or the bottom centre for pins).
+struct BrivelMapMarker {
+  BrivelMapPoint point;
+  QPointer<QWidget> child;
+  QSize size;
+  Qt::Alignment alignment = Qt::AlignCenter;
+};
+
+struct BrivelMapViewParams {
+  BrivelMapPoint center;
+  double zoom = 15;
+  bool interactive = true;
+  QList<BrivelMapMarker> markers;
+  QList<BrivelMapPoint> routePoints;
+  AdaptiveColor routeColor = AppColors::orange;
+  bool showControls = false;
+  std::function<void(const BrivelMapPoint&)> onCameraMove;
+  std::function<void(const BrivelMapPoint&)> onCameraIdle;
+  std::function<void(BrivelMapController*)> onMapCreated;
+};
+
+class BrivelMapView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kMinZoom = 4;
+  static constexpr double kMaxZoom = 19;
+  static constexpr double kMaxPitch = 60;
+  // West, south, east, north in degrees.
+  static constexpr double kBounds[4] = {43, 23, 65, 41.5};
+  // The map's own colour pairs.
+  static constexpr AdaptiveColor kBackground = AppColors::background;
+  static constexpr AdaptiveColor kAccent = AppColors::orange;
+
+  explicit BrivelMapView(BrivelMapViewParams params, QWidget* parent = nullptr);
+  ~BrivelMapView() override;
+
+  // The caller's new parameters: the camera follows a new centre, gestures a new `interactive`,
+  // and markers, route and buttons are drawn again.
+  void setParams(BrivelMapViewParams params);
+  const BrivelMapViewParams& params() const { return params_; }
+
+  // The last centre the map reported, or the last centre applied.
+  const BrivelMapPoint& cameraCenter() const { return cameraCenter_; }
+  // Null until the map exists.
+  BrivelMapController* controller() const { return controller_; }
+  // Whether the style has arrived and the map surface was made.
+  bool hasSurface() const { return surface_ != nullptr; }
+
+  // What the view hands the map component for a style text: the style with its archive address
+  // put on the configured web-app host.
+  static QJsonObject styleForMap(const QString& styleText);
+
+ Q_SIGNALS:
+  // The map reported a failure (style, tiles, rendering); for logs and tests.
+  void mapError(const QString& message);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QCoro::Task<void> start();
+  void onStyle(const QString& styleText);
+  void onMessage(const QJsonObject& message);
+  void zoomBy(double delta);
+  void sendGestures();
+  void sendMarkers();
+  void sendRoute();
+  void placeOverlays();
+  QJsonObject gestures() const;
+
+  BrivelMapViewParams params_;
+  BrivelMapPoint cameraCenter_;
+  bool started_ = false;
+  std::unique_ptr<BrivelMapSurface> surface_;
+  BrivelMapController* controller_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QToolButton* zoomIn_ = nullptr;
+  QToolButton* zoomOut_ = nullptr;
+  QLabel* attribution_ = nullptr;
+};
+
+}  // namespace brivel

@@ -1,0 +1,115 @@
+#include "app/core/platform/geolocation.h"
+
+#include <QCoroSignal>
+#include <QGeoPositionInfoSource>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace brivel {
+namespace {
+
+Geolocation* gOverride = nullptr;
+
+// Turns the source's two outcomes into one signal a coroutine can await.
+class PositionWait : public QObject {
+  Q_OBJECT
+ public:
+  explicit PositionWait(QGeoPositionInfoSource* source) {
+    connect(source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
+      if (!info.isValid() || !info.coordinate().isValid()) return;
+      position = GeoPosition{info.coordinate().latitude(), info.coordinate().longitude()};
+      Q_EMIT done();
+    });
+    connect(source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error e) {
+      if (e == QGeoPositionInfoSource::NoError) return;
+      error = e;
+      Q_EMIT done();
+    });
+  }
+
+  std::optional<GeoPosition> position;
+  std::optional<QGeoPositionInfoSource::Error> error;
+
+ Q_SIGNALS:
+  void done();
+};
+
+}  // namespace
+
+const char* GeolocationError::what() const noexcept {
+  switch (kind_) {
+    case Kind::ServiceOff: return "no position source is switched on";
+    case Kind::AccessDenied: return "access to the position was refused";
+    case Kind::Timeout: return "no position within the time limit";
+    case Kind::Failed: return "the position could not be read";
+  }
+  return "geolocation failed";
+}
+
+Geolocation& Geolocation::instance() {
+  if (gOverride) return *gOverride;
+  static QtGeolocation geolocation;
+  return geolocation;
+}
+
+void Geolocation::setInstance(Geolocation* geolocation) { gOverride = geolocation; }
+
+QtGeolocation::QtGeolocation(SourceFactory factory) : factory_(std::move(factory)), owner_(std::make_unique<QObject>()) {
+  if (!factory_) factory_ = [](QObject* parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
+}
+
+QtGeolocation::~QtGeolocation() = default;
+
+QGeoPositionInfoSource* QtGeolocation::source() {
+  if (!sourceMade_) {
+    sourceMade_ = true;
+    source_ = factory_(owner_.get());
+    if (source_) source_->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+  }
+  return source_;
+}
+
+bool QtGeolocation::isServiceEnabled() {
+  QGeoPositionInfoSource* s = source();
+  if (!s) return false;
+  if (s->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) return false;
+  return s->error() != QGeoPositionInfoSource::ClosedError;
+}
+
+GeolocationPermission QtGeolocation::permission() {
+  return accessRefused_ ? GeolocationPermission::DeniedForever : GeolocationPermission::Granted;
+}
+
+QCoro::Task<GeolocationPermission> QtGeolocation::requestPermission() { co_return permission(); }
+
+QCoro::Task<GeoPosition> QtGeolocation::currentPosition(std::chrono::milliseconds timeLimit) {
+  QPointer<QGeoPositionInfoSource> s = source();
+  if (!s) throw GeolocationError(GeolocationError::Kind::ServiceOff);
+  auto wait = std::make_unique<PositionWait>(s);
+  QPointer<PositionWait> waiting = wait.get();
+  s->requestUpdate(int(timeLimit.count()));
+  // The source ends the request itself at the limit; the extra second covers a source that
+  // never answers at all.
+  // A source may answer inside requestUpdate() already (an NMEA log does).
+  if (!wait->position && !wait->error) co_await qCoro(waiting.data(), &PositionWait::done, timeLimit + std::chrono::seconds(1));
+  if (!waiting) throw GeolocationError(GeolocationError::Kind::Failed);
+  if (wait->position) co_return *wait->position;
+  if (!wait->error) throw GeolocationError(GeolocationError::Kind::Timeout);
+  switch (*wait->error) {
+    case QGeoPositionInfoSource::AccessError:
+      accessRefused_ = true;
+      throw GeolocationError(GeolocationError::Kind::AccessDenied);
+    case QGeoPositionInfoSource::ClosedError:
+      throw GeolocationError(GeolocationError::Kind::ServiceOff);
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+      throw GeolocationError(GeolocationError::Kind::Timeout);
+    default:
+      throw GeolocationError(GeolocationError::Kind::Failed);
+  }
+}
+
+}  // namespace brivel
+
+#include "geolocation.moc"

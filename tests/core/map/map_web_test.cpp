@@ -1,0 +1,117 @@
+// The real map page in the web engine, under a real X server (Xvfb): WebGL is not available on
+// the offscreen platform. Skipped without DISPLAY.
+#include "tests/support/backend_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include "app/core/map/presentation/brivel_map_view.h"
+#include "tests/support/task_runner.h"
+
+namespace brivel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The web engine shares OpenGL contexts with the window; the attribute must be set before the
+// application object exists.
+const bool kShareContexts = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}();
+
+bool webEngineLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  return maps.readAll().contains("libQt6WebEngineCore");
+}
+
+qint64 residentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+  return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+class BrivelMapWeb : public BackendFixture {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY is not set): WebGL does not run offscreen";
+    BackendFixture::SetUp();
+    qputenv("BRIVEL_WEBAPP_BASE_URL", backend().webappUrl().toString().toUtf8());
+  }
+  void TearDown() override { qunsetenv("BRIVEL_WEBAPP_BASE_URL"); }
+};
+
+TEST_F(BrivelMapWeb, PageLoadsTilesAndTheCameraMovesThroughTheChannelWithinBoundsAndZoomRange) {
+  ASSERT_FALSE(webEngineLoaded()) << "the web engine was loaded before any map was shown";
+  const qint64 rssBefore = residentKiB();
+
+  BrivelMapController* controller = nullptr;
+  QStringList errors;
+  BrivelMapView view({.center = BrivelMapPoint(35.6892, 51.389), .zoom = 11, .showControls = true,
+                      .onMapCreated = [&](BrivelMapController* c) { controller = c; }});
+  QObject::connect(&view, &BrivelMapView::mapError, [&](const QString& e) { errors.append(e); });
+  view.resize(640, 480);
+  QElapsedTimer firstLoad;
+  firstLoad.start();
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return controller != nullptr; }, 60s)) << "the map page did not report its load; errors: "
+                                                                       << errors.join(" | ").toStdString();
+  const qint64 loadMs = firstLoad.elapsed();
+  EXPECT_TRUE(webEngineLoaded());
+
+  // BRIVEL_MAP_SNAPSHOT_DIR keeps pictures of what the map shows, to look at.
+  const auto snapshot = [&view](const char* name) {
+    const QString folder = qEnvironmentVariable("BRIVEL_MAP_SNAPSHOT_DIR");
+    if (folder.isEmpty()) return;
+    waitUntil([] { return false; }, 1500ms);
+    const QPoint at = view.mapToGlobal(QPoint(0, 0));
+    view.screen()->grabWindow(0, at.x(), at.y(), view.width(), view.height()).save(folder + QLatin1Char('/') + QLatin1String(name));
+  };
+  snapshot("map_tehran.png");
+
+  // Where the camera started.
+  BrivelMapCamera camera = runTask(controller->queryCamera());
+  EXPECT_NEAR(camera.center.lat(), 35.6892, 1e-6);
+  EXPECT_NEAR(camera.center.lng(), 51.389, 1e-6);
+  EXPECT_NEAR(camera.zoom, 11, 1e-9);
+
+  runTask(controller->animateCamera(BrivelMapPoint(35.8048, 51.4336), 14));
+  camera = runTask(controller->queryCamera());
+  EXPECT_NEAR(camera.center.lat(), 35.8048, 1e-6);
+  EXPECT_NEAR(camera.center.lng(), 51.4336, 1e-6);
+  EXPECT_NEAR(camera.zoom, 14, 1e-9);
+  EXPECT_NEAR(view.cameraCenter().lat(), 35.8048, 1e-6);
+
+  // The map keeps to its zoom range and its bounds.
+  runTask(controller->animateCamera(std::nullopt, 25));
+  EXPECT_NEAR(runTask(controller->queryCamera()).zoom, 19, 1e-9);
+  runTask(controller->animateCamera(BrivelMapPoint(10, 10), 4));
+  camera = runTask(controller->queryCamera());
+  EXPECT_GE(camera.zoom, 4);
+  EXPECT_GE(camera.center.lat(), 23);
+  EXPECT_GE(camera.center.lng(), 43);
+  snapshot("map_bounds.png");
+
+  // The archive was read in byte ranges from the web-app host.
+  int ranged = 0;
+  for (const auto& r : backend().requestLog()) {
+    if (r.path == QStringLiteral("/tiles/iran.pmtiles") && r.status == 206 && r.header("Range").startsWith("bytes=")) ++ranged;
+  }
+  EXPECT_GE(ranged, 2);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+  const qint64 rssAfter = residentKiB();
+  RecordProperty("first_load_ms", int(loadMs));
+  RecordProperty("rss_before_kib", int(rssBefore));
+  RecordProperty("rss_after_kib", int(rssAfter));
+  std::printf("map first load: %lld ms; resident memory %lld KiB before, %lld KiB after\n", static_cast<long long>(loadMs),
+              static_cast<long long>(rssBefore), static_cast<long long>(rssAfter));
+}
+
+}  // namespace
+}  // namespace brivel::test
