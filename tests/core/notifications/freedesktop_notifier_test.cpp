@@ -10,7 +10,9 @@
 #include <QDBusMessage>
 #include <QVariantMap>
 
+#include "app/core/notifications/brivel_notification_service.h"
 #include "app/core/platform/desktop_notifier.h"
+#include "tests/core/notifications/notification_fixture.h"
 #include "tests/support/task_runner.h"
 
 namespace brivel {
@@ -50,48 +52,69 @@ class RecordingNotificationServer : public QObject, protected QDBusContext {
   QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 };
 
+// The recording server on a session-bus connection of its own, so every call crosses the bus as
+// a real one does.
+class NotificationServerOnBus {
+ public:
+  static constexpr char kConnection[] = "brivel-notification-test-server";
+
+  // Why it cannot run here, or nothing when it runs.
+  std::optional<QString> start() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return QStringLiteral("no D-Bus session bus (run under dbus-run-session)");
+    if (!QDBusConnection::sessionBus().isConnected()) return QStringLiteral("the D-Bus session bus does not answer");
+    bus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(kConnection));
+    service_ = QStringLiteral("pet.brivel.test.Notifications%1").arg(QCoreApplication::applicationPid());
+    if (!bus_.isConnected() || !bus_.registerService(service_) ||
+        !bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder, QDBusConnection::ExportAllSlots))
+      return QStringLiteral("cannot serve a notification server on the session bus");
+    running_ = true;
+    return std::nullopt;
+  }
+  ~NotificationServerOnBus() {
+    if (!running_) return;
+    bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    bus_.unregisterService(service_);
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
+  }
+
+  const QString& service() const { return service_; }
+  void emitSignal(const QString& name, const QVariantList& arguments) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"), name);
+    signal.setArguments(arguments);
+    ASSERT_TRUE(bus_.send(signal));
+  }
+
+  RecordingNotificationServer recorder;
+
+ private:
+  QDBusConnection bus_{QString()};
+  QString service_;
+  bool running_ = false;
+};
+
 class FreedesktopNotifierTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no D-Bus session bus (run under dbus-run-session)";
+    if (const auto missing = server_.start()) GTEST_SKIP() << missing->toStdString();
     client_ = QDBusConnection::sessionBus();
-    if (!client_.isConnected()) GTEST_SKIP() << "the D-Bus session bus does not answer";
-    // The server has a connection of its own, so every call crosses the bus as a real one does.
-    server_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("brivel-notification-test-server"));
-    ASSERT_TRUE(server_.isConnected());
-    service_ = QStringLiteral("pet.brivel.test.Notifications%1").arg(QCoreApplication::applicationPid());
-    ASSERT_TRUE(server_.registerService(service_));
-    ASSERT_TRUE(server_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder_, QDBusConnection::ExportAllSlots));
-    notifier_ = std::make_unique<FreedesktopNotifier>(client_, service_);
+    notifier_ = std::make_unique<FreedesktopNotifier>(client_, server_.service());
     QObject::connect(notifier_.get(), &DesktopNotifier::activated, [this](const QString& payload) { clicks_.append(payload); });
     DesktopNotifierSettings settings;
     settings.appName = QStringLiteral("بریول");
     runTask(notifier_->initialize(settings));
   }
-  void TearDown() override {
-    notifier_.reset();
-    if (!server_.isConnected()) return;
-    server_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    server_.unregisterService(service_);
-    QDBusConnection::disconnectFromBus(QStringLiteral("brivel-notification-test-server"));
-  }
 
-  void emitSignal(const QString& name, const QVariantList& arguments) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                     QStringLiteral("org.freedesktop.Notifications"), name);
-    signal.setArguments(arguments);
-    ASSERT_TRUE(server_.send(signal));
-  }
+  void emitSignal(const QString& name, const QVariantList& arguments) { server_.emitSignal(name, arguments); }
   uint show(int id, const QString& title, std::optional<QString> payload) {
     DesktopToast toast(id, title, QStringLiteral("متن ") + title, std::move(payload));
     runTask(notifier_->show(toast));
     return recorder_.nextId;
   }
 
+  NotificationServerOnBus server_;
+  RecordingNotificationServer& recorder_ = server_.recorder;
   QDBusConnection client_{QString()};
-  QDBusConnection server_{QString()};
-  QString service_;
-  RecordingNotificationServer recorder_;
   std::unique_ptr<FreedesktopNotifier> notifier_;
   QStringList clicks_;
 };
@@ -151,6 +174,48 @@ TEST_F(FreedesktopNotifierTest, RefusedToastOrMissingServiceFailsTheShow) {
   FreedesktopNotifier nobody(client_, QStringLiteral("pet.brivel.test.NoSuchService"));
   runTask(nobody.initialize({}));
   EXPECT_THROW(runTask(nobody.show(toast)), DesktopNotifierError);
+}
+
+// The whole way: a notification added on the back end becomes a toast on the desktop's
+// notification server, and its click there marks it read and publishes its route.
+class DesktopToastThroughTheBusTest : public test::NotificationFixture {
+ protected:
+  void SetUp() override {
+    NotificationFixture::SetUp();
+    if (const auto missing = server_.start()) GTEST_SKIP() << missing->toStdString();
+    notifier_ = std::make_unique<FreedesktopNotifier>(QDBusConnection::sessionBus(), server_.service());
+    service_ = std::make_unique<BrivelNotificationService>(*notifier_, http(), *tokens_, *secure_, preferences_, *channel_, clock_);
+    QObject::connect(service_.get(), &BrivelNotificationService::routes, [this](const QString& route) { routes_.append(route); });
+  }
+  void TearDown() override {
+    settle();
+    service_.reset();
+    notifier_.reset();
+    NotificationFixture::TearDown();
+  }
+
+  NotificationServerOnBus server_;
+  std::unique_ptr<FreedesktopNotifier> notifier_;
+  std::unique_ptr<BrivelNotificationService> service_;
+  QStringList routes_;
+};
+
+TEST_F(DesktopToastThroughTheBusTest, NotificationFromTheBackEndIsShownAndItsClickOpensIt) {
+  signInAs(QStringLiteral("seller"));
+  runTask(service_->bootstrapInstance());
+  ASSERT_TRUE(runTask(service_->initialize()));
+  const qint64 id = arrive(QStringLiteral("seller"), QStringLiteral("سفارش تازه"), QStringLiteral("/order/9100"));
+
+  runTask(service_->pollNow());
+  ASSERT_EQ(server_.recorder.calls.size(), 1);
+  EXPECT_EQ(server_.recorder.calls[0].appName, QStringLiteral("بریول"));
+  EXPECT_EQ(server_.recorder.calls[0].summary, QStringLiteral("سفارش تازه"));
+  EXPECT_EQ(host_.soundRequests(), 1);
+
+  server_.emitSignal(QStringLiteral("ActionInvoked"), {server_.recorder.nextId, QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return !routes_.isEmpty(); }));
+  EXPECT_EQ(routes_, QStringList{QStringLiteral("/order/9100")});
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", test::kInbox + QStringLiteral("/%1/read").arg(id)) == 1; }));
 }
 
 TEST(FreedesktopNotifierWithoutBus, SetUpFailsWithoutABus) {
