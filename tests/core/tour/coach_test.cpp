@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
+#include "app/core/tour/coach_texts.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
+
+namespace brivel::tour {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CoachTourTest : public ::testing::Test {
+ protected:
+  CoachTourTest() : store(preferences), runner(store, clock) { CoachRunner::useInstance(&runner); }
+  ~CoachTourTest() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CoachRunner::useInstance(nullptr);
+  }
+
+  // A shown window with a host of `tourId` and a target per title (order 0 unless given).
+  CoachHost* openScreen(const QString& tourId, const QList<std::pair<QString, int>>& targets) {
+    window = std::make_unique<QWidget>();
+    window->resize(400, 800);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    auto* host = new CoachHost(tourId, content, window.get());
+    for (const auto& [title, order] : targets)
+      column->addWidget(new Coach(order, CoachTip{title, QStringLiteral("body")}, new QLabel(title)));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->addWidget(host);
+    window->show();
+    return host;
+  }
+  void closeScreen() {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Moves time in small steps: the runner's coroutines resume from the event loop.
+  void elapse(std::chrono::milliseconds by) {
+    for (auto done = 0ms; done < by;) {
+      const auto step = std::min<std::chrono::milliseconds>(50ms, by - done);
+      clock.advance(step);
+      done += step;
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+  QString shownTitle() const {
+    CoachOverlay* overlay = runner.activeOverlay();
+    return overlay ? overlay->findChild<QLabel*>(QStringLiteral("coachTitle"))->text() : QString();
+  }
+
+  test::FakePreferences preferences;
+  test::ManualClock clock;
+  CoachStore store;
+  CoachRunner runner;
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(CoachTourTest, TourShowsOncePerUserAndIsMarkedBeforeItIsShown) {
+  store.setUser(QStringLiteral("42"));
+  openScreen(QStringLiteral("store.orders"), {{QStringLiteral("کارت سفارش"), 0}});
+  elapse(899ms);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  elapse(1ms);
+  ASSERT_NE(runner.activeOverlay(), nullptr);
+  EXPECT_EQ(preferences.boolValue(QStringLiteral("coach.v1.42.store.orders")), true);
+  // One step: one of one in Persian digits, no skip, and the last button's text.
+  CoachOverlay* overlay = runner.activeOverlay();
+  EXPECT_EQ(overlay->findChild<QLabel*>(QStringLiteral("coachCounter"))->text(), QStringLiteral("۱ از ۱"));
+  EXPECT_FALSE(overlay->findChild<QWidget*>(QStringLiteral("coachSkip"))->isVisibleTo(overlay));
+
+  // Interrupted by leaving the screen: it does not come back for this user.
+  closeScreen();
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  openScreen(QStringLiteral("store.orders"), {{QStringLiteral("کارت سفارش"), 0}});
+  elapse(3s);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+
+  // Another user sees it.
+  closeScreen();
+  store.setUser(QStringLiteral("09120000000"));
+  openScreen(QStringLiteral("store.orders"), {{QStringLiteral("کارت سفارش"), 0}});
+  elapse(900ms);
+  EXPECT_NE(runner.activeOverlay(), nullptr);
+}
+
+TEST_F(CoachTourTest, NothingIsShownOrMarkedBeforeAUserIsNamed) {
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("پنلهای شما"), 1}});
+  elapse(5s);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  EXPECT_TRUE(preferences.keys().isEmpty());
+}
+
+TEST_F(CoachTourTest, ScreenLeftBeforeTheDelayOrWhileWaitingForTargetsQueuesAndMarksNothing) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("finance"), {{QStringLiteral("خلاصهی درآمد"), 1}});
+  elapse(500ms);
+  closeScreen();
+  elapse(5s);
+  EXPECT_FALSE(preferences.boolValue(QStringLiteral("coach.v1.7.finance")).has_value());
+
+  // A host without a ready target waits 4 × 500 ms, then drops the tour unmarked.
+  openScreen(QStringLiteral("finance"), {});
+  elapse(900ms + 4 * 500ms);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  EXPECT_FALSE(preferences.boolValue(QStringLiteral("coach.v1.7.finance")).has_value());
+}
+
+TEST_F(CoachTourTest, StepsRunByOrderThenByFirstBuildAndSkipEndsTheTour) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("roles"),
+             {{QStringLiteral("b"), 1}, {QStringLiteral("c"), 1}, {QStringLiteral("a"), 0}});
+  elapse(900ms);
+  ASSERT_NE(runner.activeOverlay(), nullptr);
+  EXPECT_EQ(shownTitle(), QStringLiteral("a"));
+  runner.activeOverlay()->next();
+  EXPECT_EQ(shownTitle(), QStringLiteral("b"));
+  EXPECT_EQ(runner.activeOverlay()->findChild<QLabel*>(QStringLiteral("coachCounter"))->text(), QStringLiteral("۲ از ۳"));
+  runner.activeOverlay()->next();
+  EXPECT_EQ(shownTitle(), QStringLiteral("c"));
+  runner.activeOverlay()->skip();
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+}
+
+TEST_F(CoachTourTest, ResetForgetsOnlyTheCurrentUsersFlags) {
+  preferences.setBool(QStringLiteral("coach.v1.8.roles"), true);
+  store.setUser(QStringLiteral("7"));
+  store.markSeen(QStringLiteral("roles"));
+  store.markSeen(QStringLiteral("finance"));
+  store.reset();
+  EXPECT_FALSE(store.seen(QStringLiteral("roles")));
+  EXPECT_FALSE(store.seen(QStringLiteral("finance")));
+  EXPECT_EQ(preferences.textValue(QStringLiteral("coach.v1.user")), QStringLiteral("7"));
+  EXPECT_EQ(preferences.boolValue(QStringLiteral("coach.v1.8.roles")), true);
+
+  // A new store reads the user back from the preferences.
+  CoachStore later(preferences);
+  later.markSeen(QStringLiteral("roles"));
+  EXPECT_TRUE(later.seen(QStringLiteral("roles")));
+}
+
+TEST(CoachOverlayLayout, CardGoesBelowAboveOrPinnedToTheBottom) {
+  const QSize screen(400, 800);
+  // Upper half: below the target, 14 px gap.
+  EXPECT_EQ(CoachOverlay::cardGeometry(QRect(10, 100, 100, 50), screen, 120), QRect(16, 164, 368, 120));
+  // Lower 45 %: above the target.
+  EXPECT_EQ(CoachOverlay::cardGeometry(QRect(10, 600, 100, 50), screen, 120), QRect(16, 466, 368, 120));
+  // Taller than half the screen: 24 px above the bottom.
+  EXPECT_EQ(CoachOverlay::cardGeometry(QRect(0, 0, 400, 500), screen, 120), QRect(16, 656, 368, 120));
+  // Wide screens: at most 380 px, centred.
+  EXPECT_EQ(CoachOverlay::cardGeometry(QRect(10, 100, 100, 50), QSize(1280, 720), 100).width(), 380);
+}
+
+TEST(CoachTexts, NavigationHintsByRoute) {
+  EXPECT_EQ(CoachTexts::navHint(QStringLiteral("/driver/history")), QStringLiteral("تاریخچهی سفرهای انجامشده."));
+  EXPECT_FALSE(CoachTexts::navHint(QStringLiteral("/school")).has_value());
+}
+
+}  // namespace
+}  // namespace brivel::tour
