@@ -8,6 +8,7 @@ void registerAllRoutes(const Routes& routes) {
   registerStaticFileRoutes(routes);
   registerNotificationRoutes(routes);
   registerMapRoutes(routes);
+  registerAppUpdateRoutes(routes);
 }
 
 }  // namespace brivel::backend
