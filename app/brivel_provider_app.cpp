@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
@@ -59,7 +60,9 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   // The router is the process's: a root view built again shows the same location.
   // The live notification toasts lie around the page stack and show on any page.
-  layout->addWidget(new LiveNotificationToastGate(new RouterView(AppRouter::router()), this));
+  // The update gate lies around the page stack, so its card can cover every page; the live
+  // notification toasts lie around both and show on any page.
+  layout->addWidget(new LiveNotificationToastGate(new AppUpdateGate(new RouterView(AppRouter::router()), {}), this));
 }
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {
