@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/core/design/app_radius.h"
@@ -24,16 +26,18 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/app_theme.h"
+#include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
-#include "app/core/widgets/app_message_parts.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/app_tone_icon.h"
 
 namespace brivel {
 
 namespace {
 
 constexpr int kPanelPadding = 14;
-constexpr qreal kLineHeightPercent = 170;
+constexpr int kCopySignSize = 17;
+constexpr qreal kLineHeight = 1.7;  // of the text size
 
 QString rgba(const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
 
@@ -43,9 +47,10 @@ class ReportPanel : public QWidget {
  public:
   ReportPanel(const QString& report, QWidget* parent = nullptr) : QWidget(parent), view_(new QTextEdit(this)) {
     setObjectName(QStringLiteral("apiErrorReportPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
-    layout->addWidget(view_);
+    // No layout: a layout's height-for-width would stand in for this panel's own.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     view_->setObjectName(QStringLiteral("apiErrorReport"));
     view_->setReadOnly(true);
     view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -62,11 +67,7 @@ class ReportPanel : public QWidget {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc->setDefaultTextOption(option);
     view_->setPlainText(report);
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
-    all.mergeBlockFormat(block);
+    setLineDirections();
     applyColors();
   }
 
@@ -84,6 +85,7 @@ class ReportPanel : public QWidget {
     return std::min(ApiErrorDialog::kReportMaxHeight, measuredHeight_ + 2 * kPanelPadding + 2);
   }
   QSize sizeHint() const override { return {ApiErrorDialog::kReportMaxWidth, heightForWidth(ApiErrorDialog::kReportMaxWidth)}; }
+  QSize minimumSizeHint() const override { return {2 * kPanelPadding, 2 * kPanelPadding}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -94,6 +96,10 @@ class ReportPanel : public QWidget {
     painter.fillPath(path, AppColors::background.resolved());
     painter.setPen(QPen(AppColors::border.resolved(), 1));
     painter.drawPath(path);
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    view_->setGeometry(rect().adjusted(kPanelPadding, kPanelPadding, -kPanelPadding, -kPanelPadding));
   }
 
   void changeEvent(QEvent* event) override {
@@ -112,6 +118,43 @@ class ReportPanel : public QWidget {
     if (view_->styleSheet() != sheet) view_->setStyleSheet(sheet);
   }
 
+  // Each line reads in its own direction, so the server's JSON keeps its braces and quotes in
+  // place: a line takes the direction of its first letter; a line without letters takes that of
+  // the nearest line after it that has one, else the one before (right to left at the start).
+  void setLineDirections() {
+    QTextDocument* doc = view_->document();
+    QList<std::optional<Qt::LayoutDirection>> directions;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) directions.append(directionOf(block.text()));
+    std::optional<Qt::LayoutDirection> next;
+    for (auto it = directions.rbegin(); it != directions.rend(); ++it) {
+      if (*it) next = *it;
+      else *it = next;
+    }
+    Qt::LayoutDirection previous = Qt::RightToLeft;
+    qsizetype i = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++i) {
+      const Qt::LayoutDirection direction = directions[i].value_or(previous);
+      previous = direction;
+      QTextBlockFormat format = block.blockFormat();
+      format.setLayoutDirection(direction);
+      format.setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+      format.setLineHeight(AppTextStyles::size12.pixelSize * kLineHeight, QTextBlockFormat::FixedHeight);
+      QTextCursor(block).setBlockFormat(format);
+    }
+  }
+
+  static std::optional<Qt::LayoutDirection> directionOf(const QString& line) {
+    for (const QChar c : line) {
+      switch (c.direction()) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+      }
+    }
+    return std::nullopt;
+  }
+
   QTextEdit* view_;
   mutable int measuredWidth_ = -1;
   mutable int measuredHeight_ = 0;
@@ -122,7 +165,8 @@ QCoro::Task<void> showThrough(OverlayHost* host, QPointer<QWidget> context, ApiE
   placement.maxWidth = ApiErrorDialog::kReportMaxWidth + 2 * AppSpacing::xl;
   const OverlayResult closed = co_await host->showDialog(dialog, placement);
   const bool copied = closed.has_value() && closed->toBool();
-  if (copied && context && context->isVisible()) showAppToast(context, QStringLiteral("گزارش خطا کپی شد."));
+  // Given as a success: the wording alone would read as an error ("خطا" wins over "کپی شد").
+  if (copied && context && context->isVisible()) showAppToast(context, QStringLiteral("گزارش خطا کپی شد."), ToastType::success);
 }
 
 }  // namespace
@@ -136,15 +180,16 @@ ApiErrorDialog::ApiErrorDialog(QString report, const QString& title, QWidget* pa
   auto* panel = new ReportPanel(report_);
   view_ = panel->view();
   frame->setBody(panel);
-  auto* close = MessageButton::text(QStringLiteral("بستن"));
+  auto* close = appTextButton(QStringLiteral("بستن"));
   close->setObjectName(QStringLiteral("apiErrorClose"));
-  auto* copy = MessageButton::filled(QStringLiteral("کپی گزارش"), AppButtonVariant::primary, ToneGlyph::copy, 17);
+  auto* copy = new AppButton(QStringLiteral("کپی گزارش"), AppButtonVariant::primary);
+  copy->setLeading(new ToneIcon(ToneGlyph::copy, kCopySignSize, copy->buttonStyle().content));
   copy->setObjectName(QStringLiteral("apiErrorCopy"));
   frame->addAction(close);
   frame->addAction(copy);
   layout->addWidget(frame);
-  connect(close, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this, false); });
-  connect(copy, &QAbstractButton::clicked, this, [this] {
+  connect(close, &AppButton::pressed, this, [this] { OverlayHost::close(this, false); });
+  connect(copy, &AppButton::pressed, this, [this] {
     QGuiApplication::clipboard()->setText(report_);
     OverlayHost::close(this, true);  // nothing happens when the dialog already went
   });

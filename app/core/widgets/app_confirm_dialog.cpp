@@ -6,8 +6,9 @@
 #include "app/core/design/app_styles.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
-#include "app/core/widgets/app_message_parts.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -25,18 +26,18 @@ AppConfirmDialog::AppConfirmDialog(const ConfirmArgs& args, QWidget* parent) : Q
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* frame = new AppDialogFrame(args.title);
-  auto* message = new MessageText(args.message, AppTextStyles::size12.c(AppColors::textMuted));
+  auto* message = new AppText(args.message, AppTextStyles::size12.c(AppColors::textMuted), 0);
   message->setObjectName(QStringLiteral("confirmMessage"));
   frame->setBody(message);
-  auto* cancel = MessageButton::text(QStringLiteral("انصراف"));
+  auto* cancel = appTextButton(QStringLiteral("انصراف"));
   cancel->setObjectName(QStringLiteral("confirmCancel"));
-  auto* accept = MessageButton::filled(args.confirmLabel, args.destructive ? AppButtonVariant::destructive : AppButtonVariant::primary);
+  auto* accept = new AppButton(args.confirmLabel, args.destructive ? AppButtonVariant::destructive : AppButtonVariant::primary);
   accept->setObjectName(QStringLiteral("confirmAccept"));
   frame->addAction(cancel);
   frame->addAction(accept);
   layout->addWidget(frame);
-  connect(cancel, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this, false); });
-  connect(accept, &QAbstractButton::clicked, this, [this] { OverlayHost::close(this, true); });
+  connect(cancel, &AppButton::pressed, this, [this] { OverlayHost::close(this, false); });
+  connect(accept, &AppButton::pressed, this, [this] { OverlayHost::close(this, true); });
 }
 
 QCoro::Task<bool> confirmAppAction(QWidget* context, const ConfirmArgs& args) {

@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
+#include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/widgets/app_message_parts.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -14,7 +16,7 @@ AppDialogFrame::AppDialogFrame(const QString& title, QWidget* parent)
     : QWidget(parent),
       column_(new QVBoxLayout(this)),
       actions_(new QHBoxLayout),
-      title_(new MessageText(title, AppTextStyles::size14.c(AppColors::textPrimary))) {
+      title_(new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary), 0)) {
   column_->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
   column_->setSpacing(0);
   title_->setObjectName(QStringLiteral("dialogTitle"));
@@ -32,6 +34,17 @@ void AppDialogFrame::setBody(QWidget* body) {
   column_->insertWidget(2, body);
 }
 
-void AppDialogFrame::addAction(MessageButton* button) { actions_->addWidget(button, 0, Qt::AlignVCenter); }
+void AppDialogFrame::addAction(AppButton* button) { actions_->addWidget(button, 0, Qt::AlignVCenter); }
+
+AppButton* appTextButton(const QString& label) {
+  AppButtonStyle style;
+  style.height = 32;
+  style.sidePadding = AppSpacing::md;
+  style.radius = AppRadius::sm;
+  style.fill.reset();
+  style.content = AppColors::textPrimary;
+  style.text = AppTextStyles::size13.c(AppColors::textPrimary);
+  return new AppButton(label, style);
+}
 
 }  // namespace brivel

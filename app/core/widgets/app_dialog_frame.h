@@ -10,23 +10,26 @@ class QVBoxLayout;
 
 namespace brivel {
 
-class MessageButton;
-class MessageText;
+class AppButton;
+class AppText;
 
 class AppDialogFrame : public QWidget {
   Q_OBJECT
  public:
   explicit AppDialogFrame(const QString& title, QWidget* parent = nullptr);
 
-  MessageText* title() const { return title_; }
+  AppText* title() const { return title_; }
   // Placed between the title and the actions; the frame takes it over.
   void setBody(QWidget* body);
-  void addAction(MessageButton* button);
+  void addAction(AppButton* button);
 
  private:
   QVBoxLayout* column_;
   QHBoxLayout* actions_;
-  MessageText* title_;
+  AppText* title_;
 };
+
+// The theme's text button: the label in the main text colour on no fill, 32 px high.
+AppButton* appTextButton(const QString& label);
 
 }  // namespace brivel

@@ -9,7 +9,8 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/widgets/app_message_parts.h"
+#include "app/core/widgets/app_tone_icon.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -50,7 +51,7 @@ AppHint::AppHint(QString text, AppHintTone tone, QWidget* parent) : QWidget(pare
   auto* sign = new ToneIcon(glyphOf(tone), kSignSize, color, 1.5);
   sign->setObjectName(QStringLiteral("hintSign"));
   row->addWidget(sign, 0, Qt::AlignTop);
-  auto* label = new MessageText(text_, AppTextStyles::size12.c(color));
+  auto* label = new AppText(text_, AppTextStyles::size12.c(color), 0);
   label->setObjectName(QStringLiteral("hintText"));
   row->addWidget(label, 1, Qt::AlignTop);
 }

@@ -9,8 +9,6 @@
 
 namespace brivel {
 
-class MessageText;
-
 enum class AppHintTone { warning, info, error, success };
 
 class AppHint : public QWidget {

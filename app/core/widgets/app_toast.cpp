@@ -18,7 +18,11 @@
 #include "app/core/motion/success_check.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/widgets/app_message_parts.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_dialog_frame.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_tone_icon.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -198,16 +202,18 @@ void AppToastCard::mouseReleaseEvent(QMouseEvent* event) {
 AppToast::AppToast(QString message, ToastType type, TimerSource& timers, QWidget* parent)
     : AppToastCard(type, timers, parent), message_(std::move(message)) {
   setObjectName(QStringLiteral("app-toast"));
-  auto* text = new MessageText(message_, commonText());
+  auto* text = new AppText(message_, commonText(), 0);
   text->setObjectName(QStringLiteral("toastMessage"));
   row()->addWidget(text, 1);
   row()->addSpacing(AppSpacing::sm);
-  auto* close = MessageButton::compact(ToneGlyph::close, 16, QStringLiteral("بستن"));
+  AppIconButtonStyle compact;
+  compact.iconSize = 16;
+  auto* close = new AppIconButton(AppIcon::close, QStringLiteral("بستن"), compact);
   close->setObjectName(QStringLiteral("toastClose"));
   // The toast never takes the keyboard from the page or a dialog under it; it goes by itself.
   close->setFocusPolicy(Qt::NoFocus);
   row()->addWidget(close, 0, Qt::AlignVCenter);
-  connect(close, &QAbstractButton::clicked, this, &AppToastCard::dismiss);
+  connect(close, &AppIconButton::pressed, this, &AppToastCard::dismiss);
   setLifetime(kLifetime);
   setEnters(true);
 }
@@ -228,7 +234,7 @@ namespace {
 QWidget* rebuiltContent(QWidget* content, std::optional<QString>* text) {
   auto* label = qobject_cast<QLabel*>(content);
   if (label == nullptr) {
-    if (auto* message = qobject_cast<MessageText*>(content)) text->emplace(message->text());
+    if (auto* message = qobject_cast<AppText*>(content)) text->emplace(message->text());
     return content;
   }
   text->emplace(label->text());
@@ -242,7 +248,7 @@ QWidget* rebuiltContent(QWidget* content, std::optional<QString>* text) {
     const QColor own = label->palette().color(QPalette::WindowText);
     style.color = AdaptiveColor::fixed(own.rgba());
   }
-  auto* rebuilt = new MessageText(label->text(), style);
+  auto* rebuilt = new AppText(label->text(), style, 0);
   rebuilt->setObjectName(label->objectName().isEmpty() ? QStringLiteral("snackBarText") : label->objectName());
   delete label;
   return rebuilt;
@@ -266,10 +272,10 @@ AppSnackBar::AppSnackBar(QWidget* content, AppSnackBarArgs args, QWidget* parent
   row()->addWidget(content_, 1);
   if (args.action) {
     row()->addSpacing(AppSpacing::sm);
-    auto* action = MessageButton::text(args.action->label);
+    auto* action = appTextButton(args.action->label);
     action->setObjectName(QStringLiteral("snackBarAction"));
     row()->addWidget(action, 0, Qt::AlignVCenter);
-    connect(action, &QAbstractButton::clicked, this, [this, handler = args.action->onPressed] {
+    connect(action, &AppButton::pressed, this, [this, handler = args.action->onPressed] {
       if (handler) handler();
       dismiss();
     });
@@ -285,7 +291,7 @@ AppSnackBar* appSnackBar(QWidget* content, AppSnackBarArgs args) {
 }
 
 AppSnackBar* appSnackBar(const QString& text, AppSnackBarArgs args) {
-  return appSnackBar(new MessageText(text, commonText()), std::move(args));
+  return appSnackBar(new AppText(text, commonText(), 0), std::move(args));
 }
 
 void showAppSnackBar(QWidget* context, AppSnackBar* bar) {

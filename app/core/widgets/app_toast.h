@@ -20,7 +20,6 @@ class QHBoxLayout;
 
 namespace brivel {
 
-class MessageText;
 class MotionAnimation;
 class MotionEffect;
 class OverlayHost;
