@@ -2,6 +2,7 @@
 // stand-in back end started in-process.
 //
 //   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
+//   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QTemporaryDir>
@@ -20,8 +22,10 @@
 #include "app/core/platform/memory_secure_store.h"
 #include "app/core/platform/settings_preferences.h"
 #include "app/core/router/app_router.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/core/theme/theme_controller.h"
 #include "backend/dev_backend.h"
+#include "tools/gallery/component_gallery.h"
 
 namespace {
 
@@ -47,6 +51,25 @@ bool waitForIdle(const bool& painted, int limitMs) {
     if (clock.elapsed() - quietSince >= 150) return true;
   }
   return false;
+}
+
+// The component gallery instead of a page, at the full height of its content, animations ended.
+int renderGallery(int width, int height, const QString& out, int limitMs) {
+  brivel::MotionClock::instance().setMode(brivel::MotionClock::Mode::Instant);
+  brivel::gallery::applyTheme();
+  brivel::gallery::ComponentGallery gallery(brivel::ThemeController::instance());
+  gallery.resize(width, height);
+  gallery.show();
+  gallery.activateWindow();
+  bool painted = true;
+  waitForIdle(painted, limitMs);
+  gallery.resize(width, std::max(height, gallery.fullHeight(width)));
+  gallery.focusShowcase();
+  if (!waitForIdle(painted, limitMs)) return fail(QStringLiteral("the gallery did not become idle in time"));
+  const QImage image = gallery.grab().toImage();
+  if (image.isNull() || !image.save(out, "PNG")) return fail(QStringLiteral("could not write ") + out);
+  std::printf("%s\n", qPrintable(out));
+  return 0;
 }
 
 }  // namespace
@@ -114,6 +137,8 @@ int main(int argc, char** argv) {
   }
 
   brivel::prepareApplication();
+  if (parser.value(locationOpt) == QLatin1String("gallery"))
+    return renderGallery(width, height, parser.value(outOpt), parser.value(timeoutOpt).toInt());
   brivel::BrivelProviderApp root;
   bool painted = false;
   QObject::connect(&root, &brivel::BrivelProviderApp::firstFramePainted, [&] { painted = true; });

@@ -157,7 +157,8 @@ bool isEstimatedDark(const QColor& color) {
 }
 
 QColor blend(const QColor& a, const QColor& b, qreal t) {
-  t = std::clamp(t, 0.0, 1.0);
+  if (t <= 0) return a;
+  if (t >= 1) return b;
   auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
   return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
                           float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));

@@ -1,0 +1,244 @@
+#include <QGraphicsOpacityEffect>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_segmented.h"
+#include "app/core/widgets/app_star_rating.h"
+#include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/widget_support.h"
+#include "tests/core/widgets/widget_test_support.h"
+
+namespace brivel {
+namespace {
+
+class ControlsTest : public test::WidgetTest {
+ protected:
+  AppSegmented* segmented(QVariant value, int options = 3) {
+    AppSegmented::Options list;
+    for (int i = 0; i < options; ++i) list.append({i, QStringLiteral("گزینه %1").arg(i)});
+    return show(new AppSegmented(list, value), {300, 40});
+  }
+  static void click(QWidget* widget, QPoint at = {}) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+  }
+};
+
+TEST_F(ControlsTest, SwitchTapReportsTheNegatedValueAndLeavesTheValueToItsOwner) {
+  auto* sw = show(new AppSwitch(false));
+  QSignalSpy changed(sw, &AppSwitch::changed);
+  click(sw);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_TRUE(changed.at(0).at(0).toBool());
+  EXPECT_FALSE(sw->value());
+  sw->setValue(true);
+  EXPECT_EQ(sw->position(), 1.0);
+  QTest::keyClick(sw, Qt::Key_Space);
+  ASSERT_EQ(changed.size(), 2);
+  EXPECT_FALSE(changed.at(1).at(0).toBool());
+}
+
+TEST_F(ControlsTest, SwitchKnobSitsAtTheStartSideWhenOffAndTheEndSideWhenOn) {
+  auto* sw = show(new AppSwitch(false));
+  const AppSwitchStyle style;
+  // Right to left: the start side is the right one.
+  const QPoint startKnob(sw->width() - style.padding - style.knob / 2, sw->height() / 2);
+  const QPoint endKnob(style.padding + style.knob / 2, sw->height() / 2);
+  EXPECT_EQ(pixel(sw, startKnob), style.offKnob.resolved());
+  sw->setValue(true);
+  EXPECT_EQ(pixel(sw, endKnob), style.onKnob.resolved());
+}
+
+TEST_F(ControlsTest, SwitchTileShowsTheLabelOfItsStateAndForwardsTheSwitch) {
+  auto* tile = show(new AppSwitchTile(QStringLiteral("نوبت آنلاین"), true, QStringLiteral("روشن"), QStringLiteral("خاموش")),
+                    {300, 48});
+  QSignalSpy changed(tile, &AppSwitchTile::changed);
+  EXPECT_EQ(tile->stateText(), QStringLiteral("روشن"));
+  click(tile->control());
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_FALSE(changed.at(0).at(0).toBool());
+  tile->setValue(false);
+  EXPECT_EQ(tile->stateText(), QStringLiteral("خاموش"));
+}
+
+TEST_F(ControlsTest, SegmentedTapReportsTheCellValueAlsoForTheCurrentOne) {
+  auto* control = segmented(1);
+  QSignalSpy changed(control, &AppSegmented::changed);
+  click(control, control->cellRect(2).center());
+  click(control, control->cellRect(1).center());
+  ASSERT_EQ(changed.size(), 2);
+  EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(changed.at(1).at(0).toInt(), 1);
+  EXPECT_EQ(control->value().toInt(), 1);  // the owner decides
+}
+
+TEST_F(ControlsTest, SegmentedCellsRunFromTheRightInARightToLeftLayout) {
+  auto* control = segmented(0);
+  EXPECT_GT(control->cellRect(0).left(), control->cellRect(1).left());
+  EXPECT_GT(control->cellRect(1).left(), control->cellRect(2).left());
+  QSignalSpy changed(control, &AppSegmented::changed);
+  QTest::keyClick(control, Qt::Key_Left);  // towards the next cell on screen
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toInt(), 1);
+}
+
+TEST_F(ControlsTest, SegmentedThumbFollowsTheValueAndFallsBackToTheFirstCell) {
+  auto* control = segmented(2);
+  EXPECT_EQ(control->thumbIndex(), 2);
+  EXPECT_EQ(control->thumbAlignment(), 1.0);
+  control->setValue(QStringLiteral("not an option"));
+  EXPECT_EQ(control->thumbIndex(), 0);
+  EXPECT_EQ(control->thumbAlignment(), -1.0);
+  // No label is drawn as selected: only the thumb's cell is at the first option.
+  auto* single = segmented(0, 1);
+  EXPECT_EQ(single->thumbAlignment(), 0.0);
+  const AppSegmentedStyle style;
+  EXPECT_EQ(single->cellRect(0).width(), single->width() - 2 * style.padding);
+}
+
+// Each row: a control made inactive, and the ways a user could try to trigger it.
+struct DisabledCase {
+  const char* name;
+  std::function<QWidget*()> make;
+  std::function<QMetaObject::Connection(QWidget*, int*)> count;
+};
+
+class DisabledControls : public ControlsTest, public ::testing::WithParamInterface<DisabledCase> {};
+
+TEST_P(DisabledControls, EmitNothingOnClickOrKeys) {
+  QWidget* control = show(GetParam().make(), {160, 40});
+  control->setEnabled(false);
+  int emitted = 0;
+  GetParam().count(control, &emitted);
+  QList<QWidget*> targets = control->findChildren<QWidget*>();
+  targets << control;
+  for (QWidget* target : targets) click(target);
+  QTest::keyClick(control, Qt::Key_Space);
+  QTest::keyClick(control, Qt::Key_Return);
+  QTest::keyClick(control, Qt::Key_Left);
+  EXPECT_EQ(emitted, 0);
+}
+
+template <typename W, typename Signal>
+std::function<QMetaObject::Connection(QWidget*, int*)> counting(Signal signal) {
+  return [signal](QWidget* w, int* n) { return QObject::connect(static_cast<W*>(w), signal, [n] { ++*n; }); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, DisabledControls,
+    ::testing::Values(
+        DisabledCase{"Button", [] { return new AppButton(QStringLiteral("ثبت")); }, counting<AppButton>(&AppButton::pressed)},
+        DisabledCase{"Switch", [] { return new AppSwitch(true); }, counting<AppSwitch>(&AppSwitch::changed)},
+        DisabledCase{"Segmented",
+                     [] { return new AppSegmented({{0, QStringLiteral("الف")}, {1, QStringLiteral("ب")}}, 0); },
+                     counting<AppSegmented>(&AppSegmented::changed)},
+        DisabledCase{"Chip", [] { return new AppChoiceChip(QStringLiteral("همه")); },
+                     counting<AppChoiceChip>(&AppChoiceChip::tapped)},
+        DisabledCase{"IconButton", [] { return new AppIconButton(AppIcon::close, QStringLiteral("بستن")); },
+                     counting<AppIconButton>(&AppIconButton::pressed)},
+        DisabledCase{"TappableCard",
+                     [] {
+                       AppCardArgs args;
+                       args.tappable = true;
+                       return new AppCard(nullptr, args);
+                     },
+                     counting<AppCard>(&AppCard::tapped)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlsTest, ButtonPressesOnTapAndOnSpaceOrEnter) {
+  auto* button = show(new AppButton(QStringLiteral("ثبت")));
+  QSignalSpy pressed(button, &AppButton::pressed);
+  click(button->findChild<Pressable*>());
+  QTest::keyClick(button, Qt::Key_Space);
+  QTest::keyClick(button, Qt::Key_Return);
+  EXPECT_EQ(pressed.size(), 3);
+}
+
+TEST_F(ControlsTest, LoadingButtonKeepsFullOpacityShowsOnlyTheSpinnerAndIgnoresTaps) {
+  auto* button = show(new AppButton(QStringLiteral("ذخیره")));
+  button->setLoading(true);
+  QSignalSpy pressed(button, &AppButton::pressed);
+  click(button->findChild<Pressable*>());
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(pressed.size(), 0);
+  EXPECT_FALSE(button->findChild<QGraphicsOpacityEffect*>()->isEnabled());
+  EXPECT_TRUE(button->findChild<AppSpinner*>()->isVisible());
+  EXPECT_FALSE(button->findChild<Pressable*>()->isActive());
+
+  button->setLoading(false);
+  button->setEnabled(false);
+  EXPECT_TRUE(button->findChild<QGraphicsOpacityEffect*>()->isEnabled());
+  EXPECT_FALSE(button->findChild<AppSpinner*>()->isVisible());
+}
+
+TEST_F(ControlsTest, OnlyAnActiveLargePrimaryButtonShines) {
+  auto* shining = show(new AppButton(QStringLiteral("پرداخت"), AppButtonVariant::primary, AppButtonSize::large));
+  EXPECT_TRUE(shining->isShining());
+  auto* secondary = show(new AppButton(QStringLiteral("پرداخت"), AppButtonVariant::secondary, AppButtonSize::large));
+  EXPECT_FALSE(secondary->isShining());
+  auto* medium = show(new AppButton(QStringLiteral("پرداخت"), AppButtonVariant::primary, AppButtonSize::medium));
+  EXPECT_FALSE(medium->isShining());
+  auto* disabled = new AppButton(QStringLiteral("پرداخت"), AppButtonVariant::primary, AppButtonSize::large);
+  disabled->setEnabled(false);
+  show(disabled);
+  EXPECT_FALSE(disabled->isShining());
+}
+
+TEST_F(ControlsTest, ButtonSizesGiveTheirHeights) {
+  for (const auto& [size, height] : {std::pair{AppButtonSize::small, 32}, std::pair{AppButtonSize::medium, 40},
+                                     std::pair{AppButtonSize::large, 48}}) {
+    auto* button = show(new AppButton(QStringLiteral("ثبت"), AppButtonVariant::primary, size));
+    EXPECT_EQ(button->height(), height);
+  }
+}
+
+TEST_F(ControlsTest, FocusRingShowsForKeyboardFocusOnly) {
+  auto* button = show(new AppButton(QStringLiteral("ثبت")));
+  auto* ring = window_.findChild<FocusRing*>();
+  ASSERT_NE(ring, nullptr);
+  button->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(ring->isVisible());
+  button->clearFocus();
+  button->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(ring->isVisible());
+  EXPECT_TRUE(ring->geometry().contains(button->geometry()));
+  button->clearFocus();
+  EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(ControlsTest, ChipWithoutColourTakesTheTintOfItsLabelAndContrastTextWhenSelected) {
+  auto* a = new AppChoiceChip(QStringLiteral("در انتظار"));
+  auto* b = new AppChoiceChip(QStringLiteral("در انتظار"), true);
+  EXPECT_EQ(a->color(), AppColors::tintFor(QStringLiteral("در انتظار")));
+  EXPECT_EQ(a->color(), b->color());
+  EXPECT_EQ(a->textColor(), a->color().resolved());
+  const AppChoiceChipStyle style;
+  EXPECT_EQ(b->textColor(), isEstimatedDark(b->color().resolved()) ? style.onDark.resolved() : style.onLight.resolved());
+  auto* red = new AppChoiceChip(QStringLiteral("در انتظار"), false, AppColors::danger);
+  EXPECT_EQ(red->color(), AppColors::danger);
+  delete a;
+  delete b;
+  delete red;
+}
+
+TEST_F(ControlsTest, StarRatingFillsTheFirstStarsAndReadsOutOfFive) {
+  AppStarRating none(0);
+  AppStarRating all(5);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_FALSE(none.isFilled(i));
+    EXPECT_TRUE(all.isFilled(i));
+  }
+  AppStarRating three(3);
+  EXPECT_TRUE(three.isFilled(3));
+  EXPECT_FALSE(three.isFilled(4));
+  EXPECT_EQ(three.accessibleName(), QStringLiteral("امتیاز ۳ از ۵"));
+}
+
+}  // namespace
+}  // namespace brivel

@@ -1,0 +1,150 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "app/core/motion/error_shake.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_search_field.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "tests/core/widgets/widget_test_support.h"
+#include "tests/support/type_text.h"
+
+namespace brivel {
+namespace {
+
+using test::typeText;
+
+class TextFieldTest : public test::WidgetTest {
+ protected:
+  AppTextField* amountField() {
+    AppTextFieldArgs args;
+    args.keyboardType = AppKeyboardType::number;
+    args.inputFormatters = {std::make_shared<AmountInputFormatter>()};
+    return show(new AppTextField(args), {300, 60});
+  }
+  AppTextField* fieldOf(std::optional<AppKeyboardType> type) {
+    AppTextFieldArgs args;
+    args.keyboardType = type;
+    return show(new AppTextField(args), {300, 60});
+  }
+};
+
+struct TypingCase {
+  const char* name;
+  QString start;
+  int caret;
+  QString typed;
+  QString expected;
+  int expectedCaret;
+};
+
+class AmountFieldTyping : public TextFieldTest, public ::testing::WithParamInterface<TypingCase> {};
+
+// Every key goes through the digit normaliser and the grouping formatter; the caret stays behind
+// the digit just typed, wherever it was typed.
+TEST_P(AmountFieldTyping, GroupsLatinDigitsAndKeepsTheCaretBehindTheTypedDigit) {
+  const TypingCase& c = GetParam();
+  AppTextField* field = amountField();
+  QLineEdit* edit = field->lineEdit();
+  field->setText(c.start);
+  edit->setFocus();
+  edit->setCursorPosition(c.caret);
+  typeText(edit, c.typed);
+  EXPECT_EQ(field->text(), c.expected);
+  EXPECT_EQ(edit->cursorPosition(), c.expectedCaret);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountFieldTyping,
+    ::testing::Values(
+        TypingCase{"PersianIntoEmpty", {}, 0, QStringLiteral("۱۲۳۴۵۶۷"), QStringLiteral("1,234,567"), 9},
+        TypingCase{"ArabicIndicIntoEmpty", {}, 0, QStringLiteral("٣٠٠٠"), QStringLiteral("3,000"), 5},
+        TypingCase{"PersianInTheMiddle", QStringLiteral("1,234"), 1, QStringLiteral("۵"), QStringLiteral("15,234"), 2},
+        TypingCase{"InTheMiddleMakesANewGroup", QStringLiteral("123,456"), 3, QStringLiteral("۷"),
+                   QStringLiteral("1,237,456"), 5},
+        TypingCase{"AtTheStart", QStringLiteral("999"), 0, QStringLiteral("۱"), QStringLiteral("1,999"), 1},
+        TypingCase{"LettersAreDropped", {}, 0, QStringLiteral("۱a۲b۳۴"), QStringLiteral("1,234"), 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextFieldTest, AmountFieldReportsEveryKeyWithTheFormattedText) {
+  AppTextField* field = amountField();
+  QSignalSpy changed(field, &AppTextField::changed);
+  field->lineEdit()->setFocus();
+  typeText(field->lineEdit(), QStringLiteral("۱۲۳۴"));
+  ASSERT_EQ(changed.size(), 4);
+  EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("1"));
+  EXPECT_EQ(changed.at(3).at(0).toString(), QStringLiteral("1,234"));
+}
+
+TEST_F(TextFieldTest, NumberAndPhoneFieldsGetLatinDigitsPlainFieldsKeepThemAsTyped) {
+  for (const auto type : {AppKeyboardType::number, AppKeyboardType::numberWithOptions, AppKeyboardType::phone}) {
+    AppTextField* field = fieldOf(type);
+    typeText(field->lineEdit(), QStringLiteral("۰۹١٢"));
+    EXPECT_EQ(field->text(), QStringLiteral("0912")) << int(type);
+  }
+  for (const std::optional<AppKeyboardType> type : {std::optional<AppKeyboardType>(), std::optional(AppKeyboardType::text)}) {
+    AppTextField* field = fieldOf(type);
+    typeText(field->lineEdit(), QStringLiteral("۰۹١٢"));
+    EXPECT_EQ(field->text(), QStringLiteral("۰۹١٢"));
+  }
+}
+
+TEST_F(TextFieldTest, BorderFollowsFocusErrorAndDisabled) {
+  AppTextField* field = fieldOf(std::nullopt);
+  field->lineEdit()->clearFocus();  // a shown window hands focus to its first field
+  const AppFieldStyle style;
+  EXPECT_EQ(field->borderLook().border, style.border);
+  field->lineEdit()->setFocus();
+  EXPECT_EQ(field->borderLook().border, style.focusedBorder);
+  EXPECT_EQ(field->borderLook().borderWidth, 1.5);
+  field->setErrorText(QStringLiteral("خطا"));
+  EXPECT_EQ(field->borderLook().border, style.errorBorder);
+  EXPECT_EQ(field->borderLook().borderWidth, 1.5);
+  field->setEnabled(false);
+  EXPECT_EQ(field->borderLook().border, style.disabledBorder);
+  EXPECT_EQ(field->borderLook().borderWidth, 1.0);
+}
+
+TEST_F(TextFieldTest, EveryNewErrorTextShakesTheFieldAndTheSameOneDoesNot) {
+  AppTextField* field = fieldOf(std::nullopt);
+  EXPECT_EQ(field->shake()->trigger(), 0);
+  field->setErrorText(QStringLiteral("الف"));
+  const int first = field->shake()->trigger();
+  EXPECT_NE(first, 0);
+  field->setErrorText(QStringLiteral("الف"));
+  EXPECT_EQ(field->shake()->trigger(), first);
+  field->setErrorText(QStringLiteral("ب"));
+  EXPECT_NE(field->shake()->trigger(), first);
+  field->setErrorText(QString());
+  EXPECT_EQ(field->shake()->trigger(), 0);
+}
+
+TEST_F(TextFieldTest, DisabledFieldTakesNoTyping) {
+  AppTextField* field = fieldOf(AppKeyboardType::number);
+  QSignalSpy changed(field, &AppTextField::changed);
+  field->setEnabled(false);
+  typeText(field->lineEdit(), QStringLiteral("۱۲"));
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(changed.size(), 0);
+}
+
+TEST_F(TextFieldTest, SearchClearButtonEmptiesTheFieldAndReportsTheEmptyTextOnce) {
+  auto* search = show(new AppSearchField(QStringLiteral("جستجو")), {300, 40});
+  QSignalSpy changed(search, &AppSearchField::changed);
+  EXPECT_TRUE(search->clearButton()->isHidden());
+  typeText(search->lineEdit(), QStringLiteral("واکسن"));
+  ASSERT_FALSE(search->clearButton()->isHidden());
+  EXPECT_EQ(search->clearButton()->toolTip(), QStringLiteral("پاک کردن"));
+  changed.clear();
+  QTest::mouseClick(search->clearButton()->findChild<Pressable*>(), Qt::LeftButton);
+  EXPECT_TRUE(search->text().isEmpty());
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toString(), QString());
+  EXPECT_TRUE(search->clearButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace brivel
