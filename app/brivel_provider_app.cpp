@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@ namespace brivel {
 
 void prepareApplication() {
   installAppRoutes();
+  QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
   font.setPixelSize(AppTextStyles::size13.pixelSize);
@@ -48,21 +50,36 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 
   applyAppTheme(ThemeController::isLight());
-  connect(&ThemeController::instance(), &ThemeController::changed, this, [applied = ThemeController::isLight()]() mutable {
-    if (ThemeController::isLight() == applied) return;
-    applied = ThemeController::isLight();
-    applyAppTheme(applied);
+  appliedLight_ = ThemeController::isLight();
+  connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
+    if (ThemeController::isLight() == appliedLight_) return;
+    appliedLight_ = ThemeController::isLight();
+    applyAppTheme(appliedLight_);
+    buildPages();
   });
   ThemeController::instance().load();
   new WindowOverlayHost(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  // The router is the process's: a root view built again shows the same location.
-  // The live notification toasts lie around the page stack and show on any page.
+  buildPages();
+}
+
+// Every page is built again on a flip between light and dark, so colours taken at build time
+// follow; the router is the process's, so the new page stack shows the same location.
+void BrivelProviderApp::buildPages() {
+  QWidget* previous = pages_;
+  routerView_ = new RouterView(AppRouter::router());
   // The update gate lies around the page stack, so its card can cover every page; the live
   // notification toasts lie around both and show on any page.
-  layout->addWidget(new LiveNotificationToastGate(new AppUpdateGate(new RouterView(AppRouter::router()), {}), this));
+  pages_ = new LiveNotificationToastGate(new AppUpdateGate(routerView_, {}), this);
+  if (!previous) {
+    layout()->addWidget(pages_);
+    return;
+  }
+  delete layout()->replaceWidget(previous, pages_);
+  previous->hide();
+  previous->deleteLater();
 }
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {

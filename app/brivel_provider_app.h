@@ -1,14 +1,20 @@
 // The root view of the application: everything the user sees lives inside it.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace brivel {
+
+class RouterView;
 
 class BrivelProviderApp : public QWidget {
   Q_OBJECT
  public:
   explicit BrivelProviderApp(QWidget* parent = nullptr);
+
+  // The router's page stack on screen; built again on every flip between light and dark.
+  RouterView* routerView() const { return routerView_; }
 
  Q_SIGNALS:
   // The first frame of the root view has been painted (once per process).
@@ -18,7 +24,12 @@ class BrivelProviderApp : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void buildPages();
+
   bool firstFrameSeen_ = false;
+  bool appliedLight_ = false;
+  QPointer<QWidget> pages_;
+  RouterView* routerView_ = nullptr;
 };
 
 // Application-wide set-up shared by the library entry and the tools: direction, typeface.

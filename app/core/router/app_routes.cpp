@@ -1,5 +1,8 @@
 #include "app/core/router/app_routes.h"
 
+#include "app/core/widgets/brivel_support.h"
+#include "app/core/widgets/shell_chrome.h"
+
 #include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/shell_back.h"
@@ -126,7 +129,7 @@ ShellSpec sellerShell() {
           boundaryPage(QStringLiteral("/working-hours"), QStringLiteral("StoreWorkingHoursPage")),
           boundaryPage(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
           page(QStringLiteral("/finance"), QStringLiteral("FinancePage")),
-          page(QStringLiteral("/support"), QStringLiteral("SupportPage")),
+          RouteSpec{QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }, {}, false},
       });
 }
 
@@ -357,6 +360,9 @@ RouteTable appRouteTable() {
   return table;
 }
 
-void installAppRoutes() { AppRouter::installRouteTable(&appRouteTable); }
+void installAppRoutes() {
+  AppRouter::installRouteTable(&appRouteTable);
+  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
+}
 
 }  // namespace brivel

@@ -33,6 +33,11 @@ QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
   return label;
 }
 
+ShellChromeFactory& chromeFactory() {
+  static ShellChromeFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 QVariant argument(const std::optional<qint64>& value) { return value ? QVariant(*value) : QVariant(); }
@@ -84,20 +89,25 @@ PlaceholderShell::PlaceholderShell(const ShellContext& context, QString viewName
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
-  auto* bar = new QHBoxLayout();
-  auto* backButton = new QPushButton(QStringLiteral("بازگشت"), this);
+  wideBar_ = new QWidget(this);
+  auto* bar = new QHBoxLayout(wideBar_);
+  auto* backButton = new QPushButton(QStringLiteral("بازگشت"), wideBar_);
   backButton->setObjectName(QStringLiteral("shellBack"));
   connect(backButton, &QPushButton::clicked, this, &PlaceholderShell::back);
   bar->addWidget(backButton);
-  titleLabel_ = plainLabel(QString(), QStringLiteral("shellTitle"), this);
+  titleLabel_ = plainLabel(QString(), QStringLiteral("shellTitle"), wideBar_);
   bar->addWidget(titleLabel_, 1);
   QString about = viewName_;
   if (!context.spec->tourId.isEmpty()) about += QStringLiteral(" · tour ") + context.spec->tourId;
   if (!settings_.isEmpty()) about += QLatin1Char('\n') + argumentLines(settings_);
-  auto* name = plainLabel(about, QStringLiteral("shellViewName"), this);
+  auto* name = plainLabel(about, QStringLiteral("shellViewName"), wideBar_);
   name->setLayoutDirection(Qt::LeftToRight);
   bar->addWidget(name);
-  layout->addLayout(bar);
+  layout->addWidget(wideBar_);
+  if (chromeFactory()) {
+    chrome_ = chromeFactory()(*this);
+    layout->addWidget(chrome_);
+  }
 
   locationLabel_ = plainLabel(QString(), QStringLiteral("shellLocation"), this);
   locationLabel_->setLayoutDirection(Qt::LeftToRight);
@@ -110,6 +120,22 @@ void PlaceholderShell::showLocation(const QString& location, const QString& titl
   title_ = title;
   titleLabel_->setText(title);
   locationLabel_->setText(location);
+  if (chrome_) chrome_->showLocation(location, title, sameLocation(location, home_));
+}
+
+void PlaceholderShell::setChromeFactory(ShellChromeFactory factory) { chromeFactory() = std::move(factory); }
+
+bool PlaceholderShell::isWide() const { return width() >= kWideWidth; }
+
+void PlaceholderShell::resizeEvent(QResizeEvent* event) {
+  RouteShell::resizeEvent(event);
+  applyWidth();
+}
+
+void PlaceholderShell::applyWidth() {
+  if (!chrome_) return;
+  wideBar_->setVisible(isWide());
+  chrome_->setVisible(!isWide());
 }
 
 void PlaceholderShell::back() {

@@ -57,6 +57,18 @@ class PlaceholderPage : public QWidget {
 // the navigation.
 PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments = {});
 
+class PlaceholderShell;
+
+// The bar of a placeholder shell on a narrow window: the panel's top bar on its home route, the
+// header elsewhere. The application's route table supplies it, since the bars sit above the
+// router.
+class ShellChrome : public QWidget {
+ public:
+  using QWidget::QWidget;
+  virtual void showLocation(const QString& location, const QString& title, bool onHome) = 0;
+};
+using ShellChromeFactory = std::function<ShellChrome*(PlaceholderShell& shell)>;
+
 class PlaceholderShell : public RouteShell {
   Q_OBJECT
  public:
@@ -73,7 +85,20 @@ class PlaceholderShell : public RouteShell {
   // route, "/profiles" on the home route, or the home route.
   void back();
 
+  // From this width the shell keeps its own bar (where a panel has its sidebar); below it the
+  // narrow chrome, when one is installed.
+  static constexpr int kWideWidth = 1024;
+  static void setChromeFactory(ShellChromeFactory factory);
+  bool isWide() const;
+  ShellChrome* chrome() const { return chrome_; }
+  const QString& home() const { return home_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void applyWidth();
+
   QString viewName_;
   QString home_;
   BackResolver resolve_;
@@ -82,6 +107,8 @@ class PlaceholderShell : public RouteShell {
   QString title_;
   QLabel* titleLabel_ = nullptr;
   QLabel* locationLabel_ = nullptr;
+  QWidget* wideBar_ = nullptr;
+  ShellChrome* chrome_ = nullptr;
 };
 
 ShellFactory placeholderShell(const QString& viewName, const QString& home, BackResolver resolve = {}, PageArguments settings = {});

@@ -1,0 +1,179 @@
+#include "app/core/widgets/brivel_mobile_top_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/router/app_router.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/tour/coach.h"
+#include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/brivel_support.h"
+
+namespace brivel {
+
+namespace {
+
+constexpr int kTile = 36;
+
+// A 36 × 36 tile in the field fill around one action.
+class BarTile : public QWidget {
+ public:
+  BarTile(QWidget* content, QWidget* parent = nullptr) : QWidget(parent) {
+    setObjectName(QStringLiteral("barTile"));
+    setFixedSize(kTile, kTile);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setMaximumSize(kTile, kTile);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(AppColors::fieldFill));
+    painter.drawRoundedRect(rect(), AppRadius::xs, AppRadius::xs);
+  }
+};
+
+// A 36 px circle in the brand tint with the first character of the name.
+class Avatar : public QWidget {
+ public:
+  Avatar(const QString& name, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("topBarAvatar"));
+    setFixedSize(kTile, kTile);
+    if (!name.isEmpty()) {
+      const int end = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+      initial_ = name.left(end);
+    }
+    setFont(AppTextStyles::size12.font());
+  }
+  const QString& initial() const { return initial_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = AppColors::brand;
+    fill.setAlphaF(0.14);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(rect());
+    painter.setPen(QColor(AppColors::brand));
+    painter.drawText(rect(), Qt::AlignCenter, initial_);
+  }
+
+ private:
+  QString initial_;
+};
+
+QLabel* barLabel(const QString& text, const AppTextStyle& style, const AdaptiveColor& color, const QString& name,
+                 QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(style.font());
+  label->setText(text);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+QWidget* target(int order, const QString& title, const QString& body, QWidget* tile) {
+  return new tour::Coach(order, tour::CoachTip{title, body}, tile);
+}
+
+}  // namespace
+
+AppHeaderCard::AppHeaderCard(AppRouter* router, QWidget* parent) : QWidget(parent), router_(router) {
+  setFixedHeight(kHeight + AppSpacing::sm + AppSpacing::xs);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(AppSpacing::lg + AppSpacing::md, AppSpacing::sm, AppSpacing::lg + AppSpacing::md,
+                           AppSpacing::xs);
+  row_->setSpacing(0);
+}
+
+void AppHeaderCard::addActions() {
+  row_->addSpacing(AppSpacing::sm);
+  row_->addWidget(target(1, QStringLiteral("تماس با پشتیبانی"),
+                         QStringLiteral("هر وقت سؤال یا مشکلی داشتید، با این دکمه مستقیم با پشتیبانی بریول تماس بگیرید."),
+                         new BarTile(new BrivelSupportCallButton())));
+  row_->addSpacing(AppSpacing::sm);
+  auto* bell = new BrivelNotificationBell();
+  bell->setObjectName(QStringLiteral("topBarBell"));
+  row_->addWidget(target(2, QStringLiteral("اعلانها"),
+                         QStringLiteral("رزرو یا سفارش تازه، پرداخت و پیامهای مهم اینجا جمع میشوند. عدد قرمز یعنی اعلان خواندهنشده دارید؛ با لمس آن فهرست اعلانها باز میشود."),
+                         new BarTile(bell)));
+  row_->addSpacing(AppSpacing::sm);
+  AppIconButtonStyle style;
+  style.size = kTile;
+  style.iconSize = 20;
+  style.color = AppColors::textPrimary;
+  auto* switchRole = new AppIconButton(AppIcon::users, QStringLiteral("خروج به انتخاب نقش"), style);
+  switchRole->setObjectName(QStringLiteral("switchRoleButton"));
+  connect(switchRole, &AppIconButton::pressed, this, [this] {
+    (router_ ? *router_ : AppRouter::router()).go(QStringLiteral("/profiles"));
+  });
+  row_->addWidget(target(3, QStringLiteral("تعویض پنل"),
+                         QStringLiteral("اگر چند نقش دارید (مثلاً فروشگاه و راننده)، با این دکمه به صفحهی انتخاب نقش برمیگردید و پنل دیگری را باز میکنید."),
+                         new BarTile(switchRole)));
+}
+
+void AppHeaderCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(AppSpacing::lg + 0.5, AppSpacing::sm + 0.5, -AppSpacing::lg - 0.5,
+                                              -AppSpacing::xs - 0.5);
+  painter.setPen(QPen(QColor(AppColors::border), 1));
+  painter.setBrush(QColor(AppColors::surface));
+  painter.drawRoundedRect(card, AppRadius::xs, AppRadius::xs);
+}
+
+BrivelMobileTopBar::BrivelMobileTopBar(QString name, QString role, QString avatarUrl, AppRouter* router, QWidget* parent)
+    : AppHeaderCard(router, parent) {
+  Q_UNUSED(avatarUrl);  // pictures of the account arrive with the panels' profiles
+  setObjectName(QStringLiteral("brivelMobileTopBar"));
+  row()->addWidget(new Avatar(name, this));
+  row()->addSpacing(AppSpacing::md);
+  auto* column = new QVBoxLayout();
+  column->setSpacing(0);
+  column->addStretch(1);
+  column->addWidget(barLabel(name.isEmpty() ? QStringLiteral("…") : name, AppTextStyles::size12, AppColors::textPrimary,
+                             QStringLiteral("topBarName"), this));
+  column->addWidget(barLabel(role, AppTextStyles::size11, AppColors::textMuted, QStringLiteral("topBarRole"), this));
+  column->addStretch(1);
+  row()->addLayout(column, 1);
+  addActions();
+}
+
+AppMobileHeader::AppMobileHeader(QString title, std::function<void()> onBack, AppRouter* router, QWidget* parent)
+    : AppHeaderCard(router, parent) {
+  setObjectName(QStringLiteral("appMobileHeader"));
+  AppIconButtonStyle style;
+  style.size = kTile;
+  style.iconSize = 20;
+  style.color = AppColors::textPrimary;
+  // Back points to the start side: right in a right-to-left window.
+  auto* back = new AppIconButton(AppIcon::chevronRight, QStringLiteral("بازگشت"), style);
+  back->setObjectName(QStringLiteral("headerBack"));
+  connect(back, &AppIconButton::pressed, this, [onBack] {
+    if (onBack) onBack();
+  });
+  row()->addWidget(new BarTile(back));
+  title_ = barLabel(title, AppTextStyles::size13, AppColors::textPrimary, QStringLiteral("headerTitle"), this);
+  title_->setAlignment(Qt::AlignCenter);
+  row()->addWidget(title_, 1);
+  addActions();
+}
+
+void AppMobileHeader::setTitle(const QString& title) { title_->setText(title); }
+
+}  // namespace brivel

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "app/brivel_provider_app.h"
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/platform/memory_secure_store.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/router_view.h"
+#include "app/core/theme/theme_controller.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/task_runner.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLocation) {
+  // Off the user's keyring and settings.
+  static MemorySecureStore secureStore;
+  AppSecureStorage::useProcessBackend(&secureStore);
+  static test::FakePreferences preferences;
+  Preferences::useProcessInstance(&preferences);
+  prepareApplication();
+
+  BrivelProviderApp app;
+  app.resize(400, 800);
+  app.show();
+  ASSERT_TRUE(waitUntil([] { return !AppRouter::router().isNavigating() && !AppRouter::router().location().isEmpty(); }));
+  const QString at = AppRouter::router().location();
+  const RouterView* before = app.routerView();
+  ASSERT_NE(before, nullptr);
+
+  const ThemeMode flipped = ThemeController::isLight() ? ThemeMode::Dark : ThemeMode::Light;
+  runTask(ThemeController::instance().setMode(flipped));
+  EXPECT_NE(app.routerView(), before);
+  EXPECT_EQ(AppRouter::router().location(), at);
+  EXPECT_NE(app.routerView()->currentPage(), nullptr);
+}
+
+}  // namespace
+}  // namespace brivel
