@@ -34,17 +34,17 @@ QString relativeTime(const QDateTime& time, const QDateTime& now) {
   return jalaliDateText(local.date());
 }
 
-void NotificationBellGlyph::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void paintNotificationBell(QPainter& painter, const QRectF& area, const QColor& color) {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const qreal side = std::min(width(), height()) * 0.8;
-  const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-  QPen pen(QColor(AppColors::textPrimary), std::max<qreal>(1.5, side / 12));
+  const qreal side = std::min(area.width(), area.height()) * 0.8;
+  const qreal x = area.center().x() - side / 2, y = area.center().y() - side / 2, w = side, h = side;
+  QPen pen(color, std::max<qreal>(1.5, side / 12));
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
   painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
   QPainterPath dome;
-  const qreal x = box.x(), y = box.y(), w = box.width(), h = box.height();
   dome.moveTo(x + w * 0.18, y + h * 0.74);
   dome.lineTo(x + w * 0.25, y + h * 0.62);
   dome.lineTo(x + w * 0.25, y + h * 0.42);
@@ -54,6 +54,12 @@ void NotificationBellGlyph::paintEvent(QPaintEvent*) {
   dome.closeSubpath();
   painter.drawPath(dome);
   painter.drawLine(QPointF(x + w * 0.42, y + h * 0.86), QPointF(x + w * 0.58, y + h * 0.86));
+  painter.restore();
+}
+
+void NotificationBellGlyph::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintNotificationBell(painter, rect(), AppColors::textPrimary);
 }
 
 namespace {
@@ -116,7 +122,7 @@ BrivelNotificationBell::BrivelNotificationBell(NotificationInboxViewModel& inbox
   setObjectName(QStringLiteral("notificationBell"));
   setToolTip(QStringLiteral("اعلانها"));
   setAutoRaise(true);
-  setFixedSize(40, 40);
+  setFixedSize(48, 48);
   setCursor(Qt::PointingHandCursor);
   badge_ = plainLabel(QString(), QStringLiteral("notificationBadge"), this);
   badge_->setAlignment(Qt::AlignCenter);
@@ -176,10 +182,8 @@ void BrivelNotificationBell::updateBadge() {
 void BrivelNotificationBell::paintEvent(QPaintEvent* event) {
   QToolButton::paintEvent(event);
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  NotificationBellGlyph glyph;
-  glyph.resize(22, 22);
-  glyph.render(&painter, QPoint((width() - 22) / 2, (height() - 22) / 2), QRegion(), QWidget::DrawChildren);
+  const QRectF icon((width() - 22) / 2.0, (height() - 22) / 2.0, 22, 22);
+  paintNotificationBell(painter, icon, AppColors::textPrimary);
 }
 
 void BrivelNotificationBell::resizeEvent(QResizeEvent* event) {
@@ -306,7 +310,8 @@ QWidget* NotificationInboxSheet::itemRow(const BrivelInboxNotification& item) {
   auto* end = new QVBoxLayout;
   if (!item.isRead()) end->addWidget(plainLabel(QStringLiteral("●"), QStringLiteral("inboxItemUnread"), row), 0, Qt::AlignHCenter);
   if (when) end->addWidget(plainLabel(relativeTime(*when, clock_.now()), QStringLiteral("inboxItemTime"), row));
-  if (hasTarget) end->addWidget(plainLabel(QStringLiteral("‹"), QStringLiteral("inboxItemChevron"), row), 0, Qt::AlignHCenter);
+  // Mirrored in right-to-left text: it points towards the end.
+  if (hasTarget) end->addWidget(plainLabel(QStringLiteral("›"), QStringLiteral("inboxItemChevron"), row), 0, Qt::AlignHCenter);
   end->addStretch(1);
   layout->addLayout(end);
 

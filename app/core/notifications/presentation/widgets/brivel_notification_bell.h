@@ -14,6 +14,7 @@
 #include "app/core/notifications/presentation/widgets/notification_navigation.h"
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace brivel {
@@ -23,6 +24,9 @@ class NotificationInboxViewModel;
 
 // "همین الان", minutes, hours of today, "دیروز، hh:mm", days up to a week, else the Jalali date.
 QString relativeTime(const QDateTime& time, const QDateTime& now);
+
+// The outlined bell inside `area`.
+void paintNotificationBell(QPainter& painter, const QRectF& area, const QColor& color);
 
 // The bell drawn in the text colour, for the button and the live toast.
 class NotificationBellGlyph : public QWidget {
