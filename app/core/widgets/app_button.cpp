@@ -91,6 +91,7 @@ class ButtonPart : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     const QColor content = button_->currentContent();
     if (kind_ == Kind::Label) {
       painter.setFont(font());
@@ -262,11 +263,12 @@ void AppButton::setLoading(bool loading) {
 
 void AppButton::setExpand(bool expand) {
   expand_ = expand;
-  const QSizePolicy policy(expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(pressable_), shineSlot_,
-                     static_cast<QWidget*>(face_)})
-    w->setSizePolicy(policy);
-  if (shine_ != nullptr) shine_->setSizePolicy(policy);
+  const auto horizontal = expand ? QSizePolicy::Expanding : QSizePolicy::Maximum;
+  setSizePolicy(horizontal, QSizePolicy::Fixed);
+  // The parts inside fill the button's fixed height.
+  const QSizePolicy inner(horizontal, QSizePolicy::Preferred);
+  for (QWidget* w : {static_cast<QWidget*>(pressable_), shineSlot_, static_cast<QWidget*>(face_)}) w->setSizePolicy(inner);
+  if (shine_ != nullptr) shine_->setSizePolicy(inner);
   updateGeometry();
 }
 

@@ -23,6 +23,7 @@ class ChipFace : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     chip_->paintFace(painter, rect());
   }
 

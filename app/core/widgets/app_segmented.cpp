@@ -97,6 +97,7 @@ QSize AppSegmented::minimumSizeHint() const {
 
 void AppSegmented::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setLayoutDirection(layoutDirection());
   painter.setRenderHint(QPainter::Antialiasing);
   if (!isEnabled()) painter.setOpacity(style_.disabledOpacity);
   const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -34,6 +34,7 @@ QSize StatusBadge::sizeHint() const {
 
 void StatusBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setLayoutDirection(layoutDirection());
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor c = color_.resolved();
   painter.setPen(QPen(atOpacity(c, style_.borderOpacity), 1));

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +105,7 @@ void FocusRing::paintEvent(QPaintEvent*) {
 }
 
 AppText::AppText(QString text, AppTextStyle style, int maxLines, QWidget* parent)
-    : PaintedText(style, parent), text_(std::move(text)) {
+    : PaintedText(style, parent), text_(std::move(text)), lines_(maxLines) {
   setMaxLines(maxLines);
   if (maxLines == 1) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   textChanged();
@@ -113,6 +115,50 @@ void AppText::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   textChanged();
+}
+
+void AppText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // Set explicitly: a painter that draws through a graphics effect (a card's shadow) does not
+  // take the widget's direction, and the text would align and shape left to right.
+  painter.setLayoutDirection(layoutDirection());
+  painter.setFont(font());
+  painter.setPen(textColor());
+  const QFontMetricsF metrics(font());
+  if (lines_ == 1) {
+    painter.drawText(QRectF(rect()), int(Qt::AlignLeading | Qt::AlignVCenter) | Qt::TextSingleLine,
+                     metrics.elidedText(text_, Qt::ElideRight, width()));
+    return;
+  }
+  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
+  QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
+  option.setWrapMode(QTextOption::WordWrap);
+  option.setTextDirection(layoutDirection());
+  QTextLayout layout(text_, font());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  while (lines_ == 0 || layout.lineCount() < lines_) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width());
+    line.setPosition(QPointF(0, y));
+    y += metrics.lineSpacing();
+  }
+  layout.endLayout();
+  const int count = layout.lineCount();
+  const bool cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text_.size();
+  for (int i = 0; i < count; ++i) {
+    const QTextLine line = layout.lineAt(i);
+    if (i == count - 1 && cut) {
+      // The rest of the text, squeezed into the last line with an ellipsis at its end.
+      const QString rest = text_.mid(line.textStart()).simplified();
+      painter.drawText(QRectF(0, line.y(), width(), metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
+                       metrics.elidedText(rest, Qt::ElideRight, width()));
+    } else {
+      line.draw(&painter, QPointF(0, 0));
+    }
+  }
 }
 
 AppSpinner::AppSpinner(int size, qreal stroke, AdaptiveColor color, QWidget* parent)

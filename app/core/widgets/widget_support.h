@@ -62,9 +62,12 @@ class AppText : public PaintedText {
 
  protected:
   QString displayText() const override { return text_; }
+  // Cuts the last allowed line with an ellipsis when the text runs longer.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QString text_;
+  int lines_;
 };
 
 // A turning arc, the kit's indeterminate progress indicator.
