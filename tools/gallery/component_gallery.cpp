@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/core/design/app_radius.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
@@ -89,6 +90,8 @@ ComponentGallery::ComponentGallery(ThemeController& theme, QWidget* parent) : QW
   scroll_->setWidget(page_);
   layout->addWidget(scroll_, 1);
   arrange(1);
+  // Toasts and dialogs of the messages section open here.
+  new WindowOverlayHost(this);
 }
 
 // Sections go to the shortest column, in order, so columns end near each other.

@@ -10,7 +10,12 @@
 #include "app/core/motion/sparkles.h"
 #include "app/core/motion/success_check.h"
 #include "app/core/motion/text_shimmer.h"
+#include "app/core/network/api_failure.h"
 #include "app/core/utils/input_formatters.h"
+#include "app/core/widgets/api_error_dialog.h"
+#include "app/core/widgets/app_confirm_dialog.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/app_bone.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
@@ -292,6 +297,30 @@ QWidget* motion() {
                AppSpacing::md);
 }
 
+// Hints inline; toasts and dialogs open in the window's overlay host on a press.
+QWidget* messages() {
+  QList<QWidget*> hints;
+  for (const auto& [tone, text] :
+       {std::pair{AppHintTone::info, t(u"نوبتها هر ۴۵ ثانیه بهروز میشوند")},
+        std::pair{AppHintTone::warning, t(u"حساب بانکی هنوز تایید نشده است")},
+        std::pair{AppHintTone::error, t(u"پرداخت انجام نشد")},
+        std::pair{AppHintTone::success, t(u"مدارک شما تایید شد")}})
+    hints << new AppHint(text, tone);
+  auto* toast = button(t(u"نمایش پیام"), AppButtonVariant::secondary, AppButtonSize::small);
+  QObject::connect(toast, &AppButton::pressed, toast, [toast] { showAppToast(toast, t(u"تغییرات ذخیره شد")); });
+  auto* confirm = button(t(u"تایید حذف"), AppButtonVariant::destructiveSecondary, AppButtonSize::small);
+  QObject::connect(confirm, &AppButton::pressed, confirm, [confirm] {
+    confirmAppAction(confirm, ConfirmArgs{t(u"حذف خدمت"), t(u"این خدمت از فهرست شما حذف میشود."), t(u"حذف"), true});
+  });
+  auto* failure = button(t(u"خطای سرور"), AppButtonVariant::tertiary, AppButtonSize::small);
+  QObject::connect(failure, &AppButton::pressed, failure, [failure] {
+    showApiErrorDialog(failure, ApiFailure(t(u"سرور در دسترس نیست."), QStringLiteral("GET"),
+                                           QStringLiteral("/api/provider/services"), 503),
+                       t(u"بارگذاری خدمات"));
+  });
+  return stack({stack(hints, AppSpacing::sm), group(t(u"پیام، تایید و خطا"), {toast, confirm, failure})});
+}
+
 }  // namespace
 
 QList<GallerySection> gallerySections() {
@@ -303,6 +332,7 @@ QList<GallerySection> gallerySections() {
       {t(u"امتیاز"), [] { return section(AppIcon::star, t(u"امتیاز، وضعیت و اسکلت"), badges()); }},
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
+      {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
   };
 }
 

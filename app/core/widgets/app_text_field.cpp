@@ -111,6 +111,12 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     connect(multi_, &QPlainTextEdit::textChanged, this, &AppTextField::multiLineEdited);
     row->addWidget(multi_, 1);
   }
+  if (!multiLine) {
+    // One line: the box is as tall as the text and its padding, and a suffix button may use the
+    // padding instead of making the box taller.
+    row->setContentsMargins(st.field.padding.left(), 0, st.field.padding.right(), 0);
+    frame_->setMinimumHeight(lineHeight + st.field.padding.top() + st.field.padding.bottom());
+  }
   QWidget* ed = editor();
   ed->setObjectName(QStringLiteral("fieldEditor"));
   ed->installEventFilter(this);
