@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -176,6 +177,29 @@ TEST_P(OverlaysRenderTest, DialogsTakeTheAppearanceShown) {
     OverlayHost::dismiss(host->topLayer()->findChild<QWidget*>(QStringLiteral("overlayCard"))->layout()->itemAt(0)->widget());
     runTask(std::move(closed));
   }
+}
+
+// The report view keeps its colours in a style sheet, so a flip must reach it while it is open.
+TEST_P(OverlaysRenderTest, AnOpenReportTakesTheNewColoursWhenTheThemeFlips) {
+  auto w = window({1000, 700});
+  new WindowOverlayHost(w.get());
+  w->show();
+  const ApiFailure failure(QStringLiteral("ناموفق"), QStringLiteral("GET"), QStringLiteral("/api/x"), 500, QStringLiteral("{}"));
+  auto closed = showApiErrorDialog(w.get(), failure, QStringLiteral("خطا"));
+  auto* view = w->findChild<QTextEdit*>(QStringLiteral("apiErrorReport"));
+  ASSERT_NE(view, nullptr);
+  view->ensurePolished();
+  EXPECT_EQ(view->palette().color(QPalette::Text), AppColors::textPrimary.resolved());
+
+  runTask(controller_.setMode(light_ ? ThemeMode::Dark : ThemeMode::Light));
+  const AppTheme flipped = AppTheme::build(!light_);
+  QApplication::setPalette(flipped.palette);
+  qApp->setStyleSheet(flipped.styleSheet);
+  view->ensurePolished();
+  EXPECT_EQ(view->palette().color(QPalette::Text), AppColors::textPrimary.resolved());
+  EXPECT_NE(AppColors::textPrimary.resolved(), light_ ? AppColors::textPrimary.light() : AppColors::textPrimary.dark());
+  OverlayHost::dismiss(view);
+  runTask(std::move(closed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, OverlaysRenderTest, ::testing::Values(false, true),
