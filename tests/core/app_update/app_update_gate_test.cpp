@@ -12,6 +12,7 @@
 #include "app/core/app_update/data/app_update_repository.h"
 #include "app/core/app_update/presentation/app_update_card.h"
 #include "app/core/app_update/presentation/app_update_gate.h"
+#include "app/core/widgets/app_toast.h"
 #include "backend/routes/app_update_routes.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/fake_process_launcher.h"
@@ -87,10 +88,7 @@ class AppUpdateGateTest : public test::BackendFixture {
   }
   int manifestRequests() const { return requestsEndingWith(QStringLiteral("app-version.json")); }
   int installerRequests() const { return requestsEndingWith(QStringLiteral(".exe")); }
-  QString lastToast() const {
-    if (host->toasts.isEmpty() || !host->toasts.last()) return {};
-    return qobject_cast<QLabel*>(host->toasts.last().data())->text();
-  }
+  AppToast* lastToast() const { return host->toasts.isEmpty() ? nullptr : qobject_cast<AppToast*>(host->toasts.last().data()); }
   static backend::FaultRule failing(const QString& path, int times = 1) {
     backend::FaultRule rule;
     rule.path = path;
@@ -332,16 +330,18 @@ TEST_F(AppUpdateGateTest, AFailedRecheckKeepsTheOfferedCardAndIsNotRetried) {
 TEST_F(AppUpdateGateTest, ManualChecksReportWhatTheyFound) {
   makeGate();
   test::runTask(AppUpdateGate::checkForUpdates(page));
-  EXPECT_EQ(lastToast(), QStringLiteral("نسخهٔ نصبشده ") + backend::devInstalledVersion() + QStringLiteral("، بیلد ") +
-                             QString::number(backend::devInstalledBuild()) +
-                             QStringLiteral(" است؛ نسخهٔ جدیدتری منتشر نشده است."));
-  EXPECT_EQ(host->toasts.last()->property("kind").toString(), QStringLiteral("info"));
+  ASSERT_NE(lastToast(), nullptr);
+  EXPECT_EQ(lastToast()->message(), QStringLiteral("نسخهٔ نصبشده ") + backend::devInstalledVersion() + QStringLiteral("، بیلد ") +
+                                        QString::number(backend::devInstalledBuild()) +
+                                        QStringLiteral(" است؛ نسخهٔ جدیدتری منتشر نشده است."));
+  EXPECT_EQ(lastToast()->type(), ToastType::info);
 
   backend::setDevRelease(backend().state(), DevRelease::BadSignature);
   test::runTask(AppUpdateGate::checkForUpdates(page));
   EXPECT_EQ(gate->viewModel()->status(), AppUpdateStatus::failed);
-  EXPECT_EQ(lastToast(), QStringLiteral("اطلاعات بهروزرسانی تأیید نشد؛ کمی بعد دوباره بررسی کنید."));
-  EXPECT_EQ(host->toasts.last()->property("kind").toString(), QStringLiteral("warning"));
+  ASSERT_NE(lastToast(), nullptr);
+  EXPECT_EQ(lastToast()->message(), QStringLiteral("اطلاعات بهروزرسانی تأیید نشد؛ کمی بعد دوباره بررسی کنید."));
+  EXPECT_EQ(lastToast()->type(), ToastType::warning);
   EXPECT_EQ(host->shown.size(), 0);
 
   // A page with no gate above it checks nothing.
@@ -352,7 +352,10 @@ TEST_F(AppUpdateGateTest, ManualChecksReportWhatTheyFound) {
   lonely->setParent(&otherWindow);
   test::runTask(AppUpdateGate::checkForUpdates(lonely));
   ASSERT_EQ(otherHost.toasts.size(), 1);
-  EXPECT_EQ(qobject_cast<QLabel*>(otherHost.toasts[0].data())->text(), QStringLiteral("بررسی بهروزرسانی در این صفحه در دسترس نیست."));
+  auto* warning = qobject_cast<AppToast*>(otherHost.toasts[0].data());
+  ASSERT_NE(warning, nullptr);
+  EXPECT_EQ(warning->message(), QStringLiteral("بررسی بهروزرسانی در این صفحه در دسترس نیست."));
+  EXPECT_EQ(warning->type(), ToastType::warning);
   EXPECT_EQ(manifestRequests(), 0);
 }
 
@@ -361,7 +364,8 @@ TEST_F(AppUpdateGateTest, AnUnreadableInstalledVersionFailsTheCheckWithoutAReque
   makeGate();
   test::runTask(AppUpdateGate::checkForUpdates(page));
   EXPECT_EQ(gate->viewModel()->status(), AppUpdateStatus::failed);
-  EXPECT_EQ(lastToast(), QStringLiteral("خواندن نسخهٔ نصبشده انجام نشد؛ دوباره تلاش کنید."));
+  ASSERT_NE(lastToast(), nullptr);
+  EXPECT_EQ(lastToast()->message(), QStringLiteral("خواندن نسخهٔ نصبشده انجام نشد؛ دوباره تلاش کنید."));
   EXPECT_EQ(manifestRequests(), 0);
 }
 

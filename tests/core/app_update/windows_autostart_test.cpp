@@ -13,6 +13,7 @@
 #include "app/core/app_update/data/windows_autostart.h"
 #include "app/core/app_update/presentation/windows_autostart_dialog.h"
 #include "app/core/platform/registry.h"
+#include "app/core/widgets/app_toast.h"
 #include "tests/support/fake_registry.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/task_runner.h"
@@ -155,7 +156,10 @@ TEST_F(WindowsAutostartDialogTest, AFailedSaveKeepsTheOldValueAndSaysSo) {
   EXPECT_TRUE(toggle->isChecked());
   EXPECT_TRUE(dialog->value());
   ASSERT_EQ(host.toasts.size(), 1);
-  EXPECT_EQ(qobject_cast<QLabel*>(host.toasts[0].data())->text(), QStringLiteral("تنظیم اجرای خودکار ذخیره نشد. دوباره امتحان کنید."));
+  auto* toast = qobject_cast<AppToast*>(host.toasts[0].data());
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->message(), QStringLiteral("تنظیم اجرای خودکار ذخیره نشد. دوباره امتحان کنید."));
+  EXPECT_EQ(toast->type(), ToastType::error);
 }
 
 TEST(Registry, WindowsArgumentsAreQuotedTheWayTheCRuntimeSplitsThem) {

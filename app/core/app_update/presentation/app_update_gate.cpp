@@ -1,6 +1,5 @@
 #include "app/core/app_update/presentation/app_update_gate.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QShowEvent>
 #include <QTimer>
@@ -12,11 +11,12 @@
 #include "app/core/app_update/data/update_public_key.h"
 #include "app/core/app_update/domain/update_format_error.h"
 #include "app/core/app_update/presentation/app_update_card.h"
-#include "app/core/app_update/presentation/update_toast.h"
 #include "app/core/platform/clock.h"
 #include "app/core/platform/process_launcher.h"
+#include "app/core/platform/url_opener.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/presentation/window_overlay_host.h"
+#include "app/core/widgets/app_toast.h"
 #include "app/core/utils/digits.h"
 
 namespace brivel {
@@ -56,7 +56,7 @@ AppUpdateGate::AppUpdateGate(QWidget* child, AppUpdateGateOptions options, QWidg
       timer_((options.timers ? *options.timers : TimerSource::system()).createTimer(this)),
       installer_(std::move(options.installer)),
       openUrl_(options.openUrl ? std::move(options.openUrl)
-                               : std::function<bool(const QUrl&)>([](const QUrl& url) { return QDesktopServices::openUrl(url); })) {
+                               : std::function<bool(const QUrl&)>([](const QUrl& url) { return UrlOpener::instance().openExternal(url); })) {
   setObjectName(QStringLiteral("appUpdateGate"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -289,7 +289,7 @@ QCoro::Task<void> AppUpdateGate::openInBrowser(AppRelease release) {
 QCoro::Task<void> AppUpdateGate::checkForUpdates(QWidget* context) {
   AppUpdateGate* found = gateFor(context);
   if (!found) {
-    showUpdateToast(context, QStringLiteral("بررسی بهروزرسانی در این صفحه در دسترس نیست."), UpdateToastKind::warning);
+    showAppToast(context, QStringLiteral("بررسی بهروزرسانی در این صفحه در دسترس نیست."), ToastType::warning);
     co_return;
   }
   QPointer<QWidget> page(context);
@@ -305,14 +305,14 @@ QCoro::Task<void> AppUpdateGate::checkForUpdates(QWidget* context) {
     co_return;
   }
   if (model->errorText()) {
-    showUpdateToast(page, *model->errorText(), UpdateToastKind::warning);
+    showAppToast(page, *model->errorText(), ToastType::warning);
   } else if (model->installed()) {
-    showUpdateToast(page,
+    showAppToast(page,
                     QStringLiteral("نسخهٔ نصبشده ") + model->installed()->version() + QStringLiteral("، بیلد ") +
                         QString::number(model->installed()->build()) + QStringLiteral(" است؛ نسخهٔ جدیدتری منتشر نشده است."),
-                    UpdateToastKind::info);
+                    ToastType::info);
   } else {
-    showUpdateToast(page, QStringLiteral("نسخهٔ نصبشده مشخص نشد."), UpdateToastKind::info);
+    showAppToast(page, QStringLiteral("نسخهٔ نصبشده مشخص نشد."), ToastType::info);
   }
 }
 

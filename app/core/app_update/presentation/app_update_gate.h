@@ -32,7 +32,7 @@ struct AppUpdateGateOptions {
   InstalledVersionLoader installedVersion;          // empty: InstalledAppVersion::load()
   TimerSource* timers = nullptr;                    // null: TimerSource::system()
   WindowsInstallerOptions installer = defaultGateInstallerOptions();  // folder, http policy, launcher
-  std::function<bool(const QUrl&)> openUrl;         // empty: the system's browser
+  std::function<bool(const QUrl&)> openUrl;         // empty: UrlOpener (the system's browser)
   // Follows the application's lifecycle unless a test drives setApplicationState itself.
   bool followApplicationState = true;
 };

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/app_update/data/windows_autostart.h"
-#include "app/core/app_update/presentation/update_toast.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_toast.h"
 
 namespace brivel {
 
@@ -77,7 +77,7 @@ QCoro::Task<void> WindowsAutostartDialog::change(bool value) {
   } else {
     // Inside a layer of the window when shown there; else the window of the page that opened it.
     QWidget* toastContext = OverlayHost::of(this) || !context_ ? this : context_.data();
-    showUpdateToast(toastContext, QStringLiteral("تنظیم اجرای خودکار ذخیره نشد. دوباره امتحان کنید."), UpdateToastKind::error);
+    showAppToast(toastContext, QStringLiteral("تنظیم اجرای خودکار ذخیره نشد. دوباره امتحان کنید."), ToastType::error);
   }
   showValue();
   Q_EMIT saved(ok);
