@@ -21,7 +21,9 @@ TEST_P(ByteRange, AnswersOneRangeOrTheWholeBody) {
   const RangeCase& c = GetParam();
   const backend::HttpResponse r = byteRangeResponse(c.range, "0123456789", "application/octet-stream");
   EXPECT_EQ(r.status, c.status);
-  if (c.status != 416) EXPECT_EQ(r.body, QByteArray(c.body));
+  if (c.status != 416) {
+    EXPECT_EQ(r.body, QByteArray(c.body));
+  }
   EXPECT_EQ(r.header("Content-Range"), QByteArray(c.contentRange));
   EXPECT_EQ(r.header("Accept-Ranges"), QByteArray("bytes"));
 }

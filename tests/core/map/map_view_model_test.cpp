@@ -146,13 +146,19 @@ class UncancellableRepository : public BrivelMapRepository {
  public:
   using BrivelMapRepository::BrivelMapRepository;
   QCoro::Task<BrivelMapAddress> reverse(BrivelMapPoint point, std::shared_ptr<CancelToken>) override {
-    co_return co_await BrivelMapRepository::reverse(point, nullptr);
+    BrivelMapAddress answer = co_await BrivelMapRepository::reverse(point, nullptr);
+    ++*answered;
+    co_return answer;
   }
+  // Outlives the repository, so the test can wait for the late answer.
+  std::shared_ptr<int> answered = std::make_shared<int>(0);
 };
 
 TEST_F(BrivelMapViewModelTest, ASlowLookUpForAnOldPointArrivingLateIsIgnored) {
   delay(kReverse, 500);
-  auto vm = makeViewModel(std::make_unique<UncancellableRepository>(nullptr, backend().webappUrl()));
+  auto repository = std::make_unique<UncancellableRepository>(nullptr, backend().webappUrl());
+  const std::shared_ptr<int> answered = repository->answered;
+  auto vm = makeViewModel(std::move(repository));
   vm->reverseLater(BrivelMapPoint(35.6997, 51.3380));  // Azadi tower, answered late
   clock.advance(350ms);
   ASSERT_TRUE(waitUntil([&] { return requests(kReverse).size() == 1; }));
@@ -161,8 +167,8 @@ TEST_F(BrivelMapViewModelTest, ASlowLookUpForAnOldPointArrivingLateIsIgnored) {
   ASSERT_TRUE(waitUntil([&] { return !vm->isReversing(); }));
   ASSERT_TRUE(vm->address().has_value());
   EXPECT_EQ(vm->address()->address, QStringLiteral("تهران، شمیران، میدان تجریش"));
-  ASSERT_TRUE(waitUntil([&] { return backend().requestLog().size() >= 2 && backend().requestLog().first().status == 200; }));
-  waitUntil([] { return false; }, 100ms);
+  // The old point's answer arrives after all and changes nothing.
+  ASSERT_TRUE(waitUntil([&] { return *answered == 2; }));
   EXPECT_EQ(vm->address()->address, QStringLiteral("تهران، شمیران، میدان تجریش"));
 }
 

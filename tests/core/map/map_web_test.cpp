@@ -8,8 +8,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include "app/core/map/presentation/brivel_location_picker.h"
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/type_text.h"
+
+#include <QLineEdit>
 
 namespace brivel::test {
 namespace {
@@ -111,6 +115,39 @@ TEST_F(BrivelMapWeb, PageLoadsTilesAndTheCameraMovesThroughTheChannelWithinBound
   RecordProperty("rss_after_kib", int(rssAfter));
   std::printf("map first load: %lld ms; resident memory %lld KiB before, %lld KiB after\n", static_cast<long long>(loadMs),
               static_cast<long long>(rssBefore), static_cast<long long>(rssAfter));
+}
+
+// Pictures to look at: BRIVEL_MAP_SNAPSHOT_DIR=<folder>.
+void snapshotOf(QWidget* widget, const char* name) {
+  const QString folder = qEnvironmentVariable("BRIVEL_MAP_SNAPSHOT_DIR");
+  if (folder.isEmpty()) return;
+  waitUntil([] { return false; }, 1500ms);
+  const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+  widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+TEST_F(BrivelMapWeb, PickerShowsItsPinPanelAndResultsAboveTheLiveMap) {
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  window.resize(520, 640);
+  BrivelLocationPickerParams params;
+  params.latitude = 35.7575;
+  params.longitude = 51.41;
+  params.height = 560;
+  auto* picker = new BrivelLocationPicker(params, std::make_unique<BrivelMapViewModel>(std::make_unique<BrivelMapRepository>(nullptr, backend().webappUrl())), &window);
+  picker->setGeometry(12, 12, 496, 616);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return picker->viewModel().address().has_value(); }, 60s));
+  auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
+  box->setFocus();
+  typeText(box, QStringLiteral("میدان"));
+  ASSERT_TRUE(waitUntil([&] { return picker->findChildren<QWidget*>(QStringLiteral("brivelPickerResult")).size() == 4; }, 10s));
+  for (QWidget* overlay : {picker->findChild<QWidget*>(QStringLiteral("brivelPickerPin")), picker->findChild<QWidget*>(QStringLiteral("brivelPickerSearch")),
+                           picker->findChild<QWidget*>(QStringLiteral("brivelPickerAddress"))}) {
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+  }
+  snapshotOf(&window, "location_picker.png");
 }
 
 }  // namespace

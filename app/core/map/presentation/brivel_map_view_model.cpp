@@ -121,8 +121,13 @@ QCoro::Task<void> BrivelMapViewModel::runReverse(BrivelMapPoint point) {
   }
   if (!self || disposed_) co_return;
   const bool latest = sequence == reverseSequence_;
-  if (latest && answer) address_ = *answer;
-  else if (latest && error && !isCancel(error)) address_.reset();
+  if (latest && answer) {
+    address_ = *answer;
+    addressPoint_ = point;
+  } else if (latest && error && !isCancel(error)) {
+    address_.reset();
+    addressPoint_.reset();
+  }
   if (latest) {
     if (reverseToken_ == token) reverseToken_.reset();
     isReversing_ = false;

@@ -38,6 +38,8 @@ class BrivelMapViewModel : public QObject {
   bool isLocating() const { return isLocating_; }
   bool isReversing() const { return isReversing_; }
   const std::optional<BrivelMapAddress>& address() const { return address_; }
+  // The point whose look-up gave address().
+  const std::optional<BrivelMapPoint>& addressPoint() const { return addressPoint_; }
   const std::optional<QString>& message() const { return message_; }
 
   void searchLater(const QString& text);
@@ -74,6 +76,7 @@ class BrivelMapViewModel : public QObject {
   bool isLocating_ = false;
   bool isReversing_ = false;
   std::optional<BrivelMapAddress> address_;
+  std::optional<BrivelMapPoint> addressPoint_;
   std::optional<QString> message_;
 };
 

@@ -1,0 +1,40 @@
+// The form row of a chosen address: the label, then a bordered box with a pin, the address (or
+// an invitation to pick one on the map) and the action word; a tap opens the caller's picker.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace brivel {
+
+class AppText;
+
+class AppAddressField : public QWidget {
+  Q_OBJECT
+ public:
+  AppAddressField(QString label, QString value, std::function<void()> onTap, bool enabled = true, QWidget* parent = nullptr);
+
+  void setValue(const QString& value);
+  QString value() const { return value_; }
+  // What the box shows: the address, or the placeholder; and the action word.
+  QString shownText() const;
+  QString actionText() const;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void refresh();
+
+  QString value_;
+  std::function<void()> onTap_;
+  bool enabled_;
+  QWidget* box_ = nullptr;
+  AppText* text_ = nullptr;
+  AppText* action_ = nullptr;
+};
+
+}  // namespace brivel
