@@ -9,6 +9,7 @@ namespace {
 using backend::byteRangeResponse;
 
 struct RangeCase {
+  const char* name;
   const char* range;
   int status;
   const char* body;          // expected body
@@ -29,18 +30,19 @@ TEST_P(ByteRange, AnswersOneRangeOrTheWholeBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, ByteRange, ::testing::Values(
-    RangeCase{"", 200, "0123456789", ""},
-    RangeCase{"bytes=0-3", 206, "0123", "bytes 0-3/10"},
-    RangeCase{"bytes=7-", 206, "789", "bytes 7-9/10"},
-    RangeCase{"bytes=-2", 206, "89", "bytes 8-9/10"},
-    RangeCase{"bytes=-20", 206, "0123456789", "bytes 0-9/10"},
-    RangeCase{"bytes=5-100", 206, "56789", "bytes 5-9/10"},
-    RangeCase{"bytes=4-4", 206, "4", "bytes 4-4/10"},
-    RangeCase{"bytes=10-12", 416, "", "bytes */10"},
-    RangeCase{"bytes=5-2", 200, "0123456789", ""},
-    RangeCase{"bytes=0-1,4-5", 200, "0123456789", ""},
-    RangeCase{"items=0-1", 200, "0123456789", ""},
-    RangeCase{"bytes=x-3", 200, "0123456789", ""}));
+    RangeCase{"NoRange", "", 200, "0123456789", ""},
+    RangeCase{"FirstBytes", "bytes=0-3", 206, "0123", "bytes 0-3/10"},
+    RangeCase{"FromOffset", "bytes=7-", 206, "789", "bytes 7-9/10"},
+    RangeCase{"Suffix", "bytes=-2", 206, "89", "bytes 8-9/10"},
+    RangeCase{"SuffixLongerThanBody", "bytes=-20", 206, "0123456789", "bytes 0-9/10"},
+    RangeCase{"PastTheEnd", "bytes=5-100", 206, "56789", "bytes 5-9/10"},
+    RangeCase{"OneByte", "bytes=4-4", 206, "4", "bytes 4-4/10"},
+    RangeCase{"Unsatisfiable", "bytes=10-12", 416, "", "bytes */10"},
+    RangeCase{"Reversed", "bytes=5-2", 200, "0123456789", ""},
+    RangeCase{"Several", "bytes=0-1,4-5", 200, "0123456789", ""},
+    RangeCase{"OtherUnit", "items=0-1", 200, "0123456789", ""},
+    RangeCase{"Unreadable", "bytes=x-3", 200, "0123456789", ""}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 class MapRoutes : public BackendFixture {
  protected:

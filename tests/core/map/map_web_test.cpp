@@ -22,8 +22,13 @@ using namespace std::chrono_literals;
 
 // The web engine shares OpenGL contexts with the window; the attribute must be set before the
 // application object exists.
+// Without an X server the xcb platform cannot start at all; the tests then skip on offscreen.
 const bool kShareContexts = [] {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Tests run as root here, which the engine's sandbox refuses; WebGL needs the GPU blocklist off.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
   return true;
 }();
 
