@@ -31,6 +31,12 @@ BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
 void setBrivelMapSurfaceFactory(BrivelMapSurfaceFactory factory) { factoryOverride() = std::move(factory); }
 
 std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent) {
+  // The web engine draws in OpenGL contexts shared with the window's; it crashes when the program
+  // did not ask for sharing before it made its application object.
+  if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+    qWarning("[BrivelMap] Map not shown: the program must set Qt::AA_ShareOpenGLContexts before it creates QApplication.");
+    return nullptr;
+  }
   // Loaded once and kept for the rest of the process, like the application library itself.
   static QLibrary* module = nullptr;
   static BrivelMapModuleEntry entry = nullptr;
