@@ -70,6 +70,8 @@ int runHost(int argc, char** argv) {
   if (guard->start() == SingleInstance::Start::HandedOver) return 0;
   ensureWebViewDataFolderVariable();
 
+  // The web engine of the map needs shared GL contexts, set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   const QString programFolder = QCoreApplication::applicationDirPath();
   const auto sound = makeNotificationSoundPlayer();

@@ -76,6 +76,7 @@ int renderGallery(int width, int height, const QString& out, int limitMs) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the map's web engine needs it
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("brivel_snapshot"));
 
