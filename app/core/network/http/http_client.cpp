@@ -15,11 +15,21 @@
 
 namespace brivel {
 
+namespace {
+QNetworkAccessManager* sharedManager = nullptr;
+}
+
 QNetworkAccessManager* sharedNetworkAccessManager() {
-  // Parented to the application so it goes before Qt does; replies are released with deleteLater.
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = new QNetworkAccessManager(QCoreApplication::instance());
-  return manager;
+  // Deleted while the application object still exists: the manager's worker thread delivers
+  // events until it is stopped, and after ~QCoreApplication that crashes the process on exit.
+  if (!sharedManager) {
+    sharedManager = new QNetworkAccessManager();
+    qAddPostRoutine([] {
+      delete sharedManager;
+      sharedManager = nullptr;
+    });
+  }
+  return sharedManager;
 }
 
 namespace {
