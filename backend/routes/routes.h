@@ -24,6 +24,8 @@ void registerStaticFileRoutes(const Routes& routes);
 void registerNotificationRoutes(const Routes& routes);
 void registerMapRoutes(const Routes& routes);
 void registerAppUpdateRoutes(const Routes& routes);
+// The panel selection hub: staff invitations, workplaces, memberships, one user's record.
+void registerHubRoutes(const Routes& routes);
 
 // Adds a notification to an account's inbox (the control call "/__control/notifications"):
 // {"account", "title", "body", "url", "type", "tag", "isRead"}. Returns the stored item, or none
