@@ -5,17 +5,18 @@
 namespace brivel {
 
 ProviderPanelAccess ProviderPanelAccess::fromJson(const QJsonObject& object) {
+  static const QString kInvalid = QStringLiteral("اطلاعات دسترسی پنل معتبر نیست؛ دوباره تلاش کنید.");
   const auto required = [&](const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isBool()) throw StateError(kInvalid);
     return value.toBool();
   };
-  ProviderPanelAccess access;
-  access.isProvider = required("isProvider");
-  access.ownsCenter = required("ownsCenter");
-  access.isStaff = required("isStaff");
-  if (object.contains(QStringLiteral("isProviderUser"))) access.isProviderUser = required("isProviderUser");
-  return access;
+  const bool isProvider = required("isProvider");
+  const bool ownsCenter = required("ownsCenter");
+  const bool isStaff = required("isStaff");
+  bool isProviderUser = false;
+  if (object.contains(QLatin1String("isProviderUser"))) isProviderUser = required("isProviderUser");
+  return {isProvider, ownsCenter, isStaff, isProviderUser};
 }
 
 }  // namespace brivel

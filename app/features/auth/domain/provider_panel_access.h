@@ -1,24 +1,26 @@
-// What the back end says the signed-in account may open, read strictly: a reply that leaves any
-// doubt is refused rather than guessed.
+// What the back end says the signed-in account may do, read strictly: a reply that does not
+// carry the three flags as JSON booleans is refused rather than guessed at.
 #pragma once
 
 #include <QJsonObject>
-#include <QString>
 
 namespace brivel {
 
 struct ProviderPanelAccess {
-  static inline const QString kInvalid = QStringLiteral("اطلاعات دسترسی پنل معتبر نیست؛ دوباره تلاش کنید.");
+  ProviderPanelAccess() = default;
+  ProviderPanelAccess(bool isProvider, bool ownsCenter, bool isStaff, bool isProviderUser)
+      : isProvider(isProvider), ownsCenter(ownsCenter), isStaff(isStaff), isProviderUser(isProviderUser) {}
 
   bool isProvider = false;
   bool ownsCenter = false;
-  // Works as staff of a clinic, trainer or groomer.
   bool isStaff = false;
-  // A member of another provider's team; false when the key is absent.
+  // Member (admin) of another provider's team; false when the key is absent.
   bool isProviderUser = false;
 
-  // Throws StateError(kInvalid) when "isProvider", "ownsCenter" or "isStaff" is missing or not a
-  // JSON boolean, or when "isProviderUser" is present and not one (null included).
+  bool operator==(const ProviderPanelAccess&) const = default;
+
+  // Throws StateError when "isProvider", "ownsCenter" or "isStaff" is missing or not a boolean,
+  // or "isProviderUser" is present and not a boolean (null included).
   static ProviderPanelAccess fromJson(const QJsonObject& object);
 };
 
