@@ -142,6 +142,8 @@ RoleSelectionPage::RoleSelectionPage(RoleSelectionDeps deps, QWidget* parent)
 
 RoleSelectionPage::~RoleSelectionPage() { viewModel_->dispose(); }
 
+RoleTileGrid* RoleSelectionPage::grid() const { return grid_; }
+
 void RoleSelectionPage::onApplicationState(Qt::ApplicationState state) {
   if (state == Qt::ApplicationActive && isVisible() && !viewModel_->isSigningOut()) viewModel_->retry();
 }
@@ -161,7 +163,12 @@ QCoro::Task<void> RoleSelectionPage::prepareNotifications() {
 }
 
 void RoleSelectionPage::rebuild() {
-  if (body_) body_->deleteLater();
+  if (body_) {
+    // Out of the layout at once: a deferred delete may wait for an outer event loop.
+    body_->hide();
+    root_->removeWidget(body_);
+    body_->deleteLater();
+  }
   signOutButtons_.clear();
   switch (viewModel_->status()) {
     case RoleSelectionViewModel::Status::loading: body_ = buildLoading(); break;

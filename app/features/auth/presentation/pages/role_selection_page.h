@@ -27,7 +27,7 @@ class RoleSelectionPage : public QWidget {
   ~RoleSelectionPage() override;
 
   RoleSelectionViewModel& viewModel() { return *viewModel_; }
-  RoleTileGrid* grid() const { return grid_; }
+  RoleTileGrid* grid() const;
   // The options menu's entries as they are offered now, in order (the labels).
   QStringList menuEntries() const;
   void triggerMenuEntry(const QString& label);

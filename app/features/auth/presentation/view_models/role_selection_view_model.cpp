@@ -229,7 +229,7 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
   const auto panels = [&](const char* label, const char* kind) -> QCoro::Task<Rows> {
     if (!loadPanels) return []() -> QCoro::Task<Rows> { co_return Rows(); }();
     const QString k = QLatin1String(kind);
-    return source<Rows>(guard, QLatin1String(label), [&client, k] { return loadProviderPanels(client, k); }, Rows(), errors);
+    return source<Rows>(guard, QString::fromUtf8(label), [&client, k] { return loadProviderPanels(client, k); }, Rows(), errors);
   };
   QCoro::Task<Rows> groomerTask = panels("آرایشگاه", "Groomer");
   QCoro::Task<Rows> coachTask = panels("مربی", "Coach");
