@@ -198,13 +198,11 @@ QWidget* RoleSelectionPage::buildError() {
   column->setSpacing(AppSpacing::md);
   column->addWidget(new AppIconView(AppIcon::alert, 40, AppColors::danger, body), 0, Qt::AlignHCenter);
   auto* title = new AppText(QStringLiteral("دریافت خدمات حساب ناموفق بود"), AppTextStyles::size16.c(AppColors::textPrimary), 2, body);
-  title->setAlignment(Qt::AlignHCenter);
-  column->addWidget(title);
+  column->addWidget(title, 0, Qt::AlignHCenter);
   if (viewModel_->failure()) {
     auto* text = new AppText(errorText(viewModel_->failure()), AppTextStyles::size13.c(AppColors::textSecondary), 0, body);
     text->setObjectName(QStringLiteral("roleLoadErrorText"));
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
+    column->addWidget(text, 0, Qt::AlignHCenter);
   }
   auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary, AppButtonSize::medium, body);
   retry->setObjectName(QStringLiteral("roleRetry"));

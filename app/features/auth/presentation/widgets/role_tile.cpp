@@ -99,8 +99,15 @@ class InboxPill : public QWidget {
   AnimatedCounter* counter_;
 };
 
+// A text centred by its layout: two pixels of slack so rounding never cuts a word that fits.
+class CentredText : public AppText {
+ public:
+  using AppText::AppText;
+  QSize sizeHint() const override { return AppText::sizeHint() + QSize(2, 0); }
+};
+
 AppText* label(const QString& text, AppTextStyle style, int lines, Qt::Alignment align, QWidget* parent) {
-  auto* t = new AppText(text, style, lines, parent);
+  auto* t = align & Qt::AlignHCenter ? new CentredText(text, style, lines, parent) : new AppText(text, style, lines, parent);
   t->setAlignment(align);
   return t;
 }
@@ -212,12 +219,12 @@ RoleTile::RoleTile(const RoleChoice& choice, bool compact, std::optional<Notific
   args.tappable = true;
   args.borderColor = choice.accent.withOpacity(0.45);
   args.style.padding = compact ? QMargins(AppSpacing::md, AppSpacing::lg, AppSpacing::md, AppSpacing::md)
-                               : QMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg + kCornerIcon + AppSpacing::sm, AppSpacing::md);
+                               : QMargins(AppSpacing::lg + kCornerIcon + AppSpacing::sm, AppSpacing::md, AppSpacing::lg, AppSpacing::md);  // the corner icon's side
   card_ = new AppCard(compact ? buildCompact() : buildRow(), args, this);
   connect(card_, &AppCard::tapped, this, &RoleTile::tapped);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, kBadgeOverlap, 0, 0);
-  layout->addWidget(card_);
+  layout->addWidget(card_, 0, Qt::AlignTop);
   if (compact) card_->setFixedHeight(isTall(choice) ? 220 : 172);
 
   kindIcon_ = new KindIcon(choice, card_);
@@ -260,8 +267,9 @@ QWidget* RoleTile::buildCompact() {
   column->addWidget(new RoleAvatar(choice_, 64, body), 0, Qt::AlignHCenter);
   column->addSpacing(AppSpacing::xs);
   const int lines = isTall(choice_) ? 3 : 1;
-  column->addWidget(label(choice_.title, AppTextStyles::size14.c(AppColors::textPrimary), lines, Qt::AlignHCenter, body));
-  column->addWidget(label(choice_.kindLabel, AppTextStyles::size12.c(AppColors::textSecondary), lines, Qt::AlignHCenter, body));
+  // Centred by the layout: a text as wide as it needs, at most the tile's width.
+  column->addWidget(label(choice_.title, AppTextStyles::size14.c(AppColors::textPrimary), lines, Qt::AlignHCenter, body), 0, Qt::AlignHCenter);
+  column->addWidget(label(choice_.kindLabel, AppTextStyles::size12.c(AppColors::textSecondary), lines, Qt::AlignHCenter, body), 0, Qt::AlignHCenter);
   QWidget* badge = nullptr;
   if (choice_.pending) badge = reviewBadge(choice_, choice_.branch > 0 ? branchLabel(choice_.branch) + QStringLiteral(" · ") : QString(), body);
   else if (choice_.branch > 0) badge = new StatusBadge(branchLabel(choice_.branch), choice_.accent, {}, body);
