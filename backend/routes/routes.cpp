@@ -9,6 +9,8 @@ void registerAllRoutes(const Routes& routes) {
   registerNotificationRoutes(routes);
   registerMapRoutes(routes);
   registerAppUpdateRoutes(routes);
+  registerLookupRoutes(routes);
+  registerOnboardingRequestRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -24,6 +24,9 @@ void registerStaticFileRoutes(const Routes& routes);
 void registerNotificationRoutes(const Routes& routes);
 void registerMapRoutes(const Routes& routes);
 void registerAppUpdateRoutes(const Routes& routes);
+// Look-ups, picture upload and onboarding requests.
+void registerLookupRoutes(const Routes& routes);
+void registerOnboardingRequestRoutes(const Routes& routes);
 
 // Adds a notification to an account's inbox (the control call "/__control/notifications"):
 // {"account", "title", "body", "url", "type", "tag", "isRead"}. Returns the stored item, or none
