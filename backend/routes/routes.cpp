@@ -9,6 +9,7 @@ void registerAllRoutes(const Routes& routes) {
   registerNotificationRoutes(routes);
   registerMapRoutes(routes);
   registerAppUpdateRoutes(routes);
+  registerProfileIdentityRoutes(routes);
   registerLookupRoutes(routes);
   registerOnboardingRequestRoutes(routes);
 }
