@@ -28,6 +28,10 @@ void registerProfileIdentityRoutes(const Routes& routes);
 // The panel selection hub: staff invitations, workplaces, memberships, one user's record.
 void registerHubRoutes(const Routes& routes);
 
+// Look-ups, picture upload and onboarding requests.
+void registerLookupRoutes(const Routes& routes);
+void registerOnboardingRequestRoutes(const Routes& routes);
+
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.
 std::optional<QJsonObject> oneTimeCodeFor(BackendState& state, const QString& mobile);
