@@ -11,6 +11,8 @@ void registerAllRoutes(const Routes& routes) {
   registerAppUpdateRoutes(routes);
   registerProfileIdentityRoutes(routes);
   registerHubRoutes(routes);
+  registerLookupRoutes(routes);
+  registerOnboardingRequestRoutes(routes);
 }
 
 }  // namespace brivel::backend
