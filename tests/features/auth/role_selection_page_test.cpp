@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
@@ -9,11 +10,15 @@
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/collaboration_invite_card.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
+#include "app/features/clinic/data/clinic_session.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/task_runner.h"
 
@@ -47,10 +52,17 @@ class HubPageTest : public test::DioClientFixture {
     window_->setLayoutDirection(Qt::RightToLeft);
     window_->resize(1000, 800);
     host_ = std::make_unique<RecordingOverlayHost>(window_.get());
+    tour::CoachRunner::useInstance(&runner_);
   }
   void TearDown() override {
     page_ = nullptr;
     window_.reset();
+    // The tour's start delays end, and find their hosts gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clock_.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    tour::CoachRunner::useInstance(nullptr);
     DioClient::actingForbiddenHook = nullptr;
   }
 
@@ -79,6 +91,9 @@ class HubPageTest : public test::DioClientFixture {
   }
 
   test::FakePreferences preferences_;
+  test::ManualClock clock_;
+  tour::CoachStore tourStore_{preferences_};
+  tour::CoachRunner runner_{tourStore_, clock_};
   std::unique_ptr<CompanionIdentityCache> cache_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<RecordingOverlayHost> host_;
@@ -168,6 +183,33 @@ TEST_F(HubPageTest, LoadFailureOffersRetryAndSignOut) {
   tap(page_->findChild<AppButton*>(QStringLiteral("roleRetry")));
   ASSERT_TRUE(test::waitUntil([this] { return page_->viewModel().status() == RoleSelectionViewModel::Status::ready; }));
   EXPECT_NE(page_->grid(), nullptr);
+}
+
+TEST_F(HubPageTest, OpeningAnInboxItemEntersAFittingPanel) {
+  const auto item = [](const char* route) { return BrivelInboxNotification(7, QStringLiteral("خبر"), QString(), false, QString::fromLatin1(route)); };
+  open(QStringLiteral("clinic"));
+  // No tile has the driver panel.
+  EXPECT_FALSE(test::runTask(page_->openActivity(item("/trip/5"))));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("این خبر را از پنل مربوط در حساب خود پیگیری کنید.")));
+  // Two clinics: the user picks one; dismissing the picker enters nothing.
+  QCoro::Task<bool> picking = page_->openActivity(item("/clinicreserve/12"));
+  ASSERT_TRUE(test::waitUntil([this] { return host_->layerCount() == 1; }));
+  host_->dismissTop();
+  EXPECT_FALSE(test::runTask(std::move(picking)));
+  EXPECT_TRUE(visited_.isEmpty());
+  picking = page_->openActivity(item("/clinicreserve/12"));
+  ASSERT_TRUE(test::waitUntil([this] { return host_->layerCount() == 1; }));
+  host_->answer(1);
+  EXPECT_TRUE(test::runTask(std::move(picking)));
+  EXPECT_EQ(visited_, QStringList{"/clinic/reserves?open=12"});
+  EXPECT_EQ(ClinicSession::instance().profileToOpen(), 2);
+
+  // One store tile: an order item enters it at the order's location, query included.
+  delete page_;
+  visited_.clear();
+  open(QStringLiteral("seller"));
+  EXPECT_TRUE(test::runTask(page_->openActivity(item("/order/9001"))));
+  EXPECT_EQ(visited_, QStringList{"/orders?open=9001"});
 }
 
 }  // namespace
