@@ -10,6 +10,9 @@
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/app_routes.h"
+#include "app/core/router/router_view.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/widgets/app_toast.h"
@@ -210,6 +213,53 @@ TEST_F(HubPageTest, OpeningAnInboxItemEntersAFittingPanel) {
   open(QStringLiteral("seller"));
   EXPECT_TRUE(test::runTask(page_->openActivity(item("/order/9001"))));
   EXPECT_EQ(visited_, QStringList{"/orders?open=9001"});
+}
+
+// The whole way: the hub on the application's route table, a tile tapped, the panel's shell shown.
+TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
+  signInAs(QStringLiteral("multi"));
+  RouteTable table = appRouteTable();
+  std::unique_ptr<AppRouter> router;
+  for (RouteEntry& entry : table)
+    if (auto* route = std::get_if<RouteSpec>(&entry); route && route->pattern == QLatin1String("/profiles"))
+      route->page = [this, &router](const NavigationState&) -> QWidget* {
+        RoleSelectionDeps d;
+        d.dio = client_.get();
+        d.tokens = tokens_.get();
+        d.acting = &acting_;
+        d.identityCache = cache_.get();
+        d.goTo = [&router](const QString& location) { router->go(location); };
+        page_ = new RoleSelectionPage(d);
+        return page_;
+      };
+  router = std::make_unique<AppRouter>(std::move(table), [this] { return tokens_->readSession(); }, acting_, QStringLiteral("/profiles"));
+  RouterView view(*router);
+  view.resize(1000, 800);
+  view.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page_ && page_->grid() && !router->isNavigating(); }));
+  RoleTile* clinic = nullptr;
+  for (RoleTile* tile : page_->grid()->tiles())
+    if (tile->choice().clinicId == 5) clinic = tile;
+  ASSERT_NE(clinic, nullptr);
+  QTest::mouseClick(clinic->card()->findChild<Pressable*>(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return router->path() == QLatin1String("/clinic") && !router->isNavigating(); }));
+  ASSERT_FALSE(router->stack().empty());
+  ASSERT_NE(router->stack().back().shell, nullptr);
+  EXPECT_EQ(router->stack().back().shell->name, QStringLiteral("clinic"));
+  EXPECT_EQ(ClinicSession::instance().profileToOpen(), 5);
+  page_ = nullptr;
+
+  // Back on the hub, the acting tile opens the acting hub under the membership.
+  router->go(QStringLiteral("/profiles"));
+  ASSERT_TRUE(test::waitUntil([&] { return page_ && page_->grid() && !router->isNavigating(); }));
+  EXPECT_FALSE(ClinicSession::instance().profileToOpen().has_value());
+  RoleTile* acting = page_->grid()->tiles().last();
+  ASSERT_TRUE(acting->choice().membership.has_value());
+  QTest::mouseClick(acting->card()->findChild<Pressable*>(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return router->path() == QLatin1String("/provider-staff") && !router->isNavigating(); }));
+  EXPECT_TRUE(acting_.isActing());
+  EXPECT_EQ(client_->storeId(), QStringLiteral("77"));
+  page_ = nullptr;
 }
 
 }  // namespace
