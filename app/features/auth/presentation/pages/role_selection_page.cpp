@@ -1,6 +1,8 @@
 #include "app/features/auth/presentation/pages/role_selection_page.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QNetworkReply>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -9,8 +11,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/app_update/presentation/windows_autostart_dialog.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
@@ -43,31 +49,87 @@ constexpr int kSide = 20;
 const QString kSignOut = QStringLiteral("خروج از حساب کاربری");
 const QString kSigningOut = QStringLiteral("در حال خروج...");
 
-// The greeting's avatar: the user's picture, or a user icon on a tint, with a soft glow.
+// The greeting's avatar: the user's picture, or a user icon on a tint, with a light running
+// around its border and a glow that pulses every 2600 ms.
 class GlowAvatar : public QWidget {
  public:
-  explicit GlowAvatar(QWidget* parent) : QWidget(parent) {
-    setFixedSize(48, 48);
-    auto* glow = new QGraphicsDropShadowEffect(this);
-    // The pulse's middle: x = 0.45 + 0.2·sin(2πt) averages 0.45.
-    QColor color = AppColors::brand.resolved();
-    color.setAlphaF(0.8 * 0.45);
-    glow->setColor(color);
-    glow->setBlurRadius(18 + 8 * 0.45);
-    glow->setOffset(0, 0);
-    setGraphicsEffect(glow);
+  static constexpr int kSize = 48;
+  static constexpr int kPulseMs = 2600;
+
+  GlowAvatar(const std::optional<QString>& picture, QWidget* parent) : QWidget(parent) {
+    setFixedSize(kSize, kSize);
+    glow_ = new QGraphicsDropShadowEffect(this);
+    glow_->setOffset(0, 0);
+    setGraphicsEffect(glow_);
+    pulse_ = new MotionAnimation(kPulseMs, this);
+    pulse_->setRepeating(true);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { applyPulse(); });
+    applyPulse();
+    pulse_->play();
+    if (picture) {
+      QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(QUrl(*picture)));
+      QPointer<GlowAvatar> self(this);
+      connect(reply, &QNetworkReply::finished, reply, [self, reply] {
+        reply->deleteLater();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+        if (self && !image.isNull()) {
+          self->picture_ = image;
+          self->update();
+        }
+      });
+    }
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(AppColors::brand.withOpacity(0.6).resolved(), 1.5));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(Qt::NoPen);
     p.setBrush(AppColors::brand.withOpacity(0.14).resolved());
     p.drawEllipse(circle);
-    paintAppIcon(p, AppIcon::user, QRectF(12, 12, 24, 24), AppColors::brand.resolved());
+    if (!picture_.isNull()) {
+      QPainterPath clip;
+      clip.addEllipse(circle);
+      p.save();
+      p.setClipPath(clip);
+      const QSize scaled = picture_.size().scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding);
+      p.drawImage(QRectF(circle.center().x() - scaled.width() / 2.0, circle.center().y() - scaled.height() / 2.0, scaled.width(), scaled.height()),
+                  picture_);
+      p.restore();
+    } else {
+      paintAppIcon(p, AppIcon::user, QRectF(12, 12, 24, 24), AppColors::brand.resolved());
+    }
+    // The beam: a bright arc that turns with the pulse.
+    QConicalGradient sweep(circle.center(), -360.0 * pulse_->t());
+    QColor bright = AppColors::brand.resolved();
+    QColor clear = bright;
+    clear.setAlpha(0);
+    sweep.setColorAt(0, bright);
+    sweep.setColorAt(0.18, clear);
+    sweep.setColorAt(1, clear);
+    p.setPen(QPen(QBrush(sweep), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+    p.setPen(QPen(AppColors::brand.withOpacity(0.35).resolved(), 1));
+    p.drawEllipse(circle);
   }
+
+ private:
+  void applyPulse() {
+    const qreal x = 0.45 + 0.2 * std::sin(2 * M_PI * pulse_->t());
+    QColor color = AppColors::brand.resolved();
+    color.setAlphaF(0.8 * x);
+    glow_->setColor(color);
+    glow_->setBlurRadius(18 + 8 * x);
+    update();
+  }
+
+  QGraphicsDropShadowEffect* glow_;
+  MotionAnimation* pulse_;
+  QImage picture_;
 };
 
 // A tinted box with an icon, a title and lines (the load warning and the staff note).
@@ -233,7 +295,7 @@ QWidget* RoleSelectionPage::buildGreeting() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(kSide, AppSpacing::lg, kSide, AppSpacing::md);
   layout->setSpacing(AppSpacing::md);
-  layout->addWidget(new GlowAvatar(row));
+  layout->addWidget(new GlowAvatar(d.userImageUrl, row));
   auto* text = new QVBoxLayout;
   text->setSpacing(AppSpacing::xxs);
   auto* hello = new QHBoxLayout;
