@@ -80,6 +80,7 @@ QRectF innerOf(const QRectF& bounds, const IranPlateStyle& style) {
 // The strip (flag, "I.R.", "IRAN") in `rect`, its left corners rounded by `radius`.
 void paintStrip(QPainter& p, const QRectF& rect, qreal radius, const IranPlateStyle& style) {
   p.save();
+  p.setLayoutDirection(Qt::LeftToRight);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath clip;
   clip.addRoundedRect(rect.adjusted(0, 0, radius, 0), radius, radius);

@@ -22,7 +22,8 @@ constexpr int kCityWidth = 64;
 constexpr int kHeight = 60;
 
 QString inkSheet(const QColor& ink, const QString& widget) {
-  return QStringLiteral("%1 { background: transparent; border: none; color: %2; }").arg(widget, ink.name());
+  return QStringLiteral("%1 { background: transparent; border: none; padding: 0; margin: 0; color: %2; }")
+      .arg(widget, ink.name());
 }
 
 }  // namespace
@@ -109,8 +110,10 @@ QLineEdit* AppIranPlateField::digitBox(int maxDigits, int height) {
   box->setAlignment(Qt::AlignCenter);
   box->setLayoutDirection(Qt::LeftToRight);
   box->setPlaceholderText(QStringLiteral("--"));
-  box->setFont(iranPlateFont(20));
+  // The small city box keeps its digits whole.
+  box->setFont(iranPlateFont(height < 40 ? 18 : 20));
   box->setFixedHeight(height);
+  box->setTextMargins(0, 0, 0, 0);
   box->setMinimumWidth(0);
   box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   box->setMaxLength(maxDigits);

@@ -219,8 +219,7 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
 
   empty_ = new AppText(emptyText(), kLook.empty, 1, this);
   empty_->setObjectName(QStringLiteral("pickerEmpty"));
-  empty_->setAlignment(Qt::AlignCenter);
-  column->addWidget(empty_, 1);
+  column->addWidget(empty_, 1, Qt::AlignCenter);
 
   if (multi) {
     confirm_ = new AppButton(confirmLabel(0), AppButtonVariant::primary, AppButtonSize::large, this);
