@@ -132,11 +132,13 @@ void RuleRow::setNumber(int number) { static_cast<RuleNumber*>(number_)->setNumb
 int RuleRow::lineCount() const {
   QPlainTextEdit* edit = field_->textEdit();
   const QFontMetrics metrics(edit->font());
-  const int width = std::max(1, edit->viewport()->width());
+  // The edit's own width: its viewport follows only after the edit's resize event.
+  const int width = std::max(1, edit->contentsRect().width() - 2 * int(edit->document()->documentMargin()) - 4);
   const QString text = edit->toPlainText();
   if (text.isEmpty()) return 1;
   const int height = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
-  return std::clamp(int(std::ceil(qreal(height) / metrics.lineSpacing())), 1, kMaxLines);
+  const int extra = qRound(qreal(height - metrics.height()) / metrics.lineSpacing());
+  return std::clamp(1 + extra, 1, kMaxLines);
 }
 
 void RuleRow::fitLines() {

@@ -104,6 +104,11 @@ class WizardBodyStack : public QWidget {
   int heightForWidth(int width) const override { return current_ ? current_->heightForWidth(width) : 0; }
 
  protected:
+  // The body grew or shrank (a row added, a message shown): so does the stack.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+  }
   void resizeEvent(QResizeEvent*) override {
     for (QWidget* w : {current_.data(), leaving_.data()}) {
       if (w != nullptr) w->setGeometry(rect());
@@ -335,10 +340,18 @@ AppWizard::AppWizard(QStringList steps, AppWizardStyle style, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QWidget* content = centred(bodies_, style_.maxWidth, QMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg));
-  content->setAutoFillBackground(false);
+  // The body stands at the top of the scrolling area, as tall as it needs.
+  bodies_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("wizardContent"));
+  auto* contentColumn = new QVBoxLayout(content);
+  contentColumn->setContentsMargins(0, 0, 0, 0);
+  contentColumn->addWidget(centred(bodies_, style_.maxWidth, QMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg)));
+  contentColumn->addStretch(1);
   scroll_->setWidget(content);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->setObjectName(QStringLiteral("wizardViewport"));
+  // The page's ground shows through; the body draws its own cards.
+  scroll_->setStyleSheet(QStringLiteral("#wizardScroll, #wizardViewport, #wizardContent { background: transparent; }"));
   column_->addWidget(scroll_, 1);
 
   hintSlot_ = new QWidget;
