@@ -74,6 +74,7 @@ enum class AppIcon {
   banknote,
   clipboard,
   switchUser,
+  minusCircle,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).
