@@ -38,7 +38,8 @@ const QStringList& weekdayInitials() {
 }
 
 QCoro::Task<std::optional<QDate>> askThrough(OverlayHost* host, AppJalaliDatePicker* picker, DialogArgs args) {
-  const OverlayResult chosen = co_await host->showDialog(picker, args);
+  QCoro::Task<OverlayResult> shown = host->showDialog(picker, args);
+  const OverlayResult chosen = co_await std::move(shown);
   if (!chosen || !chosen->canConvert<QDate>()) co_return std::nullopt;
   const QDate date = chosen->toDate();
   co_return date.isValid() ? std::optional<QDate>(date) : std::nullopt;

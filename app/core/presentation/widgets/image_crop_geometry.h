@@ -112,7 +112,4 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
 QImage captureImageCrop(const ImageCropPicture& picture, AppImageCropPreset preset,
                         const ImageCropGeometry& geometry);
 
-// A Gaussian-like blur (three box passes) of `image` with `sigma` in pixels, edges clamped.
-QImage blurredImage(const QImage& image, qreal sigma);
-
 }  // namespace brivel
