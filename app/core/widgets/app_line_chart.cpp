@@ -86,7 +86,7 @@ void AppLineChart::setValues(QList<double> values) {
 }
 
 qreal AppLineChart::progress() const {
-  if (reveal_->state() != QAbstractAnimation::Running) return 1;
+  if (reveal_->state() == QAbstractAnimation::Stopped) return 1;
   return MotionCurves::standard().valueForProgress(reveal_->t());
 }
 
@@ -170,7 +170,8 @@ void AppLineChart::paintChart(QPainter& painter) {
       painter.setPen(AppColors::textMuted.resolved());
       painter.setLayoutDirection(Qt::RightToLeft);
       const qreal lineHeight = metrics.height();
-      painter.drawText(QRectF(0, y - lineHeight / 2, w, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+      // Absolute: a right-to-left painter would otherwise move the label to the left edge.
+      painter.drawText(QRectF(0, y - lineHeight / 2, w, lineHeight), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
                        formatted(layout.gridValue(k)));
     }
   }

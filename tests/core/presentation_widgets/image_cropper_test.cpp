@@ -213,3 +213,42 @@ TEST_F(ImageCropperTest, NoOverlayHostCropsNothing) {
 
 }  // namespace
 }  // namespace brivel
+
+namespace brivel {
+namespace {
+
+// The horizontal extent of what `widget` draws over its first pixel's colour.
+std::pair<int, int> inkSpan(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  const QColor ground = image.pixelColor(0, 0);
+  int left = image.width();
+  int right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == ground) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return {left, right};
+}
+
+// Pins a fault found in the kit: AppText ignored setAlignment() and always drew at the leading edge.
+TEST_F(ImageCropperTest, CentredTextsAreCentred) {
+  for (const int lines : {1, 0}) {
+    QWidget holder;
+    holder.setLayoutDirection(Qt::RightToLeft);
+    holder.resize(600, 80);
+    auto* text = new AppText(QStringLiteral("تصویر کامل ذخیره میشود."), AppTextStyles::size13.c(AppColors::textPrimary),
+                             lines, &holder);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    text->setGeometry(0, 0, 600, 40);
+    holder.show();
+    const auto [left, right] = inkSpan(text);
+    ASSERT_GT(right, left) << lines;
+    EXPECT_NEAR((left + right) / 2.0, 300, 4) << lines;
+  }
+}
+
+}  // namespace
+}  // namespace brivel

@@ -19,6 +19,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/platform/activity.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
@@ -372,6 +373,7 @@ void AppImageCropPage::refreshButtons() {
 
 QCoro::Task<void> AppImageCropPage::decode(QByteArray bytes) {
   QPointer<AppImageCropPage> self(this);
+  const Activity::Scope busy;  // tools wait for the picture before they look
   // Tasks and futures are built before the co_await: g++ 12 mishandles temporaries inside it.
   QFuture<QImage> decoded = onPool([bytes = std::move(bytes)] { return decodePicture(bytes); });
   const QImage picture = co_await decoded;

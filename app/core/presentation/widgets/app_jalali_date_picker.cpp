@@ -113,7 +113,7 @@ void JalaliDayGrid::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(box.x(), 0, box.width(), kHeaderHeight), Qt::AlignCenter, weekdayInitials().at(column));
   }
 
-  const qreal t = change_->state() == QAbstractAnimation::Running ? change_->t() : 1.0;
+  const qreal t = change_->state() == QAbstractAnimation::Stopped ? 1.0 : change_->t();
   const QFont dayFont = AppTextStyles::size13.font();
   painter.setFont(dayFont);
   const qreal radius = AppRadius::fit(cell);
