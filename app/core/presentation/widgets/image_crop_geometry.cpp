@@ -164,7 +164,12 @@ ImageCropPicture prepareImageCropPicture(const QImage& picture, QSizeF frame, Ap
   // Decoders may tag a picture with a pixel ratio; the frame works in the picture's pixels.
   out.picture.setDevicePixelRatio(1);
   out.frame = frame;
-  if (imageCropPresetLook(preset).cover || frame.isEmpty()) return out;
+  if (frame.isEmpty()) return out;
+  const QSizeF drawn = imageCropPresetLook(preset).cover ? coverSize(picture.size(), frame) : fitSize(picture.size(), frame);
+  const QSize twice(int(std::ceil(drawn.width() * 2)), int(std::ceil(drawn.height() * 2)));
+  if (twice.width() < picture.width() && twice.height() < picture.height())
+    out.base = out.picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (imageCropPresetLook(preset).cover) return out;
   // The blur is soft enough to compute at half the cover size; it is drawn scaled back up.
   const QSizeF cover = coverSize(picture.size(), frame);
   const QSize small(std::max(1, int(std::ceil(cover.width() / 2))), std::max(1, int(std::ceil(cover.height() / 2))));
@@ -194,9 +199,12 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
   painter.translate(frame.topLeft());
   painter.setTransform(geometry.transform(), true);
   const QSizeF content = picture.contentSize(preset);
-  const QRectF source(QPointF(0, 0), picture.picture.size());
+  // Up to twice the drawn size at scale 1 the averaged copy has pixels enough.
+  const qreal density = geometry.scale() * painter.device()->devicePixelRatioF();
+  const QImage& shown = !picture.base.isNull() && density <= 2 ? picture.base : picture.picture;
+  const QRectF source(QPointF(0, 0), shown.size());
   if (imageCropPresetLook(preset).cover) {
-    painter.drawImage(QRectF(QPointF(0, 0), content), picture.picture, source);
+    painter.drawImage(QRectF(QPointF(0, 0), content), shown, source);
   } else {
     // Below: the blurred copy covering the frame, centred; above: the whole picture, centred.
     const QSizeF cover = coverSize(picture.picture.size(), content);
@@ -204,7 +212,7 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
     painter.drawImage(coverRect, picture.blurred, QRectF(QPointF(0, 0), picture.blurred.size()));
     const QSizeF fit = fitSize(picture.picture.size(), content);
     const QRectF fitRect(QPointF((content.width() - fit.width()) / 2, (content.height() - fit.height()) / 2), fit);
-    painter.drawImage(fitRect, picture.picture, source);
+    painter.drawImage(fitRect, shown, source);
   }
   painter.restore();
 }
