@@ -227,6 +227,28 @@ TEST_F(JalaliDatePickerDialogTest, DaysOutsideTheRangeDoNotReact) {
   EXPECT_EQ(answer, QDate(2025, 3, 5));
 }
 
+TEST_F(JalaliDatePickerDialogTest, ArrowKeysMoveTheDayAcrossMonthsWithinTheRangeAndEnterConfirms) {
+  JalaliDatePickerArgs args;
+  args.lastDate = QDate(2025, 3, 22);  // 2 Farvardin 1404
+  const auto answer = run(args, [&] {
+    ASSERT_NE(picker(), nullptr);
+    JalaliDayGrid* grid = picker()->days();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);  // a week on: 27 Esfand
+    QTest::keyClick(grid, Qt::Key_Left);  // right to left: the next day
+    QTest::keyClick(grid, Qt::Key_Left);
+    QTest::keyClick(grid, Qt::Key_Left);  // 30 Esfand (a leap year)
+    EXPECT_EQ(text(part<AppText>("datePickerSelected")->text()), text(QStringLiteral("۳۰ اسفند ۱۴۰۳")));
+    QTest::keyClick(grid, Qt::Key_Left);
+    EXPECT_EQ(text(part<AppText>("datePickerMonthTitle")->text()), text(QStringLiteral("فروردین ۱۴۰۴")));
+    QTest::keyClick(grid, Qt::Key_Down);  // beyond the last date: stays
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(text(part<AppText>("datePickerMonthTitle")->text()), text(QStringLiteral("اسفند ۱۴۰۳")));
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  EXPECT_EQ(answer, QDate(2025, 3, 20));
+}
+
 TEST_F(JalaliDatePickerDialogTest, CancelAndEscAnswerNothing) {
   EXPECT_EQ(run({}, [&] { tap(part<AppButton>("datePickerCancel")); }), std::nullopt);
   EXPECT_EQ(run({}, [&] { QWidget* focus = QApplication::focusWidget();
