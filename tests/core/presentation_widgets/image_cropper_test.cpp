@@ -156,6 +156,26 @@ TEST_F(ImageCropperTest, SeriesSkipsCancelledPicturesAndNumbersTheAcceptedOnes) 
   EXPECT_EQ(titles.at(4), QStringLiteral("برش تصویر گالری (۴/۵)"));
 }
 
+TEST_F(ImageCropperTest, PhotographAboveQtsDefaultDecodeLimitStillOpens) {
+  // 8000 × 6000 decodes to 183 MB, above the 128 MB Qt allows by default.
+  QImage big(QSize(8000, 6000), QImage::Format_RGB32);
+  big.fill(QColor(30, 140, 90));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(big.save(&buffer, "JPEG", 60));
+  big = QImage();
+  std::optional<std::optional<AppCroppedImage>> result;
+  chooser_.answer = {file(QStringLiteral("phone.jpg"), jpeg)};
+  pickOne(&window_, AppImageCropPreset::square, &result);
+  AppImageCropPage* page = waitForPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitForDecode(page));
+  EXPECT_LE(page->frame()->prepared().picture.width(), 4096);
+  QTest::keyClick(page, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
+}
+
 TEST_F(ImageCropperTest, UndecodableFileKeepsConfirmDisabled) {
   std::optional<std::optional<AppCroppedImage>> result;
   chooser_.answer = {file(QStringLiteral("broken.jpg"), QByteArray("not a picture at all"))};

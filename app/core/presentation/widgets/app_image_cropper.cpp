@@ -35,6 +35,9 @@ namespace {
 
 constexpr int kMaxPictures = 50;
 constexpr int kCornerMark = 22;
+// The frame is at most 680 wide and zooms 5×: more pixels than this never reach the output.
+constexpr int kDecodeMaxSide = 4096;
+constexpr int kDecodeLimitMb = 512;
 
 // Runs `work` on the shared pool; the future carries its result back to the caller's thread.
 template <typename F>
@@ -56,6 +59,12 @@ QImage decodePicture(const QByteArray& bytes) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);  // phone photos carry their rotation in EXIF
+  // Qt refuses pictures above 128 MB decoded; a 48-megapixel phone photo is larger. Allow more,
+  // and let decoders that can (JPEG) decode straight to the size the frame can ever use.
+  reader.setAllocationLimit(kDecodeLimitMb);
+  const QSize full = reader.size();
+  if (full.isValid() && std::max(full.width(), full.height()) > kDecodeMaxSide)
+    reader.setScaledSize(full.scaled(kDecodeMaxSide, kDecodeMaxSide, Qt::KeepAspectRatio));
   return reader.read();
 }
 
