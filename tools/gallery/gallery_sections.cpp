@@ -36,6 +36,7 @@
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
+#include "tools/gallery/gallery_pickers_media.h"
 
 namespace brivel::gallery {
 
@@ -338,6 +339,7 @@ QList<GallerySection> gallerySections() {
       {t(u"فرمها"), formSections},
   };
   sections << pageFrameSections();
+  sections += pickersMediaSections();
   return sections;
 }
 
