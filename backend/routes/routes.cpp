@@ -10,6 +10,7 @@ void registerAllRoutes(const Routes& routes) {
   registerMapRoutes(routes);
   registerAppUpdateRoutes(routes);
   registerProfileIdentityRoutes(routes);
+  registerHubRoutes(routes);
   registerLookupRoutes(routes);
   registerOnboardingRequestRoutes(routes);
 }
