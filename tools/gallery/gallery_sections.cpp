@@ -324,7 +324,7 @@ QWidget* messages() {
 }  // namespace
 
 QList<GallerySection> gallerySections() {
-  return {
+  return QList<GallerySection>{
       {t(u"دکمهها"), [] { return section(AppIcon::plus, t(u"دکمهها"), buttons()); }},
       {t(u"فیلدها"), [] { return section(AppIcon::edit, t(u"فیلدها"), fields()); }},
       {t(u"انتخاب"), [] { return section(AppIcon::sliders, t(u"انتخاب و کلیدها"), choices()); }},
@@ -333,7 +333,7 @@ QList<GallerySection> gallerySections() {
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
       {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
-  };
+  } + lookSections();
 }
 
 }  // namespace brivel::gallery

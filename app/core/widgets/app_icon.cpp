@@ -304,6 +304,9 @@ Glyph glyphOf(AppIcon icon) {
       polyline(p, {{2.5, 10}, {21.5, 10}});
       polyline(p, {{6, 15}, {10, 15}});
       break;
+    case AppIcon::moreVertical:
+      for (const qreal y : {5.5, 12.0, 18.5}) circle(p, {12, y}, 1.1);
+      break;
   }
   return g;
 }

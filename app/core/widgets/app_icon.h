@@ -56,6 +56,7 @@ enum class AppIcon {
   message,
   sliders,
   card,
+  moreVertical,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

@@ -12,6 +12,7 @@
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/provider_back_scope.h"
 #include "app/core/widgets/shell_chrome.h"
+#include "app/core/widgets/widget_support.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -98,7 +99,7 @@ TEST_F(ChromeRouterTest, NarrowShellShowsTheTopBarOnItsHomeAndTheHeaderElsewhere
   ASSERT_NE(chrome, nullptr);
   EXPECT_TRUE(chrome->isVisible());
   EXPECT_TRUE(chrome->showsTopBar());
-  EXPECT_EQ(chrome->topBar()->findChild<QLabel*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
+  EXPECT_EQ(chrome->topBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
 
   go(QStringLiteral("/clinic/reserves"));
   EXPECT_FALSE(chrome->showsTopBar());
