@@ -85,10 +85,7 @@ QWidget* menuAndLogo() {
                                      {t(u"حذف"), {}, AppColors::danger}};
   auto* button = new AppOverflowMenu(actions);
   // The pop-up's look, laid into the page instead of opened over it.
-  auto* open = new AppOverflowPopup(actions, {});
-  open->setWindowFlags(Qt::Widget);
-  open->setAttribute(Qt::WA_DeleteOnClose, false);
-  open->setFixedSize(open->sizeHint());
+  auto* open = new AppOverflowPopup(actions, {}, nullptr, false);
   auto* menuRow = new QWidget;
   auto* line = new QHBoxLayout(menuRow);
   line->setContentsMargins(0, 0, 0, 0);

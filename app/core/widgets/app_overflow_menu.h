@@ -3,14 +3,15 @@
 #pragma once
 
 #include <QList>
-#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-#include "app/core/theme/adaptive_color.h"
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/app_colors.h"
 
 namespace brivel {
 
@@ -28,19 +29,47 @@ struct AppOverflowMenuStyle {
   int iconSize = 18;
   int entryHeight = 48;
   int entryPadding = 16;  // at the sides of a label
+  int padding = 4;        // around the entries
+  int minWidth = 160;
+  AppTextStyle label = AppTextStyles::size13;
+  AdaptiveColor fill = AppColors::surfaceRaised;
+  AdaptiveColor border = AppColors::outline;
+  int radius = AppRadius::md;
 };
 
-// The pop-up itself: entries drawn in their action's colour.
-class AppOverflowPopup : public QMenu {
+// The pop-up itself. Qt closes a pop-up on a click outside it; Esc closes it too. The pointer or
+// the arrow keys pick the current entry; a click, Enter or Space chooses it.
+class AppOverflowPopup : public QWidget {
   Q_OBJECT
  public:
-  AppOverflowPopup(const QList<AppMenuAction>& actions, AppOverflowMenuStyle style, QWidget* parent = nullptr);
+  // `popup` false lays it into a page (the gallery shows its look that way).
+  AppOverflowPopup(QList<AppMenuAction> actions, AppOverflowMenuStyle style = {}, QWidget* parent = nullptr,
+                   bool popup = true);
+
+  int entryCount() const { return int(actions_.size()); }
+  QRect entryRect(int index) const;
+  QString entryLabel(int index) const { return actions_.at(index).label; }
+  AdaptiveColor entryColor(int index) const;
+  int current() const { return current_; }
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void chosen(int index);
 
  protected:
-  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  int entryAt(const QPoint& point) const;
+  void setCurrent(int index);
+
   QList<AppMenuAction> actions_;
+  AppOverflowMenuStyle style_;
+  int current_ = -1;
 };
 
 class AppOverflowMenu : public QWidget {

@@ -1,7 +1,5 @@
 // The theme's own controls, icon tints, the three-dot menu and the logo.
-#include <QAction>
 #include <QSignalSpy>
-#include <QStyleOptionMenuItem>
 #include <QTest>
 
 #include "app/core/motion/icon_swap.h"
@@ -21,17 +19,6 @@ namespace {
 using test::runTask;
 
 class ThemeControlsTest : public test::WidgetTest {};
-
-// Gives a menu's options as it draws entry `index`.
-class MenuProbe : public AppOverflowPopup {
- public:
-  using AppOverflowPopup::AppOverflowPopup;
-  QColor textOf(int index) const {
-    QStyleOptionMenuItem option;
-    initStyleOption(&option, actions().at(index));
-    return option.palette.color(QPalette::Text);
-  }
-};
 
 TEST_F(ThemeControlsTest, ToggleShowsTheOtherAppearanceAndFlipsIt) {
   setLight(true);
@@ -127,28 +114,43 @@ TEST_F(ThemeControlsTest, OverflowMenuRunsTheChosenEntryAfterItClosedAndNothingW
   AppOverflowPopup* popup = menu->popup();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(popup->isVisible());
-  ASSERT_EQ(popup->actions().size(), 2);
-  EXPECT_EQ(popup->actions().at(0)->text(), QStringLiteral("ویرایش"));
-  EXPECT_EQ(popup->actionGeometry(popup->actions().at(0)).height(), 48);
-  const QRect second = popup->actionGeometry(popup->actions().at(1));
-  QTest::mouseClick(popup, Qt::LeftButton, {}, second.center());
+  ASSERT_EQ(popup->entryCount(), 2);
+  EXPECT_EQ(popup->entryLabel(0), QStringLiteral("ویرایش"));
+  EXPECT_EQ(popup->entryRect(0).height(), 48);
+  EXPECT_EQ(popup->entryRect(1).top(), popup->entryRect(0).bottom() + 1) << "entries follow in list order";
+  QTest::mouseClick(popup, Qt::LeftButton, {}, popup->entryRect(1).center());
   EXPECT_EQ(ran, QStringList{QStringLiteral("حذف")});
   EXPECT_EQ(menuOpenWhileRunning, QList<bool>{false});
+
+  // The keyboard chooses as the pointer does.
+  menu->open();
+  QTest::keyClick(menu->popup(), Qt::Key_Down);
+  QTest::keyClick(menu->popup(), Qt::Key_Return);
+  EXPECT_EQ(ran, (QStringList{QStringLiteral("حذف"), QStringLiteral("ویرایش")}));
 
   menu->open();
   ASSERT_NE(menu->popup(), nullptr);
   QTest::keyClick(menu->popup(), Qt::Key_Escape);
-  EXPECT_EQ(ran.size(), 1) << "dismissing runs nothing";
+  EXPECT_EQ(ran.size(), 2) << "dismissing runs nothing";
+  EXPECT_FALSE(menu->popup() && menu->popup()->isVisible());
 }
 
 TEST_F(ThemeControlsTest, OverflowEntriesTakeTheirActionsColourOrTheMainText) {
-  const QList<AppMenuAction> actions{{QStringLiteral("ویرایش"), {}, std::nullopt},
-                                     {QStringLiteral("لغو رزرو"), {}, AppColors::danger}};
-  MenuProbe probe(actions, {});
-  EXPECT_EQ(probe.textOf(0), AppColors::textPrimary.dark());
-  EXPECT_EQ(probe.textOf(1), AppColors::danger.dark());
-  setLight(true);
-  EXPECT_EQ(probe.textOf(1), AppColors::danger.light());
+  AppOverflowPopup popup({{QStringLiteral("ویرایش"), {}, std::nullopt}, {QStringLiteral("لغو رزرو"), {}, AppColors::danger}},
+                         {}, nullptr, false);
+  popup.resize(popup.sizeHint());
+  EXPECT_EQ(popup.entryColor(0), AppColors::textPrimary);
+  EXPECT_EQ(popup.entryColor(1), AppColors::danger);
+  // Painted in that colour: the red entry holds red pixels, the other none.
+  const QImage image = popup.grab().toImage();
+  const auto holds = [&](QRect area, QColor colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(popup.entryRect(1), AppColors::danger.dark()));
+  EXPECT_FALSE(holds(popup.entryRect(0), AppColors::danger.dark()));
 }
 
 TEST_F(ThemeControlsTest, LogoShowsThePictureForItsBackground) {
