@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,8 +23,23 @@
 
 namespace brivel {
 
+namespace {
+
+// The application's style hints that no style sheet can set.
+class AppProxyStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return kToolTipDelayMs;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
+
 void prepareApplication() {
   installAppRoutes();
+  if (!dynamic_cast<AppProxyStyle*>(QApplication::style())) QApplication::setStyle(new AppProxyStyle());
   QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());

@@ -32,7 +32,10 @@ class BrivelProviderApp : public QWidget {
   RouterView* routerView_ = nullptr;
 };
 
-// Application-wide set-up shared by the library entry and the tools: direction, typeface.
+// A tooltip shows after the pointer rested this long.
+inline constexpr int kToolTipDelayMs = 400;
+
+// Application-wide set-up shared by the library entry and the tools: direction, typeface, style.
 void prepareApplication();
 
 }  // namespace brivel

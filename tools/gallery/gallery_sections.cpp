@@ -340,6 +340,7 @@ QList<GallerySection> gallerySections() {
   };
   sections << pageFrameSections();
   sections += pickersMediaSections();
+  sections += lookSections();
   return sections;
 }
 

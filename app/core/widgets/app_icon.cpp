@@ -433,6 +433,9 @@ Glyph glyphOf(AppIcon icon) {
       polyline(p, {{19, 20.5}, {5, 20.5}});
       polyline(p, {{7, 19}, {5, 20.5}, {7, 22}});
       break;
+    case AppIcon::moreVertical:
+      for (const qreal y : {5.5, 12.0, 18.5}) circle(p, {12, y}, 1.1);
+      break;
   }
   return g;
 }

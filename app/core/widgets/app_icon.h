@@ -75,6 +75,7 @@ enum class AppIcon {
   clipboard,
   switchUser,
   minusCircle,
+  moreVertical,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

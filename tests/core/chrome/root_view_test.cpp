@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QStyle>
+
 #include "app/brivel_provider_app.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/memory_secure_store.h"
@@ -36,6 +39,8 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
   EXPECT_NE(app.routerView(), before);
   EXPECT_EQ(AppRouter::router().location(), at);
   EXPECT_NE(app.routerView()->currentPage(), nullptr);
+  // Tooltips wait 400 ms, which no style sheet can say.
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kToolTipDelayMs);
 }
 
 }  // namespace
