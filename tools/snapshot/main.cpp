@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     // The web engine draws outside what grab() sees; the screen has it all.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (settle.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QPoint at = root.mapToGlobal(QPoint(0, 0));
     image = root.screen()->grabWindow(0, at.x(), at.y(), root.width(), root.height()).toImage();
   } else {

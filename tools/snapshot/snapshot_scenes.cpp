@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/map/presentation/brivel_location_picker.h"
@@ -77,9 +79,22 @@ std::optional<QString> addressPicker(const SceneContext& context) {
   auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
   if (!box) return QStringLiteral("the picker has no search box");
   box->setFocus();
-  box->setText(QStringLiteral("میدان"));
+  // Typed key by key, as a user does: the picker searches on edits, not on any change of text.
+  for (const QChar c : QStringLiteral("میدان")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &release);
+  }
   if (!spinUntil([&] { return !picker->findChildren<QWidget*>(QStringLiteral("brivelPickerResult")).isEmpty(); }, 10000))
     return QStringLiteral("the search showed no results");
+  // Out to where the tile archive draws the provinces around Tehran, with the zoom buttons.
+  if (auto* out = picker->findChild<QToolButton*>(QStringLiteral("brivelMapZoomOut"))) {
+    for (int i = 0; i < 7; ++i) {
+      out->click();
+      spinUntil([] { return false; }, 900);
+    }
+  }
   return std::nullopt;
 }
 
