@@ -124,6 +124,9 @@ TEST_F(HubPageTest, MenuOffersWhatTheAccountMayCreate) {
     EXPECT_TRUE(entries.contains(QString::fromUtf8(create))) << create;
   EXPECT_TRUE(entries.contains(team));
   EXPECT_EQ(entries.last(), QStringLiteral("خروج از حساب کاربری"));
+  EXPECT_TRUE(entries.contains(QStringLiteral("تغییر رمز عبور")));
+  // A provider with tiles who has no store or driver panel may ask for them.
+  EXPECT_EQ(entries.first(), QStringLiteral("درخواست پنل جدید"));
   for (const char* always : {"بررسی بهروزرسانی", "تماس با پشتیبانی", "اجرا با ویندوز", "دیدن دوبارهی آموزش", "بارگذاری دوبارهی خدمات"})
     EXPECT_TRUE(entries.contains(QString::fromUtf8(always))) << always;
 
@@ -135,6 +138,9 @@ TEST_F(HubPageTest, MenuOffersWhatTheAccountMayCreate) {
   delete page_;
   entries = open(QStringLiteral("invited"))->menuEntries();
   EXPECT_FALSE(entries.contains(team));
+  // Without tiles the new-request card asks instead of the menu.
+  EXPECT_FALSE(entries.contains(QStringLiteral("درخواست پنل جدید")));
+  EXPECT_NE(page_->findChild<QWidget*>(QStringLiteral("newRequestCard")), nullptr);
   EXPECT_FALSE(entries.contains(QStringLiteral("ثبت کلینیک / پروفایل جدید")));
 }
 

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -31,12 +30,15 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
-#include "app/core/widgets/app_list_row.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/auth/data/collaboration_repository.h"
+#include "app/features/auth/presentation/widgets/change_password_sheet.h"
 #include "app/features/auth/presentation/widgets/collaboration_invite_card.h"
+#include "app/features/auth/presentation/widgets/request_wizard_sheet.h"
 #include "app/features/auth/presentation/widgets/role_activity_card.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
 
@@ -153,30 +155,6 @@ QWidget* notice(AppIcon icon, AdaptiveColor color, const QString& title, const Q
 }
 
 QWidget* sectionLabel(const QString& text) { return new AppText(text, AppTextStyles::size13.c(AppColors::textSecondary), 1); }
-
-// The panel the user picks when an inbox item fits several tiles; none when dismissed.
-class PanelPicker : public QWidget {
- public:
-  explicit PanelPicker(const QList<RoleChoice>& candidates) {
-    setObjectName(QStringLiteral("activityPanelPicker"));
-    setLayoutDirection(Qt::RightToLeft);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
-    layout->setSpacing(AppSpacing::sm);
-    layout->addWidget(new AppText(QStringLiteral("انتخاب پنل برای پیگیری خبر"), AppTextStyles::size16.c(AppColors::textPrimary), 1, this));
-    for (int i = 0; i < candidates.size(); ++i) {
-      AppListRowArgs args;
-      args.title = candidates[i].kindLabel + QStringLiteral(" · ") + candidates[i].title;
-      args.icon = roleGlyph(candidates[i].kind);
-      args.color = candidates[i].accent;
-      args.tappable = true;
-      auto* row = new AppListRow(args, this);
-      row->setObjectName(QStringLiteral("panelPickerRow:%1").arg(i));
-      connect(row, &AppListRow::tapped, this, [this, i] { OverlayHost::close(this, i); });
-      layout->addWidget(row);
-    }
-  }
-};
 
 }  // namespace
 
@@ -314,9 +292,10 @@ QWidget* RoleSelectionPage::buildGreeting() {
   statusText->setObjectName(QStringLiteral("roleGreetingStatus"));
   text->addWidget(statusText);
   layout->addLayout(text, 1);
-  auto* more = new AppIconButton(AppIcon::sliders, QStringLiteral("گزینهها"), {}, row);
+  auto* more = new AppOverflowMenu(menuActions(), {}, row);
   more->setObjectName(QStringLiteral("roleMenu"));
-  connect(more, &AppIconButton::pressed, this, &RoleSelectionPage::showMenu);
+  // The theme entry names the other theme.
+  connect(&ThemeController::instance(), &ThemeController::changed, more, [this, more] { more->setActions(menuActions()); });
   auto* coach = new tour::Coach(3, tour::CoachTip{QStringLiteral("منوی گزینهها"),
                                                   QStringLiteral("درخواست پنل تازه، ثبت پانسیون، تماس با پشتیبانی، دیدن دوبارهی آموزش و خروج از حساب اینجاست.")},
                                 more, row);
@@ -389,6 +368,14 @@ QWidget* RoleSelectionPage::buildContent() {
     box->setObjectName(QStringLiteral("roleStaffNote"));
     column->addWidget(box);
   }
+  if (d.choices.isEmpty() && d.sourceErrors.isEmpty() && (!d.availableKinds().isEmpty() || d.isProvider)) {
+    auto* card = new NewRequestCard;
+    connect(card, &AppCard::tapped, this, [this] { newRequest(); });
+    column->addWidget(new tour::Coach(2, tour::CoachTip{QStringLiteral("درخواست پنل"),
+                                                        QStringLiteral("هنوز پنلی ندارید؟ نوع فعالیتتان را انتخاب کنید و فرم را پر کنید. بعد از ارسال، درخواست «در حال بررسی» میشود "
+                                                                       "و با تأیید مدیر بریول پنل برایتان باز میشود.")},
+                                      card));
+  }
   auto* out = new AppButton(viewModel_->isSigningOut() ? kSigningOut : kSignOut, AppButtonVariant::destructiveSecondary, AppButtonSize::small);
   out->setObjectName(QStringLiteral("roleSignOut"));
   out->setLoading(viewModel_->isSigningOut());
@@ -407,6 +394,8 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
   const RoleSelectionData& d = viewModel_->data();
   QList<MenuEntry> entries;
   RoleSelectionPage* self = const_cast<RoleSelectionPage*>(this);
+  if (!d.choices.isEmpty() && !d.availableKinds().isEmpty())
+    entries.append({QStringLiteral("درخواست پنل جدید"), [self] { self->newRequest(); }});
   if (d.canCreatePansion) entries.append({QStringLiteral("ثبت پانسیون"), [self] { self->createThrough(QStringLiteral("/pansion/wizard"), true); }});
   if (d.hasGroomers || d.isProvider)
     entries.append({QStringLiteral("ثبت آرایشگاه / شعبهی جدید"), [self] { self->createThrough(QStringLiteral("/groomer/wizard"), false); }});
@@ -424,6 +413,10 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
   entries.append({QStringLiteral("بررسی بهروزرسانی"), [self] { AppUpdateGate::checkForUpdates(self); }});
   entries.append({QStringLiteral("تماس با پشتیبانی"), [self] { callBrivelSupport(self); }});
   entries.append({QStringLiteral("اجرا با ویندوز"), [self] { showWindowsAutostartDialog(self); }});
+  if (!d.mobile.isEmpty()) {
+    const QString mobile = d.mobile;
+    entries.append({QStringLiteral("تغییر رمز عبور"), [self, mobile] { showChangePasswordSheet(self, mobile); }});
+  }
   entries.append({QStringLiteral("دیدن دوبارهی آموزش"), [self] { self->replayGuide(); }});
   entries.append({QStringLiteral("بارگذاری دوبارهی خدمات"), [self] { self->viewModel_->retry(); }});
   entries.append({kSignOut, [self] { self->signOut(); }, true});
@@ -441,16 +434,11 @@ void RoleSelectionPage::triggerMenuEntry(const QString& label) {
     if (e.label == label) return e.action();
 }
 
-void RoleSelectionPage::showMenu() {
-  auto* popup = new QMenu(this);
-  popup->setAttribute(Qt::WA_DeleteOnClose);
-  popup->setLayoutDirection(Qt::RightToLeft);
-  for (const MenuEntry& e : menu()) {
-    QAction* action = popup->addAction(e.label);
-    connect(action, &QAction::triggered, this, e.action);
-  }
-  const QWidget* anchor = menuButton_ ? menuButton_.data() : this;
-  popup->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+QList<AppMenuAction> RoleSelectionPage::menuActions() const {
+  QList<AppMenuAction> actions;
+  for (const MenuEntry& e : menu())
+    actions.append(AppMenuAction{e.label, e.action, e.danger ? std::optional<AdaptiveColor>(AppColors::danger) : std::nullopt});
+  return actions;
 }
 
 QCoro::Task<void> RoleSelectionPage::createThrough(QString wizard, bool goToPansion) {
@@ -459,6 +447,13 @@ QCoro::Task<void> RoleSelectionPage::createThrough(QString wizard, bool goToPans
   if (!self || saved.typeId() != QMetaType::Bool || !saved.toBool()) co_return;
   if (goToPansion) AppRouter::router().go(QStringLiteral("/pansion"));
   else self->viewModel_->retry();
+}
+
+QCoro::Task<void> RoleSelectionPage::newRequest() {
+  QPointer<RoleSelectionPage> self(this);
+  const RoleSelectionData d = viewModel_->data();
+  const bool reload = co_await runNewRequest(this, d.availableKinds(), d.isProvider);
+  if (self && reload) self->viewModel_->retry();
 }
 
 QCoro::Task<void> RoleSelectionPage::replayGuide() {
@@ -500,9 +495,13 @@ QCoro::Task<bool> RoleSelectionPage::openActivity(BrivelInboxNotification notifi
   std::optional<RoleChoice> chosen;
   if (candidates.size() == 1) {
     chosen = candidates.first();
-  } else if (OverlayHost* host = OverlayHost::of(this)) {
-    const OverlayResult picked = co_await host->showSheet(new PanelPicker(candidates));
-    if (picked && picked->toInt() >= 0 && picked->toInt() < candidates.size()) chosen = candidates[picked->toInt()];
+  } else {
+    QList<int> rows;
+    for (int i = 0; i < candidates.size(); ++i) rows.append(i);
+    const auto picked = co_await showAppPicker<int>(
+        this, rows, [&candidates](const int& i) { return candidates[i].kindLabel + QStringLiteral(" · ") + candidates[i].title; },
+        QStringLiteral("انتخاب پنل برای پیگیری خبر"));
+    if (picked && picked->value) chosen = candidates[*picked->value];
   }
   if (!chosen || !self) co_return false;
   self->viewModel_->enter(*chosen, location);
