@@ -17,6 +17,8 @@
 #include "app/core/tour/coach_store.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/collaboration_invite_card.h"
+#include "app/features/auth/presentation/widgets/role_activity_card.h"
+#include "backend/routes/routes.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
 #include "app/features/clinic/data/clinic_session.h"
 #include "tests/support/dio_client_fixture.h"
@@ -266,6 +268,64 @@ TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
   EXPECT_TRUE(acting_.isActing());
   EXPECT_EQ(client_->storeId(), QStringLiteral("77"));
   page_ = nullptr;
+}
+
+TEST(ActivityPanelLabel, WordsFirstThenTheAudience) {
+  struct Case {
+    const char* route;
+    const char* title;
+    const char* body;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"/coach/reserves", "نوبت", "در کلینیک ثبت شد", "کلینیک"},  // the clinic's words are tested first
+      {"/groomerreserve/2", "", "", "آرایشگاه"},
+      {"", "پانسیون آرامش", "", "پانسیون"},
+      {"/order/5", "سفارش جدید", "", "فروشگاه"},
+      {"", "پیام پشتیبانی", "", "سایر خبرها"},
+  };
+  for (const Case& c : cases) {
+    const BrivelInboxNotification n(1, QString::fromUtf8(c.title), QString::fromUtf8(c.body), false,
+                                    *c.route ? std::optional<QString>(QString::fromLatin1(c.route)) : std::nullopt);
+    EXPECT_EQ(activityPanelLabel(n), QString::fromUtf8(c.label)) << c.route << c.title;
+  }
+}
+
+TEST_F(HubPageTest, ActivitySheetPagesFiltersAndReviews) {
+  signInAs(QStringLiteral("invited"));
+  for (int i = 0; i < 30; ++i) {
+    QString error;
+    ASSERT_TRUE(backend::addInboxNotification(backend().state(),
+                                              QJsonObject{{"account", "invited"}, {"title", QStringLiteral("نوبت %1").arg(i)}, {"url", "/coachreserve/3"}},
+                                              &error))
+        << error.toStdString();
+  }
+  int changed = 0;
+  RoleActivitySheet sheet(http(), [&] { ++changed; });
+  test::runTask(sheet.load(true));
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_TRUE(sheet.hasMore());
+  test::runTask(sheet.load(false));
+  EXPECT_EQ(sheet.listed().size(), 31);
+  EXPECT_FALSE(sheet.hasMore());
+  EXPECT_EQ(sheet.labels(), (QStringList{"مربی", "کلینیک"}));
+
+  sheet.setFilter(QStringLiteral("کلینیک"));
+  ASSERT_EQ(sheet.visible().size(), 1);
+  const BrivelInboxNotification invite = sheet.visible().first();
+  test::runTask(sheet.review(invite));
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_TRUE(sheet.visible().isEmpty());  // the filter stays and now shows nothing
+
+  // A failed review keeps the item and says so.
+  backend::FaultRule refuse;
+  refuse.path = QStringLiteral("/api/EndUser/notifications/*/read");
+  refuse.status = 500;
+  backend().addFault(refuse);
+  test::runTask(sheet.review(sheet.listed().first()));
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_EQ(sheet.error(), QStringLiteral("ثبت بررسی انجام نشد؛ مورد همچنان در فهرست است."));
 }
 
 }  // namespace

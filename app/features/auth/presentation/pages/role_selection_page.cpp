@@ -246,7 +246,7 @@ QWidget* RoleSelectionPage::buildError() {
   }
   auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary, AppButtonSize::medium, body);
   retry->setObjectName(QStringLiteral("roleRetry"));
-  retry->setIcon(AppIcon::chart);
+  retry->setIcon(AppIcon::refresh);
   retry->setExpand(true);
   connect(retry, &AppButton::pressed, viewModel_, &RoleSelectionViewModel::retry);
   column->addWidget(retry);
