@@ -250,8 +250,10 @@ QWidget* RoleSelectionPage::buildError() {
   retry->setExpand(true);
   connect(retry, &AppButton::pressed, viewModel_, &RoleSelectionViewModel::retry);
   column->addWidget(retry);
-  auto* out = new AppButton(viewModel_->isSigningOut() ? kSigningOut : QStringLiteral("خروج از حساب"), AppButtonVariant::tertiary,
-                            AppButtonSize::medium, body);
+  // A red text button.
+  AppButtonStyle redText = AppButtonStyle::of(AppButtonVariant::tertiary);
+  redText.content = AppColors::danger;
+  auto* out = new AppButton(viewModel_->isSigningOut() ? kSigningOut : QStringLiteral("خروج از حساب"), redText, body);
   out->setObjectName(QStringLiteral("roleErrorSignOut"));
   out->setIcon(AppIcon::logout);
   out->setExpand(true);
