@@ -213,6 +213,15 @@ TEST_F(ImageCropperTest, WheelZoomAndDragPanThenResetRestoresTheFraming) {
 
   tap(page->findChild<AppButton*>(QStringLiteral("imageCropReset")));
   EXPECT_TRUE(frame->geometry().isIdentity());
+
+  // The keyboard does the same: + zooms about the centre, the arrows pan within the edges.
+  QTest::keyClick(frame, Qt::Key_Plus);
+  EXPECT_NEAR(frame->geometry().scale(), 1.2, 1e-9);
+  for (int i = 0; i < 200; ++i) QTest::keyClick(frame, Qt::Key_Left);
+  EXPECT_DOUBLE_EQ(frame->geometry().offset().x(), 0);
+  QTest::keyClick(frame, Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(frame->geometry().scale(), 1);
+  EXPECT_GE(frame->geometry().contentRect().right(), frame->width());
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
 }
