@@ -34,6 +34,8 @@
 #include "app/core/widgets/widget_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_page_frame.h"
+#include "tools/gallery/gallery_forms.h"
 #include "tools/gallery/gallery_pickers_media.h"
 
 namespace brivel::gallery {
@@ -334,7 +336,9 @@ QList<GallerySection> gallerySections() {
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
       {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
+      {t(u"فرمها"), formSections},
   };
+  sections << pageFrameSections();
   sections += pickersMediaSections();
   return sections;
 }
