@@ -30,9 +30,11 @@ class ScriptedFileChooser final : public FileChooser {
   QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool multiple) override {
     ++calls;
     lastMultiple = multiple;
+    if (whileOpen) whileOpen();
     co_return QStringList(answer);
   }
   QStringList answer;
+  std::function<void()> whileOpen;  // runs while the dialog is "open"
   int calls = 0;
   bool lastMultiple = false;
 };
@@ -174,6 +176,24 @@ TEST_F(ImageCropperTest, PhotographAboveQtsDefaultDecodeLimitStillOpens) {
   EXPECT_LE(page->frame()->prepared().picture.width(), 4096);
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
+}
+
+TEST_F(ImageCropperTest, CallerClosedDuringTheFileDialogGetsNothing) {
+  auto* caller = new QWidget(&window_);
+  chooser_.answer = {file(QStringLiteral("a.png"), pngOf({50, 50}, Qt::red))};
+  chooser_.whileOpen = [caller] { delete caller; };
+  std::optional<std::optional<AppCroppedImage>> one;
+  pickOne(caller, AppImageCropPreset::square, &one);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return one.has_value(); }, 2000));
+  EXPECT_FALSE(one->has_value());
+
+  auto* other = new QWidget(&window_);
+  chooser_.whileOpen = [other] { delete other; };
+  std::optional<QList<AppCroppedImage>> many;
+  pickMany(other, &many);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return many.has_value(); }, 2000));
+  EXPECT_TRUE(many->isEmpty());
+  EXPECT_EQ(host_->layerCount(), 0);
 }
 
 TEST_F(ImageCropperTest, UndecodableFileKeepsConfirmDisabled) {
