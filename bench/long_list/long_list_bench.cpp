@@ -122,8 +122,9 @@ Frames summarise(std::vector<double> ms) {
   return f;
 }
 
-// Scrolls `bar` from top to bottom by `step`, painting `surface` after every step.
-Frames scrollThrough(QScrollBar* bar, QWidget* surface, int step) {
+// Scrolls `bar` from top to bottom by `step`. A frame is the step and the event processing that
+// paints what it changed, as the window would on screen.
+Frames scrollThrough(QScrollBar* bar, int step) {
   std::vector<double> frames;
   QElapsedTimer clock;
   bar->setValue(0);
@@ -132,11 +133,10 @@ Frames scrollThrough(QScrollBar* bar, QWidget* surface, int step) {
     const int before = bar->value();
     clock.start();
     bar->setValue(before + step);
-    surface->repaint();
+    QApplication::processEvents();
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
     // Heights measured on the way move the end: stop only when a step no longer moves.
     if (bar->value() == before) break;
-    QApplication::processEvents();
   }
   return summarise(std::move(frames));
 }
@@ -150,6 +150,7 @@ void report(const char* name, double firstPaintMs, const Frames& f, int views, i
   std::printf("  worst frame           %8.2f ms\n", f.worst);
   std::printf("  row widgets held      %8d (built %d)\n", views, built);
   std::printf("  memory gained         %8.1f MiB (resident %.1f MiB)\n", (rssAfter - rssBefore) / 1024.0, rssAfter / 1024.0);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -201,8 +202,9 @@ int main(int argc, char** argv) {
     layout->addWidget(list);
     window.show();
     window.repaint();
+    QApplication::processEvents();
     const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
-    const Frames frames = scrollThrough(list->verticalScrollBar(), list->viewport(), step);
+    const Frames frames = scrollThrough(list->verticalScrollBar(), step);
     report("AppAdaptiveList", firstPaint, frames, list->rowViewCount(), built, before, statusKib("VmRSS"));
   }
   {
@@ -219,8 +221,9 @@ int main(int argc, char** argv) {
     layout->addWidget(page);
     window.show();
     window.repaint();
+    QApplication::processEvents();
     const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
-    const Frames frames = scrollThrough(page->scrollArea()->verticalScrollBar(), page->scrollArea()->viewport(), step);
+    const Frames frames = scrollThrough(page->scrollArea()->verticalScrollBar(), step);
     report("\nAppCardGrid in AppPage", firstPaint, frames, grid->cardViewCount(), built, before, statusKib("VmRSS"));
   }
   std::printf("\npeak resident          %8.1f MiB\n", statusKib("VmHWM") / 1024.0);

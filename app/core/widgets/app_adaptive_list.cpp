@@ -76,7 +76,9 @@ AppAdaptiveList::AppAdaptiveList(AppAdaptiveListArgs args, QWidget* parent)
   setObjectName(QStringLiteral("appAdaptiveList"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
+  // Painted in the page's background so a scroll can move pixels instead of painting everything.
+  viewport()->setBackgroundRole(QPalette::Window);
+  viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(40);
   if (args_.header) {
     args_.header->setParent(viewport());
@@ -184,7 +186,12 @@ void AppAdaptiveList::resizeEvent(QResizeEvent* event) {
   arrange();
 }
 
-void AppAdaptiveList::scrollContentsBy(int, int) { arrange(); }
+void AppAdaptiveList::scrollContentsBy(int, int dy) {
+  // Shift what is on screen by copying pixels (rows move with it); only the strip that comes
+  // into view is painted, and arrange() then finds the rows where it would put them.
+  viewport()->scroll(0, dy);
+  arrange();
+}
 
 bool AppAdaptiveList::viewportEvent(QEvent* event) {
   // A header or row that changed its size hint asks for a layout of the viewport.

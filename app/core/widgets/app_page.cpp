@@ -85,7 +85,9 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
+  // Painted in the page's background so a scroll can move pixels instead of painting everything.
+  scroll_->viewport()->setBackgroundRole(QPalette::Window);
+  scroll_->viewport()->setAutoFillBackground(true);
   scroll_->verticalScrollBar()->setSingleStep(40);
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("appPageContent"));
