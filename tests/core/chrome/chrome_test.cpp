@@ -11,6 +11,8 @@
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/core/widgets/chrome_scope.h"
+#include "app/core/widgets/floating_chrome.h"
 #include "app/core/widgets/provider_back_scope.h"
 #include "app/core/widgets/shell_chrome.h"
 #include "app/core/widgets/widget_support.h"
@@ -113,6 +115,43 @@ TEST_F(ChromeRouterTest, NarrowShellShowsTheTopBarOnItsHomeAndTheHeaderElsewhere
   QCoreApplication::processEvents();
   EXPECT_TRUE(shell->isWide());
   EXPECT_FALSE(chrome->isVisible());
+  PlaceholderShell::setChromeFactory({});
+}
+
+TEST_F(ChromeRouterTest, NarrowShellFloatsItsBarOverThePageAndForgetsClaimsWhenWide) {
+  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
+  start();
+  signIn();
+  view_->resize(400, 800);
+  view_->show();
+  go(QStringLiteral("/clinic/reserves"));
+  auto* shell = view_->findChild<PlaceholderShell*>();
+  ASSERT_NE(shell, nullptr);
+  auto* chrome = qobject_cast<PlaceholderShellChrome*>(shell->chrome());
+  ASSERT_NE(chrome, nullptr);
+  FloatingChrome* floating = chrome->floatingChrome();
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/clinic/reserves"));
+  auto* page = shell->findChild<PlaceholderPage*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(floating->isAncestorOf(page));
+  // A page that is not an AppPage never claims: it sits below the bar.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(floating->currentRouteClaimed());
+  EXPECT_EQ(page->mapTo(floating, QPoint(0, 0)).y(), FloatingChrome::kBarInset);
+  EXPECT_EQ(floating->bar()->geometry().top(), 0);
+
+  // A claim, as an AppPage would make it, then the wide layout and back: the claim is gone.
+  floating->scope()->claim();
+  EXPECT_TRUE(floating->currentRouteClaimed());
+  view_->resize(1280, 720);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(chrome->floatingChrome()->isAncestorOf(page));
+  EXPECT_TRUE(page->isVisible());
+  view_->resize(400, 800);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chrome->floatingChrome()->isAncestorOf(page));
+  EXPECT_FALSE(chrome->floatingChrome()->currentRouteClaimed());
+  EXPECT_TRUE(page->isVisible());
   PlaceholderShell::setChromeFactory({});
 }
 
