@@ -219,6 +219,8 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
 
   empty_ = new AppText(emptyText(), kLook.empty, 1, this);
   empty_->setObjectName(QStringLiteral("pickerEmpty"));
+  // Its hint rounds the text's width down; a little room keeps the sentence from being cut.
+  empty_->setMinimumWidth(empty_->sizeHint().width() + AppSpacing::xs);
   column->addWidget(empty_, 1, Qt::AlignCenter);
 
   if (multi) {
