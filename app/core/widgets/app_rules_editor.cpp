@@ -122,6 +122,10 @@ RuleRow::RuleRow(RuleEntry* entry, QWidget* parent) : QWidget(parent), entry_(en
     if (entry_ != nullptr) entry_->setText(text);
     fitLines();
   });
+  // Text set on the entry by the page shows in the field.
+  connect(entry, &RuleEntry::textChanged, this, [this](const QString& text) {
+    if (field_->text() != text) field_->setText(text);
+  });
   connect(entry, &RuleEntry::focusRequested, this, [this] {
     QWidget* editor = field_->editor();
     if (editor->isVisible() && editor->isEnabled()) editor->setFocus(Qt::OtherFocusReason);
