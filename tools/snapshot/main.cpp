@@ -3,6 +3,7 @@
 //
 //   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
 //   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
+//   brivel_snapshot --location /login --login-step otp --out otp.png              (a step of the sign-in page)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "backend/dev_backend.h"
 #include "tools/gallery/component_gallery.h"
+#include "tools/snapshot/login_step_driver.h"
 
 namespace {
 
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
   const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Seed account to sign in with first."), QStringLiteral("name"));
   const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Upper bound in ms for the page to become idle."), QStringLiteral("ms"), QStringLiteral("15000"));
-  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt});
+  const QCommandLineOption loginStepOpt(QStringLiteral("login-step"), QStringLiteral("Step of the sign-in page to drive to."), QStringLiteral("step"));
+  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt, loginStepOpt});
   parser.process(app);
 
   if (!parser.isSet(outOpt)) return fail(QStringLiteral("--out is required"));
@@ -147,6 +150,12 @@ int main(int argc, char** argv) {
   root.show();
   const QString location = parser.value(locationOpt);
   if (location != QLatin1String("/")) brivel::AppRouter::router().go(location);
+  if (parser.isSet(loginStepOpt)) {
+    const int limit = parser.value(timeoutOpt).toInt();
+    const auto settle = [&] { waitForIdle(painted, limit); };
+    settle();
+    if (!brivel::snapshot::driveLoginStep(&root, backend, parser.value(loginStepOpt), settle, &error)) return fail(error);
+  }
 
   if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
   const QImage image = root.grab().toImage();

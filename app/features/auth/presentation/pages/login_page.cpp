@@ -240,7 +240,7 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
 LoginPage::~LoginPage() { cubit_->close(); }
 
 MotionEffect* LoginPage::stepEffect() const {
-  return stepChange_->state() == QAbstractAnimation::Running ? stepEffect_.data() : nullptr;
+  return step_ && stepEffect_ && step_->graphicsEffect() == stepEffect_.data() ? stepEffect_.data() : nullptr;
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {

@@ -46,7 +46,7 @@ class LoginPage : public QWidget {
   QString stepKey() const { return stepKey_; }
   bool isWide() const { return wide_; }
   bool isRecovering() const { return recovering_; }
-  // The step change running now, if any.
+  // The effect of the step change in progress; none at rest.
   MotionEffect* stepEffect() const;
 
  protected:
