@@ -52,6 +52,7 @@ class LoginPage : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void onState(const AuthState& state);
@@ -76,6 +77,7 @@ class LoginPage : public QWidget {
   MotionAnimation* stepChange_ = nullptr;
   QPointer<MotionEffect> stepEffect_;
 
+  bool painted_ = false;
   bool wide_ = true;
   QWidget* brandSide_ = nullptr;
   QWidget* narrowLogo_ = nullptr;
