@@ -16,6 +16,7 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/request_picture_tile.h"
+#include "app/core/router/app_routes.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "tests/support/dio_client_fixture.h"
@@ -298,6 +299,36 @@ TEST_F(ApplicationRequestPageTest, ARefusedRequestKeepsTheFormAndShowsTheServers
   EXPECT_EQ(sent.value(QStringLiteral("location")).toObject(), (QJsonObject{{"x", 51.41}, {"y", 35.76}}));
   EXPECT_EQ(sent.value(QStringLiteral("mobile")).toString(), QString());
   EXPECT_EQ(sent.value(QStringLiteral("typeId")).toInt(), 61);
+}
+
+// The route builds the page of its kind; only a list of texts carried along counts as services.
+TEST(ApplicationRequestRoute, BuildsThePageOfTheKindWithTheCarriedServices) {
+  const RouteTable table = appRouteTable();
+  struct Case {
+    QString location;
+    QVariant extra;
+    RequestKind kind;
+    QStringList services;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/requests/companion"), QStringList{QStringLiteral("مربی"), QStringLiteral("مدرسه")}, RequestKind::companion,
+       {QStringLiteral("مربی"), QStringLiteral("مدرسه")}},
+      {QStringLiteral("/requests/store"), QVariantList{QStringLiteral("مربی")}, RequestKind::store, {}},
+      {QStringLiteral("/requests/driver"), QStringLiteral("مربی"), RequestKind::driver, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location.toStdString());
+    const auto match = matchRoute(table, c.location);
+    ASSERT_TRUE(match && match->route && match->route->page);
+    NavigationState state(c.location, c.extra);
+    state.setPathParameters(match->parameters);
+    std::unique_ptr<QWidget> built(match->route->page(state));
+    auto* page = qobject_cast<ApplicationRequestPage*>(built.get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->kind(), c.kind);
+    EXPECT_EQ(page->services(), c.services);
+    EXPECT_TRUE(page->isLoading()) << "nothing is asked before the page is shown";
+  }
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class ApplicationRequestPage : public QWidget {
   static QWidget* fromRoute(const QString& kind, const QStringList& services);
 
   RequestKind kind() const { return form_.kind; }
+  const QStringList& services() const { return services_; }
   const ApplicationRequestForm& form() const { return form_; }
   bool isLoading() const { return loading_; }
   bool isSubmitting() const { return submitting_; }
