@@ -219,10 +219,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       // Extra values of the expected type are passed; any other type becomes none.
       {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
       {"/catalog", 5, "CatalogPage", "initialSearch", none},
-      {"/requests/store", QStringList{QStringLiteral("a"), QStringLiteral("b")}, "ApplicationRequestPage", "labels",
-       QStringList{QStringLiteral("a"), QStringLiteral("b")}},
-      {"/requests/store", QVariantList{QStringLiteral("a")}, "ApplicationRequestPage", "labels", QStringList()},
-      {"/requests/companion", {}, "ApplicationRequestPage", "kind", QStringLiteral("companion")},
       {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
@@ -268,10 +264,10 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   go(QStringLiteral("/profiles"));
   const QPointer<QWidget> hub = view_->currentPage();
 
-  auto request = router_->push(QStringLiteral("/requests/store"), QStringList{QStringLiteral("label")});
+  auto request = router_->push(QStringLiteral("/clinic-invites"), QStringList{QStringLiteral("label")});
   settle();
-  EXPECT_EQ(pageName(), QStringLiteral("ApplicationRequestPage"));
-  EXPECT_EQ(router_->location(), QStringLiteral("/requests/store"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));
   ASSERT_TRUE(router_->canPop());
   router_->pop(true);
   EXPECT_EQ(runTask(std::move(request)), QVariant(true));
