@@ -34,6 +34,8 @@
 #include "app/core/widgets/widget_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_look.h"
+#include "tools/gallery/gallery_page_frame.h"
 
 namespace brivel::gallery {
 
@@ -324,7 +326,7 @@ QWidget* messages() {
 }  // namespace
 
 QList<GallerySection> gallerySections() {
-  return QList<GallerySection>{
+  QList<GallerySection> sections{
       {t(u"دکمهها"), [] { return section(AppIcon::plus, t(u"دکمهها"), buttons()); }},
       {t(u"فیلدها"), [] { return section(AppIcon::edit, t(u"فیلدها"), fields()); }},
       {t(u"انتخاب"), [] { return section(AppIcon::sliders, t(u"انتخاب و کلیدها"), choices()); }},
@@ -333,7 +335,10 @@ QList<GallerySection> gallerySections() {
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
       {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
-  } + lookSections();
+  };
+  sections << pageFrameSections();
+  sections << lookSections();
+  return sections;
 }
 
 }  // namespace brivel::gallery

@@ -3,6 +3,8 @@
 //
 //   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
 //   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
+//   brivel_snapshot --location page-state:error --size 400x800 --out p.png      (a demo page in one state:
+//                   loading, skeleton, error, empty or content)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <QTemporaryDir>
 
@@ -26,6 +29,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "backend/dev_backend.h"
 #include "tools/gallery/component_gallery.h"
+#include "tools/gallery/gallery_page_frame.h"
 
 namespace {
 
@@ -51,6 +55,23 @@ bool waitForIdle(const bool& painted, int limitMs) {
     if (clock.elapsed() - quietSince >= 150) return true;
   }
   return false;
+}
+
+// A demo page of the kit in one of its states, filling the window.
+int renderPageState(const QString& state, int width, int height, const QString& out, int limitMs) {
+  brivel::MotionClock::instance().setMode(brivel::MotionClock::Mode::Instant);
+  brivel::gallery::applyTheme();
+  std::unique_ptr<QWidget> page(brivel::gallery::pageStateDemo(state));
+  if (!page) return fail(QStringLiteral("unknown page state ") + state);
+  page->resize(width, height);
+  page->show();
+  bool painted = false;
+  QTimer::singleShot(0, [&] { painted = true; });
+  if (!waitForIdle(painted, limitMs)) return fail(QStringLiteral("the page did not become idle in time"));
+  const QImage image = page->grab().toImage();
+  if (image.isNull() || !image.save(out, "PNG")) return fail(QStringLiteral("could not write ") + out);
+  std::printf("%s\n", qPrintable(out));
+  return 0;
 }
 
 // The component gallery instead of a page, at the full height of its content, animations ended.
@@ -140,6 +161,9 @@ int main(int argc, char** argv) {
   brivel::prepareApplication();
   if (parser.value(locationOpt) == QLatin1String("gallery"))
     return renderGallery(width, height, parser.value(outOpt), parser.value(timeoutOpt).toInt());
+  if (parser.value(locationOpt).startsWith(QLatin1String("page-state:")))
+    return renderPageState(parser.value(locationOpt).mid(11), width, height, parser.value(outOpt),
+                           parser.value(timeoutOpt).toInt());
   brivel::BrivelProviderApp root;
   bool painted = false;
   QObject::connect(&root, &brivel::BrivelProviderApp::firstFramePainted, [&] { painted = true; });
