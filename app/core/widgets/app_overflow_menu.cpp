@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,7 +145,15 @@ void AppOverflowMenu::open() {
   });
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QPoint corner = mapToGlobal(QPoint(rtl ? width() : 0, height()));
-  popup->move(rtl ? corner.x() - popup->width() : corner.x(), corner.y());
+  QPoint at(rtl ? corner.x() - popup->width() : corner.x(), corner.y());
+  // Kept on the screen: above the button when there is no room below it.
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    if (at.y() + popup->height() > room.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - popup->width())));
+    at.setY(std::max(at.y(), room.top()));
+  }
+  popup->move(at);
   popup->show();
   popup->setFocus(Qt::PopupFocusReason);
 }

@@ -1,4 +1,5 @@
 // The theme's own controls, icon tints, the three-dot menu and the logo.
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +134,20 @@ TEST_F(ThemeControlsTest, OverflowMenuRunsTheChosenEntryAfterItClosedAndNothingW
   QTest::keyClick(menu->popup(), Qt::Key_Escape);
   EXPECT_EQ(ran.size(), 2) << "dismissing runs nothing";
   EXPECT_FALSE(menu->popup() && menu->popup()->isVisible());
+}
+
+TEST_F(ThemeControlsTest, OverflowMenuNearTheScreensBottomOpensAboveItsButton) {
+  AppOverflowMenu menu({{QStringLiteral("ویرایش"), {}, std::nullopt}, {QStringLiteral("حذف"), {}, std::nullopt}});
+  const QRect room = menu.screen()->availableGeometry();
+  menu.move(room.left() + 100, room.bottom() - 40);
+  menu.show();
+  QApplication::processEvents();
+  menu.open();
+  ASSERT_NE(menu.popup(), nullptr);
+  const QRect popup = menu.popup()->frameGeometry();
+  EXPECT_LE(popup.bottom(), menu.mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(room.contains(popup)) << "kept on the screen";
+  menu.popup()->close();
 }
 
 TEST_F(ThemeControlsTest, OverflowEntriesTakeTheirActionsColourOrTheMainText) {
