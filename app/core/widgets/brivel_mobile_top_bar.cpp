@@ -105,6 +105,7 @@ class Avatar : public QWidget {
       QImage picture;
       if (!picture.loadFromData(reply->readAll())) return;
       self->picture_ = picture;
+      self->setProperty("hasPicture", true);
       self->update();
     });
   }
