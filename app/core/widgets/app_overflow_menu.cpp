@@ -139,9 +139,12 @@ void AppOverflowMenu::open() {
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup_ = popup;
   const QList<AppMenuAction> actions = actions_;
-  connect(popup, &AppOverflowPopup::chosen, this, [popup, actions](int index) {
+  connect(popup, &AppOverflowPopup::chosen, this, [this, popup, actions](int index) {
     popup->close();  // the menu is gone before the action runs
-    if (index >= 0 && index < actions.size() && actions.at(index).onTap) actions.at(index).onTap();
+    if (index < 0 || index >= actions.size() || !actions.at(index).onTap) return;
+    // On the next turn of the event loop: an action may delete the card that holds this button,
+    // and with it the pop-up whose event is still being handled.
+    QMetaObject::invokeMethod(this, actions.at(index).onTap, Qt::QueuedConnection);
   });
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QPoint corner = mapToGlobal(QPoint(rtl ? width() : 0, height()));
