@@ -2,6 +2,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <utility>
+
 #include "app/core/platform/activity.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "tests/support/backend_fixture.h"
@@ -52,6 +54,21 @@ TEST_F(TopBarAvatarTest, ShowsThePictureCroppedToTheCircleOrTheInitialWithoutOne
                              QStringLiteral("file:///etc/hostname"), QStringLiteral("javascript:alert(1)"), QString()})
     EXPECT_FALSE(avatarFor(url).picture) << url.toStdString();
   EXPECT_EQ(int(backend().requestLog().size()), requestsBefore + 1) << "only the web address was asked for";
+}
+
+// The initial took one code unit or pair, cutting a letter off its vowel mark.
+TEST(TopBarAvatar, InitialIsTheNamesFirstGraphemeWhole) {
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("مریم"), QStringLiteral("م")},
+      {QString::fromUtf16(u"\u0645\u064E\u0631\u06CC\u0645"), QString::fromUtf16(u"\u0645\u064E")},  // with its vowel mark
+      {QString::fromUtf16(u"\U0001F436 پت"), QString::fromUtf16(u"\U0001F436")},                       // beyond 16 bits
+      {QString(), QString()},
+  };
+  for (const auto& [name, initial] : cases) {
+    BrivelMobileTopBar bar(name, QStringLiteral("کلینیک"));
+    EXPECT_EQ(bar.findChild<QWidget*>(QStringLiteral("topBarAvatar"))->property("initial").toString(), initial)
+        << name.toStdString();
+  }
 }
 
 }  // namespace
