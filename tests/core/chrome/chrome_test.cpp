@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -8,6 +7,7 @@
 #include "app/core/platform/url_opener.h"
 #include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/brivel_support.h"
@@ -220,7 +220,7 @@ TEST(SupportCall, OpensTheTelephoneLinkOfTheBuiltInNumber) {
   EXPECT_EQ(opener.opened[1], opener.opened[0]);
   EXPECT_FALSE(brivelSupportNumber().isEmpty());
   for (const QChar c : brivelSupportNumber()) EXPECT_TRUE(c.isDigit());
-  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("supportMessage"))->text(),
+  EXPECT_EQ(page.findChild<AppEmptyState*>()->message(),
             QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() + QStringLiteral(" تماس بگیرید."));
 }
 
