@@ -98,9 +98,9 @@ std::optional<QString> addressPicker(const SceneContext& context) {
     return QStringLiteral("the search showed no results");
   // Out to where the tile archive draws the provinces around Tehran, with the zoom buttons.
   if (auto* out = picker->findChild<QToolButton*>(QStringLiteral("brivelMapZoomOut"))) {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       out->click();
-      spinUntil([] { return false; }, 900);
+      spinUntil([] { return false; }, 700);
     }
   }
   return std::nullopt;

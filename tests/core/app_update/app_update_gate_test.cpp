@@ -237,9 +237,9 @@ TEST_F(AppUpdateGateTest, AFileThatCannotBeVerifiedIsNeverOfferedInTheBrowser) {
   }
 }
 
-// The card grows with an error line under an overlay that serves a root view inside the window
-// (the host's arrangement): in the running host it once kept its first height and cut its last
-// button off. Offscreen the old code passed too; the picture of the host run is the check of that.
+// Pins the card that, grown by an error line under the overlay of a root view inside the window
+// (the host's arrangement), was sized for unwrapped text and kept scrolling a line short; it
+// showed in about one run of four.
 TEST_F(AppUpdateGateTest, TheCardGrowsWithItsErrorLineUnderARootViewsOverlay) {
   backend::setDevRelease(backend().state(), DevRelease::WrongDigest);
   // As in the host: its window's content holds the root view in a layout, the gate deeper down.
@@ -268,9 +268,8 @@ TEST_F(AppUpdateGateTest, TheCardGrowsWithItsErrorLineUnderARootViewsOverlay) {
   waitIdle();
   ASSERT_TRUE(gate->errorText().has_value());
   // Taller by the error line, and all of it in view without scrolling.
-  ASSERT_TRUE(test::waitUntil([&] { return shown->height() > before; }));
-  test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
-  EXPECT_EQ(shown->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(test::waitUntil([&] { return shown->height() > before && shown->verticalScrollBar()->maximum() == 0; }))
+      << "height " << shown->height() << " (was " << before << "), scrolls by " << shown->verticalScrollBar()->maximum();
   delete gate.data();
 }
 
