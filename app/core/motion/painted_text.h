@@ -25,6 +25,7 @@ class PaintedText : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
+  Qt::Alignment alignment() const { return alignment_; }
   virtual QString displayText() const = 0;
   // Call when displayText() may have changed.
   void textChanged();
