@@ -82,6 +82,14 @@ void DevBackend::registerControlRoutes() {
         return ok(*item);
       },
       Access::Public);
+  control_.get(
+      QStringLiteral("/__control/otp"),
+      [this](RouteContext& ctx) {
+        const auto code = oneTimeCodeFor(state_, ctx.query(QStringLiteral("mobile")));
+        if (!code) return failure(404, QStringLiteral("no code is waiting for this number"));
+        return ok(*code);
+      },
+      Access::Public);
   control_.post(
       QStringLiteral("/__control/reset"),
       [this](RouteContext&) {

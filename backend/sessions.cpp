@@ -13,7 +13,7 @@ QString Sessions::newToken(const char* prefix) {
 
 TokenPair Sessions::issue(const QString& account, qint64 nowMs, int accessTtlSeconds) {
   TokenPair pair{newToken("dev-access."), newToken("dev-refresh."), nowMs + qint64(accessTtlSeconds) * 1000};
-  access_.insert(pair.access, {account, pair.accessExpiresAtMs});
+  access_.insert(pair.access, {account, pair.accessExpiresAtMs, pair.refresh});
   refresh_.insert(pair.refresh, account);
   return pair;
 }
@@ -37,6 +37,18 @@ std::optional<TokenPair> Sessions::renew(const QString& refresh, qint64 nowMs, i
   const QString account = *it;
   refresh_.erase(it);
   return issue(account, nowMs, accessTtlSeconds);
+}
+
+void Sessions::revoke(const QString& access) {
+  const auto it = access_.find(access);
+  if (it == access_.end()) return;
+  refresh_.remove(it->refresh);
+  access_.erase(it);
+}
+
+void Sessions::revokeAccount(const QString& account) {
+  access_.removeIf([&](const auto& entry) { return entry.value().account == account; });
+  refresh_.removeIf([&](const auto& entry) { return entry.value() == account; });
 }
 
 void Sessions::clear() {

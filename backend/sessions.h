@@ -24,12 +24,17 @@ class Sessions {
   std::optional<QString> accountOf(const QString& access, qint64 nowMs, Check* check = nullptr) const;
   // A new pair for an unused refresh token; the old refresh token is spent either way.
   std::optional<TokenPair> renew(const QString& refresh, qint64 nowMs, int accessTtlSeconds);
+  // Sign-out of one device: the access token and the refresh token issued with it stop working.
+  void revoke(const QString& access);
+  // Every session of the account (after a password change).
+  void revokeAccount(const QString& account);
   void clear();
 
  private:
   struct Access {
     QString account;
     qint64 expiresAtMs = 0;
+    QString refresh;  // issued together with this access token
   };
 
   static QString newToken(const char* prefix);

@@ -9,6 +9,10 @@ void registerAllRoutes(const Routes& routes) {
   registerNotificationRoutes(routes);
   registerMapRoutes(routes);
   registerAppUpdateRoutes(routes);
+  registerProfileIdentityRoutes(routes);
+  registerHubRoutes(routes);
+  registerLookupRoutes(routes);
+  registerOnboardingRequestRoutes(routes);
 }
 
 }  // namespace brivel::backend

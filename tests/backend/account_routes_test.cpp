@@ -29,6 +29,12 @@ class AccountRoutes : public BackendFixture {
     return sendJson("POST", api(QStringLiteral("/api/Account/refreshtoken")),
                     QJsonObject{{QStringLiteral("token"), access}, {QStringLiteral("refreshToken"), refreshToken}});
   }
+  // Asks for a one-time code for the number and reads it through the control call.
+  static QString sentCode(const QString& mobile) {
+    const HttpResult sent = sendJson("POST", api(QStringLiteral("/api/Account/otp")), QJsonObject{{QStringLiteral("mobile"), mobile}});
+    EXPECT_EQ(sent.json().value(QStringLiteral("data")).toObject(), (QJsonObject{{QStringLiteral("codeLength"), 4}}));
+    return sendJson("GET", api(QStringLiteral("/__control/otp?mobile=") + mobile)).json().value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
+  }
   static int panelStatus(const QString& access) {
     return sendJson("GET", api(QStringLiteral("/api/Provider/Clinic")), QJsonValue(QJsonValue::Undefined), access).status;
   }
@@ -36,6 +42,9 @@ class AccountRoutes : public BackendFixture {
 
 TEST_F(AccountRoutes, SignInAnswersTokensOnlyForSeedCredentials) {
   const SeedAccount clinic = seedAccount(QStringLiteral("clinic"));
+  const QString code = sentCode(clinic.mobile);
+  const QString strangersCode = sentCode(QStringLiteral("09999999999"));
+  const QString wrongCode = code == QLatin1String("0000") ? QStringLiteral("1111") : QStringLiteral("0000");
   struct Case {
     const char* what;
     QJsonObject body;
@@ -46,9 +55,10 @@ TEST_F(AccountRoutes, SignInAnswersTokensOnlyForSeedCredentials) {
       {"wrong password", {{"mobile", clinic.mobile}, {"password", "wrong"}, {"rememberMe", true}}, 401},
       {"password with a blank added", {{"mobile", clinic.mobile}, {"password", clinic.password + " "}, {"rememberMe", true}}, 401},
       {"unknown number", {{"mobile", "09999999999"}, {"password", clinic.password}, {"rememberMe", true}}, 401},
-      {"dev code", {{"mobile", clinic.mobile}, {"code", "1234"}, {"isAdmin", false}, {"isSiteAdmin", false}, {"rememberMe", true}}, 200},
-      {"wrong code", {{"mobile", clinic.mobile}, {"code", "0000"}, {"isAdmin", false}, {"isSiteAdmin", false}, {"rememberMe", true}}, 401},
-      {"dev code for an unknown number", {{"mobile", "09999999999"}, {"code", "1234"}, {"rememberMe", true}}, 401},
+      {"wrong code", {{"mobile", clinic.mobile}, {"code", wrongCode}, {"isAdmin", false}, {"isSiteAdmin", false}, {"rememberMe", true}}, 401},
+      {"sent code", {{"mobile", clinic.mobile}, {"code", code}, {"isAdmin", false}, {"isSiteAdmin", false}, {"rememberMe", true}}, 200},
+      {"sent code a second time", {{"mobile", clinic.mobile}, {"code", code}, {"rememberMe", true}}, 401},
+      {"code of an unknown number", {{"mobile", "09999999999"}, {"code", strangersCode}, {"rememberMe", true}}, 401},
       {"neither password nor code", {{"mobile", clinic.mobile}, {"rememberMe", true}}, 400},
   };
   for (const Case& c : cases) {
@@ -84,8 +94,12 @@ TEST_F(AccountRoutes, EverySeedAccountSignsInWithItsOwnNumber) {
   }
 }
 
-TEST_F(AccountRoutes, CheckOtpAcceptsOnlyTheDevCodeAndTellsWhetherTheNumberHasAnAccount) {
+TEST_F(AccountRoutes, CheckOtpAcceptsOnlyTheSentCodeAndTellsWhetherTheNumberHasAnAccount) {
   const QString mobile = seedAccount(QStringLiteral("seller")).mobile;
+  const QString stranger = QStringLiteral("09999999999");
+  const QString code = sentCode(mobile);
+  const QString strangersCode = sentCode(stranger);
+  ASSERT_EQ(code.size(), 4);
   struct Case {
     const char* what;
     QString mobile;
@@ -94,9 +108,11 @@ TEST_F(AccountRoutes, CheckOtpAcceptsOnlyTheDevCodeAndTellsWhetherTheNumberHasAn
     bool hasAccount;
   };
   const Case cases[] = {
-      {"seed number, dev code", mobile, "1234", true, true},
-      {"unknown number, dev code", "09999999999", "1234", true, false},
-      {"seed number, wrong code", mobile, "4321", false, false},
+      {"seed number, its code", mobile, code, true, true},
+      {"checking does not spend the code", mobile, code, true, true},
+      {"unknown number, its code", stranger, strangersCode, true, false},
+      {"seed number, the other number's code", mobile, strangersCode == code ? QStringLiteral("x") : strangersCode, false, false},
+      {"seed number, no code", mobile, QString(), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,8 +126,11 @@ TEST_F(AccountRoutes, CheckOtpAcceptsOnlyTheDevCodeAndTellsWhetherTheNumberHasAn
       EXPECT_TRUE(hasArabicScript(r.json().value(QStringLiteral("message")).toString()));
     }
   }
-  const HttpResult otp = sendJson("POST", api(QStringLiteral("/api/Account/otp")), QJsonObject{{QStringLiteral("mobile"), mobile}});
-  EXPECT_EQ(otp.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("codeLength")).toInt(), 4);
+  // A code lives five minutes on the back end's clock.
+  backend().advanceClock(5min);
+  const HttpResult late = sendJson("POST", api(QStringLiteral("/api/Account/CheckOtp")),
+                                   QJsonObject{{QStringLiteral("mobile"), mobile}, {QStringLiteral("code"), code}});
+  EXPECT_EQ(late.json().value(QStringLiteral("isSuccess")), QJsonValue(false));
 }
 
 TEST_F(AccountRoutes, RefreshGivesANewPairAndRefusesTheSpentRefreshToken) {

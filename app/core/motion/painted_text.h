@@ -17,6 +17,7 @@ class PaintedText : public QWidget {
   void setTextStyle(const AppTextStyle& style);
   const AppTextStyle& textStyle() const { return style_; }
   void setAlignment(Qt::Alignment alignment);
+  Qt::Alignment alignment() const { return alignment_; }
   void setMaxLines(int maxLines);
 
   QSize sizeHint() const override;
@@ -25,7 +26,6 @@ class PaintedText : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
-  Qt::Alignment alignment() const { return alignment_; }
   virtual QString displayText() const = 0;
   // Call when displayText() may have changed.
   void textChanged();

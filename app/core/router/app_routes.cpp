@@ -6,6 +6,9 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/shell_back.h"
+#include "app/features/auth/presentation/pages/login_page.h"
+#include "app/features/auth/presentation/pages/role_selection_page.h"
+#include "app/features/auth/presentation/pages/application_request_page.h"
 
 namespace brivel {
 
@@ -292,19 +295,22 @@ ShellSpec driverShell() {
 
 RouteTable appRouteTable() {
   RouteTable table;
-  table.emplace_back(page(QStringLiteral("/login"), QStringLiteral("LoginPage")));
-  table.emplace_back(page(QStringLiteral("/profiles"), QStringLiteral("RoleSelectionPage")));
+  table.emplace_back(RouteSpec{QStringLiteral("/login"), [](const NavigationState&) -> QWidget* { return new LoginPage; }, {}, false});
+  table.emplace_back(RouteSpec{QStringLiteral("/profiles"), [](const NavigationState&) -> QWidget* { return new RoleSelectionPage; }, {}, false});
   table.emplace_back(page(QStringLiteral("/provider-team"), QStringLiteral("ProviderTeamPage")));
   table.emplace_back(page(QStringLiteral("/provider-staff"), QStringLiteral("ProviderStaffHubPage")));
   table.emplace_back(page(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage")));
   table.emplace_back(page(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage")));
   table.emplace_back(page(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage")));
   {
-    // The kind must name a request kind; the page gets the labels of the chosen request.
-    RouteSpec requests = page(QStringLiteral("/requests/:kind"), QStringLiteral("ApplicationRequestPage"), [](const NavigationState& s) -> PageArguments {
-      return {{QStringLiteral("kind"), argument(textOrEmpty(s.param(QStringLiteral("kind"))))},
-              {QStringLiteral("labels"), argument(extraAs<QStringList>(s).value_or(QStringList()))}};
-    });
+    // The kind must name a request kind; the page gets the services chosen in the wizard.
+    RouteSpec requests{QStringLiteral("/requests/:kind"),
+                       [](const NavigationState& s) -> QWidget* {
+                         return ApplicationRequestPage::fromRoute(textOrEmpty(s.param(QStringLiteral("kind"))),
+                                                                  extraAs<QStringList>(s).value_or(QStringList()));
+                       },
+                       {},
+                       false};
     requests.redirect = [](const NavigationState& s) -> std::optional<QString> {
       const QString kind = textOrEmpty(s.param(QStringLiteral("kind")));
       for (const char* name : {"driver", "store", "companion"})

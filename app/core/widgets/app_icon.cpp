@@ -56,6 +56,10 @@ Glyph glyphOf(AppIcon icon) {
     case AppIcon::minus:
       polyline(p, {{5, 12}, {19, 12}});
       break;
+    case AppIcon::minusCircle:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{8, 12}, {16, 12}});
+      break;
     case AppIcon::star: {
       QPainterPath star;
       for (int i = 0; i < 10; ++i) {
@@ -428,6 +432,9 @@ Glyph glyphOf(AppIcon icon) {
       polyline(p, {{17, 15}, {19, 16.5}, {17, 18}});
       polyline(p, {{19, 20.5}, {5, 20.5}});
       polyline(p, {{7, 19}, {5, 20.5}, {7, 22}});
+      break;
+    case AppIcon::moreVertical:
+      for (const qreal y : {5.5, 12.0, 18.5}) circle(p, {12, y}, 1.1);
       break;
   }
   return g;

@@ -74,6 +74,8 @@ enum class AppIcon {
   banknote,
   clipboard,
   switchUser,
+  minusCircle,
+  moreVertical,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

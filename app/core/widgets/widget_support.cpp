@@ -125,9 +125,8 @@ void AppText::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(textColor());
   const QFontMetricsF metrics(font());
-  // The horizontal part of the alignment a caller set (leading by default).
-  const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask
-                                                                          : Qt::Alignment(Qt::AlignLeading);
+  // The caller's side (start by default, or centred); lines stack from the top.
+  const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (lines_ == 1) {
     painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
                      metrics.elidedText(text_, Qt::ElideRight, width()));

@@ -4,7 +4,13 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/core/motion/app_page_transition.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
+#include "app/core/tour/coach.h"
+#include "app/core/utils/bidi.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -21,7 +27,8 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 TEST_F(AppRouterTest, StartsOnTheSignInPage) {
   start();
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
-  EXPECT_EQ(pageName(), QStringLiteral("LoginPage"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("login-page"));
 }
 
 TEST_F(AppRouterTest, GlobalRedirectSendsEachSessionWhereItMayGo) {
@@ -139,6 +146,19 @@ TEST_F(AppRouterTest, RouteLevelRedirectsKeepOrDropTheQueryAsEachRouteSays) {
   EXPECT_EQ(error(), RouterError::NotFound) << "\"/requests\" has no route of its own";
 }
 
+TEST_F(AppRouterTest, NotFoundPageSaysWhereAndLeadsBackToThePanelSelection) {
+  signIn();
+  start();
+  go(QStringLiteral("/nowhere/5"));
+  auto* page = qobject_cast<RouterErrorPage*>(view_->currentPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->message(), QStringLiteral("صفحه پیدا نشد."));
+  EXPECT_EQ(page->findChild<AppEmptyState*>()->message(), isolate(QStringLiteral("/nowhere/5")));
+  page->findChild<AppButton*>(QStringLiteral("routerErrorHome"))->pressed();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
+}
+
 TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   signIn();
   start();
@@ -215,10 +235,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       // Extra values of the expected type are passed; any other type becomes none.
       {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
       {"/catalog", 5, "CatalogPage", "initialSearch", none},
-      {"/requests/store", QStringList{QStringLiteral("a"), QStringLiteral("b")}, "ApplicationRequestPage", "labels",
-       QStringList{QStringLiteral("a"), QStringLiteral("b")}},
-      {"/requests/store", QVariantList{QStringLiteral("a")}, "ApplicationRequestPage", "labels", QStringList()},
-      {"/requests/companion", {}, "ApplicationRequestPage", "kind", QStringLiteral("companion")},
       {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
@@ -264,10 +280,10 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   go(QStringLiteral("/profiles"));
   const QPointer<QWidget> hub = view_->currentPage();
 
-  auto request = router_->push(QStringLiteral("/requests/store"), QStringList{QStringLiteral("label")});
+  auto request = router_->push(QStringLiteral("/clinic-invites"), QStringList{QStringLiteral("label")});
   settle();
-  EXPECT_EQ(pageName(), QStringLiteral("ApplicationRequestPage"));
-  EXPECT_EQ(router_->location(), QStringLiteral("/requests/store"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));
   ASSERT_TRUE(router_->canPop());
   router_->pop(true);
   EXPECT_EQ(runTask(std::move(request)), QVariant(true));
@@ -326,6 +342,26 @@ TEST_F(AppRouterTest, ShellStaysOnScreenWhileItsChildPageChanges) {
   flushDeletes();
   EXPECT_FALSE(shell) << "another shell replaces this one";
   EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("CoachShell"));
+}
+
+TEST_F(AppRouterTest, ShellsWithAGuidedTourSitInsideTheirTourHost) {
+  signIn();
+  start();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/dashboard", "store.shell"},   {"/pansion", "pansion.shell"},     {"/school", "school.shell"},
+      {"/companion", "companion.shell"}, {"/operator", "operator.shell"}, {"/driver/wallet", "driver.shell"},
+      {"/clinic", nullptr},            {"/coach", nullptr},               {"/groomer", nullptr},
+      {"/staff", nullptr},
+  };
+  for (const auto& [location, tourId] : cases) {
+    go(QString::fromLatin1(location));
+    ASSERT_NE(view_->currentShell(), nullptr) << location;
+    const std::optional<QString> tour = tour::CoachHost::tourOf(view_->currentShell());
+    if (tourId)
+      EXPECT_EQ(tour, QString::fromLatin1(tourId)) << location;
+    else
+      EXPECT_EQ(tour, std::nullopt) << location;
+  }
 }
 
 TEST_F(AppRouterTest, DriverBranchesStayAliveSideBySide) {
@@ -387,6 +423,52 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
   qobject_cast<PlaceholderShell*>(view_->currentShell())->back();
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services")) << "back pops a pushed page first";
   EXPECT_FALSE(runTask(std::move(done)).isValid());
+}
+
+TEST_F(AppRouterTest, ANewPageFadesAndSlidesInWhileARevealedOneJustAppears) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  const auto entrances = [&] { return view_->findChildren<PageEntrance*>(); };
+  const auto finish = [&] {
+    MotionClock::instance().advance(std::chrono::milliseconds(AppPageTransitionsBuilder::kDurationMs));
+    flushDeletes();
+  };
+  signIn();
+  start();
+  EXPECT_TRUE(entrances().isEmpty()) << "the first page of a view just appears";
+
+  go(QStringLiteral("/provider-team"));
+  ASSERT_EQ(entrances().size(), 1);
+  EXPECT_EQ(entrances().first()->page(), view_->currentPage());
+  MotionClock::instance().advance(std::chrono::milliseconds(AppPageTransitionsBuilder::kDurationMs / 2));
+  EXPECT_NEAR(entrances().first()->t(), 0.5, 0.01);
+  finish();
+  EXPECT_TRUE(entrances().isEmpty());
+
+  auto request = router_->push(QStringLiteral("/requests/store"));
+  settle();
+  EXPECT_EQ(entrances().size(), 1);
+  finish();
+  router_->pop();
+  EXPECT_TRUE(entrances().isEmpty()) << "the page under a popped one is revealed, not entered";
+
+  // Inside a shell the child page enters, in the shell's navigator.
+  go(QStringLiteral("/clinic"));
+  finish();
+  go(QStringLiteral("/clinic/reserves"));
+  const auto inShell = view_->currentShell()->findChildren<PageEntrance*>();
+  ASSERT_EQ(inShell.size(), 1);
+  EXPECT_EQ(inShell.first()->page(), view_->currentPage());
+  finish();
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
+}
+
+TEST(AppPageTransitionsBuilder, StartsInvisibleFourPercentToTheLeftAndEndsInPlace) {
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::opacityAt(0), 0);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::offsetAt(0, 1000), -40);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::opacityAt(1), 1);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::offsetAt(1, 1000), 0);
+  // The standard curve is well past half way at half the time.
+  EXPECT_GT(AppPageTransitionsBuilder::opacityAt(0.5), 0.8);
 }
 
 TEST(LiveLocation, RebuildsWithThePathOfEveryNewLocation) {

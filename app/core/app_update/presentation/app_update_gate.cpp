@@ -77,6 +77,18 @@ AppUpdateGate::~AppUpdateGate() {
   if (card_) OverlayHost::dismiss(card_);
 }
 
+void AppUpdateGate::setChild(QWidget* child) {
+  QWidget* previous = child_;
+  if (previous == child) return;
+  child_ = child;
+  if (previous) {
+    if (child) delete layout()->replaceWidget(previous, child);
+    previous->hide();
+    previous->deleteLater();
+  }
+  if (child && child->parentWidget() != this) layout()->addWidget(child);
+}
+
 bool AppUpdateGate::isCardVisible() const {
   return viewModel_->status() == AppUpdateStatus::available && viewModel_->release() &&
          !(dismissed_ && !viewModel_->forced());
@@ -166,8 +178,12 @@ void AppUpdateGate::syncCard() {
 
   if (card_) {
     card_->setState(state);
-    // The overlay sizes its card when the window lays out.
-    if (QWidget* w = window()) QCoreApplication::postEvent(w, new QEvent(QEvent::LayoutRequest));
+    // The overlay sizes its card when the widget it serves lays out, which need not be the
+    // top-level window (the root view inside the host's window); a card that grew by an error
+    // line was cut off otherwise.
+    if (OverlayHost* host = OverlayHost::of(this)) {
+      if (auto* served = qobject_cast<QWidget*>(host->parent())) QCoreApplication::postEvent(served, new QEvent(QEvent::LayoutRequest));
+    }
     return;
   }
   OverlayHost* host = OverlayHost::of(this);
