@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -108,17 +110,30 @@ QWidget* buildRow(QWidget* recycled, int index, int* built) {
 struct Frames {
   double median = 0, p99 = 0, worst = 0, total = 0;
   int count = 0;
+  // The same on the thread's processor time, which other work on the machine does not inflate.
+  double cpuMedian = 0, cpuP99 = 0, cpuWorst = 0;
 };
 
-Frames summarise(std::vector<double> ms) {
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
   Frames f;
   if (ms.empty()) return f;
   f.count = int(ms.size());
   for (double m : ms) f.total += m;
+  auto percentile = [](std::vector<double>& v, double p) { return v[std::min(v.size() - 1, size_t(double(v.size()) * p))]; };
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
   f.median = ms[ms.size() / 2];
-  f.p99 = ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))];
+  f.p99 = percentile(ms, 0.99);
   f.worst = ms.back();
+  f.cpuMedian = cpu[cpu.size() / 2];
+  f.cpuP99 = percentile(cpu, 0.99);
+  f.cpuWorst = cpu.back();
   return f;
 }
 
@@ -126,28 +141,32 @@ Frames summarise(std::vector<double> ms) {
 // paints what it changed, as the window would on screen.
 Frames scrollThrough(QScrollBar* bar, int step) {
   std::vector<double> frames;
+  std::vector<double> cpu;
   QElapsedTimer clock;
   bar->setValue(0);
   QApplication::processEvents();
   while (true) {
     const int before = bar->value();
     clock.start();
+    const double cpuStart = threadCpuMs();
     bar->setValue(before + step);
     QApplication::processEvents();
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+    cpu.push_back(threadCpuMs() - cpuStart);
     // Heights measured on the way move the end: stop only when a step no longer moves.
     if (bar->value() == before) break;
   }
-  return summarise(std::move(frames));
+  return summarise(std::move(frames), std::move(cpu));
 }
 
 void report(const char* name, double firstPaintMs, const Frames& f, int views, int built, long rssBefore, long rssAfter) {
   std::printf("%s\n", name);
   std::printf("  first painted frame   %8.1f ms\n", firstPaintMs);
   std::printf("  scroll frames         %8d (whole pass %.0f ms)\n", f.count, f.total);
-  std::printf("  frame median          %8.2f ms\n", f.median);
-  std::printf("  frame 99th percentile %8.2f ms\n", f.p99);
-  std::printf("  worst frame           %8.2f ms\n", f.worst);
+  std::printf("                            wall      cpu\n");
+  std::printf("  frame median          %8.2f %8.2f ms\n", f.median, f.cpuMedian);
+  std::printf("  frame 99th percentile %8.2f %8.2f ms\n", f.p99, f.cpuP99);
+  std::printf("  worst frame           %8.2f %8.2f ms\n", f.worst, f.cpuWorst);
   std::printf("  row widgets held      %8d (built %d)\n", views, built);
   std::printf("  memory gained         %8.1f MiB (resident %.1f MiB)\n", (rssAfter - rssBefore) / 1024.0, rssAfter / 1024.0);
   std::fflush(stdout);

@@ -116,6 +116,7 @@ AppDetailRow::AppDetailRow(AppDetailRowArgs args, QWidget* parent) : QWidget(par
   valueText_ = new AppText(args.value, style, 0);
   valueText_->setObjectName(QStringLiteral("detailRowValue"));
   valueText_->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+  valueText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(valueText_, 1, Qt::AlignTop);
 }
 
