@@ -358,6 +358,10 @@ AppWizard::AppWizard(QStringList steps, AppWizardStyle style, QWidget* parent)
   hintSlot_ = new QWidget;
   auto* hintRow = new QHBoxLayout(hintSlot_);
   hintRow->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::sm);
+  hintRow->setSpacing(0);
+  // Centred like the body: stretches on both sides of the hint.
+  hintRow->addStretch(1);
+  hintRow->addStretch(1);
   column_->addWidget(hintSlot_);
   hintSlot_->hide();
 
@@ -419,7 +423,7 @@ void AppWizard::setError(const QString& error) {
     hint_ = new AppHint(error_, AppHintTone::error);
     hint_->setObjectName(QStringLiteral("wizardError"));
     hint_->setMaximumWidth(style_.maxWidth);
-    static_cast<QHBoxLayout*>(hintSlot_->layout())->addWidget(hint_);
+    static_cast<QHBoxLayout*>(hintSlot_->layout())->insertWidget(1, hint_, 10000);
   }
   hintSlot_->setVisible(hint_ != nullptr);
 }
