@@ -6,6 +6,7 @@
 
 namespace brivel {
 
+class AppUpdateGate;
 class RouterView;
 
 class BrivelProviderApp : public QWidget {
@@ -15,6 +16,8 @@ class BrivelProviderApp : public QWidget {
 
   // The router's page stack on screen; built again on every flip between light and dark.
   RouterView* routerView() const { return routerView_; }
+  // Around the page stack for the life of the root view.
+  AppUpdateGate* updateGate() const { return updateGate_; }
 
  Q_SIGNALS:
   // The first frame of the root view has been painted (once per process).
@@ -28,11 +31,14 @@ class BrivelProviderApp : public QWidget {
 
   bool firstFrameSeen_ = false;
   bool appliedLight_ = false;
-  QPointer<QWidget> pages_;
+  AppUpdateGate* updateGate_ = nullptr;
   RouterView* routerView_ = nullptr;
 };
 
-// Application-wide set-up shared by the library entry and the tools: direction, typeface.
+// A tooltip shows after the pointer rested this long.
+inline constexpr int kToolTipDelayMs = 400;
+
+// Application-wide set-up shared by the library entry and the tools: direction, typeface, style.
 void prepareApplication();
 
 }  // namespace brivel

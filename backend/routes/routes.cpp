@@ -10,6 +10,9 @@ void registerAllRoutes(const Routes& routes) {
   registerMapRoutes(routes);
   registerAppUpdateRoutes(routes);
   registerProfileIdentityRoutes(routes);
+  registerHubRoutes(routes);
+  registerLookupRoutes(routes);
+  registerOnboardingRequestRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -25,14 +25,20 @@ void registerNotificationRoutes(const Routes& routes);
 void registerMapRoutes(const Routes& routes);
 void registerAppUpdateRoutes(const Routes& routes);
 void registerProfileIdentityRoutes(const Routes& routes);
+// The panel selection hub: staff invitations, workplaces, memberships, one user's record.
+void registerHubRoutes(const Routes& routes);
 
-// Adds a notification to an account's inbox (the control call "/__control/notifications"):
-// {"account", "title", "body", "url", "type", "tag", "isRead"}. Returns the stored item, or none
-// with `error` set for an unknown account or a request without title and body.
+// Look-ups, picture upload and onboarding requests.
+void registerLookupRoutes(const Routes& routes);
+void registerOnboardingRequestRoutes(const Routes& routes);
+
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.
 std::optional<QJsonObject> oneTimeCodeFor(BackendState& state, const QString& mobile);
 
+// Adds a notification to an account's inbox (the control call "/__control/notifications"):
+// {"account", "title", "body", "url", "type", "tag", "isRead"}. Returns the stored item, or none
+// with `error` set for an unknown account or a request without title and body.
 std::optional<QJsonObject> addInboxNotification(BackendState& state, const QJsonObject& request, QString* error);
 
 }  // namespace brivel::backend

@@ -126,7 +126,10 @@ TEST(DevBackendSeed, SeedFolderReplacesTheCollectionsItHolds) {
   ASSERT_TRUE(backend.start(&error)) << error.toStdString();
   EXPECT_TRUE(backend.state().account(QStringLiteral("tester")).has_value());
   EXPECT_FALSE(backend.state().account(QStringLiteral("seller")).has_value());
-  EXPECT_EQ(backend.store().all(QStringLiteral("clinics")).size(), 2);  // built in, not replaced
+  backend::DevBackend builtIn(backend::DevBackendOptions{});
+  ASSERT_TRUE(builtIn.start(&error)) << error.toStdString();
+  EXPECT_EQ(backend.store().all(QStringLiteral("clinics")).size(),
+            builtIn.store().all(QStringLiteral("clinics")).size());  // built in, not replaced
 
   QFile broken(dir.filePath(QStringLiteral("clinics.json")));
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));

@@ -34,6 +34,9 @@
 #include "app/core/widgets/widget_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_page_frame.h"
+#include "tools/gallery/gallery_forms.h"
+#include "tools/gallery/gallery_pickers_media.h"
 
 namespace brivel::gallery {
 
@@ -324,7 +327,7 @@ QWidget* messages() {
 }  // namespace
 
 QList<GallerySection> gallerySections() {
-  return {
+  QList<GallerySection> sections{
       {t(u"دکمهها"), [] { return section(AppIcon::plus, t(u"دکمهها"), buttons()); }},
       {t(u"فیلدها"), [] { return section(AppIcon::edit, t(u"فیلدها"), fields()); }},
       {t(u"انتخاب"), [] { return section(AppIcon::sliders, t(u"انتخاب و کلیدها"), choices()); }},
@@ -333,7 +336,12 @@ QList<GallerySection> gallerySections() {
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
       {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
+      {t(u"فرمها"), formSections},
   };
+  sections << pageFrameSections();
+  sections += pickersMediaSections();
+  sections += lookSections();
+  return sections;
 }
 
 }  // namespace brivel::gallery

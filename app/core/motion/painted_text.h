@@ -17,6 +17,7 @@ class PaintedText : public QWidget {
   void setTextStyle(const AppTextStyle& style);
   const AppTextStyle& textStyle() const { return style_; }
   void setAlignment(Qt::Alignment alignment);
+  Qt::Alignment alignment() const { return alignment_; }
   void setMaxLines(int maxLines);
 
   QSize sizeHint() const override;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_table.h"
 
@@ -111,6 +112,7 @@ PlaceholderShell::PlaceholderShell(const ShellContext& context, QString viewName
 
   locationLabel_ = plainLabel(QString(), QStringLiteral("shellLocation"), this);
   locationLabel_->setLayoutDirection(Qt::LeftToRight);
+  locationLabel_->setContentsMargins(AppSpacing::lg, AppSpacing::xs, AppSpacing::lg, AppSpacing::xs);
   layout->addWidget(locationLabel_);
   layout->addWidget(context.navigator, 1);
 }

@@ -3,9 +3,11 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "app/core/motion/app_page_transition.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_shell.h"
 #include "app/core/router/router_error_page.h"
+#include "app/core/tour/coach.h"
 
 namespace brivel {
 
@@ -47,6 +49,7 @@ RouteShell* RouterView::currentShell() const {
 }
 
 void RouterView::render() {
+  built_.clear();
   const auto& stack = router_.stack();
   QSet<quint64> alive;
   for (const RouterEntry& entry : stack) {
@@ -71,7 +74,14 @@ void RouterView::render() {
     shells_.remove(it.key());
     it = roots_.erase(it);
   }
-  if (!stack.empty()) setCurrentWidget(roots_.value(stack.back().id));
+  if (stack.empty()) return;
+  setCurrentWidget(roots_.value(stack.back().id));
+  // A page built for this change enters with the transition; pages revealed by a pop or a
+  // branch switch, and the very first page of a view, just appear.
+  QWidget* top = currentWidget();
+  if (RouteShell* shell = currentShell(); shell && !built_.contains(shell)) top = currentPage();
+  if (shown_ && top && built_.contains(top)) AppPageTransitionsBuilder::enter(top);
+  shown_ = true;
 }
 
 QWidget* RouterView::buildPage(const RoutePage& page) {
@@ -80,7 +90,9 @@ QWidget* RouterView::buildPage(const RoutePage& page) {
     widget = new RouterErrorPage(page.error, page.state.location());
   else if (page.route && page.route->page)
     widget = page.route->page(page.state);
-  return widget ? widget : new QWidget();
+  if (!widget) widget = new QWidget();
+  built_.insert(widget);
+  return widget;
 }
 
 void RouterView::createShell(const RouterEntry& entry, ShellView& view) {
@@ -96,8 +108,13 @@ void RouterView::createShell(const RouterEntry& entry, ShellView& view) {
   if (!view.shell) view.shell = new BareShell(context);
   // A shell that did not lay out its navigator still owns it.
   if (!view.branches->parent()) view.branches->setParent(view.shell);
-  addWidget(view.shell);
-  roots_.insert(entry.id, view.shell);
+  // A shell with a guided tour is shown inside its host, so the tour's targets find it.
+  QWidget* root = view.shell;
+  if (!entry.shell->tourId.isEmpty()) root = new tour::CoachHost(entry.shell->tourId, view.shell);
+  addWidget(root);
+  roots_.insert(entry.id, root);
+  built_.insert(root);
+  built_.insert(view.shell);
 }
 
 void RouterView::syncShell(const RouterEntry& entry, ShellView& view) {

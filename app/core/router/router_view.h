@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QStackedWidget>
 
 #include <vector>
@@ -45,6 +46,9 @@ class RouterView : public QStackedWidget {
   AppRouter& router_;
   QHash<quint64, QWidget*> roots_;
   QHash<quint64, ShellView> shells_;
+  // Widgets built during the current render.
+  QSet<QWidget*> built_;
+  bool shown_ = false;
 };
 
 }  // namespace brivel

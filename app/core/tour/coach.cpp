@@ -144,15 +144,21 @@ void CoachRunner::schedule(CoachHost* host, std::chrono::milliseconds delay) {
   waitThenQueue(QPointer<CoachHost>(host), host->tourId(), delay);
 }
 
-QCoro::Task<void> CoachRunner::wait(std::chrono::milliseconds interval) {
+QCoro::Task<void> CoachRunner::wait(std::chrono::milliseconds interval, QObject* until) {
   Timer* timer = timers_.createTimer(this);
+  // A host that goes away ends the wait at once, so no step waits for a screen that is gone.
+  if (until)
+    connect(until, &QObject::destroyed, timer, [timer] {
+      timer->stop();
+      Q_EMIT timer->timeout();
+    });
   timer->startOnce(interval);
   co_await qCoro(timer, &Timer::timeout);
   timer->deleteLater();
 }
 
 QCoro::Task<void> CoachRunner::waitThenQueue(QPointer<CoachHost> host, QString tourId, std::chrono::milliseconds delay) {
-  co_await wait(delay);
+  co_await wait(delay, host);
   if (!host) co_return;
   if (store_.seen(tourId) || !host) co_return;
   queue_.append(new Job(host, tourId, this));
@@ -175,7 +181,7 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   QPointer<Job> job(rawJob);
   QList<Coach*> targets = ready(job->tourId);
   for (int tries = 0; targets.isEmpty() && tries < kTargetTries; ++tries) {
-    co_await wait(kTargetWait);
+    co_await wait(kTargetWait, job->host);
     if (!job || !job->host) co_return;
     targets = ready(job->tourId);
   }

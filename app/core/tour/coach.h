@@ -130,7 +130,7 @@ class CoachRunner : public QObject {
   QCoro::Task<void> waitThenQueue(QPointer<CoachHost> host, QString tourId, std::chrono::milliseconds delay);
   QCoro::Task<void> pump();
   QCoro::Task<void> run(Job* job);
-  QCoro::Task<void> wait(std::chrono::milliseconds interval);
+  QCoro::Task<void> wait(std::chrono::milliseconds interval, QObject* until = nullptr);
   void finish(Job* job);
 
   CoachStore& store_;

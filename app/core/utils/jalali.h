@@ -23,4 +23,15 @@ QDate fromJalali(const JalaliDate& date);
 // "yyyy/mm/dd" zero-padded, Latin digits; empty for an invalid date.
 QString jalaliDateText(QDate date);
 
+// Days in a Jalali month: 31 for months 1 to 6, 30 for 7 to 11; Esfand has 30 in a year of 366
+// days (counted between the civil dates of two consecutive 1 Farvardin) and 29 otherwise.
+// 0 for a month outside 1 to 12.
+int jalaliMonthLength(int year, int month);
+
+// The Persian name of month 1 (فروردین) to 12 (اسفند); empty otherwise.
+QString jalaliMonthName(int month);
+
+// The weekday counted from Saturday, as Iranian calendars start the week: Saturday 0 … Friday 6.
+int weekdayFromSaturday(QDate date);
+
 }  // namespace brivel

@@ -1,5 +1,6 @@
 #include "app/core/widgets/app_bottom_nav.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
+#include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
 #include "app/core/utils/digits.h"
@@ -19,41 +22,92 @@ namespace {
 
 constexpr int kIconSize = 20;
 
+// The item's icon, a tenth larger while selected; the change overshoots a little on its way.
+class NavIcon : public QWidget {
+ public:
+  NavIcon(AppIcon icon, bool selected, QWidget* parent)
+      : QWidget(parent), icon_(icon), selected_(selected), clock_(new MotionAnimation(AppBottomNav::kSelectMs, this)) {
+    setObjectName(QStringLiteral("navIcon"));
+    setFixedSize(kIconSize * 12 / 10, kIconSize * 12 / 10);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    from_ = to_ = selected ? kSelectedScale : 1.0;
+    connect(clock_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+  }
+  void setSelected(bool selected) {
+    if (selected == selected_) return;
+    from_ = scale();
+    selected_ = selected;
+    to_ = selected ? kSelectedScale : 1.0;
+    clock_->play();
+    update();
+  }
+  qreal scale() const {
+    if (clock_->state() == QAbstractAnimation::Stopped) return to_;
+    static const QEasingCurve overshoot(QEasingCurve::OutBack);
+    return from_ + (to_ - from_) * overshoot.valueForProgress(clock_->t());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const qreal side = kIconSize * scale();
+    const QRectF box(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
+    paintAppIcon(painter, icon_, box, (selected_ ? AppColors::brand : AppColors::textMuted).resolved(),
+                 kAppIconStroke * side / 20.0);
+  }
+
+ private:
+  static constexpr qreal kSelectedScale = 1.1;
+  AppIcon icon_;
+  bool selected_;
+  qreal from_ = 1;
+  qreal to_ = 1;
+  MotionAnimation* clock_;
+};
+
 // One item: its icon over its label; a badge over the icon's top end corner.
 class NavButton : public QWidget {
  public:
   NavButton(const AppNavItem& item, bool selected, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navItem"));
     setCursor(Qt::PointingHandCursor);
-    setProperty("selected", selected);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::sm);
     column->setSpacing(AppSpacing::xxs);
-    const AdaptiveColor color = selected ? AppColors::brand : AppColors::textMuted;
-    // Selected icons are drawn a tenth larger.
-    auto* icon = new AppIconView(item.icon, selected ? kIconSize * 11 / 10 : kIconSize, color, this);
-    icon->setObjectName(QStringLiteral("navIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* label = new QLabel(this);
-    label->setObjectName(QStringLiteral("navLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTextStyles::size11.font());
-    label->setAlignment(Qt::AlignCenter);
-    label->setText(label->fontMetrics().elidedText(item.label, Qt::ElideRight, 96));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    column->addWidget(label);
+    icon_ = new NavIcon(item.icon, selected, this);
+    column->addWidget(icon_, 0, Qt::AlignHCenter);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("navLabel"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setFont(AppTextStyles::size11.font());
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setText(label_->fontMetrics().elidedText(item.label, Qt::ElideRight, 96));
+    column->addWidget(label_);
     if (item.badge > 0) {
       badge_ = new NavBadge(item.badge, this);
       badge_->setObjectName(QStringLiteral("navBadge"));
-      icon_ = icon;
     }
+    setSelected(selected);
   }
+
+  void setSelected(bool selected) {
+    setProperty("selected", selected);
+    icon_->setSelected(selected);
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, selected ? AppColors::brand : AppColors::textMuted);
+    label_->setPalette(palette);
+  }
+
+  qreal iconScale() const { return icon_->scale(); }
 
   std::function<void()> onTap;
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    // The label's colour lives in its palette: take the pair again after a flip.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) setSelected(property("selected").toBool());
+  }
   void resizeEvent(QResizeEvent*) override {
     if (!badge_) return;
     badge_->resize(badge_->sizeHint());
@@ -68,8 +122,9 @@ class NavButton : public QWidget {
   }
 
  private:
+  NavIcon* icon_;
+  QLabel* label_;
   NavBadge* badge_ = nullptr;
-  QWidget* icon_ = nullptr;
 };
 
 }  // namespace
@@ -105,6 +160,13 @@ AppBottomNav::AppBottomNav(QList<AppNavItem> items, int selectedIndex, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(AppSpacing::lg, AppSpacing::xs, AppSpacing::lg, AppSpacing::md);
   row->setSpacing(0);
+  // The card's shadow, in both appearances (on the bar itself, so it may fall on the page).
+  const AppCardStyle card;
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(card.lightShadow);
+  shadow->setOffset(0, card.shadowOffsetY);
+  shadow->setBlurRadius(card.shadowBlur);
+  setGraphicsEffect(shadow);
   for (int i = 0; i < items_.size(); ++i) {
     const AppNavItem& item = items_[i];
     auto* button = new NavButton(item, i == selectedIndex_, nullptr);
@@ -114,6 +176,16 @@ AppBottomNav::AppBottomNav(QList<AppNavItem> items, int selectedIndex, QWidget* 
     buttons_.append(button);
     row->addWidget(cell, 1);
   }
+}
+
+void AppBottomNav::setSelectedIndex(int index) {
+  if (index == selectedIndex_) return;
+  selectedIndex_ = index;
+  for (int i = 0; i < buttons_.size(); ++i) static_cast<NavButton*>(buttons_[i])->setSelected(i == selectedIndex_);
+}
+
+qreal AppBottomNav::iconScale(int index) const {
+  return index >= 0 && index < buttons_.size() ? static_cast<NavButton*>(buttons_[index])->iconScale() : 1;
 }
 
 QWidget* AppBottomNav::itemButton(int index) const { return index >= 0 && index < buttons_.size() ? buttons_[index] : nullptr; }

@@ -41,11 +41,16 @@ class AppBottomNav : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kHeight = 58;
+  static constexpr int kSelectMs = 200;
 
   // A `selectedIndex` outside the list (such as -1) selects nothing.
   AppBottomNav(QList<AppNavItem> items, int selectedIndex, QWidget* parent = nullptr);
 
   int selectedIndex() const { return selectedIndex_; }
+  // Moves the selection; the icons scale to their new state.
+  void setSelectedIndex(int index);
+  // How large item `index`'s icon is drawn now, 1 at rest and 1.1 when selected.
+  qreal iconScale(int index) const;
   bool isSelected(int index) const { return index == selectedIndex_; }
   // The item button at `index` (objectName "navItem").
   QWidget* itemButton(int index) const;

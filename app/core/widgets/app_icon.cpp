@@ -56,6 +56,10 @@ Glyph glyphOf(AppIcon icon) {
     case AppIcon::minus:
       polyline(p, {{5, 12}, {19, 12}});
       break;
+    case AppIcon::minusCircle:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{8, 12}, {16, 12}});
+      break;
     case AppIcon::star: {
       QPainterPath star;
       for (int i = 0; i < 10; ++i) {
@@ -303,6 +307,134 @@ Glyph glyphOf(AppIcon icon) {
       rounded(p, {2.5, 5.5, 19, 13}, 2.5);
       polyline(p, {{2.5, 10}, {21.5, 10}});
       polyline(p, {{6, 15}, {10, 15}});
+      break;
+    case AppIcon::alertCircle:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{12, 7.8}, {12, 12.8}});
+      polyline(p, {{12, 16}, {12, 16.2}});
+      break;
+    case AppIcon::refresh: {
+      const QRectF ring(4.5, 4.5, 15, 15);
+      p.arcMoveTo(ring, 50);
+      p.arcTo(ring, 50, 285);
+      polyline(p, {{17.6, 2.9}, {16.9, 6.6}, {13.2, 5.9}});
+      break;
+    }
+    case AppIcon::image:
+      rounded(p, {3.5, 4.5, 17, 15}, 2);
+      circle(p, {9, 9.5}, 1.6);
+      polyline(p, {{4, 17}, {9, 12.5}, {13, 16}, {16, 13}, {20, 16.5}});
+      break;
+    case AppIcon::imageUp:
+      rounded(p, {3, 7, 13.5, 13}, 2);
+      polyline(p, {{3.5, 17.5}, {7.5, 13.5}, {11, 16.5}, {16, 12.5}});
+      polyline(p, {{19.5, 10}, {19.5, 3}});
+      polyline(p, {{17, 5.5}, {19.5, 3}, {22, 5.5}});
+      break;
+    case AppIcon::imagePlus:
+      rounded(p, {3, 7, 13.5, 13}, 2);
+      polyline(p, {{3.5, 17.5}, {7.5, 13.5}, {11, 16.5}, {16, 12.5}});
+      polyline(p, {{19.5, 3}, {19.5, 9}});
+      polyline(p, {{16.5, 6}, {22.5, 6}});
+      break;
+    case AppIcon::settings:
+      circle(p, {12, 12}, 3);
+      circle(p, {12, 12}, 6.8);
+      for (int i = 0; i < 8; ++i) {
+        const qreal a = i * M_PI / 4;
+        polyline(p, {{12 + 6.8 * std::cos(a), 12 + 6.8 * std::sin(a)}, {12 + 9.3 * std::cos(a), 12 + 9.3 * std::sin(a)}});
+      }
+      break;
+    case AppIcon::history: {
+      const QRectF ring(3.5, 3.5, 17, 17);
+      p.arcMoveTo(ring, 160);
+      p.arcTo(ring, 160, -320);
+      polyline(p, {{2.6, 6.8}, {3.9, 10.2}, {7.3, 8.9}});
+      polyline(p, {{12, 7.5}, {12, 12}, {15, 14}});
+      break;
+    }
+    case AppIcon::mail:
+      rounded(p, {3, 5.5, 18, 13}, 2);
+      polyline(p, {{3.8, 7}, {12, 13}, {20.2, 7}});
+      break;
+    case AppIcon::qrCode:
+      rounded(p, {4, 4, 6, 6}, 1);
+      rounded(p, {14, 4, 6, 6}, 1);
+      rounded(p, {4, 14, 6, 6}, 1);
+      polyline(p, {{14, 14}, {14, 16.5}});
+      polyline(p, {{17, 14}, {20, 14}});
+      polyline(p, {{17, 17}, {17, 20}, {20, 20}, {20, 17}});
+      break;
+    case AppIcon::bug:
+      p.addEllipse(QRectF(8, 8.5, 8, 11.5));
+      circle(p, {12, 6}, 2.2);
+      polyline(p, {{12, 12}, {12, 20}});
+      polyline(p, {{8, 11}, {4.5, 9.5}});
+      polyline(p, {{8, 14.5}, {4, 14.5}});
+      polyline(p, {{8.6, 17.8}, {5, 19.5}});
+      polyline(p, {{16, 11}, {19.5, 9.5}});
+      polyline(p, {{16, 14.5}, {20, 14.5}});
+      polyline(p, {{15.4, 17.8}, {19, 19.5}});
+      break;
+    case AppIcon::ruler:
+      polyline(p, {{3, 15.5}, {15.5, 3}, {21, 8.5}, {8.5, 21}, {3, 15.5}});
+      p.closeSubpath();
+      polyline(p, {{7, 11.5}, {9, 13.5}});
+      polyline(p, {{9.8, 8.7}, {11.3, 10.2}});
+      polyline(p, {{12.6, 5.9}, {14.6, 7.9}});
+      break;
+    case AppIcon::userCheck:
+      circle(p, {9, 8}, 3.5);
+      p.moveTo(2.5, 20);
+      p.cubicTo(3, 14.5, 15, 14.5, 15.5, 20);
+      polyline(p, {{15.5, 11}, {17.5, 13}, {21.5, 8.5}});
+      break;
+    case AppIcon::notePad:
+      rounded(p, {5, 3.5, 14, 17}, 2);
+      polyline(p, {{8.5, 8.5}, {15.5, 8.5}});
+      polyline(p, {{8.5, 12}, {15.5, 12}});
+      polyline(p, {{8.5, 15.5}, {12.5, 15.5}});
+      break;
+    case AppIcon::percent: {
+      QPolygonF seal;
+      for (int i = 0; i < 24; ++i) {
+        const qreal a = i * M_PI / 12;
+        const qreal r = i % 2 ? 7.6 : 9;
+        seal << QPointF(12 + r * std::cos(a), 12 + r * std::sin(a));
+      }
+      seal << seal.first();
+      p.addPolygon(seal);
+      polyline(p, {{9, 15}, {15, 9}});
+      circle(p, {9.4, 9.4}, 1);
+      circle(p, {14.6, 14.6}, 1);
+      break;
+    }
+    case AppIcon::banknote:
+      rounded(p, {2.5, 6.5, 19, 11}, 2);
+      circle(p, {12, 12}, 2.5);
+      polyline(p, {{6, 12}, {6.2, 12}});
+      polyline(p, {{17.8, 12}, {18, 12}});
+      break;
+    case AppIcon::clipboard:
+      rounded(p, {5, 4.5, 14, 16.5}, 2);
+      rounded(p, {9, 3, 6, 3.2}, 1);
+      polyline(p, {{8.5, 11}, {15.5, 11}});
+      polyline(p, {{8.5, 14.5}, {13.5, 14.5}});
+      break;
+    case AppIcon::switchUser:
+      circle(p, {8, 6.8}, 2.6);
+      circle(p, {16, 6.8}, 2.6);
+      p.moveTo(3.5, 14);
+      p.cubicTo(4, 10.5, 12, 10.5, 12.5, 14);
+      p.moveTo(11.5, 14);
+      p.cubicTo(12, 10.5, 20, 10.5, 20.5, 14);
+      polyline(p, {{5, 16.5}, {19, 16.5}});
+      polyline(p, {{17, 15}, {19, 16.5}, {17, 18}});
+      polyline(p, {{19, 20.5}, {5, 20.5}});
+      polyline(p, {{7, 19}, {5, 20.5}, {7, 22}});
+      break;
+    case AppIcon::moreVertical:
+      for (const qreal y : {5.5, 12.0, 18.5}) circle(p, {12, y}, 1.1);
       break;
   }
   return g;

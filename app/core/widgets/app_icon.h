@@ -56,6 +56,26 @@ enum class AppIcon {
   message,
   sliders,
   card,
+  // Page frame, detail and settings views.
+  alertCircle,
+  refresh,
+  image,
+  imageUp,
+  imagePlus,
+  settings,
+  history,
+  mail,
+  qrCode,
+  bug,
+  ruler,
+  userCheck,
+  notePad,
+  percent,
+  banknote,
+  clipboard,
+  switchUser,
+  minusCircle,
+  moreVertical,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

@@ -1,11 +1,20 @@
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QImage>
+#include <QNetworkReply>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/core/design/app_radius.h"
+#include "app/core/design/app_styles.h"
+#include "app/core/network/http/http_client.h"
+#include "app/core/platform/activity.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/router/app_router.h"
@@ -14,6 +23,7 @@
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -43,10 +53,11 @@ class BarTile : public QWidget {
   }
 };
 
-// A 36 px circle in the brand tint with the first character of the name.
+// A 36 px circle in the brand tint: the account's picture, cropped to cover, or the first
+// character of the name while there is none (no address, still loading, or it failed).
 class Avatar : public QWidget {
  public:
-  Avatar(const QString& name, QWidget* parent) : QWidget(parent) {
+  Avatar(const QString& name, const QString& url, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("topBarAvatar"));
     setFixedSize(kTile, kTile);
     if (!name.isEmpty()) {
@@ -54,36 +65,57 @@ class Avatar : public QWidget {
       initial_ = name.left(end);
     }
     setFont(AppTextStyles::size12.font());
+    load(url);
   }
   const QString& initial() const { return initial_; }
+  bool hasPicture() const { return !picture_.isNull(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = AppColors::brand;
-    fill.setAlphaF(0.14);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    painter.fillPath(circle, atOpacity(AppColors::brand, 0.14));
+    if (!picture_.isNull()) {
+      painter.setClipPath(circle);
+      const QSizeF cover = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+      const QRectF target(QPointF((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover);
+      painter.drawImage(target, picture_);
+      return;
+    }
     painter.setPen(QColor(AppColors::brand));
     painter.drawText(rect(), Qt::AlignCenter, initial_);
   }
 
  private:
+  // Only pictures on the web: a text with any other scheme shows the initial.
+  void load(const QString& url) {
+    const QUrl address(url.trimmed());
+    const QString scheme = address.scheme().toLower();
+    if (address.isEmpty() || !address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+      return;
+    QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(address));
+    auto activity = std::make_shared<Activity::Scope>();
+    QPointer<Avatar> self(this);
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, activity] {
+      reply->deleteLater();
+      if (!self || reply->error() != QNetworkReply::NoError) return;
+      QImage picture;
+      if (!picture.loadFromData(reply->readAll())) return;
+      self->picture_ = picture;
+      self->update();
+    });
+  }
+
   QString initial_;
+  QImage picture_;
 };
 
-QLabel* barLabel(const QString& text, const AppTextStyle& style, const AdaptiveColor& color, const QString& name,
-                 QWidget* parent) {
-  auto* label = new QLabel(parent);
+AppText* barText(const QString& text, const AppTextStyle& style, const QString& name, QWidget* parent) {
+  auto* label = new AppText(text, style, 1, parent);
   label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(style.font());
-  label->setText(text);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
   return label;
 }
 
@@ -99,6 +131,13 @@ AppHeaderCard::AppHeaderCard(AppRouter* router, QWidget* parent) : QWidget(paren
   row_->setContentsMargins(AppSpacing::lg + AppSpacing::md, AppSpacing::sm, AppSpacing::lg + AppSpacing::md,
                            AppSpacing::xs);
   row_->setSpacing(0);
+  // The card's shadow, in both appearances (on the bar itself, so it may fall on the page).
+  const AppCardStyle card;
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(card.lightShadow);
+  shadow->setOffset(0, card.shadowOffsetY);
+  shadow->setBlurRadius(card.shadowBlur);
+  setGraphicsEffect(shadow);
 }
 
 void AppHeaderCard::addActions() {
@@ -139,16 +178,15 @@ void AppHeaderCard::paintEvent(QPaintEvent*) {
 
 BrivelMobileTopBar::BrivelMobileTopBar(QString name, QString role, QString avatarUrl, AppRouter* router, QWidget* parent)
     : AppHeaderCard(router, parent) {
-  Q_UNUSED(avatarUrl);  // pictures of the account arrive with the panels' profiles
   setObjectName(QStringLiteral("brivelMobileTopBar"));
-  row()->addWidget(new Avatar(name, this));
+  row()->addWidget(new Avatar(name, avatarUrl, this));
   row()->addSpacing(AppSpacing::md);
   auto* column = new QVBoxLayout();
   column->setSpacing(0);
   column->addStretch(1);
-  column->addWidget(barLabel(name.isEmpty() ? QStringLiteral("…") : name, AppTextStyles::size12, AppColors::textPrimary,
-                             QStringLiteral("topBarName"), this));
-  column->addWidget(barLabel(role, AppTextStyles::size11, AppColors::textMuted, QStringLiteral("topBarRole"), this));
+  column->addWidget(barText(name.isEmpty() ? QStringLiteral("…") : name, AppTextStyles::size12.c(AppColors::textPrimary),
+                            QStringLiteral("topBarName"), this));
+  column->addWidget(barText(role, AppTextStyles::size11.c(AppColors::textMuted), QStringLiteral("topBarRole"), this));
   column->addStretch(1);
   row()->addLayout(column, 1);
   addActions();
@@ -168,7 +206,7 @@ AppMobileHeader::AppMobileHeader(QString title, std::function<void()> onBack, Ap
     if (onBack) onBack();
   });
   row()->addWidget(new BarTile(back));
-  title_ = barLabel(title, AppTextStyles::size13, AppColors::textPrimary, QStringLiteral("headerTitle"), this);
+  title_ = barText(title, AppTextStyles::size13.c(AppColors::textPrimary), QStringLiteral("headerTitle"), this);
   title_->setAlignment(Qt::AlignCenter);
   row()->addWidget(title_, 1);
   addActions();

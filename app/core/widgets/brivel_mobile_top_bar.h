@@ -9,11 +9,11 @@
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 
 namespace brivel {
 
 class AppRouter;
+class AppText;
 
 // The card frame both bars share; the three action tiles close its row.
 class AppHeaderCard : public QWidget {
@@ -47,7 +47,7 @@ class AppMobileHeader : public AppHeaderCard {
   void setTitle(const QString& title);
 
  private:
-  QLabel* title_;
+  AppText* title_;
 };
 
 }  // namespace brivel

@@ -125,12 +125,14 @@ void AppText::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(textColor());
   const QFontMetricsF metrics(font());
+  // The caller's side (start by default, or centred); lines stack from the top.
+  const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (lines_ == 1) {
-    painter.drawText(QRectF(rect()), int(Qt::AlignLeading | Qt::AlignVCenter) | Qt::TextSingleLine,
+    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
                      metrics.elidedText(text_, Qt::ElideRight, width()));
     return;
   }
-  const Qt::Alignment align = Qt::AlignLeading | Qt::AlignTop;
+  const Qt::Alignment align = horizontal | Qt::AlignTop;
   QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
   option.setWrapMode(QTextOption::WordWrap);
   option.setTextDirection(layoutDirection());

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/motion/motion_clock.h"
 #include "app/core/platform/url_opener.h"
 #include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/app_button.h"
@@ -12,6 +13,7 @@
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/provider_back_scope.h"
 #include "app/core/widgets/shell_chrome.h"
+#include "app/core/widgets/widget_support.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -98,7 +100,7 @@ TEST_F(ChromeRouterTest, NarrowShellShowsTheTopBarOnItsHomeAndTheHeaderElsewhere
   ASSERT_NE(chrome, nullptr);
   EXPECT_TRUE(chrome->isVisible());
   EXPECT_TRUE(chrome->showsTopBar());
-  EXPECT_EQ(chrome->topBar()->findChild<QLabel*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
+  EXPECT_EQ(chrome->topBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
 
   go(QStringLiteral("/clinic/reserves"));
   EXPECT_FALSE(chrome->showsTopBar());
@@ -136,6 +138,24 @@ TEST(AppBottomNav, TapsReportTheirIndexAndSelectionIsTheCallers) {
 
   AppBottomNav none(items, -1);
   for (int i = 0; i < items.size(); ++i) EXPECT_FALSE(none.itemButton(i)->property("selected").toBool()) << i;
+}
+
+TEST(AppBottomNav, AMovedSelectionGrowsTheNewIconWithAnOvershootAndShrinksTheOld) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  AppBottomNav nav({{QStringLiteral("خانه"), AppIcon::home, 0, std::nullopt}, {QStringLiteral("مالی"), AppIcon::wallet, 0, std::nullopt}}, 0);
+  EXPECT_DOUBLE_EQ(nav.iconScale(0), 1.1);
+  EXPECT_DOUBLE_EQ(nav.iconScale(1), 1.0);
+  nav.setSelectedIndex(1);
+  EXPECT_TRUE(nav.itemButton(1)->property("selected").toBool());
+  qreal peak = 0;
+  for (int ms = 0; ms < AppBottomNav::kSelectMs; ms += 20) {
+    MotionClock::instance().advance(std::chrono::milliseconds(20));
+    peak = std::max(peak, nav.iconScale(1));
+  }
+  EXPECT_GT(peak, 1.1) << "the way to the new size overshoots";
+  EXPECT_DOUBLE_EQ(nav.iconScale(1), 1.1);
+  EXPECT_DOUBLE_EQ(nav.iconScale(0), 1.0);
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
 }
 
 TEST(NavBadge, CountsBelowAHundredInDigitsThenNinetyNinePlus) {

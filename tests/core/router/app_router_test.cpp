@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/core/motion/app_page_transition.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
+#include "app/core/tour/coach.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -329,6 +332,26 @@ TEST_F(AppRouterTest, ShellStaysOnScreenWhileItsChildPageChanges) {
   EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("CoachShell"));
 }
 
+TEST_F(AppRouterTest, ShellsWithAGuidedTourSitInsideTheirTourHost) {
+  signIn();
+  start();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/dashboard", "store.shell"},   {"/pansion", "pansion.shell"},     {"/school", "school.shell"},
+      {"/companion", "companion.shell"}, {"/operator", "operator.shell"}, {"/driver/wallet", "driver.shell"},
+      {"/clinic", nullptr},            {"/coach", nullptr},               {"/groomer", nullptr},
+      {"/staff", nullptr},
+  };
+  for (const auto& [location, tourId] : cases) {
+    go(QString::fromLatin1(location));
+    ASSERT_NE(view_->currentShell(), nullptr) << location;
+    const std::optional<QString> tour = tour::CoachHost::tourOf(view_->currentShell());
+    if (tourId)
+      EXPECT_EQ(tour, QString::fromLatin1(tourId)) << location;
+    else
+      EXPECT_EQ(tour, std::nullopt) << location;
+  }
+}
+
 TEST_F(AppRouterTest, DriverBranchesStayAliveSideBySide) {
   signIn();
   start();
@@ -388,6 +411,52 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
   qobject_cast<PlaceholderShell*>(view_->currentShell())->back();
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services")) << "back pops a pushed page first";
   EXPECT_FALSE(runTask(std::move(done)).isValid());
+}
+
+TEST_F(AppRouterTest, ANewPageFadesAndSlidesInWhileARevealedOneJustAppears) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  const auto entrances = [&] { return view_->findChildren<PageEntrance*>(); };
+  const auto finish = [&] {
+    MotionClock::instance().advance(std::chrono::milliseconds(AppPageTransitionsBuilder::kDurationMs));
+    flushDeletes();
+  };
+  signIn();
+  start();
+  EXPECT_TRUE(entrances().isEmpty()) << "the first page of a view just appears";
+
+  go(QStringLiteral("/provider-team"));
+  ASSERT_EQ(entrances().size(), 1);
+  EXPECT_EQ(entrances().first()->page(), view_->currentPage());
+  MotionClock::instance().advance(std::chrono::milliseconds(AppPageTransitionsBuilder::kDurationMs / 2));
+  EXPECT_NEAR(entrances().first()->t(), 0.5, 0.01);
+  finish();
+  EXPECT_TRUE(entrances().isEmpty());
+
+  auto request = router_->push(QStringLiteral("/requests/store"));
+  settle();
+  EXPECT_EQ(entrances().size(), 1);
+  finish();
+  router_->pop();
+  EXPECT_TRUE(entrances().isEmpty()) << "the page under a popped one is revealed, not entered";
+
+  // Inside a shell the child page enters, in the shell's navigator.
+  go(QStringLiteral("/clinic"));
+  finish();
+  go(QStringLiteral("/clinic/reserves"));
+  const auto inShell = view_->currentShell()->findChildren<PageEntrance*>();
+  ASSERT_EQ(inShell.size(), 1);
+  EXPECT_EQ(inShell.first()->page(), view_->currentPage());
+  finish();
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
+}
+
+TEST(AppPageTransitionsBuilder, StartsInvisibleFourPercentToTheLeftAndEndsInPlace) {
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::opacityAt(0), 0);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::offsetAt(0, 1000), -40);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::opacityAt(1), 1);
+  EXPECT_DOUBLE_EQ(AppPageTransitionsBuilder::offsetAt(1, 1000), 0);
+  // The standard curve is well past half way at half the time.
+  EXPECT_GT(AppPageTransitionsBuilder::opacityAt(0.5), 0.8);
 }
 
 TEST(LiveLocation, RebuildsWithThePathOfEveryNewLocation) {

@@ -144,5 +144,26 @@ TEST_F(RowsTest, MenuSubtitleIsCutAfterTwoLines) {
   EXPECT_LE(subtitle->heightForWidth(280), 2 * line);
 }
 
+// A centred text (a header's title) stood at the start side whatever it was told.
+TEST_F(RowsTest, TextKeepsTheSideItIsGiven) {
+  const auto inkCentre = [&](Qt::Alignment alignment) {
+    auto* text = show(new AppText(QStringLiteral("مدیریت"), AppTextStyles::size13.c(AppColors::textPrimary), 1), {300, 24});
+    text->setAlignment(alignment);
+    const QImage image = text->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) != ground) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    delete text;
+    return (left + right) / 2;
+  };
+  EXPECT_GT(inkCentre(Qt::AlignLeading), 220) << "the start side is the right in a right-to-left window";
+  EXPECT_NEAR(inkCentre(Qt::AlignCenter), 150, 6);
+}
+
 }  // namespace
 }  // namespace brivel

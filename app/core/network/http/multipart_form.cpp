@@ -45,7 +45,8 @@ QHttpMultiPart* MultipartForm::build(QObject* parent) const {
   }
   for (const auto& f : files_) {
     QHttpPart part;
-    part.setRawHeader("Content-Type", f.contentType.toUtf8());
+    // An empty content type leaves the part without one, for hosts that look at the bytes.
+    if (!f.contentType.isEmpty()) part.setRawHeader("Content-Type", f.contentType.toUtf8());
     // File names are sent as UTF-8, which servers of this platform read.
     part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                                                  .arg(dispositionSafe(f.field), dispositionSafe(f.fileName))

@@ -1,0 +1,34 @@
+// The product logo: the picture for dark backgrounds while the dark appearance is shown (or
+// always, with `onDark`), the one for light backgrounds otherwise; `size` px high, as wide as
+// the picture's proportions make it.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace brivel {
+
+class BrivelLogo : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr char kOnDarkPicture[] = ":/assets/images/Brivel-Final-18.png";
+  static constexpr char kOnLightPicture[] = ":/assets/images/Brivel-Final-17.png";
+
+  explicit BrivelLogo(qreal size = 48, bool onDark = false, QWidget* parent = nullptr);
+
+  // The picture the logo shows now.
+  QString picturePath() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QImage& picture() const;
+
+  qreal size_;
+  bool onDark_;
+};
+
+}  // namespace brivel

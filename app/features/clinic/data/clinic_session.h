@@ -1,0 +1,16 @@
+// The clinic panel's process-wide session: which clinic profile it opens next. The panel selection
+// resets it on every visit and opens it when a clinic tile is entered.
+#pragma once
+
+#include "app/core/setup/profile_session.h"
+
+namespace brivel {
+
+class ClinicSession : public ProfileSession {
+  Q_OBJECT
+ public:
+  static ClinicSession& instance();
+  using ProfileSession::ProfileSession;
+};
+
+}  // namespace brivel

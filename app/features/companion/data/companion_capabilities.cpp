@@ -1,0 +1,49 @@
+#include "app/features/companion/data/companion_capabilities.h"
+
+namespace brivel {
+
+CompanionCapabilities& CompanionCapabilities::instance() {
+  static CompanionCapabilities capabilities;
+  return capabilities;
+}
+
+QCoro::Task<bool> CompanionCapabilities::ensureLoaded(Loader load) {
+  if (loaded_) co_return isTrainer_;
+  std::shared_ptr<SharedTask<bool>> pending = pending_;
+  if (!pending) {
+    pending = SharedTask<bool>::start(runLoad(std::move(load), epoch_));
+    // A load that answered at once has already finished with the pending slot.
+    if (!pending->isDone()) pending_ = pending;
+  }
+  co_return co_await pending->wait();
+}
+
+QCoro::Task<bool> CompanionCapabilities::runLoad(Loader load, quint64 epoch) {
+  bool answer = false;
+  bool failed = false;
+  try {
+    answer = co_await load();
+  } catch (...) {
+    failed = true;
+  }
+  // A reset came in between: the answer belongs to the previous account or centre.
+  if (epoch != epoch_) co_return answer && !failed;
+  pending_.reset();
+  if (failed) co_return false;
+  const bool was = isTrainer_;
+  isTrainer_ = answer;
+  loaded_ = true;
+  if (was != isTrainer_) Q_EMIT changed();
+  co_return answer;
+}
+
+void CompanionCapabilities::reset() {
+  const bool was = isTrainer_;
+  isTrainer_ = false;
+  loaded_ = false;
+  pending_.reset();
+  ++epoch_;
+  if (was) Q_EMIT changed();
+}
+
+}  // namespace brivel

@@ -1,0 +1,16 @@
+// The groomer panel's process-wide session: which groomer profile it opens next. The panel selection
+// resets it on every visit and opens it when a groomer tile is entered.
+#pragma once
+
+#include "app/core/setup/profile_session.h"
+
+namespace brivel {
+
+class GroomerSession : public ProfileSession {
+  Q_OBJECT
+ public:
+  static GroomerSession& instance();
+  using ProfileSession::ProfileSession;
+};
+
+}  // namespace brivel

@@ -1,0 +1,109 @@
+// The gallery's sections of the theme's controls, icon tints, the three-dot menu and the logo.
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/core/widgets/brivel_logo.h"
+#include "app/core/widgets/icon_tint.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/core/widgets/theme_mode_tile.h"
+#include "app/core/widgets/theme_toggle_button.h"
+#include "app/core/widgets/widget_support.h"
+#include "tools/gallery/component_gallery.h"
+#include "tools/gallery/flow_layout.h"
+
+namespace brivel::gallery {
+
+namespace {
+
+QString t(const char16_t* text) { return QString::fromUtf16(text); }
+
+QWidget* column(const QList<QWidget*>& items, int spacing = AppSpacing::md) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* item : items) layout->addWidget(item);
+  return box;
+}
+
+QWidget* captioned(const QString& caption, QWidget* content) {
+  return column({new AppText(caption, AppTextStyles::size11.c(AppColors::textMuted), 1), content}, AppSpacing::sm);
+}
+
+QWidget* flow(const QList<QWidget*>& items) {
+  auto* box = new QWidget;
+  auto* layout = new FlowLayout(box, AppSpacing::sm);
+  for (QWidget* item : items) layout->addWidget(item);
+  return box;
+}
+
+// The brand panel of the sign-in page, where the logo always takes its dark-background picture.
+class BrandPanel : public QWidget {
+ public:
+  BrandPanel() {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
+    layout->addWidget(new BrivelLogo(56, true));
+    layout->addStretch(1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x0E, 0x13, 0x1B));
+    painter.drawRoundedRect(rect(), AppRadius::lg, AppRadius::lg);
+  }
+};
+
+QWidget* theme() {
+  auto* toggle = new ThemeToggleButton();
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(AppSpacing::md);
+  line->addWidget(toggle);
+  line->addWidget(new AppText(t(u"دکمهی تغییر حالت روشن و تاریک"), AppTextStyles::size12.c(AppColors::textSecondary), 1), 1);
+  QList<QWidget*> tints;
+  for (const auto& [icon, label] : {std::pair{AppIcon::wallet, t(u"مالی")}, std::pair{AppIcon::calendar, t(u"نوبتها")},
+                                    std::pair{AppIcon::store, t(u"فروشگاه")}, std::pair{AppIcon::paw, t(u"پتها")},
+                                    std::pair{AppIcon::car, t(u"سفرها")}})
+    tints << new StatusBadge(label, IconTint(icon));
+  return column({row, new ThemeModeTile(), captioned(t(u"رنگ هر آیکن"), flow(tints))});
+}
+
+QWidget* menuAndLogo() {
+  const QList<AppMenuAction> actions{{t(u"ویرایش"), {}, std::nullopt},
+                                     {t(u"غیرفعال کردن"), {}, std::nullopt},
+                                     {t(u"حذف"), {}, AppColors::danger}};
+  auto* button = new AppOverflowMenu(actions);
+  // The pop-up's look, laid into the page instead of opened over it.
+  auto* open = new AppOverflowPopup(actions, {}, nullptr, false);
+  auto* menuRow = new QWidget;
+  auto* line = new QHBoxLayout(menuRow);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(AppSpacing::lg);
+  line->addWidget(button, 0, Qt::AlignTop);
+  line->addWidget(open, 0, Qt::AlignTop);
+  line->addStretch(1);
+  return column({captioned(t(u"منوی سه نقطه"), menuRow), captioned(t(u"نشان بریول"), new BrivelLogo(48)),
+                 captioned(t(u"روی پسزمینهی تیره"), new BrandPanel())});
+}
+
+}  // namespace
+
+QList<GallerySection> lookSections() {
+  return {
+      {t(u"پوسته"), [] { return new AppSection(AppIcon::sun, t(u"حالت نمایش و رنگها"), theme()); }},
+      {t(u"منو"), [] { return new AppSection(AppIcon::moreVertical, t(u"منو و نشان"), menuAndLogo()); }},
+  };
+}
+
+}  // namespace brivel::gallery
