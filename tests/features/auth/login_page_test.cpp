@@ -17,7 +17,7 @@
 #include "app/features/auth/presentation/widgets/forgot_password_step.h"
 #include "app/features/auth/presentation/widgets/otp_input.h"
 #include "app/core/utils/digits.h"
-#include "tests/support/dio_client_fixture.h"
+#include "tests/features/auth/auth_test_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/type_text.h"
@@ -29,10 +29,10 @@ using backend::FaultRule;
 
 const QString kSeller = QStringLiteral("09120000001");
 
-class LoginPageTest : public DioClientFixture {
+class LoginPageTest : public AuthBackendTest {
  protected:
   void SetUp() override {
-    DioClientFixture::SetUp();
+    AuthBackendTest::SetUp();
     MotionClock::instance().setMode(MotionClock::Mode::Instant);
     window_ = std::make_unique<QWidget>();
     window_->setLayoutDirection(Qt::RightToLeft);
@@ -98,14 +98,6 @@ class LoginPageTest : public DioClientFixture {
       seenToasts_.append(toast ? toast->message() : QStringLiteral("<gone>"));
     }
     return seenToasts_;
-  }
-  QString sentCode(const QString& mobile) {
-    return sendJson("GET", api(QStringLiteral("/__control/otp?mobile=") + mobile)).json().value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
-  }
-  int requestsTo(const QString& path) const {
-    int n = 0;
-    for (const auto& entry : backend().requestLog()) n += entry.path.compare(path, Qt::CaseInsensitive) == 0;
-    return n;
   }
 
   ManualClock clock_;
