@@ -14,8 +14,8 @@
 #include "app/core/widgets/theme_mode_tile.h"
 #include "app/core/widgets/theme_toggle_button.h"
 #include "app/core/widgets/widget_support.h"
-#include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_look.h"
 
 namespace brivel::gallery {
 

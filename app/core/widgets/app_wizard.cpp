@@ -14,6 +14,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -428,9 +429,24 @@ void AppWizard::setStepTapsEnabled(bool enabled) {
   refresh();
 }
 
-void AppWizard::setTopInset(int inset) {
+bool AppWizard::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) followScope();
+  return QWidget::event(event);
+}
+
+void AppWizard::followScope() {
+  ChromeScope* scope = ChromeScope::maybeOf(this);
+  if (scope == scope_) return;
+  if (scope_ != nullptr) disconnect(scope_, nullptr, this, nullptr);
+  scope_ = scope;
+  if (scope_ != nullptr) connect(scope_, &ChromeScope::insetsChanged, this, &AppWizard::applyInset);
+  applyInset();
+}
+
+void AppWizard::applyInset() {
+  topInset_ = scope_ != nullptr ? std::max(0, scope_->top()) : 0;
   if (QSpacerItem* gap = column_->itemAt(0)->spacerItem()) {
-    gap->changeSize(0, std::max(0, inset), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    gap->changeSize(0, topInset_, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column_->invalidate();
   }
 }

@@ -8,6 +8,9 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
 #include "app/core/tour/coach.h"
+#include "app/core/utils/bidi.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -141,6 +144,19 @@ TEST_F(AppRouterTest, RouteLevelRedirectsKeepOrDropTheQueryAsEachRouteSays) {
 
   go(QStringLiteral("/requests/bogus"));
   EXPECT_EQ(error(), RouterError::NotFound) << "\"/requests\" has no route of its own";
+}
+
+TEST_F(AppRouterTest, NotFoundPageSaysWhereAndLeadsBackToThePanelSelection) {
+  signIn();
+  start();
+  go(QStringLiteral("/nowhere/5"));
+  auto* page = qobject_cast<RouterErrorPage*>(view_->currentPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->message(), QStringLiteral("صفحه پیدا نشد."));
+  EXPECT_EQ(page->findChild<AppEmptyState*>()->message(), isolate(QStringLiteral("/nowhere/5")));
+  page->findChild<AppButton*>(QStringLiteral("routerErrorHome"))->pressed();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
 }
 
 TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/app_animated_background.h"
@@ -240,12 +242,22 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
 LoginPage::~LoginPage() { cubit_->close(); }
 
 MotionEffect* LoginPage::stepEffect() const {
-  return stepChange_->state() == QAbstractAnimation::Running ? stepEffect_.data() : nullptr;
+  return step_ && stepEffect_ && step_->graphicsEffect() == stepEffect_.data() ? stepEffect_.data() : nullptr;
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   applyWidth();
+}
+
+void LoginPage::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // A start-up milestone for the start-up benchmark, which starts the real program.
+  if (!painted_ && qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") == 1) {
+    std::fprintf(stderr, "brivel-startup: sign-in-painted\n");
+    std::fflush(stderr);
+  }
+  painted_ = true;
 }
 
 void LoginPage::showEvent(QShowEvent* event) {

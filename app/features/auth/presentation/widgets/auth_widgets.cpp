@@ -50,6 +50,7 @@ AuthMobileChip::AuthMobileChip(const QString& mobile, QWidget* parent) : QWidget
   number->setObjectName(QStringLiteral("mobile-chip-number"));
   // A phone number reads left to right inside the right-to-left row.
   number->setLayoutDirection(Qt::LeftToRight);
+  number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont spaced = number->font();
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   number->setFont(spaced);

@@ -96,6 +96,7 @@ void ChangePasswordSheet::redraw() {
     hint_ = new AppHint(*error_, AppHintTone::error, this);
     hint_->setObjectName(QStringLiteral("change-password-error"));
     hintSlot_->addWidget(hint_);
+    hint_->show();
     hintSlot_->addSpacing(16);
   }
   for (AppTextField* field : {current_, fresh_, repeated_}) field->setEnabled(!busy_);

@@ -138,6 +138,7 @@ void ForgotPasswordStep::rebuild() {
     }
   }
   column->addWidget(body_);
+  body_->show();
   setBusy(busy_);
   if (firstField_ && isVisible()) firstField_->editor()->setFocus();
   Q_EMIT redrawn();
