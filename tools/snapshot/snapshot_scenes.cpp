@@ -109,11 +109,11 @@ std::optional<QString> addressPicker(const SceneContext& context) {
 }  // namespace
 
 const QList<SnapshotScene>& snapshotScenes() {
-  static const QList<SnapshotScene> scenes{
+  static const QList<SnapshotScene> scenes = QList<SnapshotScene>{
       {QStringLiteral("notification-inbox"), notificationInbox, false},
       {QStringLiteral("live-toast"), liveToast, false},
       {QStringLiteral("address-picker"), addressPicker, true},
-  };
+  } + requestSnapshotScenes();
   return scenes;
 }
 

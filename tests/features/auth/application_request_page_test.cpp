@@ -16,6 +16,7 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/request_picture_tile.h"
+#include "app/core/platform/activity.h"
 #include "app/core/router/app_routes.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
@@ -299,6 +300,30 @@ TEST_F(ApplicationRequestPageTest, ARefusedRequestKeepsTheFormAndShowsTheServers
   EXPECT_EQ(sent.value(QStringLiteral("location")).toObject(), (QJsonObject{{"x", 51.41}, {"y", 35.76}}));
   EXPECT_EQ(sent.value(QStringLiteral("mobile")).toString(), QString());
   EXPECT_EQ(sent.value(QStringLiteral("typeId")).toInt(), 61);
+}
+
+// Closing the page while its look-ups are still on the way must leave their answers somewhere
+// alive to land in (the province names are written into the repository).
+TEST_F(ApplicationRequestPageTest, ClosingWhileTheLookUpsAreOnTheWayIsHarmless) {
+  be::FaultRule slow;
+  slow.method = QStringLiteral("GET");
+  slow.path = QStringLiteral("/api/Common/*");
+  slow.delayMs = 200;
+  slow.times = 5;
+  backend().addFault(slow);
+  ApplicationRequestPageSeams seams;
+  seams.makeRepository = [this] { return std::make_unique<ApplicationRequestRepository>(http(), backend().fileUrl()); };
+  auto* page = new ApplicationRequestPage(RequestKind::store, {}, seams);
+  window_->layout()->addWidget(page);
+  window_->show();
+  ASSERT_TRUE(page->isLoading());
+  delete page;
+  auto answered = [this] {
+    for (const auto& entry : backend().requestLog())
+      if (entry.path == QLatin1String("/api/Common/State") && entry.status == 200) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil([&] { return answered() && Activity::instance().isIdle(); }, std::chrono::seconds(5)));
 }
 
 // The route builds the page of its kind; only a list of texts carried along counts as services.

@@ -144,9 +144,9 @@ void ApplicationRequestPage::showEvent(QShowEvent* event) {
 
 ApplicationRequestPage::~ApplicationRequestPage() = default;
 
-ApplicationRequestRepository& ApplicationRequestPage::repository() {
+std::shared_ptr<ApplicationRequestRepository> ApplicationRequestPage::repository() {
   if (!repository_) repository_ = seams_.makeRepository();
-  return *repository_;
+  return repository_;
 }
 
 QWidget* ApplicationRequestPage::buildForm() {
@@ -334,12 +334,12 @@ QCoro::Task<void> ApplicationRequestPage::load() {
   QPointer<ApplicationRequestPage> self(this);
   std::exception_ptr failure;
   try {
-    ApplicationRequestRepository& repo = repository();
+    const std::shared_ptr<ApplicationRequestRepository> repo = repository();
     // Started together; each falls back to an empty answer on its own.
-    auto states = repo.pansion().loadStates();
-    auto types = form_.kind == RequestKind::store ? repo.loadStoreTypes()
+    auto states = repo->pansion().loadStates();
+    auto types = form_.kind == RequestKind::store ? repo->loadStoreTypes()
                                                   : []() -> QCoro::Task<QList<CompanionLookupOption>> { co_return QList<CompanionLookupOption>(); }();
-    auto mobile = repo.currentMobile();
+    auto mobile = repo->currentMobile();
     QList<CompanionLookupOption> loadedStates = co_await std::move(states);
     QList<CompanionLookupOption> loadedTypes = co_await std::move(types);
     const QString loadedMobile = co_await std::move(mobile);
@@ -375,7 +375,8 @@ QCoro::Task<void> ApplicationRequestPage::pickState() {
   neighborhoods_.clear();
   const quint64 generation = ++stateGeneration_;
   refresh();
-  QList<CompanionLookupOption> cities = co_await repository().pansion().loadCities(chosen->id);
+  const std::shared_ptr<ApplicationRequestRepository> repo = repository();
+  QList<CompanionLookupOption> cities = co_await repo->pansion().loadCities(chosen->id);
   // Cities of a state the user has left since are not shown.
   if (!self || generation != stateGeneration_) co_return;
   cities_ = std::move(cities);
@@ -391,7 +392,8 @@ QCoro::Task<void> ApplicationRequestPage::pickCity() {
   neighborhoods_.clear();
   refresh();
   if (form_.kind != RequestKind::companion) co_return;
-  QList<CompanionLookupOption> places = co_await repository().loadNeighborhoods(chosen->id);
+  const std::shared_ptr<ApplicationRequestRepository> repo = repository();
+  QList<CompanionLookupOption> places = co_await repo->loadNeighborhoods(chosen->id);
   if (!self || !form_.city || form_.city->id != chosen->id) co_return;
   neighborhoods_ = std::move(places);
   refresh();
@@ -440,8 +442,9 @@ QCoro::Task<void> ApplicationRequestPage::pickPicture(QString slot) {
 
   std::optional<int> id;
   std::exception_ptr failure;
+  const std::shared_ptr<ApplicationRequestRepository> repo = repository();
   try {
-    id = co_await repository().pansion().uploadPansionPicture(image->bytes, image->name);
+    id = co_await repo->pansion().uploadPansionPicture(image->bytes, image->name);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -472,8 +475,10 @@ QCoro::Task<void> ApplicationRequestPage::submit() {
   setError(std::nullopt);
   refresh();
   std::exception_ptr failure;
+  const std::shared_ptr<ApplicationRequestRepository> repo = repository();
+  RequestPayload payload = applicationRequestPayload(form_);
   try {
-    co_await repository().submit(form_.kind, applicationRequestPayload(form_));
+    co_await repo->submit(form_.kind, std::move(payload));
   } catch (...) {
     failure = std::current_exception();
   }

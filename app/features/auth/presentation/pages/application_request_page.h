@@ -94,12 +94,14 @@ class ApplicationRequestPage : public QWidget {
   QWidget* buildForm();
   void refresh();
   void setError(std::optional<QString> error);
-  ApplicationRequestRepository& repository();
+  // Shared with every request in flight, so an answer that comes after the page closed still
+  // finds the repository it writes into.
+  std::shared_ptr<ApplicationRequestRepository> repository();
   QString message(std::exception_ptr error) const;
   void goBack();
 
   ApplicationRequestPageSeams seams_;
-  std::unique_ptr<ApplicationRequestRepository> repository_;
+  std::shared_ptr<ApplicationRequestRepository> repository_;
   QStringList services_;
   ApplicationRequestForm form_;
   QList<CompanionLookupOption> states_;
