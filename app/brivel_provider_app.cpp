@@ -82,20 +82,18 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
 }
 
 // Every page is built again on a flip between light and dark, so colours taken at build time
-// follow; the router is the process's, so the new page stack shows the same location.
+// follow; the router is the process's, so the new page stack shows the same location. The gates
+// around the stack stay: an update card put away must not come back with the new colours.
 void BrivelProviderApp::buildPages() {
-  QWidget* previous = pages_;
   routerView_ = new RouterView(AppRouter::router());
-  // The update gate lies around the page stack, so its card can cover every page; the live
-  // notification toasts lie around both and show on any page.
-  pages_ = new LiveNotificationToastGate(new AppUpdateGate(routerView_, {}), this);
-  if (!previous) {
-    layout()->addWidget(pages_);
+  if (updateGate_) {
+    updateGate_->setChild(routerView_);
     return;
   }
-  delete layout()->replaceWidget(previous, pages_);
-  previous->hide();
-  previous->deleteLater();
+  // The update gate lies around the page stack, so its card can cover every page; the live
+  // notification toasts lie around both and show on any page.
+  updateGate_ = new AppUpdateGate(routerView_, {});
+  layout()->addWidget(new LiveNotificationToastGate(updateGate_, this));
 }
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {

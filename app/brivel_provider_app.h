@@ -6,6 +6,7 @@
 
 namespace brivel {
 
+class AppUpdateGate;
 class RouterView;
 
 class BrivelProviderApp : public QWidget {
@@ -15,6 +16,8 @@ class BrivelProviderApp : public QWidget {
 
   // The router's page stack on screen; built again on every flip between light and dark.
   RouterView* routerView() const { return routerView_; }
+  // Around the page stack for the life of the root view.
+  AppUpdateGate* updateGate() const { return updateGate_; }
 
  Q_SIGNALS:
   // The first frame of the root view has been painted (once per process).
@@ -28,7 +31,7 @@ class BrivelProviderApp : public QWidget {
 
   bool firstFrameSeen_ = false;
   bool appliedLight_ = false;
-  QPointer<QWidget> pages_;
+  AppUpdateGate* updateGate_ = nullptr;
   RouterView* routerView_ = nullptr;
 };
 

@@ -36,6 +36,8 @@
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_look.h"
 #include "tools/gallery/gallery_page_frame.h"
+#include "tools/gallery/gallery_forms.h"
+#include "tools/gallery/gallery_pickers_media.h"
 
 namespace brivel::gallery {
 
@@ -335,9 +337,11 @@ QList<GallerySection> gallerySections() {
       {t(u"کارتها"), [] { return section(AppIcon::card, t(u"کارتها"), cards()); }},
       {t(u"حرکت"), [] { return section(AppIcon::heart, t(u"حرکت و جلوهها"), motion()); }},
       {t(u"پیامها"), [] { return section(AppIcon::message, t(u"پیامها، گفتگوها و راهنما"), messages()); }},
+      {t(u"فرمها"), formSections},
   };
   sections << pageFrameSections();
-  sections << lookSections();
+  sections += pickersMediaSections();
+  sections += lookSections();
   return sections;
 }
 

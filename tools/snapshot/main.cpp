@@ -5,11 +5,15 @@
 //   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
 //   brivel_snapshot --location page-state:error --size 400x800 --out p.png      (a demo page in one state:
 //                   loading, skeleton, error, empty or content)
+//   brivel_snapshot --account seller --location /dashboard --scene notification-inbox --out inbox.png
+//     (scenes: tools/snapshot/snapshot_scenes.cpp; "address-picker" shows the map and needs
+//     QT_QPA_PLATFORM=xcb under xvfb-run)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 #include "backend/dev_backend.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/gallery_page_frame.h"
+#include "tools/snapshot/snapshot_scenes.h"
 
 namespace {
 
@@ -97,6 +102,12 @@ int renderGallery(int width, int height, const QString& out, int limitMs) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool onScreen = qgetenv("QT_QPA_PLATFORM") != "offscreen";
+  if (onScreen) {
+    // The map's web engine as root, and WebGL on Xvfb's software renderer.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the map's web engine needs it
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("brivel_snapshot"));
@@ -110,7 +121,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
   const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Seed account to sign in with first."), QStringLiteral("name"));
   const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Upper bound in ms for the page to become idle."), QStringLiteral("ms"), QStringLiteral("15000"));
-  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt});
+  const QCommandLineOption sceneOpt(QStringLiteral("scene"), QStringLiteral("What to do on the location before the picture."), QStringLiteral("name"));
+  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt, sceneOpt});
   parser.process(app);
 
   if (!parser.isSet(outOpt)) return fail(QStringLiteral("--out is required"));
@@ -120,6 +132,12 @@ int main(int argc, char** argv) {
   if (width < 100 || height < 100 || width > 8000 || height > 8000) return fail(QStringLiteral("--size must look like 1280x720"));
   const QString theme = parser.value(themeOpt);
   if (theme != QLatin1String("light") && theme != QLatin1String("dark")) return fail(QStringLiteral("--theme is light or dark"));
+  const brivel::snapshot::SnapshotScene* scene = nullptr;
+  if (parser.isSet(sceneOpt)) {
+    scene = brivel::snapshot::findSnapshotScene(parser.value(sceneOpt));
+    if (!scene) return fail(QStringLiteral("no scene named ") + parser.value(sceneOpt));
+    if (scene->needsDisplay && !onScreen) return fail(QStringLiteral("this scene shows the map: run it with QT_QPA_PLATFORM=xcb under xvfb-run"));
+  }
 
   brivel::backend::DevBackend backend;
   QString error;
@@ -173,7 +191,22 @@ int main(int argc, char** argv) {
   if (location != QLatin1String("/")) brivel::AppRouter::router().go(location);
 
   if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
-  const QImage image = root.grab().toImage();
+  if (scene) {
+    const brivel::snapshot::SceneContext context{&root, backend, parser.value(accountOpt)};
+    if (const auto why = scene->play(context)) return fail(QStringLiteral("scene ") + scene->name + QStringLiteral(": ") + *why);
+    if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the scene did not become idle in time"));
+  }
+  QImage image;
+  if (onScreen) {
+    // The web engine draws outside what grab() sees; the screen has it all.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPoint at = root.mapToGlobal(QPoint(0, 0));
+    image = root.screen()->grabWindow(0, at.x(), at.y(), root.width(), root.height()).toImage();
+  } else {
+    image = root.grab().toImage();
+  }
   if (image.isNull() || !image.save(parser.value(outOpt), "PNG")) return fail(QStringLiteral("could not write ") + parser.value(outOpt));
   std::printf("%s\n", qPrintable(parser.value(outOpt)));
   return 0;

@@ -6,6 +6,8 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/shell_back.h"
+#include "app/features/auth/presentation/pages/login_page.h"
+#include "app/features/auth/presentation/pages/role_selection_page.h"
 
 namespace brivel {
 
@@ -292,8 +294,8 @@ ShellSpec driverShell() {
 
 RouteTable appRouteTable() {
   RouteTable table;
-  table.emplace_back(page(QStringLiteral("/login"), QStringLiteral("LoginPage")));
-  table.emplace_back(page(QStringLiteral("/profiles"), QStringLiteral("RoleSelectionPage")));
+  table.emplace_back(RouteSpec{QStringLiteral("/login"), [](const NavigationState&) -> QWidget* { return new LoginPage; }, {}, false});
+  table.emplace_back(RouteSpec{QStringLiteral("/profiles"), [](const NavigationState&) -> QWidget* { return new RoleSelectionPage; }, {}, false});
   table.emplace_back(page(QStringLiteral("/provider-team"), QStringLiteral("ProviderTeamPage")));
   table.emplace_back(page(QStringLiteral("/provider-staff"), QStringLiteral("ProviderStaffHubPage")));
   table.emplace_back(page(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage")));

@@ -74,4 +74,26 @@ bool matchesSearch(const QString& query, const QStringList& fields) {
   return true;
 }
 
+QString pickerSearchKey(const QString& text) {
+  const QString lower = text.toLower();
+  QString key;
+  key.reserve(lower.size());
+  for (const QChar c : lower) {
+    if (c.isSpace() || c == QChar(u'\u200C')) continue;
+    if (c == QChar(u'\u064A')) {
+      key += QChar(u'\u06CC');
+    } else if (c == QChar(u'\u0643')) {
+      key += QChar(u'\u06A9');
+    } else {
+      key += c;
+    }
+  }
+  return key;
+}
+
+bool pickerMatches(const QString& query, const QString& label) {
+  const QString key = pickerSearchKey(query);
+  return key.isEmpty() || pickerSearchKey(label).contains(key);
+}
+
 }  // namespace brivel

@@ -13,4 +13,13 @@ QString normalizeSearch(const QString& text);
 // matches everything. Null entries of `fields` are skipped.
 bool matchesSearch(const QString& query, const QStringList& fields);
 
+// The list pickers' key: lower case, Arabic yeh and kaf made Persian, every run of white space
+// and zero-width non-joiners removed. Nothing else is folded, so digits of one script do not
+// find the other.
+QString pickerSearchKey(const QString& text);
+
+// Whether `label` is listed for `query`: an empty query key lists everything, otherwise the
+// label's key must contain it.
+bool pickerMatches(const QString& query, const QString& label);
+
 }  // namespace brivel

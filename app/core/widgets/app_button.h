@@ -43,6 +43,8 @@ class AppButton : public QWidget {
   void setIcon(std::optional<AppIcon> icon);
   void setLeading(QWidget* leading);
   void setTrailing(std::optional<AppIcon> icon);
+  std::optional<AppIcon> icon() const { return icon_; }
+  std::optional<AppIcon> trailingIcon() const { return trailingIcon_; }
   void setLoading(bool loading);
   bool isLoading() const { return loading_; }
   // Fills the available width instead of being as wide as its content.

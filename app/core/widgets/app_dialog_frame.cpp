@@ -36,14 +36,14 @@ void AppDialogFrame::setBody(QWidget* body) {
 
 void AppDialogFrame::addAction(AppButton* button) { actions_->addWidget(button, 0, Qt::AlignVCenter); }
 
-AppButton* appTextButton(const QString& label) {
+AppButton* appTextButton(const QString& label, AdaptiveColor color) {
   AppButtonStyle style;
   style.height = 32;
   style.sidePadding = AppSpacing::md;
   style.radius = AppRadius::sm;
   style.fill.reset();
-  style.content = AppColors::textPrimary;
-  style.text = AppTextStyles::size13.c(AppColors::textPrimary);
+  style.content = color;
+  style.text = AppTextStyles::size13.c(color);
   return new AppButton(label, style);
 }
 

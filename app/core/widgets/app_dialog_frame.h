@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/core/theme/app_colors.h"
+
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -29,7 +31,7 @@ class AppDialogFrame : public QWidget {
   AppText* title_;
 };
 
-// The theme's text button: the label in the main text colour on no fill, 32 px high.
-AppButton* appTextButton(const QString& label);
+// The theme's text button: the label in the main text colour (or `color`) on no fill, 32 px high.
+AppButton* appTextButton(const QString& label, AdaptiveColor color = AppColors::textPrimary);
 
 }  // namespace brivel

@@ -56,6 +56,10 @@ Glyph glyphOf(AppIcon icon) {
     case AppIcon::minus:
       polyline(p, {{5, 12}, {19, 12}});
       break;
+    case AppIcon::minusCircle:
+      circle(p, {12, 12}, 8.5);
+      polyline(p, {{8, 12}, {16, 12}});
+      break;
     case AppIcon::star: {
       QPainterPath star;
       for (int i = 0; i < 10; ++i) {

@@ -74,6 +74,7 @@ enum class AppIcon {
   banknote,
   clipboard,
   switchUser,
+  minusCircle,
   moreVertical,
 };
 

@@ -130,6 +130,13 @@ TEST_F(AppUpdateGateTest, AnOptionalReleaseCanBePutAwayUntilAManualCheckOrAnothe
   // A periodic or resumed re-check of the same release keeps it put away.
   check();
   EXPECT_EQ(host->shown.size(), 1);
+  // So does a new page stack under the gate (the root view's rebuild on a theme flip).
+  gate->setChild(new QWidget);
+  EXPECT_TRUE(page.isNull() || page->isHidden());
+  check();
+  EXPECT_TRUE(gate->isDismissed());
+  EXPECT_EQ(host->shown.size(), 1);
+  page = gate->child();
 
   test::runTask(AppUpdateGate::checkForUpdates(page));
   EXPECT_EQ(host->layerCount(), 1);

@@ -160,6 +160,8 @@ TEST_F(WindowsAutostartDialogTest, AFailedSaveKeepsTheOldValueAndSaysSo) {
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(toast->message(), QStringLiteral("تنظیم اجرای خودکار ذخیره نشد. دوباره امتحان کنید."));
   EXPECT_EQ(toast->type(), ToastType::error);
+  host.dismissTop();  // closing by a tap outside ends the dialog's task
+  EXPECT_EQ(host.layerCount(), 0);
 }
 
 TEST(Registry, WindowsArgumentsAreQuotedTheWayTheCRuntimeSplitsThem) {

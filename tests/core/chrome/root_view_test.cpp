@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "app/brivel_provider_app.h"
+#include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/memory_secure_store.h"
 #include "app/core/router/app_router.h"
@@ -33,6 +34,8 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
   const QString at = AppRouter::router().location();
   const RouterView* before = app.routerView();
   ASSERT_NE(before, nullptr);
+  const AppUpdateGate* gate = app.updateGate();
+  ASSERT_NE(gate, nullptr);
 
   const ThemeMode flipped = ThemeController::isLight() ? ThemeMode::Dark : ThemeMode::Light;
   runTask(ThemeController::instance().setMode(flipped));
@@ -41,6 +44,9 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
   EXPECT_NE(app.routerView()->currentPage(), nullptr);
   // Tooltips wait 400 ms, which no style sheet can say.
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kToolTipDelayMs);
+  // Pins the gate that was built anew on a flip and so forgot an update card the user put away.
+  EXPECT_EQ(app.updateGate(), gate);
+  EXPECT_EQ(gate->child(), app.routerView());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // reports, so the view's rules are tested without a web engine.
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -55,7 +57,12 @@ class FakeMapSurfaces {
       return surface;
     });
   }
-  ~FakeMapSurfaces() { setBrivelMapSurfaceFactory({}); }
+  ~FakeMapSurfaces() {
+    setBrivelMapSurfaceFactory({});
+    // Camera waits of maps that went away wake on the next turn of the event loop; let them end,
+    // so no waiting task outlives the test.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
 
   FakeMapSurface* last() const { return made.isEmpty() ? nullptr : made.last(); }
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QLabel>
-#include <QPushButton>
 #include <QJsonDocument>
+#include <QTest>
 
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
 #include "tests/core/notifications/notification_fixture.h"
 #include "tests/support/recording_overlay_host.h"
 
@@ -124,7 +127,7 @@ class NotificationWidgetsTest : public test::NotificationFixture {
   }
   QStringList texts(QWidget* root, const char* name) {
     QStringList out;
-    for (auto* label : root->findChildren<QLabel*>(QString::fromLatin1(name))) out.append(label->text());
+    for (auto* label : root->findChildren<AppText*>(QString::fromLatin1(name))) out.append(label->text());
     return out;
   }
 
@@ -146,8 +149,8 @@ TEST_F(NotificationWidgetsTest, GateShowsEachBatchAsOneToastWhoseActionReadsAndO
   runTask(inbox_->refresh());
   ASSERT_EQ(overlay_->toasts.size(), 1);
   QWidget* toast = overlay_->toastWidget();
-  EXPECT_EQ(in<QLabel>(toast, "liveToastTitle")->text(), QStringLiteral("سفارش الف"));
-  EXPECT_EQ(in<QLabel>(toast, "liveToastBody")->text(), QStringLiteral("سفارش الف (متن)"));
+  EXPECT_EQ(in<AppText>(toast, "liveToastTitle")->text(), QStringLiteral("سفارش الف"));
+  EXPECT_EQ(in<AppText>(toast, "liveToastBody")->text(), QStringLiteral("سفارش الف (متن)"));
 
   // The next batch replaces it.
   const qint64 b = arrive(QStringLiteral("seller"), QStringLiteral("سفارش ب"), QStringLiteral("/order/9101"));
@@ -156,9 +159,12 @@ TEST_F(NotificationWidgetsTest, GateShowsEachBatchAsOneToastWhoseActionReadsAndO
   ASSERT_EQ(overlay_->toasts.size(), 2);
   EXPECT_TRUE(overlay_->toasts[0].isNull());
   toast = overlay_->toastWidget();
-  EXPECT_EQ(in<QLabel>(toast, "liveToastTitle")->text(), QStringLiteral("۲ سفارش جدید"));
+  EXPECT_EQ(in<AppText>(toast, "liveToastTitle")->text(), QStringLiteral("۲ سفارش جدید"));
 
-  in<QPushButton>(toast, "liveToastAction")->click();
+  auto* action = in<AppButton>(toast, "snackBarAction");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->label(), QStringLiteral("مشاهده"));
+  QTest::keyClick(action, Qt::Key_Return);
   EXPECT_EQ(overlay_->toastWidget(), nullptr);
   EXPECT_EQ(visited_, QStringList{QStringLiteral("/orders?open=9101")});
   ASSERT_TRUE(waitUntil([&] {
@@ -175,7 +181,11 @@ TEST_F(NotificationWidgetsTest, ToastOfABatchWithoutAPageHasNoAction) {
   arrive(QStringLiteral("seller"), QStringLiteral("خبر"), QStringLiteral("/nowhere"));
   runTask(inbox_->refresh());
   ASSERT_NE(overlay_->toastWidget(), nullptr);
-  EXPECT_EQ(in<QPushButton>(overlay_->toastWidget(), "liveToastAction"), nullptr);
+  EXPECT_EQ(in<AppButton>(overlay_->toastWidget(), "snackBarAction"), nullptr);
+  // Without an action it still stays until it is swiped away or replaced.
+  auto* bar = qobject_cast<AppSnackBar*>(overlay_->toastWidget());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->persist());
 }
 
 TEST_F(NotificationWidgetsTest, InboxPollsWhileAnyBellIsOnScreen) {
@@ -205,9 +215,9 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
   BrivelNotificationBell* bell = addBell();
   EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلانها"));
   ASSERT_TRUE(waitUntil([&] { return inbox_->unreadCount() == 1 && !inbox_->isLoading(); }));
-  auto* badge = in<QLabel>(bell, "notificationBadge");
-  EXPECT_TRUE(badge->isVisible());
-  EXPECT_EQ(badge->text(), QStringLiteral("1"));
+  ASSERT_NE(bell->badge(), nullptr);
+  EXPECT_TRUE(bell->badge()->isVisible());
+  EXPECT_EQ(bell->badge()->text(), QStringLiteral("۱"));
 
   for (const int count : {0, 99, 100, 250}) {
     backend::FaultRule rule;
@@ -218,9 +228,9 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
     rule.contentType = "application/json";
     backend().addFault(rule);
     runTask(inbox_->refresh());
-    EXPECT_EQ(badge->isVisible(), count > 0) << count;
+    EXPECT_EQ(bell->badge() != nullptr, count > 0) << count;
     if (count > 0) {
-      EXPECT_EQ(badge->text(), count < 100 ? QString::number(count) : QStringLiteral("۹۹+")) << count;
+      EXPECT_EQ(bell->badge()->text(), count < 100 ? toPersianDigits(QString::number(count)) : QStringLiteral("۹۹+")) << count;
     }
   }
 }
@@ -236,12 +246,12 @@ TEST_F(NotificationWidgetsTest, InboxSheetListsItemsAndATapReadsThenOpensThePage
   ASSERT_EQ(overlay_->shown.size(), 1);
   EXPECT_DOUBLE_EQ(overlay_->shown[0].sheet.maxHeightFraction, 0.78);
   QWidget* sheet = overlay_->topContent();
-  EXPECT_TRUE(in<QPushButton>(sheet, "inboxMarkAll")->isVisibleTo(sheet));
+  EXPECT_TRUE(in<QWidget>(sheet, "inboxMarkAll")->isVisibleTo(sheet));
   EXPECT_EQ(texts(sheet, "inboxItemTitle"),
             (QStringList{QStringLiteral("بی مقصد"), QStringLiteral("سفارش جدید ثبت شد"), QStringLiteral("پرداخت سفارش")}));
   EXPECT_EQ(texts(sheet, "inboxItemChip").mid(0, 2), (QStringList{QStringLiteral("عمومی · اعلان"), QStringLiteral("فروشگاه · سفارش")}));
-  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("inboxItemChevron")).size(), 2);
-  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("inboxItemUnread")).size(), 2);
+  EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("inboxItemChevron")).size(), 2);
+  EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("inboxItemUnread")).size(), 2);
 
   // No page for it: marked read, the sheet stays.
   auto* sheetView = static_cast<NotificationInboxSheet*>(sheet);
@@ -261,8 +271,8 @@ TEST_F(NotificationWidgetsTest, InboxSheetListsItemsAndATapReadsThenOpensThePage
 
 TEST_F(NotificationWidgetsTest, EmptyAndLoadingInbox) {
   NotificationInboxSheet sheet(*inbox_, clock_, recordingNavigation(&visited_));
-  EXPECT_EQ(in<QLabel>(&sheet, "inboxEmpty")->text(), QStringLiteral("اعلان جدیدی ندارید"));
-  EXPECT_FALSE(in<QPushButton>(&sheet, "inboxMarkAll")->isVisibleTo(&sheet));
+  EXPECT_EQ(in<AppText>(&sheet, "inboxEmpty")->text(), QStringLiteral("اعلان جدیدی ندارید"));
+  EXPECT_FALSE(in<QWidget>(&sheet, "inboxMarkAll")->isVisibleTo(&sheet));
 
   signInAs(QStringLiteral("driver"));
   delay(kInbox, 200);

@@ -27,7 +27,8 @@ void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 TEST_F(AppRouterTest, StartsOnTheSignInPage) {
   start();
   EXPECT_EQ(router_->location(), QStringLiteral("/login"));
-  EXPECT_EQ(pageName(), QStringLiteral("LoginPage"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("login-page"));
 }
 
 TEST_F(AppRouterTest, GlobalRedirectSendsEachSessionWhereItMayGo) {

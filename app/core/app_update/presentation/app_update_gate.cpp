@@ -77,6 +77,18 @@ AppUpdateGate::~AppUpdateGate() {
   if (card_) OverlayHost::dismiss(card_);
 }
 
+void AppUpdateGate::setChild(QWidget* child) {
+  QWidget* previous = child_;
+  if (previous == child) return;
+  child_ = child;
+  if (previous) {
+    if (child) delete layout()->replaceWidget(previous, child);
+    previous->hide();
+    previous->deleteLater();
+  }
+  if (child && child->parentWidget() != this) layout()->addWidget(child);
+}
+
 bool AppUpdateGate::isCardVisible() const {
   return viewModel_->status() == AppUpdateStatus::available && viewModel_->release() &&
          !(dismissed_ && !viewModel_->forced());

@@ -52,6 +52,9 @@ class AppUpdateGate : public QWidget {
   static QCoro::Task<void> checkForUpdates(QWidget* context);
 
   QWidget* child() const { return child_; }
+  // Puts `child` in place of the wrapped widget, which is deleted; the gate's own state (a card
+  // put away, a failed installation) stays.
+  void setChild(QWidget* child);
   AppUpdateViewModel* viewModel() const { return viewModel_; }
   // The card on screen; null when none.
   AppUpdateCard* card() const { return card_; }

@@ -1,5 +1,7 @@
 #include "app/core/map/presentation/brivel_map_controller.h"
 
+#include <QTimer>
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -40,7 +42,15 @@ QCoro::Task<bool> BrivelMapController::waitFor(int id) {
   while (self && !answered_.contains(id)) {
     const auto left = kAnswerLimit - std::chrono::milliseconds(elapsed.elapsed());
     if (left <= std::chrono::milliseconds(0)) break;
-    co_await qCoro(this, &BrivelMapController::answered, left);
+    // Woken by an answer, by the time limit, and by the controller's end: awaiting a signal of
+    // the controller itself would never resume once it is gone, and the waiting frame would leak.
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    const auto wake = [&alarm] { alarm.start(0); };
+    QObject::connect(this, &BrivelMapController::answered, &alarm, wake);
+    QObject::connect(this, &QObject::destroyed, &alarm, wake);
+    alarm.start(left);
+    co_await alarm;
   }
   if (!self) co_return false;
   co_return answered_.removeOne(id);

@@ -19,6 +19,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/platform/activity.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr int kMaxPictures = 50;
 constexpr int kCornerMark = 22;
+// The frame is at most 680 wide and zooms 5×: more pixels than this never reach the output.
+constexpr int kDecodeMaxSide = 4096;
+constexpr int kDecodeLimitMb = 512;
 
 // Runs `work` on the shared pool; the future carries its result back to the caller's thread.
 template <typename F>
@@ -55,6 +59,12 @@ QImage decodePicture(const QByteArray& bytes) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);  // phone photos carry their rotation in EXIF
+  // Qt refuses pictures above 128 MB decoded; a 48-megapixel phone photo is larger. Allow more,
+  // and let decoders that can (JPEG) decode straight to the size the frame can ever use.
+  reader.setAllocationLimit(kDecodeLimitMb);
+  const QSize full = reader.size();
+  if (full.isValid() && std::max(full.width(), full.height()) > kDecodeMaxSide)
+    reader.setScaledSize(full.scaled(kDecodeMaxSide, kDecodeMaxSide, Qt::KeepAspectRatio));
   return reader.read();
 }
 
@@ -185,15 +195,14 @@ class CropStage : public QWidget {
   AppImageCropPreset preset_;
 };
 
-QCoro::Task<std::optional<AppCroppedImage>> showCropPage(QPointer<QWidget> context, OverlayHost* host,
-                                                          AppImageCropPage* page) {
-  Q_UNUSED(context);
+QCoro::Task<std::optional<AppCroppedImage>> showCropPage(OverlayHost* host, AppImageCropPage* page) {
   DialogArgs args;
   // A full-window page: the back button and Esc leave it, a stray click beside it does not.
   args.dismissible = false;
   args.maxWidth = QWIDGETSIZE_MAX;
   args.maxHeight = QWIDGETSIZE_MAX;
-  const OverlayResult chosen = co_await host->showDialog(page, args);
+  QCoro::Task<OverlayResult> shown = host->showDialog(page, args);
+  const OverlayResult chosen = co_await std::move(shown);
   if (!chosen || !chosen->canConvert<AppCroppedImage>()) co_return std::nullopt;
   co_return chosen->value<AppCroppedImage>();
 }
@@ -373,8 +382,12 @@ void AppImageCropPage::refreshButtons() {
 
 QCoro::Task<void> AppImageCropPage::decode(QByteArray bytes) {
   QPointer<AppImageCropPage> self(this);
-  const QImage picture = co_await onPool([bytes = std::move(bytes)] { return decodePicture(bytes); });
+  const Activity::Scope busy;  // tools wait for the picture before they look
+  // Tasks and futures are built before the co_await: g++ 12 mishandles temporaries inside it.
+  QFuture<QImage> decoded = onPool([bytes = std::move(bytes)] { return decodePicture(bytes); });
+  const QImage picture = co_await decoded;
   if (!self) co_return;  // the page closed first: the picture goes with this frame
+  decoding_ = false;
   if (!picture.isNull()) frame_->setPicture(picture);
   refreshButtons();
   Q_EMIT decodeFinished(!picture.isNull());
@@ -389,7 +402,10 @@ QCoro::Task<void> AppImageCropPage::save() {
   // is exact whatever has been painted so far.
   const QImage captured = frame_->capture();
   QByteArray png;
-  if (!captured.isNull()) png = co_await onPool([captured] { return encodePng(captured); });
+  if (!captured.isNull()) {
+    QFuture<QByteArray> encoded = onPool([captured] { return encodePng(captured); });
+    png = co_await encoded;
+  }
   if (!self) co_return;
   if (png.isEmpty()) {
     saving_ = false;
@@ -418,26 +434,30 @@ QCoro::Task<std::optional<AppCroppedImage>> cropImage(QWidget* context, QByteArr
     co_return std::nullopt;
   }
   auto* page = new AppImageCropPage(std::move(bytes), std::move(name), preset, std::move(title));
-  const std::optional<AppCroppedImage> result = co_await showCropPage(QPointer<QWidget>(context), host, page);
+  QCoro::Task<std::optional<AppCroppedImage>> shown = showCropPage(host, page);
+  const std::optional<AppCroppedImage> result = co_await std::move(shown);
   co_return result;
 }
 
 QCoro::Task<std::optional<AppCroppedImage>> pickAndCropImage(QWidget* context, AppImageCropPreset preset,
                                                              QString title) {
   QPointer<QWidget> page(context);
-  const QStringList chosen = co_await pickImages(context, false, 1, QStringLiteral("تصویر را چطور اضافه میکنید؟"));
+  QCoro::Task<QStringList> picking = pickImages(context, false, 1, QStringLiteral("تصویر را چطور اضافه میکنید؟"));
+  const QStringList chosen = co_await std::move(picking);
   if (chosen.isEmpty() || !page) co_return std::nullopt;
   const std::optional<QByteArray> bytes = readFile(chosen.first());
   if (!bytes || !page) co_return std::nullopt;
-  const std::optional<AppCroppedImage> result =
-      co_await cropImage(page.data(), *bytes, fileNameOf(chosen.first()), preset, title);
+  QCoro::Task<std::optional<AppCroppedImage>> cropping =
+      cropImage(page.data(), *bytes, fileNameOf(chosen.first()), preset, title);
+  const std::optional<AppCroppedImage> result = co_await std::move(cropping);
   co_return result;
 }
 
 QCoro::Task<QList<AppCroppedImage>> pickAndCropImages(QWidget* context, AppImageCropPreset preset, QString title) {
   QPointer<QWidget> page(context);
-  const QStringList chosen =
-      co_await pickImages(context, false, kMaxPictures, QStringLiteral("تصاویر را چطور اضافه میکنید؟"));
+  QCoro::Task<QStringList> picking =
+      pickImages(context, false, kMaxPictures, QStringLiteral("تصاویر را چطور اضافه میکنید؟"));
+  const QStringList chosen = co_await std::move(picking);
   QList<AppCroppedImage> accepted;
   if (!page || chosen.isEmpty()) co_return accepted;
   const QString total = toPersianDigits(QString::number(chosen.size()));
@@ -448,7 +468,8 @@ QCoro::Task<QList<AppCroppedImage>> pickAndCropImages(QWidget* context, AppImage
     if (!bytes) continue;  // an unreadable file is passed over like a cancelled one
     const QString numbered = title + QStringLiteral(" (") + toPersianDigits(QString::number(accepted.size() + 1)) +
                              QLatin1Char('/') + total + QLatin1Char(')');
-    const std::optional<AppCroppedImage> one = co_await cropImage(page.data(), *bytes, fileNameOf(path), preset, numbered);
+    QCoro::Task<std::optional<AppCroppedImage>> cropping = cropImage(page.data(), *bytes, fileNameOf(path), preset, numbered);
+    const std::optional<AppCroppedImage> one = co_await std::move(cropping);
     if (one) accepted.append(*one);
   }
   co_return QList<AppCroppedImage>(accepted);

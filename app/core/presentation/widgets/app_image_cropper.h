@@ -56,6 +56,8 @@ class AppImageCropPage : public QWidget {
 
   ImageCropFrame* frame() const { return frame_; }
   bool isDecoded() const;
+  // True until the decoder answered, with a picture or without one.
+  bool isDecoding() const { return decoding_; }
   bool isSaving() const { return saving_; }
   QSize sizeHint() const override;
 
@@ -79,6 +81,7 @@ class AppImageCropPage : public QWidget {
   AppButton* reset_;
   AppButton* confirm_;
   bool saving_ = false;
+  bool decoding_ = true;
 };
 
 // The frame: the picture panned and zoomed inside the preset's shape, the guide over it, a

@@ -1,6 +1,7 @@
 #include "app/core/presentation/widgets/app_jalali_date_picker.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +39,8 @@ const QStringList& weekdayInitials() {
 }
 
 QCoro::Task<std::optional<QDate>> askThrough(OverlayHost* host, AppJalaliDatePicker* picker, DialogArgs args) {
-  const OverlayResult chosen = co_await host->showDialog(picker, args);
+  QCoro::Task<OverlayResult> shown = host->showDialog(picker, args);
+  const OverlayResult chosen = co_await std::move(shown);
   if (!chosen || !chosen->canConvert<QDate>()) co_return std::nullopt;
   const QDate date = chosen->toDate();
   co_return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
@@ -52,6 +54,7 @@ JalaliDayGrid::JalaliDayGrid(JalaliDatePickerModel& model, QWidget* parent)
     : QWidget(parent), model_(model), change_(new MotionAnimation(kChangeMs, this)), previous_(model.selected()) {
   setObjectName(QStringLiteral("datePickerDays"));
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -112,7 +115,7 @@ void JalaliDayGrid::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(box.x(), 0, box.width(), kHeaderHeight), Qt::AlignCenter, weekdayInitials().at(column));
   }
 
-  const qreal t = change_->state() == QAbstractAnimation::Running ? change_->t() : 1.0;
+  const qreal t = change_->state() == QAbstractAnimation::Stopped ? 1.0 : change_->t();
   const QFont dayFont = AppTextStyles::size13.font();
   painter.setFont(dayFont);
   const qreal radius = AppRadius::fit(cell);
@@ -136,6 +139,12 @@ void JalaliDayGrid::paintEvent(QPaintEvent*) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(AppColors::selected.resolved());
       painter.drawRoundedRect(box, radius, radius);
+    }
+    if (chosen && hasFocus()) {
+      // The keyboard's place: a ring just outside the chosen day.
+      painter.setPen(QPen(accent, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), radius + 2, radius + 2);
     }
     if (!chosen && model_.isToday(day)) {
       painter.setPen(QPen(accent, 1.5));
@@ -164,6 +173,43 @@ void JalaliDayGrid::mouseReleaseEvent(QMouseEvent* event) {
   const int day = dayAtPoint(event->position());
   if (day != 0 && model_.isSelectable(day)) Q_EMIT dayTapped(day);
   event->accept();
+}
+
+void JalaliDayGrid::keyPressEvent(QKeyEvent* event) {
+  // Days run from right to left, so the left arrow goes to the next day.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      Q_EMIT stepRequested(rtl ? 1 : -1);
+      break;
+    case Qt::Key_Right:
+      Q_EMIT stepRequested(rtl ? -1 : 1);
+      break;
+    case Qt::Key_Up:
+      Q_EMIT stepRequested(-7);
+      break;
+    case Qt::Key_Down:
+      Q_EMIT stepRequested(7);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Q_EMIT confirmRequested();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void JalaliDayGrid::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void JalaliDayGrid::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void JalaliDayGrid::leaveEvent(QEvent*) {
@@ -230,12 +276,23 @@ AppJalaliDatePicker::AppJalaliDatePicker(QString title, JalaliDatePickerModel mo
   connect(next_, &AppIconButton::pressed, this, &AppJalaliDatePicker::showNextMonth);
   connect(grid_, &JalaliDayGrid::dayTapped, this, &AppJalaliDatePicker::selectDay);
   connect(cancel, &AppButton::pressed, this, [this] { OverlayHost::dismiss(this); });
-  connect(confirm, &AppButton::pressed, this, [this] {
-    const QDate date = model_.selectedDate();
-    Q_EMIT confirmed(date);
-    OverlayHost::close(this, date);
-  });
+  connect(confirm, &AppButton::pressed, this, &AppJalaliDatePicker::confirm);
+  connect(grid_, &JalaliDayGrid::stepRequested, this, &AppJalaliDatePicker::stepDays);
+  connect(grid_, &JalaliDayGrid::confirmRequested, this, &AppJalaliDatePicker::confirm);
   refresh();
+}
+
+void AppJalaliDatePicker::confirm() {
+  const QDate date = model_.selectedDate();
+  Q_EMIT confirmed(date);
+  OverlayHost::close(this, date);
+}
+
+void AppJalaliDatePicker::stepDays(int days) {
+  const JalaliMonth before = model_.visibleMonth();
+  if (!model_.selectDate(model_.selectedDate().addDays(days))) return;
+  refresh();
+  grid_->refresh(model_.visibleMonth() == before);
 }
 
 void AppJalaliDatePicker::showPreviousMonth() {

@@ -58,9 +58,16 @@ class JalaliDayGrid : public QWidget {
 
  Q_SIGNALS:
   void dayTapped(int day);
+  // Arrow keys: move the chosen day by this many days (reading order: left is later).
+  void stepRequested(int days);
+  // Enter or Return.
+  void confirmRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -91,6 +98,8 @@ class AppJalaliDatePicker : public QWidget {
   void showPreviousMonth();
   void showNextMonth();
   void selectDay(int day);
+  // Moves the chosen day by `days`, paging along; nothing beyond the range.
+  void stepDays(int days);
 
  Q_SIGNALS:
   // The chosen date, when confirmed; the overlay layer (if any) closes with it as well.
@@ -98,6 +107,7 @@ class AppJalaliDatePicker : public QWidget {
 
  private:
   void refresh();
+  void confirm();
 
   JalaliDatePickerModel model_;
   AppText* selected_;

@@ -2,12 +2,38 @@
 
 #include <QPainter>
 
+#include "app/core/motion/blur_text.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace brivel {
+
+namespace {
+
+// The shared blur treats what lies beyond the edges as transparent; the backdrop must stay
+// opaque up to the frame's edges, so the picture is first widened by copies of its edge pixels.
+QImage blurredWithClampedEdges(const QImage& image, qreal sigma) {
+  const int pad = int(std::ceil(3 * sigma)) + 1;
+  const int w = image.width();
+  const int h = image.height();
+  QImage padded(w + 2 * pad, h + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&padded);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QRect(pad, pad, w, h), image);
+  p.drawImage(QRect(0, pad, pad, h), image, QRect(0, 0, 1, h));
+  p.drawImage(QRect(pad + w, pad, pad, h), image, QRect(w - 1, 0, 1, h));
+  p.drawImage(QRect(pad, 0, w, pad), image, QRect(0, 0, w, 1));
+  p.drawImage(QRect(pad, pad + h, w, pad), image, QRect(0, h - 1, w, 1));
+  p.fillRect(QRect(0, 0, pad, pad), image.pixelColor(0, 0));
+  p.fillRect(QRect(pad + w, 0, pad, pad), image.pixelColor(w - 1, 0));
+  p.fillRect(QRect(0, pad + h, pad, pad), image.pixelColor(0, h - 1));
+  p.fillRect(QRect(pad + w, pad + h, pad, pad), image.pixelColor(w - 1, h - 1));
+  p.end();
+  return blurredImage(padded, sigma).copy(pad, pad, w, h);
+}
+
+}  // namespace
 
 const ImageCropPresetLook& imageCropPresetLook(AppImageCropPreset preset) {
   static const QString wholeHint = QStringLiteral(
@@ -138,12 +164,17 @@ ImageCropPicture prepareImageCropPicture(const QImage& picture, QSizeF frame, Ap
   // Decoders may tag a picture with a pixel ratio; the frame works in the picture's pixels.
   out.picture.setDevicePixelRatio(1);
   out.frame = frame;
-  if (imageCropPresetLook(preset).cover || frame.isEmpty()) return out;
+  if (frame.isEmpty()) return out;
+  const QSizeF drawn = imageCropPresetLook(preset).cover ? coverSize(picture.size(), frame) : fitSize(picture.size(), frame);
+  const QSize twice(int(std::ceil(drawn.width() * 2)), int(std::ceil(drawn.height() * 2)));
+  if (twice.width() < picture.width() && twice.height() < picture.height())
+    out.base = out.picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (imageCropPresetLook(preset).cover) return out;
   // The blur is soft enough to compute at half the cover size; it is drawn scaled back up.
   const QSizeF cover = coverSize(picture.size(), frame);
   const QSize small(std::max(1, int(std::ceil(cover.width() / 2))), std::max(1, int(std::ceil(cover.height() / 2))));
   const QImage scaled = out.picture.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  out.blurred = blurredImage(scaled, kImageCropBlurSigma / 2);
+  out.blurred = blurredWithClampedEdges(scaled, kImageCropBlurSigma / 2);
   return out;
 }
 
@@ -168,9 +199,12 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
   painter.translate(frame.topLeft());
   painter.setTransform(geometry.transform(), true);
   const QSizeF content = picture.contentSize(preset);
-  const QRectF source(QPointF(0, 0), picture.picture.size());
+  // Up to twice the drawn size at scale 1 the averaged copy has pixels enough.
+  const qreal density = geometry.scale() * painter.device()->devicePixelRatioF();
+  const QImage& shown = !picture.base.isNull() && density <= 2 ? picture.base : picture.picture;
+  const QRectF source(QPointF(0, 0), shown.size());
   if (imageCropPresetLook(preset).cover) {
-    painter.drawImage(QRectF(QPointF(0, 0), content), picture.picture, source);
+    painter.drawImage(QRectF(QPointF(0, 0), content), shown, source);
   } else {
     // Below: the blurred copy covering the frame, centred; above: the whole picture, centred.
     const QSizeF cover = coverSize(picture.picture.size(), content);
@@ -178,7 +212,7 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
     painter.drawImage(coverRect, picture.blurred, QRectF(QPointF(0, 0), picture.blurred.size()));
     const QSizeF fit = fitSize(picture.picture.size(), content);
     const QRectF fitRect(QPointF((content.width() - fit.width()) / 2, (content.height() - fit.height()) / 2), fit);
-    painter.drawImage(fitRect, picture.picture, source);
+    painter.drawImage(fitRect, shown, source);
   }
   painter.restore();
 }
@@ -192,53 +226,6 @@ QImage captureImageCrop(const ImageCropPicture& picture, AppImageCropPreset pres
   QPainter painter(&out);
   paintImageCropContent(painter, picture, preset, geometry, QRectF(QPointF(0, 0), picture.frame));
   painter.end();
-  return out;
-}
-
-namespace {
-
-// One box pass of `radius` along rows (horizontal) or columns, on premultiplied pixels.
-void boxPass(QImage& image, int radius, bool horizontal) {
-  const int w = image.width();
-  const int h = image.height();
-  const int lines = horizontal ? h : w;
-  const int length = horizontal ? w : h;
-  const int window = 2 * radius + 1;
-  std::vector<QRgb> line(static_cast<size_t>(length));
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> QRgb& {
-      return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i] : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
-    };
-    for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
-    auto pixel = [&](int i) { return line[size_t(std::clamp(i, 0, length - 1))]; };
-    std::array<int, 4> sum{0, 0, 0, 0};
-    for (int i = -radius; i <= radius; ++i) {
-      const QRgb p = pixel(i);
-      sum[0] += qAlpha(p), sum[1] += qRed(p), sum[2] += qGreen(p), sum[3] += qBlue(p);
-    }
-    for (int i = 0; i < length; ++i) {
-      at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
-      const QRgb out = pixel(i - radius);
-      const QRgb in = pixel(i + radius + 1);
-      sum[0] += qAlpha(in) - qAlpha(out), sum[1] += qRed(in) - qRed(out);
-      sum[2] += qGreen(in) - qGreen(out), sum[3] += qBlue(in) - qBlue(out);
-    }
-  }
-}
-
-}  // namespace
-
-QImage blurredImage(const QImage& image, qreal sigma) {
-  if (image.isNull()) return {};
-  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (!(sigma > 0)) return out;
-  // Three boxes whose combined variance is sigma²: each of width sqrt(12 σ² / 3 + 1).
-  const int width = std::max(1, int(std::lround(std::sqrt(4 * sigma * sigma + 1))));
-  const int radius = std::max(1, width / 2);
-  for (int pass = 0; pass < 3; ++pass) {
-    boxPass(out, radius, true);
-    boxPass(out, radius, false);
-  }
   return out;
 }
 

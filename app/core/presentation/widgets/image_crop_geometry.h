@@ -89,6 +89,9 @@ class ImageCropGeometry {
 // its blurred cover-sized copy.
 struct ImageCropPicture {
   QImage picture;
+  // The picture averaged down to twice its drawn size at scale 1 (null when the picture is no
+  // larger), so a pan over a large photograph does not rescale all of its pixels on every paint.
+  QImage base;
   QImage blurred;  // null for `circle`
   QSizeF frame;
 
@@ -103,7 +106,8 @@ ImageCropPicture prepareImageCropPicture(const QImage& picture, QSizeF frame, Ap
 // The frame's clip: its rounded rectangle, or the inscribed oval for `circle`.
 QPainterPath imageCropClip(AppImageCropPreset preset, QRectF frame);
 
-// Paints the clipped content of the frame at `frame` (no background, no guide).
+// Paints the clipped content of the frame at `frame` (no background, no guide). The painter's
+// device pixel ratio decides whether the averaged copy is sharp enough.
 void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, AppImageCropPreset preset,
                            const ImageCropGeometry& geometry, QRectF frame);
 
@@ -111,8 +115,5 @@ void paintImageCropContent(QPainter& painter, const ImageCropPicture& picture, A
 // device pixel ratio of 1, transparent outside the clip. Null when there is nothing to capture.
 QImage captureImageCrop(const ImageCropPicture& picture, AppImageCropPreset preset,
                         const ImageCropGeometry& geometry);
-
-// A Gaussian-like blur (three box passes) of `image` with `sigma` in pixels, edges clamped.
-QImage blurredImage(const QImage& image, qreal sigma);
 
 }  // namespace brivel

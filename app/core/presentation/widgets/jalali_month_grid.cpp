@@ -80,6 +80,13 @@ bool JalaliDatePickerModel::select(int day) {
   return true;
 }
 
+bool JalaliDatePickerModel::selectDate(QDate date) {
+  if (!date.isValid() || !range_.contains(date)) return false;
+  selected_ = toJalali(date);
+  visible_ = monthOf(date);
+  return true;
+}
+
 bool JalaliDatePickerModel::isSelected(int day) const {
   return selected_.year == visible_.year && selected_.month == visible_.month && selected_.day == day;
 }

@@ -73,6 +73,8 @@ class JalaliDatePickerModel {
   bool isSelectable(int day) const;
   // Chooses `day` of the visible month; false (and nothing changes) when it is not selectable.
   bool select(int day);
+  // Chooses `date` and shows its month; false (and nothing changes) outside the range.
+  bool selectDate(QDate date);
   bool isSelected(int day) const;
   bool isToday(int day) const;
 

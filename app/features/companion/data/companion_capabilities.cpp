@@ -9,8 +9,12 @@ CompanionCapabilities& CompanionCapabilities::instance() {
 
 QCoro::Task<bool> CompanionCapabilities::ensureLoaded(Loader load) {
   if (loaded_) co_return isTrainer_;
-  if (!pending_) pending_ = SharedTask<bool>::start(runLoad(std::move(load), epoch_));
-  const std::shared_ptr<SharedTask<bool>> pending = pending_;
+  std::shared_ptr<SharedTask<bool>> pending = pending_;
+  if (!pending) {
+    pending = SharedTask<bool>::start(runLoad(std::move(load), epoch_));
+    // A load that answered at once has already finished with the pending slot.
+    if (!pending->isDone()) pending_ = pending;
+  }
   co_return co_await pending->wait();
 }
 

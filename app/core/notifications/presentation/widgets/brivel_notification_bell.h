@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QToolButton>
@@ -11,36 +12,51 @@
 #include <QCoroTask>
 
 #include "app/core/notifications/domain/brivel_inbox_notification.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/notifications/presentation/widgets/notification_navigation.h"
+#include "app/core/theme/adaptive_color.h"
 
-class QLabel;
-class QPainter;
 class QVBoxLayout;
 
 namespace brivel {
 
+class AppButton;
 class Clock;
-class NotificationInboxViewModel;
+class PopIn;
 
 // "همین الان", minutes, hours of today, "دیروز، hh:mm", days up to a week, else the Jalali date.
 QString relativeTime(const QDateTime& time, const QDateTime& now);
 
-// The outlined bell inside `area`.
-void paintNotificationBell(QPainter& painter, const QRectF& area, const QColor& color);
+// How an audience looks in the inbox: the chip's label and accent, the icon's accent.
+struct NotificationAudienceLook {
+  QString chipLabel;
+  AdaptiveColor chipAccent;
+  AdaptiveColor iconAccent;
+};
+NotificationAudienceLook audienceLook(NotificationAudience audience);
 
-// The bell drawn in the text colour, for the button and the live toast.
-class NotificationBellGlyph : public QWidget {
+// The red count over the bell: the count below 100, "۹۹+" from 100 on, in Persian digits.
+class NotificationUnreadBadge : public QWidget {
   Q_OBJECT
  public:
-  using QWidget::QWidget;
+  explicit NotificationUnreadBadge(int count, QWidget* parent = nullptr);
+
+  static QString textFor(int count);
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
 };
 
 class BrivelNotificationBell : public QToolButton {
   Q_OBJECT
  public:
+  static constexpr int kIconSize = 22;
+
   // Over NotificationInboxViewModel::instance(), the system clock and the application's router.
   explicit BrivelNotificationBell(QWidget* parent = nullptr);
   BrivelNotificationBell(NotificationInboxViewModel& inbox, Clock& clock, NotificationNavigation navigation,
@@ -50,8 +66,13 @@ class BrivelNotificationBell : public QToolButton {
   // Bells of `inbox` on screen now.
   static int bellsOnScreen(const NotificationInboxViewModel& inbox);
 
+  // The badge on screen, null without unread items.
+  NotificationUnreadBadge* badge() const;
+
   // Opens the inbox sheet in the window's overlay host; ends when the sheet closes.
   QCoro::Task<void> openInbox();
+
+  QSize sizeHint() const override { return {40, 40}; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,11 +84,14 @@ class BrivelNotificationBell : public QToolButton {
   void arrive();
   void leave();
   void updateBadge();
+  void placeBadge();
 
   NotificationInboxViewModel& inbox_;
   Clock& clock_;
   NotificationNavigation navigation_;
-  QLabel* badge_ = nullptr;
+  // Keyed by the count: a new count pops a new badge in.
+  QPointer<PopIn> badge_;
+  int badgeCount_ = 0;
   bool onScreen_ = false;
 };
 
@@ -83,6 +107,9 @@ class NotificationInboxSheet : public QWidget {
   // has one.
   QCoro::Task<void> openItem(BrivelInboxNotification item);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void rebuild();
   QWidget* itemRow(const BrivelInboxNotification& item);
@@ -90,8 +117,11 @@ class NotificationInboxSheet : public QWidget {
   NotificationInboxViewModel& inbox_;
   Clock& clock_;
   NotificationNavigation navigation_;
-  QWidget* markAll_ = nullptr;
+  AppButton* markAll_ = nullptr;
+  QWidget* scroll_ = nullptr;
   QVBoxLayout* list_ = nullptr;
+  // Read state of each item at the last rebuild: a row that turned read blends its tint.
+  QHash<qint64, bool> wasRead_;
 };
 
 }  // namespace brivel

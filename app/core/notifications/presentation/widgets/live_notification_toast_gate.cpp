@@ -1,18 +1,18 @@
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
-#include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
@@ -43,65 +43,32 @@ std::optional<QString> liveToastTarget(const QList<BrivelInboxNotification>& bat
 
 namespace {
 
-// The toast itself; a drag of a few centimetres to the right sends it away.
-class LiveNotificationToast final : public QWidget {
-  Q_OBJECT
- public:
-  LiveNotificationToast(const LiveToastSummary& summary, bool withAction) {
-    setObjectName(QStringLiteral("liveNotificationToast"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
-
-    auto* icon = new NotificationBellGlyph(this);
-    icon->setFixedSize(32, 32);
-    row->addWidget(icon, 0, Qt::AlignTop);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new QLabel(summary.title, this);
-    title->setObjectName(QStringLiteral("liveToastTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    texts->addWidget(title);
-    if (!summary.body.isEmpty()) {
-      auto* body = new QLabel(summary.body, this);
-      body->setObjectName(QStringLiteral("liveToastBody"));
-      body->setTextFormat(Qt::PlainText);
-      body->setWordWrap(true);
-      texts->addWidget(body);
-    }
-    row->addLayout(texts, 1);
-
-    if (withAction) {
-      auto* action = new QPushButton(QStringLiteral("مشاهده"), this);
-      action->setObjectName(QStringLiteral("liveToastAction"));
-      action->setCursor(Qt::PointingHandCursor);
-      connect(action, &QPushButton::clicked, this, &LiveNotificationToast::acted);
-      row->addWidget(action, 0, Qt::AlignVCenter);
-    }
-    setStyleSheet(QStringLiteral("#liveNotificationToast { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(QColor(AppColors::surfaceRaised).name(), QColor(AppColors::border).name()));
+// What the snack bar carries: the bell in a small icon box, the title on one line and the body
+// in at most four.
+QWidget* toastContent(const LiveToastSummary& summary) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("liveNotificationToast"));
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(AppSpacing::md);
+  AppIconBoxStyle iconStyle;
+  iconStyle.iconSize = 18;
+  row->addWidget(new AppIconBox(AppIcon::bell, 32, AppColors::brand, iconStyle, content), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(AppSpacing::xxs);
+  AppTextStyle titleStyle = AppTextStyles::size13.c(AppColors::textPrimary);
+  titleStyle.weight = QFont::DemiBold;
+  auto* title = new AppText(summary.title, titleStyle, 1, content);
+  title->setObjectName(QStringLiteral("liveToastTitle"));
+  texts->addWidget(title);
+  if (!summary.body.isEmpty()) {
+    auto* body = new AppText(summary.body, AppTextStyles::size12.c(AppColors::textSecondary), 4, content);
+    body->setObjectName(QStringLiteral("liveToastBody"));
+    texts->addWidget(body);
   }
-
- Q_SIGNALS:
-  void acted();
-  void swipedAway();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { pressX_ = event->position().x(); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (pressX_ && event->position().x() - *pressX_ > kSwipeDistance) Q_EMIT swipedAway();
-    pressX_.reset();
-  }
-
- private:
-  static constexpr qreal kSwipeDistance = 48;
-  std::optional<qreal> pressX_;
-};
+  row->addLayout(texts, 1);
+  return content;
+}
 
 }  // namespace
 
@@ -119,26 +86,30 @@ LiveNotificationToastGate::LiveNotificationToastGate(QWidget* child, Notificatio
 }
 
 void LiveNotificationToastGate::showBatch(const QList<BrivelInboxNotification>& batch) {
-  if (batch.isEmpty()) return;
-  OverlayHost* host = OverlayHost::of(this);
-  if (!host) return;
+  if (batch.isEmpty() || !OverlayHost::of(this)) return;
   const std::optional<QString> target = liveToastTarget(batch, navigation_);
-  auto* toast = new LiveNotificationToast(liveToastSummary(batch), target.has_value());
-  if (target) connect(toast, &LiveNotificationToast::acted, this, [this, batch, target = *target] { act(batch, target); });
-  connect(toast, &LiveNotificationToast::swipedAway, this, [this, toast] {
-    if (OverlayHost* h = OverlayHost::of(this)) h->removeToastWidget(toast);
-  });
-  // The host replaces the toast on screen with this one.
-  host->showToastWidget(toast);
-  toast_ = toast;
+  AppSnackBarArgs args;
+  if (target) {
+    QPointer<LiveNotificationToastGate> self(this);
+    args.action = AppSnackBarAction{QStringLiteral("مشاهده"), [self, batch, target = *target] {
+                                      if (self) self->act(batch, target);
+                                    }};
+  }
+  // It stays until it is swiped away, acted on or replaced by the next batch.
+  args.persist = true;
+  args.type = ToastType::info;
+  AppSnackBar* bar = appSnackBar(toastContent(liveToastSummary(batch)), std::move(args));
+  // The bell in its box stands where the kind's sign would.
+  if (QWidget* sign = bar->findChild<QWidget*>(QStringLiteral("toastSign"), Qt::FindDirectChildrenOnly)) sign->hide();
+  // Shown in place of the toast or bar on screen.
+  showAppSnackBar(this, bar);
+  toast_ = bar;
 }
 
 void LiveNotificationToastGate::act(const QList<BrivelInboxNotification>& batch, const QString& target) {
-  if (OverlayHost* host = OverlayHost::of(this); host && toast_) host->removeToastWidget(toast_);
   for (const BrivelInboxNotification& item : batch) inbox_.markRead(item);  // not awaited
   if (navigation_.go) navigation_.go(target);
 }
 
 }  // namespace brivel
 
-#include "live_notification_toast_gate.moc"

@@ -1,0 +1,77 @@
+// A long list under a header that becomes two columns on wide pages. Only the rows on screen
+// have views; a row that scrolls away gives its view back to the item builder for another item,
+// so tens of thousands of items cost a screenful of widgets.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QMargins>
+
+#include <functional>
+#include <memory>
+
+#include "app/core/widgets/virtual_rows.h"
+
+namespace brivel {
+
+// Builds the view of item `index`; `recycled` is a view of another item to fill and return (or
+// null), as RowBuilder.
+using ItemBuilder = std::function<QWidget*(QWidget* recycled, int index)>;
+
+struct AppAdaptiveListArgs {
+  int itemCount = 0;
+  ItemBuilder itemBuilder;
+  // Outside the list; its sides also count against the width before the two-column test.
+  QMargins padding;
+  // The first row, before the items; the list owns it. May be null.
+  QWidget* header = nullptr;
+  int spacing = 12;
+};
+
+class AppAdaptiveList : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr int kWideWidth = 620;
+
+  explicit AppAdaptiveList(AppAdaptiveListArgs args, QWidget* parent = nullptr);
+  ~AppAdaptiveList() override;
+
+  // Two items side by side when the width less the padding's sides is at least 620.
+  static bool isWideAt(int width, const QMargins& padding);
+  bool isWide() const { return wide_; }
+  // Rows after the header: ceil(count / 2) when wide, count otherwise.
+  int itemRowCount() const;
+  int itemCount() const { return args_.itemCount; }
+
+  // Other items: views are rebuilt and heights measured anew.
+  void setItemCount(int count);
+  // The items changed in place: the rows on screen are built again.
+  void reload();
+
+  QWidget* header() const { return args_.header; }
+  // The view of item `index` while it is on screen, else null.
+  QWidget* itemView(int index) const;
+  // Widgets the list holds for its rows (on screen and kept for reuse).
+  int rowViewCount() const;
+  // Height of all rows with the padding (rows not seen yet at the average height).
+  qint64 contentHeight() const;
+  void scrollToTop();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void rebuildRows();
+  int headerHeight() const;
+  qint64 rowsOrigin() const;
+  void arrange();
+  void updateRange();
+
+  AppAdaptiveListArgs args_;
+  std::unique_ptr<VirtualRows> rows_;
+  bool wide_ = false;
+  bool arranging_ = false;
+};
+
+}  // namespace brivel

@@ -1,0 +1,200 @@
+#include "app/core/widgets/app_card_grid.h"
+
+#include <QEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+#include "app/core/widgets/virtual_rows.h"
+
+namespace brivel {
+
+namespace {
+
+int heightAt(QWidget* view, int width) {
+  return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+}
+
+// Visible band around the screen that is built ahead, so a short scroll finds its cards ready.
+constexpr int kOverscan = 120;
+
+}  // namespace
+
+AppCardGrid::AppCardGrid(QList<QWidget*> children, int spacing, QWidget* parent)
+    : QWidget(parent), children_(std::move(children)), spacing_(spacing) {
+  setObjectName(QStringLiteral("appCardGrid"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  for (QWidget* child : children_) child->setParent(this);
+}
+
+AppCardGrid::AppCardGrid(int count, ItemBuilder builder, int spacing, QWidget* parent)
+    : QWidget(parent), spacing_(spacing), lazyCount_(std::max(0, count)), builder_(std::move(builder)) {
+  setObjectName(QStringLiteral("appCardGrid"));
+  columns_[0] = std::make_unique<VirtualRows>(this, spacing_);
+  columns_[1] = std::make_unique<VirtualRows>(this, spacing_);
+}
+
+AppCardGrid::~AppCardGrid() = default;
+
+int AppCardGrid::count() const { return isLazy() ? lazyCount_ : int(children_.size()); }
+
+int AppCardGrid::columnWidth(int width, bool wide) const { return wide ? std::max(0, (width - spacing_) / 2) : width; }
+
+int AppCardGrid::heightForWidth(int width) const {
+  const bool wide = isWideAt(width, count());
+  if (isLazy()) {
+    if (columnsWide_ != int(wide) || columns_[0]->width() != columnWidth(width, wide)) {
+      // Not laid out at this width yet: every card at the height seen so far, or a guess.
+      const int rows = wide ? (lazyCount_ + 1) / 2 : lazyCount_;
+      const qint64 each = columns_[0]->count() > 0 ? columns_[0]->rowHeight(0) : 56;
+      return int(std::min<qint64>(QWIDGETSIZE_MAX, rows > 0 ? rows * (each + spacing_) - spacing_ : 0));
+    }
+    return int(std::min<qint64>(QWIDGETSIZE_MAX, std::max(columns_[0]->totalHeight(), columns_[1]->totalHeight())));
+  }
+  const int w = columnWidth(width, wide);
+  int heights[2] = {0, 0};
+  for (int i = 0; i < children_.size(); ++i) {
+    int& column = heights[wide ? i % 2 : 0];
+    column += (column > 0 ? spacing_ : 0) + heightAt(children_[i], w);
+  }
+  return std::max(heights[0], heights[1]);
+}
+
+QSize AppCardGrid::sizeHint() const {
+  const int w = width() > 0 ? width() : 360;
+  return {w, heightForWidth(w)};
+}
+
+QWidget* AppCardGrid::cardView(int index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  if (!isLazy()) return children_[index];
+  const bool wide = columnsWide_ == 1;
+  return columns_[wide ? index % 2 : 0]->viewAt(wide ? index / 2 : index);
+}
+
+int AppCardGrid::cardViewCount() const {
+  return isLazy() ? columns_[0]->viewCount() + columns_[1]->viewCount() : int(children_.size());
+}
+
+void AppCardGrid::reload() {
+  if (!isLazy()) return;
+  columns_[0]->rebind();
+  columns_[1]->rebind();
+  arrangeLazy();
+}
+
+void AppCardGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isLazy())
+    arrangeLazy();
+  else
+    arrangeViews();
+}
+
+void AppCardGrid::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (isLazy()) arrangeLazy();
+}
+
+bool AppCardGrid::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+      // A card changed its size: place the cards again and let the page lay the grid out anew.
+      if (!isLazy()) {
+        arrangeViews();
+        updateGeometry();
+      }
+      break;
+    case QEvent::Show:
+    case QEvent::ParentChange:
+      if (isLazy()) {
+        watchAncestors();
+        arrangeLazy();
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+bool AppCardGrid::eventFilter(QObject*, QEvent* event) {
+  // A scroller moves the page under its viewport: the cards on screen change.
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) arrangeLazy();
+  if (event->type() == QEvent::ParentChange) watchAncestors();
+  return false;
+}
+
+void AppCardGrid::watchAncestors() {
+  for (const QPointer<QWidget>& w : std::as_const(watched_))
+    if (w) w->removeEventFilter(this);
+  watched_.clear();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    w->installEventFilter(this);
+    watched_ << w;
+  }
+}
+
+void AppCardGrid::arrangeViews() {
+  const bool wide = isWide();
+  const int w = columnWidth(width(), wide);
+  int y[2] = {0, 0};
+  for (int i = 0; i < children_.size(); ++i) {
+    const int column = wide ? i % 2 : 0;
+    const int h = heightAt(children_[i], w);
+    const QRect box(column == 0 ? 0 : width() - w, y[column], w, h);
+    children_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+    y[column] += h + spacing_;
+  }
+}
+
+void AppCardGrid::resetColumns(bool wide) {
+  columnsWide_ = int(wide);
+  const ItemBuilder build = builder_;
+  if (!wide) {
+    columns_[0]->reset(lazyCount_, build);
+    columns_[1]->reset(0, build);
+    return;
+  }
+  columns_[0]->reset((lazyCount_ + 1) / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row); });
+  columns_[1]->reset(lazyCount_ / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row + 1); });
+}
+
+QRect AppCardGrid::visibleBand() const {
+  QRect band = rect();
+  QPoint offset(0, 0);
+  const QWidget* w = this;
+  while (const QWidget* parent = w->parentWidget()) {
+    offset += w->pos();
+    band = band.intersected(parent->rect().translated(-offset));
+    if (band.isEmpty() || w->isWindow()) break;
+    w = parent;
+  }
+  return band;
+}
+
+void AppCardGrid::arrangeLazy() {
+  if (arranging_ || !isVisible()) return;
+  arranging_ = true;
+  const bool wide = isWide();
+  if (columnsWide_ != int(wide)) resetColumns(wide);
+  const int w = columnWidth(width(), wide);
+  const QRect band = visibleBand();
+  const qint64 top = band.isEmpty() ? 0 : band.top() - kOverscan;
+  const qint64 bottom = band.isEmpty() ? 0 : band.bottom() + 1 + kOverscan;
+  for (int column = 0; column < 2; ++column) {
+    VirtualRows& rows = *columns_[column];
+    rows.setWidth(w);
+    const QRect box = QStyle::visualRect(layoutDirection(), rect(), QRect(column == 0 ? 0 : width() - w, 0, w, 1));
+    rows.layout(top, bottom, box.x(), 0);
+  }
+  const qint64 height = std::max(columns_[0]->totalHeight(), columns_[1]->totalHeight());
+  arranging_ = false;
+  // Measured cards change the grid's height: the page lays it out again.
+  if (height != lastHeight_) {
+    lastHeight_ = height;
+    updateGeometry();
+  }
+}
+
+}  // namespace brivel

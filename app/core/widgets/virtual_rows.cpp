@@ -1,0 +1,153 @@
+#include "app/core/widgets/virtual_rows.h"
+
+#include <algorithm>
+
+namespace brivel {
+
+namespace {
+
+// Rows measured before the estimate stops moving: enough to average a screenful, few enough that
+// later rows never shift the rows already on screen.
+constexpr int kEstimateSamples = 24;
+
+}  // namespace
+
+VirtualRows::VirtualRows(QWidget* host, int spacing) : host_(host), spacing_(spacing) { tops_.push_back(0); }
+
+VirtualRows::~VirtualRows() = default;  // the views are the host's children
+
+void VirtualRows::reset(int count, RowBuilder builder) {
+  for (QWidget* view : std::as_const(live_)) delete view;
+  for (QWidget* view : std::as_const(pool_)) delete view;
+  live_.clear();
+  pool_.clear();
+  count_ = std::max(0, count);
+  builder_ = std::move(builder);
+  heights_.assign(size_t(count_), -1);
+  tops_.assign(size_t(count_) + 1, 0);
+  dirtyFrom_ = 0;
+  measuredSum_ = 0;
+  measuredCount_ = 0;
+}
+
+void VirtualRows::setWidth(int width) {
+  if (width == width_) return;
+  width_ = width;
+  std::fill(heights_.begin(), heights_.end(), -1);
+  measuredSum_ = 0;
+  measuredCount_ = 0;
+  dirtyFrom_ = 0;
+}
+
+void VirtualRows::setEstimate(int height) {
+  if (height == estimate_) return;
+  estimate_ = height;
+  dirtyFrom_ = 0;
+}
+
+int VirtualRows::rowHeight(int row) const {
+  const int h = heights_[size_t(row)];
+  return h >= 0 ? h : estimate_;
+}
+
+void VirtualRows::ensureTops() const {
+  if (dirtyFrom_ >= count_) return;
+  // The first stale top follows from the row above it, whose own top is still right.
+  qint64 y = dirtyFrom_ == 0 ? 0 : tops_[size_t(dirtyFrom_ - 1)] + rowHeight(dirtyFrom_ - 1) + spacing_;
+  for (int row = dirtyFrom_; row < count_; ++row) {
+    tops_[size_t(row)] = y;
+    y += rowHeight(row) + spacing_;
+  }
+  tops_[size_t(count_)] = y;
+  dirtyFrom_ = count_;
+}
+
+qint64 VirtualRows::totalHeight() const {
+  if (count_ == 0) return 0;
+  ensureTops();
+  return tops_[size_t(count_)] - spacing_;
+}
+
+qint64 VirtualRows::rowTop(int row) const {
+  ensureTops();
+  return tops_[size_t(std::clamp(row, 0, count_))];
+}
+
+int VirtualRows::rowAt(qint64 y) const {
+  if (count_ == 0) return 0;
+  ensureTops();
+  const auto end = tops_.begin() + count_;
+  const auto it = std::upper_bound(tops_.begin(), end, y);
+  return std::clamp(int(it - tops_.begin()) - 1, 0, count_ - 1);
+}
+
+int VirtualRows::measure(QWidget* view) const {
+  if (view->hasHeightForWidth()) return std::max(0, view->heightForWidth(width_));
+  return std::max(0, view->sizeHint().height());
+}
+
+QWidget* VirtualRows::bind(QWidget* recycled, int row) {
+  QWidget* view = builder_(recycled, row);
+  if (recycled && view != recycled) delete recycled;
+  if (view && view->parentWidget() != host_) view->setParent(host_);
+  return view;
+}
+
+qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
+  if (count_ == 0 || width_ <= 0 || bottom <= top) {
+    for (QWidget* view : std::as_const(live_)) {
+      view->hide();
+      pool_ << view;
+    }
+    live_.clear();
+    return 0;
+  }
+  ensureTops();
+  const int first = rowAt(top);
+  qint64 grewAbove = 0;
+  int changedFrom = count_;
+  QHash<int, QWidget*> shown;
+  qint64 y = tops_[size_t(first)];
+  int row = first;
+  for (; row < count_ && y < bottom; ++row) {
+    QWidget* view = live_.take(row);
+    if (!view) view = bind(pool_.isEmpty() ? nullptr : pool_.takeLast(), row);
+    if (!view) continue;
+    shown.insert(row, view);
+    if (heights_[size_t(row)] < 0) {
+      const int was = rowHeight(row);
+      const int h = measure(view);
+      heights_[size_t(row)] = h;
+      if (measuredCount_ < kEstimateSamples) {
+        measuredSum_ += h;
+        ++measuredCount_;
+      }
+      if (h != was) {
+        changedFrom = std::min(changedFrom, row + 1);
+        if (y + was + spacing_ <= top) grewAbove += h - was;
+      }
+    }
+    const int h = heights_[size_t(row)];
+    view->setGeometry(left, int(y - origin), width_, h);
+    if (view->isHidden()) view->show();
+    y += h + spacing_;
+  }
+  for (QWidget* view : std::as_const(live_)) {
+    view->hide();
+    pool_ << view;
+  }
+  live_ = std::move(shown);
+  if (changedFrom < count_) dirtyFrom_ = std::min(dirtyFrom_, changedFrom);
+  if (measuredCount_ > 0 && measuredCount_ <= kEstimateSamples) setEstimate(int(measuredSum_ / measuredCount_));
+  return grewAbove;
+}
+
+void VirtualRows::rebind() {
+  for (auto it = live_.begin(); it != live_.end(); ++it) {
+    it.value() = bind(it.value(), it.key());
+    heights_[size_t(it.key())] = -1;
+  }
+  dirtyFrom_ = 0;
+}
+
+}  // namespace brivel

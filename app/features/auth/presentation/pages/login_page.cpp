@@ -1,0 +1,361 @@
+#include "app/features/auth/presentation/pages/login_page.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/motion/app_animated_background.h"
+#include "app/core/motion/blur_text.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/motion/motion_effect.h"
+#include "app/core/motion/word_rotate.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/platform/clock.h"
+#include "app/core/router/app_router.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/auth/presentation/widgets/forgot_password_step.h"
+#include "app/features/auth/presentation/widgets/login_steps.h"
+
+namespace brivel {
+namespace {
+
+// The brand panel keeps one dark look in both themes; its colours are the dark values of the
+// theme's own pairs.
+const AdaptiveColor kPanelGround = AdaptiveColor::fixed(AppColors::background.darkRgba());
+const AdaptiveColor kPanelText = AdaptiveColor::fixed(AppColors::textPrimary.darkRgba());
+const AdaptiveColor kPanelOrange = AdaptiveColor::fixed(AppColors::orange.darkRgba());
+const AdaptiveColor kPanelBlue = AdaptiveColor::fixed(AppColors::brand.darkRgba());
+const AdaptiveColor kPanelViolet = AdaptiveColor::fixed(AppColors::violet.darkRgba());
+
+// The product mark: a paw in a rounded accent square beside the name. `onDark` keeps the light
+// lettering of dark grounds whatever the theme.
+class LoginLogo final : public QWidget {
+ public:
+  LoginLogo(int size, bool onDark, QWidget* parent) : QWidget(parent), size_(size), onDark_(onDark) {
+    setObjectName(QStringLiteral("login-logo"));
+    setFixedHeight(size);
+    QFont font = AppTextStyles::size20.font();
+    font.setPixelSize(size * 9 / 20);
+    font.setWeight(QFont::Bold);
+    font_ = font;
+    setMinimumWidth(size + AppSpacing::sm + QFontMetrics(font_).horizontalAdvance(name()) + 4);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(layoutDirection());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF square(rtl ? width() - size_ : 0, 0, size_, size_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(onDark_ ? kPanelBlue.resolved() : AppColors::brand.resolved());
+    painter.drawRoundedRect(square, size_ * 0.28, size_ * 0.28);
+    const qreal inset = size_ * 0.22;
+    paintAppIcon(painter, AppIcon::paw, square.adjusted(inset, inset, -inset, -inset), Qt::white, size_ / 16.0);
+    painter.setFont(font_);
+    painter.setPen(onDark_ ? kPanelText.resolved() : AppColors::textPrimary.resolved());
+    const QRectF text = rtl ? QRectF(0, 0, width() - size_ - AppSpacing::sm, height()) : QRectF(size_ + AppSpacing::sm, 0, width(), height());
+    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name());
+  }
+
+ private:
+  static QString name() { return QStringLiteral("بریول"); }
+  int size_;
+  bool onDark_;
+  QFont font_;
+};
+
+// The brand card of wide windows: galaxy and aurora backdrops under the logo, the sentence that
+// comes in word by word, and the rotating panel kinds.
+class LoginBrandPanel final : public QWidget {
+ public:
+  explicit LoginBrandPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("brand-panel"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new LoginLogo(56, true, content), 0, Qt::AlignLeading);
+    column->addSpacing(40);
+    AppTextStyle headline = AppTextStyles::size24.c(kPanelText);
+    headline.lineHeight = 1.6;
+    auto* sentence = new BlurText(QStringLiteral("همهی خدمات بریول، در یک میز کار حرفهای"), headline, content);
+    sentence->setObjectName(QStringLiteral("brand-sentence"));
+    column->addWidget(sentence);
+    column->addSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto* lead = new AppText(QStringLiteral("پنل همکاران برای"), AppTextStyles::size14.c(kPanelText.withAlpha(179)), 1, content);
+    lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(lead);
+    row->addSpacing(QFontMetrics(AppTextStyles::size14.font()).horizontalAdvance(QLatin1Char(' ')));
+    auto* kinds = new WordRotate({QStringLiteral("فروشگاهها"), QStringLiteral("کلینیکها"), QStringLiteral("نمایندگیها"), QStringLiteral("رانندگان پتولان")},
+                                 AppTextStyles::size14.c(kPanelOrange), std::chrono::milliseconds(2400), content);
+    kinds->setObjectName(QStringLiteral("brand-kinds"));
+    kinds->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    row->addWidget(kinds);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+
+    auto* aurora = new AppAnimatedBackground(AppMotionBackgroundKind::aurora, {kPanelBlue, kPanelOrange, kPanelViolet}, content);
+    galaxy_ = new AppAnimatedBackground(AppMotionBackgroundKind::galaxy, {kPanelBlue, kPanelOrange}, aurora, this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(1, 1, 1, 1);
+    fill->addWidget(galaxy_);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    // The backdrops end at the card's rounded edge.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(galaxy_->rect()), AppRadius::xl, AppRadius::xl);
+    galaxy_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppColors::border.resolved(), 1));
+    painter.setBrush(kPanelGround.resolved());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::xl, AppRadius::xl);
+  }
+
+ private:
+  AppAnimatedBackground* galaxy_;
+};
+
+QWidget* formPanel(QWidget* stepHost, QWidget* narrowLogo, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("form-panel"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(narrowLogo, 0, Qt::AlignLeading);
+  column->addSpacing(24);
+  auto* title = new AppText(QStringLiteral("ورود به بریول همکار"), AppTextStyles::size20.c(AppColors::textPrimary), 1, panel);
+  title->setObjectName(QStringLiteral("login-title"));
+  column->addWidget(title);
+  column->addSpacing(4);
+  column->addWidget(new AppText(QStringLiteral("برای ادامه با شماره موبایل خود وارد شوید."), AppTextStyles::size13.c(AppColors::textSecondary), 0, panel));
+  column->addSpacing(24);
+  column->addWidget(stepHost);
+  column->addSpacing(32);
+  auto* version = new AppText(QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه 1.0.36"), AppTextStyles::size11.c(AppColors::textMuted), 1, panel);
+  version->setAlignment(Qt::AlignHCenter);
+  column->addWidget(version, 0, Qt::AlignHCenter);
+  column->addSpacing(4);
+  auto* credit = new AppText(QStringLiteral("ساخته‌شده برای همکاران بریول"), AppTextStyles::size11.c(AppColors::textMuted.withAlpha(179)), 1, panel);
+  credit->setAlignment(Qt::AlignHCenter);
+  // The joiner inside "ساخته‌شده" is measured a little short; leave the line room.
+  credit->setMinimumWidth(credit->sizeHint().width() + AppSpacing::sm);
+  column->addWidget(credit, 0, Qt::AlignHCenter);
+  return panel;
+}
+
+}  // namespace
+
+LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      transport_(options_.transport ? options_.transport : &DioClient::instance().httpClient()),
+      timers_(options_.timers ? options_.timers : &TimerSource::system()) {
+  setObjectName(QStringLiteral("login-page"));
+  if (!options_.navigate) options_.navigate = [](const QString& location) { AppRouter::router().go(location); };
+  cubit_ = new AuthCubit(std::make_shared<AuthApi>(*transport_), options_.services, this);
+  connect(cubit_, &AuthCubit::stateChanged, this, &LoginPage::onState);
+
+  stepChange_ = new MotionAnimation(kStepChangeMs, this);
+  connect(stepChange_, &QVariantAnimation::valueChanged, this, [this] {
+    if (!stepEffect_ || !step_) return;
+    const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(stepChange_->t());
+    stepEffect_->setOpacity(eased);
+    stepEffect_->setShift(QPointF(-0.04 * step_->width() * (1 - eased), 0));
+  });
+  connect(stepChange_, &QAbstractAnimation::finished, this, [this] {
+    // At rest the step paints directly (a graphics effect loses the right-to-left direction).
+    if (step_ && step_->graphicsEffect() == stepEffect_) step_->setGraphicsEffect(nullptr);
+  });
+
+  // Form side: scrollable, the column centred.
+  auto* content = new QWidget;
+  auto* halves = new QHBoxLayout(content);
+  halves->setContentsMargins(0, 0, 0, 0);
+  halves->setSpacing(0);
+
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("login-scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* centre = new QWidget;
+  auto* vertical = new QVBoxLayout(centre);
+  vertical->setContentsMargins(0, 0, 0, 0);
+  vertical->addStretch(1);
+  auto* horizontal = new QHBoxLayout;
+  horizontal->addStretch(1);
+  column_ = new QWidget(centre);
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(24, 24, 24, 24);
+  stepHost_ = new QWidget(column_);
+  stepHost_->setObjectName(QStringLiteral("step-host"));
+  auto* hostLayout = new QVBoxLayout(stepHost_);
+  hostLayout->setContentsMargins(0, 0, 0, 0);
+  narrowLogo_ = new LoginLogo(48, false, column_);
+  columnLayout->addWidget(formPanel(stepHost_, narrowLogo_, column_));
+  horizontal->addWidget(column_, 100);
+  horizontal->addStretch(1);
+  vertical->addLayout(horizontal);
+  vertical->addStretch(1);
+  scroll_->setWidget(centre);
+  halves->addWidget(scroll_, 1);
+
+  brandSide_ = new QWidget;
+  auto* brandLayout = new QVBoxLayout(brandSide_);
+  brandLayout->setContentsMargins(16, 16, 16, 16);
+  brandLayout->addWidget(new LoginBrandPanel(brandSide_));
+  halves->addWidget(brandSide_, 1);
+
+  auto* backdrop = new AppAnimatedBackground(AppMotionBackgroundKind::mesh, {AppColors::brand, AppColors::orange}, content, this);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(backdrop);
+
+  applyWidth();
+  redraw();
+}
+
+LoginPage::~LoginPage() { cubit_->close(); }
+
+MotionEffect* LoginPage::stepEffect() const {
+  return stepChange_->state() == QAbstractAnimation::Running ? stepEffect_.data() : nullptr;
+}
+
+void LoginPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyWidth();
+}
+
+void LoginPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (step_ && step_->focusTarget()) step_->focusTarget()->setFocus();
+}
+
+void LoginPage::applyWidth() {
+  wide_ = width() >= kWideFromWidth;
+  brandSide_->setVisible(wide_);
+  narrowLogo_->setVisible(!wide_);
+  column_->setMaximumWidth((wide_ ? 420 : 440) + 48);
+}
+
+void LoginPage::onState(const AuthState& state) {
+  state.whenOrNothing([this](const auth_state::Authenticated&) { options_.navigate(QStringLiteral("/profiles")); },
+                      [this](const auth_state::Error& error) { showAppToast(this, error.message, ToastType::error, *timers_); },
+                      [this](const auth_state::NeedOtp&) {
+                        codeText_.clear();
+                        if (auto* otp = qobject_cast<LoginOtpStep*>(step_.data())) otp->clearCode();
+                      });
+  redraw();
+}
+
+void LoginPage::redraw() {
+  const AuthState& published = cubit_->state();
+  const bool busy = published.is<auth_state::Loading>();
+  if (!busy && !published.is<auth_state::Error>()) lastStep_ = published;
+  const QString key = lastStep_.maybeWhen([] { return QStringLiteral("mobile"); },
+                                          [this](const auth_state::NeedPassword&) { return recovering_ ? QStringLiteral("forgot") : QStringLiteral("password"); },
+                                          [](const auth_state::NeedOtp&) { return QStringLiteral("otp"); },
+                                          [](const auth_state::Locked&) { return QStringLiteral("locked"); },
+                                          [](const auth_state::Authenticated&) { return QStringLiteral("authenticated"); });
+  if (key != stepKey_ || !step_) {
+    const bool animate = !stepKey_.isEmpty();
+    stepKey_ = key;
+    placeStep(createStep(key, lastStep_), animate);
+  }
+  step_->setBusy(busy);
+}
+
+LoginStep* LoginPage::createStep(const QString& key, const AuthState& stepState) {
+  if (key == QLatin1String("password")) {
+    auto* step = new LoginPasswordStep(stepState.mobile(), passwordText_);
+    connect(step, &LoginPasswordStep::passwordChanged, this, [this](const QString& text) { passwordText_ = text; });
+    connect(step, &LoginPasswordStep::changeNumber, cubit_, &AuthCubit::reset);
+    connect(step, &LoginPasswordStep::useCode, this, [this] { cubit_->requestOtp(); });
+    connect(step, &LoginPasswordStep::forgot, this, [this] {
+      recovering_ = true;
+      redraw();
+    });
+    connect(step, &LoginPasswordStep::submitted, this, [this](const QString& password) { cubit_->submitPassword(password); });
+    return step;
+  }
+  if (key == QLatin1String("forgot")) {
+    QPointer<AuthCubit> cubit(cubit_);
+    auto done = [cubit](AuthTokens tokens) -> QCoro::Task<void> {
+      if (cubit) co_await cubit->loginWithTokens(std::move(tokens));
+    };
+    auto* step = new ForgotPasswordStep(stepState.mobile(), std::make_shared<AuthApi>(*transport_), done, *timers_);
+    connect(step, &ForgotPasswordStep::leave, this, [this] {
+      recovering_ = false;
+      redraw();
+    });
+    return step;
+  }
+  if (key == QLatin1String("otp")) {
+    auto* step = new LoginOtpStep(stepState.mobile(), codeText_, cubit_->codeLength(), *timers_);
+    connect(step, &LoginOtpStep::codeChanged, this, [this](const QString& code) { codeText_ = code; });
+    connect(step, &LoginOtpStep::changeNumber, cubit_, &AuthCubit::reset);
+    connect(step, &LoginOtpStep::resend, this, [this] { cubit_->resendOtp(); });
+    connect(step, &LoginOtpStep::submitted, this, [this](const QString& code) { cubit_->submitOtp(code); });
+    return step;
+  }
+  if (key == QLatin1String("locked")) {
+    auto* step = new LoginLockedNotice;
+    connect(step, &LoginLockedNotice::back, cubit_, &AuthCubit::reset);
+    return step;
+  }
+  if (key == QLatin1String("authenticated")) {
+    struct Placeholder final : LoginStep {
+      Placeholder() { setObjectName(QStringLiteral("authenticated")); }
+      void setBusy(bool busy) override { busy_ = busy; }
+    };
+    return new Placeholder;
+  }
+  auto* step = new LoginMobileStep(mobileText_);
+  connect(step, &LoginMobileStep::mobileChanged, this, [this](const QString& text) { mobileText_ = text; });
+  connect(step, &LoginMobileStep::submitted, this, [this](const QString& text) { cubit_->submitMobile(text); });
+  return step;
+}
+
+void LoginPage::placeStep(LoginStep* step, bool animate) {
+  if (step_) {
+    // The old step may be the sender of the signal that brought us here.
+    step_->hide();
+    step_->deleteLater();
+  }
+  step_ = step;
+  step->setParent(stepHost_);
+  stepHost_->layout()->addWidget(step);
+  if (animate) {
+    stepEffect_ = new MotionEffect(step);
+    stepEffect_->setOpacity(0);
+    stepEffect_->setShift(QPointF(-0.04 * stepHost_->width(), 0));
+    step->setGraphicsEffect(stepEffect_);
+    stepChange_->play();
+  }
+  step->show();
+  if (isVisible() && step->focusTarget()) step->focusTarget()->setFocus();
+}
+
+}  // namespace brivel

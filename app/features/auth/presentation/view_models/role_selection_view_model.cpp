@@ -1,0 +1,404 @@
+#include "app/features/auth/presentation/view_models/role_selection_view_model.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/network/companion_identity_cache.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/friendly_dio_exception.h"
+#include "app/core/network/provider_panels.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/notifications/brivel_notification_service.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "app/core/router/app_router.h"
+#include "app/core/tour/coach_store.h"
+#include "app/core/utils/json_read.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/auth/data/auth_api.h"
+#include "app/features/auth/data/collaboration_repository.h"
+#include "app/features/clinic/data/clinic_session.h"
+#include "app/features/coach/data/coach_session.h"
+#include "app/features/companion/data/companion_capabilities.h"
+#include "app/features/companion/data/selected_school.h"
+#include "app/features/groomer/data/groomer_session.h"
+#include "app/features/provider_team/data/provider_team_repository.h"
+#include "app/features/staff/data/staff_repository.h"
+#include "app/features/staff/data/staff_session.h"
+
+namespace brivel {
+
+namespace {
+
+using SourceErrors = QList<QPair<QString, QString>>;
+
+// Whether the load that started under these counters may still change what the hub shows.
+struct LoadGuard {
+  QPointer<RoleSelectionViewModel> owner;
+  quint64 generation;
+  TokenStorage* tokens;
+  qint64 account;
+
+  bool current() const { return owner && owner->loadGeneration() == generation && tokens->accountGeneration() == account; }
+  void ensure() const {
+    if (!current()) throw StateError(RoleSelectionViewModel::kAccountChanged);
+  }
+};
+
+// The request failure inside `error`, when it is one.
+std::optional<std::shared_ptr<HttpError>> httpErrorOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const HttpError& http) {
+    return http.clone();
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// An optional source of the load: its failure becomes one line under `label` and the fallback.
+template <typename T>
+QCoro::Task<T> source(LoadGuard guard, QString label, std::function<QCoro::Task<T>()> loader, T fallback,
+                      std::shared_ptr<SourceErrors> errors) {
+  guard.ensure();
+  std::exception_ptr failure;
+  std::optional<T> value;
+  try {
+    value.emplace(co_await loader());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  guard.ensure();
+  if (!failure) co_return std::move(*value);
+  errors->append({label, errorText(failure)});
+  co_return fallback;
+}
+
+// Lets the caller finish before the load does anything.
+QCoro::Task<void> yieldOnce() {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(0);
+  co_await timer;
+}
+
+void resetRoleSessions() {
+  GroomerSession::instance().reset();
+  CoachSession::instance().reset();
+  ClinicSession::instance().reset();
+  SelectedSchool::instance().clear();
+  StaffSession::instance().reset();
+}
+
+bool hasAnyRoute(const RoleSelectionData& data, std::initializer_list<const char*> routes) {
+  for (const char* route : routes)
+    if (data.hasRoute(QLatin1String(route))) return true;
+  return false;
+}
+
+}  // namespace
+
+RoleSelectionDeps RoleSelectionDeps::processDefaults() {
+  static CompanionIdentityCache cache;
+  RoleSelectionDeps deps;
+  deps.dio = &DioClient::instance();
+  deps.tokens = &TokenStorage::instance();
+  deps.acting = &ProviderActing::instance();
+  deps.identityCache = &cache;
+  deps.inbox = &NotificationInboxViewModel::instance();
+  deps.goTo = [](const QString& location) { AppRouter::router().go(location); };
+  deps.initializeNotifications = [] { return BrivelNotificationService::instance().initialize(); };
+  deps.notificationError = [] { return BrivelNotificationService::instance().lastError(); };
+  deps.unsubscribeNotifications = [] { BrivelNotificationService::instance().unsubscribe(); };
+  deps.setTourUser = [](const QString& user) { tour::CoachStore::instance().setUser(user); };
+  return deps;
+}
+
+void enterRole(const RoleChoice& choice, const std::optional<QString>& location, DioClient& dio, ProviderActing& acting,
+               const std::function<void(const QString&)>& goTo) {
+  resetRoleSessions();
+  if (!choice.membership) {
+    acting.exit();
+  } else {
+    if (!DioClient::actingForbiddenHook) DioClient::actingForbiddenHook = [] { refreshActingMembership(); };
+    const std::optional<int> store = choice.membership->storeId();
+    dio.setStoreId(store ? std::optional<QString>(QString::number(*store)) : std::nullopt);
+    acting.enter(choice.membership);
+  }
+  if (choice.route == QLatin1String("/groomer") && choice.groomerId) GroomerSession::instance().open(*choice.groomerId);
+  if (choice.route == QLatin1String("/coach") && choice.coachId) CoachSession::instance().open(*choice.coachId);
+  if (choice.route == QLatin1String("/clinic") && choice.clinicId) ClinicSession::instance().open(*choice.clinicId);
+  if (choice.route == QLatin1String("/school") && choice.schoolId) SelectedSchool::instance().open(*choice.schoolId);
+  QString target = choice.route;
+  if (location) target = *location;
+  else if (choice.schoolId) target = QStringLiteral("/school/detail/") + QString::number(*choice.schoolId);
+  if (goTo) goTo(target);
+}
+
+QString panelRouteOf(const QString& location) {
+  if (location.startsWith(QLatin1String("/orders")) || location.startsWith(QLatin1String("/store"))) return QStringLiteral("/dashboard");
+  const QString path = location.section(QLatin1Char('?'), 0, 0);
+  for (const QString& segment : path.split(QLatin1Char('/')))
+    if (!segment.isEmpty()) return QLatin1Char('/') + segment;
+  return QStringLiteral("/");
+}
+
+RoleSelectionViewModel::RoleSelectionViewModel(RoleSelectionDeps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
+
+RoleSelectionViewModel::~RoleSelectionViewModel() = default;
+
+void RoleSelectionViewModel::retry() {
+  status_ = Status::loading;
+  Q_EMIT changed();
+  runLoad();
+}
+
+void RoleSelectionViewModel::dispose() { ++loadGeneration_; }
+
+QCoro::Task<void> RoleSelectionViewModel::runLoad() {
+  QPointer<RoleSelectionViewModel> self(this);
+  QCoro::Task<RoleSelectionData> task = load();
+  const quint64 mine = loadGeneration_;
+  std::optional<RoleSelectionData> data;
+  std::exception_ptr failure;
+  try {
+    data.emplace(co_await std::move(task));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Only the newest load reaches the screen.
+  if (!self || self->loadGeneration_ != mine) co_return;
+  self->failure_ = failure;
+  self->data_ = data ? std::move(*data) : RoleSelectionData();
+  self->status_ = data ? Status::ready : Status::failed;
+  Q_EMIT self->changed();
+}
+
+QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
+  const LoadGuard guard{QPointer<RoleSelectionViewModel>(this), ++loadGeneration_, deps_.tokens, deps_.tokens->accountGeneration()};
+  // Copies: the owner may be gone after any wait, and the guard then ends the load.
+  const RoleSelectionDeps deps = deps_;
+  co_await yieldOnce();
+  guard.ensure();
+
+  deps.acting->exit();
+  deps.dio->setStoreId(std::nullopt);
+  resetRoleSessions();
+  CompanionCapabilities::instance().reset();
+
+  HttpClient& client = deps.dio->httpClient();
+  AuthApi api(client);
+  QJsonObject user;
+  std::exception_ptr failure;
+  try {
+    user = co_await api.fetchCurrentUser();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    const auto http = httpErrorOf(failure);
+    if (http && !guard.current()) throw StateError(kAccountChanged);
+    if (http && (*http)->statusCode() == 401 && (*http)->request().extraFlag(kMarkerSessionExpired)) {
+      co_await deps.tokens->clear();
+      deps.identityCache->clear();
+      if (guard.owner && deps.goTo) deps.goTo(QStringLiteral("/login"));
+    }
+    std::rethrow_exception(failure);
+  }
+  guard.ensure();
+  if (user.isEmpty()) throw StateError(kNoCurrentUser);
+
+  const ProviderPanelAccess access = co_await api.fetchProviderPanelAccess();
+  guard.ensure();
+  user = co_await withProfilePicture(user);
+  guard.ensure();
+
+  const qint64 userId = RoleSelectionData::extractId(user, {QStringLiteral("userId"), QStringLiteral("id")});
+  const qint64 providerId = RoleSelectionData::extractId(user, {QStringLiteral("providerId")});
+  const qint64 storeId = RoleSelectionData::extractId(user, {QStringLiteral("storeId")});
+  const qint64 driverId = RoleSelectionData::extractId(user, {QStringLiteral("driverId")});
+  const bool isProvider = providerId >= 1 || access.isProvider;
+  const bool loadPanels = isProvider || access.ownsCenter;
+  auto errors = std::make_shared<SourceErrors>();
+
+  using Rows = QList<QJsonObject>;
+  const auto panels = [&](const char* label, const char* kind) -> QCoro::Task<Rows> {
+    if (!loadPanels) return []() -> QCoro::Task<Rows> { co_return Rows(); }();
+    const QString k = QLatin1String(kind);
+    return source<Rows>(guard, QString::fromUtf8(label), [&client, k] { return loadProviderPanels(client, k); }, Rows(), errors);
+  };
+  QCoro::Task<Rows> groomerTask = panels("آرایشگاه", "Groomer");
+  QCoro::Task<Rows> coachTask = panels("مربی", "Coach");
+  QCoro::Task<Rows> clinicTask = panels("کلینیک", "Clinic");
+  QCoro::Task<Rows> schoolTask = panels("مدرسه", "School");
+  QCoro::Task<Rows> pansionTask = panels("پانسیون", "Pansion");
+  const Rows groomerRows = co_await std::move(groomerTask);
+  const Rows coachRows = co_await std::move(coachTask);
+  const Rows clinicRows = co_await std::move(clinicTask);
+  const Rows schoolRows = co_await std::move(schoolTask);
+  const Rows pansionRows = co_await std::move(pansionTask);
+
+  const bool driverSource = driverId >= 1 || jsonText(RoleSelectionData::value(user, QStringLiteral("roleEnum"))).toLower() == QLatin1String("driver") ||
+                            RoleSelectionData::value(user, QStringLiteral("isDriver")) == QJsonValue(true);
+  QCoro::Task<QJsonObject> storeTask = storeId >= 1 ? source<QJsonObject>(
+                                                          guard, QStringLiteral("فروشگاه"),
+                                                          [&client, storeId]() -> QCoro::Task<QJsonObject> {
+                                                            AuthApi identities(client);
+                                                            const std::optional<QJsonObject> record = co_await identities.fetchStoreIdentity(storeId);
+                                                            if (!record) throw StateError(QStringLiteral("دریافت مشخصات فروشگاه انجام نشد."));
+                                                            co_return *record;
+                                                          },
+                                                          QJsonObject(), errors)
+                                                    : []() -> QCoro::Task<QJsonObject> { co_return QJsonObject(); }();
+  QCoro::Task<QJsonObject> driverTask =
+      driverSource ? source<QJsonObject>(
+                         guard, QStringLiteral("راننده"),
+                         [&client, driverId]() -> QCoro::Task<QJsonObject> {
+                           AuthApi identities(client);
+                           const std::optional<QJsonObject> record =
+                               co_await identities.fetchDriverIdentity(driverId >= 1 ? std::optional<qint64>(driverId) : std::nullopt);
+                           if (!record) throw StateError(QStringLiteral("دریافت مشخصات راننده انجام نشد."));
+                           co_return *record;
+                         },
+                         QJsonObject(), errors)
+                   : []() -> QCoro::Task<QJsonObject> { co_return QJsonObject(); }();
+  const QJsonObject store = co_await std::move(storeTask);
+  const QJsonObject driver = co_await std::move(driverTask);
+
+  CollaborationRepository collaboration(client);
+  const CollaborationData invites = co_await collaboration.load();
+  guard.ensure();
+
+  QList<StaffWorkplace> workplaces;
+  if (access.isStaff)
+    workplaces = co_await source<QList<StaffWorkplace>>(
+        guard, QStringLiteral("محل کار پرسنل"), [&client] { return StaffRepository(client).workplaces(); }, {}, errors);
+  QList<ProviderMembership> memberships;
+  if (access.isProviderUser) {
+    const QList<ProviderMembership> all = co_await source<QList<ProviderMembership>>(
+        guard, QStringLiteral("عضویت پنل ارائهدهنده"), [&client] { return ProviderTeamRepository(client).memberships(); }, {}, errors);
+    for (const ProviderMembership& m : all)
+      if (m.providerId() >= 1 && m.providerUserId() >= 1) memberships.append(m);
+  }
+  guard.ensure();
+
+  deps.dio->setStoreId(storeId >= 1 ? std::optional<QString>(QString::number(storeId)) : std::nullopt);
+  if (deps.setTourUser) deps.setTourUser(userId >= 1 ? QString::number(userId) : jsonText(RoleSelectionData::value(user, QStringLiteral("mobile"))));
+
+  RoleSelectionSources sources;
+  sources.user = user;
+  for (const QJsonObject& row : groomerRows) sources.groomers.append(GroomerProfile::fromJson(row));
+  for (const QJsonObject& row : coachRows) sources.coaches.append(CoachProfile::fromJson(row));
+  for (const QJsonObject& row : clinicRows) sources.clinics.append(ClinicProfile::fromJson(row));
+  for (const QJsonObject& row : schoolRows)
+    sources.schools.append(CompanionSchool{int(RoleSelectionData::extractId(row, {QStringLiteral("id")})), jsonText(row.value(QStringLiteral("name"))),
+                                           RoleSelectionData::entityImage(row), row.value(QStringLiteral("approve")) == QJsonValue(true),
+                                           jsonText(row.value(QStringLiteral("approvalValue")))});
+  sources.pansions = pansionRows;
+  sources.store = store;
+  sources.driver = driver;
+  sources.workplaces = workplaces;
+  sources.memberships = memberships;
+  sources.collaboration = invites;
+  sources.errors = *errors;
+  sources.isStaff = access.isStaff;
+  sources.isProvider = isProvider;
+  RoleSelectionData data = RoleSelectionData::fromCurrentUser(sources);
+
+  bool anyMembership = false;
+  for (const RoleChoice& c : data.choices) anyMembership = anyMembership || c.membership.has_value();
+  staffOnlyAccount = data.hasRoute(QStringLiteral("/staff")) &&
+                     !hasAnyRoute(data, {"/dashboard", "/clinic", "/coach", "/groomer", "/school", "/pansion"}) && !anyMembership;
+  co_return data;
+}
+
+QCoro::Task<QJsonObject> RoleSelectionViewModel::withProfilePicture(QJsonObject user) {
+  const qint64 id = RoleSelectionData::extractId(user, {QStringLiteral("id"), QStringLiteral("userId")});
+  if (RoleSelectionData::imageFrom(user) || id < 1) co_return user;
+  HttpClient& client = deps_.dio->httpClient();
+  QJsonValue body;
+  bool failed = false;
+  try {
+    body = (co_await client.get(QStringLiteral("/api/EndUser/User/") + QString::number(id))).data;
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) co_return user;
+  if (body.isObject() && body.toObject().value(QStringLiteral("isSuccess")) == QJsonValue(false)) co_return user;
+  const QJsonValue data = body.isObject() ? body.toObject().value(QStringLiteral("data")) : QJsonValue();
+  const QJsonObject payload = data.isObject() ? data.toObject() : body.isObject() ? body.toObject() : QJsonObject();
+  QJsonObject copy = user;
+  const QJsonValue picture = payload.value(QStringLiteral("picture"));
+  if (!picture.isUndefined() && !picture.isNull()) copy.insert(QStringLiteral("picture"), picture);
+  for (const char* key : {"firstName", "lastName"}) {
+    const QString fresh = jsonText(payload.value(QLatin1String(key)));
+    if (!fresh.isEmpty() && jsonText(copy.value(QLatin1String(key))).isEmpty()) copy.insert(QLatin1String(key), fresh);
+  }
+  co_return copy;
+}
+
+QCoro::Task<std::optional<QString>> RoleSelectionViewModel::prepareNotifications() {
+  if (!deps_.initializeNotifications) co_return std::nullopt;
+  QPointer<RoleSelectionViewModel> self(this);
+  const bool running = co_await deps_.initializeNotifications();
+  if (running || !self) co_return std::nullopt;
+  const std::optional<QString> error = self->deps_.notificationError ? self->deps_.notificationError() : std::nullopt;
+  co_return error && !error->isEmpty() ? *error : QStringLiteral("ثبت اعلان مرورگر انجام نشد.");
+}
+
+QCoro::Task<void> RoleSelectionViewModel::signOut() {
+  if (signingOut_) co_return;
+  QPointer<RoleSelectionViewModel> self(this);
+  const RoleSelectionDeps deps = deps_;
+  signingOut_ = true;
+  Q_EMIT changed();
+
+  // Every step runs whatever the one before did: a sign-out never stops halfway.
+  try {
+    if (deps.unsubscribeNotifications) deps.unsubscribeNotifications();
+  } catch (...) {
+  }
+  if (deps.inbox) deps.inbox->reset();
+  try {
+    AuthApi api(deps.dio->httpClient());
+    co_await api.signOut();
+  } catch (...) {
+    // The server may be unreachable; the local session is cleared all the same.
+  }
+  if (self) ++self->loadGeneration_;
+  deps.acting->exit();
+  resetRoleSessions();
+  bool cleared = false;
+  for (int attempt = 0; attempt < 2 && !cleared; ++attempt) {
+    try {
+      co_await deps.tokens->clear();
+      cleared = true;
+    } catch (...) {
+    }
+  }
+  deps.identityCache->clear();
+  deps.dio->setStoreId(std::nullopt);
+  if (!self) co_return;
+  self->signingOut_ = false;
+  Q_EMIT self->changed();
+  if (!cleared) Q_EMIT self->signOutProblem(kSignOutIncomplete);
+  if (deps.goTo) deps.goTo(QStringLiteral("/login"));
+}
+
+void RoleSelectionViewModel::enter(const RoleChoice& choice, const std::optional<QString>& location) {
+  enterRole(choice, location, *deps_.dio, *deps_.acting, deps_.goTo);
+}
+
+QList<RoleChoice> RoleSelectionViewModel::candidatesFor(const QString& location) const {
+  const QString route = panelRouteOf(location);
+  QList<RoleChoice> out;
+  for (const RoleChoice& c : data_.choices)
+    if (c.route == route) out.append(c);
+  return out;
+}
+
+}  // namespace brivel

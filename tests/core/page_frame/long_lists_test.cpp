@@ -1,0 +1,164 @@
+// The card grid and the adaptive list: their column rules, and that long lists hold only a
+// screenful of views however many items they show.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/app_card_grid.h"
+#include "app/core/widgets/app_page.h"
+#include "tests/core/widgets/widget_test_support.h"
+
+namespace brivel {
+namespace {
+
+using test::WidgetTest;
+
+// A card that says which item it shows; rebinding changes only its text and height.
+class ItemCard : public QLabel {
+ public:
+  int index = -1;
+};
+
+int cardHeight(int index) { return 40 + (index % 3) * 10; }
+
+QWidget* buildCard(QWidget* recycled, int index, int* built = nullptr) {
+  auto* card = static_cast<ItemCard*>(recycled);
+  if (!card) {
+    card = new ItemCard;
+    if (built) ++*built;
+  }
+  card->index = index;
+  card->setText(QString::number(index));
+  card->setFixedHeight(cardHeight(index));
+  return card;
+}
+
+QWidget* fixedCard(int height) {
+  auto* card = new QLabel;
+  card->setFixedHeight(height);
+  return card;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+class LongListTest : public WidgetTest {};
+
+TEST_F(LongListTest, CardGridColumnsFollowTheWidthAndTheCount) {
+  struct Case {
+    int width;
+    int cards;
+    bool wide;
+  };
+  const Case cases[] = {{1000, 1, false}, {620, 2, true}, {619, 2, false}, {400, 5, false}};
+  for (const Case& c : cases) {
+    QList<QWidget*> cards;
+    for (int i = 0; i < c.cards; ++i) cards << fixedCard(50);
+    auto* grid = show(new AppCardGrid(cards), QSize(c.width, 400));
+    EXPECT_EQ(grid->isWide(), c.wide) << c.width << " " << c.cards;
+    EXPECT_EQ(cards[0]->width(), c.wide ? (c.width - 12) / 2 : c.width) << c.width;
+    delete grid;
+  }
+}
+
+TEST_F(LongListTest, CardGridPutsEvenCardsInTheStartColumnAndKeepsNaturalHeights) {
+  const int heights[] = {60, 100, 40, 50, 70};
+  QList<QWidget*> cards;
+  for (int h : heights) cards << fixedCard(h);
+  auto* grid = show(new AppCardGrid(cards), QSize(800, 400));
+  // Right to left: the start column is on the right.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cards[i]->x() > 400, i % 2 == 0) << i;
+  EXPECT_EQ(cards[2]->y(), 60 + 12);
+  EXPECT_EQ(cards[4]->y(), 60 + 12 + 40 + 12);
+  EXPECT_EQ(cards[3]->y(), 100 + 12);
+  EXPECT_EQ(grid->heightForWidth(800), 60 + 40 + 70 + 24);
+}
+
+TEST_F(LongListTest, AdaptiveListPairsItemsOnWidePagesAndShowsAHeaderAlone) {
+  auto* list = show(new AppAdaptiveList({.itemCount = 5,
+                                         .itemBuilder = [](QWidget* r, int i) { return buildCard(r, i); },
+                                         .padding = QMargins(20, 0, 20, 0),
+                                         .header = new QLabel(QStringLiteral("سرتیتر"))}),
+                    QSize(660, 600));
+  settle();
+  EXPECT_TRUE(list->isWide());
+  EXPECT_EQ(list->itemRowCount(), 3);
+  QWidget* last = list->itemView(4);
+  ASSERT_NE(last, nullptr);
+  // A last single item keeps half the width, at the start side.
+  EXPECT_EQ(last->width(), (620 - 12) / 2);
+  EXPECT_EQ(list->itemView(0)->y(), list->itemView(1)->y());
+  EXPECT_GT(list->itemView(0)->mapTo(list, QPoint()).x(), list->itemView(1)->mapTo(list, QPoint()).x());
+
+  list->resize(659, 600);
+  settle();
+  EXPECT_FALSE(list->isWide());
+  EXPECT_EQ(list->itemRowCount(), 5);
+  EXPECT_EQ(list->itemView(4)->width(), 619);
+
+  list->setItemCount(0);
+  settle();
+  EXPECT_EQ(list->itemRowCount(), 0);
+  EXPECT_EQ(list->rowViewCount(), 0);
+  EXPECT_TRUE(list->header()->isVisible());
+}
+
+TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
+  int built = 0;
+  auto* list = show(new AppAdaptiveList({.itemCount = 50000,
+                                         .itemBuilder = [&](QWidget* r, int i) { return buildCard(r, i, &built); },
+                                         .padding = QMargins(20, 16, 20, 24),
+                                         .header = new QLabel(QStringLiteral("سفارش‌ها"))}),
+                    QSize(400, 800));
+  settle();
+  const int onScreen = list->rowViewCount();
+  EXPECT_GT(onScreen, 5);
+  EXPECT_LT(onScreen, 30);
+
+  QScrollBar* bar = list->verticalScrollBar();
+  for (int step = 0; step < 200; ++step) bar->setValue(bar->value() + 700);
+  bar->setValue(bar->maximum());
+  settle();
+  bar->setValue(bar->maximum());
+  settle();
+  EXPECT_LT(list->rowViewCount(), 40);
+  EXPECT_LT(built, 60) << "views are reused as rows leave the screen";
+  auto* lastCard = static_cast<ItemCard*>(list->itemView(49999));
+  ASSERT_NE(lastCard, nullptr) << "the end of the list is reachable";
+  EXPECT_EQ(lastCard->index, 49999);
+  EXPECT_EQ(lastCard->height(), cardHeight(49999));
+  // The last row ends at the bottom padding.
+  EXPECT_EQ(lastCard->geometry().bottom() + 1 + 24, list->viewport()->height());
+}
+
+TEST_F(LongListTest, LazyCardGridInAPageBuildsOnlyWhatIsOnScreen) {
+  int built = 0;
+  auto* grid = new AppCardGrid(20000, [&](QWidget* r, int i) { return buildCard(r, i, &built); });
+  window_.resize(920, 720);
+  auto* page = show(new AppPage({new QLabel(QStringLiteral("کارت‌ها")), grid}), QSize(900, 700));
+  settle();
+  EXPECT_TRUE(grid->isWide());
+  EXPECT_LT(grid->cardViewCount(), 60);
+  ASSERT_NE(grid->cardView(0), nullptr);
+  ASSERT_NE(grid->cardView(1), nullptr);
+  EXPECT_GT(grid->cardView(0)->x(), grid->cardView(1)->x());
+
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  for (int i = 0; i < 5 && bar->value() < bar->maximum(); ++i) {
+    bar->setValue(bar->maximum());
+    settle();
+  }
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_LT(grid->cardViewCount(), 80);
+  EXPECT_LT(built, 100);
+  ASSERT_NE(grid->cardView(19999), nullptr);
+  EXPECT_EQ(static_cast<ItemCard*>(grid->cardView(19999))->index, 19999);
+}
+
+}  // namespace
+}  // namespace brivel

@@ -1,0 +1,118 @@
+#include "tools/snapshot/snapshot_scenes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "app/core/map/presentation/brivel_address_picker.h"
+#include "app/core/map/presentation/brivel_location_picker.h"
+#include "app/core/map/presentation/brivel_map_view_model.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "backend/dev_backend.h"
+#include "backend/routes/routes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+// Spins the event loop until `done` holds or `limitMs` passes.
+bool spinUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The first bell on screen, or one made for the scene when the page has none (wide shells).
+BrivelNotificationBell* bellOf(QWidget* root) {
+  for (auto* bell : root->findChildren<BrivelNotificationBell*>())
+    if (bell->isVisible()) return bell;
+  auto* bell = new BrivelNotificationBell(root);
+  bell->hide();
+  NotificationInboxViewModel::instance().start();  // a hidden bell does not start it
+  return bell;
+}
+
+bool inboxLoaded() {
+  const auto& inbox = NotificationInboxViewModel::instance();
+  return !inbox.isLoading() && !inbox.items().isEmpty();
+}
+
+// The inbox sheet of the bell, once the inbox has its items.
+std::optional<QString> notificationInbox(const SceneContext& context) {
+  BrivelNotificationBell* bell = bellOf(context.root);
+  if (!spinUntil(inboxLoaded, 10000)) return QStringLiteral("the inbox did not load (sign a seed account in with --account)");
+  bell->openInbox();
+  return std::nullopt;
+}
+
+// A notification that arrives while the page is open: the live toast over the page, the badge
+// counting it.
+std::optional<QString> liveToast(const SceneContext& context) {
+  bellOf(context.root);
+  if (!spinUntil(inboxLoaded, 10000)) return QStringLiteral("the inbox did not load (sign a seed account in with --account)");
+  const QJsonObject request{{QStringLiteral("account"), context.account},
+                            {QStringLiteral("title"), QStringLiteral("سفارش جدید ثبت شد")},
+                            {QStringLiteral("body"), QStringLiteral("سفارش شماره ۹۱۰۰ در انتظار تأیید شماست.")},
+                            {QStringLiteral("url"), QStringLiteral("/order/9100")}};
+  QString error;
+  if (!backend::addInboxNotification(context.backend.state(), request, &error)) return error;
+  NotificationInboxViewModel::instance().refresh();
+  return std::nullopt;
+}
+
+// The two-step address page over the root, the map showing where a search for "میدان" found
+// places. Needs a real X server (QT_QPA_PLATFORM=xcb under xvfb-run): no WebGL offscreen.
+std::optional<QString> addressPicker(const SceneContext& context) {
+  QWidget* root = context.root;
+  showBrivelAddressPicker(root, QString(), 35.7575, 51.41);
+  BrivelLocationPicker* picker = nullptr;
+  if (!spinUntil([&] { return (picker = root->window()->findChild<BrivelLocationPicker*>()) != nullptr; }, 5000))
+    return QStringLiteral("the address page did not open");
+  if (!spinUntil([&] { return picker->viewModel().address().has_value(); }, 60000))
+    return QStringLiteral("the picker's first look-up did not answer (is the map shown?)");
+  auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
+  if (!box) return QStringLiteral("the picker has no search box");
+  box->setFocus();
+  // Typed key by key, as a user does: the picker searches on edits, not on any change of text.
+  for (const QChar c : QStringLiteral("میدان")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &release);
+  }
+  if (!spinUntil([&] { return !picker->findChildren<QWidget*>(QStringLiteral("brivelPickerResult")).isEmpty(); }, 10000))
+    return QStringLiteral("the search showed no results");
+  // Out to where the tile archive draws the provinces around Tehran, with the zoom buttons.
+  if (auto* out = picker->findChild<QToolButton*>(QStringLiteral("brivelMapZoomOut"))) {
+    for (int i = 0; i < 7; ++i) {
+      out->click();
+      spinUntil([] { return false; }, 900);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const QList<SnapshotScene>& snapshotScenes() {
+  static const QList<SnapshotScene> scenes{
+      {QStringLiteral("notification-inbox"), notificationInbox, false},
+      {QStringLiteral("live-toast"), liveToast, false},
+      {QStringLiteral("address-picker"), addressPicker, true},
+  };
+  return scenes;
+}
+
+const SnapshotScene* findSnapshotScene(const QString& name) {
+  for (const SnapshotScene& scene : snapshotScenes())
+    if (scene.name == name) return &scene;
+  return nullptr;
+}
+
+}  // namespace brivel::snapshot

@@ -1,0 +1,36 @@
+// Scenes of brivel_snapshot (--scene NAME): what a user does on the opened location before the
+// picture is taken, for states no location reaches by itself (a sheet opened, a notification
+// arriving, a kit page over the panel).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace brivel::backend {
+class DevBackend;
+}
+
+namespace brivel::snapshot {
+
+struct SceneContext {
+  QWidget* root;
+  backend::DevBackend& backend;
+  QString account;  // the --account signed in, empty when none
+};
+
+struct SnapshotScene {
+  QString name;
+  // Plays the scene on the root view; why it could not, or nothing.
+  std::function<std::optional<QString>(const SceneContext& context)> play;
+  // Shows the map: needs a real X server, and the picture is taken from the screen.
+  bool needsDisplay = false;
+};
+
+const QList<SnapshotScene>& snapshotScenes();
+const SnapshotScene* findSnapshotScene(const QString& name);
+
+}  // namespace brivel::snapshot
