@@ -219,6 +219,8 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
 
   empty_ = new AppText(emptyText(), kLook.empty, 1, this);
   empty_->setObjectName(QStringLiteral("pickerEmpty"));
+  // Its hint rounds the text's width down; a little room keeps the sentence from being cut.
+  empty_->setMinimumWidth(empty_->sizeHint().width() + AppSpacing::xs);
   column->addWidget(empty_, 1, Qt::AlignCenter);
 
   if (multi) {
@@ -234,6 +236,7 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
   }
 
   connect(search_, &AppTextField::changed, this, &AppPickerSheet::filter);
+  search_->lineEdit()->installEventFilter(this);
   connect(list_, &QListView::clicked, this,
           [this](const QModelIndex& index) { tapItem(index.data(PickerListModel::kItemRole).toInt()); });
   connect(clear_, &AppButton::pressed, this, [this] {
@@ -303,6 +306,13 @@ void AppPickerSheet::refreshChoice() {
 }
 
 bool AppPickerSheet::eventFilter(QObject* watched, QEvent* event) {
+  // Down from the search field walks on into the list.
+  if (watched == search_->lineEdit() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !model_->shown().isEmpty()) {
+    list_->setFocus(Qt::TabFocusReason);
+    list_->setCurrentIndex(model_->index(0));
+    return true;
+  }
   if (watched == list_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

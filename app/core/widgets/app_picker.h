@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -129,6 +130,7 @@ QCoro::Task<std::optional<QList<qint64>>> pickedIds(QCoro::Task<OverlayResult> s
 
 // The single-choice sheet. Tapping a row answers that item (also the current one); the clear
 // button (with allowClear and a current choice) answers cleared; dismissing answers nothing.
+// Rows equal to `selected` are highlighted (items without == highlight none).
 template <typename T>
 QCoro::Task<std::optional<PickerResult<T>>> showAppPicker(
     QWidget* context, QList<T> items, std::type_identity_t<std::function<QString(const T&)>> labelOf,
@@ -140,7 +142,9 @@ QCoro::Task<std::optional<PickerResult<T>>> showAppPicker(
   args.searchHint = std::move(searchHint);
   for (int i = 0; i < items.size(); ++i) {
     args.labels << labelOf(items.at(i));
-    if (selected.has_value() && items.at(i) == *selected) args.selectedRows << i;
+    if constexpr (std::equality_comparable<T>) {
+      if (selected.has_value() && items.at(i) == *selected) args.selectedRows << i;
+    }
   }
   args.showClear = allowClear && selected.has_value();
   return detail::pickedItem<T>(detail::openPickerSheet(context, std::move(args)), std::move(items));

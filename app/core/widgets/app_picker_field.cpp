@@ -27,7 +27,12 @@ AppPickerField::AppPickerField(AppPickerFieldArgs args, QWidget* parent) : QWidg
     column->addSpacing(st.labelGap);
   }
 
-  box_ = new FieldFrame([st] { return FieldFrameLook{st.fill, st.border, 1, st.radius}; }, this);
+  box_ = new FieldFrame(
+      [this] {
+        const AppPickerFieldStyle& look = args_.style;
+        return FieldFrameLook{look.fill, isEnabled() ? look.border : look.disabledBorder, 1, look.radius};
+      },
+      this);
   box_->setObjectName(QStringLiteral("pickerFieldBox"));
   box_->setFixedHeight(st.boxHeight);
   box_->installEventFilter(this);
@@ -86,7 +91,8 @@ QString AppPickerField::shownText() const {
 
 void AppPickerField::refresh() {
   const AppPickerFieldStyle& st = args_.style;
-  text_->setTextStyle(!args_.loading && !args_.value.isEmpty() ? st.value : st.placeholder);
+  const bool valueShown = !args_.loading && !args_.value.isEmpty();
+  text_->setTextStyle(valueShown && isEnabled() ? st.value : st.placeholder);
   text_->setText(shownText());
   spinner_->setVisible(args_.loading);
   chevron_->setVisible(!args_.loading);
@@ -99,6 +105,7 @@ void AppPickerField::refresh() {
     column->invalidate();
   }
   box_->setCursor(isTappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  box_->update();
 }
 
 bool AppPickerField::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,7 @@ struct AppPickerFieldStyle {
   int endSize = 16;  // spinner and chevron
   AdaptiveColor fill = AppColors::fieldFill;
   AdaptiveColor border = AppColors::outline;
+  AdaptiveColor disabledBorder = AppColors::border;  // and the value in the placeholder's colour
   AdaptiveColor chevron = AppColors::textSecondary;
   AdaptiveColor spinner = AppColors::brand;
   int radius = AppRadius::sm;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,10 +115,16 @@ RuleRow::RuleRow(RuleEntry* entry, QWidget* parent) : QWidget(parent), entry_(en
 
   QPlainTextEdit* edit = field_->textEdit();
   edit->setTabChangesFocus(true);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   edit->installEventFilter(this);
+  edit->viewport()->installEventFilter(this);
   connect(field_, &AppTextField::changed, this, [this](const QString& text) {
     if (entry_ != nullptr) entry_->setText(text);
     fitLines();
+  });
+  // Text set on the entry by the page shows in the field.
+  connect(entry, &RuleEntry::textChanged, this, [this](const QString& text) {
+    if (field_->text() != text) field_->setText(text);
   });
   connect(entry, &RuleEntry::focusRequested, this, [this] {
     QWidget* editor = field_->editor();
@@ -131,14 +138,25 @@ void RuleRow::setNumber(int number) { static_cast<RuleNumber*>(number_)->setNumb
 
 int RuleRow::lineCount() const {
   QPlainTextEdit* edit = field_->textEdit();
-  const QFontMetrics metrics(edit->font());
-  // The edit's own width: its viewport follows only after the edit's resize event.
-  const int width = std::max(1, edit->contentsRect().width() - 2 * int(edit->document()->documentMargin()) - 4);
   const QString text = edit->toPlainText();
   if (text.isEmpty()) return 1;
-  const int height = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
-  const int extra = qRound(qreal(height - metrics.height()) / metrics.lineSpacing());
-  return std::clamp(1 + extra, 1, kMaxLines);
+  // Laid out as the edit lays it out: its viewport's width, its wrapping, a caret's width spare.
+  const qreal width = std::max(1.0, edit->viewport()->width() - 2 * edit->document()->documentMargin() - 1);
+  QTextLayout layout(text, edit->font());
+  QTextOption option;
+  option.setWrapMode(edit->wordWrapMode());
+  option.setTextDirection(edit->layoutDirection());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  while (lines <= kMaxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return std::clamp(lines, 1, kMaxLines);
 }
 
 void RuleRow::fitLines() {
@@ -150,17 +168,15 @@ void RuleRow::fitLines() {
 }
 
 bool RuleRow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field_->textEdit()) {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        Q_EMIT submitted();
-        return true;
-      }
-    } else if (event->type() == QEvent::Resize) {
-      fitLines();
+  QPlainTextEdit* edit = field_->textEdit();
+  if (watched == edit && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Q_EMIT submitted();
+      return true;
     }
   }
+  if (watched == edit->viewport() && event->type() == QEvent::Resize) fitLines();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -357,6 +358,10 @@ AppWizard::AppWizard(QStringList steps, AppWizardStyle style, QWidget* parent)
   hintSlot_ = new QWidget;
   auto* hintRow = new QHBoxLayout(hintSlot_);
   hintRow->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::sm);
+  hintRow->setSpacing(0);
+  // Centred like the body: stretches on both sides of the hint.
+  hintRow->addStretch(1);
+  hintRow->addStretch(1);
   column_->addWidget(hintSlot_);
   hintSlot_->hide();
 
@@ -418,7 +423,7 @@ void AppWizard::setError(const QString& error) {
     hint_ = new AppHint(error_, AppHintTone::error);
     hint_->setObjectName(QStringLiteral("wizardError"));
     hint_->setMaximumWidth(style_.maxWidth);
-    static_cast<QHBoxLayout*>(hintSlot_->layout())->addWidget(hint_);
+    static_cast<QHBoxLayout*>(hintSlot_->layout())->insertWidget(1, hint_, 10000);
   }
   hintSlot_->setVisible(hint_ != nullptr);
 }
@@ -428,9 +433,24 @@ void AppWizard::setStepTapsEnabled(bool enabled) {
   refresh();
 }
 
-void AppWizard::setTopInset(int inset) {
+bool AppWizard::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) followScope();
+  return QWidget::event(event);
+}
+
+void AppWizard::followScope() {
+  ChromeScope* scope = ChromeScope::maybeOf(this);
+  if (scope == scope_) return;
+  if (scope_ != nullptr) disconnect(scope_, nullptr, this, nullptr);
+  scope_ = scope;
+  if (scope_ != nullptr) connect(scope_, &ChromeScope::insetsChanged, this, &AppWizard::applyInset);
+  applyInset();
+}
+
+void AppWizard::applyInset() {
+  topInset_ = scope_ != nullptr ? std::max(0, scope_->top()) : 0;
   if (QSpacerItem* gap = column_->itemAt(0)->spacerItem()) {
-    gap->changeSize(0, std::max(0, inset), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    gap->changeSize(0, topInset_, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column_->invalidate();
   }
 }

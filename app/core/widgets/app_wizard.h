@@ -22,6 +22,7 @@ namespace brivel {
 
 class AppButton;
 class AppHint;
+class ChromeScope;
 class MotionAnimation;
 class WizardActionBar;
 class WizardBodyStack;
@@ -90,8 +91,8 @@ class AppWizard : public QWidget {
   void setError(const QString& error);
   // Whether the owner listens to stepTapped (the timeline's nodes are tappable only then).
   void setStepTapsEnabled(bool enabled);
-  // The top inset of the chrome that floats over the page (0 without one).
-  void setTopInset(int inset);
+  // Room left at the top for the floating bar of the nearest ChromeScope (0 without one).
+  int topInset() const { return topInset_; }
 
   int currentStep() const { return current_; }
   int stepCount() const { return int(steps_.size()); }
@@ -111,8 +112,13 @@ class AppWizard : public QWidget {
   void backRequested();
   void stepTapped(int index);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void refresh();
+  void followScope();
+  void applyInset();
 
   AppWizardStyle style_;
   QStringList steps_;
@@ -129,6 +135,8 @@ class AppWizard : public QWidget {
   QWidget* hintSlot_;
   AppHint* hint_ = nullptr;
   WizardActionBar* bar_;
+  QPointer<ChromeScope> scope_;
+  int topInset_ = 0;
 };
 
 }  // namespace brivel

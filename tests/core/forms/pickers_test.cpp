@@ -112,7 +112,10 @@ TEST_F(PickerSheetTest, SearchNarrowsAsTypedShowsNothingFoundAndClearingRestores
 
   search(QStringLiteral("علي آباد"));  // Arabic yeh and a blank where the label has a ZWNJ
   EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("علی‌آباد کتول")});
-  clickRow(0);
+  // From the keyboard: Down into the list, Enter picks.
+  QTest::keyClick(sheet()->searchField()->lineEdit(), Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), sheet()->list());
+  QTest::keyClick(sheet()->list(), Qt::Key_Return);
   const auto result = runTask(std::move(picked));
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->cleared);

@@ -133,6 +133,9 @@ TEST_F(RulesEditorTest, TypingFillsTheRowsAndEnterOnAFilledLastRowOpensANewFocus
   EXPECT_EQ(QApplication::focusWidget(), edit(e->rows().at(1))) << "the focus moves into the new row";
 
   typeInto(e->rows().at(1), QStringLiteral("کارت واکسن"));
+  rules.entries().first()->setText(QStringLiteral("قلاده همراه باشد."));
+  EXPECT_EQ(edit(e->rows().first())->toPlainText(), QStringLiteral("قلاده همراه باشد.")) << "the page's text shows";
+  rules.entries().first()->setText(QStringLiteral("قلاده همراه باشد"));
   enter(e->rows().first());
   EXPECT_EQ(e->rows().size(), 2) << "Enter in a row that is not the last adds none";
   EXPECT_EQ(rules.text(), QStringLiteral("قلاده همراه باشد\nکارت واکسن"));

@@ -7,6 +7,7 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_wizard.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/review_header.h"
 #include "app/core/widgets/review_section.h"
 #include "app/core/widgets/widget_support.h"
@@ -236,6 +237,26 @@ TEST_F(WizardTest, TheForwardButtonTakesTheNarrowBarAndKeepsItsWidthOnAWideOne) 
   EXPECT_LT(wide->nextButton()->width(), 300);
   // From 520 px on, the forward button stands at the end side (left), the back button at the start.
   EXPECT_GT(x(wide->backButton()), x(wide->nextButton()) + 300);
+}
+
+TEST_F(WizardTest, LeavesRoomForTheFloatingBarOfTheEnclosingChrome) {
+  auto* shell = new QWidget(window_.get());
+  shell->setGeometry(0, 0, 720, 600);
+  ChromeScope scope(shell, [] {});
+  scope.setInsets(56, 0);
+  auto* w = new AppWizard(kSteps, {}, shell);
+  w->setGeometry(0, 0, 720, 600);
+  shell->show();
+  QApplication::processEvents();
+  EXPECT_EQ(w->topInset(), 56);
+  const auto timelineTop = [&] { return w->timeline()->mapTo(w, QPoint()).y(); };
+  EXPECT_EQ(timelineTop(), 56 + 16);
+  scope.setInsets(0, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(timelineTop(), 16);
+
+  AppWizard* bare = wizard();
+  EXPECT_EQ(bare->topInset(), 0);
 }
 
 TEST(ReviewCards, ShowDashesForBlanksAndPreferThePickedPicture) {
