@@ -113,7 +113,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("notification-inbox"), notificationInbox, false},
       {QStringLiteral("live-toast"), liveToast, false},
       {QStringLiteral("address-picker"), addressPicker, true},
-  } + requestSnapshotScenes();
+  } + requestSnapshotScenes() + hubSnapshotScenes();
   return scenes;
 }
 

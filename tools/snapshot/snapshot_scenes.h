@@ -33,6 +33,8 @@ struct SnapshotScene {
 const QList<SnapshotScene>& snapshotScenes();
 // The onboarding requests' scenes (snapshot_scenes_requests.cpp).
 QList<SnapshotScene> requestSnapshotScenes();
+// The panel selection hub's scenes (snapshot_scenes_hub.cpp).
+QList<SnapshotScene> hubSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

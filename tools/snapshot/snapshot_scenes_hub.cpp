@@ -1,0 +1,66 @@
+// Scenes of the panel selection hub ("/profiles"): the activity sheet, and the load error view
+// after a failed current-user read.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "app/core/tour/coach.h"
+#include "app/features/auth/presentation/pages/role_selection_page.h"
+#include "app/features/auth/presentation/widgets/role_activity_card.h"
+#include "backend/dev_backend.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+void spinFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The hub once its load has finished, with the guided tour out of the way.
+RoleSelectionPage* readyHub(const SceneContext& context) {
+  auto* page = context.root->findChild<RoleSelectionPage*>();
+  if (!page) return nullptr;
+  QElapsedTimer clock;
+  clock.start();
+  while (page->viewModel().status() == RoleSelectionViewModel::Status::loading && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  spinFor(1200);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
+  return page;
+}
+
+std::optional<QString> activitySheet(const SceneContext& context) {
+  RoleSelectionPage* page = readyHub(context);
+  if (!page) return QStringLiteral("open the hub (--location /profiles)");
+  auto* card = page->findChild<RoleActivityCard*>();
+  if (!card) return QStringLiteral("the hub shows no activity card");
+  card->open();
+  spinFor(600);
+  return std::nullopt;
+}
+
+std::optional<QString> loadError(const SceneContext& context) {
+  RoleSelectionPage* page = readyHub(context);
+  if (!page) return QStringLiteral("open the hub (--location /profiles)");
+  backend::FaultRule down;
+  down.path = QStringLiteral("/api/EndUser/CurrentUser");
+  down.status = 503;
+  down.times = 5;
+  context.backend.addFault(down);
+  page->viewModel().retry();
+  readyHub(context);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> hubSnapshotScenes() {
+  return {
+      {QStringLiteral("hub-activity"), activitySheet, false},
+      {QStringLiteral("hub-load-error"), loadError, false},
+  };
+}
+
+}  // namespace brivel::snapshot
