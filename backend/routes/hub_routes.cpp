@@ -1,6 +1,6 @@
 // What the panel selection hub reads and writes besides the account endpoints: the staff
 // invitations of clinics, trainers and groomers (answering one makes the account staff of that
-// venue), the staff member's workplaces, the account's memberships in other providers' teams,
+// venue), invitations to become an admin of another provider, the staff member's workplaces, the account's memberships in other providers' teams,
 // and one user's public record.
 #include "backend/envelope.h"
 #include "backend/routes/routes.h"
@@ -93,6 +93,38 @@ HttpResponse workplaces(RouteContext& ctx) {
   return ok(QJsonObject{{QStringLiteral("list"), rows}, {QStringLiteral("totalCount"), int(rows.size())}});
 }
 
+const QString kProviderInvites = QStringLiteral("provider_invites");
+
+HttpResponse listProviderInvites(RouteContext& ctx) {
+  QJsonArray rows;
+  for (QJsonObject row : ctx.store().where(kProviderInvites, [&](const QJsonObject& r) {
+         return r.value(QStringLiteral("account")).toString() == ctx.accountName();
+       })) {
+    row.remove(QStringLiteral("account"));
+    row.remove(QStringLiteral("membership"));
+    rows.append(row);
+  }
+  return ok(rows);
+}
+
+// Accepting makes the account a member of that provider's team.
+HttpResponse answerProviderInvite(RouteContext& ctx) {
+  const qint64 id = ctx.query(QStringLiteral("id")).trimmed().toLongLong();
+  const std::optional<QJsonObject> invite = ctx.store().byId(kProviderInvites, id);
+  if (!invite || invite->value(QStringLiteral("account")).toString() != ctx.accountName()) return failure(404, kInviteNotFound);
+  const bool accept = ctx.query(QStringLiteral("accept")).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  ctx.store().remove(kProviderInvites, id);
+  if (!accept) return ok(QJsonValue::Null, kDeclined);
+  QJsonObject account = ctx.account();
+  QJsonArray memberships = account.value(QStringLiteral("memberships")).toArray();
+  memberships.append(invite->value(QStringLiteral("membership")));
+  QJsonObject access = account.value(QStringLiteral("panelAccess")).toObject();
+  access.insert(QStringLiteral("isProviderUser"), true);
+  ctx.store().update(kAccounts, Store::idOf(account),
+                     QJsonObject{{QStringLiteral("memberships"), memberships}, {QStringLiteral("panelAccess"), access}});
+  return ok(QJsonValue::Null, kAccepted);
+}
+
 HttpResponse memberships(RouteContext& ctx) {
   return ok(ctx.account().value(QStringLiteral("memberships")).toArray());
 }
@@ -118,6 +150,8 @@ void registerHubRoutes(const Routes& routes) {
   }
   routes.api.get(QStringLiteral("/api/Operator/Workplace"), workplaces);
   routes.api.get(QStringLiteral("/api/EndUser/ProviderMembership"), memberships);
+  routes.api.get(QStringLiteral("/api/EndUser/ProviderUserInvite"), listProviderInvites);
+  routes.api.put(QStringLiteral("/api/EndUser/ProviderUserInvite"), answerProviderInvite);
   routes.api.get(QStringLiteral("/api/EndUser/User/{id}"), userById);
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/platform/activity.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/widgets/app_button.h"
@@ -60,6 +61,8 @@ class HubPageTest : public test::DioClientFixture {
     tour::CoachRunner::useInstance(&runner_);
   }
   void TearDown() override {
+    // Requests still in flight (the sections load on their own) finish before the page goes.
+    test::waitUntil([] { return Activity::instance().isIdle(); });
     page_ = nullptr;
     window_.reset();
     // The tour's start delays end, and find their hosts gone.

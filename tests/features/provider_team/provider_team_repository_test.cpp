@@ -1,4 +1,5 @@
 #include "app/features/provider_team/data/provider_team_repository.h"
+#include "app/features/provider_team/presentation/provider_staff_section.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,53 @@ TEST_F(ActingRefreshTest, ARefusalWhileActingRunsTheHook) {
   EXPECT_ANY_THROW(runTask(http().get(QStringLiteral("/api/Provider/Clinic"))));
   EXPECT_EQ(calls, 1);
   DioClient::actingForbiddenHook = nullptr;
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+class ProviderStaffSectionTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("invited"));
+  }
+};
+
+TEST_F(ProviderStaffSectionTest, AcceptingMakesTheAccountAMemberAndTellsTheHub) {
+  int changed = 0;
+  ProviderStaffSection section([&changed] { ++changed; }, &http());
+  ASSERT_TRUE(test::waitUntil([&] { return !section.invites().isEmpty(); }));
+  EXPECT_EQ(section.invites().first().providerName, QStringLiteral("علی محمدی"));
+  EXPECT_EQ(section.invites().first().roleName, QStringLiteral("مدیر پذیرش"));
+  runTask(section.answer(section.invites().first(), true));
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(section.invites().isEmpty());
+  EXPECT_TRUE(section.isHidden());
+  const QList<ProviderMembership> mine = runTask(ProviderTeamRepository(http()).memberships());
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine.first().providerUserId(), 9003);
+}
+
+TEST_F(ProviderStaffSectionTest, AFailedAnswerKeepsTheInvitationAndReloadsTheHub) {
+  int changed = 0;
+  ProviderStaffSection section([&changed] { ++changed; }, &http());
+  ASSERT_TRUE(test::waitUntil([&] { return !section.invites().isEmpty(); }));
+  backend::FaultRule down;
+  down.method = QStringLiteral("PUT");
+  down.path = QStringLiteral("/api/EndUser/ProviderUserInvite");
+  down.status = 500;
+  backend().addFault(down);
+  runTask(section.answer(section.invites().first(), false));
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(section.invites().size(), 1);
+  // Declining when it works: no reload of the hub is asked.
+  runTask(section.answer(section.invites().first(), false));
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(section.invites().isEmpty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
+#include <QJsonArray>
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,15 @@ namespace brivel {
 
 class HttpClient;
 
+// An invitation the signed-in user received to become an admin of another provider.
+struct ProviderInvite {
+  int id = 0;
+  QString providerName;
+  QString roleName;
+
+  static ProviderInvite fromJson(const QJsonObject& row);
+};
+
 class ProviderTeamRepository {
  public:
   // `client` must outlive the repository.
@@ -22,8 +33,14 @@ class ProviderTeamRepository {
   // GET "/api/EndUser/ProviderMembership". A refused envelope or failed request throws
   // ApiFailure ("دریافت عضویتها انجام نشد." when the server gave no readable text).
   QCoro::Task<QList<ProviderMembership>> memberships();
+  // GET "/api/EndUser/ProviderUserInvite" ("دریافت دعوتها انجام نشد." as the fallback text).
+  QCoro::Task<QList<ProviderInvite>> invites();
+  // PUT "/api/EndUser/ProviderUserInvite?id=&accept=" ("پاسخ به دعوت انجام نشد.").
+  QCoro::Task<void> answerInvite(int id, bool accept);
 
  private:
+  QCoro::Task<QJsonArray> rows(QString path, QString fallback);
+
   HttpClient& client_;
 };
 

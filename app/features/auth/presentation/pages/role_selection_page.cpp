@@ -41,6 +41,7 @@
 #include "app/features/auth/presentation/widgets/request_wizard_sheet.h"
 #include "app/features/auth/presentation/widgets/role_activity_card.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
+#include "app/features/provider_team/presentation/provider_staff_section.h"
 
 namespace brivel {
 
@@ -341,6 +342,9 @@ QWidget* RoleSelectionPage::buildContent() {
                                              if (!self) co_return false;
                                              co_return co_await self->openActivity(n);
                                            }));
+  column->addWidget(new ProviderStaffSection([self = QPointer<RoleSelectionPage>(this)] {
+    if (self) self->viewModel_->retry();
+  }, &deps_.dio->httpClient()));
   if (!d.invites.isEmpty()) {
     column->addWidget(sectionLabel(QStringLiteral("درخواستهای همکاری من")));
     for (const CollaborationInvite& invite : d.invites)

@@ -1,0 +1,37 @@
+// The hub's section of invitations to become an admin of another provider: one card per
+// invitation with its two answers; nothing at all while there are none.
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/features/provider_team/data/provider_team_repository.h"
+
+class QVBoxLayout;
+
+namespace brivel {
+
+class ProviderStaffSection : public QWidget {
+  Q_OBJECT
+ public:
+  // `onChanged` runs after an accepted invitation and after a failed answer. `client` null: the
+  // process's DioClient.
+  explicit ProviderStaffSection(std::function<void()> onChanged, HttpClient* client = nullptr, QWidget* parent = nullptr);
+
+  const QList<ProviderInvite>& invites() const { return invites_; }
+  QCoro::Task<void> load();
+  QCoro::Task<void> answer(ProviderInvite invite, bool accept);
+
+ private:
+  void rebuild();
+
+  std::function<void()> onChanged_;
+  ProviderTeamRepository repository_;
+  QList<ProviderInvite> invites_;
+  QVBoxLayout* list_;
+};
+
+}  // namespace brivel
