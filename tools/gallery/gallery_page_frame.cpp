@@ -17,6 +17,7 @@
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_detail_section.h"
 #include "app/core/widgets/app_filter_box.h"
+#include "app/core/widgets/floating_chrome.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/app_notice.h"
@@ -273,15 +274,33 @@ QList<GallerySection> pageFrameSections() {
   };
 }
 
+// A stand-in for a shell's floating bar: a card 60 px high with the bars' margins.
+QWidget* demoBar() {
+  auto* bar = new QWidget;
+  bar->setFixedHeight(72);
+  auto* layout = new QVBoxLayout(bar);
+  layout->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::xs);
+  auto* title = new AppText(t(u"نوار شناور پنل"), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+  title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  auto* card = new AppCard(title, AppCardArgs{.style = AppCardStyle{.padding = QMargins(16, 0, 16, 0)}});
+  card->setFixedHeight(60);
+  layout->addWidget(card);
+  return bar;
+}
+
 QWidget* pageStateDemo(const QString& state) {
   static const QStringList known{QStringLiteral("loading"), QStringLiteral("skeleton"), QStringLiteral("error"),
-                                 QStringLiteral("empty"), QStringLiteral("content")};
+                                 QStringLiteral("empty"), QStringLiteral("content"), QStringLiteral("shell")};
   if (!known.contains(state)) return nullptr;
   auto* screen = new Backdrop;
   screen->setLayoutDirection(Qt::RightToLeft);
   auto* layout = new QVBoxLayout(screen);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pageIn(state));
+  // "shell": the content page inside a narrow shell's chrome, reaching under its bar.
+  if (state == QLatin1String("shell"))
+    layout->addWidget(new FloatingChrome(QStringLiteral("/demo"), demoBar(), pageIn(QStringLiteral("content"))));
+  else
+    layout->addWidget(pageIn(state));
   return screen;
 }
 
