@@ -1,6 +1,8 @@
 // The page frame in the gallery: a page in each of its states, and the placeholders on their own.
 #include "tools/gallery/gallery_page_frame.h"
 
+#include "tools/gallery/flow_layout.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -209,13 +211,12 @@ QWidget* settings() {
   for (const auto& [label, hint] : {std::pair{u"نام کلینیک", u"کلینیک دامپزشکی آوا"}, std::pair{u"تلفن", u"۰۲۱۸۸۷۷۶۶۵۵"},
                                     std::pair{u"شهر", u"تهران"}})
     fields << new AppTextField(AppTextFieldArgs{.label = t(label), .hint = t(hint)});
-  auto* media = line({new SettingsMediaPicker({.width = 180, .title = t(u"تصویر پروفایل"), .hint = t(u"پیشنهاد: مربع"),
-                                               .imageUrl = QString(), .onPick = [] {}}),
-                      new SettingsMediaPicker({.width = 180, .title = t(u"کاور صفحه"), .hint = t(u"پیشنهاد: 16:9"),
-                                               .busy = true})},
-                     AppSpacing::md);
-  media->layout()->setAlignment(Qt::AlignLeading);
-  static_cast<QHBoxLayout*>(media->layout())->addStretch(1);
+  // The tiles wrap onto a second line where the section is narrow.
+  auto* media = new QWidget;
+  auto* flow = new FlowLayout(media, AppSpacing::md);
+  flow->addWidget(new SettingsMediaPicker({.width = 180, .title = t(u"تصویر پروفایل"), .hint = t(u"پیشنهاد: مربع"),
+                                           .imageUrl = QString(), .onPick = [] {}}));
+  flow->addWidget(new SettingsMediaPicker({.width = 180, .title = t(u"کاور صفحه"), .hint = t(u"پیشنهاد: 16:9"), .busy = true}));
   return column({new SettingsHeader({.title = t(u"تنظیمات کلینیک"), .subtitle = t(u"اطلاعات نمایشی و تماس کلینیک"),
                                      .approved = false, .supportNote = t(u"تصویر مجوز ناخواناست؛ لطفاً دوباره بارگذاری کنید."),
                                      .onRefresh = [] {}}),
