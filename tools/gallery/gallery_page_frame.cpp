@@ -1,6 +1,8 @@
 // The page frame in the gallery: a page in each of its states, and the placeholders on their own.
 #include "tools/gallery/gallery_page_frame.h"
 
+#include "tools/gallery/flow_layout.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_detail_section.h"
 #include "app/core/widgets/app_filter_box.h"
+#include "app/core/widgets/floating_chrome.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/app_notice.h"
@@ -208,13 +211,12 @@ QWidget* settings() {
   for (const auto& [label, hint] : {std::pair{u"نام کلینیک", u"کلینیک دامپزشکی آوا"}, std::pair{u"تلفن", u"۰۲۱۸۸۷۷۶۶۵۵"},
                                     std::pair{u"شهر", u"تهران"}})
     fields << new AppTextField(AppTextFieldArgs{.label = t(label), .hint = t(hint)});
-  auto* media = line({new SettingsMediaPicker({.width = 180, .title = t(u"تصویر پروفایل"), .hint = t(u"پیشنهاد: مربع"),
-                                               .imageUrl = QString(), .onPick = [] {}}),
-                      new SettingsMediaPicker({.width = 180, .title = t(u"کاور صفحه"), .hint = t(u"پیشنهاد: 16:9"),
-                                               .busy = true})},
-                     AppSpacing::md);
-  media->layout()->setAlignment(Qt::AlignLeading);
-  static_cast<QHBoxLayout*>(media->layout())->addStretch(1);
+  // The tiles wrap onto a second line where the section is narrow.
+  auto* media = new QWidget;
+  auto* flow = new FlowLayout(media, AppSpacing::md);
+  flow->addWidget(new SettingsMediaPicker({.width = 180, .title = t(u"تصویر پروفایل"), .hint = t(u"پیشنهاد: مربع"),
+                                           .imageUrl = QString(), .onPick = [] {}}));
+  flow->addWidget(new SettingsMediaPicker({.width = 180, .title = t(u"کاور صفحه"), .hint = t(u"پیشنهاد: 16:9"), .busy = true}));
   return column({new SettingsHeader({.title = t(u"تنظیمات کلینیک"), .subtitle = t(u"اطلاعات نمایشی و تماس کلینیک"),
                                      .approved = false, .supportNote = t(u"تصویر مجوز ناخواناست؛ لطفاً دوباره بارگذاری کنید."),
                                      .onRefresh = [] {}}),
@@ -273,15 +275,33 @@ QList<GallerySection> pageFrameSections() {
   };
 }
 
+// A stand-in for a shell's floating bar: a card 60 px high with the bars' margins.
+QWidget* demoBar() {
+  auto* bar = new QWidget;
+  bar->setFixedHeight(72);
+  auto* layout = new QVBoxLayout(bar);
+  layout->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::xs);
+  auto* title = new AppText(t(u"نوار شناور پنل"), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+  title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  auto* card = new AppCard(title, AppCardArgs{.style = AppCardStyle{.padding = QMargins(16, 0, 16, 0)}});
+  card->setFixedHeight(60);
+  layout->addWidget(card);
+  return bar;
+}
+
 QWidget* pageStateDemo(const QString& state) {
   static const QStringList known{QStringLiteral("loading"), QStringLiteral("skeleton"), QStringLiteral("error"),
-                                 QStringLiteral("empty"), QStringLiteral("content")};
+                                 QStringLiteral("empty"), QStringLiteral("content"), QStringLiteral("shell")};
   if (!known.contains(state)) return nullptr;
   auto* screen = new Backdrop;
   screen->setLayoutDirection(Qt::RightToLeft);
   auto* layout = new QVBoxLayout(screen);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pageIn(state));
+  // "shell": the content page inside a narrow shell's chrome, reaching under its bar.
+  if (state == QLatin1String("shell"))
+    layout->addWidget(new FloatingChrome(QStringLiteral("/demo"), demoBar(), pageIn(QStringLiteral("content"))));
+  else
+    layout->addWidget(pageIn(state));
   return screen;
 }
 

@@ -12,8 +12,9 @@ namespace brivel::gallery {
 
 QList<GallerySection> pageFrameSections();
 
-// A demo page filling its window in `state` ("loading", "skeleton", "error", "empty", "content"),
-// on the app's background; null for an unknown state.
+// A demo page filling its window in `state` ("loading", "skeleton", "error", "empty", "content",
+// or "shell": the content under a narrow shell's floating bar), on the app's background; null for
+// an unknown state.
 QWidget* pageStateDemo(const QString& state);
 
 }  // namespace brivel::gallery

@@ -4,7 +4,7 @@
 //   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
 //   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
 //   brivel_snapshot --location page-state:error --size 400x800 --out p.png      (a demo page in one state:
-//                   loading, skeleton, error, empty or content)
+//                   loading, skeleton, error, empty, content, or shell: under a floating bar)
 //   brivel_snapshot --account seller --location /dashboard --scene notification-inbox --out inbox.png
 //     (scenes: tools/snapshot/snapshot_scenes.cpp; "address-picker" shows the map and needs
 //     QT_QPA_PLATFORM=xcb under xvfb-run)

@@ -41,11 +41,19 @@ int PaintedText::flags() const { return int(alignment_) | (maxLines_ == 1 ? 0 : 
 
 QColor PaintedText::textColor() const { return style_.color.value_or(AppColors::textPrimary).resolved(); }
 
+namespace {
+
+// Room a wrapping layout wants beyond a line's advance before it keeps the line whole: a pixel,
+// and the overhang of a glyph past its advance at the line's end.
+qreal wrapSlack(const QFont& font) { return 1 - std::min<qreal>(0, QFontMetricsF(font).minRightBearing()); }
+
+}  // namespace
+
 QRect PaintedText::textRect(const QString& text, int width) const {
   const QFontMetrics metrics(font_);
   if (maxLines_ == 1) return {0, 0, int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))), metrics.height()};
   // One line that fits stays one line, as it is painted (integer metrics would wrap it).
-  const qreal advance = QFontMetricsF(font_).horizontalAdvance(text);
+  const qreal advance = QFontMetricsF(font_).horizontalAdvance(text) + wrapSlack(font_);
   if (!text.contains(QLatin1Char('\n')) && advance <= width) return {0, 0, int(std::ceil(advance)), metrics.height()};
   QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), text);
   if (maxLines_ > 1) box.setHeight(std::min(box.height(), maxLines_ * metrics.lineSpacing()));
@@ -58,7 +66,9 @@ QSize PaintedText::sizeHint() const {
   const QFontMetricsF metrics(font_);
   const QString text = displayText();
   int widest = 0;
-  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(line))));
+  const qreal slack = maxLines_ == 1 ? 0 : wrapSlack(font_);
+  for (const auto& line : text.split(QLatin1Char('\n')))
+    widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(line) + slack)));
   return {widest, textRect(text, widest).height()};
 }
 

@@ -45,7 +45,6 @@ AppDetailHeader::AppDetailHeader(AppDetailHeaderArgs args, QWidget* parent) : QW
   cross->addWidget(new AppIconView(AppIcon::close, 20, AppColors::textSecondary), 0, Qt::AlignCenter);
   close_ = new Pressable(box, std::move(args.onClose), PressableStyle{AppRadius::sm, false});
   close_->setObjectName(QStringLiteral("detailHeaderClose"));
-  close_->setToolTip(QStringLiteral("بستن"));
   row->addWidget(close_);
 }
 

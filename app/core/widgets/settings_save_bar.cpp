@@ -19,6 +19,7 @@ SettingsSaveBar::SettingsSaveBar(bool busy, std::function<void()> onSave, std::f
   save_->setObjectName(QStringLiteral("settingsSave"));
   save_->setLeading(new AppIconView(AppIcon::check, 20, AdaptiveColor::fixed(0xFFFFFFFF)));
   save_->setLoading(busy);
+  save_->setExpand(true);
   switch_ = new AppButton(QStringLiteral("تغییر پنل کاربری"), AppButtonVariant::secondary, AppButtonSize::large);
   switch_->setObjectName(QStringLiteral("settingsSwitchPanel"));
   switch_->setIcon(AppIcon::switchUser);
@@ -26,7 +27,7 @@ SettingsSaveBar::SettingsSaveBar(bool busy, std::function<void()> onSave, std::f
     if (onSave) connect(save_, &AppButton::pressed, this, std::move(onSave));
     if (onSwitchPanel) connect(switch_, &AppButton::pressed, this, std::move(onSwitchPanel));
   } else {
-    // Still drawn at full strength: only its action is gone.
+    // Stays on the bar, inert.
     switch_->setEnabled(false);
   }
 

@@ -185,11 +185,17 @@ TEST_F(SettingsTest, FieldsGoTwoToALineFromSevenHundredPixels) {
 
 TEST_F(SettingsTest, SaveBarStacksBelowFiveHundredSixtyAndIsInertWhileBusy) {
   auto* bar = show(new SettingsSaveBar(false, [] {}, [] {}, QStringLiteral("ثبت تغییرات کلینیک")), QSize(560, 120));
+  settle();
   EXPECT_TRUE(bar->isRow());
+  // Save takes what the switch button, as wide as its content, leaves; it sits at the start side.
+  EXPECT_EQ(bar->switchButton()->width(), bar->switchButton()->sizeHint().width());
+  EXPECT_EQ(bar->saveButton()->width() + 12 + bar->switchButton()->width(), 560 - 32);
+  EXPECT_GT(bar->saveButton()->x(), bar->switchButton()->x());
   bar->resize(559, 200);
   settle();
   EXPECT_FALSE(bar->isRow());
   EXPECT_GT(bar->switchButton()->y(), bar->saveButton()->y());
+  EXPECT_EQ(bar->switchButton()->width(), bar->saveButton()->width());
 
   int saves = 0;
   int switches = 0;

@@ -8,6 +8,8 @@
 #include <QCoroSignal>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -299,6 +301,16 @@ TEST_F(PageFrameTest, TextsFitTheWidthTheyAskForAndCentreWhenAsked) {
     const QSize hint = wrapping.sizeHint();
     EXPECT_EQ(wrapping.heightForWidth(hint.width()), QFontMetrics(wrapping.textStyle().font()).height())
         << QString::fromUtf16(text).toStdString();
+    // Laid out as painting lays it out: one line at the width it asked for.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    QTextLayout layout(QString::fromUtf16(text), wrapping.font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(hint.width());
+    layout.endLayout();
+    EXPECT_EQ(first.textLength(), QString::fromUtf16(text).size()) << QString::fromUtf16(text).toStdString();
   }
   auto* centred = show(new AppText(QStringLiteral("وسط"), AppTextStyles::size14.c(AppColors::textPrimary), 0), QSize(300, 30));
   centred->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
