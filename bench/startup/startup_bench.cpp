@@ -1,5 +1,6 @@
-// Measures, in one run, the wall time from process start to the first painted frame and the
-// peak memory of the panel against the minimal window, and prints both with their ratio.
+// Measures, in one run, the wall time from process start to the painted sign-in page (the
+// panel) or the first painted frame (the minimal window), and the peak memory of both, and
+// prints both with their ratio.
 //
 //   bench_startup [--runs N] [--panel PATH] [--minimal PATH]
 #include <fcntl.h>
@@ -24,8 +25,8 @@ struct Sample {
   double peakMiB = -1;
 };
 
-// Starts `program`, waits for its first-frame line on stderr, then ends it and reads its peak RSS.
-Sample runOnce(const std::string& program, int limitMs) {
+// Starts `program`, waits for its milestone line on stderr, then ends it and reads its peak RSS.
+Sample runOnce(const std::string& program, const std::string& milestone, int limitMs) {
   int err[2];
   if (pipe(err) != 0) return {};
   const auto start = std::chrono::steady_clock::now();
@@ -51,7 +52,7 @@ Sample runOnce(const std::string& program, int limitMs) {
     const ssize_t n = read(err[0], buf, sizeof buf);
     if (n <= 0) break;
     seen.append(buf, size_t(n));
-    if (seen.find("brivel-startup: first-frame") != std::string::npos) {
+    if (seen.find("brivel-startup: " + milestone) != std::string::npos) {
       sample.firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       break;
     }
@@ -91,10 +92,10 @@ int main(int argc, char** argv) {
   std::vector<double> panelMs, panelMiB, minimalMs, minimalMiB;
   for (int i = 0; i < runs; ++i) {
     // Alternate the two so that neither profits alone from a warm cache.
-    const Sample m = runOnce(minimal, 20000);
-    const Sample p = runOnce(panel, 20000);
+    const Sample m = runOnce(minimal, "first-frame", 20000);
+    const Sample p = runOnce(panel, "sign-in-painted", 20000);
     if (m.firstFrameMs < 0 || p.firstFrameMs < 0) {
-      std::fprintf(stderr, "bench_startup: a program showed no first frame (minimal %.0f ms, panel %.0f ms)\n",
+      std::fprintf(stderr, "bench_startup: a program did not reach its milestone (minimal %.0f ms, panel %.0f ms)\n",
                    m.firstFrameMs, p.firstFrameMs);
       return 1;
     }
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   }
   const double pm = median(panelMs), mm = median(minimalMs);
   const double pr = median(panelMiB), mr = median(minimalMiB);
-  std::printf("start-up to first frame (median of %d): panel %.1f ms, minimal window %.1f ms, ratio %.2f\n", runs, pm, mm, pm / mm);
+  std::printf("start-up to the painted sign-in page / first frame (median of %d): panel %.1f ms, minimal window %.1f ms, ratio %.2f\n",
+              runs, pm, mm, pm / mm);
   std::printf("peak memory (median of %d): panel %.1f MiB, minimal window %.1f MiB, ratio %.2f\n", runs, pr, mr, pr / mr);
   return 0;
 }

@@ -26,8 +26,6 @@ struct GallerySection {
 
 // The sections in the order shown; tools add theirs here.
 QList<GallerySection> gallerySections();
-// The theme's controls, icon tints, the three-dot menu and the logo (gallery_look.cpp).
-QList<GallerySection> lookSections();
 
 class ComponentGallery : public QWidget {
   Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_overflow_menu.h"
@@ -14,8 +15,8 @@
 #include "app/core/widgets/theme_mode_tile.h"
 #include "app/core/widgets/theme_toggle_button.h"
 #include "app/core/widgets/widget_support.h"
-#include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_look.h"
 
 namespace brivel::gallery {
 
@@ -97,12 +98,25 @@ QWidget* menuAndLogo() {
                  captioned(t(u"روی پسزمینهی تیره"), new BrandPanel())});
 }
 
+// The narrow shells' bottom bar: one item selected, counts below and above a hundred, and the
+// same items with nothing selected.
+QWidget* bottomNavigation() {
+  const QList<AppNavItem> items{{t(u"خانه"), AppIcon::home, 0, std::nullopt},
+                                {t(u"سفارشها"), AppIcon::box, 3, std::nullopt},
+                                {t(u"محصولات"), AppIcon::tag, 120, std::nullopt},
+                                {t(u"مالی"), AppIcon::wallet, 0, std::nullopt},
+                                {t(u"بیشتر"), AppIcon::moreVertical, 0, std::nullopt}};
+  return column({captioned(t(u"یک مورد انتخاب شده"), new AppBottomNav(items, 0)),
+                 captioned(t(u"بدون انتخاب"), new AppBottomNav(items, -1))});
+}
+
 }  // namespace
 
 QList<GallerySection> lookSections() {
   return {
       {t(u"پوسته"), [] { return new AppSection(AppIcon::sun, t(u"حالت نمایش و رنگها"), theme()); }},
       {t(u"منو"), [] { return new AppSection(AppIcon::moreVertical, t(u"منو و نشان"), menuAndLogo()); }},
+      {t(u"ناوبری"), [] { return new AppSection(AppIcon::home, t(u"ناوبری پایین"), bottomNavigation()); }},
   };
 }
 

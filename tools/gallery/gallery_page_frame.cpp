@@ -9,7 +9,26 @@
 #include <stdexcept>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
+#include "app/core/widgets/app_detail_header.h"
+#include "app/core/widgets/app_detail_row.h"
+#include "app/core/widgets/app_detail_section.h"
+#include "app/core/widgets/app_filter_box.h"
+#include "app/core/widgets/app_info_chip.h"
+#include "app/core/widgets/app_money_tile.h"
+#include "app/core/widgets/app_notice.h"
+#include "app/core/widgets/settings_body.h"
+#include "app/core/widgets/settings_error_state.h"
+#include "app/core/widgets/settings_fields.h"
+#include "app/core/widgets/settings_header.h"
+#include "app/core/widgets/settings_media_picker.h"
+#include "app/core/widgets/settings_read_only_row.h"
+#include "app/core/widgets/settings_save_bar.h"
+#include "app/core/widgets/settings_section.h"
+#include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_chip_row.h"
@@ -132,12 +151,125 @@ QWidget* placeholders() {
 
 QWidget* section(AppIcon icon, const QString& title, QWidget* body) { return new AppSection(icon, title, body); }
 
+QWidget* column(const QList<QWidget*>& items, int spacing = AppSpacing::md) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* item : items) layout->addWidget(item);
+  return box;
+}
+
+QWidget* line(const QList<QWidget*>& items, int spacing = AppSpacing::sm) {
+  auto* box = new QWidget;
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* item : items) layout->addWidget(item);
+  return box;
+}
+
+QWidget* details() {
+  QList<QWidget*> rows{
+      new AppDetailRow({.label = t(u"نام حیوان"), .value = t(u"پاپی")}),
+      new AppDetailRow({.label = t(u"نژاد"), .value = t(u"پرشین")}),
+      new AppDetailRow({.label = t(u"تاریخ رزرو"), .value = t(u"۱۴۰۳/۰۵/۲۱")}),
+      new AppDetailRow({.label = t(u"قوانین"), .value = t(u"حیوان باید واکسینه باشد و قلاده داشته باشد.")}),
+      new AppDetailRow({.label = t(u"یادداشت"), .value = QStringLiteral(" ")}),
+      new AppDetailRow({.label = t(u"مبلغ نهایی فاکتور"), .value = t(u"۸۵۰٬۰۰۰ تومان"), .emphasized = true}),
+      new AppDetailRow({.label = t(u"باقی‌مانده"), .value = t(u"۱۲۰٬۰۰۰ تومان"), .color = AppColors::danger,
+                        .emphasized = true}),
+  };
+  QList<QWidget*> tiles{new AppMoneyTile(t(u"پرداخت‌شده"), t(u"۷۳۰٬۰۰۰"), AppColors::success, t(u"تومان")),
+                        new AppMoneyTile(t(u"تخفیف"), t(u"۵۰٬۰۰۰"), AppColors::violet, t(u"تومان")),
+                        new AppMoneyTile(t(u"امتیاز"), t(u"۴"), AppColors::warning, t(u"از ۵"))};
+  auto* header = new AppDetailHeader({.icon = AppIcon::calendar, .title = t(u"رزرو ویزیت عمومی"),
+                                      .subtitle = t(u"کد رزرو ۱۲۴۸۸"), .status = t(u"تأیید شده"),
+                                      .color = AppColors::success, .onClose = [] {}});
+  auto* sectionBox = new AppDetailSection({.icon = AppIcon::paw, .title = t(u"جزئیات رزرو"), .rows = rows,
+                                           .headerRow = line({new AppInfoChip(AppIcon::clock, t(u"۴۵ دقیقه"), AppColors::info),
+                                                              new AppInfoChip(AppIcon::mapPin, t(u"حضوری در کلینیک"), AppColors::orange)})});
+  auto* retry = new AppButton(t(u"تکمیل مدارک"), AppButtonVariant::secondary, AppButtonSize::small);
+  QList<QWidget*> filters{new AppFilterBox(t(u"همه"), AppIcon::box, 48, true, [] {}),
+                          new AppFilterBox(t(u"در انتظار تأیید"), AppIcon::clock, 6, false, [] {}),
+                          new AppFilterBox(t(u"لغوشده توسط مشتری در هفتهٔ گذشته"), AppIcon::calendar, 3, false, [] {}),
+                          new AppFilterBox(t(u"تکمیل‌شده"), AppIcon::check, 39, false, [] {})};
+  return column({header, sectionBox, line(tiles),
+                 new AppNotice(AppIcon::alert, AppColors::warning, t(u"پروفایل در انتظار بررسی است"),
+                               {t(u"مدارک شما دریافت شد و تا دو روز کاری بررسی می‌شود."),
+                                t(u"تا آن زمان رزرو آنلاین برای مشتری‌ها بسته است.")},
+                               retry),
+                 new AppNotice(AppIcon::alertCircle, AppColors::danger),
+                 new AppChipRow(filters, 0, AppChipRow::kFilterBoxHeight)});
+}
+
+QWidget* settings() {
+  QList<QWidget*> fields;
+  for (const auto& [label, hint] : {std::pair{u"نام کلینیک", u"کلینیک دامپزشکی آوا"}, std::pair{u"تلفن", u"۰۲۱۸۸۷۷۶۶۵۵"},
+                                    std::pair{u"شهر", u"تهران"}})
+    fields << new AppTextField(AppTextFieldArgs{.label = t(label), .hint = t(hint)});
+  auto* media = line({new SettingsMediaPicker({.width = 180, .title = t(u"تصویر پروفایل"), .hint = t(u"پیشنهاد: مربع"),
+                                               .imageUrl = QString(), .onPick = [] {}}),
+                      new SettingsMediaPicker({.width = 180, .title = t(u"کاور صفحه"), .hint = t(u"پیشنهاد: 16:9"),
+                                               .busy = true})},
+                     AppSpacing::md);
+  media->layout()->setAlignment(Qt::AlignLeading);
+  static_cast<QHBoxLayout*>(media->layout())->addStretch(1);
+  return column({new SettingsHeader({.title = t(u"تنظیمات کلینیک"), .subtitle = t(u"اطلاعات نمایشی و تماس کلینیک"),
+                                     .approved = false, .supportNote = t(u"تصویر مجوز ناخواناست؛ لطفاً دوباره بارگذاری کنید."),
+                                     .onRefresh = [] {}}),
+                 new SettingsSection(t(u"اطلاعات پایه"), t(u"آنچه مشتری در صفحهٔ شما می‌بیند"), AppIcon::store,
+                                     new SettingsFields(fields), AppColors::brand),
+                 new SettingsSection(t(u"تصاویر"), t(u"تصویر پروفایل و کاور"), AppIcon::image, media, AppColors::violet),
+                 new SettingsReadOnlyRow(AppIcon::shield, t(u"وضعیت فعال"), t(u"فقط پشتیبانی بریول تغییرش می‌دهد"),
+                                         t(u"فعال"), AppColors::success),
+                 new SettingsSaveBar(false, [] {}, [] {}, t(u"ثبت تغییرات کلینیک")),
+                 new SettingsSaveBar(true, [] {}, [] {}, t(u"ثبت تغییرات کلینیک")),
+                 framed(t(u"خطای دریافت تنظیمات"), new SettingsErrorState(t(u"اطلاعات دریافت نشد."), [] {}), 280)});
+}
+
+// A recycled row of the long-list demos: only its text changes when it shows another item.
+class DemoRow : public QWidget {
+ public:
+  DemoRow() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    text_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+    layout->addWidget(new AppCard(text_, AppCardArgs{.style = AppCardStyle{.padding = QMargins(12, 10, 12, 10)}}));
+  }
+  void bind(int index) { text_->setText(t(u"سفارش شمارهٔ ") + formatPersianNumber(index + 1)); }
+
+ private:
+  AppText* text_;
+};
+
+QWidget* demoRow(QWidget* recycled, int index) {
+  auto* row = recycled ? static_cast<DemoRow*>(recycled) : new DemoRow;
+  row->bind(index);
+  return row;
+}
+
+QWidget* lists() {
+  QList<QWidget*> cards;
+  const char16_t* titles[] = {u"پکیج واکسن", u"ویزیت آنلاین", u"جرم‌گیری", u"عقیم‌سازی", u"آرایش کامل"};
+  for (int i = 0; i < 5; ++i)
+    cards << new AppListRow(AppListRowArgs{.title = t(titles[i]), .subtitle = i % 2 ? t(u"۳۰ دقیقه") : t(u"۴۵ دقیقه · حضوری"),
+                                           .icon = AppIcon::heart});
+  auto* list = new AppAdaptiveList({.itemCount = 50000, .itemBuilder = &demoRow, .padding = QMargins(0, 0, 0, 0),
+                                    .header = new AppSectionHeader(t(u"۵۰٬۰۰۰ سفارش، ردیف‌ها بازیافتی"))});
+  return column({new AppSectionHeader(t(u"شبکهٔ کارت‌ها (پنج کارت)")), new AppCardGrid(cards),
+                 framed(t(u"فهرست تطبیقی"), list, 300)});
+}
+
 }  // namespace
 
 QList<GallerySection> pageFrameSections() {
   return {
       {t(u"حالت‌های صفحه"), [] { return section(AppIcon::document, t(u"صفحه در چهار حالت"), stateSection()); }},
       {t(u"جانگهدارها"), [] { return section(AppIcon::box, t(u"اسکلت، سرتیتر و حالت خالی"), placeholders()); }},
+      {t(u"جزئیات"), [] { return section(AppIcon::document, t(u"نماهای جزئیات"), details()); }},
+      {t(u"تنظیمات"), [] { return section(AppIcon::settings, t(u"اجزای تنظیمات"), settings()); }},
+      {t(u"فهرست‌ها"), [] { return section(AppIcon::sliders, t(u"شبکهٔ کارت و فهرست بلند"), lists()); }},
   };
 }
 

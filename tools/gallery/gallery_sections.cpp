@@ -34,6 +34,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_look.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
 #include "tools/gallery/gallery_pickers_media.h"

@@ -8,6 +8,7 @@
 //   brivel_snapshot --account seller --location /dashboard --scene notification-inbox --out inbox.png
 //     (scenes: tools/snapshot/snapshot_scenes.cpp; "address-picker" shows the map and needs
 //     QT_QPA_PLATFORM=xcb under xvfb-run)
+//   brivel_snapshot --location /login --login-step otp --out otp.png              (a step of the sign-in page)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/snapshot/snapshot_scenes.h"
+#include "tools/snapshot/login_step_driver.h"
 
 namespace {
 
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption accountOpt(QStringLiteral("account"), QStringLiteral("Seed account to sign in with first."), QStringLiteral("name"));
   const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Upper bound in ms for the page to become idle."), QStringLiteral("ms"), QStringLiteral("15000"));
   const QCommandLineOption sceneOpt(QStringLiteral("scene"), QStringLiteral("What to do on the location before the picture."), QStringLiteral("name"));
-  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt, sceneOpt});
+  const QCommandLineOption loginStepOpt(QStringLiteral("login-step"), QStringLiteral("Step of the sign-in page to drive to."), QStringLiteral("step"));
+  parser.addOptions({locationOpt, sizeOpt, themeOpt, outOpt, accountOpt, timeoutOpt, sceneOpt, loginStepOpt});
   parser.process(app);
 
   if (!parser.isSet(outOpt)) return fail(QStringLiteral("--out is required"));
@@ -189,6 +192,12 @@ int main(int argc, char** argv) {
   root.show();
   const QString location = parser.value(locationOpt);
   if (location != QLatin1String("/")) brivel::AppRouter::router().go(location);
+  if (parser.isSet(loginStepOpt)) {
+    const int limit = parser.value(timeoutOpt).toInt();
+    const auto settle = [&] { waitForIdle(painted, limit); };
+    settle();
+    if (!brivel::snapshot::driveLoginStep(&root, backend, parser.value(loginStepOpt), settle, &error)) return fail(error);
+  }
 
   if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
   if (scene) {

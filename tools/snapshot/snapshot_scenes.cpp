@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/map/presentation/brivel_location_picker.h"
+#include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/map/presentation/brivel_map_view_model.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
@@ -76,6 +79,11 @@ std::optional<QString> addressPicker(const SceneContext& context) {
   BrivelLocationPicker* picker = nullptr;
   if (!spinUntil([&] { return (picker = root->window()->findChild<BrivelLocationPicker*>()) != nullptr; }, 5000))
     return QStringLiteral("the address page did not open");
+  QElapsedTimer firstLoad;
+  firstLoad.start();
+  if (!spinUntil([&] { return picker->mapView()->controller() != nullptr; }, 60000)) return QStringLiteral("the map page did not load");
+  // The figure the map's first start costs, for the notes.
+  std::fprintf(stderr, "brivel_snapshot: map ready %lld ms after the address page opened\n", static_cast<long long>(firstLoad.elapsed()));
   if (!spinUntil([&] { return picker->viewModel().address().has_value(); }, 60000))
     return QStringLiteral("the picker's first look-up did not answer (is the map shown?)");
   auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
@@ -92,9 +100,9 @@ std::optional<QString> addressPicker(const SceneContext& context) {
     return QStringLiteral("the search showed no results");
   // Out to where the tile archive draws the provinces around Tehran, with the zoom buttons.
   if (auto* out = picker->findChild<QToolButton*>(QStringLiteral("brivelMapZoomOut"))) {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       out->click();
-      spinUntil([] { return false; }, 900);
+      spinUntil([] { return false; }, 700);
     }
   }
   return std::nullopt;
@@ -128,12 +136,12 @@ std::optional<QString> provincePicker(const SceneContext& context) {
 }  // namespace
 
 const QList<SnapshotScene>& snapshotScenes() {
-  static const QList<SnapshotScene> scenes{
+  static const QList<SnapshotScene> scenes = QList<SnapshotScene>{
       {QStringLiteral("notification-inbox"), notificationInbox, false},
       {QStringLiteral("live-toast"), liveToast, false},
       {QStringLiteral("address-picker"), addressPicker, true},
       {QStringLiteral("province-picker"), provincePicker, false},
-  };
+  } + requestSnapshotScenes();
   return scenes;
 }
 

@@ -31,6 +31,8 @@ struct SnapshotScene {
 };
 
 const QList<SnapshotScene>& snapshotScenes();
+// The onboarding requests' scenes (snapshot_scenes_requests.cpp).
+QList<SnapshotScene> requestSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

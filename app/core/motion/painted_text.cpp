@@ -1,5 +1,7 @@
 #include "app/core/motion/painted_text.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -41,17 +43,22 @@ QColor PaintedText::textColor() const { return style_.color.value_or(AppColors::
 
 QRect PaintedText::textRect(const QString& text, int width) const {
   const QFontMetrics metrics(font_);
-  if (maxLines_ == 1) return {0, 0, metrics.horizontalAdvance(text), metrics.height()};
+  if (maxLines_ == 1) return {0, 0, int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))), metrics.height()};
+  // One line that fits stays one line, as it is painted (integer metrics would wrap it).
+  const qreal advance = QFontMetricsF(font_).horizontalAdvance(text);
+  if (!text.contains(QLatin1Char('\n')) && advance <= width) return {0, 0, int(std::ceil(advance)), metrics.height()};
   QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), text);
   if (maxLines_ > 1) box.setHeight(std::min(box.height(), maxLines_ * metrics.lineSpacing()));
   return box;
 }
 
 QSize PaintedText::sizeHint() const {
-  const QFontMetrics metrics(font_);
+  // Painting lays text out with fractional advances: rounding the width down would cut or wrap
+  // a text that was given exactly the width it asked for.
+  const QFontMetricsF metrics(font_);
   const QString text = displayText();
   int widest = 0;
-  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(line))));
   return {widest, textRect(text, widest).height()};
 }
 

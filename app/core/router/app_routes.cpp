@@ -8,6 +8,7 @@
 #include "app/core/router/shell_back.h"
 #include "app/features/auth/presentation/pages/login_page.h"
 #include "app/features/auth/presentation/pages/role_selection_page.h"
+#include "app/features/auth/presentation/pages/application_request_page.h"
 
 namespace brivel {
 
@@ -302,11 +303,14 @@ RouteTable appRouteTable() {
   table.emplace_back(page(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage")));
   table.emplace_back(page(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage")));
   {
-    // The kind must name a request kind; the page gets the labels of the chosen request.
-    RouteSpec requests = page(QStringLiteral("/requests/:kind"), QStringLiteral("ApplicationRequestPage"), [](const NavigationState& s) -> PageArguments {
-      return {{QStringLiteral("kind"), argument(textOrEmpty(s.param(QStringLiteral("kind"))))},
-              {QStringLiteral("labels"), argument(extraAs<QStringList>(s).value_or(QStringList()))}};
-    });
+    // The kind must name a request kind; the page gets the services chosen in the wizard.
+    RouteSpec requests{QStringLiteral("/requests/:kind"),
+                       [](const NavigationState& s) -> QWidget* {
+                         return ApplicationRequestPage::fromRoute(textOrEmpty(s.param(QStringLiteral("kind"))),
+                                                                  extraAs<QStringList>(s).value_or(QStringList()));
+                       },
+                       {},
+                       false};
     requests.redirect = [](const NavigationState& s) -> std::optional<QString> {
       const QString kind = textOrEmpty(s.param(QStringLiteral("kind")));
       for (const char* name : {"driver", "store", "companion"})

@@ -107,14 +107,16 @@ PlaceholderShell::PlaceholderShell(const ShellContext& context, QString viewName
   layout->addWidget(wideBar_);
   if (chromeFactory()) {
     chrome_ = chromeFactory()(*this);
-    layout->addWidget(chrome_);
+    layout->addWidget(chrome_, 1);
   }
 
   locationLabel_ = plainLabel(QString(), QStringLiteral("shellLocation"), this);
   locationLabel_->setLayoutDirection(Qt::LeftToRight);
   locationLabel_->setContentsMargins(AppSpacing::lg, AppSpacing::xs, AppSpacing::lg, AppSpacing::xs);
   layout->addWidget(locationLabel_);
-  layout->addWidget(context.navigator, 1);
+  navigator_ = context.navigator;
+  layout->addWidget(navigator_, 1);
+  applyWidth();
 }
 
 void PlaceholderShell::showLocation(const QString& location, const QString& title) {
@@ -136,8 +138,21 @@ void PlaceholderShell::resizeEvent(QResizeEvent* event) {
 
 void PlaceholderShell::applyWidth() {
   if (!chrome_) return;
-  wideBar_->setVisible(isWide());
-  chrome_->setVisible(!isWide());
+  const bool wide = isWide();
+  wideBar_->setVisible(wide);
+  locationLabel_->setVisible(wide);
+  chrome_->setVisible(!wide);
+  // The page moves into the chrome's frame on narrow windows and back beside the wide bar.
+  const bool framed = navigator_->parentWidget() != this;
+  if (wide && framed) {
+    chrome_->setPage(nullptr);
+    layout()->addWidget(navigator_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(navigator_, 1);
+    navigator_->show();
+  } else if (!wide && !framed) {
+    layout()->removeWidget(navigator_);
+    chrome_->setPage(navigator_);
+  }
 }
 
 void PlaceholderShell::back() {

@@ -66,6 +66,9 @@ class ShellChrome : public QWidget {
  public:
   using QWidget::QWidget;
   virtual void showLocation(const QString& location, const QString& title, bool onHome) = 0;
+  // On a narrow window the chrome frames the shell's page itself (its bar floats over the page);
+  // null hands the page back, as the shell turns wide.
+  virtual void setPage(QWidget* page) = 0;
 };
 using ShellChromeFactory = std::function<ShellChrome*(PlaceholderShell& shell)>;
 
@@ -108,6 +111,7 @@ class PlaceholderShell : public RouteShell {
   QLabel* titleLabel_ = nullptr;
   QLabel* locationLabel_ = nullptr;
   QWidget* wideBar_ = nullptr;
+  QWidget* navigator_ = nullptr;
   ShellChrome* chrome_ = nullptr;
 };
 

@@ -87,7 +87,7 @@ void RouterView::render() {
 QWidget* RouterView::buildPage(const RoutePage& page) {
   QWidget* widget = nullptr;
   if (page.error != RouterError::None)
-    widget = new RouterErrorPage(page.error, page.state.location());
+    widget = new RouterErrorPage(page.error, page.state.location(), &router_);
   else if (page.route && page.route->page)
     widget = page.route->page(page.state);
   if (!widget) widget = new QWidget();

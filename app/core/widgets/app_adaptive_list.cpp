@@ -11,10 +11,6 @@ namespace brivel {
 
 namespace {
 
-int heightAt(QWidget* view, int width) {
-  return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
-}
-
 // One wide row: two items side by side, each half the width less the gap, aligned at the top;
 // the first item at the start side. A row whose second item is missing keeps its half empty.
 class PairRow : public QWidget {
@@ -39,7 +35,7 @@ class PairRow : public QWidget {
     const int half = halfWidth(width);
     int h = 0;
     for (int slot = 0; slot < 2; ++slot)
-      if (QWidget* v = view(slot)) h = std::max(h, heightAt(v, half));
+      if (QWidget* v = view(slot)) h = std::max(h, naturalHeight(v, half));
     return h;
   }
   QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
@@ -63,7 +59,7 @@ class PairRow : public QWidget {
     for (int slot = 0; slot < 2; ++slot) {
       QWidget* v = view(slot);
       if (!v) continue;
-      const QRect box(slot == 0 ? 0 : width() - half, 0, half, heightAt(v, half));
+      const QRect box(slot == 0 ? 0 : width() - half, 0, half, naturalHeight(v, half));
       v->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
     }
   }
@@ -80,7 +76,9 @@ AppAdaptiveList::AppAdaptiveList(AppAdaptiveListArgs args, QWidget* parent)
   setObjectName(QStringLiteral("appAdaptiveList"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
+  // Painted in the page's background so a scroll can move pixels instead of painting everything.
+  viewport()->setBackgroundRole(QPalette::Window);
+  viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(40);
   if (args_.header) {
     args_.header->setParent(viewport());
@@ -136,7 +134,7 @@ int AppAdaptiveList::rowViewCount() const { return rows_->viewCount(); }
 
 int AppAdaptiveList::headerHeight() const {
   if (!args_.header) return 0;
-  return std::max(0, heightAt(args_.header, rows_->width()));
+  return std::max(0, naturalHeight(args_.header, rows_->width()));
 }
 
 qint64 AppAdaptiveList::rowsOrigin() const {
@@ -188,7 +186,12 @@ void AppAdaptiveList::resizeEvent(QResizeEvent* event) {
   arrange();
 }
 
-void AppAdaptiveList::scrollContentsBy(int, int) { arrange(); }
+void AppAdaptiveList::scrollContentsBy(int, int dy) {
+  // Shift what is on screen by copying pixels (rows move with it); only the strip that comes
+  // into view is painted, and arrange() then finds the rows where it would put them.
+  viewport()->scroll(0, dy);
+  arrange();
+}
 
 bool AppAdaptiveList::viewportEvent(QEvent* event) {
   // A header or row that changed its size hint asks for a layout of the viewport.

@@ -11,10 +11,6 @@ namespace brivel {
 
 namespace {
 
-int heightAt(QWidget* view, int width) {
-  return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
-}
-
 // Visible band around the screen that is built ahead, so a short scroll finds its cards ready.
 constexpr int kOverscan = 120;
 
@@ -55,7 +51,7 @@ int AppCardGrid::heightForWidth(int width) const {
   int heights[2] = {0, 0};
   for (int i = 0; i < children_.size(); ++i) {
     int& column = heights[wide ? i % 2 : 0];
-    column += (column > 0 ? spacing_ : 0) + heightAt(children_[i], w);
+    column += (column > 0 ? spacing_ : 0) + naturalHeight(children_[i], w);
   }
   return std::max(heights[0], heights[1]);
 }
@@ -141,7 +137,7 @@ void AppCardGrid::arrangeViews() {
   int y[2] = {0, 0};
   for (int i = 0; i < children_.size(); ++i) {
     const int column = wide ? i % 2 : 0;
-    const int h = heightAt(children_[i], w);
+    const int h = naturalHeight(children_[i], w);
     const QRect box(column == 0 ? 0 : width() - w, y[column], w, h);
     children_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
     y[column] += h + spacing_;

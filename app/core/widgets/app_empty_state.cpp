@@ -39,6 +39,21 @@ class EmptyStateIcon : public QWidget {
   AppIcon icon_;
 };
 
+// The column is as wide as its widest text wants, up to 480 px; narrower spaces wrap the texts.
+class EmptyStateBody : public QWidget {
+ public:
+  static constexpr int kMaxWidth = 480;
+  QSize sizeHint() const override {
+    int w = EmptyStateIcon::kSize;
+    for (const AppText* text : findChildren<AppText*>()) w = std::max(w, text->sizeHint().width());
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w = std::max(w, child->sizeHint().width());
+    w = std::min(w, kMaxWidth);
+    return {w, layout()->totalHeightForWidth(w)};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
 }  // namespace
 
 AppEmptyState::AppEmptyState(AppIcon icon, QString title, std::optional<QString> message, QWidget* action, QWidget* parent)
@@ -48,7 +63,7 @@ AppEmptyState::AppEmptyState(AppIcon icon, QString title, std::optional<QString>
   outer->setContentsMargins(AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl, AppSpacing::xxl);
   outer->setSpacing(0);
 
-  auto* body = new QWidget;
+  auto* body = new EmptyStateBody;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -69,7 +84,7 @@ AppEmptyState::AppEmptyState(AppIcon icon, QString title, std::optional<QString>
     column->addSpacing(20);
     column->addWidget(action_, 0, Qt::AlignHCenter);
   }
-  body->setMaximumWidth(480);
+  body->setMaximumWidth(EmptyStateBody::kMaxWidth);
 
   outer->addStretch(1);
   outer->addWidget(new Reveal(body, 0, RevealStyle{12, Qt::Vertical}), 0, Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -138,13 +139,24 @@ void AppOverflowMenu::open() {
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup_ = popup;
   const QList<AppMenuAction> actions = actions_;
-  connect(popup, &AppOverflowPopup::chosen, this, [popup, actions](int index) {
+  connect(popup, &AppOverflowPopup::chosen, this, [this, popup, actions](int index) {
     popup->close();  // the menu is gone before the action runs
-    if (index >= 0 && index < actions.size() && actions.at(index).onTap) actions.at(index).onTap();
+    if (index < 0 || index >= actions.size() || !actions.at(index).onTap) return;
+    // On the next turn of the event loop: an action may delete the card that holds this button,
+    // and with it the pop-up whose event is still being handled.
+    QMetaObject::invokeMethod(this, actions.at(index).onTap, Qt::QueuedConnection);
   });
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QPoint corner = mapToGlobal(QPoint(rtl ? width() : 0, height()));
-  popup->move(rtl ? corner.x() - popup->width() : corner.x(), corner.y());
+  QPoint at(rtl ? corner.x() - popup->width() : corner.x(), corner.y());
+  // Kept on the screen: above the button when there is no room below it.
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    if (at.y() + popup->height() > room.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - popup->width())));
+    at.setY(std::max(at.y(), room.top()));
+  }
+  popup->move(at);
   popup->show();
   popup->setFocus(Qt::PopupFocusReason);
 }

@@ -71,7 +71,10 @@ class PageBlock : public QWidget {
 }  // namespace
 
 AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), blocks_(std::move(children)) {
+    : AppPage(std::move(children), std::move(args), FrameRules{}, parent) {}
+
+AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, QWidget* parent)
+    : QWidget(parent), args_(std::move(args)), rules_(rules), blocks_(std::move(children)) {
   setObjectName(QStringLiteral("appPage"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +85,9 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, QWidget* parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
+  // Painted in the page's background so a scroll can move pixels instead of painting everything.
+  scroll_->viewport()->setBackgroundRole(QPalette::Window);
+  scroll_->viewport()->setAutoFillBackground(true);
   scroll_->verticalScrollBar()->setSingleStep(40);
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("appPageContent"));
@@ -93,14 +98,17 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, QWidget* parent)
     QWidget* block = blocks_[i];
     QWidget* holder = qobject_cast<AppChipRow*>(block) ? block : new PageBlock(block);
     holders_ << holder;
-    if (i < kRevealedBlocks) holder = new Reveal(holder, i, RevealStyle{10, Qt::Vertical});
+    if (rules_.revealedBlocks < 0 || i < rules_.revealedBlocks) holder = new Reveal(holder, i, RevealStyle{10, Qt::Vertical});
     column_->addWidget(holder);
   }
   column_->addStretch(1);
   scroll_->setWidget(content_);
   scroll_->viewport()->installEventFilter(this);
   // Wrapped so that, inside a floating shell, the page reaches under the bar from its second frame.
-  outer->addWidget(new ChromeClaim(scroll_));
+  if (rules_.followsChrome)
+    outer->addWidget(new ChromeClaim(scroll_));
+  else
+    outer->addWidget(scroll_);
 
   if (args_.onRefresh) {
     indicator_ = new PageRefreshIndicator(this);
@@ -120,12 +128,12 @@ qreal AppPage::sidePaddingFor(qreal width, std::optional<int> maxWidth) {
   return kSidePadding;
 }
 
-QMargins AppPage::listPadding() const { return {0, kTopPadding + top_, 0, kBottomPadding + bottom_}; }
+QMargins AppPage::listPadding() const { return {0, kTopPadding + top_, 0, rules_.bottomPadding + bottom_}; }
 
 int AppPage::indicatorRestTop() const { return top_ + kTopPadding; }
 
 void AppPage::followScope() {
-  ChromeScope* scope = ChromeScope::maybeOf(this);
+  ChromeScope* scope = rules_.followsChrome ? ChromeScope::maybeOf(this) : nullptr;
   if (scope == scope_) return;
   if (scope_) disconnect(scope_, nullptr, this, nullptr);
   scope_ = scope;

@@ -71,6 +71,15 @@ class AppPage : public QWidget {
   void refreshFinished();
 
  protected:
+  // What differs for scrolling bodies built on the same frame (the settings body).
+  struct FrameRules {
+    bool followsChrome = true;
+    int bottomPadding = kBottomPadding;
+    // Blocks that slide in; -1: all of them.
+    int revealedBlocks = kRevealedBlocks;
+  };
+  AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, QWidget* parent);
+
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -84,6 +93,7 @@ class AppPage : public QWidget {
   QCoro::Task<void> runRefresh();
 
   AppPageArgs args_;
+  FrameRules rules_;
   QList<QWidget*> blocks_;
   QList<QWidget*> holders_;
   QScrollArea* scroll_;

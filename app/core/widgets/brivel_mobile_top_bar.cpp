@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -61,9 +62,12 @@ class Avatar : public QWidget {
     setObjectName(QStringLiteral("topBarAvatar"));
     setFixedSize(kTile, kTile);
     if (!name.isEmpty()) {
-      const int end = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-      initial_ = name.left(end);
+      // The first grapheme: a letter with its marks, or a pair of surrogates, stays whole.
+      QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+      const qsizetype end = graphemes.toNextBoundary();
+      initial_ = name.left(end > 0 ? end : 1);
     }
+    setProperty("initial", initial_);
     setFont(AppTextStyles::size12.font());
     load(url);
   }
@@ -105,6 +109,7 @@ class Avatar : public QWidget {
       QImage picture;
       if (!picture.loadFromData(reply->readAll())) return;
       self->picture_ = picture;
+      self->setProperty("hasPicture", true);
       self->update();
     });
   }

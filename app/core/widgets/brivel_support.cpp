@@ -1,6 +1,5 @@
 #include "app/core/widgets/brivel_support.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "app/core/platform/url_opener.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_toast.h"
@@ -55,37 +55,16 @@ BrivelSupportCallButton::BrivelSupportCallButton(QWidget* parent) : QWidget(pare
 
 SupportPage::SupportPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("supportPage"));
-  auto* outer = new QVBoxLayout(this);
-  outer->addStretch(1);
-  auto* card = new QWidget(this);
-  card->setObjectName(QStringLiteral("supportCard"));
-  card->setMaximumWidth(420);
-  auto* column = new QVBoxLayout(card);
-  column->setSpacing(AppSpacing::md);
-  auto* icon = new AppIconView(AppIcon::phone, 40, AppColors::brand, card);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new QLabel(QStringLiteral("پشتیبانی بریول"), card);
-  title->setObjectName(QStringLiteral("supportTitle"));
-  title->setFont(AppTextStyles::size16.font());
-  title->setAlignment(Qt::AlignCenter);
-  column->addWidget(title);
-  auto* message = new QLabel(QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() +
-                                 QStringLiteral(" تماس بگیرید."),
-                             card);
-  message->setObjectName(QStringLiteral("supportMessage"));
-  message->setTextFormat(Qt::PlainText);
-  message->setWordWrap(true);
-  message->setAlignment(Qt::AlignCenter);
-  QPalette palette = message->palette();
-  palette.setColor(QPalette::WindowText, AppColors::textSecondary);
-  message->setPalette(palette);
-  column->addWidget(message);
-  auto* call = new AppButton(QStringLiteral("تماس با پشتیبانی"), AppButtonVariant::primary, AppButtonSize::medium, card);
+  auto* call = new AppButton(QStringLiteral("تماس با پشتیبانی"), AppButtonVariant::primary, AppButtonSize::medium);
   call->setObjectName(QStringLiteral("supportCall"));
-  column->addWidget(call, 0, Qt::AlignHCenter);
   connect(call, &AppButton::pressed, this, [this] { callBrivelSupport(this); });
-  outer->addWidget(card, 0, Qt::AlignHCenter);
-  outer->addStretch(1);
+  auto* state = new AppEmptyState(AppIcon::phone, QStringLiteral("پشتیبانی بریول"),
+                                  QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() +
+                                      QStringLiteral(" تماس بگیرید."),
+                                  call, this);
+  state->setObjectName(QStringLiteral("supportState"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(state);
 }
 
 }  // namespace brivel

@@ -12,6 +12,11 @@ constexpr int kEstimateSamples = 24;
 
 }  // namespace
 
+int naturalHeight(const QWidget* view, int width) {
+  const int h = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+  return std::clamp(h, view->minimumHeight(), std::max(view->minimumHeight(), view->maximumHeight()));
+}
+
 VirtualRows::VirtualRows(QWidget* host, int spacing) : host_(host), spacing_(spacing) { tops_.push_back(0); }
 
 VirtualRows::~VirtualRows() = default;  // the views are the host's children
@@ -81,10 +86,7 @@ int VirtualRows::rowAt(qint64 y) const {
   return std::clamp(int(it - tops_.begin()) - 1, 0, count_ - 1);
 }
 
-int VirtualRows::measure(QWidget* view) const {
-  if (view->hasHeightForWidth()) return std::max(0, view->heightForWidth(width_));
-  return std::max(0, view->sizeHint().height());
-}
+int VirtualRows::measure(QWidget* view) const { return naturalHeight(view, width_); }
 
 QWidget* VirtualRows::bind(QWidget* recycled, int row) {
   QWidget* view = builder_(recycled, row);

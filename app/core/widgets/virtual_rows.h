@@ -17,6 +17,9 @@ namespace brivel {
 // deleted).
 using RowBuilder = std::function<QWidget*(QWidget* recycled, int row)>;
 
+// The height `view` asks for at `width`, within its minimum and maximum height.
+int naturalHeight(const QWidget* view, int width);
+
 class VirtualRows {
  public:
   VirtualRows(QWidget* host, int spacing);

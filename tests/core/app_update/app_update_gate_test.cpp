@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "app/core/app_update/data/app_update_repository.h"
 #include "app/core/app_update/presentation/app_update_card.h"
 #include "app/core/app_update/presentation/app_update_gate.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/widgets/app_toast.h"
 #include "backend/routes/app_update_routes.h"
 #include "tests/support/backend_fixture.h"
@@ -45,7 +48,7 @@ class AppUpdateGateTest : public test::BackendFixture {
     window.reset();
   }
 
-  AppUpdateGate* makeGate(bool loopbackHttp = true) {
+  AppUpdateGate* makeGate(bool loopbackHttp = true, QWidget* parent = nullptr) {
     AppUpdateRepositoryOptions repository;
     repository.fileBaseUrl = backend().fileUrl();
     repository.keySource = &backend::devUpdatePublicKey;
@@ -65,7 +68,7 @@ class AppUpdateGateTest : public test::BackendFixture {
     };
     options.followApplicationState = false;
     page = new QWidget;
-    gate = new AppUpdateGate(page, options, window.get());
+    gate = new AppUpdateGate(page, options, parent ? parent : window.get());
     gate->resize(window->size());
     return gate;
   }
@@ -232,6 +235,42 @@ TEST_F(AppUpdateGateTest, AFileThatCannotBeVerifiedIsNeverOfferedInTheBrowser) {
     EXPECT_TRUE(launcher.calls.isEmpty());
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
   }
+}
+
+// Pins the card that, grown by an error line under the overlay of a root view inside the window
+// (the host's arrangement), was sized for unwrapped text and kept scrolling a line short; it
+// showed in about one run of four.
+TEST_F(AppUpdateGateTest, TheCardGrowsWithItsErrorLineUnderARootViewsOverlay) {
+  backend::setDevRelease(backend().state(), DevRelease::WrongDigest);
+  // As in the host: its window's content holds the root view in a layout, the gate deeper down.
+  QWidget top;
+  top.resize(900, 720);
+  auto* content = new QVBoxLayout(&top);
+  content->setContentsMargins(0, 0, 0, 0);
+  auto* root = new QWidget;
+  content->addWidget(root);
+  new WindowOverlayHost(root);
+  auto* rootLayout = new QVBoxLayout(root);
+  rootLayout->setContentsMargins(0, 0, 0, 0);
+  auto* wrapper = new QWidget;
+  rootLayout->addWidget(wrapper);
+  auto* wrapperLayout = new QVBoxLayout(wrapper);
+  wrapperLayout->setContentsMargins(0, 0, 0, 0);
+  makeGate(true, wrapper);
+  wrapperLayout->addWidget(gate);
+  top.show();
+  check();
+  auto* shown = root->findChild<AppUpdateCard*>();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return shown->height() > 0; }));
+  const int before = shown->height();
+  shown->findChild<QPushButton*>(QStringLiteral("updateButton"))->click();
+  waitIdle();
+  ASSERT_TRUE(gate->errorText().has_value());
+  // Taller by the error line, and all of it in view without scrolling.
+  EXPECT_TRUE(test::waitUntil([&] { return shown->height() > before && shown->verticalScrollBar()->maximum() == 0; }))
+      << "height " << shown->height() << " (was " << before << "), scrolls by " << shown->verticalScrollBar()->maximum();
+  delete gate.data();
 }
 
 TEST_F(AppUpdateGateTest, ANetworkFailureOffersTheDownloadInTheBrowser) {

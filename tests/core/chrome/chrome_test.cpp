@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -8,9 +7,12 @@
 #include "app/core/platform/url_opener.h"
 #include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/core/widgets/chrome_scope.h"
+#include "app/core/widgets/floating_chrome.h"
 #include "app/core/widgets/provider_back_scope.h"
 #include "app/core/widgets/shell_chrome.h"
 #include "app/core/widgets/widget_support.h"
@@ -116,6 +118,43 @@ TEST_F(ChromeRouterTest, NarrowShellShowsTheTopBarOnItsHomeAndTheHeaderElsewhere
   PlaceholderShell::setChromeFactory({});
 }
 
+TEST_F(ChromeRouterTest, NarrowShellFloatsItsBarOverThePageAndForgetsClaimsWhenWide) {
+  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
+  start();
+  signIn();
+  view_->resize(400, 800);
+  view_->show();
+  go(QStringLiteral("/clinic/reserves"));
+  auto* shell = view_->findChild<PlaceholderShell*>();
+  ASSERT_NE(shell, nullptr);
+  auto* chrome = qobject_cast<PlaceholderShellChrome*>(shell->chrome());
+  ASSERT_NE(chrome, nullptr);
+  FloatingChrome* floating = chrome->floatingChrome();
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/clinic/reserves"));
+  auto* page = shell->findChild<PlaceholderPage*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(floating->isAncestorOf(page));
+  // A page that is not an AppPage never claims: it sits below the bar.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(floating->currentRouteClaimed());
+  EXPECT_EQ(page->mapTo(floating, QPoint(0, 0)).y(), FloatingChrome::kBarInset);
+  EXPECT_EQ(floating->bar()->geometry().top(), 0);
+
+  // A claim, as an AppPage would make it, then the wide layout and back: the claim is gone.
+  floating->scope()->claim();
+  EXPECT_TRUE(floating->currentRouteClaimed());
+  view_->resize(1280, 720);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(chrome->floatingChrome()->isAncestorOf(page));
+  EXPECT_TRUE(page->isVisible());
+  view_->resize(400, 800);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(chrome->floatingChrome()->isAncestorOf(page));
+  EXPECT_FALSE(chrome->floatingChrome()->currentRouteClaimed());
+  EXPECT_TRUE(page->isVisible());
+  PlaceholderShell::setChromeFactory({});
+}
+
 TEST(AppBottomNav, TapsReportTheirIndexAndSelectionIsTheCallers) {
   const QList<AppNavItem> items{{QStringLiteral("خانه"), AppIcon::home, 0, std::nullopt},
                                 {QStringLiteral("رزروها"), AppIcon::calendar, 3, std::nullopt},
@@ -181,7 +220,7 @@ TEST(SupportCall, OpensTheTelephoneLinkOfTheBuiltInNumber) {
   EXPECT_EQ(opener.opened[1], opener.opened[0]);
   EXPECT_FALSE(brivelSupportNumber().isEmpty());
   for (const QChar c : brivelSupportNumber()) EXPECT_TRUE(c.isDigit());
-  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("supportMessage"))->text(),
+  EXPECT_EQ(page.findChild<AppEmptyState*>()->message(),
             QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() + QStringLiteral(" تماس بگیرید."));
 }
 

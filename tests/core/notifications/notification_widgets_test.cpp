@@ -219,6 +219,10 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
   EXPECT_TRUE(bell->badge()->isVisible());
   EXPECT_EQ(bell->badge()->text(), QStringLiteral("۱"));
 
+  // Keyed by the count: the same count keeps its badge, a new one pops a new badge in.
+  QPointer<NotificationUnreadBadge> shown = bell->badge();
+  runTask(inbox_->refresh());
+  EXPECT_EQ(bell->badge(), shown.data());
   for (const int count : {0, 99, 100, 250}) {
     backend::FaultRule rule;
     rule.path = kInbox;
@@ -229,6 +233,8 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
     backend().addFault(rule);
     runTask(inbox_->refresh());
     EXPECT_EQ(bell->badge() != nullptr, count > 0) << count;
+    EXPECT_TRUE(shown.isNull()) << count;
+    shown = bell->badge();
     if (count > 0) {
       EXPECT_EQ(bell->badge()->text(), count < 100 ? toPersianDigits(QString::number(count)) : QStringLiteral("۹۹+")) << count;
     }

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "app/core/motion/reveal.h"
 #include "app/core/network/api_failure.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_bone.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_chip_row.h"
@@ -282,6 +287,31 @@ TEST_F(PageFrameTest, PageStatesReplaceEachOtherAndKeepTheContentShown) {
   EXPECT_EQ(states->state(), PageState::content);
   EXPECT_EQ(states->current(), page);
   EXPECT_TRUE(page->isVisible());
+}
+
+
+// Pins a fault: a wrapping text given exactly the width it asked for came out in two lines, and a
+// centred one was painted at its start.
+TEST_F(PageFrameTest, TextsFitTheWidthTheyAskForAndCentreWhenAsked) {
+  const char16_t* texts[] = {u"تنظیمات دریافت نشد", u"محصولی پیدا نشد", u"نام حیوان", u"۴۵ دقیقه"};
+  for (const char16_t* text : texts) {
+    AppText wrapping(QString::fromUtf16(text), AppTextStyles::size14, 0);
+    const QSize hint = wrapping.sizeHint();
+    EXPECT_EQ(wrapping.heightForWidth(hint.width()), QFontMetrics(wrapping.textStyle().font()).height())
+        << QString::fromUtf16(text).toStdString();
+  }
+  auto* centred = show(new AppText(QStringLiteral("وسط"), AppTextStyles::size14.c(AppColors::textPrimary), 0), QSize(300, 30));
+  centred->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  const QImage image = centred->grab().toImage();
+  int left = image.width(), right = -1;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (image.pixelColor(x, y).lightness() > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, left);
+  EXPECT_NEAR((left + right) / 2.0, 150, 6);
 }
 
 }  // namespace

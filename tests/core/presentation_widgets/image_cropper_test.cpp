@@ -30,9 +30,11 @@ class ScriptedFileChooser final : public FileChooser {
   QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool multiple) override {
     ++calls;
     lastMultiple = multiple;
+    if (whileOpen) whileOpen();
     co_return QStringList(answer);
   }
   QStringList answer;
+  std::function<void()> whileOpen;  // runs while the dialog is "open"
   int calls = 0;
   bool lastMultiple = false;
 };
@@ -176,6 +178,24 @@ TEST_F(ImageCropperTest, PhotographAboveQtsDefaultDecodeLimitStillOpens) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
 }
 
+TEST_F(ImageCropperTest, CallerClosedDuringTheFileDialogGetsNothing) {
+  auto* caller = new QWidget(&window_);
+  chooser_.answer = {file(QStringLiteral("a.png"), pngOf({50, 50}, Qt::red))};
+  chooser_.whileOpen = [caller] { delete caller; };
+  std::optional<std::optional<AppCroppedImage>> one;
+  pickOne(caller, AppImageCropPreset::square, &one);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return one.has_value(); }, 2000));
+  EXPECT_FALSE(one->has_value());
+
+  auto* other = new QWidget(&window_);
+  chooser_.whileOpen = [other] { delete other; };
+  std::optional<QList<AppCroppedImage>> many;
+  pickMany(other, &many);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return many.has_value(); }, 2000));
+  EXPECT_TRUE(many->isEmpty());
+  EXPECT_EQ(host_->layerCount(), 0);
+}
+
 TEST_F(ImageCropperTest, UndecodableFileKeepsConfirmDisabled) {
   std::optional<std::optional<AppCroppedImage>> result;
   chooser_.answer = {file(QStringLiteral("broken.jpg"), QByteArray("not a picture at all"))};
@@ -213,6 +233,15 @@ TEST_F(ImageCropperTest, WheelZoomAndDragPanThenResetRestoresTheFraming) {
 
   tap(page->findChild<AppButton*>(QStringLiteral("imageCropReset")));
   EXPECT_TRUE(frame->geometry().isIdentity());
+
+  // The keyboard does the same: + zooms about the centre, the arrows pan within the edges.
+  QTest::keyClick(frame, Qt::Key_Plus);
+  EXPECT_NEAR(frame->geometry().scale(), 1.2, 1e-9);
+  for (int i = 0; i < 200; ++i) QTest::keyClick(frame, Qt::Key_Left);
+  EXPECT_DOUBLE_EQ(frame->geometry().offset().x(), 0);
+  QTest::keyClick(frame, Qt::Key_Minus);
+  EXPECT_DOUBLE_EQ(frame->geometry().scale(), 1);
+  EXPECT_GE(frame->geometry().contentRect().right(), frame->width());
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
 }

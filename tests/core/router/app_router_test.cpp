@@ -8,6 +8,9 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
 #include "app/core/tour/coach.h"
+#include "app/core/utils/bidi.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -143,6 +146,19 @@ TEST_F(AppRouterTest, RouteLevelRedirectsKeepOrDropTheQueryAsEachRouteSays) {
   EXPECT_EQ(error(), RouterError::NotFound) << "\"/requests\" has no route of its own";
 }
 
+TEST_F(AppRouterTest, NotFoundPageSaysWhereAndLeadsBackToThePanelSelection) {
+  signIn();
+  start();
+  go(QStringLiteral("/nowhere/5"));
+  auto* page = qobject_cast<RouterErrorPage*>(view_->currentPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->message(), QStringLiteral("صفحه پیدا نشد."));
+  EXPECT_EQ(page->findChild<AppEmptyState*>()->message(), isolate(QStringLiteral("/nowhere/5")));
+  page->findChild<AppButton*>(QStringLiteral("routerErrorHome"))->pressed();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
+}
+
 TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   signIn();
   start();
@@ -219,10 +235,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       // Extra values of the expected type are passed; any other type becomes none.
       {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
       {"/catalog", 5, "CatalogPage", "initialSearch", none},
-      {"/requests/store", QStringList{QStringLiteral("a"), QStringLiteral("b")}, "ApplicationRequestPage", "labels",
-       QStringList{QStringLiteral("a"), QStringLiteral("b")}},
-      {"/requests/store", QVariantList{QStringLiteral("a")}, "ApplicationRequestPage", "labels", QStringList()},
-      {"/requests/companion", {}, "ApplicationRequestPage", "kind", QStringLiteral("companion")},
       {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
@@ -268,10 +280,10 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   go(QStringLiteral("/profiles"));
   const QPointer<QWidget> hub = view_->currentPage();
 
-  auto request = router_->push(QStringLiteral("/requests/store"), QStringList{QStringLiteral("label")});
+  auto request = router_->push(QStringLiteral("/clinic-invites"), QStringList{QStringLiteral("label")});
   settle();
-  EXPECT_EQ(pageName(), QStringLiteral("ApplicationRequestPage"));
-  EXPECT_EQ(router_->location(), QStringLiteral("/requests/store"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));
   ASSERT_TRUE(router_->canPop());
   router_->pop(true);
   EXPECT_EQ(runTask(std::move(request)), QVariant(true));

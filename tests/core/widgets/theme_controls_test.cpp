@@ -1,4 +1,6 @@
 // The theme's own controls, icon tints, the three-dot menu and the logo.
+#include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -119,6 +121,7 @@ TEST_F(ThemeControlsTest, OverflowMenuRunsTheChosenEntryAfterItClosedAndNothingW
   EXPECT_EQ(popup->entryRect(0).height(), 48);
   EXPECT_EQ(popup->entryRect(1).top(), popup->entryRect(0).bottom() + 1) << "entries follow in list order";
   QTest::mouseClick(popup, Qt::LeftButton, {}, popup->entryRect(1).center());
+  QCoreApplication::processEvents();
   EXPECT_EQ(ran, QStringList{QStringLiteral("حذف")});
   EXPECT_EQ(menuOpenWhileRunning, QList<bool>{false});
 
@@ -126,13 +129,41 @@ TEST_F(ThemeControlsTest, OverflowMenuRunsTheChosenEntryAfterItClosedAndNothingW
   menu->open();
   QTest::keyClick(menu->popup(), Qt::Key_Down);
   QTest::keyClick(menu->popup(), Qt::Key_Return);
+  QCoreApplication::processEvents();
   EXPECT_EQ(ran, (QStringList{QStringLiteral("حذف"), QStringLiteral("ویرایش")}));
 
   menu->open();
   ASSERT_NE(menu->popup(), nullptr);
   QTest::keyClick(menu->popup(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
   EXPECT_EQ(ran.size(), 2) << "dismissing runs nothing";
   EXPECT_FALSE(menu->popup() && menu->popup()->isVisible());
+}
+
+// Cards offer "حذف" entries that take the card, and the menu in it, away.
+TEST_F(ThemeControlsTest, AnEntryMayDeleteTheMenuItRunsFrom) {
+  auto* card = show(new QWidget, {200, 60});
+  QPointer<QWidget> guard(card);
+  auto* menu = new AppOverflowMenu({{QStringLiteral("حذف"), [card] { delete card; }, AppColors::danger}}, {}, card);
+  menu->show();
+  menu->open();
+  QTest::mouseClick(menu->popup(), Qt::LeftButton, {}, menu->popup()->entryRect(0).center());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(ThemeControlsTest, OverflowMenuNearTheScreensBottomOpensAboveItsButton) {
+  AppOverflowMenu menu({{QStringLiteral("ویرایش"), {}, std::nullopt}, {QStringLiteral("حذف"), {}, std::nullopt}});
+  const QRect room = menu.screen()->availableGeometry();
+  menu.move(room.left() + 100, room.bottom() - 40);
+  menu.show();
+  QApplication::processEvents();
+  menu.open();
+  ASSERT_NE(menu.popup(), nullptr);
+  const QRect popup = menu.popup()->frameGeometry();
+  EXPECT_LE(popup.bottom(), menu.mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(room.contains(popup)) << "kept on the screen";
+  menu.popup()->close();
 }
 
 TEST_F(ThemeControlsTest, OverflowEntriesTakeTheirActionsColourOrTheMainText) {

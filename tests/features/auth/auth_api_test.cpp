@@ -6,7 +6,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_types.h"
 #include "app/core/utils/state_error.h"
-#include "tests/support/dio_client_fixture.h"
+#include "tests/features/auth/auth_test_fixture.h"
 
 namespace brivel::test {
 namespace {
@@ -26,28 +26,13 @@ QString refusal(QCoro::Task<T> task) {
   return QStringLiteral("<none>");
 }
 
-class AuthApiTest : public DioClientFixture {
+class AuthApiTest : public AuthBackendTest {
  protected:
   void SetUp() override {
-    DioClientFixture::SetUp();
+    AuthBackendTest::SetUp();
     api = std::make_unique<AuthApi>(http());
   }
 
-  void answer(const QString& method, const QString& path, const QJsonValue& body, int status = 200, int times = 1) {
-    backend().addFault(FaultRule::jsonBody(method, path, status, body, times));
-  }
-
-  int requestsTo(const QString& path) const {
-    int n = 0;
-    for (const auto& entry : backend().requestLog()) n += entry.path.compare(path, Qt::CaseInsensitive) == 0;
-    return n;
-  }
-
-  QString codeFor(const QString& mobile) {
-    const HttpResult r = sendJson("GET", api_(QStringLiteral("/__control/otp?mobile=") + mobile));
-    EXPECT_EQ(r.status, 200) << r.body.toStdString();
-    return r.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
-  }
   static QUrl api_(const QString& path) { return BackendFixture::api(path); }
 
   std::unique_ptr<AuthApi> api;
@@ -116,7 +101,7 @@ TEST_F(AuthApiTest, CodeLengthCountsOnlyWholeNumbersFromThreeToEight) {
 TEST_F(AuthApiTest, CheckOtpSignsInWithTheSentCodeAndStopsBeforeSignInForUnknownOrTwoFactorAccounts) {
   const QString mobile = seedAccount(QStringLiteral("seller")).mobile;
   EXPECT_EQ(runTask(api->requestOtp(mobile)), 4);
-  const QString code = codeFor(mobile);
+  const QString code = sentCode(mobile);
   ASSERT_EQ(code.size(), 4);
 
   EXPECT_FALSE(runTask(api->checkOtp(code, mobile)).accessToken.isEmpty());
@@ -165,7 +150,7 @@ TEST_F(AuthApiTest, TooManyRequestsIsItsOwnRefusalOnlyForTheCheckedPosts) {
 TEST_F(AuthApiTest, RecoveryChecksTheSentCodeAndTheResetSignsInWithTheNewPassword) {
   const SeedAccount groomer = seedAccount(QStringLiteral("groomer"));
   runTask(api->forgetPassword(groomer.mobile));
-  const QString code = codeFor(groomer.mobile);
+  const QString code = sentCode(groomer.mobile);
   EXPECT_EQ(refusal(api->verifyCode(QStringLiteral("99999"), groomer.mobile)), QStringLiteral("کد تأیید نادرست است."));
   runTask(api->verifyCode(code, groomer.mobile));
   // A second code within two minutes is refused by the back end.

@@ -2,7 +2,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/digits.h"
-#include "tests/support/dio_client_fixture.h"
+#include "tests/features/auth/auth_test_fixture.h"
 
 namespace brivel {
 // Readable states in assertion messages.
@@ -22,10 +22,10 @@ using States = QList<AuthState>;
 const QString kSeller = QStringLiteral("09120000001");
 const QString kClinic = QStringLiteral("09120000002");
 
-class AuthCubitTest : public DioClientFixture {
+class AuthCubitTest : public AuthBackendTest {
  protected:
   void SetUp() override {
-    DioClientFixture::SetUp();
+    AuthBackendTest::SetUp();
     makeCubit();
   }
 
@@ -52,9 +52,7 @@ class AuthCubitTest : public DioClientFixture {
     backend().clearRequestLog();
   }
 
-  void fault(const QString& path, int status, const QJsonValue& body = QJsonObject{}, int times = 1) {
-    backend().addFault(FaultRule::jsonBody(QStringLiteral("POST"), path, status, body, times));
-  }
+  void fault(const QString& path, int status, const QJsonValue& body = QJsonObject{}) { answer(QStringLiteral("POST"), path, body, status); }
   void drop(const QString& path) {
     FaultRule rule;
     rule.method = QStringLiteral("POST");
@@ -64,15 +62,6 @@ class AuthCubitTest : public DioClientFixture {
     backend().addFault(rule);
   }
 
-  QString sentCode(const QString& mobile) {
-    return sendJson("GET", api(QStringLiteral("/__control/otp?mobile=") + mobile)).json().value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
-  }
-
-  int requestsTo(const QString& path) const {
-    int n = 0;
-    for (const auto& entry : backend().requestLog()) n += entry.path.compare(path, Qt::CaseInsensitive) == 0;
-    return n;
-  }
 
   std::unique_ptr<AuthCubit> cubit;
   States published;

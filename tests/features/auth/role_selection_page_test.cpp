@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
@@ -9,11 +10,20 @@
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/app_routes.h"
+#include "app/core/router/router_view.h"
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/collaboration_invite_card.h"
+#include "app/features/auth/presentation/widgets/role_activity_card.h"
+#include "backend/routes/routes.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
+#include "app/features/clinic/data/clinic_session.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/task_runner.h"
 
@@ -47,10 +57,17 @@ class HubPageTest : public test::DioClientFixture {
     window_->setLayoutDirection(Qt::RightToLeft);
     window_->resize(1000, 800);
     host_ = std::make_unique<RecordingOverlayHost>(window_.get());
+    tour::CoachRunner::useInstance(&runner_);
   }
   void TearDown() override {
     page_ = nullptr;
     window_.reset();
+    // The tour's start delays end, and find their hosts gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clock_.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    tour::CoachRunner::useInstance(nullptr);
     DioClient::actingForbiddenHook = nullptr;
   }
 
@@ -79,6 +96,9 @@ class HubPageTest : public test::DioClientFixture {
   }
 
   test::FakePreferences preferences_;
+  test::ManualClock clock_;
+  tour::CoachStore tourStore_{preferences_};
+  tour::CoachRunner runner_{tourStore_, clock_};
   std::unique_ptr<CompanionIdentityCache> cache_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<RecordingOverlayHost> host_;
@@ -106,6 +126,9 @@ TEST_F(HubPageTest, MenuOffersWhatTheAccountMayCreate) {
     EXPECT_TRUE(entries.contains(QString::fromUtf8(create))) << create;
   EXPECT_TRUE(entries.contains(team));
   EXPECT_EQ(entries.last(), QStringLiteral("خروج از حساب کاربری"));
+  EXPECT_TRUE(entries.contains(QStringLiteral("تغییر رمز عبور")));
+  // A provider with tiles who has no store or driver panel may ask for them.
+  EXPECT_EQ(entries.first(), QStringLiteral("درخواست پنل جدید"));
   for (const char* always : {"بررسی بهروزرسانی", "تماس با پشتیبانی", "اجرا با ویندوز", "دیدن دوبارهی آموزش", "بارگذاری دوبارهی خدمات"})
     EXPECT_TRUE(entries.contains(QString::fromUtf8(always))) << always;
 
@@ -117,6 +140,9 @@ TEST_F(HubPageTest, MenuOffersWhatTheAccountMayCreate) {
   delete page_;
   entries = open(QStringLiteral("invited"))->menuEntries();
   EXPECT_FALSE(entries.contains(team));
+  // Without tiles the new-request card asks instead of the menu.
+  EXPECT_FALSE(entries.contains(QStringLiteral("درخواست پنل جدید")));
+  EXPECT_NE(page_->findChild<QWidget*>(QStringLiteral("newRequestCard")), nullptr);
   EXPECT_FALSE(entries.contains(QStringLiteral("ثبت کلینیک / پروفایل جدید")));
 }
 
@@ -168,6 +194,138 @@ TEST_F(HubPageTest, LoadFailureOffersRetryAndSignOut) {
   tap(page_->findChild<AppButton*>(QStringLiteral("roleRetry")));
   ASSERT_TRUE(test::waitUntil([this] { return page_->viewModel().status() == RoleSelectionViewModel::Status::ready; }));
   EXPECT_NE(page_->grid(), nullptr);
+}
+
+TEST_F(HubPageTest, OpeningAnInboxItemEntersAFittingPanel) {
+  const auto item = [](const char* route) { return BrivelInboxNotification(7, QStringLiteral("خبر"), QString(), false, QString::fromLatin1(route)); };
+  open(QStringLiteral("clinic"));
+  // No tile has the driver panel.
+  EXPECT_FALSE(test::runTask(page_->openActivity(item("/trip/5"))));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("این خبر را از پنل مربوط در حساب خود پیگیری کنید.")));
+  // Two clinics: the user picks one; dismissing the picker enters nothing.
+  QCoro::Task<bool> picking = page_->openActivity(item("/clinicreserve/12"));
+  ASSERT_TRUE(test::waitUntil([this] { return host_->layerCount() == 1; }));
+  host_->dismissTop();
+  EXPECT_FALSE(test::runTask(std::move(picking)));
+  EXPECT_TRUE(visited_.isEmpty());
+  picking = page_->openActivity(item("/clinicreserve/12"));
+  ASSERT_TRUE(test::waitUntil([this] { return host_->layerCount() == 1; }));
+  host_->answer(1);
+  EXPECT_TRUE(test::runTask(std::move(picking)));
+  EXPECT_EQ(visited_, QStringList{"/clinic/reserves?open=12"});
+  EXPECT_EQ(ClinicSession::instance().profileToOpen(), 2);
+
+  // One store tile: an order item enters it at the order's location, query included.
+  delete page_;
+  visited_.clear();
+  open(QStringLiteral("seller"));
+  EXPECT_TRUE(test::runTask(page_->openActivity(item("/order/9001"))));
+  EXPECT_EQ(visited_, QStringList{"/orders?open=9001"});
+}
+
+// The whole way: the hub on the application's route table, a tile tapped, the panel's shell shown.
+TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
+  signInAs(QStringLiteral("multi"));
+  RouteTable table = appRouteTable();
+  std::unique_ptr<AppRouter> router;
+  for (RouteEntry& entry : table)
+    if (auto* route = std::get_if<RouteSpec>(&entry); route && route->pattern == QLatin1String("/profiles"))
+      route->page = [this, &router](const NavigationState&) -> QWidget* {
+        RoleSelectionDeps d;
+        d.dio = client_.get();
+        d.tokens = tokens_.get();
+        d.acting = &acting_;
+        d.identityCache = cache_.get();
+        d.goTo = [&router](const QString& location) { router->go(location); };
+        page_ = new RoleSelectionPage(d);
+        return page_;
+      };
+  router = std::make_unique<AppRouter>(std::move(table), [this] { return tokens_->readSession(); }, acting_, QStringLiteral("/profiles"));
+  RouterView view(*router);
+  view.resize(1000, 800);
+  view.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page_ && page_->grid() && !router->isNavigating(); }));
+  RoleTile* clinic = nullptr;
+  for (RoleTile* tile : page_->grid()->tiles())
+    if (tile->choice().clinicId == 5) clinic = tile;
+  ASSERT_NE(clinic, nullptr);
+  QTest::mouseClick(clinic->card()->findChild<Pressable*>(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return router->path() == QLatin1String("/clinic") && !router->isNavigating(); }));
+  ASSERT_FALSE(router->stack().empty());
+  ASSERT_NE(router->stack().back().shell, nullptr);
+  EXPECT_EQ(router->stack().back().shell->name, QStringLiteral("clinic"));
+  EXPECT_EQ(ClinicSession::instance().profileToOpen(), 5);
+  page_ = nullptr;
+
+  // Back on the hub, the acting tile opens the acting hub under the membership.
+  router->go(QStringLiteral("/profiles"));
+  ASSERT_TRUE(test::waitUntil([&] { return page_ && page_->grid() && !router->isNavigating(); }));
+  EXPECT_FALSE(ClinicSession::instance().profileToOpen().has_value());
+  RoleTile* acting = page_->grid()->tiles().last();
+  ASSERT_TRUE(acting->choice().membership.has_value());
+  QTest::mouseClick(acting->card()->findChild<Pressable*>(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return router->path() == QLatin1String("/provider-staff") && !router->isNavigating(); }));
+  EXPECT_TRUE(acting_.isActing());
+  EXPECT_EQ(client_->storeId(), QStringLiteral("77"));
+  page_ = nullptr;
+}
+
+TEST(ActivityPanelLabel, WordsFirstThenTheAudience) {
+  struct Case {
+    const char* route;
+    const char* title;
+    const char* body;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"/coach/reserves", "نوبت", "در کلینیک ثبت شد", "کلینیک"},  // the clinic's words are tested first
+      {"/groomerreserve/2", "", "", "آرایشگاه"},
+      {"", "پانسیون آرامش", "", "پانسیون"},
+      {"/order/5", "سفارش جدید", "", "فروشگاه"},
+      {"", "پیام پشتیبانی", "", "سایر خبرها"},
+  };
+  for (const Case& c : cases) {
+    const BrivelInboxNotification n(1, QString::fromUtf8(c.title), QString::fromUtf8(c.body), false,
+                                    *c.route ? std::optional<QString>(QString::fromLatin1(c.route)) : std::nullopt);
+    EXPECT_EQ(activityPanelLabel(n), QString::fromUtf8(c.label)) << c.route << c.title;
+  }
+}
+
+TEST_F(HubPageTest, ActivitySheetPagesFiltersAndReviews) {
+  signInAs(QStringLiteral("invited"));
+  for (int i = 0; i < 30; ++i) {
+    QString error;
+    ASSERT_TRUE(backend::addInboxNotification(backend().state(),
+                                              QJsonObject{{"account", "invited"}, {"title", QStringLiteral("نوبت %1").arg(i)}, {"url", "/coachreserve/3"}},
+                                              &error))
+        << error.toStdString();
+  }
+  int changed = 0;
+  RoleActivitySheet sheet(http(), [&] { ++changed; });
+  test::runTask(sheet.load(true));
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_TRUE(sheet.hasMore());
+  test::runTask(sheet.load(false));
+  EXPECT_EQ(sheet.listed().size(), 31);
+  EXPECT_FALSE(sheet.hasMore());
+  EXPECT_EQ(sheet.labels(), (QStringList{"مربی", "کلینیک"}));
+
+  sheet.setFilter(QStringLiteral("کلینیک"));
+  ASSERT_EQ(sheet.visible().size(), 1);
+  const BrivelInboxNotification invite = sheet.visible().first();
+  test::runTask(sheet.review(invite));
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_TRUE(sheet.visible().isEmpty());  // the filter stays and now shows nothing
+
+  // A failed review keeps the item and says so.
+  backend::FaultRule refuse;
+  refuse.path = QStringLiteral("/api/EndUser/notifications/*/read");
+  refuse.status = 500;
+  backend().addFault(refuse);
+  test::runTask(sheet.review(sheet.listed().first()));
+  EXPECT_EQ(sheet.listed().size(), 30);
+  EXPECT_EQ(sheet.error(), QStringLiteral("ثبت بررسی انجام نشد؛ مورد همچنان در فهرست است."));
 }
 
 }  // namespace

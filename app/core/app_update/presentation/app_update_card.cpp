@@ -1,5 +1,7 @@
 #include "app/core/app_update/presentation/app_update_card.h"
 
+#include <QScrollBar>
+
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -108,7 +110,9 @@ AppUpdateCard::AppUpdateCard(QWidget* parent) : QScrollArea(parent), body_(new Q
 }
 
 int AppUpdateCard::heightForWidth(int width) const {
-  return layout_->totalHeightForWidth(width);
+  // Measured as if the scroll bar were shown: a card that grew (an error line) while its bar was
+  // up was otherwise sized for the wider text and kept the bar, a line short of fitting.
+  return layout_->totalHeightForWidth(std::max(0, width - verticalScrollBar()->sizeHint().width()));
 }
 
 QSize AppUpdateCard::sizeHint() const {

@@ -178,8 +178,12 @@ void AppUpdateGate::syncCard() {
 
   if (card_) {
     card_->setState(state);
-    // The overlay sizes its card when the window lays out.
-    if (QWidget* w = window()) QCoreApplication::postEvent(w, new QEvent(QEvent::LayoutRequest));
+    // The overlay sizes its card when the widget it serves lays out, which need not be the
+    // top-level window (the root view inside the host's window); a card that grew by an error
+    // line was cut off otherwise.
+    if (OverlayHost* host = OverlayHost::of(this)) {
+      if (auto* served = qobject_cast<QWidget*>(host->parent())) QCoreApplication::postEvent(served, new QEvent(QEvent::LayoutRequest));
+    }
     return;
   }
   OverlayHost* host = OverlayHost::of(this);

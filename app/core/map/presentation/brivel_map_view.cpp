@@ -305,6 +305,12 @@ void BrivelMapView::resizeEvent(QResizeEvent* event) {
 void BrivelMapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kBackground.resolved());
+  if (surface_ && surface_->widget()->isVisible()) {
+    // The web view is composed under the window's backing store: what lies under it must stay
+    // see-through, or (in the light theme) the background colour hid the whole map.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(surface_->widget()->geometry(), Qt::transparent);
+  }
 }
 
 }  // namespace brivel

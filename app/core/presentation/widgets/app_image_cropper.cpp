@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QFile>
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -217,8 +218,9 @@ ImageCropFrame::ImageCropFrame(AppImageCropPreset preset, QWidget* parent)
       spinner_(new AppSpinner(32, 3, AppColors::brand, this)),
       guide_(new CropGuide(preset, this)) {
   setObjectName(QStringLiteral("imageCropFrame"));
-  setAttribute(Qt::WA_AcceptTouchEvents);
   setCursor(Qt::OpenHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  grabGesture(Qt::PinchGesture);
 }
 
 void ImageCropFrame::setPicture(const QImage& picture) {
@@ -306,7 +308,46 @@ void ImageCropFrame::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void ImageCropFrame::keyPressEvent(QKeyEvent* event) {
+  constexpr qreal step = 12;
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  switch (event->key()) {
+    case Qt::Key_Left:
+      panBy({step, 0});
+      break;
+    case Qt::Key_Right:
+      panBy({-step, 0});
+      break;
+    case Qt::Key_Up:
+      panBy({0, step});
+      break;
+    case Qt::Key_Down:
+      panBy({0, -step});
+      break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      zoomAt(centre, 1.2);
+      break;
+    case Qt::Key_Minus:
+      zoomAt(centre, 1 / 1.2);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
 bool ImageCropFrame::event(QEvent* event) {
+  if (event->type() == QEvent::Gesture) {
+    auto* gestures = static_cast<QGestureEvent*>(event);
+    if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+      if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
+        zoomAt(mapFromGlobal(pinch->centerPoint()), pinch->scaleFactor());
+      gestures->accept(pinch);
+      return true;
+    }
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

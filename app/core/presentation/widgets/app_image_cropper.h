@@ -85,7 +85,8 @@ class AppImageCropPage : public QWidget {
 };
 
 // The frame: the picture panned and zoomed inside the preset's shape, the guide over it, a
-// spinner until the picture is decoded. Drag pans, the wheel and pinch gestures zoom.
+// spinner until the picture is decoded. Drag pans, the wheel and pinch gestures zoom; with
+// keyboard focus the arrows pan and + / - zoom about the centre.
 class ImageCropFrame : public QWidget {
   Q_OBJECT
  public:
@@ -112,6 +113,7 @@ class ImageCropFrame : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

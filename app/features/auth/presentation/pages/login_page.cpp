@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/app_animated_background.h"
@@ -21,6 +23,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/brivel_logo.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/auth/presentation/widgets/forgot_password_step.h"
 #include "app/features/auth/presentation/widgets/login_steps.h"
@@ -36,45 +39,6 @@ const AdaptiveColor kPanelOrange = AdaptiveColor::fixed(AppColors::orange.darkRg
 const AdaptiveColor kPanelBlue = AdaptiveColor::fixed(AppColors::brand.darkRgba());
 const AdaptiveColor kPanelViolet = AdaptiveColor::fixed(AppColors::violet.darkRgba());
 
-// The product mark: a paw in a rounded accent square beside the name. `onDark` keeps the light
-// lettering of dark grounds whatever the theme.
-class LoginLogo final : public QWidget {
- public:
-  LoginLogo(int size, bool onDark, QWidget* parent) : QWidget(parent), size_(size), onDark_(onDark) {
-    setObjectName(QStringLiteral("login-logo"));
-    setFixedHeight(size);
-    QFont font = AppTextStyles::size20.font();
-    font.setPixelSize(size * 9 / 20);
-    font.setWeight(QFont::Bold);
-    font_ = font;
-    setMinimumWidth(size + AppSpacing::sm + QFontMetrics(font_).horizontalAdvance(name()) + 4);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setLayoutDirection(layoutDirection());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF square(rtl ? width() - size_ : 0, 0, size_, size_);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(onDark_ ? kPanelBlue.resolved() : AppColors::brand.resolved());
-    painter.drawRoundedRect(square, size_ * 0.28, size_ * 0.28);
-    const qreal inset = size_ * 0.22;
-    paintAppIcon(painter, AppIcon::paw, square.adjusted(inset, inset, -inset, -inset), Qt::white, size_ / 16.0);
-    painter.setFont(font_);
-    painter.setPen(onDark_ ? kPanelText.resolved() : AppColors::textPrimary.resolved());
-    const QRectF text = rtl ? QRectF(0, 0, width() - size_ - AppSpacing::sm, height()) : QRectF(size_ + AppSpacing::sm, 0, width(), height());
-    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name());
-  }
-
- private:
-  static QString name() { return QStringLiteral("بریول"); }
-  int size_;
-  bool onDark_;
-  QFont font_;
-};
-
 // The brand card of wide windows: galaxy and aurora backdrops under the logo, the sentence that
 // comes in word by word, and the rotating panel kinds.
 class LoginBrandPanel final : public QWidget {
@@ -86,7 +50,9 @@ class LoginBrandPanel final : public QWidget {
     column->setContentsMargins(48, 48, 48, 48);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(new LoginLogo(56, true, content), 0, Qt::AlignLeading);
+    auto* brandLogo = new BrivelLogo(56, true, content);
+    brandLogo->setObjectName(QStringLiteral("login-logo"));
+    column->addWidget(brandLogo, 0, Qt::AlignLeading);
     column->addSpacing(40);
     AppTextStyle headline = AppTextStyles::size24.c(kPanelText);
     headline.lineHeight = 1.6;
@@ -213,7 +179,8 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
   stepHost_->setObjectName(QStringLiteral("step-host"));
   auto* hostLayout = new QVBoxLayout(stepHost_);
   hostLayout->setContentsMargins(0, 0, 0, 0);
-  narrowLogo_ = new LoginLogo(48, false, column_);
+  narrowLogo_ = new BrivelLogo(48, false, column_);
+  narrowLogo_->setObjectName(QStringLiteral("login-logo"));
   columnLayout->addWidget(formPanel(stepHost_, narrowLogo_, column_));
   horizontal->addWidget(column_, 100);
   horizontal->addStretch(1);
@@ -240,12 +207,22 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
 LoginPage::~LoginPage() { cubit_->close(); }
 
 MotionEffect* LoginPage::stepEffect() const {
-  return stepChange_->state() == QAbstractAnimation::Running ? stepEffect_.data() : nullptr;
+  return step_ && stepEffect_ && step_->graphicsEffect() == stepEffect_.data() ? stepEffect_.data() : nullptr;
 }
 
 void LoginPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   applyWidth();
+}
+
+void LoginPage::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // A start-up milestone for the start-up benchmark, which starts the real program.
+  if (!painted_ && qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") == 1) {
+    std::fprintf(stderr, "brivel-startup: sign-in-painted\n");
+    std::fflush(stderr);
+  }
+  painted_ = true;
 }
 
 void LoginPage::showEvent(QShowEvent* event) {

@@ -46,12 +46,13 @@ class LoginPage : public QWidget {
   QString stepKey() const { return stepKey_; }
   bool isWide() const { return wide_; }
   bool isRecovering() const { return recovering_; }
-  // The step change running now, if any.
+  // The effect of the step change in progress; none at rest.
   MotionEffect* stepEffect() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void onState(const AuthState& state);
@@ -76,6 +77,7 @@ class LoginPage : public QWidget {
   MotionAnimation* stepChange_ = nullptr;
   QPointer<MotionEffect> stepEffect_;
 
+  bool painted_ = false;
   bool wide_ = true;
   QWidget* brandSide_ = nullptr;
   QWidget* narrowLogo_ = nullptr;

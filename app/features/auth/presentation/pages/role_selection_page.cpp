@@ -1,16 +1,21 @@
 #include "app/features/auth/presentation/pages/role_selection_page.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QNetworkReply>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/app_update/presentation/windows_autostart_dialog.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
@@ -25,12 +30,15 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
-#include "app/core/widgets/app_list_row.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/auth/data/collaboration_repository.h"
+#include "app/features/auth/presentation/widgets/change_password_sheet.h"
 #include "app/features/auth/presentation/widgets/collaboration_invite_card.h"
+#include "app/features/auth/presentation/widgets/request_wizard_sheet.h"
 #include "app/features/auth/presentation/widgets/role_activity_card.h"
 #include "app/features/auth/presentation/widgets/role_tile.h"
 
@@ -43,31 +51,87 @@ constexpr int kSide = 20;
 const QString kSignOut = QStringLiteral("خروج از حساب کاربری");
 const QString kSigningOut = QStringLiteral("در حال خروج...");
 
-// The greeting's avatar: the user's picture, or a user icon on a tint, with a soft glow.
+// The greeting's avatar: the user's picture, or a user icon on a tint, with a light running
+// around its border and a glow that pulses every 2600 ms.
 class GlowAvatar : public QWidget {
  public:
-  explicit GlowAvatar(QWidget* parent) : QWidget(parent) {
-    setFixedSize(48, 48);
-    auto* glow = new QGraphicsDropShadowEffect(this);
-    // The pulse's middle: x = 0.45 + 0.2·sin(2πt) averages 0.45.
-    QColor color = AppColors::brand.resolved();
-    color.setAlphaF(0.8 * 0.45);
-    glow->setColor(color);
-    glow->setBlurRadius(18 + 8 * 0.45);
-    glow->setOffset(0, 0);
-    setGraphicsEffect(glow);
+  static constexpr int kSize = 48;
+  static constexpr int kPulseMs = 2600;
+
+  GlowAvatar(const std::optional<QString>& picture, QWidget* parent) : QWidget(parent) {
+    setFixedSize(kSize, kSize);
+    glow_ = new QGraphicsDropShadowEffect(this);
+    glow_->setOffset(0, 0);
+    setGraphicsEffect(glow_);
+    pulse_ = new MotionAnimation(kPulseMs, this);
+    pulse_->setRepeating(true);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { applyPulse(); });
+    applyPulse();
+    pulse_->play();
+    if (picture) {
+      QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(QUrl(*picture)));
+      QPointer<GlowAvatar> self(this);
+      connect(reply, &QNetworkReply::finished, reply, [self, reply] {
+        reply->deleteLater();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+        if (self && !image.isNull()) {
+          self->picture_ = image;
+          self->update();
+        }
+      });
+    }
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(AppColors::brand.withOpacity(0.6).resolved(), 1.5));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF circle = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(Qt::NoPen);
     p.setBrush(AppColors::brand.withOpacity(0.14).resolved());
     p.drawEllipse(circle);
-    paintAppIcon(p, AppIcon::user, QRectF(12, 12, 24, 24), AppColors::brand.resolved());
+    if (!picture_.isNull()) {
+      QPainterPath clip;
+      clip.addEllipse(circle);
+      p.save();
+      p.setClipPath(clip);
+      const QSize scaled = picture_.size().scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding);
+      p.drawImage(QRectF(circle.center().x() - scaled.width() / 2.0, circle.center().y() - scaled.height() / 2.0, scaled.width(), scaled.height()),
+                  picture_);
+      p.restore();
+    } else {
+      paintAppIcon(p, AppIcon::user, QRectF(12, 12, 24, 24), AppColors::brand.resolved());
+    }
+    // The beam: a bright arc that turns with the pulse.
+    QConicalGradient sweep(circle.center(), -360.0 * pulse_->t());
+    QColor bright = AppColors::brand.resolved();
+    QColor clear = bright;
+    clear.setAlpha(0);
+    sweep.setColorAt(0, bright);
+    sweep.setColorAt(0.18, clear);
+    sweep.setColorAt(1, clear);
+    p.setPen(QPen(QBrush(sweep), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+    p.setPen(QPen(AppColors::brand.withOpacity(0.35).resolved(), 1));
+    p.drawEllipse(circle);
   }
+
+ private:
+  void applyPulse() {
+    const qreal x = 0.45 + 0.2 * std::sin(2 * M_PI * pulse_->t());
+    QColor color = AppColors::brand.resolved();
+    color.setAlphaF(0.8 * x);
+    glow_->setColor(color);
+    glow_->setBlurRadius(18 + 8 * x);
+    update();
+  }
+
+  QGraphicsDropShadowEffect* glow_;
+  MotionAnimation* pulse_;
+  QImage picture_;
 };
 
 // A tinted box with an icon, a title and lines (the load warning and the staff note).
@@ -91,30 +155,6 @@ QWidget* notice(AppIcon icon, AdaptiveColor color, const QString& title, const Q
 }
 
 QWidget* sectionLabel(const QString& text) { return new AppText(text, AppTextStyles::size13.c(AppColors::textSecondary), 1); }
-
-// The panel the user picks when an inbox item fits several tiles; none when dismissed.
-class PanelPicker : public QWidget {
- public:
-  explicit PanelPicker(const QList<RoleChoice>& candidates) {
-    setObjectName(QStringLiteral("activityPanelPicker"));
-    setLayoutDirection(Qt::RightToLeft);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
-    layout->setSpacing(AppSpacing::sm);
-    layout->addWidget(new AppText(QStringLiteral("انتخاب پنل برای پیگیری خبر"), AppTextStyles::size16.c(AppColors::textPrimary), 1, this));
-    for (int i = 0; i < candidates.size(); ++i) {
-      AppListRowArgs args;
-      args.title = candidates[i].kindLabel + QStringLiteral(" · ") + candidates[i].title;
-      args.icon = roleGlyph(candidates[i].kind);
-      args.color = candidates[i].accent;
-      args.tappable = true;
-      auto* row = new AppListRow(args, this);
-      row->setObjectName(QStringLiteral("panelPickerRow:%1").arg(i));
-      connect(row, &AppListRow::tapped, this, [this, i] { OverlayHost::close(this, i); });
-      layout->addWidget(row);
-    }
-  }
-};
 
 }  // namespace
 
@@ -206,7 +246,7 @@ QWidget* RoleSelectionPage::buildError() {
   }
   auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary, AppButtonSize::medium, body);
   retry->setObjectName(QStringLiteral("roleRetry"));
-  retry->setIcon(AppIcon::chart);
+  retry->setIcon(AppIcon::refresh);
   retry->setExpand(true);
   connect(retry, &AppButton::pressed, viewModel_, &RoleSelectionViewModel::retry);
   column->addWidget(retry);
@@ -233,7 +273,7 @@ QWidget* RoleSelectionPage::buildGreeting() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(kSide, AppSpacing::lg, kSide, AppSpacing::md);
   layout->setSpacing(AppSpacing::md);
-  layout->addWidget(new GlowAvatar(row));
+  layout->addWidget(new GlowAvatar(d.userImageUrl, row));
   auto* text = new QVBoxLayout;
   text->setSpacing(AppSpacing::xxs);
   auto* hello = new QHBoxLayout;
@@ -252,9 +292,10 @@ QWidget* RoleSelectionPage::buildGreeting() {
   statusText->setObjectName(QStringLiteral("roleGreetingStatus"));
   text->addWidget(statusText);
   layout->addLayout(text, 1);
-  auto* more = new AppIconButton(AppIcon::sliders, QStringLiteral("گزینهها"), {}, row);
+  auto* more = new AppOverflowMenu(menuActions(), {}, row);
   more->setObjectName(QStringLiteral("roleMenu"));
-  connect(more, &AppIconButton::pressed, this, &RoleSelectionPage::showMenu);
+  // The theme entry names the other theme.
+  connect(&ThemeController::instance(), &ThemeController::changed, more, [this, more] { more->setActions(menuActions()); });
   auto* coach = new tour::Coach(3, tour::CoachTip{QStringLiteral("منوی گزینهها"),
                                                   QStringLiteral("درخواست پنل تازه، ثبت پانسیون، تماس با پشتیبانی، دیدن دوبارهی آموزش و خروج از حساب اینجاست.")},
                                 more, row);
@@ -327,6 +368,14 @@ QWidget* RoleSelectionPage::buildContent() {
     box->setObjectName(QStringLiteral("roleStaffNote"));
     column->addWidget(box);
   }
+  if (d.choices.isEmpty() && d.sourceErrors.isEmpty() && (!d.availableKinds().isEmpty() || d.isProvider)) {
+    auto* card = new NewRequestCard;
+    connect(card, &AppCard::tapped, this, [this] { newRequest(); });
+    column->addWidget(new tour::Coach(2, tour::CoachTip{QStringLiteral("درخواست پنل"),
+                                                        QStringLiteral("هنوز پنلی ندارید؟ نوع فعالیتتان را انتخاب کنید و فرم را پر کنید. بعد از ارسال، درخواست «در حال بررسی» میشود "
+                                                                       "و با تأیید مدیر بریول پنل برایتان باز میشود.")},
+                                      card));
+  }
   auto* out = new AppButton(viewModel_->isSigningOut() ? kSigningOut : kSignOut, AppButtonVariant::destructiveSecondary, AppButtonSize::small);
   out->setObjectName(QStringLiteral("roleSignOut"));
   out->setLoading(viewModel_->isSigningOut());
@@ -345,6 +394,8 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
   const RoleSelectionData& d = viewModel_->data();
   QList<MenuEntry> entries;
   RoleSelectionPage* self = const_cast<RoleSelectionPage*>(this);
+  if (!d.choices.isEmpty() && !d.availableKinds().isEmpty())
+    entries.append({QStringLiteral("درخواست پنل جدید"), [self] { self->newRequest(); }});
   if (d.canCreatePansion) entries.append({QStringLiteral("ثبت پانسیون"), [self] { self->createThrough(QStringLiteral("/pansion/wizard"), true); }});
   if (d.hasGroomers || d.isProvider)
     entries.append({QStringLiteral("ثبت آرایشگاه / شعبهی جدید"), [self] { self->createThrough(QStringLiteral("/groomer/wizard"), false); }});
@@ -362,6 +413,10 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
   entries.append({QStringLiteral("بررسی بهروزرسانی"), [self] { AppUpdateGate::checkForUpdates(self); }});
   entries.append({QStringLiteral("تماس با پشتیبانی"), [self] { callBrivelSupport(self); }});
   entries.append({QStringLiteral("اجرا با ویندوز"), [self] { showWindowsAutostartDialog(self); }});
+  if (!d.mobile.isEmpty()) {
+    const QString mobile = d.mobile;
+    entries.append({QStringLiteral("تغییر رمز عبور"), [self, mobile] { showChangePasswordSheet(self, mobile); }});
+  }
   entries.append({QStringLiteral("دیدن دوبارهی آموزش"), [self] { self->replayGuide(); }});
   entries.append({QStringLiteral("بارگذاری دوبارهی خدمات"), [self] { self->viewModel_->retry(); }});
   entries.append({kSignOut, [self] { self->signOut(); }, true});
@@ -379,16 +434,11 @@ void RoleSelectionPage::triggerMenuEntry(const QString& label) {
     if (e.label == label) return e.action();
 }
 
-void RoleSelectionPage::showMenu() {
-  auto* popup = new QMenu(this);
-  popup->setAttribute(Qt::WA_DeleteOnClose);
-  popup->setLayoutDirection(Qt::RightToLeft);
-  for (const MenuEntry& e : menu()) {
-    QAction* action = popup->addAction(e.label);
-    connect(action, &QAction::triggered, this, e.action);
-  }
-  const QWidget* anchor = menuButton_ ? menuButton_.data() : this;
-  popup->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+QList<AppMenuAction> RoleSelectionPage::menuActions() const {
+  QList<AppMenuAction> actions;
+  for (const MenuEntry& e : menu())
+    actions.append(AppMenuAction{e.label, e.action, e.danger ? std::optional<AdaptiveColor>(AppColors::danger) : std::nullopt});
+  return actions;
 }
 
 QCoro::Task<void> RoleSelectionPage::createThrough(QString wizard, bool goToPansion) {
@@ -397,6 +447,13 @@ QCoro::Task<void> RoleSelectionPage::createThrough(QString wizard, bool goToPans
   if (!self || saved.typeId() != QMetaType::Bool || !saved.toBool()) co_return;
   if (goToPansion) AppRouter::router().go(QStringLiteral("/pansion"));
   else self->viewModel_->retry();
+}
+
+QCoro::Task<void> RoleSelectionPage::newRequest() {
+  QPointer<RoleSelectionPage> self(this);
+  const RoleSelectionData d = viewModel_->data();
+  const bool reload = co_await runNewRequest(this, d.availableKinds(), d.isProvider);
+  if (self && reload) self->viewModel_->retry();
 }
 
 QCoro::Task<void> RoleSelectionPage::replayGuide() {
@@ -438,9 +495,13 @@ QCoro::Task<bool> RoleSelectionPage::openActivity(BrivelInboxNotification notifi
   std::optional<RoleChoice> chosen;
   if (candidates.size() == 1) {
     chosen = candidates.first();
-  } else if (OverlayHost* host = OverlayHost::of(this)) {
-    const OverlayResult picked = co_await host->showSheet(new PanelPicker(candidates));
-    if (picked && picked->toInt() >= 0 && picked->toInt() < candidates.size()) chosen = candidates[picked->toInt()];
+  } else {
+    QList<int> rows;
+    for (int i = 0; i < candidates.size(); ++i) rows.append(i);
+    const auto picked = co_await showAppPicker<int>(
+        this, rows, [&candidates](const int& i) { return candidates[i].kindLabel + QStringLiteral(" · ") + candidates[i].title; },
+        QStringLiteral("انتخاب پنل برای پیگیری خبر"));
+    if (picked && picked->value) chosen = candidates[*picked->value];
   }
   if (!chosen || !self) co_return false;
   self->viewModel_->enter(*chosen, location);

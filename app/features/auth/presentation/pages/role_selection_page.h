@@ -11,13 +11,13 @@
 
 #include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 
-class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace brivel {
 
 class AppButton;
+struct AppMenuAction;
 class RoleTileGrid;
 
 class RoleSelectionPage : public QWidget {
@@ -49,7 +49,8 @@ class RoleSelectionPage : public QWidget {
   QWidget* buildContent();
   QWidget* buildGreeting();
   QList<MenuEntry> menu() const;
-  void showMenu();
+  QList<AppMenuAction> menuActions() const;
+  QCoro::Task<void> newRequest();
   QCoro::Task<void> createThrough(QString wizard, bool goToPansion);
   QCoro::Task<void> replayGuide();
   QCoro::Task<void> prepareNotifications();

@@ -6,6 +6,8 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/network/api_failure.h"
+#include "app/core/network/http/http_types.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_icon.h"
@@ -50,6 +52,7 @@ AuthMobileChip::AuthMobileChip(const QString& mobile, QWidget* parent) : QWidget
   number->setObjectName(QStringLiteral("mobile-chip-number"));
   // A phone number reads left to right inside the right-to-left row.
   number->setLayoutDirection(Qt::LeftToRight);
+  number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont spaced = number->font();
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   number->setFont(spaced);
@@ -117,6 +120,31 @@ QWidget* authText(const QString& text, int pixelSize, bool muted, QWidget* paren
   AppTextStyle style = pixelSize == 11 ? AppTextStyles::size11 : AppTextStyles::size13;
   style.pixelSize = pixelSize;
   return new AppText(text, style.c(muted ? AppColors::textSecondary : AppColors::textPrimary), 0, parent);
+}
+
+AppButton* authLargeButton(const QString& label, AppButtonVariant variant, const char* name, QWidget* parent) {
+  auto* button = new AppButton(label, variant, AppButtonSize::large, parent);
+  button->setObjectName(QLatin1String(name));
+  button->setExpand(variant == AppButtonVariant::primary || variant == AppButtonVariant::secondary);
+  return button;
+}
+
+QString countdownLabel(const QString& label, int seconds) {
+  if (seconds < 1) return label;
+  return label + QStringLiteral(" تا ") + QString::number(seconds / 60) + QLatin1Char(':') +
+         QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString accountActionFailureText(std::exception_ptr error, const QString& otherwise) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& refusal) {
+    return refusal.message();
+  } catch (const HttpError& failure) {
+    return ApiFailure::fromDio(failure, QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.")).message();
+  } catch (...) {
+    return otherwise;
+  }
 }
 
 }  // namespace brivel

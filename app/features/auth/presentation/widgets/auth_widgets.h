@@ -9,6 +9,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <exception>
+
+#include "app/core/design/app_styles.h"
+
 namespace brivel {
 
 class AppButton;
@@ -72,5 +76,16 @@ class AuthColumn {
 
 // A Persian sentence in a given style that wraps.
 QWidget* authText(const QString& text, int pixelSize, bool muted, QWidget* parent = nullptr);
+
+// A large button named `name`; primary ones fill the width.
+AppButton* authLargeButton(const QString& label, AppButtonVariant variant, const char* name, QWidget* parent);
+
+// `label` while nothing is left, else `label` + " تا " + the whole minutes, ":" and the seconds in
+// two digits ("ارسال مجدد کد تا 1:05").
+QString countdownLabel(const QString& label, int seconds);
+
+// What the recovery step and the change-password sheet show for a failed action: a refusal's
+// message, a request failure's readable server text or the connection sentence, else `otherwise`.
+QString accountActionFailureText(std::exception_ptr error, const QString& otherwise);
 
 }  // namespace brivel

@@ -26,21 +26,6 @@
 #include "app/features/auth/presentation/widgets/auth_widgets.h"
 
 namespace brivel {
-namespace {
-
-QString failureText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& refusal) {
-    return refusal.message();
-  } catch (const HttpError& failure) {
-    return ApiFailure::fromDio(failure, QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.")).message();
-  } catch (...) {
-    return QStringLiteral("تغییر رمز انجام نشد. دوباره تلاش کنید.");
-  }
-}
-
-}  // namespace
 
 ChangePasswordSheet::ChangePasswordSheet(QString mobile, ChangePasswordSheetOptions options, QWidget* toastContext, QWidget* parent)
     : QWidget(parent), mobile_(std::move(mobile)), options_(options), toastContext_(toastContext) {
@@ -96,6 +81,7 @@ void ChangePasswordSheet::redraw() {
     hint_ = new AppHint(*error_, AppHintTone::error, this);
     hint_->setObjectName(QStringLiteral("change-password-error"));
     hintSlot_->addWidget(hint_);
+    hint_->show();
     hintSlot_->addSpacing(16);
   }
   for (AppTextField* field : {current_, fresh_, repeated_}) field->setEnabled(!busy_);
@@ -135,7 +121,7 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
   if (!self) co_return;
   if (failure) {
     busy_ = false;
-    error_ = failureText(failure);
+    error_ = accountActionFailureText(failure, QStringLiteral("تغییر رمز انجام نشد. دوباره تلاش کنید."));
     redraw();
     co_return;
   }

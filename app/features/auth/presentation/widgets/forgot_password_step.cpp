@@ -19,30 +19,6 @@
 #include "app/features/auth/presentation/widgets/auth_widgets.h"
 
 namespace brivel {
-namespace {
-
-const QString kNoConnection = QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.");
-
-QString failureText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& refusal) {
-    return refusal.message();
-  } catch (const HttpError& failure) {
-    return ApiFailure::fromDio(failure, kNoConnection).message();
-  } catch (...) {
-    return QStringLiteral("انجام نشد. دوباره تلاش کنید.");
-  }
-}
-
-AppButton* largeButton(const QString& label, AppButtonVariant variant, const char* name, QWidget* parent) {
-  auto* button = new AppButton(label, variant, AppButtonSize::large, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setExpand(variant == AppButtonVariant::primary);
-  return button;
-}
-
-}  // namespace
 
 ForgotPasswordStep::ForgotPasswordStep(QString mobile, std::shared_ptr<AuthApi> api, Done done, TimerSource& timers, QWidget* parent)
     : LoginStep(parent), mobile_(std::move(mobile)), api_(std::move(api)), done_(std::move(done)), timers_(timers) {
@@ -56,11 +32,7 @@ ForgotPasswordStep::ForgotPasswordStep(QString mobile, std::shared_ptr<AuthApi> 
   rebuild();
 }
 
-QString ForgotPasswordStep::resendLabel(int seconds) {
-  if (seconds < 1) return QStringLiteral("ارسال دوباره کد");
-  return QStringLiteral("ارسال دوباره کد تا ") + QString::number(seconds / 60) + QLatin1Char(':') +
-         QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString ForgotPasswordStep::resendLabel(int seconds) { return countdownLabel(QStringLiteral("ارسال دوباره کد"), seconds); }
 
 void ForgotPasswordStep::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
@@ -83,7 +55,7 @@ void ForgotPasswordStep::rebuild() {
     case Phase::send: {
       content.add(authText(QStringLiteral("کد بازیابی به شمارهی ثبتشدهی حساب پیامک میشود. این قابلیت ویژهٔ ارائهدهندگان است."), 13, true, body_));
       content.gap(24);
-      mainButton_ = content.add(largeButton(QStringLiteral("ارسال کد بازیابی"), AppButtonVariant::primary, "forgot-send", body_));
+      mainButton_ = content.add(authLargeButton(QStringLiteral("ارسال کد بازیابی"), AppButtonVariant::primary, "forgot-send", body_));
       connect(mainButton_, &AppButton::pressed, this, [this] { send(); });
       break;
     }
@@ -103,10 +75,10 @@ void ForgotPasswordStep::rebuild() {
       connect(field, &AppTextField::changed, this, [this](const QString& text) { code_ = text; });
       connect(field, &AppTextField::submitted, this, [this] { verify(); });
       content.gap(24);
-      mainButton_ = content.add(largeButton(QStringLiteral("تأیید کد"), AppButtonVariant::primary, "forgot-verify", body_));
+      mainButton_ = content.add(authLargeButton(QStringLiteral("تأیید کد"), AppButtonVariant::primary, "forgot-verify", body_));
       connect(mainButton_, &AppButton::pressed, this, [this] { verify(); });
       content.gap(8);
-      resendButton_ = content.add(largeButton(resendLabel(cooldown_), AppButtonVariant::tertiary, "forgot-resend", body_));
+      resendButton_ = content.add(authLargeButton(resendLabel(cooldown_), AppButtonVariant::tertiary, "forgot-resend", body_));
       content.layout()->setAlignment(resendButton_, Qt::AlignHCenter);
       connect(resendButton_, &AppButton::pressed, this, [this] {
         if (!busy_ && cooldown_ == 0) send();
@@ -132,12 +104,13 @@ void ForgotPasswordStep::rebuild() {
       connect(repeated, &AppTextField::changed, this, [this](const QString& text) { repeated_ = text; });
       connect(repeated, &AppTextField::submitted, this, [this] { reset(); });
       content.gap(24);
-      mainButton_ = content.add(largeButton(QStringLiteral("ثبت رمز تازه"), AppButtonVariant::primary, "forgot-reset", body_));
+      mainButton_ = content.add(authLargeButton(QStringLiteral("ثبت رمز تازه"), AppButtonVariant::primary, "forgot-reset", body_));
       connect(mainButton_, &AppButton::pressed, this, [this] { reset(); });
       break;
     }
   }
   column->addWidget(body_);
+  body_->show();
   setBusy(busy_);
   if (firstField_ && isVisible()) firstField_->editor()->setFocus();
   Q_EMIT redrawn();
@@ -182,7 +155,7 @@ QCoro::Task<void> ForgotPasswordStep::run(Action action) {
   if (!self) co_return;
   busy_ = false;
   if (failure) {
-    error_ = failureText(failure);
+    error_ = accountActionFailureText(failure, QStringLiteral("انجام نشد. دوباره تلاش کنید."));
   } else if (next) {
     phase_ = *next;
   }

@@ -15,16 +15,6 @@
 #include "app/features/auth/presentation/widgets/otp_input.h"
 
 namespace brivel {
-namespace {
-
-AppButton* largeButton(const QString& label, AppButtonVariant variant, bool fullWidth, const char* name, QWidget* parent) {
-  auto* button = new AppButton(label, variant, AppButtonSize::large, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setExpand(fullWidth);
-  return button;
-}
-
-}  // namespace
 
 // --- Mobile -------------------------------------------------------------------------------------
 
@@ -43,7 +33,7 @@ LoginMobileStep::LoginMobileStep(const QString& mobile, QWidget* parent) : Login
   field_->setObjectName(QStringLiteral("mobile-field"));
   field_->setText(mobile);
   column.gap(24);
-  submit_ = column.add(largeButton(QStringLiteral("ادامه"), AppButtonVariant::primary, true, "mobile-submit", this));
+  submit_ = column.add(authLargeButton(QStringLiteral("ادامه"), AppButtonVariant::primary, "mobile-submit", this));
 
   connect(field_, &AppTextField::changed, this, &LoginMobileStep::mobileChanged);
   connect(field_, &AppTextField::submitted, this, &LoginMobileStep::submit);
@@ -77,10 +67,10 @@ LoginPasswordStep::LoginPasswordStep(const QString& mobile, const QString& passw
   reveal_->attachButton(field_);
   reveal_->add(field_);
   column.gap(24);
-  submit_ = column.add(largeButton(QStringLiteral("ورود"), AppButtonVariant::primary, true, "password-submit", this));
+  submit_ = column.add(authLargeButton(QStringLiteral("ورود"), AppButtonVariant::primary, "password-submit", this));
   column.gap(8);
-  useCode_ = column.add(largeButton(QStringLiteral("ورود با کد تایید پیامکی"), AppButtonVariant::tertiary, false, "use-code", this));
-  forgot_ = column.add(largeButton(QStringLiteral("فراموشی رمز"), AppButtonVariant::tertiary, false, "forgot-password", this));
+  useCode_ = column.add(authLargeButton(QStringLiteral("ورود با کد تایید پیامکی"), AppButtonVariant::tertiary, "use-code", this));
+  forgot_ = column.add(authLargeButton(QStringLiteral("فراموشی رمز"), AppButtonVariant::tertiary, "forgot-password", this));
   column.layout()->setAlignment(useCode_, Qt::AlignHCenter);
   column.layout()->setAlignment(forgot_, Qt::AlignHCenter);
 
@@ -120,9 +110,9 @@ LoginOtpStep::LoginOtpStep(const QString& mobile, const QString& code, int codeL
   column.gap(16);
   input_ = column.add(new OtpInput(codeLength, code, this));
   column.gap(24);
-  submit_ = column.add(largeButton(QStringLiteral("ورود"), AppButtonVariant::primary, true, "otp-submit", this));
+  submit_ = column.add(authLargeButton(QStringLiteral("ورود"), AppButtonVariant::primary, "otp-submit", this));
   column.gap(8);
-  resend_ = column.add(largeButton(resendLabel(kCountdownSeconds), AppButtonVariant::tertiary, false, "resend-code", this));
+  resend_ = column.add(authLargeButton(resendLabel(kCountdownSeconds), AppButtonVariant::tertiary, "resend-code", this));
   column.layout()->setAlignment(resend_, Qt::AlignHCenter);
 
   connect(input_, &OtpInput::changed, this, &LoginOtpStep::codeChanged);
@@ -137,11 +127,7 @@ LoginOtpStep::LoginOtpStep(const QString& mobile, const QString& code, int codeL
   startCountdown();
 }
 
-QString LoginOtpStep::resendLabel(int seconds) {
-  if (seconds < 1) return QStringLiteral("ارسال مجدد کد");
-  return QStringLiteral("ارسال مجدد کد تا ") + QString::number(seconds / 60) + QLatin1Char(':') +
-         QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString LoginOtpStep::resendLabel(int seconds) { return countdownLabel(QStringLiteral("ارسال مجدد کد"), seconds); }
 
 void LoginOtpStep::startCountdown() {
   timer_->stop();
@@ -183,7 +169,7 @@ LoginLockedNotice::LoginLockedNotice(QWidget* parent) : LoginStep(parent) {
   AuthColumn column(this);
   column.add(new AppHint(QStringLiteral("حساب کاربری شما مسدود شده است."), AppHintTone::error, this));
   column.gap(16);
-  back_ = column.add(largeButton(QStringLiteral("بازگشت"), AppButtonVariant::secondary, true, "locked-back", this));
+  back_ = column.add(authLargeButton(QStringLiteral("بازگشت"), AppButtonVariant::secondary, "locked-back", this));
   connect(back_, &AppButton::pressed, this, &LoginLockedNotice::back);
 }
 

@@ -12,7 +12,6 @@
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
-#include "app/core/widgets/app_chip_row.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/widget_support.h"
@@ -140,15 +139,26 @@ QWidget* RequestWizardSheet::buildServices() {
                                          QStringLiteral("نمایندگی دارید؛ فرم ساخت همان خدمت باز میشود."))
                                 : header(QStringLiteral("کدام خدمتها را ارائه میدهید؟"),
                                          QStringLiteral("هر چند مورد که لازم است انتخاب کنید.")));
-  QList<QWidget*> chips;
-  for (const QString& label : requestServiceLabels()) {
+  // Two rows (three and two), so every chip shows on a narrow window too.
+  auto* chipRows = new QVBoxLayout;
+  chipRows->setSpacing(AppSpacing::sm);
+  QHBoxLayout* chipRow = nullptr;
+  const QStringList labels = requestServiceLabels();
+  for (int i = 0; i < labels.size(); ++i) {
+    if (i == 0 || i == 3) {
+      chipRow = new QHBoxLayout;
+      chipRow->setSpacing(AppSpacing::sm);
+      chipRows->addLayout(chipRow);
+    }
+    const QString label = labels[i];
     auto* chip = new AppChoiceChip(label);
     chip->setObjectName(QStringLiteral("requestService"));
     connect(chip, &AppChoiceChip::tapped, this, [this, label] { tapService(label); });
     chips_.append(chip);
-    chips.append(chip);
+    chipRow->addWidget(chip);
+    if (i == 2 || i == labels.size() - 1) chipRow->addStretch(1);
   }
-  layout->addWidget(new AppChipRow(chips, 0));
+  layout->addLayout(chipRows);
   layout->addStretch(1);
   if (!isProvider_) {
     continue_ = new AppButton(QStringLiteral("ادامه و تکمیل فرم درخواست"), AppButtonVariant::primary, AppButtonSize::large);

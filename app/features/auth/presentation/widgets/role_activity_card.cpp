@@ -146,7 +146,7 @@ RoleActivitySheet::RoleActivitySheet(HttpClient& client, std::function<void()> o
   titles->addWidget(new AppText(QStringLiteral("خبرهای بررسینشده، شامل موارد روزهای قبل"), AppTextStyles::size12.c(AppColors::textSecondary), 1, this));
   header->addLayout(titles, 1);
   refresh_ = new AppButton(QString(), AppButtonVariant::tertiary, AppButtonSize::small, this);
-  refresh_->setIcon(AppIcon::chart);
+  refresh_->setIcon(AppIcon::refresh);
   refresh_->setToolTip(QStringLiteral("تازهسازی خبرها"));
   refresh_->setObjectName(QStringLiteral("activityRefresh"));
   connect(refresh_, &AppButton::pressed, this, [this] { load(true); });

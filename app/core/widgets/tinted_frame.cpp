@@ -1,0 +1,37 @@
+#include "app/core/widgets/tinted_frame.h"
+
+#include <QPainter>
+
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+
+TintedFrame::TintedFrame(TintedFrameStyle style, QWidget* parent) : QWidget(parent), style_(style) {}
+
+void TintedFrame::setFrameStyle(TintedFrameStyle style) {
+  style_ = style;
+  update();
+}
+
+QColor TintedFrame::fillColor() const { return atOpacity(style_.fill.resolved(), style_.fillOpacity); }
+
+QColor TintedFrame::borderColor() const { return atOpacity(style_.border.resolved(), style_.borderOpacity); }
+
+void TintedFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(borderColor(), 1));
+  painter.setBrush(fillColor());
+  const qreal r = std::min<qreal>(style_.radius, std::min(width(), height()) / 2.0);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+}
+
+QWidget* horizontalRule() {
+  auto* line = new TintedFrame(TintedFrameStyle{AppColors::border, 1, AppColors::border, 0, 0});
+  line->setObjectName(QStringLiteral("horizontalRule"));
+  line->setFixedHeight(1);
+  return line;
+}
+
+}  // namespace brivel

@@ -1,0 +1,250 @@
+// Long lists offscreen: builds a 50,000-row adaptive list (and a 50,000-card grid inside a page),
+// then scrolls from the top to the end, painting every step. Prints the time to the first painted
+// frame, the frame times while scrolling (median, 99th percentile, worst), the widgets the list
+// holds and the memory the process gained.
+//
+//   bench_long_list [--rows N] [--step PX] [--theme light|dark] [--size WxH]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/core/design/app_fonts.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/platform/platform_appearance.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/app_theme.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_card_grid.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_page.h"
+#include "app/core/widgets/app_section_header.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace {
+
+using namespace brivel;
+
+class FixedDesktop final : public PlatformAppearance {
+ public:
+  bool isLight() override { return false; }
+  bool animationsDisabled() override { return false; }
+};
+
+// Resident and peak memory of this process, in KiB.
+long statusKib(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+// An order row as the panels draw one: icon tile, two lines of text, a status badge, in a card.
+// Binding another order changes only its texts and colours.
+class OrderRow : public QWidget {
+ public:
+  OrderRow() {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    icon_ = new AppIconBox(AppIcon::box, 40);
+    row->addWidget(icon_);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    title_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+    subtitle_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textSecondary), 1);
+    column->addWidget(title_);
+    column->addWidget(subtitle_);
+    row->addLayout(column, 1);
+    badge_ = new StatusBadge(QString(), AppColors::success);
+    row->addWidget(badge_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new AppCard(content, AppCardArgs{.style = AppCardStyle{.padding = QMargins(12, 12, 12, 12)}}));
+  }
+
+  void bind(int index) {
+    static const AdaptiveColor colors[] = {AppColors::success, AppColors::warning, AppColors::danger, AppColors::info};
+    static const QString states[] = {QStringLiteral("تحویل شده"), QStringLiteral("در انتظار"), QStringLiteral("لغو شده"),
+                                     QStringLiteral("در راه")};
+    title_->setText(QStringLiteral("سفارش شمارهٔ ") + QString::number(100000 + index));
+    subtitle_->setText(QStringLiteral("غذای خشک سگ، ") + QString::number(1 + index % 7) + QStringLiteral(" بسته"));
+    badge_->setLabel(states[index % 4]);
+    badge_->setColor(colors[index % 4]);
+    icon_->setIcon(index % 3 == 0 ? AppIcon::box : index % 3 == 1 ? AppIcon::car : AppIcon::store);
+  }
+
+ private:
+  AppIconBox* icon_;
+  AppText* title_;
+  AppText* subtitle_;
+  StatusBadge* badge_;
+};
+
+QWidget* buildRow(QWidget* recycled, int index, int* built) {
+  auto* row = static_cast<OrderRow*>(recycled);
+  if (!row) {
+    row = new OrderRow;
+    ++*built;
+  }
+  row->bind(index);
+  return row;
+}
+
+struct Frames {
+  double median = 0, p99 = 0, worst = 0, total = 0;
+  int count = 0;
+  // The same on the thread's processor time, which other work on the machine does not inflate.
+  double cpuMedian = 0, cpuP99 = 0, cpuWorst = 0;
+};
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
+  Frames f;
+  if (ms.empty()) return f;
+  f.count = int(ms.size());
+  for (double m : ms) f.total += m;
+  auto percentile = [](std::vector<double>& v, double p) { return v[std::min(v.size() - 1, size_t(double(v.size()) * p))]; };
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  f.median = ms[ms.size() / 2];
+  f.p99 = percentile(ms, 0.99);
+  f.worst = ms.back();
+  f.cpuMedian = cpu[cpu.size() / 2];
+  f.cpuP99 = percentile(cpu, 0.99);
+  f.cpuWorst = cpu.back();
+  return f;
+}
+
+// Scrolls `bar` from top to bottom by `step`. A frame is the step and the event processing that
+// paints what it changed, as the window would on screen.
+Frames scrollThrough(QScrollBar* bar, int step) {
+  std::vector<double> frames;
+  std::vector<double> cpu;
+  QElapsedTimer clock;
+  bar->setValue(0);
+  QApplication::processEvents();
+  while (true) {
+    const int before = bar->value();
+    clock.start();
+    const double cpuStart = threadCpuMs();
+    bar->setValue(before + step);
+    QApplication::processEvents();
+    frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+    cpu.push_back(threadCpuMs() - cpuStart);
+    // Heights measured on the way move the end: stop only when a step no longer moves.
+    if (bar->value() == before) break;
+  }
+  return summarise(std::move(frames), std::move(cpu));
+}
+
+void report(const char* name, double firstPaintMs, const Frames& f, int views, int built, long rssBefore, long rssAfter) {
+  std::printf("%s\n", name);
+  std::printf("  first painted frame   %8.1f ms\n", firstPaintMs);
+  std::printf("  scroll frames         %8d (whole pass %.0f ms)\n", f.count, f.total);
+  std::printf("                            wall      cpu\n");
+  std::printf("  frame median          %8.2f %8.2f ms\n", f.median, f.cpuMedian);
+  std::printf("  frame 99th percentile %8.2f %8.2f ms\n", f.p99, f.cpuP99);
+  std::printf("  worst frame           %8.2f %8.2f ms\n", f.worst, f.cpuWorst);
+  std::printf("  row widgets held      %8d (built %d)\n", views, built);
+  std::printf("  memory gained         %8.1f MiB (resident %.1f MiB)\n", (rssAfter - rssBefore) / 1024.0, rssAfter / 1024.0);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int rows = 50000;
+  int step = 240;
+  QString theme = QStringLiteral("light");
+  QSize size(1280, 720);
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
+    if (args[i] == QLatin1String("--step")) step = args[i + 1].toInt();
+    if (args[i] == QLatin1String("--theme")) theme = args[i + 1];
+    if (args[i] == QLatin1String("--size")) {
+      const QStringList wh = args[i + 1].split(QLatin1Char('x'));
+      if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+  }
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  QApplication::setFont(QFont(loadAppFonts(), 11));
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
+  FixedDesktop desktop;
+  ThemeController themes(nullptr, desktop);
+  {
+    auto applying = themes.setMode(theme == QLatin1String("light") ? ThemeMode::Light : ThemeMode::Dark);
+    while (!applying.isReady()) QApplication::processEvents();
+  }
+  const AppTheme look = AppTheme::build(theme == QLatin1String("light"));
+  QApplication::setPalette(look.palette);
+  app.setStyleSheet(look.styleSheet);
+  std::printf("%d rows, %dx%d, %s theme, %d px per scroll step\n\n", rows, size.width(), size.height(), qPrintable(theme), step);
+
+  {
+    const long before = statusKib("VmRSS");
+    int built = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QWidget window;
+    window.resize(size);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new AppAdaptiveList({.itemCount = rows,
+                                      .itemBuilder = [&](QWidget* r, int i) { return buildRow(r, i, &built); },
+                                      .padding = QMargins(20, 16, 20, 24),
+                                      .header = new AppSectionHeader(QStringLiteral("سفارش‌ها"))});
+    layout->addWidget(list);
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+    const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+    const Frames frames = scrollThrough(list->verticalScrollBar(), step);
+    report("AppAdaptiveList", firstPaint, frames, list->rowViewCount(), built, before, statusKib("VmRSS"));
+  }
+  {
+    const long before = statusKib("VmRSS");
+    int built = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QWidget window;
+    window.resize(size);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new AppCardGrid(rows, [&](QWidget* r, int i) { return buildRow(r, i, &built); });
+    auto* page = new AppPage({new AppSectionHeader(QStringLiteral("محصولات")), grid});
+    layout->addWidget(page);
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+    const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+    const Frames frames = scrollThrough(page->scrollArea()->verticalScrollBar(), step);
+    report("\nAppCardGrid in AppPage", firstPaint, frames, grid->cardViewCount(), built, before, statusKib("VmRSS"));
+  }
+  std::printf("\npeak resident          %8.1f MiB\n", statusKib("VmHWM") / 1024.0);
+  return 0;
+}

@@ -1,0 +1,350 @@
+#include "app/features/auth/presentation/pages/login_page.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "app/core/motion/motion_clock.h"
+#include "app/core/motion/motion_effect.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/auth/presentation/widgets/forgot_password_step.h"
+#include "app/features/auth/presentation/widgets/otp_input.h"
+#include "app/core/utils/digits.h"
+#include "tests/features/auth/auth_test_fixture.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_overlay_host.h"
+#include "tests/support/type_text.h"
+
+namespace brivel::test {
+namespace {
+
+using backend::FaultRule;
+
+const QString kSeller = QStringLiteral("09120000001");
+
+class LoginPageTest : public AuthBackendTest {
+ protected:
+  void SetUp() override {
+    AuthBackendTest::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    host_ = std::make_unique<RecordingOverlayHost>(window_.get());
+    open(QSize(1280, 720));
+  }
+  void TearDown() override {
+    page_ = nullptr;
+    window_.reset();
+    host_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+  }
+
+  void open(QSize size) {
+    delete page_;
+    LoginPageOptions options;
+    options.transport = &http();
+    options.services.tokens = tokens_.get();
+    options.services.setStoreId = [this](std::optional<QString> id) { storeId_ = id; };
+    options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
+    options.timers = &clock_;
+    options.navigate = [this](const QString& location) { navigated_.append(location); };
+    page_ = new LoginPage(options, window_.get());
+    window_->resize(size);
+    page_->resize(size);
+    window_->show();
+    page_->show();
+    QApplication::processEvents();
+  }
+
+  // The shown widget of that name: steps and phases that were replaced wait hidden for their
+  // deletion.
+  template <typename T = QWidget>
+  T* find(const char* name) const {
+    for (T* widget : page_->findChildren<T*>(QLatin1String(name))) {
+      if (widget->isVisibleTo(page_)) return widget;
+    }
+    return nullptr;
+  }
+  void press(const char* name) {
+    auto* button = find<AppButton>(name);
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isActive()) << name << " is not pressable";
+    // The tap target is the button's pressable part, as a pointer would reach it.
+    QTest::mouseClick(button->findChild<Pressable*>(), Qt::LeftButton);
+  }
+  void enter(const char* field) { QTest::keyClick(find<AppTextField>(field)->lineEdit(), Qt::Key_Return); }
+  bool waitForStep(const QString& key) {
+    const bool ok = waitUntil([&] { return page_->stepKey() == key && !page_->step()->isBusy(); });
+    if (!ok) ADD_FAILURE() << "on step " << page_->stepKey().toStdString() << " busy " << page_->step()->isBusy() << " state " << page_->cubit()->state().kindName()
+                           << " log " << backend().requestLog().size();
+    return ok;
+  }
+  void toMobileAndPassword(const QString& mobile = kSeller) {
+    typeText(find<AppTextField>("mobile-field")->lineEdit(), mobile);
+    enter("mobile-field");
+    ASSERT_TRUE(waitForStep(QStringLiteral("password")));
+  }
+  // Every toast shown so far (a new toast replaces and deletes the one before).
+  QStringList toastTexts() {
+    for (qsizetype i = seenToasts_.size(); i < host_->toasts.size(); ++i) {
+      auto* toast = qobject_cast<AppToast*>(host_->toasts[i].data());
+      seenToasts_.append(toast ? toast->message() : QStringLiteral("<gone>"));
+    }
+    return seenToasts_;
+  }
+
+  ManualClock clock_;
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<RecordingOverlayHost> host_;
+  LoginPage* page_ = nullptr;
+  QStringList navigated_;
+  std::optional<QString> storeId_;
+  QStringList seenToasts_;
+};
+
+TEST_F(LoginPageTest, PasswordSignInTypedKeyByKeyLandsOnTheProfiles) {
+  EXPECT_EQ(page_->stepKey(), QStringLiteral("mobile"));
+  // Persian digits become Latin as they are typed.
+  typeText(find<AppTextField>("mobile-field")->lineEdit(), QStringLiteral("۰۹۱۲۰۰۰۰۰۰۱"));
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+  press("mobile-submit");
+  ASSERT_TRUE(waitForStep(QStringLiteral("password")));
+  EXPECT_EQ(find<AppText>("mobile-chip-number")->text(), kSeller);
+
+  typeText(find<AppTextField>("password-field")->lineEdit(), QStringLiteral("brivel1234"));
+  enter("password-field");
+  ASSERT_TRUE(waitUntil([&] { return !navigated_.isEmpty(); }));
+  EXPECT_EQ(navigated_, QStringList{QStringLiteral("/profiles")});
+  EXPECT_EQ(page_->stepKey(), QStringLiteral("authenticated"));
+  EXPECT_EQ(storeId_, QStringLiteral("501"));
+  EXPECT_TRUE(runTask(tokens_->accessToken()).has_value());
+}
+
+TEST_F(LoginPageTest, CodeSignInSubmitsOnTheLastDigit) {
+  toMobileAndPassword();
+  press("use-code");
+  ASSERT_TRUE(waitForStep(QStringLiteral("otp")));
+  auto* input = find<OtpInput>("otp-input");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->length(), 4);
+  EXPECT_TRUE(input->editor()->hasFocus());
+  EXPECT_EQ(input->activeIndex(), 0);
+  const QString code = sentCode(kSeller);
+  typeText(input->editor(), toPersianDigits(code.left(2)));
+  EXPECT_EQ(input->box(1)->character(), code.mid(1, 1));
+  EXPECT_EQ(input->activeIndex(), 2);
+  EXPECT_TRUE(input->box(2)->isActive());
+  typeText(input->editor(), code.mid(2));
+  ASSERT_TRUE(waitUntil([&] { return !navigated_.isEmpty(); }));
+  EXPECT_EQ(navigated_, QStringList{QStringLiteral("/profiles")});
+}
+
+TEST_F(LoginPageTest, AFailedRequestShowsAToastAndKeepsTheStepWithItsInputs) {
+  toMobileAndPassword();
+  typeText(find<AppTextField>("password-field")->lineEdit(), QStringLiteral("wrong-one"));
+  press("password-submit");
+  ASSERT_TRUE(waitUntil([&] { return !toastTexts().isEmpty(); }));
+  EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("شماره یا رمز عبور اشتباه است.")});
+  EXPECT_EQ(qobject_cast<AppToast*>(host_->toasts.last().data())->type(), ToastType::error);
+  EXPECT_EQ(page_->stepKey(), QStringLiteral("password"));
+  EXPECT_EQ(find<AppTextField>("password-field")->text(), QStringLiteral("wrong-one"));
+
+  // A server failure says so instead of blaming the password.
+  backend().addFault(FaultRule::jsonBody(QStringLiteral("POST"), QStringLiteral("/api/Account/signin"), 503, QJsonObject{}));
+  press("password-submit");
+  ASSERT_TRUE(waitUntil([&] { return toastTexts().size() == 2; }));
+  EXPECT_NE(toastTexts().last(), QStringLiteral("شماره یا رمز عبور اشتباه است."));
+}
+
+TEST_F(LoginPageTest, WhileBusyEnterDoesNothingButTheNumberCanStillBeChanged) {
+  toMobileAndPassword();
+  FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = QStringLiteral("/api/Account/signin");
+  slow.delayMs = 300;
+  backend().addFault(slow);
+  typeText(find<AppTextField>("password-field")->lineEdit(), QStringLiteral("kept-text"));
+  enter("password-field");
+  ASSERT_TRUE(page_->step()->isBusy());
+  enter("password-field");
+  EXPECT_FALSE(find<AppButton>("use-code")->isEnabled());
+  EXPECT_TRUE(find<AppButton>("change-number")->isActive());
+  ASSERT_TRUE(waitForStep(QStringLiteral("password")));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/Account/signin")), 1);
+
+  press("change-number");
+  ASSERT_TRUE(waitForStep(QStringLiteral("mobile")));
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+  enter("mobile-field");
+  ASSERT_TRUE(waitForStep(QStringLiteral("password")));
+  EXPECT_EQ(find<AppTextField>("password-field")->text(), QStringLiteral("kept-text"));
+}
+
+TEST_F(LoginPageTest, SixDigitCodeTakesTheFirstSixOfAPasteAndSubmits) {
+  toMobileAndPassword();
+  backend().addFault(FaultRule::jsonBody(QStringLiteral("POST"), QStringLiteral("/api/Account/otp"), 200, QJsonObject{{"data", QJsonObject{{"codeLength", 6}}}}));
+  press("use-code");
+  ASSERT_TRUE(waitForStep(QStringLiteral("otp")));
+  auto* input = find<OtpInput>("otp-input");
+  ASSERT_EQ(input->length(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_NE(input->box(i), nullptr);
+  backend().clearRequestLog();
+  QApplication::clipboard()->setText(QStringLiteral("کد: ۱۲۳۴۵۶۷۸"));
+  QTest::keyClick(input->editor(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(input->text(), QStringLiteral("123456"));
+  ASSERT_TRUE(waitUntil([&] { return !toastTexts().isEmpty(); }));
+  const QJsonObject sent = QJsonDocument::fromJson(backend().requestLog().first().body).object();
+  EXPECT_EQ(sent.value(QStringLiteral("code")).toString(), QStringLiteral("123456"));
+}
+
+TEST_F(LoginPageTest, ResendWaitsForTheCountdownThenSendsANewCodeAndStartsOver) {
+  toMobileAndPassword();
+  press("use-code");
+  ASSERT_TRUE(waitForStep(QStringLiteral("otp")));
+  auto* resend = find<AppButton>("resend-code");
+  EXPECT_EQ(resend->label(), QStringLiteral("ارسال مجدد کد تا 2:00"));
+  EXPECT_FALSE(resend->isEnabled());
+  clock_.advance(std::chrono::seconds(55));
+  EXPECT_EQ(resend->label(), QStringLiteral("ارسال مجدد کد تا 1:05"));
+  clock_.advance(std::chrono::seconds(64));
+  EXPECT_EQ(resend->label(), QStringLiteral("ارسال مجدد کد تا 0:01"));
+  EXPECT_FALSE(resend->isEnabled());
+  clock_.advance(std::chrono::seconds(1));
+  EXPECT_EQ(resend->label(), QStringLiteral("ارسال مجدد کد"));
+  EXPECT_TRUE(resend->isEnabled());
+
+  typeText(find<OtpInput>("otp-input")->editor(), QStringLiteral("12"));
+  backend().clearRequestLog();
+  press("resend-code");
+  ASSERT_TRUE(waitForStep(QStringLiteral("otp")));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/Account/otp")), 1);
+  EXPECT_EQ(find<OtpInput>("otp-input")->text(), QString());
+  EXPECT_EQ(find<AppButton>("resend-code")->label(), QStringLiteral("ارسال مجدد کد تا 2:00"));
+  EXPECT_EQ(LoginOtpStep::resendLabel(9), QStringLiteral("ارسال مجدد کد تا 0:09"));
+}
+
+TEST_F(LoginPageTest, NarrowWindowsShowTheLogoAndNoBrandPanel) {
+  EXPECT_TRUE(page_->isWide());
+  EXPECT_NE(find("brand-panel"), nullptr);
+  EXPECT_EQ(page_->findChildren<QWidget*>(QStringLiteral("login-logo")).size(), 2);
+  open(QSize(899, 720));
+  EXPECT_FALSE(page_->isWide());
+  EXPECT_EQ(find("brand-panel"), nullptr);
+  // Only the logo above the form is left.
+  EXPECT_NE(find("login-logo"), nullptr);
+  EXPECT_EQ(find("login-logo")->parentWidget()->objectName(), QStringLiteral("form-panel"));
+}
+
+TEST_F(LoginPageTest, AStepChangeFadesAndSlidesInOver260Milliseconds) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  toMobileAndPassword();
+  MotionEffect* effect = page_->stepEffect();
+  ASSERT_NE(effect, nullptr);
+  EXPECT_LT(effect->opacity(), 0.05);
+  EXPECT_LT(effect->shift().x(), 0);
+  MotionClock::instance().advance(std::chrono::milliseconds(130));
+  EXPECT_GT(effect->opacity(), 0.5);
+  EXPECT_LT(effect->opacity(), 1.0);
+  MotionClock::instance().advance(std::chrono::milliseconds(140));
+  EXPECT_EQ(page_->stepEffect(), nullptr);
+  EXPECT_EQ(page_->step()->graphicsEffect(), nullptr);
+}
+
+TEST_F(LoginPageTest, LockedNumberShowsTheNoticeAndBackReturnsToTheNumber) {
+  for (int i = 0; i < 5; ++i) sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSeller}, {"password", "bad"}});
+  typeText(find<AppTextField>("mobile-field")->lineEdit(), kSeller);
+  enter("mobile-field");
+  ASSERT_TRUE(waitForStep(QStringLiteral("locked")));
+  EXPECT_EQ(page_->step()->findChild<AppHint*>()->text(), QStringLiteral("حساب کاربری شما مسدود شده است."));
+  press("locked-back");
+  ASSERT_TRUE(waitForStep(QStringLiteral("mobile")));
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+}
+
+TEST_F(LoginPageTest, ForgottenPasswordRunsItsThreePhasesAndSignsIn) {
+  toMobileAndPassword();
+  press("forgot-password");
+  ASSERT_TRUE(waitForStep(QStringLiteral("forgot")));
+  auto* forgot = qobject_cast<ForgotPasswordStep*>(page_->step());
+  ASSERT_NE(forgot, nullptr);
+  EXPECT_EQ(forgot->phase(), ForgotPasswordStep::Phase::send);
+  press("forgot-send");
+  ASSERT_TRUE(waitUntil([&] { return forgot->phase() == ForgotPasswordStep::Phase::code && !forgot->isBusy(); }));
+  EXPECT_EQ(find<AppButton>("forgot-resend")->label(), QStringLiteral("ارسال دوباره کد تا 2:00"));
+  EXPECT_FALSE(find<AppButton>("forgot-resend")->isEnabled());
+
+  // No digits: refused before any request.
+  backend().clearRequestLog();
+  typeText(find<AppTextField>("forgot-code")->lineEdit(), QStringLiteral("abc"));
+  press("forgot-verify");
+  ASSERT_TRUE(waitUntil([&] { return forgot->error().has_value(); }));
+  EXPECT_EQ(*forgot->error(), QStringLiteral("کد بازیابی را وارد کنید."));
+  EXPECT_EQ(backend().requestLog().size(), 0);
+
+  // At most eight digits, Persian ones made Latin.
+  const QString code = sentCode(kSeller);
+  typeText(find<AppTextField>("forgot-code")->lineEdit(), toPersianDigits(code) + QStringLiteral("99999"));
+  EXPECT_EQ(find<AppTextField>("forgot-code")->text().size(), 8);
+  find<AppTextField>("forgot-code")->setText(QString());
+  typeText(find<AppTextField>("forgot-code")->lineEdit(), toPersianDigits(code));
+  enter("forgot-code");
+  ASSERT_TRUE(waitUntil([&] { return forgot->phase() == ForgotPasswordStep::Phase::password && !forgot->isBusy(); }));
+
+  struct Case {
+    QString fresh;
+    QString repeated;
+    QString error;
+  };
+  const Case cases[] = {
+      {QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("رمز باید حداقل ۸ نویسه باشد.")},
+      {QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"), QStringLiteral("رمز باید ترکیبی از حرف و عدد باشد.")},
+      {QStringLiteral("abcdefg1"), QStringLiteral("abcdefg2"), QStringLiteral("رمز تازه و تکرار آن یکسان نیستند.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.toStdString());
+    find<AppTextField>("forgot-new-password")->setText(QString());
+    find<AppTextField>("forgot-repeat-password")->setText(QString());
+    typeText(find<AppTextField>("forgot-new-password")->lineEdit(), c.fresh);
+    typeText(find<AppTextField>("forgot-repeat-password")->lineEdit(), c.repeated);
+    press("forgot-reset");
+    ASSERT_TRUE(waitUntil([&] { return forgot->error() == c.error; }));
+    EXPECT_EQ(forgot->phase(), ForgotPasswordStep::Phase::password);
+  }
+  find<AppTextField>("forgot-new-password")->setText(QString());
+  find<AppTextField>("forgot-repeat-password")->setText(QString());
+  typeText(find<AppTextField>("forgot-new-password")->lineEdit(), QStringLiteral("tazeh1234"));
+  typeText(find<AppTextField>("forgot-repeat-password")->lineEdit(), QStringLiteral("tazeh1234"));
+  enter("forgot-repeat-password");
+  ASSERT_TRUE(waitUntil([&] { return !navigated_.isEmpty(); }));
+  EXPECT_EQ(navigated_, QStringList{QStringLiteral("/profiles")});
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("رمز عبور تغییر کرد.")));
+  EXPECT_EQ(sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSeller}, {"password", "tazeh1234"}}).status, 200);
+}
+
+TEST_F(LoginPageTest, LeavingRecoveryReturnsToThePasswordStepAndDiscardsItsState) {
+  toMobileAndPassword();
+  press("forgot-password");
+  ASSERT_TRUE(waitForStep(QStringLiteral("forgot")));
+  press("forgot-send");
+  ASSERT_TRUE(waitUntil([&] { return find<AppTextField>("forgot-code") != nullptr; }));
+  press("change-number");
+  ASSERT_TRUE(waitForStep(QStringLiteral("password")));
+  press("forgot-password");
+  ASSERT_TRUE(waitForStep(QStringLiteral("forgot")));
+  EXPECT_EQ(qobject_cast<ForgotPasswordStep*>(page_->step())->phase(), ForgotPasswordStep::Phase::send);
+  EXPECT_EQ(qobject_cast<ForgotPasswordStep*>(page_->step())->cooldown(), 0);
+  // A second code within two minutes is the back end's to refuse.
+  press("forgot-send");
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<ForgotPasswordStep*>(page_->step())->error().has_value(); }));
+  EXPECT_EQ(*qobject_cast<ForgotPasswordStep*>(page_->step())->error(), QStringLiteral("کمی بعد دوباره تلاش کنید."));
+}
+
+}  // namespace
+}  // namespace brivel::test
