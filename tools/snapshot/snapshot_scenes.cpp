@@ -14,6 +14,8 @@
 #include "app/core/map/presentation/brivel_map_view_model.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/widgets/app_picker.h"
+#include "app/core/widgets/app_text_field.h"
 #include "backend/dev_backend.h"
 #include "backend/routes/routes.h"
 
@@ -106,6 +108,31 @@ std::optional<QString> addressPicker(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The province picker over the page, "کرمان" chosen, a search typed with the Arabic kaf.
+std::optional<QString> provincePicker(const SceneContext& context) {
+  static const QStringList provinces{
+      QStringLiteral("آذربایجان شرقی"), QStringLiteral("اصفهان"),   QStringLiteral("البرز"),
+      QStringLiteral("تهران"),          QStringLiteral("خراسان رضوی"), QStringLiteral("فارس"),
+      QStringLiteral("کردستان"),        QStringLiteral("کرمان"),    QStringLiteral("کرمانشاه"),
+      QStringLiteral("گیلان"),          QStringLiteral("مازندران"), QStringLiteral("یزد")};
+  // Kept until the process ends: the sheet stays open for the picture.
+  static std::optional<QCoro::Task<std::optional<PickerResult<QString>>>> open;
+  open.emplace(showAppPicker<QString>(context.root, provinces, [](const QString& p) { return p; },
+                                      QStringLiteral("انتخاب استان"), QStringLiteral("کرمان"), QString(), true));
+  AppPickerSheet* sheet = nullptr;
+  if (!spinUntil([&] { return (sheet = context.root->window()->findChild<AppPickerSheet*>()) != nullptr; }, 5000))
+    return QStringLiteral("the picker did not open");
+  QLineEdit* box = sheet->searchField()->lineEdit();
+  box->setFocus();
+  for (const QChar c : QStringLiteral("كر")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(box, &release);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 const QList<SnapshotScene>& snapshotScenes() {
@@ -113,6 +140,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("notification-inbox"), notificationInbox, false},
       {QStringLiteral("live-toast"), liveToast, false},
       {QStringLiteral("address-picker"), addressPicker, true},
+      {QStringLiteral("province-picker"), provincePicker, false},
   } + requestSnapshotScenes() + hubSnapshotScenes();
   return scenes;
 }

@@ -26,6 +26,30 @@ QString inkSheet(const QColor& ink, const QString& widget) {
       .arg(widget, ink.name());
 }
 
+// The letter drop-down: only the letter (or the hint) in the plate's ink on the plate, no frame
+// or arrow. The list it opens keeps the application's own look, so it reads in both appearances.
+class PlateLetterBox final : public QComboBox {
+ public:
+  PlateLetterBox(QColor ink, QWidget* parent) : QComboBox(parent), ink_(ink) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool chosen = currentIndex() >= 0;
+    if (hasFocus()) {
+      p.setPen(QPen(QColor(ink_.red(), ink_.green(), ink_.blue(), 70), 1));
+      p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 6.5, -3.5, -6.5), 6, 6);
+    }
+    p.setPen(chosen ? ink_ : QColor(ink_.red(), ink_.green(), ink_.blue(), 110));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, chosen ? currentText() : placeholderText());
+  }
+
+ private:
+  QColor ink_;
+};
+
 }  // namespace
 
 const QStringList& AppIranPlateField::letters() {
@@ -60,7 +84,7 @@ AppIranPlateField::AppIranPlateField(const QString& value, bool enabled, QWidget
   left_->setObjectName(QStringLiteral("plateLeft"));
   row->addWidget(left_, 3);
 
-  letter_ = new QComboBox(this);
+  letter_ = new PlateLetterBox(style_.ink, this);
   letter_->setObjectName(QStringLiteral("plateLetter"));
   letter_->addItems(letters());
   letter_->setPlaceholderText(QStringLiteral("حرف"));
@@ -70,8 +94,6 @@ AppIranPlateField::AppIranPlateField(const QString& value, bool enabled, QWidget
   letter_->setLayoutDirection(Qt::RightToLeft);
   letter_->setMinimumWidth(0);
   letter_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  letter_->setStyleSheet(inkSheet(style_.ink, QStringLiteral("QComboBox")) +
-                         QStringLiteral(" QComboBox::drop-down { width: 0; border: none; }"));
   row->addWidget(letter_, 4);
 
   right_ = digitBox(3, kHeight - 2 * b);

@@ -177,6 +177,13 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
   column->setContentsMargins(0, 0, 0, multi ? kLook.sidePadding : 0);
   column->setSpacing(0);
 
+  // Made first so that the sheet opens with the focus in the search field.
+  AppTextFieldArgs searchArgs;
+  searchArgs.hint = args_.searchHint.isEmpty() ? defaultSearchHint() : args_.searchHint;
+  searchArgs.prefixIcon = AppIcon::search;
+  search_ = new AppTextField(searchArgs, this);
+  search_->setObjectName(QStringLiteral("pickerSearch"));
+
   auto* header = new QHBoxLayout;
   header->setContentsMargins(kLook.sidePadding, 0, kLook.sidePadding, AppSpacing::sm);
   header->setSpacing(AppSpacing::sm);
@@ -189,11 +196,6 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
   header->addWidget(clear_);
   column->addLayout(header);
 
-  AppTextFieldArgs searchArgs;
-  searchArgs.hint = args_.searchHint.isEmpty() ? defaultSearchHint() : args_.searchHint;
-  searchArgs.prefixIcon = AppIcon::search;
-  search_ = new AppTextField(searchArgs, this);
-  search_->setObjectName(QStringLiteral("pickerSearch"));
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(kLook.sidePadding, 0, kLook.sidePadding, 0);
   searchRow->addWidget(search_);

@@ -167,6 +167,7 @@ TEST_F(PickerSheetTest, SingleChoiceAnswersOnTapClearAndDismiss) {
                                       QStringLiteral("نام شهر"), c.allowClear);
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(sheet()->clearButton()->isVisible(), c.clearShown);
+    EXPECT_EQ(QApplication::focusWidget(), sheet()->searchField()->lineEdit()) << "typing searches at once";
     c.act(*this);
     c.check(runTask(std::move(picked)));
     EXPECT_EQ(host_->layerCount(), 0);
