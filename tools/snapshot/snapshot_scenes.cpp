@@ -16,6 +16,7 @@
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/features/auth/presentation/widgets/change_password_sheet.h"
 #include "backend/dev_backend.h"
 #include "backend/routes/routes.h"
 
@@ -133,6 +134,20 @@ std::optional<QString> provincePicker(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The change-password sheet of the signed-in account, after a new password that is too short.
+std::optional<QString> changePassword(const SceneContext& context) {
+  const auto account = context.backend.state().account(context.account);
+  if (!account) return QStringLiteral("needs --account");
+  showChangePasswordSheet(context.root, account->value(QStringLiteral("mobile")).toString());
+  ChangePasswordSheet* sheet = nullptr;
+  if (!spinUntil([&] { return (sheet = context.root->window()->findChild<ChangePasswordSheet*>()) != nullptr; }, 5000))
+    return QStringLiteral("the sheet did not open");
+  sheet->findChild<AppTextField*>(QStringLiteral("current-password"))->setText(account->value(QStringLiteral("password")).toString());
+  sheet->findChild<AppTextField*>(QStringLiteral("new-password"))->setText(QStringLiteral("abc1"));
+  sheet->submit();
+  return std::nullopt;
+}
+
 }  // namespace
 
 const QList<SnapshotScene>& snapshotScenes() {
@@ -141,6 +156,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("live-toast"), liveToast, false},
       {QStringLiteral("address-picker"), addressPicker, true},
       {QStringLiteral("province-picker"), provincePicker, false},
+      {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes();
   return scenes;
 }

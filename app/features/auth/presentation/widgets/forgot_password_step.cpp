@@ -67,7 +67,8 @@ void ForgotPasswordStep::rebuild() {
       args.prefixIcon = AppIcon::shield;
       args.inputFormatters = {std::make_shared<LatinDigitsFormatter>(kMaxCodeDigits)};
       args.textDirection = Qt::LeftToRight;
-      args.textAlign = Qt::AlignRight;
+      // Absolute: the Persian hint would otherwise be put on the left by its own direction.
+      args.textAlign = Qt::AlignRight | Qt::AlignAbsolute;
       auto* field = content.add(new AppTextField(args, body_));
       field->setObjectName(QStringLiteral("forgot-code"));
       field->setText(code_);
