@@ -86,10 +86,7 @@ class WizardBodyStack : public QWidget {
       current_->setGeometry(rect());
       current_->show();
     }
-    if (leaving_ != nullptr && !fade) {
-      delete leaving_;
-      leaving_ = nullptr;
-    }
+    if (leaving_ != nullptr && !fade) drop(leaving_);
     if (leaving_ != nullptr) {
       leaving_->setGraphicsEffect(new MotionEffect(leaving_));
       if (current_ != nullptr) current_->setGraphicsEffect(new MotionEffect(current_));
@@ -126,10 +123,17 @@ class WizardBodyStack : public QWidget {
       if (auto* e = qobject_cast<MotionEffect*>(current_->graphicsEffect())) e->setOpacity(t);
     }
   }
+  // Later, not at once: the step may change from a button inside the old body, whose press is
+  // still being handled (and with instant motion the fade ends right here).
+  static void drop(QPointer<QWidget>& body) {
+    if (body == nullptr) return;
+    body->hide();
+    body->deleteLater();
+    body = nullptr;
+  }
   void endFade() {
     if (fade_->state() == QAbstractAnimation::Running) fade_->stop();
-    delete leaving_;
-    leaving_ = nullptr;
+    drop(leaving_);
     // At rest the body paints directly: a graphics effect would lose its right-to-left painting.
     if (current_ != nullptr && current_->graphicsEffect() != nullptr) current_->setGraphicsEffect(nullptr);
   }

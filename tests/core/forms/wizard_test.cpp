@@ -216,12 +216,14 @@ TEST_F(WizardTest, ANewStepCrossFadesTheBodiesThenDropsTheOldOne) {
   EXPECT_EQ(w->body(), second.data());
   EXPECT_FALSE(first.isNull()) << "the old body fades out";
   MotionClock::instance().advance(std::chrono::milliseconds(230));
-  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(second->graphicsEffect(), nullptr) << "at rest the body paints directly";
 
   QPointer<QWidget> same = new QWidget;
   w->setStep(1, same);  // the same step with a new body: no fade
+  EXPECT_FALSE(second->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(second.isNull());
 }
 
