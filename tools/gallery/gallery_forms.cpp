@@ -1,3 +1,4 @@
+#include "tools/gallery/gallery_support.h"
 #include "tools/gallery/gallery_forms.h"
 
 #include <QCoroTask>
@@ -44,17 +45,6 @@ const QList<Pet>& pets() {
 
 QString petName(const Pet& pet) { return pet.name; }
 qint64 petId(const Pet& pet) { return pet.id; }
-
-AppText* note(const QString& text) { return new AppText(text, AppTextStyles::size11.c(AppColors::textMuted), 1); }
-
-QWidget* column(const QList<QWidget*>& items, int spacing = AppSpacing::lg) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* item : items) layout->addWidget(item);
-  return box;
-}
 
 // A sheet's content drawn as the overlay host would show it, at a fixed height, so the gallery
 // (and its snapshots) show an open sheet without a modal layer.
@@ -170,10 +160,10 @@ QWidget* pickers() {
   auto* noneSheet = new AppPickerSheet(none);
   noneSheet->setQuery(QStringLiteral("اسب"));
 
-  return column({chosenField, severalField, emptyField, loadingField, disabledField,
-                 column({note(QStringLiteral("یک انتخاب")), new SheetPreview(singleSheet, 340)}, AppSpacing::sm),
-                 column({note(QStringLiteral("چند انتخاب")), new SheetPreview(multiSheet, 400)}, AppSpacing::sm),
-                 column({note(QStringLiteral("بدون نتیجه")), new SheetPreview(noneSheet, 200)}, AppSpacing::sm)});
+  return stack({chosenField, severalField, emptyField, loadingField, disabledField,
+                 stack({caption(QStringLiteral("یک انتخاب")), new SheetPreview(singleSheet, 340)}, AppSpacing::sm),
+                 stack({caption(QStringLiteral("چند انتخاب")), new SheetPreview(multiSheet, 400)}, AppSpacing::sm),
+                 stack({caption(QStringLiteral("بدون نتیجه")), new SheetPreview(noneSheet, 200)}, AppSpacing::sm)});
 }
 
 QWidget* plates() {
@@ -184,8 +174,8 @@ QWidget* plates() {
   auto* noCity = new AppIranPlate(QStringLiteral("57 ق 318"));
   auto* odd = new AppIranPlate(QStringLiteral("پلاک موقت"));
   auto* blank = new AppIranPlate(QString());
-  return column({column({note(QStringLiteral("خالی، پر، غیرفعال")), empty, filled, disabled}, AppSpacing::sm),
-                 column({note(QStringLiteral("تصویر پلاک")), shown, noCity, odd, blank}, AppSpacing::sm)});
+  return stack({stack({caption(QStringLiteral("خالی، پر، غیرفعال")), empty, filled, disabled}, AppSpacing::sm),
+                 stack({caption(QStringLiteral("تصویر پلاک")), shown, noCity, odd, blank}, AppSpacing::sm)});
 }
 
 
@@ -249,16 +239,16 @@ class WizardDemo : public QWidget {
         auto* field = new AppTextField(args);
         field->setText(name_);
         QObject::connect(field, &AppTextField::changed, this, [this](const QString& text) { name_ = text; });
-        return column({field});
+        return stack({field});
       }
       case 1:
-        return column({new AppRulesEditor(rules_)});
+        return stack({new AppRulesEditor(rules_)});
       case 2: {
         AppPickerFieldArgs args;
         args.label = QStringLiteral("روش خدمت");
         args.placeholder = QStringLiteral("انتخاب کنید");
         args.value = QStringLiteral("در محل مرکز");
-        return column({new AppPickerField(args)});
+        return stack({new AppPickerField(args)});
       }
       default: {
         ReviewHeaderArgs header;
@@ -269,7 +259,7 @@ class WizardDemo : public QWidget {
         for (const QString& rule : rules_->rules()) rows.append({QStringLiteral("قانون"), rule});
         auto* rulesCard = new ReviewSection(QStringLiteral("قوانین"), AppIcon::shield, rows);
         QObject::connect(rulesCard, &ReviewSection::editRequested, this, [this] { go(1); });
-        return column({new ReviewHeader(header), rulesCard});
+        return stack({new ReviewHeader(header), rulesCard});
       }
     }
   }
@@ -300,7 +290,7 @@ QByteArray pickedPicture() {
 
 QWidget* wizards() {
   auto* busy = new AppWizard({QStringLiteral("خدمت"), QStringLiteral("بسته"), QStringLiteral("بازبینی")});
-  busy->setStep(2, column({new AppText(QStringLiteral("همه چیز آماده ثبت است."),
+  busy->setStep(2, stack({new AppText(QStringLiteral("همه چیز آماده ثبت است."),
                                        AppTextStyles::size13.c(AppColors::textSecondary), 0)}));
   busy->setBusy(true);
   busy->setError(QStringLiteral("ذخیره انجام نشد. دوباره تلاش کنید."));
@@ -308,10 +298,10 @@ QWidget* wizards() {
   auto* single = new AppWizard({QStringLiteral("توضیح")});
   single->setStep(0, new QWidget);
   single->setFixedHeight(200);
-  return column({column({note(QStringLiteral("مرحله دوم از چهار؛ گام‌های گذشته باز می‌شوند")), new WizardDemo},
+  return stack({stack({caption(QStringLiteral("مرحله دوم از چهار؛ گام‌های گذشته باز می‌شوند")), new WizardDemo},
                         AppSpacing::sm),
-                 column({note(QStringLiteral("در حال ذخیره، با خطا")), busy}, AppSpacing::sm),
-                 column({note(QStringLiteral("یک مرحله")), single}, AppSpacing::sm)});
+                 stack({caption(QStringLiteral("در حال ذخیره، با خطا")), busy}, AppSpacing::sm),
+                 stack({caption(QStringLiteral("یک مرحله")), single}, AppSpacing::sm)});
 }
 
 QWidget* reviews() {
@@ -327,7 +317,7 @@ QWidget* reviews() {
                                     {{QStringLiteral("تلفن"), QStringLiteral("۰۲۱۸۸۷۷۶۶۵۵")},
                                      {QStringLiteral("نشانی"), QStringLiteral("تهران، خیابان ولیعصر، کوچه نسترن، پلاک ۱۲")},
                                      {QStringLiteral("وب‌سایت"), QStringLiteral("   ")}});
-  return column({new ReviewHeader(plain), new ReviewHeader(picked), section});
+  return stack({new ReviewHeader(plain), new ReviewHeader(picked), section});
 }
 
 QWidget* rulesEditors() {
@@ -340,13 +330,13 @@ QWidget* rulesEditors() {
   fixed->setText(QStringLiteral("قلاده همراه باشد"));
   auto* disabled = new AppRulesEditor(fixed, false);
   fixed->setParent(disabled);
-  return column({editor, column({note(QStringLiteral("غیرفعال")), disabled}, AppSpacing::sm)});
+  return stack({editor, stack({caption(QStringLiteral("غیرفعال")), disabled}, AppSpacing::sm)});
 }
 
 }  // namespace
 
 QWidget* formSections() {
-  return column({new AppSection(AppIcon::search, QStringLiteral("انتخاب از فهرست"), pickers()),
+  return stack({new AppSection(AppIcon::search, QStringLiteral("انتخاب از فهرست"), pickers()),
                  new AppSection(AppIcon::document, QStringLiteral("مراحل و بازبینی"), wizards()),
                  new AppSection(AppIcon::user, QStringLiteral("کارت‌های بازبینی"), reviews()),
                  new AppSection(AppIcon::shield, QStringLiteral("قوانین"), rulesEditors()),

@@ -15,6 +15,7 @@
 #include "app/core/widgets/theme_mode_tile.h"
 #include "app/core/widgets/theme_toggle_button.h"
 #include "app/core/widgets/widget_support.h"
+#include "tools/gallery/gallery_support.h"
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_look.h"
 
@@ -22,27 +23,7 @@ namespace brivel::gallery {
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
-
-QWidget* column(const QList<QWidget*>& items, int spacing = AppSpacing::md) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* item : items) layout->addWidget(item);
-  return box;
-}
-
-QWidget* captioned(const QString& caption, QWidget* content) {
-  return column({new AppText(caption, AppTextStyles::size11.c(AppColors::textMuted), 1), content}, AppSpacing::sm);
-}
-
-QWidget* flow(const QList<QWidget*>& items) {
-  auto* box = new QWidget;
-  auto* layout = new FlowLayout(box, AppSpacing::sm);
-  for (QWidget* item : items) layout->addWidget(item);
-  return box;
-}
+QWidget* column(const QList<QWidget*>& items) { return stack(items, AppSpacing::md); }
 
 // The brand panel of the sign-in page, where the logo always takes its dark-background picture.
 class BrandPanel : public QWidget {
@@ -77,7 +58,7 @@ QWidget* theme() {
                                     std::pair{AppIcon::store, t(u"فروشگاه")}, std::pair{AppIcon::paw, t(u"پتها")},
                                     std::pair{AppIcon::car, t(u"سفرها")}})
     tints << new StatusBadge(label, IconTint(icon));
-  return column({row, new ThemeModeTile(), captioned(t(u"رنگ هر آیکن"), flow(tints))});
+  return column({row, new ThemeModeTile(), labelled(t(u"رنگ هر آیکن"), flowRow(tints))});
 }
 
 QWidget* menuAndLogo() {
@@ -94,8 +75,8 @@ QWidget* menuAndLogo() {
   line->addWidget(button, 0, Qt::AlignTop);
   line->addWidget(open, 0, Qt::AlignTop);
   line->addStretch(1);
-  return column({captioned(t(u"منوی سه نقطه"), menuRow), captioned(t(u"نشان بریول"), new BrivelLogo(48)),
-                 captioned(t(u"روی پسزمینهی تیره"), new BrandPanel())});
+  return column({labelled(t(u"منوی سه نقطه"), menuRow), labelled(t(u"نشان بریول"), new BrivelLogo(48)),
+                 labelled(t(u"روی پسزمینهی تیره"), new BrandPanel())});
 }
 
 // The narrow shells' bottom bar: one item selected, counts below and above a hundred, and the
@@ -106,8 +87,8 @@ QWidget* bottomNavigation() {
                                 {t(u"محصولات"), AppIcon::tag, 120, std::nullopt},
                                 {t(u"مالی"), AppIcon::wallet, 0, std::nullopt},
                                 {t(u"بیشتر"), AppIcon::moreVertical, 0, std::nullopt}};
-  return column({captioned(t(u"یک مورد انتخاب شده"), new AppBottomNav(items, 0)),
-                 captioned(t(u"بدون انتخاب"), new AppBottomNav(items, -1))});
+  return column({labelled(t(u"یک مورد انتخاب شده"), new AppBottomNav(items, 0)),
+                 labelled(t(u"بدون انتخاب"), new AppBottomNav(items, -1))});
 }
 
 }  // namespace

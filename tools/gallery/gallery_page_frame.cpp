@@ -1,4 +1,5 @@
 // The page frame in the gallery: a page in each of its states, and the placeholders on their own.
+#include "tools/gallery/gallery_support.h"
 #include "tools/gallery/gallery_page_frame.h"
 
 #include "tools/gallery/flow_layout.h"
@@ -48,8 +49,6 @@
 namespace brivel::gallery {
 
 namespace {
-
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
 
 class Backdrop : public QWidget {
  protected:
@@ -118,7 +117,7 @@ QWidget* framed(const QString& caption, QWidget* page, int height = 360) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
-  column->addWidget(new AppText(caption, AppTextStyles::size11.c(AppColors::textMuted), 1));
+  column->addWidget(gallery::caption(caption));
   auto* screen = new Backdrop;
   screen->setFixedHeight(height);
   auto* inner = new QVBoxLayout(screen);

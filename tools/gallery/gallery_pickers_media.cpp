@@ -1,5 +1,6 @@
 // The gallery's chart, date picker and cropper sections: the components embedded in their
 // states, and buttons that open the real dialog and page in the window's overlay host.
+#include "tools/gallery/gallery_support.h"
 #include "tools/gallery/gallery_pickers_media.h"
 
 #include <QBuffer>
@@ -29,21 +30,6 @@
 namespace brivel::gallery {
 
 namespace {
-
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
-
-AppText* caption(const QString& text) { return new AppText(text, AppTextStyles::size11.c(AppColors::textMuted), 1); }
-
-QWidget* stack(const QList<QWidget*>& items, int spacing = AppSpacing::lg) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  for (QWidget* item : items) column->addWidget(item);
-  return box;
-}
-
-QWidget* labelled(const QString& title, QWidget* body) { return stack({caption(title), body}, AppSpacing::sm); }
 
 // Points the chart's read-out at `x` once it is laid out, as a hovering pointer would.
 void hoverAt(AppLineChart* chart, qreal fraction) {

@@ -32,6 +32,7 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "tools/gallery/gallery_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_look.h"
@@ -42,36 +43,6 @@
 namespace brivel::gallery {
 
 namespace {
-
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
-
-AppText* caption(const QString& text) {
-  return new AppText(text, AppTextStyles::size11.c(AppColors::textMuted), 1);
-}
-
-// A caption over a wrapping row of demos.
-QWidget* group(const QString& title, const QList<QWidget*>& items) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(AppSpacing::sm);
-  column->addWidget(caption(title));
-  auto* flow = new QWidget;
-  auto* layout = new FlowLayout(flow, AppSpacing::sm);
-  for (QWidget* item : items) layout->addWidget(item);
-  column->addWidget(flow);
-  return box;
-}
-
-// A column of parts with the kit's spacing.
-QWidget* stack(const QList<QWidget*>& items, int spacing = AppSpacing::lg) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  for (QWidget* item : items) column->addWidget(item);
-  return box;
-}
 
 QWidget* section(AppIcon icon, const QString& title, QWidget* body) { return new AppSection(icon, title, body); }
 
