@@ -165,6 +165,7 @@ TEST_F(ControlEndpoint, RequestLogHoldsWhatEachHostReceivedAndCanBeCleared) {
 
 TEST_F(ControlEndpoint, ResetBringsBackTheSeedState) {
   const SessionTokens session = signIn(QStringLiteral("clinic"));
+  const qsizetype seeded = backend().store().all(QStringLiteral("clinics")).size();
   backend().store().remove(QStringLiteral("clinics"), 1);
   addFault({{"path", "*"}, {"status", 500}, {"times", 5}});
   backend().advanceClock(std::chrono::hours(2));
@@ -172,7 +173,7 @@ TEST_F(ControlEndpoint, ResetBringsBackTheSeedState) {
   ASSERT_EQ(sendJson("POST", api(QStringLiteral("/__control/reset"))).status, 200);
   EXPECT_TRUE(backend().faults().isEmpty());
   EXPECT_TRUE(backend().requestLog().isEmpty());
-  EXPECT_EQ(backend().store().all(QStringLiteral("clinics")).size(), 2);
+  EXPECT_EQ(backend().store().all(QStringLiteral("clinics")).size(), seeded);
   EXPECT_EQ(panels(QStringLiteral("Clinic"), session.access).status, 401);  // sessions are forgotten
   const qint64 offset = sendJson("GET", api(QStringLiteral("/__control/clock"))).json()
                             .value(QStringLiteral("data")).toObject().value(QStringLiteral("offsetMs")).toInteger();
