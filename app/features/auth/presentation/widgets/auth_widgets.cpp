@@ -107,7 +107,9 @@ AppTextField* makePasswordField(const QString& label, const QString& hint) {
   args.hint = hint;
   args.obscure = true;
   args.prefixIcon = AppIcon::lock;
-  args.textAlign = Qt::AlignLeading;
+  // The start of the right-to-left layout: a Latin password would otherwise sit on the left by its
+  // own direction, away from its right-aligned caption and hint.
+  args.textAlign = Qt::AlignRight | Qt::AlignAbsolute;
   return new AppTextField(args);
 }
 
