@@ -3,6 +3,9 @@
 set(BRIVEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 set(BRIVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 if(BRIVEL_SANITIZE)
+  # At -O1 with the sanitizers g++ 12 reports std::optional<QString> inside Qt's headers as
+  # maybe uninitialised; the optimised builds do not, so the warning stays on there.
+  list(APPEND BRIVEL_WARNINGS -Wno-maybe-uninitialized)
   add_compile_options(${BRIVEL_SANITIZER_FLAGS})
   add_link_options(${BRIVEL_SANITIZER_FLAGS})
 endif()
