@@ -1,6 +1,5 @@
 #include "app/core/widgets/app_bottom_nav.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +14,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/app_card.h"
 
 namespace brivel {
 
@@ -160,13 +160,8 @@ AppBottomNav::AppBottomNav(QList<AppNavItem> items, int selectedIndex, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(AppSpacing::lg, AppSpacing::xs, AppSpacing::lg, AppSpacing::md);
   row->setSpacing(0);
-  // The card's shadow, in both appearances (on the bar itself, so it may fall on the page).
-  const AppCardStyle card;
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(card.lightShadow);
-  shadow->setOffset(0, card.shadowOffsetY);
-  shadow->setBlurRadius(card.shadowBlur);
-  setGraphicsEffect(shadow);
+  // The card's shadow, in both appearances.
+  attachCardShadow(this);
   for (int i = 0; i < items_.size(); ++i) {
     const AppNavItem& item = items_[i];
     auto* button = new NavButton(item, i == selectedIndex_, nullptr);

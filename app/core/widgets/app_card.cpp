@@ -15,6 +15,15 @@
 
 namespace brivel {
 
+QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
+  auto* shadow = new QGraphicsDropShadowEffect(widget);
+  shadow->setColor(style.lightShadow);
+  shadow->setOffset(0, style.shadowOffsetY);
+  shadow->setBlurRadius(style.shadowBlur);
+  widget->setGraphicsEffect(shadow);
+  return shadow;
+}
+
 class CardFace : public QWidget {
  public:
   CardFace(AppCard* card) : card_(card) {}
@@ -53,12 +62,7 @@ AppCard::AppCard(QWidget* child, AppCardArgs args, QWidget* parent) : QWidget(pa
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(outermost);
   if (args_.shadow) {
-    // On the card itself, so the shadow may fall outside it, into the parent.
-    shadow_ = new QGraphicsDropShadowEffect(this);
-    shadow_->setColor(args_.style.lightShadow);
-    shadow_->setOffset(0, args_.style.shadowOffsetY);
-    shadow_->setBlurRadius(args_.style.shadowBlur);
-    setGraphicsEffect(shadow_);
+    shadow_ = attachCardShadow(this, args_.style);
   }
   ring_ = FocusRing::attach(this, args_.style.radius);
   syncShadow();

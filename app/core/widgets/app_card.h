@@ -14,6 +14,9 @@ class QGraphicsDropShadowEffect;
 
 namespace brivel {
 
+// The card's drop shadow put on `widget` itself, so it may fall outside it into the parent.
+QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style = {});
+
 class BorderBeam;
 class FocusRing;
 class Pressable;

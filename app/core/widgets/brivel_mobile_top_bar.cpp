@@ -1,6 +1,5 @@
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QNetworkReply>
@@ -21,6 +20,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
+#include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/brivel_support.h"
@@ -136,13 +136,8 @@ AppHeaderCard::AppHeaderCard(AppRouter* router, QWidget* parent) : QWidget(paren
   row_->setContentsMargins(AppSpacing::lg + AppSpacing::md, AppSpacing::sm, AppSpacing::lg + AppSpacing::md,
                            AppSpacing::xs);
   row_->setSpacing(0);
-  // The card's shadow, in both appearances (on the bar itself, so it may fall on the page).
-  const AppCardStyle card;
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(card.lightShadow);
-  shadow->setOffset(0, card.shadowOffsetY);
-  shadow->setBlurRadius(card.shadowBlur);
-  setGraphicsEffect(shadow);
+  // The card's shadow, in both appearances.
+  attachCardShadow(this);
 }
 
 void AppHeaderCard::addActions() {
