@@ -13,14 +13,18 @@ class DialogFileChooser final : public FileChooser {
   QCoro::Task<QStringList> openFiles(QWidget* parent, FileTypeGroup types, bool multiple) override {
     QStringList patterns;
     for (const QString& ext : types.extensions) patterns << QStringLiteral("*.") + ext;
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: QCoro hands the finished signal on through a queued call to the
+    // dialog itself, which a dialog already gone would drop, and the choice with it.
+    auto* dialog = new QFileDialog(parent);
+    QPointer<QFileDialog> guard(dialog);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(types.label, patterns.join(QLatin1Char(' '))));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted) co_return QStringList();
-    co_return dialog->selectedFiles();
+    const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard) co_return QStringList();
+    const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    dialog->deleteLater();
+    co_return chosen;
   }
 };
 

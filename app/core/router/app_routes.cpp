@@ -20,6 +20,11 @@ RouteSpec page(const QString& pattern, const QString& pageName, Arguments argume
   return RouteSpec{pattern, placeholderPage(pageName, std::move(arguments)), {}, false};
 }
 
+// A page of its own, outside every shell: it carries its own back button.
+RouteSpec standalonePage(const QString& pattern, const QString& pageName, Arguments arguments = {}) {
+  return RouteSpec{pattern, placeholderPage(pageName, std::move(arguments), true), {}, false};
+}
+
 // A page kept out of the floating chrome's insets.
 RouteSpec boundaryPage(const QString& pattern, const QString& pageName, Arguments arguments = {}) {
   RouteSpec route = page(pattern, pageName, std::move(arguments));
@@ -297,11 +302,11 @@ RouteTable appRouteTable() {
   RouteTable table;
   table.emplace_back(RouteSpec{QStringLiteral("/login"), [](const NavigationState&) -> QWidget* { return new LoginPage; }, {}, false});
   table.emplace_back(RouteSpec{QStringLiteral("/profiles"), [](const NavigationState&) -> QWidget* { return new RoleSelectionPage; }, {}, false});
-  table.emplace_back(page(QStringLiteral("/provider-team"), QStringLiteral("ProviderTeamPage")));
-  table.emplace_back(page(QStringLiteral("/provider-staff"), QStringLiteral("ProviderStaffHubPage")));
-  table.emplace_back(page(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage")));
-  table.emplace_back(page(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage")));
-  table.emplace_back(page(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/provider-team"), QStringLiteral("ProviderTeamPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/provider-staff"), QStringLiteral("ProviderStaffHubPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage")));
   {
     // The kind must name a request kind; the page gets the services chosen in the wizard.
     RouteSpec requests{QStringLiteral("/requests/:kind"),
@@ -321,24 +326,24 @@ RouteTable appRouteTable() {
   }
   table.emplace_back(staffShell());
   // The session window comes only as the extra value of its own type, which no panel builds yet.
-  table.emplace_back(page(QStringLiteral("/companion/consultation/room/:id"), QStringLiteral("CompanionConsultationRoomPage"),
+  table.emplace_back(standalonePage(QStringLiteral("/companion/consultation/room/:id"), QStringLiteral("CompanionConsultationRoomPage"),
                           [](const NavigationState& s) -> PageArguments {
                             return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))}, {QStringLiteral("window"), QVariant()}};
                           }));
-  table.emplace_back(page(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"), [](const NavigationState& s) -> PageArguments {
+  table.emplace_back(standalonePage(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"), [](const NavigationState& s) -> PageArguments {
     return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
             {QStringLiteral("video"), argument(flagOne(s.query(QStringLiteral("video"))))},
             {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
             {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
   }));
-  table.emplace_back(page(QStringLiteral("/reserve-chat/:id"), QStringLiteral("CompanionReserveChatPage"), [](const NavigationState& s) -> PageArguments {
+  table.emplace_back(standalonePage(QStringLiteral("/reserve-chat/:id"), QStringLiteral("CompanionReserveChatPage"), [](const NavigationState& s) -> PageArguments {
     return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
             {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
             {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
   }));
   // Before the seller shell's "/products/import/:reviewId", and outside it.
-  table.emplace_back(page(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
-  table.emplace_back(page(QStringLiteral("/orders/tracking/:id"), QStringLiteral("ShipmentTrackingPage"), [](const NavigationState& s) -> PageArguments {
+  table.emplace_back(standalonePage(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
+  table.emplace_back(standalonePage(QStringLiteral("/orders/tracking/:id"), QStringLiteral("ShipmentTrackingPage"), [](const NavigationState& s) -> PageArguments {
     return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
             {QStringLiteral("code"), argument(textOrNone(s.query(QStringLiteral("code"))))}};
   }));

@@ -7,6 +7,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_table.h"
+#include "app/core/router/router_view.h"
 
 namespace brivel {
 
@@ -45,10 +46,17 @@ QVariant argument(const std::optional<qint64>& value) { return value ? QVariant(
 
 QVariant argument(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
 
-PlaceholderPage::PlaceholderPage(QString pageName, PageArguments arguments, QWidget* parent)
+PlaceholderPage::PlaceholderPage(QString pageName, PageArguments arguments, bool standalone, QWidget* parent)
     : QWidget(parent), pageName_(std::move(pageName)), arguments_(std::move(arguments)) {
   setObjectName(QStringLiteral("placeholderPage"));
   auto* layout = new QVBoxLayout(this);
+  // Outside a shell nothing else leads away from the page.
+  if (standalone) {
+    auto* backButton = new QPushButton(QStringLiteral("بازگشت"), this);
+    backButton->setObjectName(QStringLiteral("placeholderBack"));
+    connect(backButton, &QPushButton::clicked, this, &PlaceholderPage::back);
+    layout->addWidget(backButton, 0, Qt::AlignLeading | Qt::AlignTop);
+  }
   layout->addStretch(1);
   auto* name = plainLabel(pageName_, QStringLiteral("placeholderPageName"), this);
   name->setAlignment(Qt::AlignCenter);
@@ -73,9 +81,18 @@ bool PlaceholderPage::hasArgument(const QString& name) const {
   return false;
 }
 
-PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments) {
-  return [pageName, arguments](const NavigationState& state) -> QWidget* {
-    return new PlaceholderPage(pageName, arguments ? arguments(state) : PageArguments{});
+void PlaceholderPage::back() {
+  RouterView* view = nullptr;
+  for (QWidget* w = parentWidget(); w && !view; w = w->parentWidget()) view = qobject_cast<RouterView*>(w);
+  AppRouter& router = view ? view->router() : AppRouter::router();
+  if (router.canPop()) router.pop();
+  else router.go(QStringLiteral("/profiles"));
+}
+
+PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments,
+                            bool standalone) {
+  return [pageName, arguments, standalone](const NavigationState& state) -> QWidget* {
+    return new PlaceholderPage(pageName, arguments ? arguments(state) : PageArguments{}, standalone);
   };
 }
 

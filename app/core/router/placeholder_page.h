@@ -40,13 +40,16 @@ inline QVariant argument(const QStringList& value) { return QVariant(value); }
 class PlaceholderPage : public QWidget {
   Q_OBJECT
  public:
-  PlaceholderPage(QString pageName, PageArguments arguments, QWidget* parent = nullptr);
+  // `standalone`: a page outside any shell, which offers its own way back (see back()).
+  PlaceholderPage(QString pageName, PageArguments arguments, bool standalone = false, QWidget* parent = nullptr);
 
   const QString& pageName() const { return pageName_; }
   const PageArguments& arguments() const { return arguments_; }
   // The argument called `name`; invalid when it is none or the page has no such argument.
   QVariant argument(const QString& name) const;
   bool hasArgument(const QString& name) const;
+  // Pops the page when it was pushed, else goes to the panel selection.
+  void back();
 
  private:
   QString pageName_;
@@ -55,7 +58,8 @@ class PlaceholderPage : public QWidget {
 
 // A route factory that builds a PlaceholderPage for `pageName` with what `arguments` reads from
 // the navigation.
-PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments = {});
+PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments = {},
+                            bool standalone = false);
 
 class PlaceholderShell;
 

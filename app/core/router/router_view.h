@@ -22,6 +22,8 @@ class RouterView : public QStackedWidget {
  public:
   explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
 
+  AppRouter& router() const { return router_; }
+
   // The page on top, inside its shell when it has one; null before the first page is shown.
   QWidget* currentPage() const;
   // The shell around the page on top, or null.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/theme/app_theme.h"
 #include "app/core/widgets/app_icon_button.h"
@@ -28,9 +29,11 @@ AppOverflowPopup::AppOverflowPopup(QList<AppMenuAction> actions, AppOverflowMenu
 }
 
 QSize AppOverflowPopup::sizeHint() const {
-  const QFontMetrics metrics(style_.label.font());
+  // Fractional advances, rounded up: whole-pixel ones may round a label below what painting needs.
+  const QFontMetricsF metrics(style_.label.font());
   int widest = 0;
-  for (const AppMenuAction& action : actions_) widest = std::max(widest, metrics.horizontalAdvance(action.label));
+  for (const AppMenuAction& action : actions_)
+    widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(action.label))));
   const int width = std::max(style_.minWidth, widest + 2 * style_.entryPadding + 2 * style_.padding);
   return {width, int(actions_.size()) * style_.entryHeight + 2 * style_.padding};
 }

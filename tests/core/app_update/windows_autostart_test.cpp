@@ -2,7 +2,7 @@
 // they give, the dialog, and the stand-in of systems without a registry.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +13,7 @@
 #include "app/core/app_update/data/windows_autostart.h"
 #include "app/core/app_update/presentation/windows_autostart_dialog.h"
 #include "app/core/platform/registry.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_toast.h"
 #include "tests/support/fake_registry.h"
 #include "tests/support/recording_overlay_host.h"
@@ -119,25 +120,26 @@ TEST_F(WindowsAutostartDialogTest, ShowsWhatTheRegistryHoldsAndSavesEachToggleAt
   // The value was removed by another tool: the switch opens off.
   WindowsAutostartDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
-  auto* toggle = dialog->findChild<QCheckBox*>(QStringLiteral("autostartSwitch"));
-  auto* state = dialog->findChild<QLabel*>(QStringLiteral("autostartState"));
+  auto* toggle = dialog->findChild<AppSwitchTile*>(QStringLiteral("autostartSwitch"));
+  ASSERT_NE(toggle, nullptr) << "the kit's switch row";
+  const auto tap = [toggle] { QTest::mouseClick(toggle->control(), Qt::LeftButton); };
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("autostartTitle"))->text(), QStringLiteral("اجرا با ویندوز"));
-  EXPECT_FALSE(toggle->isChecked());
-  EXPECT_EQ(state->text(), QStringLiteral("بریول را هر بار خودتان باز میکنید."));
+  EXPECT_FALSE(toggle->value());
+  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول را هر بار خودتان باز میکنید."));
 
   registry.hold = true;
   registry.calls.clear();
-  toggle->click();
+  tap();
   // Not saved yet: the switch shows the old value, and a second toggle changes nothing.
   EXPECT_TRUE(dialog->isSaving());
-  EXPECT_FALSE(toggle->isChecked());
-  toggle->click();
+  EXPECT_FALSE(toggle->value());
+  tap();
   EXPECT_EQ(registry.calls, QList<QStringList>{addRun()});
   registry.hold = false;
   registry.release();
   ASSERT_TRUE(test::waitUntil([dialog] { return !dialog->isSaving(); }));
-  EXPECT_TRUE(toggle->isChecked());
-  EXPECT_EQ(state->text(), QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود."));
+  EXPECT_TRUE(toggle->value());
+  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود."));
   EXPECT_EQ(registry.calls, (QList<QStringList>{addRun(), forgetChoice()}));
 
   dialog->findChild<QPushButton*>(QStringLiteral("autostartClose"))->click();
@@ -148,12 +150,13 @@ TEST_F(WindowsAutostartDialogTest, AFailedSaveKeepsTheOldValueAndSaysSo) {
   registry.values.insert(test::FakeRegistry::valueId(kRun, QStringLiteral("BrivelProvider")));
   WindowsAutostartDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
-  auto* toggle = dialog->findChild<QCheckBox*>(QStringLiteral("autostartSwitch"));
-  EXPECT_TRUE(toggle->isChecked());
+  auto* toggle = dialog->findChild<AppSwitchTile*>(QStringLiteral("autostartSwitch"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->value());
   registry.runnable = false;
-  toggle->click();
+  QTest::mouseClick(toggle->control(), Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([dialog] { return !dialog->isSaving(); }));
-  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_TRUE(toggle->value());
   EXPECT_TRUE(dialog->value());
   ASSERT_EQ(host.toasts.size(), 1);
   auto* toast = qobject_cast<AppToast*>(host.toasts[0].data());

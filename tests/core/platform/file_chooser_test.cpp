@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+
 #include "tests/support/task_runner.h"
 
 namespace brivel {
@@ -44,6 +50,40 @@ TEST_F(PickImages, NothingForACancelledDialogOrAMaxOfZero) {
   EXPECT_TRUE(test::runTask(pickImages(nullptr, false, 0)).isEmpty());
   EXPECT_TRUE(test::runTask(pickImages(nullptr, true, -3)).isEmpty());
   EXPECT_EQ(chooser.opened, 1) << "no dialog opens for a max below 1";
+}
+
+// The system's dialog itself: a chosen file never came back, as the dialog deleted itself on close.
+TEST(FileDialogChooser, GivesTheChosenFileAndNothingForACancel) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("card.jpg"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not really a picture");
+  file.close();
+  QWidget page;
+  const auto openDialog = [] {
+    QFileDialog* shown = nullptr;
+    test::waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) shown = d;
+      return shown != nullptr;
+    });
+    return shown;
+  };
+
+  for (const bool accept : {true, false}) {
+    QCoro::Task<QStringList> picking = pickImages(&page, false, 1);
+    QPointer<QFileDialog> dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog);
+    dialog->selectFile(path);
+    // As the Open and Cancel buttons do (QFileDialog hides accept() behind QDialog's).
+    QDialog* asDialog = dialog;
+    if (accept) asDialog->accept();
+    else asDialog->reject();
+    EXPECT_EQ(test::runTask(std::move(picking)), accept ? QStringList{path} : QStringList()) << accept;
+    EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); })) << "the dialog goes once it has answered";
+  }
 }
 
 }  // namespace

@@ -425,6 +425,32 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
   EXPECT_FALSE(runTask(std::move(done)).isValid());
 }
 
+// Pages outside every shell, such as the acting hub a tile opens, had no way back at all.
+TEST_F(AppRouterTest, StandalonePagesLeadBackToWhereTheyCameFromOrThePanelSelection) {
+  signIn();
+  start();
+  for (const char* location : {"/provider-staff", "/provider-team", "/reserve-chat/4"}) {
+    go(QLatin1String(location));
+    ASSERT_NE(page(), nullptr) << location;
+    auto* back = page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"));
+    ASSERT_NE(back, nullptr) << location;
+    back->click();
+    settle();
+    EXPECT_EQ(router_->location(), QStringLiteral("/profiles")) << location;
+  }
+
+  go(QStringLiteral("/clinic/reserves"));
+  auto done = router_->push(QStringLiteral("/reserve-chat/4"));
+  settle();
+  page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"))->click();
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic/reserves")) << "a pushed page is popped";
+  EXPECT_FALSE(runTask(std::move(done)).isValid());
+
+  go(QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(view_->currentPage()->findChild<QPushButton*>(QStringLiteral("placeholderBack")), nullptr) << "pages in a shell use its bar";
+}
+
 TEST_F(AppRouterTest, ANewPageFadesAndSlidesInWhileARevealedOneJustAppears) {
   MotionClock::instance().setMode(MotionClock::Mode::Manual);
   const auto entrances = [&] { return view_->findChildren<PageEntrance*>(); };

@@ -166,6 +166,20 @@ TEST_F(ThemeControlsTest, OverflowMenuNearTheScreensBottomOpensAboveItsButton) {
   menu.popup()->close();
 }
 
+// The hub's menu cut its longest entry with an ellipsis: its width was measured in whole pixels.
+TEST_F(ThemeControlsTest, OverflowEntriesAreWideEnoughForTheirWholeLabels) {
+  const QStringList labels{QStringLiteral("تغییر رنگ تم: حالت روشن"), QStringLiteral("تغییر رنگ تم: حالت تاریک"),
+                           QStringLiteral("ثبت آرایشگاه / شعبهی جدید"), QStringLiteral("بارگذاری دوبارهی خدمات"),
+                           QStringLiteral("دیدن دوبارهی آموزش"), QStringLiteral("حذف")};
+  for (const QString& label : labels) {
+    const AppOverflowMenuStyle style;
+    AppOverflowPopup popup({{label, {}, std::nullopt}}, style, nullptr, false);
+    popup.resize(popup.sizeHint());
+    const int room = popup.entryRect(0).width() - 2 * style.entryPadding;
+    EXPECT_EQ(QFontMetrics(style.label.font()).elidedText(label, Qt::ElideRight, room), label) << label.toStdString();
+  }
+}
+
 TEST_F(ThemeControlsTest, OverflowEntriesTakeTheirActionsColourOrTheMainText) {
   AppOverflowPopup popup({{QStringLiteral("ویرایش"), {}, std::nullopt}, {QStringLiteral("لغو رزرو"), {}, AppColors::danger}},
                          {}, nullptr, false);

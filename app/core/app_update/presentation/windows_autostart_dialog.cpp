@@ -1,6 +1,5 @@
 #include "app/core/app_update/presentation/windows_autostart_dialog.h"
 
-#include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include "app/core/app_update/data/windows_autostart.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_toast.h"
 
 namespace brivel {
@@ -33,15 +33,11 @@ WindowsAutostartDialog::WindowsAutostartDialog(bool enabled, std::shared_ptr<Win
   title->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textPrimary.resolved().name()));
   layout->addWidget(title);
 
-  switch_ = new QCheckBox(QStringLiteral("باز شدن بریول با روشن شدن کامپیوتر"), this);
+  switch_ = new AppSwitchTile(QStringLiteral("باز شدن بریول با روشن شدن کامپیوتر"), enabled_,
+                              QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود."),
+                              QStringLiteral("بریول را هر بار خودتان باز میکنید."), {}, this);
   switch_->setObjectName(QStringLiteral("autostartSwitch"));
   layout->addWidget(switch_);
-  state_ = new QLabel(this);
-  state_->setObjectName(QStringLiteral("autostartState"));
-  state_->setTextFormat(Qt::PlainText);
-  state_->setWordWrap(true);
-  state_->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textSecondary.resolved().name()));
-  layout->addWidget(state_);
 
   auto* close = new QPushButton(QStringLiteral("بستن"), this);
   close->setObjectName(QStringLiteral("autostartClose"));
@@ -51,18 +47,10 @@ WindowsAutostartDialog::WindowsAutostartDialog(bool enabled, std::shared_ptr<Win
     if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
   });
   // The switch moves only once the change is saved.
-  connect(switch_, &QCheckBox::clicked, this, [this](bool checked) {
-    showValue();
-    change(checked);
-  });
-  showValue();
+  connect(switch_, &AppSwitchTile::changed, this, [this](bool value) { change(value); });
 }
 
-void WindowsAutostartDialog::showValue() {
-  switch_->setChecked(enabled_);
-  state_->setText(enabled_ ? QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود.")
-                           : QStringLiteral("بریول را هر بار خودتان باز میکنید."));
-}
+void WindowsAutostartDialog::showValue() { switch_->setValue(enabled_); }
 
 QCoro::Task<void> WindowsAutostartDialog::change(bool value) {
   if (saving_) co_return;

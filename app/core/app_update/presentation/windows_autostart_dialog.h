@@ -8,11 +8,10 @@
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
 
 namespace brivel {
 
+class AppSwitchTile;
 class WindowsAutostart;
 
 class WindowsAutostartDialog : public QWidget {
@@ -38,8 +37,7 @@ class WindowsAutostartDialog : public QWidget {
   QPointer<QWidget> context_;
   bool enabled_;
   bool saving_ = false;
-  QCheckBox* switch_;
-  QLabel* state_;
+  AppSwitchTile* switch_;
 };
 
 // Reads the setting and, when `context` is still there, shows the dialog over its window;
