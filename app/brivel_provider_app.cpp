@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -41,6 +43,14 @@ void prepareApplication() {
   installAppRoutes();
   if (!dynamic_cast<AppProxyStyle*>(QApplication::style())) QApplication::setStyle(new AppProxyStyle());
   QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+  // Qt's own dialogs (the file chooser on Linux) speak Persian too, when the translation is there.
+  static QTranslator* qtTranslator = nullptr;
+  if (qtTranslator == nullptr) {
+    qtTranslator = new QTranslator(qApp);
+    if (qtTranslator->load(QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QCoreApplication::installTranslator(qtTranslator);
+  }
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
   font.setPixelSize(AppTextStyles::size13.pixelSize);

@@ -49,5 +49,11 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
   EXPECT_EQ(gate->child(), app.routerView());
 }
 
+// Qt's own dialogs, such as the file chooser on Linux, were in English inside a Persian application.
+TEST(BrivelProviderApp, QtsOwnDialogsSpeakPersian) {
+  prepareApplication();
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
+
 }  // namespace
 }  // namespace brivel
