@@ -182,6 +182,15 @@ TEST_F(HubPageTest, SignOutAsksThenEndsOnSignIn) {
   ASSERT_TRUE(test::waitUntil([this] { return !visited_.isEmpty(); }));
   EXPECT_EQ(visited_, QStringList{"/login"});
   EXPECT_FALSE(test::runTask(tokens_->readSession()).access.has_value());
+  // The redraws of the sign-out asked for the provider invitations again, with the session gone.
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(200));  // let such a request arrive
+  const auto log = backend().requestLog();
+  bool signedOut = false;
+  for (const auto& entry : log) {
+    signedOut = signedOut || entry.path.contains(QStringLiteral("/api/Account/signout"), Qt::CaseInsensitive);
+    if (signedOut) EXPECT_FALSE(entry.path.contains(QStringLiteral("ProviderUserInvite"), Qt::CaseInsensitive));
+  }
+  EXPECT_TRUE(signedOut);
 }
 
 TEST_F(HubPageTest, LoadFailureOffersRetryAndSignOut) {

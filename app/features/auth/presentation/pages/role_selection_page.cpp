@@ -342,9 +342,11 @@ QWidget* RoleSelectionPage::buildContent() {
                                              if (!self) co_return false;
                                              co_return co_await self->openActivity(n);
                                            }));
-  column->addWidget(new ProviderStaffSection([self = QPointer<RoleSelectionPage>(this)] {
-    if (self) self->viewModel_->retry();
-  }, &deps_.dio->httpClient()));
+  // A sign-out redraws the page too; the section would ask for invitations with the session going.
+  if (!viewModel_->isSigningOut() && !viewModel_->isSignedOut())
+    column->addWidget(new ProviderStaffSection([self = QPointer<RoleSelectionPage>(this)] {
+      if (self) self->viewModel_->retry();
+    }, &deps_.dio->httpClient()));
   if (!d.invites.isEmpty()) {
     column->addWidget(sectionLabel(QStringLiteral("درخواستهای همکاری من")));
     for (const CollaborationInvite& invite : d.invites)

@@ -152,6 +152,7 @@ RoleSelectionViewModel::RoleSelectionViewModel(RoleSelectionDeps deps, QObject* 
 RoleSelectionViewModel::~RoleSelectionViewModel() = default;
 
 void RoleSelectionViewModel::retry() {
+  signedOut_ = false;
   status_ = Status::loading;
   Q_EMIT changed();
   runLoad();
@@ -384,6 +385,7 @@ QCoro::Task<void> RoleSelectionViewModel::signOut() {
   deps.dio->setStoreId(std::nullopt);
   if (!self) co_return;
   self->signingOut_ = false;
+  self->signedOut_ = true;
   Q_EMIT self->changed();
   if (!cleared) Q_EMIT self->signOutProblem(kSignOutIncomplete);
   if (deps.goTo) deps.goTo(QStringLiteral("/login"));

@@ -70,6 +70,8 @@ class RoleSelectionViewModel : public QObject {
   const RoleSelectionData& data() const { return data_; }
   std::exception_ptr failure() const { return failure_; }
   bool isSigningOut() const { return signingOut_; }
+  // A sign-out ran to its end: what the page shows belongs to a session that is gone.
+  bool isSignedOut() const { return signedOut_; }
   quint64 loadGeneration() const { return loadGeneration_; }
 
   // Starts a new load; the screen follows only the newest one.
@@ -103,6 +105,7 @@ class RoleSelectionViewModel : public QObject {
   RoleSelectionData data_;
   std::exception_ptr failure_;
   bool signingOut_ = false;
+  bool signedOut_ = false;
   quint64 loadGeneration_ = 0;
 };
 
