@@ -188,7 +188,9 @@ TEST_F(HubPageTest, SignOutAsksThenEndsOnSignIn) {
   bool signedOut = false;
   for (const auto& entry : log) {
     signedOut = signedOut || entry.path.contains(QStringLiteral("/api/Account/signout"), Qt::CaseInsensitive);
-    if (signedOut) EXPECT_FALSE(entry.path.contains(QStringLiteral("ProviderUserInvite"), Qt::CaseInsensitive));
+    if (signedOut) {
+      EXPECT_FALSE(entry.path.contains(QStringLiteral("ProviderUserInvite"), Qt::CaseInsensitive));
+    }
   }
   EXPECT_TRUE(signedOut);
 }
