@@ -10,7 +10,7 @@
 #include "app/core/widgets/app_picker_field.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
-#include "tests/core/forms/forms_test_support.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/type_text.h"
 

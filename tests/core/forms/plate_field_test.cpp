@@ -5,7 +5,7 @@
 
 #include "app/core/widgets/app_iran_plate.h"
 #include "app/core/widgets/app_iran_plate_field.h"
-#include "tests/core/forms/forms_test_support.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
 
 namespace brivel {

@@ -7,7 +7,7 @@
 #include "app/core/widgets/app_rules_editor.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/rules_controller.h"
-#include "tests/core/forms/forms_test_support.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
 
 namespace brivel {

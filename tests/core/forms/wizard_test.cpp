@@ -11,7 +11,7 @@
 #include "app/core/widgets/review_header.h"
 #include "app/core/widgets/review_section.h"
 #include "app/core/widgets/widget_support.h"
-#include "tests/core/forms/forms_test_support.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
 
 namespace brivel {

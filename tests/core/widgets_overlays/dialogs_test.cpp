@@ -28,6 +28,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/core/widgets/app_toast.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/task_runner.h"
 
@@ -35,16 +36,11 @@ namespace brivel {
 namespace {
 
 using test::RecordingOverlayHost;
+using test::tap;
 using test::runTask;
 
 const QString kCancel = QStringLiteral("انصراف");
 const QString kCopied = QStringLiteral("گزارش خطا کپی شد.");
-
-// A click on a kit button (its press surface takes the mouse).
-void tap(AppButton* button) {
-  ASSERT_NE(button, nullptr);
-  QTest::mouseClick(button->findChild<Pressable*>(), Qt::LeftButton);
-}
 
 ConfirmArgs signOutQuestion() {
   ConfirmArgs args;
@@ -54,30 +50,15 @@ ConfirmArgs signOutQuestion() {
   return args;
 }
 
-class ConfirmAppActionTest : public ::testing::Test {
+class ConfirmAppActionTest : public test::OverlayWindowTest {
  public:
-  void SetUp() override {
-    MotionClock::instance().setMode(MotionClock::Mode::Instant);
-    window_ = std::make_unique<QWidget>();
-    window_->resize(800, 600);
-    host_ = new WindowOverlayHost(window_.get());
-    window_->show();
-    QApplication::setActiveWindow(window_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-  void TearDown() override {
-    window_.reset();
-    MotionClock::instance().setMode(MotionClock::Mode::Live);
-  }
+  ConfirmAppActionTest() : OverlayWindowTest({800, 600}, false) {}
 
   // In the open dialog (ended ones linger until their deferred deletion).
   template <typename T>
   T* find(const QString& name) const {
     return host_->topLayer()->findChild<T*>(name);
   }
-
-  std::unique_ptr<QWidget> window_;
-  WindowOverlayHost* host_ = nullptr;
 };
 
 TEST_F(ConfirmAppActionTest, OnlyTheConfirmButtonAnswersTrue) {

@@ -1,5 +1,5 @@
-// Ground for the form pieces' tests: a shown right-to-left window served by the real overlay
-// host, instant animations, and taps on the kit's buttons.
+// Ground for tests of overlays: a shown window served by the real overlay host, instant
+// animations, and taps on the kit's buttons. Header only: its users link the kit themselves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +25,14 @@ inline void tap(AppButton* button) {
 
 class OverlayWindowTest : public ::testing::Test {
  public:
+  // A right-to-left 720×800 window unless a fixture asks for another.
+  explicit OverlayWindowTest(QSize size = {720, 800}, bool rightToLeft = true) : size_(size), rightToLeft_(rightToLeft) {}
+
   void SetUp() override {
     MotionClock::instance().setMode(MotionClock::Mode::Instant);
     window_ = std::make_unique<QWidget>();
-    window_->setLayoutDirection(Qt::RightToLeft);
-    window_->resize(720, 800);
+    if (rightToLeft_) window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(size_);
     host_ = new WindowOverlayHost(window_.get());
     window_->show();
     QApplication::setActiveWindow(window_.get());
@@ -49,6 +52,10 @@ class OverlayWindowTest : public ::testing::Test {
 
   std::unique_ptr<QWidget> window_;
   WindowOverlayHost* host_ = nullptr;
+
+ private:
+  QSize size_;
+  bool rightToLeft_;
 };
 
 }  // namespace brivel::test
