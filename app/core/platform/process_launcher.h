@@ -10,18 +10,14 @@
 #include <exception>
 #include <optional>
 
+#include "app/core/utils/message_error.h"
+
 namespace brivel {
 
 // A program could not be started; the message is a Persian sentence meant for the user.
-class ProcessStartError : public std::exception {
+class ProcessStartError : public MessageError {
  public:
-  explicit ProcessStartError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  const QString& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return what_.constData(); }
-
- private:
-  QString message_;
-  QByteArray what_;
+  using MessageError::MessageError;
 };
 
 struct ProcessResult {

@@ -2,23 +2,13 @@
 // is a Persian sentence meant for the user.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
-#include <utility>
+#include "app/core/utils/message_error.h"
 
 namespace brivel {
 
-class StateError : public std::exception {
+class StateError : public MessageError {
  public:
-  explicit StateError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  const QString& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return what_.constData(); }
-
- private:
-  QString message_;
-  QByteArray what_;
+  using MessageError::MessageError;
 };
 
 }  // namespace brivel

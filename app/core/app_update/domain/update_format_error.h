@@ -3,23 +3,13 @@
 // message says what was refused; users see the wording of the update card instead.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
-#include <utility>
+#include "app/core/utils/message_error.h"
 
 namespace brivel {
 
-class UpdateFormatError : public std::exception {
+class UpdateFormatError : public MessageError {
  public:
-  explicit UpdateFormatError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  const QString& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return what_.constData(); }
-
- private:
-  QString message_;
-  QByteArray what_;
+  using MessageError::MessageError;
 };
 
 }  // namespace brivel

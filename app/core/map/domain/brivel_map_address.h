@@ -7,21 +7,17 @@
 
 #include <exception>
 
+#include "app/core/utils/message_error.h"
+
 namespace brivel {
 
 struct BrivelMapAddress {
   QString address;
 };
 
-class BrivelLocationException : public std::exception {
+class BrivelLocationException : public MessageError {
  public:
-  explicit BrivelLocationException(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  const QString& message() const { return message_; }
-  const char* what() const noexcept override { return what_.constData(); }
-
- private:
-  QString message_;
-  QByteArray what_;
+  using MessageError::MessageError;
 };
 
 }  // namespace brivel
