@@ -18,7 +18,7 @@
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/app_router.h"
-#include "app/core/router/app_routes.h"
+#include "app/routes/app_routes.h"
 #include "app/core/router/router_view.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"

@@ -12,7 +12,7 @@
 #include "app/core/network/token_storage.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/router/app_router.h"
-#include "app/core/router/app_routes.h"
+#include "app/routes/app_routes.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/router_error_page.h"
 #include "app/core/router/router_view.h"

@@ -4,7 +4,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/shell_back.h"
-#include "app/core/router/app_routes.h"
+#include "app/routes/app_routes.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {

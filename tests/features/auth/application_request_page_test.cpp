@@ -17,7 +17,7 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/features/auth/presentation/widgets/request_picture_tile.h"
 #include "app/core/platform/activity.h"
-#include "app/core/router/app_routes.h"
+#include "app/routes/app_routes.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "tests/support/dio_client_fixture.h"

@@ -12,7 +12,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/router/app_router.h"
-#include "app/core/router/app_routes.h"
+#include "app/routes/app_routes.h"
 #include "app/core/router/router_view.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"

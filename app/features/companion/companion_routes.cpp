@@ -1,0 +1,142 @@
+#include "app/features/companion/companion_routes.h"
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/route_rows.h"
+
+namespace brivel {
+
+namespace {
+
+PageArguments courseAndSchool(const NavigationState& s) {
+  return {{QStringLiteral("course"), argument(intOrZero(s.param(QStringLiteral("id"))))},
+          {QStringLiteral("school"), argument(intOrZero(s.query(QStringLiteral("schoolId"))))}};
+}
+
+PageArguments queryId(const NavigationState& s) { return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))}}; }
+
+PageArguments companionModule(const QString& module, const QString& title, const QString& icon) {
+  return {{QStringLiteral("module"), argument(module)}, {QStringLiteral("title"), argument(title)}, {QStringLiteral("icon"), argument(icon)}};
+}
+
+PageArguments companionShellMode(bool boarding, bool school) {
+  return {{QStringLiteral("boardingMode"), argument(boarding)}, {QStringLiteral("schoolMode"), argument(school)}};
+}
+
+ShellFactory companionShell(const QString& root, bool boarding, bool school) {
+  return placeholderShell(QStringLiteral("CompanionShell"), root, [root](const QString& location) { return companionShellBack(location, root); },
+                          companionShellMode(boarding, school));
+}
+
+}  // namespace
+
+RouteTable companionSessionRoutes() {
+  return {
+      // The session window comes only as the extra value of its own type, which no panel builds yet.
+      standaloneRoute(QStringLiteral("/companion/consultation/room/:id"), QStringLiteral("CompanionConsultationRoomPage"),
+                      [](const NavigationState& s) -> PageArguments {
+                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))}, {QStringLiteral("window"), QVariant()}};
+                      }),
+      standaloneRoute(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"),
+                      [](const NavigationState& s) -> PageArguments {
+                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
+                                {QStringLiteral("video"), argument(flagOne(s.query(QStringLiteral("video"))))},
+                                {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
+                                {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
+                      }),
+      standaloneRoute(QStringLiteral("/reserve-chat/:id"), QStringLiteral("CompanionReserveChatPage"),
+                      [](const NavigationState& s) -> PageArguments {
+                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
+                                {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
+                                {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
+                      }),
+  };
+}
+
+RouteTable boardingRoutes() {
+  const QString root = QStringLiteral("/pansion");
+  return {
+      redirectRoute(QStringLiteral("/companion/pansions"), [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/pansion")); }),
+      redirectRoute(QStringLiteral("/companion/pansions/wizard"),
+                    [](const NavigationState& s) { return std::optional<QString>(withQuery(QStringLiteral("/pansion/wizard"), s)); }),
+      shellRoute(QStringLiteral("boarding"), companionShell(root, true, false), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
+                 {
+                     placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
+                     placeholderRoute(QStringLiteral("/pansion/reserves"), QStringLiteral("PansionReservesPage")),
+                     placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
+                     placeholderRoute(QStringLiteral("/pansion/finance"), QStringLiteral("PansionFinancePage")),
+                     placeholderRoute(QStringLiteral("/pansion/comments"), QStringLiteral("PansionCommentsPage")),
+                     placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
+                 }),
+  };
+}
+
+RouteTable schoolRoutes() {
+  const QString root = QStringLiteral("/school");
+  return {
+      redirectRoute(QStringLiteral("/companion/school"), [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/school")); }),
+      redirectRoute(QStringLiteral("/companion/school/detail/:id"),
+                    [](const NavigationState& s) {
+                      return std::optional<QString>(QStringLiteral("/school/detail/") + encodePathSegment(textOrEmpty(s.param(QStringLiteral("id")))));
+                    }),
+      redirectRoute(QStringLiteral("/companion/school/wizard"),
+                    [](const NavigationState& s) { return std::optional<QString>(withQuery(QStringLiteral("/school/wizard"), s)); }),
+      redirectRoute(QStringLiteral("/companion/school/courses/:id"),
+                    [](const NavigationState& s) {
+                      return std::optional<QString>(
+                          withQuery(QStringLiteral("/school/courses/") + encodePathSegment(textOrEmpty(s.param(QStringLiteral("id")))), s));
+                    }),
+      shellRoute(QStringLiteral("school"), companionShell(root, false, true), &AppRouter::schoolTitle, QStringLiteral("school.shell"),
+                 {
+                     placeholderRoute(QStringLiteral("/school"), QStringLiteral("CompanionSchoolsPage")),
+                     placeholderRoute(QStringLiteral("/school/reserves"), QStringLiteral("SchoolReservesPage")),
+                     placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
+                     placeholderRoute(QStringLiteral("/school/finance"), QStringLiteral("SchoolFinancePage")),
+                     placeholderRoute(QStringLiteral("/school/detail/:id"), QStringLiteral("CompanionSchoolPage"), pathId),
+                     placeholderRoute(QStringLiteral("/school/wizard"), QStringLiteral("CompanionSchoolWizardPage"), queryId),
+                     placeholderRoute(QStringLiteral("/school/course/:id"), QStringLiteral("SchoolCourseDetailsPage"), courseAndSchool),
+                     placeholderRoute(QStringLiteral("/school/courses/:id"), QStringLiteral("CompanionSchoolCoursePage"), courseAndSchool),
+                 }),
+  };
+}
+
+RouteTable companionRoutes() {
+  const QString root = QStringLiteral("/companion");
+  return {shellRoute(
+      QStringLiteral("centre"), companionShell(root, false, false), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
+      {
+          placeholderRoute(QStringLiteral("/companion"), QStringLiteral("CompanionDashboardPage")),
+          placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
+                           [](const NavigationState& s) -> PageArguments {
+                             return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))},
+                                     {QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
+                           }),
+          placeholderRoute(QStringLiteral("/companion/services"), QStringLiteral("CompanionServicesPage"),
+                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(false)}}; }),
+          placeholderRoute(QStringLiteral("/companion/services/new"), QStringLiteral("CompanionServiceWizardPage"),
+                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("id"), argument(qint64(0))}}; }),
+          placeholderRoute(QStringLiteral("/companion/services/:id/edit"), QStringLiteral("CompanionServiceWizardPage"), pathId),
+          placeholderRoute(QStringLiteral("/companion/packages"), QStringLiteral("CompanionModulePage"),
+                           [](const NavigationState&) {
+                             return companionModule(QStringLiteral("packages"), QStringLiteral("پکیجهای خدماتی"), QStringLiteral("package"));
+                           }),
+          placeholderRoute(QStringLiteral("/companion/team"), QStringLiteral("CompanionModulePage"),
+                           [](const NavigationState&) { return companionModule(QStringLiteral("team"), QStringLiteral("تیم کلینیک"), QStringLiteral("group")); }),
+          placeholderRoute(QStringLiteral("/companion/comments"), QStringLiteral("CompanionModulePage"),
+                           [](const NavigationState&) {
+                             return companionModule(QStringLiteral("comments"), QStringLiteral("نظرات"), QStringLiteral("speech bubble"));
+                           }),
+          redirectRoute(QStringLiteral("/companion/consultation"),
+                        [](const NavigationState& s) -> std::optional<QString> {
+                          if (equalsText(s.query(QStringLiteral("tab")), QStringLiteral("packages"))) return QStringLiteral("/companion/services");
+                          return QStringLiteral("/companion/reserves?kind=consultation");
+                        }),
+          placeholderRoute(QStringLiteral("/companion/finance"), QStringLiteral("CompanionModulePage"),
+                           [](const NavigationState&) {
+                             return companionModule(QStringLiteral("finance"), QStringLiteral("مالی و تسویه"), QStringLiteral("wallet"));
+                           }),
+          placeholderRoute(QStringLiteral("/companion/more"), QStringLiteral("CompanionMorePage")),
+          placeholderRoute(QStringLiteral("/companion/settings"), QStringLiteral("CompanionSettingsPage")),
+      })};
+}
+
+}  // namespace brivel
