@@ -60,7 +60,10 @@ bool RecordingOverlayHost::dismissTop() {
 QWidget* RecordingOverlayHost::topContent() const { return open_.isEmpty() ? nullptr : open_.last().content.data(); }
 
 void RecordingOverlayHost::showToastWidget(QWidget* toast) {
-  if (toast_ && toast_ != toast) delete toast_.data();
+  if (toast_ && toast_ != toast) {
+    toast_->hide();
+    toast_->deleteLater();
+  }
   toast->setParent(stage_.get());
   toast_ = toast;
   toasts.append(toast);

@@ -272,7 +272,12 @@ bool WindowOverlayHost::closeLayer(QWidget* content, OverlayResult result) {
 }
 
 void WindowOverlayHost::showToastWidget(QWidget* toast) {
-  if (toast_ && toast_ != toast) delete toast_.data();
+  // The old toast may be the sender of the call that shows this one (a snack bar's action):
+  // it goes from the screen now and from memory once that call has returned.
+  if (toast_ && toast_ != toast) {
+    toast_->hide();
+    toast_->deleteLater();
+  }
   toast_ = toast;
   toast->setParent(window_);
   placeToast();

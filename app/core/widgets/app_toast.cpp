@@ -133,10 +133,19 @@ AppToastCard::AppToastCard(ToastType type, TimerSource& timers, QWidget* parent)
 
 void AppToastCard::presentIn(OverlayHost& host) {
   host_ = &host;
+  // The card this one replaces leaves the slot now; the host deletes it later.
+  if (auto* old = qobject_cast<AppToastCard*>(host.toastWidget()); old && old != this) old->retire();
   host.showToastWidget(this);
   if (lifetime_) lifetimeTimer_->startOnce(*lifetime_);
   if (enters_) enter_->play();
   applyMotion();
+}
+
+void AppToastCard::retire() {
+  if (done_) return;
+  done_ = true;
+  lifetimeTimer_->stop();
+  Q_EMIT dismissed();
 }
 
 void AppToastCard::dismiss() {
@@ -276,8 +285,10 @@ AppSnackBar::AppSnackBar(QWidget* content, AppSnackBarArgs args, QWidget* parent
     action->setObjectName(QStringLiteral("snackBarAction"));
     row()->addWidget(action, 0, Qt::AlignVCenter);
     connect(action, &AppButton::pressed, this, [this, handler = args.action->onPressed] {
+      // The handler may show another toast, which replaces this bar.
+      const QPointer<AppSnackBar> self(this);
       if (handler) handler();
-      dismiss();
+      if (self) dismiss();
     });
   }
   if (!persist_) setLifetime(duration_);

@@ -62,6 +62,8 @@ class AppToastCard : public QWidget {
 
  private:
   void applyMotion();
+  // Replaced by another card: stops and says so; the host takes it away.
+  void retire();
 
   ToastType type_;
   QHBoxLayout* row_;

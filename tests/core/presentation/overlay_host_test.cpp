@@ -178,7 +178,10 @@ TEST_F(OverlayHostTest, OneToastAtATimeAtTheBottomAboveTheLayers) {
   host_->showToastWidget(first);
   auto* second = new QLabel(QStringLiteral("دوم"));
   host_->showToastWidget(second);
-  EXPECT_TRUE(first.isNull()) << "the previous toast goes at once";
+  ASSERT_FALSE(first.isNull()) << "deleted later: the old toast may be what called";
+  EXPECT_TRUE(first->isHidden()) << "the previous toast goes from the screen at once";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
   EXPECT_EQ(host_->toastWidget(), second);
   EXPECT_LE(second->width(), 560);
   EXPECT_EQ(second->geometry().bottom(), window_->height() - 16 - 1);

@@ -105,7 +105,10 @@ TEST_F(ToastTest, ASecondToastReplacesTheFirstAtOnceAndStaysItsFullFourSeconds) 
   showAppToast(page_.get(), q(u"ثبت انجام نشد."), std::nullopt, clock_);
   QPointer<AppToast> second = current();
   ASSERT_TRUE(second);
-  EXPECT_TRUE(first.isNull()) << "the first toast goes at once, without waiting for its exit";
+  // Hidden at once, without waiting for its exit, and deleted once the call has returned.
+  EXPECT_TRUE(first.isNull() || first->isHidden()) << "the first toast goes at once";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
   EXPECT_EQ(second->type(), ToastType::error);
   EXPECT_EQ(clock_.activeTimers(), 1) << "the replaced toast's timer died with it";
 
@@ -184,6 +187,30 @@ class ToastOnWindowTest : public ::testing::Test {
   std::unique_ptr<QWidget> window_;
   WindowOverlayHost* host_ = nullptr;
 };
+
+// The bar deleted itself inside its own action's slot, then ran dismiss() on freed memory (ASan).
+TEST_F(ToastOnWindowTest, ASnackBarWhoseActionShowsAToastGivesItsPlace) {
+  AppSnackBarArgs args;
+  args.timers = &clock_;
+  args.action = AppSnackBarAction{q(u"بازگردانی"), [this] { showAppToast(window_.get(), q(u"بازگردانده شد."), ToastType::success, clock_); }};
+  AppSnackBar* bar = appSnackBar(q(u"سفارش حذف شد."), args);
+  QPointer<AppSnackBar> watched = bar;
+  int dismissed = 0;
+  QObject::connect(bar, &AppToastCard::dismissed, [&dismissed] { ++dismissed; });
+  showAppSnackBar(window_.get(), bar);
+  QTest::mouseClick(bar->findChild<AppButton*>(QStringLiteral("snackBarAction"))->findChild<Pressable*>(), Qt::LeftButton);
+  auto* toast = qobject_cast<AppToast*>(host_->toastWidget());
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->message(), q(u"بازگردانده شد."));
+  EXPECT_TRUE(toast->isVisible());
+  EXPECT_EQ(dismissed, 1);
+  ASSERT_FALSE(watched.isNull());
+  EXPECT_FALSE(watched->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_EQ(host_->toastWidget(), toast) << "the new toast keeps the slot";
+  EXPECT_EQ(clock_.activeTimers(), 1) << "only the new toast's lifetime runs";
+}
 
 TEST_F(ToastOnWindowTest, SitsCentredAtTheBottomAtMost560Wide) {
   AppToast* toast = shown(q(u"دریافت لیست دلایل لغو با خطا مواجه شد. لطفاً اتصال اینترنت را بررسی و دوباره تلاش کنید."));

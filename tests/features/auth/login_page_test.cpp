@@ -1,4 +1,6 @@
 #include "app/features/auth/presentation/pages/login_page.h"
+#include "app/core/app_update/domain/installed_app_version.h"
+#include "app/core/widgets/widget_support.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +242,13 @@ TEST_F(LoginPageTest, NarrowWindowsShowTheLogoAndNoBrandPanel) {
   // Only the logo above the form is left.
   EXPECT_NE(find("login-logo"), nullptr);
   EXPECT_EQ(find("login-logo")->parentWidget()->objectName(), QStringLiteral("form-panel"));
+}
+
+// The line carried a fixed "1.0.36" whatever the build.
+TEST_F(LoginPageTest, TheFooterNamesTheBuildsVersion) {
+  auto* version = page_->findChild<AppText*>(QStringLiteral("loginVersion"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->text(), QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه ") + InstalledAppVersion::builtIn().version());
 }
 
 TEST_F(LoginPageTest, AStepChangeFadesAndSlidesInOver260Milliseconds) {

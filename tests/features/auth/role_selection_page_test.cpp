@@ -65,6 +65,7 @@ class HubPageTest : public test::DioClientFixture {
     test::waitUntil([] { return Activity::instance().isIdle(); });
     page_ = nullptr;
     window_.reset();
+    inbox_.reset();
     // The tour's start delays end, and find their hosts gone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clock_.advance(std::chrono::seconds(2));
@@ -81,6 +82,7 @@ class HubPageTest : public test::DioClientFixture {
     d.tokens = tokens_.get();
     d.acting = &acting_;
     d.identityCache = cache_.get();
+    d.inbox = inbox_.get();
     d.goTo = [this](const QString& location) { visited_.append(location); };
     page_ = new RoleSelectionPage(d, window_.get());
     page_->resize(window_->size());
@@ -105,6 +107,8 @@ class HubPageTest : public test::DioClientFixture {
   std::unique_ptr<CompanionIdentityCache> cache_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<RecordingOverlayHost> host_;
+  // Set before open() for a hub with badges and the activity card.
+  std::unique_ptr<NotificationInboxViewModel> inbox_;
   RoleSelectionPage* page_ = nullptr;
   QStringList visited_;
 };
@@ -340,6 +344,79 @@ TEST_F(HubPageTest, ActivitySheetPagesFiltersAndReviews) {
   test::runTask(sheet.review(sheet.listed().first()));
   EXPECT_EQ(sheet.listed().size(), 30);
   EXPECT_EQ(sheet.error(), QStringLiteral("ثبت بررسی انجام نشد؛ مورد همچنان در فهرست است."));
+}
+
+void addInbox(backend::BackendState& state, const char* account, const QString& title, const char* url) {
+  QString error;
+  ASSERT_TRUE(backend::addInboxNotification(state, QJsonObject{{"account", account}, {"title", title}, {"url", url}}, &error))
+      << error.toStdString();
+}
+
+// Every inbox refresh rebuilt every tile: badges popped in again each 45 s and a click that
+// straddled the rebuild was lost.
+TEST_F(HubPageTest, InboxRefreshesUpdateTheBadgesOnTheTilesThereAre) {
+  addInbox(backend().state(), "seller", QStringLiteral("سفارش تازه"), "/order/9001");
+  inbox_ = std::make_unique<NotificationInboxViewModel>(http(), clock_);
+  open(QStringLiteral("seller"));
+  ASSERT_NE(page_->grid(), nullptr);
+  ASSERT_TRUE(test::waitUntil([this] { return !page_->grid()->tiles().isEmpty() && page_->grid()->tiles().first()->inboxBadge(); }));
+  const QPointer<RoleTile> tile = page_->grid()->tiles().first();
+  const QPointer<QWidget> badge = tile->inboxBadge();
+  for (int i = 0; i < 3; ++i) test::runTask(inbox_->refresh());
+  const auto countOf = [](const QWidget* w) { return w->toolTip().section(QLatin1Char(' '), 0, 0).toInt(); };
+  const int before = countOf(badge);
+  addInbox(backend().state(), "seller", QStringLiteral("سفارش دوم"), "/order/9002");
+  test::runTask(inbox_->refresh());
+  ASSERT_FALSE(tile.isNull()) << "the tile was built again";
+  EXPECT_EQ(tile->inboxBadge(), badge.data()) << "the badge was built again";
+  EXPECT_EQ(page_->grid()->tiles().first(), tile.data());
+  EXPECT_EQ(countOf(badge), before + 1) << badge->toolTip().toStdString();
+
+  // Nothing unread: the badge goes, the tile stays.
+  test::runTask(inbox_->markAllRead());
+  test::runTask(inbox_->refresh());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(tile.isNull());
+  EXPECT_EQ(tile->inboxBadge(), nullptr);
+  EXPECT_TRUE(badge.isNull());
+}
+
+// A return to the foreground reloaded the hub and deleted the activity card under its open
+// sheet, so "مشاهده در پنل" then did nothing.
+TEST_F(HubPageTest, AReloadUnderTheOpenActivitySheetStillOpensWhatItHandsBack) {
+  addInbox(backend().state(), "seller", QStringLiteral("سفارش تازه"), "/order/9001");
+  inbox_ = std::make_unique<NotificationInboxViewModel>(http(), clock_);
+  open(QStringLiteral("seller"));
+  QPointer<RoleActivityCard> card = page_->findChild<RoleActivityCard*>();
+  ASSERT_NE(card, nullptr);
+  QCoro::Task<void> opening = card->open();
+  ASSERT_TRUE(test::waitUntil([this] { return host_->layerCount() == 1; }));
+  page_->viewModel().retry();
+  ASSERT_TRUE(ready());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(card.isNull()) << "the reload is expected to build the hub again";
+  const BrivelInboxNotification order(7, QStringLiteral("سفارش تازه"), QString(), false, QStringLiteral("/order/9001"));
+  host_->answer(QVariant::fromValue(order));
+  test::runTask(std::move(opening));
+  EXPECT_EQ(visited_, QStringList{"/orders?open=9001"});
+}
+
+// The review's answer called back into the sheet after it was closed and deleted (ASan).
+TEST_F(HubPageTest, ClosingTheActivitySheetWhileAReviewIsOnTheWayIsSafe) {
+  signInAs(QStringLiteral("invited"));
+  addInbox(backend().state(), "invited", QStringLiteral("نوبت تازه"), "/coachreserve/3");
+  int changed = 0;
+  auto* sheet = new RoleActivitySheet(http(), [&] { ++changed; });
+  test::runTask(sheet->load(true));
+  ASSERT_FALSE(sheet->listed().isEmpty());
+  backend::FaultRule slow;
+  slow.path = QStringLiteral("/api/EndUser/notifications/*/read");
+  slow.delayMs = 200;
+  backend().addFault(slow);
+  QCoro::Task<void> review = sheet->review(sheet->listed().first());
+  delete sheet;
+  test::runTask(std::move(review));
+  EXPECT_EQ(changed, 1) << "the inbox still hears of the review";
 }
 
 }  // namespace

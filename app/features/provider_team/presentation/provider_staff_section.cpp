@@ -38,7 +38,11 @@ QCoro::Task<void> ProviderStaffSection::load() {
 }
 
 QCoro::Task<void> ProviderStaffSection::answer(ProviderInvite invite, bool accept) {
+  // One answer at a time per invitation: a second press would meet the first's answer as a 404.
+  if (answering_.contains(invite.id)) co_return;
   QPointer<ProviderStaffSection> self(this);
+  answering_.insert(invite.id, accept);
+  rebuild();
   std::exception_ptr failure;
   try {
     co_await repository_.answerInvite(invite.id, accept);
@@ -46,6 +50,7 @@ QCoro::Task<void> ProviderStaffSection::answer(ProviderInvite invite, bool accep
     failure = std::current_exception();
   }
   if (!self) co_return;
+  answering_.remove(invite.id);
   if (!failure) {
     showAppToast(this, accept ? QStringLiteral("دعوت پذیرفته شد.") : QStringLiteral("دعوت رد شد."), ToastType::success);
     co_await load();
@@ -80,6 +85,12 @@ void ProviderStaffSection::rebuild() {
     buttons->addWidget(decline, 1);
     buttons->addWidget(accept, 1);
     column->addLayout(buttons);
+    const auto answering = answering_.constFind(invite.id);
+    const bool busy = answering != answering_.cend();
+    decline->setEnabled(!busy);
+    accept->setEnabled(!busy);
+    decline->setLoading(busy && !*answering);
+    accept->setLoading(busy && *answering);
     connect(decline, &AppButton::pressed, this, [this, invite] { answer(invite, false); });
     connect(accept, &AppButton::pressed, this, [this, invite] { answer(invite, true); });
     list_->addWidget(new AppCard(body));

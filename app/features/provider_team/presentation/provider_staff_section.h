@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class ProviderStaffSection : public QWidget {
   std::function<void()> onChanged_;
   ProviderTeamRepository repository_;
   QList<ProviderInvite> invites_;
+  // Invitations whose answer is on the way, with whether it accepts.
+  QHash<qint64, bool> answering_;
   QVBoxLayout* list_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "app/core/app_update/domain/installed_app_version.h"
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/app_animated_background.h"
@@ -45,6 +46,8 @@ class LoginBrandPanel final : public QWidget {
  public:
   explicit LoginBrandPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("brand-panel"));
+    // Paints every pixel of its rounded shape: the sign-in backdrop's frames leave it alone.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(48, 48, 48, 48);
@@ -89,6 +92,9 @@ class LoginBrandPanel final : public QWidget {
     QPainterPath path;
     path.addRoundedRect(QRectF(galaxy_->rect()), AppRadius::xl, AppRadius::xl);
     galaxy_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    QPainterPath own;
+    own.addRoundedRect(QRectF(rect()), AppRadius::xl, AppRadius::xl);
+    setMask(QRegion(own.toFillPolygon().toPolygon()));
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -118,7 +124,9 @@ QWidget* formPanel(QWidget* stepHost, QWidget* narrowLogo, QWidget* parent) {
   column->addSpacing(24);
   column->addWidget(stepHost);
   column->addSpacing(32);
-  auto* version = new AppText(QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه 1.0.36"), AppTextStyles::size11.c(AppColors::textMuted), 1, panel);
+  auto* version = new AppText(QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه ") + InstalledAppVersion::builtIn().version(),
+                              AppTextStyles::size11.c(AppColors::textMuted), 1, panel);
+  version->setObjectName(QStringLiteral("loginVersion"));
   version->setAlignment(Qt::AlignHCenter);
   column->addWidget(version, 0, Qt::AlignHCenter);
   column->addSpacing(4);

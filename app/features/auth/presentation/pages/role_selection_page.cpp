@@ -171,9 +171,8 @@ RoleSelectionPage::RoleSelectionPage(RoleSelectionDeps deps, QWidget* parent)
   if (deps_.inbox) {
     // The badges and the activity card follow the inbox.
     connect(deps_.inbox, &NotificationInboxViewModel::changed, this, [this] {
-      if (viewModel_->status() == RoleSelectionViewModel::Status::ready && grid_) grid_->setChoices(viewModel_->data().choices, [this](const RoleChoice& c) {
-        return deps_.inbox->summaryFor(*c.audience);
-      });
+      if (viewModel_->status() == RoleSelectionViewModel::Status::ready && grid_)
+        grid_->updateSummaries([this](const RoleChoice& c) { return deps_.inbox->summaryFor(*c.audience); });
     });
     deps_.inbox->start();  // not awaited
   }

@@ -117,7 +117,9 @@ void RoleActivityCard::refresh() {
 QCoro::Task<void> RoleActivityCard::open() {
   OverlayHost* host = OverlayHost::of(this);
   if (!host) co_return;
-  QPointer<RoleActivityCard> self(this);
+  // The hub may rebuild (and delete this card) while the sheet is open; what the sheet hands
+  // back is opened all the same.
+  const OpenAction onOpen = onOpen_;
   NotificationInboxViewModel* inbox = &inbox_;
   auto* sheet = new RoleActivitySheet(client_, [inbox] { inbox->refresh(); });
   sheet->load(true);
@@ -125,9 +127,9 @@ QCoro::Task<void> RoleActivityCard::open() {
   args.heightFraction = 0.85;
   args.maxWidth = 1000;
   const OverlayResult chosen = co_await host->showSheet(sheet, args);
-  if (!self || !chosen || !chosen->canConvert<BrivelInboxNotification>()) co_return;
+  if (!chosen || !chosen->canConvert<BrivelInboxNotification>()) co_return;
   const BrivelInboxNotification notification = chosen->value<BrivelInboxNotification>();
-  const bool opened = self->onOpen_ ? co_await self->onOpen_(notification) : false;
+  const bool opened = onOpen ? co_await onOpen(notification) : false;
   if (opened) inbox->markRead(notification);
 }
 
@@ -226,10 +228,12 @@ QCoro::Task<void> RoleActivitySheet::review(BrivelInboxNotification notification
   QPointer<RoleActivitySheet> self(this);
   reviewing_ = notification.id();
   rebuild();
+  // The sheet may close while the answer is on the way; the inbox is told all the same.
+  const std::function<void()> onChanged = onChanged_;
   bool failed = false;
   try {
     co_await repository_.markRead(notification.id());
-    if (onChanged_) onChanged_();
+    if (onChanged) onChanged();
     if (self) co_await self->load(true);
   } catch (...) {
     failed = true;

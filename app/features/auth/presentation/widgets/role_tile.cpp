@@ -70,6 +70,10 @@ AdaptiveColor summaryColor(const NotificationRoleSummary& s) {
   return AppColors::info;
 }
 
+AdaptiveColor pillText(const AdaptiveColor& fill) {
+  return isEstimatedDark(fill.resolved()) ? AdaptiveColor::fixed(0xFFFFFFFF) : AdaptiveColor::fixed(0xFF0B1F33);
+}
+
 class InboxPill : public QWidget {
  public:
   InboxPill(const NotificationRoleSummary& summary, QWidget* parent) : QWidget(parent), color_(summaryColor(summary)) {
@@ -77,12 +81,22 @@ class InboxPill : public QWidget {
     setToolTip(summary.label());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(AppSpacing::sm, 1, AppSpacing::sm, 1);
-    const QColor fill = color_.resolved();
-    const AdaptiveColor text = isEstimatedDark(fill) ? AdaptiveColor::fixed(0xFFFFFFFF) : AdaptiveColor::fixed(0xFF0B1F33);
     counter_ = new AnimatedCounter(summary.count, [](qint64 v) { return formatPersianNumber(double(v)); },
-                                   AppTextStyles::size11.c(text), this);
+                                   AppTextStyles::size11.c(pillText(color_)), this);
     layout->addWidget(counter_);
     setMinimumHeight(20);
+  }
+
+  // A new count runs up from the old one; the pill itself stays.
+  void setSummary(const NotificationRoleSummary& summary) {
+    setToolTip(summary.label());
+    const AdaptiveColor color = summaryColor(summary);
+    if (!(color == color_)) {
+      color_ = color;
+      counter_->setTextStyle(AppTextStyles::size11.c(pillText(color_)));
+      update();
+    }
+    counter_->setValue(summary.count);
   }
 
  protected:
@@ -228,11 +242,29 @@ RoleTile::RoleTile(const RoleChoice& choice, bool compact, std::optional<Notific
   if (compact) card_->setFixedHeight(isTall(choice) ? 220 : 172);
 
   kindIcon_ = new KindIcon(choice, card_);
-  if (summary) {
-    badge_ = new PopIn(new InboxPill(*summary, nullptr), this);
-    badge_->setToolTip(summary->label());
-    badge_->raise();
+  setSummary(summary);
+}
+
+void RoleTile::setSummary(const std::optional<NotificationRoleSummary>& summary) {
+  if (!summary) {
+    delete badge_;
+    badge_ = nullptr;
+    pill_ = nullptr;
+    return;
   }
+  if (badge_) {
+    static_cast<InboxPill*>(pill_)->setSummary(*summary);
+    badge_->setToolTip(summary->label());
+  } else {
+    auto* pill = new InboxPill(*summary, nullptr);
+    pill_ = pill;
+    badge_ = new PopIn(pill, this);
+    badge_->setToolTip(summary->label());
+    badge_->show();
+  }
+  badge_->adjustSize();
+  badge_->move(card_->geometry().left() + AppSpacing::xs, 0);
+  badge_->raise();
 }
 
 QWidget* RoleTile::buildRow() {
@@ -305,6 +337,14 @@ void RoleTileGrid::setChoices(QList<RoleChoice> choices, SummaryOf summaryOf) {
   choices_ = std::move(choices);
   summaryOf_ = std::move(summaryOf);
   rebuild(roleGridColumns(std::max(1, width()), int(choices_.size())));
+}
+
+void RoleTileGrid::updateSummaries(SummaryOf summaryOf) {
+  summaryOf_ = std::move(summaryOf);
+  for (RoleTile* tile : tiles_) {
+    const RoleChoice& choice = tile->choice();
+    tile->setSummary(choice.audience && summaryOf_ ? summaryOf_(choice) : std::nullopt);
+  }
 }
 
 void RoleTileGrid::rebuild(int columns) {

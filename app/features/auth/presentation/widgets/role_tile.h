@@ -60,6 +60,8 @@ class RoleTile : public QWidget {
   AppCard* card() const { return card_; }
   // The inbox pill, null without a summary.
   QWidget* inboxBadge() const { return badge_; }
+  // Shows, updates in place or takes away the inbox pill.
+  void setSummary(const std::optional<NotificationRoleSummary>& summary);
 
  Q_SIGNALS:
   void tapped();
@@ -76,6 +78,7 @@ class RoleTile : public QWidget {
   AppCard* card_ = nullptr;
   QWidget* kindIcon_ = nullptr;
   QWidget* badge_ = nullptr;
+  QWidget* pill_ = nullptr;
 };
 
 // Lays tiles out in as many columns as fit; compact tiles with more than one column, row tiles
@@ -88,6 +91,8 @@ class RoleTileGrid : public QWidget {
   explicit RoleTileGrid(QWidget* parent = nullptr);
 
   void setChoices(QList<RoleChoice> choices, SummaryOf summaryOf);
+  // New inbox summaries on the tiles there are, without rebuilding them.
+  void updateSummaries(SummaryOf summaryOf);
   const QList<RoleTile*>& tiles() const { return tiles_; }
   int columns() const { return columns_; }
 
