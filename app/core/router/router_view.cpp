@@ -8,6 +8,7 @@
 #include "app/core/router/route_shell.h"
 #include "app/core/router/router_error_page.h"
 #include "app/core/tour/coach.h"
+#include "app/core/widgets/chrome_scope.h"
 
 namespace brivel {
 
@@ -23,6 +24,12 @@ class BareShell final : public RouteShell {
   }
   void showLocation(const QString&, const QString&) override {}
 };
+
+// What a shell's stack shows for `page`: the page, or the boundary its row put around it.
+QWidget* shownFor(QWidget* page) {
+  auto* boundary = qobject_cast<ChromeBoundary*>(page->parentWidget());
+  return boundary && boundary->child() == page ? boundary : page;
+}
 
 }  // namespace
 
@@ -124,18 +131,21 @@ void RouterView::syncShell(const RouterEntry& entry, ShellView& view) {
       alive.insert(page.id);
       if (view.pages.contains(page.id)) continue;
       QWidget* widget = buildPage(page);
-      view.stacks[b]->addWidget(widget);
+      // A boundary row keeps its page out of the shell's floating chrome (no insets, no claim).
+      // Top-level routes have no chrome around them.
+      view.stacks[b]->addWidget(page.route && page.route->chromeBoundary ? new ChromeBoundary(widget) : widget);
       view.pages.insert(page.id, widget);
     }
-    if (!entry.branches[b].empty()) view.stacks[b]->setCurrentWidget(view.pages.value(entry.branches[b].back().id));
+    if (!entry.branches[b].empty()) view.stacks[b]->setCurrentWidget(shownFor(view.pages.value(entry.branches[b].back().id)));
   }
   for (auto it = view.pages.begin(); it != view.pages.end();) {
     if (alive.contains(it.key())) {
       ++it;
       continue;
     }
-    if (auto* stack = qobject_cast<QStackedWidget*>(it.value()->parentWidget())) stack->removeWidget(it.value());
-    it.value()->deleteLater();
+    QWidget* shown = shownFor(it.value());
+    if (auto* stack = qobject_cast<QStackedWidget*>(shown->parentWidget())) stack->removeWidget(shown);
+    shown->deleteLater();
     it = view.pages.erase(it);
   }
   view.branches->setCurrentIndex(entry.activeBranch);

@@ -1,9 +1,11 @@
 #include "app/core/tour/coach.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -234,6 +236,8 @@ CoachOverlay::CoachOverlay(QList<QPointer<Coach>> steps, QWidget* window) : QWid
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(window->rect());
   window->installEventFilter(this);
+  // Keys go to the focused widget, which is on the page below: they are stopped on the way.
+  qApp->installEventFilter(this);
 
   card_ = new QWidget(this);
   card_->setObjectName(QStringLiteral("coachCard"));
@@ -292,6 +296,40 @@ void CoachOverlay::focusStep() {
   card_->show();
   layoutCard();
   update();
+  takeFocus();
+}
+
+void CoachOverlay::takeFocus() {
+  if (!isVisible()) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == skip_ || focus == next_)) return;
+  next_->setFocus(Qt::OtherFocusReason);
+}
+
+void CoachOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  takeFocus();
+}
+
+bool CoachOverlay::holdsKey(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || !isVisible() || widget->window() != window()) return false;
+  const bool inCard = widget == card_ || card_->isAncestorOf(widget);
+  if (type == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      // Tab goes round the tip's buttons only.
+      const bool onNext = QApplication::focusWidget() == next_;
+      (onNext && skip_->isVisible() ? static_cast<QWidget*>(skip_) : next_)->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  if (inCard) return false;
+  // A key meant for the page below: the tip's button takes the keyboard instead.
+  if (type == QEvent::KeyPress) takeFocus();
+  return true;
 }
 
 QRect CoachOverlay::cardGeometry(const QRect& target, const QSize& screen, int cardHeight) {
@@ -334,6 +372,7 @@ void CoachOverlay::skip() {
 }
 
 bool CoachOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (holdsKey(watched, event)) return true;
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
     if (index_ < stepCount() && steps_[index_]) {

@@ -166,9 +166,13 @@ class CoachOverlay : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void focusStep();
+  void takeFocus();
+  // Stops a key on its way to the page below; true when it was stopped.
+  bool holdsKey(QObject* watched, QEvent* event);
   void layoutCard();
 
   QList<QPointer<Coach>> steps_;

@@ -10,6 +10,7 @@
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_toast.h"
@@ -287,6 +288,28 @@ TEST_F(NotificationWidgetsTest, EmptyAndLoadingInbox) {
   runTask(std::move(running));
   ASSERT_TRUE(waitUntil([&] { return sheet.findChildren<QWidget*>(QStringLiteral("inboxItem")).size() == 1; }));
   EXPECT_EQ(texts(&sheet, "inboxItemChip"), QStringList{QStringLiteral("پتولان · سفر")});
+}
+
+// The sheet had no way to refresh it by hand; the desktop form of pull to refresh is a header control.
+TEST_F(NotificationWidgetsTest, TheInboxSheetsRefreshControlFetchesTheInboxAgain) {
+  signInAs(QStringLiteral("seller"));
+  NotificationInboxSheet sheet(*inbox_, clock_, recordingNavigation(&visited_));
+  sheet.show();
+  runTask(inbox_->refresh());
+  const int before = requestsTo("GET", kInbox);
+  const qint64 late = arrive(QStringLiteral("seller"), QStringLiteral("سفارش تازه"), QStringLiteral("/order/9003"));
+  auto* refresh = in<AppIconButton>(&sheet, "inboxRefresh");
+  ASSERT_NE(refresh, nullptr);
+  delay(kInbox, 150);
+  QTest::keyClick(refresh, Qt::Key_Return);
+  EXPECT_FALSE(refresh->isEnabled()) << "one refresh at a time";
+  ASSERT_TRUE(waitUntil([&] { return !inbox_->isLoading(); }));
+  EXPECT_EQ(requestsTo("GET", kInbox), before + 1);
+  EXPECT_TRUE(refresh->isEnabled());
+  bool listed = false;
+  for (const auto& item : inbox_->items()) listed = listed || item.id() == late;
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(texts(&sheet, "inboxItemTitle").contains(QStringLiteral("سفارش تازه")));
 }
 
 }  // namespace

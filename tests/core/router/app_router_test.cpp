@@ -11,6 +11,7 @@
 #include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -388,6 +389,34 @@ TEST_F(AppRouterTest, DriverBranchesStayAliveSideBySide) {
   flushDeletes();
   EXPECT_EQ(router_->location(), QStringLiteral("/driver/wallet")) << "a branch opens on the page it showed last";
   EXPECT_EQ(view_->currentPage(), wallet.data());
+}
+
+// Boundary rows were built without their boundary, so those pages took the chrome's insets.
+TEST_F(AppRouterTest, BoundaryRowsKeepTheirPageOutOfTheShellsChrome) {
+  struct Case {
+    const char* location;
+    bool boundary;
+  };
+  const Case cases[] = {{"/products", true}, {"/more", true}, {"/orders?open=5", true}, {"/dashboard", false}, {"/finance", false}, {"/clinic", false}};
+  signIn();
+  start();
+  for (const Case& c : cases) {
+    go(QLatin1String(c.location));
+    QWidget* shown = view_->currentPage();
+    ASSERT_NE(page(), nullptr) << c.location << ": the page is still the route's own";
+    auto* boundary = qobject_cast<ChromeBoundary*>(shown->parentWidget());
+    EXPECT_EQ(boundary != nullptr, c.boundary) << c.location;
+    if (boundary) {
+      EXPECT_EQ(ChromeScope::maybeOf(shown), boundary->scope()) << c.location;
+    }
+  }
+
+  // The boundary leaves with its page.
+  go(QStringLiteral("/products"));
+  const QPointer<QWidget> boundary = view_->currentPage()->parentWidget();
+  go(QStringLiteral("/dashboard"));
+  flushDeletes();
+  EXPECT_TRUE(boundary.isNull());
 }
 
 TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/tour/coach_texts.h"
+#include "app/core/widgets/app_button.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
 
@@ -130,6 +133,43 @@ TEST_F(CoachTourTest, StepsRunByOrderThenByFirstBuildAndSkipEndsTheTour) {
   EXPECT_EQ(shownTitle(), QStringLiteral("c"));
   runner.activeOverlay()->skip();
   EXPECT_EQ(runner.activeOverlay(), nullptr);
+}
+
+// The dimming stopped only the mouse: Enter and Tab still acted on the page below.
+TEST_F(CoachTourTest, WhileATourIsShownTheKeyboardReachesOnlyTheTip) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("a"), 0}, {QStringLiteral("b"), 1}});
+  auto* below = new AppButton(QStringLiteral("زیر"), AppButtonVariant::primary, AppButtonSize::medium);
+  window->layout()->addWidget(below);
+  QApplication::setActiveWindow(window.get());
+  below->setFocus();
+  QSignalSpy pressed(below, &AppButton::pressed);
+  elapse(900ms);
+  CoachOverlay* overlay = runner.activeOverlay();
+  ASSERT_NE(overlay, nullptr);
+
+  QTest::keyClick(below, Qt::Key_Return);
+  QTest::keyClick(below, Qt::Key_Space);
+  EXPECT_EQ(pressed.count(), 0) << "the page's button was pressed from under the tour";
+  auto* skip = overlay->findChild<QWidget*>(QStringLiteral("coachSkip"));
+  auto* next = overlay->findChild<QWidget*>(QStringLiteral("coachNext"));
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  // Tab goes round the tip's two buttons, never back to the page.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), skip);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  // Enter works the tip.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(shownTitle(), QStringLiteral("b"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // With the tour gone the page has its keyboard back.
+  below->setFocus();
+  QTest::keyClick(below, Qt::Key_Return);
+  EXPECT_EQ(pressed.count(), 1);
 }
 
 TEST_F(CoachTourTest, ResetForgetsOnlyTheCurrentUsersFlags) {

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
+#include "app/core/router/app_router.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/router/route_rows.h"
+#include "app/features/clinic/clinic_routes.h"
+#include "app/features/provider_team/provider_team_routes.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
 
@@ -31,6 +37,33 @@ class ActingRefreshTest : public test::DioClientFixture {
   }
   QStringList visited_;
 };
+
+// The seeded memberships spelt their permissions and scopes in lower case ("clinic.reserves.View"),
+// which names no section: every acting route was refused.
+TEST_F(ActingRefreshTest, TheSeededAdminActingForItsProviderReachesOnlyItsSections) {
+  ASSERT_EQ(acting_.membership()->providerId(), 201);
+  RouteTable table = providerTeamRoutes();
+  appendRoutes(table, clinicRoutes());
+  AppRouter router(std::move(table), [this] { return tokens_->readSession(); }, acting_);
+  const auto go = [&router](const QString& location) {
+    router.go(location);
+    EXPECT_TRUE(test::waitUntil([&] { return !router.isNavigating(); }));
+    return router.location();
+  };
+  EXPECT_EQ(go(QStringLiteral("/clinic/reserves")), QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(go(QStringLiteral("/clinic")), QStringLiteral("/clinic"));
+  EXPECT_EQ(go(QStringLiteral("/clinic/finance")), QStringLiteral("/provider-staff"));
+  EXPECT_EQ(go(QStringLiteral("/coach")), QStringLiteral("/provider-staff"));
+
+  // The seller's seeded membership names the store's orders in the same spelling.
+  signInAs(QStringLiteral("multi"));
+  const QList<ProviderMembership> multi = runTask(ProviderTeamRepository(http()).memberships());
+  ASSERT_EQ(multi.size(), 1);
+  acting_.enter(multi.first());
+  EXPECT_TRUE(acting_.allowsRoute(QStringLiteral("/orders")));
+  EXPECT_TRUE(acting_.allowsRoute(QStringLiteral("/dashboard")));
+  EXPECT_FALSE(acting_.allowsRoute(QStringLiteral("/products")));
+}
 
 TEST_F(ActingRefreshTest, ReentersWithFreshPermissions) {
   setMemberships(QJsonArray{QJsonObject{{"providerUserId", 9001}, {"providerId", 201}, {"providerName", "علی محمدی"},
@@ -138,6 +171,37 @@ TEST_F(ProviderStaffSectionTest, AFailedAnswerKeepsTheInvitationAndReloadsTheHub
   runTask(section.answer(section.invites().first(), false));
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(section.invites().isEmpty());
+}
+
+// A double click sent two answers; the second met a 404, was shown, and the hub reloaded twice.
+TEST_F(ProviderStaffSectionTest, ADoubleClickSendsOneAnswer) {
+  int changed = 0;
+  ProviderStaffSection section([&changed] { ++changed; }, &http());
+  section.show();
+  ASSERT_TRUE(test::waitUntil([&] { return !section.invites().isEmpty(); }));
+  backend::FaultRule slow;
+  slow.method = QStringLiteral("PUT");
+  slow.path = QStringLiteral("/api/EndUser/ProviderUserInvite");
+  slow.delayMs = 150;
+  backend().addFault(slow);
+  backend().clearRequestLog();
+  auto* accept = section.findChild<AppButton*>(QStringLiteral("providerInviteAccept"));
+  ASSERT_NE(accept, nullptr);
+  Q_EMIT accept->pressed();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* busy = section.findChild<AppButton*>(QStringLiteral("providerInviteAccept"));
+  EXPECT_TRUE(busy->isLoading());
+  EXPECT_FALSE(section.findChild<AppButton*>(QStringLiteral("providerInviteDecline"))->isEnabled());
+  // The second press reaches the code even where a button would not pass it on.
+  QCoro::Task<void> second = section.answer(section.invites().first(), true);
+  Q_EMIT busy->pressed();
+  runTask(std::move(second));
+  ASSERT_TRUE(test::waitUntil([&] { return section.invites().isEmpty(); }));
+  int answers = 0;
+  for (const auto& entry : backend().requestLog())
+    if (entry.method == "PUT" && entry.path.startsWith(QStringLiteral("/api/EndUser/ProviderUserInvite"))) ++answers;
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(changed, 1);
 }
 
 }  // namespace

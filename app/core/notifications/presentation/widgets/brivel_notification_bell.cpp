@@ -20,6 +20,7 @@
 #include "app/core/utils/jalali.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/widget_support.h"
@@ -343,6 +344,11 @@ NotificationInboxSheet::NotificationInboxSheet(NotificationInboxViewModel& inbox
   markAll_->setObjectName(QStringLiteral("inboxMarkAll"));
   connect(markAll_, &AppButton::pressed, this, [this] { inbox_.markAllRead(); });
   header->addWidget(markAll_);
+  // The desktop form of pull to refresh.
+  refresh_ = new AppIconButton(AppIcon::refresh, QStringLiteral("تازهسازی اعلانها"), {}, this);
+  refresh_->setObjectName(QStringLiteral("inboxRefresh"));
+  connect(refresh_, &AppIconButton::pressed, this, [this] { inbox_.refresh(); });
+  header->addWidget(refresh_);
   layout->addLayout(header);
 
   auto* divider = new QWidget(this);
@@ -387,6 +393,7 @@ void NotificationInboxSheet::showEvent(QShowEvent* event) {
 
 void NotificationInboxSheet::rebuild() {
   markAll_->setVisible(inbox_.unreadCount() > 0);
+  refresh_->setEnabled(!inbox_.isLoading());
   while (QLayoutItem* old = list_->takeAt(0)) {
     // Out of the tree at once (a row may be the sender of what is running), deleted later.
     if (QWidget* widget = old->widget()) {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace brivel {
 
 class AppButton;
+class AppIconButton;
 class Clock;
 class PopIn;
 
@@ -118,6 +119,7 @@ class NotificationInboxSheet : public QWidget {
   Clock& clock_;
   NotificationNavigation navigation_;
   AppButton* markAll_ = nullptr;
+  AppIconButton* refresh_ = nullptr;
   QWidget* scroll_ = nullptr;
   QVBoxLayout* list_ = nullptr;
   // Read state of each item at the last rebuild: a row that turned read blends its tint.
