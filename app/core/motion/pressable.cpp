@@ -1,9 +1,11 @@
 #include "app/core/motion/pressable.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/core/motion/focus_ring.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/motion_curves.h"
 #include "app/core/motion/motion_effect.h"
@@ -27,11 +29,13 @@ Pressable::Pressable(QWidget* content, std::function<void()> onTap, PressableSty
     hover_ = hoverFrom_ + (hoverTo_ - hoverFrom_) * MotionCurves::standard().valueForProgress(hoverClock_->t());
     update();
   });
+  if (style_.takesFocus) FocusRing::attach(this, style_.borderRadius);
   setOnTap(std::move(onTap));
 }
 
 void Pressable::setOnTap(std::function<void()> onTap) {
   onTap_ = std::move(onTap);
+  setFocusPolicy(isActive() && style_.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
   if (isActive()) {
     setCursor(Qt::PointingHandCursor);
   } else {
@@ -96,6 +100,18 @@ void Pressable::mouseReleaseEvent(QMouseEvent* event) {
     const auto tap = onTap_;  // the action may replace or delete this
     tap();
   }
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!isActive() || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) {
+    MotionWrapper::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (event->isAutoRepeat()) return;
+  const auto tap = onTap_;  // the action may replace or delete this
+  tap();
 }
 
 void Pressable::enterEvent(QEnterEvent* event) {

@@ -1,6 +1,7 @@
 // The press response of every tappable surface: scaled to 0.98 while pressed (120 ms) and a
-// faint background while hovered (200 ms). Without an action it is inert and keeps the child's
-// cursor.
+// faint background while hovered (200 ms). With an action it is also a keyboard stop: Space and
+// Enter tap it and keyboard focus shows the kit's focus ring. Without an action it is inert and
+// keeps the child's cursor.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,8 @@ struct PressableStyle {
   int borderRadius = AppRadius::md;
   // Desktops have no haptic engine; kept so callers state what phones would do.
   bool haptic = false;
+  // Off where the widget around it already takes the keyboard (and draws the ring).
+  bool takesFocus = true;
 };
 
 class Pressable : public MotionWrapper {
@@ -41,6 +44,7 @@ class Pressable : public MotionWrapper {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:

@@ -157,7 +157,7 @@ void AppButton::build(const QString& label) {
   row->addStretch();
   labelPart_->restyle();
 
-  pressable_ = new Pressable(shineSlot_, nullptr, PressableStyle{style_.radius, true}, this);
+  pressable_ = new Pressable(shineSlot_, nullptr, PressableStyle{style_.radius, true, false}, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(pressable_);

@@ -79,6 +79,16 @@ void AppCardGrid::reload() {
   arrangeLazy();
 }
 
+void AppCardGrid::setCount(int count) {
+  if (!isLazy()) return;
+  lazyCount_ = std::max(0, count);
+  // The columns are dealt again for the new count on the next arrangement.
+  columnsWide_ = -1;
+  lastHeight_ = -1;
+  arrangeLazy();
+  updateGeometry();
+}
+
 void AppCardGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (isLazy())

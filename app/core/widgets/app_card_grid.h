@@ -42,6 +42,9 @@ class AppCardGrid : public QWidget {
   int cardViewCount() const;
   // The cards changed in place: the cards on screen are built again.
   void reload();
+  // A lazy grid's cards are now `count` (a reload that found more or fewer): the cards on screen
+  // are built again for it. Nothing for a grid of views.
+  void setCount(int count);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

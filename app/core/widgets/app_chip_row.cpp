@@ -1,7 +1,12 @@
 #include "app/core/widgets/app_chip_row.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace brivel {
 
@@ -24,6 +29,64 @@ AppChipRow::AppChipRow(QList<QWidget*> children, int gutter, int height, QWidget
   for (QWidget* child : children_) row->addWidget(child, 0, Qt::AlignVCenter);
   row->addStretch(1);
   setWidget(strip);
+  watch(strip);
+}
+
+void AppChipRow::watch(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void AppChipRow::wheelEvent(QWheelEvent* event) {
+  // A mouse has only the vertical wheel: it moves the row sideways.
+  QScrollBar* bar = horizontalScrollBar();
+  if (bar->maximum() <= bar->minimum()) return QScrollArea::wheelEvent(event);
+  QCoreApplication::sendEvent(bar, event);
+}
+
+bool AppChipRow::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr) return QScrollArea::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (auto* added = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watch(added);
+      break;
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      pressAt_ = mouse->globalPosition().toPoint();
+      pressScroll_ = horizontalScrollBar()->value();
+      dragging_ = false;
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!pressAt_ || !(mouse->buttons() & Qt::LeftButton)) break;
+      const int dx = mouse->globalPosition().toPoint().x() - pressAt_->x();
+      if (!dragging_ && std::abs(dx) < QApplication::startDragDistance()) break;
+      dragging_ = true;
+      // The content follows the pointer; the bar runs the other way in a right-to-left row.
+      horizontalScrollBar()->setValue(pressScroll_ + (isRightToLeft() ? dx : -dx));
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (releasing_ || mouse->button() != Qt::LeftButton) break;
+      const bool dragged = dragging_;
+      pressAt_.reset();
+      dragging_ = false;
+      if (!dragged) break;
+      // A drag is no tap: the chip under the press sees the button go up away from it.
+      QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton, Qt::NoButton, mouse->modifiers());
+      releasing_ = true;
+      QCoreApplication::sendEvent(widget, &away);
+      releasing_ = false;
+      return true;
+    }
+    default:
+      break;
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 AppChipRow* AppChipRow::withGutter(int gutter) {

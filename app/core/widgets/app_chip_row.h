@@ -1,10 +1,12 @@
-// A row of chips or filter boxes that scrolls sideways, with a gutter before the first and after
-// the last child. Inside AppPage the gutter becomes the page's side padding, so the row runs to
+// A row of chips or filter boxes that scrolls sideways (a vertical or horizontal wheel, or a
+// drag that starts anywhere on the row), with a gutter before the first and after the last child. Inside AppPage the gutter becomes the page's side padding, so the row runs to
 // the window's edges while its first chip lines up with the page's text.
 #pragma once
 
 #include <QList>
 #include <QScrollArea>
+
+#include <optional>
 
 namespace brivel {
 
@@ -24,9 +26,21 @@ class AppChipRow : public QScrollArea {
   int gutter() const { return gutter_; }
   const QList<QWidget*>& children() const { return children_; }
 
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void watch(QWidget* widget);
+
   QList<QWidget*> children_;
   int gutter_;
+  // A press on the row: where it began and the scroll position then; `dragging` once it moved
+  // far enough sideways to be a drag rather than a tap.
+  std::optional<QPoint> pressAt_;
+  int pressScroll_ = 0;
+  bool dragging_ = false;
+  bool releasing_ = false;
 };
 
 }  // namespace brivel

@@ -45,7 +45,7 @@ AppChoiceChip::AppChoiceChip(QString label, bool selected, std::optional<Adaptiv
   setFixedHeight(style_.height);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   face_ = new ChipFace(this, nullptr);
-  pressable_ = new Pressable(face_, nullptr, PressableStyle{style_.radius, false}, this);
+  pressable_ = new Pressable(face_, nullptr, PressableStyle{style_.radius, false, false}, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pressable_);

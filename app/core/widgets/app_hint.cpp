@@ -51,9 +51,14 @@ AppHint::AppHint(QString text, AppHintTone tone, QWidget* parent) : QWidget(pare
   auto* sign = new ToneIcon(glyphOf(tone), kSignSize, color, 1.5);
   sign->setObjectName(QStringLiteral("hintSign"));
   row->addWidget(sign, 0, Qt::AlignTop);
-  auto* label = new AppText(text_, AppTextStyles::size12.c(color), 0);
-  label->setObjectName(QStringLiteral("hintText"));
-  row->addWidget(label, 1, Qt::AlignTop);
+  label_ = new AppText(text_, AppTextStyles::size12.c(color), 0);
+  label_->setObjectName(QStringLiteral("hintText"));
+  row->addWidget(label_, 1, Qt::AlignTop);
+}
+
+void AppHint::setText(const QString& text) {
+  text_ = text;
+  label_->setText(text);
 }
 
 void AppHint::paintEvent(QPaintEvent*) {

@@ -9,6 +9,8 @@
 
 namespace brivel {
 
+class AppText;
+
 enum class AppHintTone { warning, info, error, success };
 
 class AppHint : public QWidget {
@@ -17,6 +19,7 @@ class AppHint : public QWidget {
   explicit AppHint(QString text, AppHintTone tone = AppHintTone::info, QWidget* parent = nullptr);
 
   const QString& text() const { return text_; }
+  void setText(const QString& text);
   AppHintTone tone() const { return tone_; }
   // The tone's colour pair.
   static AdaptiveColor colorOf(AppHintTone tone);
@@ -27,6 +30,7 @@ class AppHint : public QWidget {
  private:
   QString text_;
   AppHintTone tone_;
+  AppText* label_;
 };
 
 }  // namespace brivel

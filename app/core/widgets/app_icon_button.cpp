@@ -21,7 +21,7 @@ AppIconButton::AppIconButton(AppIcon icon, QString tooltip, AppIconButtonStyle s
   centre->setContentsMargins(0, 0, 0, 0);
   view_ = new AppIconView(icon, style_.iconSize, style_.color, holder);
   centre->addWidget(view_, 0, Qt::AlignCenter);
-  pressable_ = new Pressable(holder, nullptr, PressableStyle{style_.size / 2, true}, this);
+  pressable_ = new Pressable(holder, nullptr, PressableStyle{style_.size / 2, true, false}, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pressable_);

@@ -68,7 +68,7 @@ class MenuRow : public QWidget {
     row->addLayout(column, 1);
     row->addWidget(new AppIconView(endChevron(layoutDirection()), style.chevronSize, style.chevronColor, body), 0,
                    Qt::AlignVCenter);
-    auto* press = new Pressable(body, [this] { run(); }, PressableStyle{style.radius, false});
+    auto* press = new Pressable(body, [this] { run(); }, PressableStyle{style.radius, false, false});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(press);

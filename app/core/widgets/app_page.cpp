@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include <qcorotask.h>
@@ -95,8 +96,7 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   column_ = new QVBoxLayout(content_);
   column_->setSpacing(args_.spacing);
   for (int i = 0; i < blocks_.size(); ++i) {
-    QWidget* block = blocks_[i];
-    QWidget* holder = qobject_cast<AppChipRow*>(block) ? block : new PageBlock(block);
+    QWidget* holder = holderFor(blocks_[i]);
     holders_ << holder;
     if (rules_.revealedBlocks < 0 || i < rules_.revealedBlocks) holder = new Reveal(holder, i, RevealStyle{10, Qt::Vertical});
     column_->addWidget(holder);
@@ -121,6 +121,53 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
     connect(again, &QShortcut::activated, this, &AppPage::refresh);
   }
   applyInsets();
+}
+
+QWidget* AppPage::holderFor(QWidget* block) {
+  if (auto* chips = qobject_cast<AppChipRow*>(block)) {
+    chips->withGutter(padLeft_);
+    return block;
+  }
+  auto* holder = new PageBlock(block);
+  holder->setPadding(padLeft_, padRight_);
+  return holder;
+}
+
+QWidget* AppPage::columnItemOf(int index) const {
+  QWidget* holder = holders_[index];
+  QWidget* outer = holder->parentWidget();
+  return outer && outer != content_ ? outer : holder;
+}
+
+void AppPage::insertBlock(int index, QWidget* block) {
+  index = std::clamp(index, 0, int(blocks_.size()));
+  // Blocks that come later appear in place; only the first build slides in.
+  QWidget* holder = holderFor(block);
+  blocks_.insert(index, block);
+  holders_.insert(index, holder);
+  column_->insertWidget(index, holder);
+}
+
+void AppPage::addBlock(QWidget* block) { insertBlock(int(blocks_.size()), block); }
+
+void AppPage::removeBlock(QWidget* block) {
+  const int index = int(blocks_.indexOf(block));
+  if (index < 0) return;
+  QWidget* item = columnItemOf(index);
+  blocks_.removeAt(index);
+  holders_.removeAt(index);
+  column_->removeWidget(item);
+  // Out of sight now, deleted later: the block may be the sender of what runs.
+  item->hide();
+  item->setParent(nullptr);
+  item->deleteLater();
+}
+
+void AppPage::replaceBlock(QWidget* old, QWidget* block) {
+  const int index = int(blocks_.indexOf(old));
+  if (index < 0) return addBlock(block);
+  insertBlock(index, block);
+  removeBlock(old);
 }
 
 qreal AppPage::sidePaddingFor(qreal width, std::optional<int> maxWidth) {

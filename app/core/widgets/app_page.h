@@ -48,6 +48,12 @@ class AppPage : public QWidget {
   static qreal sidePaddingFor(qreal width, std::optional<int> maxWidth);
 
   const QList<QWidget*>& blocks() const { return blocks_; }
+  // A page that reloads changes its blocks in place. The page owns what it is given; a removed
+  // or replaced block is deleted.
+  void insertBlock(int index, QWidget* block);
+  void addBlock(QWidget* block);
+  void removeBlock(QWidget* block);
+  void replaceBlock(QWidget* old, QWidget* block);
   // The list's own padding now: top 16 + the chrome's top, bottom 24 + its bottom, sides 0.
   QMargins listPadding() const;
   // The padding of each block at the current width (start and end side).
@@ -86,6 +92,8 @@ class AppPage : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QWidget* holderFor(QWidget* block);
+  QWidget* columnItemOf(int index) const;
   void followScope();
   void applyInsets();
   void applyWidth(int width);

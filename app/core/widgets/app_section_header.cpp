@@ -1,10 +1,10 @@
 #include "app/core/widgets/app_section_header.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/pressable.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -23,19 +23,18 @@ AppSectionHeader::AppSectionHeader(QString title, QString actionLabel, std::func
     action_ = new AppText(std::move(actionLabel), AppTextStyles::size12.c(AppColors::brand), 1);
     action_->setObjectName(QStringLiteral("sectionHeaderAction"));
     action_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    if (onAction_) action_->setCursor(Qt::PointingHandCursor);
-    action_->installEventFilter(this);
-    row->addWidget(action_);
+    if (onAction_) {
+      // A press surface: the pointer, Space and Enter, and the focus ring, like the kit's buttons.
+      auto* press = new Pressable(action_, [this] {
+        const auto action = onAction_;  // the action may rebuild the header
+        action();
+      }, PressableStyle{AppRadius::sm, false});
+      press->setObjectName(QStringLiteral("sectionHeaderActionPress"));
+      row->addWidget(press);
+    } else {
+      row->addWidget(action_);
+    }
   }
-}
-
-bool AppSectionHeader::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == action_ && event->type() == QEvent::MouseButtonRelease && onAction_) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && action_->rect().contains(mouse->position().toPoint())) onAction_();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace brivel

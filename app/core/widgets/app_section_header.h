@@ -1,4 +1,5 @@
-// The title line of a block, with an optional text action at its end ("مشاهده همه").
+// The title line of a block, with an optional text action at its end ("مشاهده همه"), which the
+// pointer and the keyboard press.
 #pragma once
 
 #include <QString>
@@ -17,9 +18,6 @@ class AppSectionHeader : public QWidget {
   AppSectionHeader(QString title, QString actionLabel = {}, std::function<void()> onAction = {}, QWidget* parent = nullptr);
 
   AppText* actionText() const { return action_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   AppText* action_ = nullptr;

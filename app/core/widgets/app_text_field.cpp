@@ -153,14 +153,18 @@ QWidget* AppTextField::editor() const {
 QString AppTextField::text() const { return line_ != nullptr ? line_->text() : multi_->toPlainText(); }
 
 void AppTextField::setText(const QString& text) {
+  // A set text passes the formatters as typed text does (the editors' own setText skips them);
+  // one they refuse as a whole is shown as given.
+  TextEditValue shown = TextEditValue::collapsed(text, int(text.size()));
+  if (formatter_) shown = formatter_->formatEdit(shown).value_or(shown);
   if (line_ != nullptr) {
-    line_->setText(text);
+    line_->setText(shown.text);
     return;
   }
   formatting_ = true;
-  multi_->setPlainText(text);
+  multi_->setPlainText(shown.text);
   formatting_ = false;
-  multiLineEdited();
+  lastMulti_ = TextEditValue::collapsed(shown.text, int(shown.text.size()));
 }
 
 void AppTextField::multiLineEdited() {

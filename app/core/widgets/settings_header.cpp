@@ -17,10 +17,10 @@ namespace brivel {
 
 SettingsHeader::SettingsHeader(SettingsHeaderArgs args, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settingsHeader"));
-  const AdaptiveColor status = args.approved ? AppColors::success : AppColors::warning;
 
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
+  column_ = column;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* row = new QHBoxLayout;
@@ -33,7 +33,7 @@ SettingsHeader::SettingsHeader(SettingsHeaderArgs args, QWidget* parent) : QWidg
   texts->addSpacing(AppSpacing::xxs);
   texts->addWidget(new AppText(args.subtitle, AppTextStyles::size11.c(AppColors::textSecondary), 1));
   texts->addSpacing(AppSpacing::sm);
-  badge_ = new StatusBadge(args.approved ? QStringLiteral("تأیید شده") : QStringLiteral("در انتظار بررسی"), status);
+  badge_ = new StatusBadge(QString(), AppColors::warning);
   texts->addWidget(badge_, 0, Qt::AlignLeading);
   row->addLayout(texts, 1);
   if (args.onRefresh) {
@@ -48,16 +48,32 @@ SettingsHeader::SettingsHeader(SettingsHeaderArgs args, QWidget* parent) : QWidg
     row->addWidget(refresh_, 0, Qt::AlignTop);
   }
   column->addLayout(row);
-  const QString note = args.supportNote.trimmed();
-  if (!args.approved && !note.isEmpty()) {
-    column->addSpacing(AppSpacing::md);
-    notice_ = new AppNotice(AppIcon::alert, AppColors::warning, QStringLiteral("توضیح پشتیبانی بریول"), {note});
-    column->addWidget(notice_);
-  }
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(new AppCard(content, AppCardArgs{.borderColor = status.withOpacity(0.4)}));
+  card_ = new AppCard(content, AppCardArgs{});
+  outer->addWidget(card_);
+  setApproval(args.approved, args.supportNote);
+}
+
+void SettingsHeader::setApproval(bool approved, const QString& supportNote) {
+  const AdaptiveColor status = approved ? AppColors::success : AppColors::warning;
+  badge_->setLabel(approved ? QStringLiteral("تأیید شده") : QStringLiteral("در انتظار بررسی"));
+  badge_->setColor(status);
+  card_->setBorderColor(status.withOpacity(0.4));
+  delete noteBox_;
+  noteBox_ = nullptr;
+  notice_ = nullptr;
+  const QString note = supportNote.trimmed();
+  if (!approved && !note.isEmpty()) {
+    // The gap above the note goes with it.
+    noteBox_ = new QWidget;
+    auto* box = new QVBoxLayout(noteBox_);
+    box->setContentsMargins(0, AppSpacing::md, 0, 0);
+    notice_ = new AppNotice(AppIcon::alert, AppColors::warning, QStringLiteral("توضیح پشتیبانی بریول"), {note});
+    box->addWidget(notice_);
+    column_->addWidget(noteBox_);
+  }
 }
 
 }  // namespace brivel

@@ -9,8 +9,11 @@
 
 #include "app/core/widgets/app_icon.h"
 
+class QVBoxLayout;
+
 namespace brivel {
 
+class AppCard;
 class AppNotice;
 class Pressable;
 class StatusBadge;
@@ -30,12 +33,18 @@ class SettingsHeader : public QWidget {
  public:
   explicit SettingsHeader(SettingsHeaderArgs args, QWidget* parent = nullptr);
 
+  // A reload that finds the profile approved (or not) updates the card in place.
+  void setApproval(bool approved, const QString& supportNote);
+
   StatusBadge* badge() const { return badge_; }
   AppNotice* notice() const { return notice_; }
   Pressable* refreshButton() const { return refresh_; }
 
  private:
   StatusBadge* badge_;
+  AppCard* card_;
+  QVBoxLayout* column_;
+  QWidget* noteBox_ = nullptr;
   AppNotice* notice_ = nullptr;
   Pressable* refresh_ = nullptr;
 };

@@ -91,36 +91,64 @@ SettingsMediaPicker::SettingsMediaPicker(SettingsMediaPickerArgs args, QWidget* 
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   footer->setSpacing(AppSpacing::sm);
-  if (args_.busy) {
-    footer->addWidget(new AppSpinner(20, 1.6, AppColors::brand));
-  } else {
-    footer->addWidget(new AppIconView(hasPicture() ? AppIcon::imageUp : AppIcon::imagePlus, 20, AppColors::brand));
-  }
+  spinner_ = new AppSpinner(20, 1.6, AppColors::brand);
+  icon_ = new AppIconView(AppIcon::imagePlus, 20, AppColors::brand);
+  footer->addWidget(spinner_);
+  footer->addWidget(icon_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(new AppText(args_.title, AppTextStyles::size12.c(AppColors::textPrimary), 1));
-  hint_ = new AppText(args_.busy ? QStringLiteral("در حال بارگذاری…") : args_.hint,
-                      AppTextStyles::size11.c(AppColors::textSecondary), 1);
+  hint_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textSecondary), 1);
   hint_->setObjectName(QStringLiteral("mediaHint"));
   texts->addWidget(hint_);
   footer->addLayout(texts, 1);
-  if (!args_.busy) {
-    badge_ = hasPicture() ? new StatusBadge(QStringLiteral("تغییر"), AppColors::info)
-                          : new StatusBadge(QStringLiteral("افزودن"), AppColors::brand);
-    footer->addWidget(badge_);
-  }
+  badge_ = new StatusBadge(QStringLiteral("افزودن"), AppColors::brand);
+  footer->addWidget(badge_);
   column->addLayout(footer);
 
-  press_ = new Pressable(face, args_.busy ? std::function<void()>() : args_.onPick, PressableStyle{AppRadius::md, false});
+  press_ = new Pressable(face, {}, PressableStyle{AppRadius::md, false});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(press_);
 
+  showPicture();
+  showState();
+}
+
+void SettingsMediaPicker::setBusy(bool busy) {
+  if (busy == args_.busy) return;
+  args_.busy = busy;
+  showState();
+}
+
+void SettingsMediaPicker::setPicture(std::optional<QByteArray> imageBytes, std::optional<QString> imageUrl) {
+  args_.imageBytes = std::move(imageBytes);
+  args_.imageUrl = std::move(imageUrl);
+  showPicture();
+  showState();
+}
+
+void SettingsMediaPicker::showPicture() {
+  // A load still on its way belongs to the picture before.
+  ++loadGeneration_;
+  preview_->setImage(QImage());
   if (args_.imageBytes) {
     preview_->setImage(QImage::fromData(*args_.imageBytes));
   } else if (args_.imageUrl && !args_.imageUrl->isEmpty()) {
     load(*args_.imageUrl);
   }
+}
+
+void SettingsMediaPicker::showState() {
+  const bool busy = args_.busy;
+  spinner_->setVisible(busy);
+  icon_->setVisible(!busy);
+  icon_->setIcon(hasPicture() ? AppIcon::imageUp : AppIcon::imagePlus);
+  hint_->setText(busy ? QStringLiteral("در حال بارگذاری…") : args_.hint);
+  badge_->setVisible(!busy);
+  badge_->setLabel(hasPicture() ? QStringLiteral("تغییر") : QStringLiteral("افزودن"));
+  badge_->setColor(hasPicture() ? AppColors::info : AppColors::brand);
+  press_->setOnTap(busy ? std::function<void()>() : args_.onPick);
 }
 
 bool SettingsMediaPicker::hasPicture() const { return args_.imageBytes || (args_.imageUrl && !args_.imageUrl->isEmpty()); }
@@ -136,9 +164,10 @@ void SettingsMediaPicker::load(const QString& address) {
   QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(QUrl(*url)));
   auto busy = std::make_shared<Activity::Scope>();
   QPointer<SettingsMediaPicker> self(this);
-  connect(reply, &QNetworkReply::finished, reply, [self, reply, busy] {
+  const quint64 generation = loadGeneration_;
+  connect(reply, &QNetworkReply::finished, reply, [self, reply, busy, generation] {
     reply->deleteLater();
-    if (!self) return;
+    if (!self || self->loadGeneration_ != generation) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A picture that fails to load leaves the placeholder; the tile still counts it as there.
     if (reply->error() == QNetworkReply::NoError && status < 300) self->preview_->setImage(QImage::fromData(reply->readAll()));

@@ -13,6 +13,8 @@
 
 namespace brivel {
 
+class AppIconView;
+class AppSpinner;
 class AppText;
 class Pressable;
 class StatusBadge;
@@ -40,7 +42,13 @@ class SettingsMediaPicker : public QWidget {
   bool hasPicture() const;
   // The picture shown in the preview; null while the placeholder shows.
   QImage previewImage() const;
-  StatusBadge* badge() const { return badge_; }
+  // A page that uploads or picks updates the tile in place.
+  void setBusy(bool busy);
+  bool isBusy() const { return args_.busy; }
+  void setPicture(std::optional<QByteArray> imageBytes, std::optional<QString> imageUrl);
+
+  // Null while an upload runs.
+  StatusBadge* badge() const { return args_.busy ? nullptr : badge_; }
   AppText* hintText() const { return hint_; }
   Pressable* pressable() const { return press_; }
 
@@ -50,12 +58,17 @@ class SettingsMediaPicker : public QWidget {
 
  private:
   void load(const QString& address);
+  void showPicture();
+  void showState();
 
   SettingsMediaPickerArgs args_;
   class MediaPreview* preview_;
   AppText* hint_;
   StatusBadge* badge_ = nullptr;
+  AppSpinner* spinner_;
+  AppIconView* icon_;
   Pressable* press_;
+  quint64 loadGeneration_ = 0;
 };
 
 }  // namespace brivel

@@ -13,23 +13,25 @@ namespace brivel {
 
 SettingsSaveBar::SettingsSaveBar(bool busy, std::function<void()> onSave, std::function<void()> onSwitchPanel,
                                  QString saveLabel, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), saveLabel_(std::move(saveLabel)) {
   setObjectName(QStringLiteral("settingsSaveBar"));
-  save_ = new AppButton(busy ? QStringLiteral("در حال ذخیره…") : saveLabel, AppButtonVariant::primary, AppButtonSize::large);
+  save_ = new AppButton(saveLabel_, AppButtonVariant::primary, AppButtonSize::large);
   save_->setObjectName(QStringLiteral("settingsSave"));
   save_->setLeading(new AppIconView(AppIcon::check, 20, AdaptiveColor::fixed(0xFFFFFFFF)));
-  save_->setLoading(busy);
   save_->setExpand(true);
   switch_ = new AppButton(QStringLiteral("تغییر پنل کاربری"), AppButtonVariant::secondary, AppButtonSize::large);
   switch_->setObjectName(QStringLiteral("settingsSwitchPanel"));
   switch_->setIcon(AppIcon::switchUser);
-  if (!busy) {
-    if (onSave) connect(save_, &AppButton::pressed, this, std::move(onSave));
-    if (onSwitchPanel) connect(switch_, &AppButton::pressed, this, std::move(onSwitchPanel));
-  } else {
-    // Stays on the bar, inert.
-    switch_->setEnabled(false);
-  }
+  // Both stay on the bar while busy, inert.
+  if (onSave)
+    connect(save_, &AppButton::pressed, this, [this, onSave = std::move(onSave)] {
+      if (!busy_) onSave();
+    });
+  if (onSwitchPanel)
+    connect(switch_, &AppButton::pressed, this, [this, onSwitchPanel = std::move(onSwitchPanel)] {
+      if (!busy_) onSwitchPanel();
+    });
+  setBusy(busy);
 
   auto* content = new QWidget;
   box_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
@@ -40,6 +42,13 @@ SettingsSaveBar::SettingsSaveBar(bool busy, std::function<void()> onSave, std::f
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(new AppCard(content, AppCardArgs{}));
+}
+
+void SettingsSaveBar::setBusy(bool busy) {
+  busy_ = busy;
+  save_->setLabel(busy ? QStringLiteral("در حال ذخیره…") : saveLabel_);
+  save_->setLoading(busy);
+  switch_->setEnabled(!busy);
 }
 
 void SettingsSaveBar::arrange(bool row) {

@@ -21,6 +21,10 @@ class SettingsSaveBar : public QWidget {
   SettingsSaveBar(bool busy, std::function<void()> onSave, std::function<void()> onSwitchPanel, QString saveLabel,
                   QWidget* parent = nullptr);
 
+  // A page that saves flips this; the bar is not built again.
+  void setBusy(bool busy);
+  bool isBusy() const { return busy_; }
+
   AppButton* saveButton() const { return save_; }
   AppButton* switchButton() const { return switch_; }
   // Both buttons in one row (else stacked).
@@ -32,6 +36,8 @@ class SettingsSaveBar : public QWidget {
  private:
   void arrange(bool row);
 
+  QString saveLabel_;
+  bool busy_ = false;
   AppButton* save_;
   AppButton* switch_;
   QBoxLayout* box_;

@@ -32,7 +32,7 @@ ThemeToggleButton::ThemeToggleButton(ThemeController& controller, ThemeToggleBut
   centre->setContentsMargins(0, 0, 0, 0);
   icon_ = new IconSwap(iconFor(light), light, style_.iconSize, holder);
   centre->addWidget(icon_, 0, Qt::AlignCenter);
-  pressable_ = new Pressable(holder, [this] { toggle(); }, PressableStyle{style_.size / 2, true}, this);
+  pressable_ = new Pressable(holder, [this] { toggle(); }, PressableStyle{style_.size / 2, true, false}, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pressable_);

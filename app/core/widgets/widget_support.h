@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+#include "app/core/motion/focus_ring.h"
 #include "app/core/motion/painted_text.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
@@ -15,40 +18,6 @@ class QPainter;
 namespace brivel {
 
 class MotionAnimation;
-
-// Looks of the focus ring that keyboard focus draws around a control.
-struct FocusRingStyle {
-  AdaptiveColor color = AppColors::brand;
-  qreal width = 2;
-  int gap = 1;  // between the control's edge and the ring
-};
-
-// Draws a ring around `target` while it has focus from the keyboard (Tab, Backtab, a shortcut),
-// outside the target's own rectangle so it never covers the control's border. It lives in the
-// target's parent and follows the target's geometry and visibility.
-class FocusRing : public QWidget {
-  Q_OBJECT
- public:
-  static FocusRing* attach(QWidget* target, int radius, FocusRingStyle style = {});
-
-  void setRadius(int radius);
-  bool isShowing() const { return showing_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  FocusRing(QWidget* target, int radius, FocusRingStyle style);
-  void follow();
-  void setShowing(bool showing);
-  int outset() const;
-
-  QPointer<QWidget> target_;
-  int radius_;
-  FocusRingStyle style_;
-  bool showing_ = false;
-};
 
 // A plain text in an app text style (never rich text: server texts pass through it), cut with an
 // ellipsis after `maxLines` lines (0: wraps freely).
@@ -95,6 +64,10 @@ class AppSpinner : public QWidget {
 
 // True when text on `color` should be light (the usual luminance estimate).
 bool isEstimatedDark(const QColor& color);
+
+// Runs `apply` now and again on every theme flip while `owner` lives: for looks that Qt holds
+// resolved (style sheets, palettes) on views that outlive a flip, such as full-screen pages.
+void followTheme(QWidget* owner, std::function<void()> apply);
 
 // `a` blended towards `b` by `t` (0 to 1), channel by channel including alpha.
 QColor blend(const QColor& a, const QColor& b, qreal t);

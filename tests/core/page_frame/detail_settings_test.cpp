@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/core/motion/pressable.h"
+#include "app/core/platform/activity.h"
 #include "app/core/motion/reveal.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
@@ -21,6 +23,7 @@
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/app_notice.h"
 #include "app/core/widgets/app_page.h"
+#include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/settings_body.h"
 #include "app/core/widgets/settings_fields.h"
 #include "app/core/widgets/settings_header.h"
@@ -30,6 +33,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/task_runner.h"
 
 namespace brivel {
 namespace {
@@ -240,6 +244,82 @@ TEST_F(SettingsTest, BodyRevealsEverySectionAndKeepsClearOfTheChrome) {
   EXPECT_TRUE(body->canRefresh());
 }
 
+// Only the constructors set these; a page that reloaded had to build them again.
+TEST_F(SettingsTest, ASettingsPageUpdatesItsBarAndHeaderInPlace) {
+  int saves = 0;
+  auto* bar = show(new SettingsSaveBar(false, [&] { ++saves; }, [] {}, QStringLiteral("ثبت")), QSize(600, 120));
+  bar->setBusy(true);
+  EXPECT_TRUE(bar->saveButton()->isLoading());
+  EXPECT_EQ(bar->saveButton()->label(), QStringLiteral("در حال ذخیره…"));
+  EXPECT_FALSE(bar->switchButton()->isActive());
+  Q_EMIT bar->saveButton()->pressed();
+  EXPECT_EQ(saves, 0);
+  bar->setBusy(false);
+  EXPECT_EQ(bar->saveButton()->label(), QStringLiteral("ثبت"));
+  EXPECT_TRUE(bar->switchButton()->isActive());
+  Q_EMIT bar->saveButton()->pressed();
+  EXPECT_EQ(saves, 1);
+
+  SettingsHeader header({.title = QStringLiteral("تنظیمات"), .approved = true});
+  EXPECT_EQ(header.notice(), nullptr);
+  header.setApproval(false, QStringLiteral("مدارک ناقص است"));
+  EXPECT_EQ(header.badge()->label(), QStringLiteral("در انتظار بررسی"));
+  EXPECT_EQ(header.badge()->color(), AppColors::warning);
+  ASSERT_NE(header.notice(), nullptr);
+  const QPointer<AppNotice> note = header.notice();
+  header.setApproval(true, QStringLiteral("مدارک ناقص است"));
+  EXPECT_EQ(header.badge()->label(), QStringLiteral("تأیید شده"));
+  EXPECT_EQ(header.badge()->color(), AppColors::success);
+  EXPECT_EQ(header.notice(), nullptr);
+  EXPECT_TRUE(note.isNull());
+}
+
+// The press surfaces took the mouse only; the kit's buttons also take Space and Enter and show
+// the focus ring.
+TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
+  int taps = 0;
+  auto* header = new SettingsHeader({.title = QStringLiteral("تنظیمات"), .onRefresh = [&] { ++taps; }});
+  auto* detail = new AppDetailHeader({.title = QStringLiteral("رزرو"), .color = AppColors::info, .onClose = [&] { ++taps; }});
+  auto* tile = new AppFilterBox(QStringLiteral("همه"), AppIcon::box, 3, false, [&] { ++taps; });
+  auto* picker = new SettingsMediaPicker({.title = QStringLiteral("لوگو"), .onPick = [&] { ++taps; }});
+  auto* section = new AppSectionHeader(QStringLiteral("رزروها"), QStringLiteral("مشاهده همه"), [&] { ++taps; });
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  for (QWidget* w : QList<QWidget*>{header, detail, tile, picker, section}) layout->addWidget(w);
+  show(column, QSize(460, 900));
+  QApplication::setActiveWindow(&window_);
+  const QList<Pressable*> surfaces{header->refreshButton(), detail->closeButton(), tile->findChild<Pressable*>(), picker->pressable(),
+                                   section->findChild<Pressable*>()};
+  int expected = 0;
+  for (Pressable* surface : surfaces) {
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
+    surface->setFocus(Qt::TabFocusReason);
+    settle();
+    auto* ring = surface->parentWidget()->findChild<FocusRing*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+    bool showing = false;
+    for (auto* r : surface->parentWidget()->findChildren<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) showing = showing || r->isShowing();
+    EXPECT_NE(ring, nullptr);
+    EXPECT_TRUE(showing) << "no focus ring on " << surface->parentWidget()->objectName().toStdString();
+    QTest::keyClick(surface, Qt::Key_Space);
+    QTest::keyClick(surface, Qt::Key_Return);
+    expected += 2;
+    EXPECT_EQ(taps, expected) << surface->parentWidget()->objectName().toStdString();
+  }
+  // Tab reaches the tile from the header's refresh button, and nothing of the tile twice.
+  header->refreshButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), detail->closeButton());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), tile->findChild<Pressable*>());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), picker->pressable());
+
+  // An inert surface is no stop.
+  picker->setBusy(true);
+  EXPECT_EQ(picker->pressable()->focusPolicy(), Qt::NoFocus);
+}
+
 class MediaPickerTest : public test::BackendFixture {
  protected:
   void SetUp() override {
@@ -278,6 +358,37 @@ TEST_F(MediaPickerTest, TileStatesFollowThePictureAndTheUpload) {
   EXPECT_EQ(busy.hintText()->text(), QStringLiteral("در حال بارگذاری…"));
   EXPECT_FALSE(busy.pressable()->isActive());
   EXPECT_NE(busy.findChild<AppSpinner*>(), nullptr);
+}
+
+TEST_F(MediaPickerTest, ATileUpdatesItsUploadAndPictureInPlace) {
+  int picks = 0;
+  SettingsMediaPicker tile({.title = QStringLiteral("کاور"), .hint = QStringLiteral("پیشنهاد: 16:9"), .onPick = [&] { ++picks; }});
+  EXPECT_EQ(tile.badge()->label(), QStringLiteral("افزودن"));
+  tile.setBusy(true);
+  EXPECT_EQ(tile.badge(), nullptr);
+  EXPECT_EQ(tile.hintText()->text(), QStringLiteral("در حال بارگذاری…"));
+  EXPECT_FALSE(tile.pressable()->isActive());
+  EXPECT_TRUE(tile.findChild<AppSpinner*>()->isVisibleTo(&tile));
+  tile.setBusy(false);
+  tile.setPicture(pngOf({24, 12}), std::nullopt);
+  EXPECT_EQ(tile.badge()->label(), QStringLiteral("تغییر"));
+  EXPECT_EQ(tile.previewImage().size(), QSize(24, 12));
+  EXPECT_EQ(tile.hintText()->text(), QStringLiteral("پیشنهاد: 16:9"));
+  EXPECT_FALSE(tile.findChild<AppSpinner*>()->isVisibleTo(&tile));
+  EXPECT_TRUE(tile.pressable()->isActive());
+
+  // A stored picture that arrives after the tile was given another is dropped.
+  backend().files().put(QStringLiteral("uploads/late.png"), pngOf({40, 40}));
+  backend::FaultRule slow;
+  slow.path = QStringLiteral("/StaticFile/uploads/late.png");
+  slow.origin = backend::Origin::File;
+  slow.delayMs = 150;
+  backend().addFault(slow);
+  tile.setPicture(std::nullopt, file(QStringLiteral("/StaticFile/uploads/late.png")).toString());
+  tile.setPicture(pngOf({8, 8}), std::nullopt);
+  ASSERT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(tile.previewImage().size(), QSize(8, 8));
 }
 
 TEST_F(MediaPickerTest, StoredPictureLoadsFromTheFileHostAndAMissingOneLeavesThePlaceholder) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QCoroSignal>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTextOption>
@@ -95,6 +96,37 @@ TEST_F(PageFrameTest, BlocksTakeThePaddingAndTheColumnKeepsItsMaximumWidth) {
   settle();
   EXPECT_EQ(label->width(), 560);
   EXPECT_EQ(page->blockPaddingLeft(), 20);
+}
+
+// Only the constructor placed blocks; a page that reloaded had to build itself again.
+TEST_F(PageFrameTest, APageAddsRemovesAndReplacesBlocksInPlace) {
+  auto* first = new QLabel(QStringLiteral("یک"));
+  auto* second = new QLabel(QStringLiteral("دو"));
+  auto* page = show(new AppPage({first, second}, AppPageArgs{.maxWidth = 560}), QSize(700, 400));
+  settle();
+  auto* chips = new AppChipRow({new QLabel(QStringLiteral("الف"))});
+  auto* inserted = new QLabel(QStringLiteral("میانه"));
+  page->insertBlock(1, inserted);
+  page->addBlock(chips);
+  settle();
+  EXPECT_EQ(page->blocks(), (QList<QWidget*>{first, inserted, second, chips}));
+  EXPECT_EQ(inserted->width(), 560) << "a new block takes the page's padding";
+  EXPECT_EQ(chips->gutter(), page->blockPaddingLeft());
+  EXPECT_GT(inserted->mapTo(page, QPoint()).y(), first->mapTo(page, QPoint()).y());
+  EXPECT_LT(inserted->mapTo(page, QPoint()).y(), second->mapTo(page, QPoint()).y());
+
+  const QPointer<QWidget> old = second;
+  auto* replacement = new QLabel(QStringLiteral("تازه"));
+  page->replaceBlock(second, replacement);
+  page->removeBlock(first);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(page->blocks(), (QList<QWidget*>{inserted, replacement, chips}));
+  EXPECT_LT(inserted->mapTo(page, QPoint()).y(), replacement->mapTo(page, QPoint()).y());
+  EXPECT_LT(replacement->mapTo(page, QPoint()).y(), chips->mapTo(page, QPoint()).y());
+  // The two first blocks slid in: each left with its reveal.
+  EXPECT_TRUE(page->findChildren<Reveal*>().isEmpty());
 }
 
 TEST_F(PageFrameTest, OnlyTheFirstSixBlocksSlideIn) {

@@ -1,12 +1,16 @@
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 
 #include "app/core/motion/pressable.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_chip_row.h"
+#include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_segmented.h"
@@ -238,6 +242,59 @@ TEST_F(ControlsTest, StarRatingFillsTheFirstStarsAndReadsOutOfFive) {
   EXPECT_TRUE(three.isFilled(3));
   EXPECT_FALSE(three.isFilled(4));
   EXPECT_EQ(three.accessibleName(), QStringLiteral("امتیاز ۳ از ۵"));
+}
+
+// A row wider than its window moved only with a horizontal wheel or a touchpad.
+TEST_F(ControlsTest, ChipRowScrollsWithTheWheelAndADragAndTabReachesItsChips) {
+  QList<QWidget*> chips;
+  int taps = 0;
+  for (int i = 0; i < 12; ++i) {
+    auto* chip = new AppChoiceChip(QStringLiteral("گزینهٔ %1").arg(i), false);
+    QObject::connect(chip, &AppChoiceChip::tapped, [&taps] { ++taps; });
+    chips << chip;
+  }
+  auto* row = show(new AppChipRow(chips), {300, AppChipRow::kChipHeight});
+  QScrollBar* bar = row->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int start = bar->value();
+
+  QWheelEvent wheel(QPointF(150, 16), row->mapToGlobal(QPointF(150, 16)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(row->viewport(), &wheel);
+  EXPECT_NE(bar->value(), start) << "a vertical wheel moves the row";
+
+  // A drag that starts on a chip moves the row and taps nothing; a click still taps.
+  const int beforeDrag = bar->value();
+  QWidget* under = chips[1]->findChild<Pressable*>();
+  const QPoint from = under->rect().center();
+  QTest::mousePress(under, Qt::LeftButton, {}, from);
+  for (int dx = 10; dx <= 60; dx += 10) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), under->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
+  }
+  QTest::mouseRelease(under, Qt::LeftButton, {}, from + QPoint(60, 0));
+  EXPECT_NE(bar->value(), beforeDrag);
+  EXPECT_EQ(taps, 0);
+  QTest::mouseClick(chips[2]->findChild<Pressable*>(), Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+
+  // Tab walks the chips, and the row brings the focused one into view.
+  QApplication::setActiveWindow(&window_);
+  chips[0]->setFocus(Qt::TabFocusReason);
+  for (int i = 1; i < 12; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), chips[i]) << i;
+  }
+  const QRect shown = chips[11]->geometry().translated(row->widget()->pos());
+  EXPECT_TRUE(row->viewport()->rect().intersects(shown)) << "the last chip is scrolled into view";
+}
+
+TEST_F(ControlsTest, AHintTakesANewText) {
+  auto* hint = show(new AppHint(QStringLiteral("پیش از بارگذاری"), AppHintTone::info), {300, 60});
+  hint->setText(QStringLiteral("۳ سفارش منتظر تأیید است"));
+  EXPECT_EQ(hint->text(), QStringLiteral("۳ سفارش منتظر تأیید است"));
+  EXPECT_EQ(hint->findChild<AppText*>(QStringLiteral("hintText"))->text(), QStringLiteral("۳ سفارش منتظر تأیید است"));
 }
 
 }  // namespace

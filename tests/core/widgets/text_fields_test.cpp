@@ -92,6 +92,28 @@ TEST_F(TextFieldTest, NumberAndPhoneFieldsGetLatinDigitsPlainFieldsKeepThemAsTyp
   }
 }
 
+// setText skipped the formatters: a number field set from a server text kept its Persian digits.
+TEST_F(TextFieldTest, SetTextRunsTheFormattersAndEmitsNothing) {
+  AppTextField* phone = fieldOf(AppKeyboardType::phone);
+  QSignalSpy edits(phone, &AppTextField::changed);
+  phone->setText(QStringLiteral("۰۹۱۲۳۴۵"));
+  EXPECT_EQ(phone->text(), QStringLiteral("0912345"));
+  AppTextField* amount = amountField();
+  amount->setText(QStringLiteral("۱۲۵۰۰۰۰"));
+  EXPECT_EQ(amount->text(), QStringLiteral("1,250,000"));
+  AppTextFieldArgs multi;
+  multi.keyboardType = AppKeyboardType::number;
+  multi.maxLines = 3;
+  AppTextField* lines = show(new AppTextField(multi), {300, 120});
+  QSignalSpy lineEdits(lines, &AppTextField::changed);
+  lines->setText(QStringLiteral("۴۲"));
+  EXPECT_EQ(lines->text(), QStringLiteral("42"));
+  EXPECT_EQ(edits.count() + lineEdits.count(), 0) << "the caller asked for it: no edit is reported";
+  AppTextField* plain = fieldOf(std::nullopt);
+  plain->setText(QStringLiteral("۴۲"));
+  EXPECT_EQ(plain->text(), QStringLiteral("۴۲"));
+}
+
 TEST_F(TextFieldTest, BorderFollowsFocusErrorAndDisabled) {
   AppTextField* field = fieldOf(std::nullopt);
   field->lineEdit()->clearFocus();  // a shown window hands focus to its first field
