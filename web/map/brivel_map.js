@@ -141,7 +141,8 @@
     try {
       handler(message);
     } catch (e) {
-      post({type: 'error', message: String(e && e.message || e)});
+      // A map that could not be made (no WebGL, a broken style) is a failure, not a passing error.
+      post({type: message.type === 'init' ? 'failed' : 'error', message: String(e && e.message || e)});
     }
   }
 

@@ -145,7 +145,26 @@ void AppAnimatedBackground::sync() {
 void AppAnimatedBackground::onTick() {
   const auto cycleUs = std::chrono::duration_cast<std::chrono::microseconds>(cycle(kind_)).count();
   progress_ = qreal(ticker_->elapsed().count() % cycleUs) / qreal(cycleUs);
-  update();
+  update(exposedRegion());
+}
+
+QRegion AppAnimatedBackground::exposedRegion() const {
+  // A frame repaints what shows the backdrop: what lies under an opaque part of the content
+  // (one that paints every pixel of its rect, or of its mask) would repaint that part for
+  // nothing. The transparent parts above the backdrop repaint with it, as they must.
+  QRegion exposed(rect());
+  QList<QWidget*> pending = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  while (!pending.isEmpty()) {
+    QWidget* w = pending.takeLast();
+    if (!w->isVisible()) continue;
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent)) {
+      const QRegion own = w->mask().isEmpty() ? QRegion(w->rect()) : w->mask();
+      exposed -= own.translated(w->mapTo(this, QPoint(0, 0)));
+      continue;
+    }
+    pending += w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  return exposed;
 }
 
 QColor AppAnimatedBackground::color(int i) const { return colors_.at(i % colors_.size()).resolved(); }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <chrono>
@@ -44,6 +45,7 @@ class AppAnimatedBackground : public QWidget {
  private:
   void sync();
   void onTick();
+  QRegion exposedRegion() const;
   QColor color(int i) const;
   void paintBlobs(QPainter& painter, qreal phi);
   void paintStars(QPainter& painter, qreal phi);

@@ -91,6 +91,9 @@ void PaintedText::textChanged() {
 
 void PaintedText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // Set explicitly: a painter that draws through a graphics effect does not take the widget's
+  // direction, and a leading alignment would fall on the left.
+  painter.setLayoutDirection(layoutDirection());
   painter.setFont(font_);
   painter.setPen(textColor());
   const QString text = displayText();

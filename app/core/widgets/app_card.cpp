@@ -5,7 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "app/core/motion/border_beam.h"
 #include "app/core/motion/pressable.h"
@@ -23,6 +28,127 @@ QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle&
   widget->setGraphicsEffect(shadow);
   return shadow;
 }
+
+// The card's soft shadow, painted by a sibling just under the card instead of a graphics effect
+// on it: a web view (a map) inside a card shows nothing through an effect, and a cached picture
+// is cheaper to draw than an effect's blur on every paint. It follows the card's geometry,
+// visibility and parent, and shows only in the light appearance.
+class CardShadow : public QWidget {
+ public:
+  CardShadow(AppCard* card, const AppCardStyle& style) : QWidget(card->parentWidget()), card_(card), style_(style) {
+    setObjectName(QStringLiteral("cardShadow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    card->installEventFilter(this);
+    connect(card, &QObject::destroyed, this, &QObject::deleteLater);
+  }
+
+  void setShown(bool shown) {
+    shown_ = shown;
+    follow();
+  }
+  bool isShown() const { return shown_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != card_) return false;
+    switch (event->type()) {
+      case QEvent::ParentChange:
+        setParent(card_->parentWidget());
+        follow();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        follow();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (picture_.size() != size() * devicePixelRatioF()) picture_ = render();
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), picture_);
+  }
+
+ private:
+  int reach() const { return style_.shadowBlur / 2 + std::abs(style_.shadowOffsetY); }
+
+  void follow() {
+    const bool visible = shown_ && card_ && parentWidget() && card_->isVisibleTo(parentWidget()) && !card_->isHidden();
+    if (!visible) {
+      hide();
+      return;
+    }
+    const int d = reach();
+    setGeometry(card_->geometry().adjusted(-d, -d, d, d));
+    show();
+    stackUnder(card_);
+  }
+
+  // The card's rounded shape in the shadow colour, moved down by the offset and blurred with
+  // three box passes (close to a Gaussian of the effect's radius).
+  QImage render() const {
+    const qreal dpr = devicePixelRatioF();
+    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, 255));
+      const int d = reach();
+      p.drawRoundedRect(QRectF(d, d + style_.shadowOffsetY, width() - 2 * d, height() - 2 * d), style_.radius, style_.radius);
+    }
+    const int radius = std::max(1, int(style_.shadowBlur * dpr / 6));
+    for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
+    // Tint: the alpha that survived, at the shadow colour's strength.
+    const QColor tint = style_.lightShadow;
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const int a = qAlpha(line[x]) * tint.alpha() / 255;
+        line[x] = qPremultiply(qRgba(tint.red(), tint.green(), tint.blue(), a));
+      }
+    }
+    return image;
+  }
+
+  static void boxBlurAlpha(QImage& image, int radius) {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> row(size_t(std::max(w, h)));
+    const auto blurLine = [&](auto get, auto set, int length) {
+      int sum = 0;
+      for (int i = -radius; i <= radius; ++i) sum += get(std::clamp(i, 0, length - 1));
+      for (int i = 0; i < length; ++i) {
+        row[size_t(i)] = sum / (2 * radius + 1);
+        sum += get(std::min(i + radius + 1, length - 1)) - get(std::max(i - radius, 0));
+      }
+      for (int i = 0; i < length; ++i) set(i, row[size_t(i)]);
+    };
+    for (int y = 0; y < h; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      blurLine([line](int x) { return qAlpha(line[x]); }, [line](int x, int a) { line[x] = qRgba(0, 0, 0, a); }, w);
+    }
+    for (int x = 0; x < w; ++x) {
+      blurLine([&image, x](int y) { return qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]); },
+               [&image, x](int y, int a) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(0, 0, 0, a); }, h);
+    }
+  }
+
+  QPointer<AppCard> card_;
+  AppCardStyle style_;
+  bool shown_ = false;
+  mutable QImage picture_;
+};
 
 class CardFace : public QWidget {
  public:
@@ -52,7 +178,7 @@ AppCard::AppCard(QWidget* child, AppCardArgs args, QWidget* parent) : QWidget(pa
   content->setSpacing(0);
   if (child != nullptr) content->addWidget(child);
 
-  pressable_ = new Pressable(face_, nullptr, PressableStyle{args_.style.radius, false});
+  pressable_ = new Pressable(face_, nullptr, PressableStyle{args_.style.radius, false, false});
   QWidget* outermost = pressable_;
   if (args_.highlighted) {
     beam_ = new BorderBeam(pressable_, args_.beamColor, args_.beamRadius);
@@ -61,9 +187,7 @@ AppCard::AppCard(QWidget* child, AppCardArgs args, QWidget* parent) : QWidget(pa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(outermost);
-  if (args_.shadow) {
-    shadow_ = attachCardShadow(this, args_.style);
-  }
+  if (args_.shadow) shadow_ = new CardShadow(this, args_.style);
   ring_ = FocusRing::attach(this, args_.style.radius);
   syncShadow();
   refresh();
@@ -71,12 +195,12 @@ AppCard::AppCard(QWidget* child, AppCardArgs args, QWidget* parent) : QWidget(pa
 
 QWidget* AppCard::face() const { return face_; }
 
-bool AppCard::isShadowShown() const { return shadow_ != nullptr && shadow_->isEnabled(); }
+bool AppCard::isShadowShown() const { return shadow_ != nullptr && shadow_->isShown(); }
 
 void AppCard::syncShadow() {
   if (shadow_ == nullptr) return;
   const bool on = ThemeController::isLight();
-  if (shadow_->isEnabled() != on) shadow_->setEnabled(on);
+  if (shadow_->isShown() != on) shadow_->setShown(on);
 }
 
 void AppCard::setTappable(bool tappable) {

@@ -1,4 +1,5 @@
-// The card: a surface with a border and, in the light appearance only, a soft shadow. A
+// The card: a surface with a border and, in the light appearance only, a soft shadow (painted,
+// not a graphics effect, so a map inside the card shows). A
 // highlighted card carries a light running around its border; a tappable one gives press
 // feedback and emits tapped() (also on Space or Enter when focused).
 #pragma once
@@ -18,6 +19,7 @@ namespace brivel {
 QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style = {});
 
 class BorderBeam;
+class CardShadow;
 class FocusRing;
 class Pressable;
 class CardFace;
@@ -63,7 +65,7 @@ class AppCard : public QWidget {
   CardFace* face_;
   Pressable* pressable_;
   BorderBeam* beam_ = nullptr;
-  QGraphicsDropShadowEffect* shadow_ = nullptr;
+  CardShadow* shadow_ = nullptr;
   FocusRing* ring_;
 
   friend class CardFace;

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/core/map/presentation/app_address_field.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/map/presentation/brivel_location_picker.h"
 #include "app/core/map/presentation/open_navigation.h"
@@ -344,6 +345,32 @@ TEST(AppAddressField, ShowsThePlaceholderForBlanksAndTapsOnlyWhenEnabled) {
   disabled.resize(320, 120);
   disabled.show();
   QTest::mouseClick(&disabled, Qt::LeftButton, {}, QPoint(160, 90));
+  EXPECT_EQ(taps, 1);
+}
+
+// Enabled and the error text could be set only at construction.
+TEST(AppAddressField, TakesAnErrorTextAndIsEnabledOrNotAfterItWasBuilt) {
+  int taps = 0;
+  AppAddressField field(QStringLiteral("نشانی"), QStringLiteral("تهران"), [&] { ++taps; });
+  field.resize(320, 140);
+  field.show();
+  field.setErrorText(QStringLiteral("نشانی را روی نقشه انتخاب کنید."));
+  EXPECT_TRUE(field.hasError());
+  auto* error = field.findChild<AppText*>(QStringLiteral("appAddressError"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QStringLiteral("نشانی را روی نقشه انتخاب کنید."));
+  field.setErrorText(QString());
+  EXPECT_FALSE(error->isVisible());
+
+  field.setEnabled(false);
+  EXPECT_EQ(field.focusPolicy(), Qt::NoFocus);
+  QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(160, 50));
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(taps, 0);
+  field.setEnabled(true);
+  EXPECT_EQ(field.focusPolicy(), Qt::StrongFocus);
+  QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(160, 50));
   EXPECT_EQ(taps, 1);
 }
 

@@ -11,6 +11,9 @@
 #include "app/core/map/domain/brivel_map_style_validator.h"
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/network/app_config.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/app_button.h"
+#include "tests/core/widgets/widget_test_support.h"
 #include "tests/core/map/fake_map_surface.h"
 #include "tests/support/task_runner.h"
 
@@ -238,6 +241,63 @@ TEST_F(BrivelMapViewTest, AttributionSitsTopLeftLeftToRight) {
   EXPECT_EQ(label->text(), QStringLiteral("© Brivel Map · OSM"));
   EXPECT_EQ(label->pos(), QPoint(10, 10));
   EXPECT_EQ(label->layoutDirection(), Qt::LeftToRight);
+}
+
+// Without the map module, or with a page that did not load, the view spun for ever.
+TEST(BrivelMapViewFailure, ShowsTheErrorStateAndARetryMakesTheMap) {
+  bool moduleThere = false;
+  QList<FakeMapSurface*> made;
+  setBrivelMapSurfaceFactory([&](QWidget* parent) -> std::unique_ptr<BrivelMapSurface> {
+    if (!moduleThere) return nullptr;
+    auto surface = std::make_unique<FakeMapSurface>(parent);
+    made.append(surface.get());
+    return surface;
+  });
+  BrivelMapView view(BrivelMapViewParams{.center = BrivelMapPoint(35.7, 51.4)});
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return view.hasFailed(); }));
+  auto* failure = view.findChild<QWidget*>(QStringLiteral("brivelMapFailure"));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_EQ(failure->geometry(), view.rect());
+
+  moduleThere = true;
+  auto* retry = view.findChild<AppButton*>(QStringLiteral("brivelMapRetry"));
+  ASSERT_NE(retry, nullptr);
+  Q_EMIT retry->pressed();
+  ASSERT_TRUE(waitUntil([&] { return view.hasSurface(); }));
+  EXPECT_FALSE(view.hasFailed());
+
+  // A page that reports it could not make the map: the same state, the surface gone.
+  made.last()->report(QStringLiteral("failed"));
+  ASSERT_TRUE(waitUntil([&] { return view.hasFailed(); }));
+  EXPECT_FALSE(view.hasSurface());
+  view.retry();
+  ASSERT_TRUE(waitUntil([&] { return view.hasSurface(); }));
+  EXPECT_EQ(made.size(), 2);
+  setBrivelMapSurfaceFactory({});
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// The buttons' and the label's colours were frozen into style sheets at construction.
+TEST_F(BrivelMapViewTest, ControlsFollowAThemeFlip) {
+  FixedDesktop desktop;
+  ThemeController theme(nullptr, desktop);
+  runTask(theme.setMode(ThemeMode::Dark));
+  auto view = shown({.center = BrivelMapPoint(35.7, 51.4), .showControls = true});
+  auto* zoom = view->findChild<QToolButton*>(QStringLiteral("brivelMapZoomIn"));
+  auto* label = view->findChild<QLabel*>(QStringLiteral("brivelMapAttribution"));
+  const QString darkSurface = AppColors::surface.dark().name(QColor::HexArgb);
+  const QString lightSurface = AppColors::surface.light().name(QColor::HexArgb);
+  EXPECT_TRUE(zoom->styleSheet().contains(darkSurface, Qt::CaseInsensitive));
+  runTask(theme.setMode(ThemeMode::Light));
+  zoom->grab();
+  label->grab();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(zoom->styleSheet().contains(lightSurface, Qt::CaseInsensitive)) << zoom->styleSheet().toStdString();
+  EXPECT_TRUE(label->styleSheet().contains(AppColors::textSecondary.resolved().name(QColor::HexArgb), Qt::CaseInsensitive));
+  runTask(theme.setMode(ThemeMode::Dark));
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <QPainter>
+
+#include <QHBoxLayout>
+
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -148,6 +154,44 @@ TEST_F(MotionPrimitivesTest, EveryBackdropKindPaints) {
     const QImage image = backdrop.grab().toImage();
     EXPECT_FALSE(image.isNull());
   }
+}
+
+// Counts its paints; opaque when asked, painting every pixel of its rect.
+class CountingPart : public QWidget {
+ public:
+  explicit CountingPart(bool opaque) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    setMinimumSize(80, 80);
+  }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) QPainter(this).fillRect(rect(), Qt::darkBlue);
+  }
+};
+
+// Every frame repainted the whole content over the backdrop, its opaque parts too.
+TEST_F(MotionPrimitivesTest, ABackdropFrameRepaintsOnlyWhatShowsTheBackdrop) {
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  auto* opaque = new CountingPart(true);
+  auto* clear = new CountingPart(false);
+  row->addWidget(opaque);
+  row->addWidget(clear);
+  AppAnimatedBackground backdrop(AppMotionBackgroundKind::mesh, {AppColors::brand, AppColors::orange}, content);
+  backdrop.resize(300, 120);
+  backdrop.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  opaque->paints = 0;
+  clear->paints = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    advance(66);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  EXPECT_GE(clear->paints, 3) << "what lies over the backdrop shows each frame";
+  EXPECT_EQ(opaque->paints, 0) << "an opaque part was painted again under a frame";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 
 #include "app/core/motion/animated_counter.h"
@@ -119,6 +121,33 @@ TEST_F(TextEffectsTest, CounterShowsItsFirstValueAndRollsToLaterOnes) {
   EXPECT_LT(counter.current(), 20);
   advance(kHalf);
   EXPECT_EQ(counter.current(), 20);
+}
+
+// Painted through a graphics effect (a card's shadow) the painter took no direction, and the
+// figure of a right-to-left tile fell on the left.
+TEST_F(TextEffectsTest, AFigurePaintedThroughAnEffectKeepsItsRightToLeftPlace) {
+  QWidget tile;
+  tile.setLayoutDirection(Qt::RightToLeft);
+  tile.resize(240, 40);
+  auto* counter = new AnimatedCounter(42, [](qint64 v) { return QString::number(v); }, AppTextStyles::size16, &tile);
+  counter->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  counter->setGeometry(0, 0, 240, 40);
+  auto* effect = new QGraphicsOpacityEffect(&tile);
+  effect->setOpacity(0.99);
+  tile.setGraphicsEffect(effect);
+  QWidget window;
+  tile.setParent(&window);
+  window.resize(240, 40);
+  window.show();
+  QApplication::processEvents();
+  const QImage shot = window.grab().toImage();
+  int left = 0;
+  int right = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0))) (x < shot.width() / 2 ? left : right) += 1;
+  EXPECT_GT(right, 0);
+  EXPECT_EQ(left, 0) << "the figure is drawn on the left";
 }
 
 TEST_F(TextEffectsTest, WordRotationStepsEveryIntervalUnlessTheDesktopAsksForNoAnimations) {

@@ -1,8 +1,10 @@
 #include "app/core/map/presentation/app_address_field.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -11,25 +13,40 @@
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
+
 namespace {
 
 const QString kPlaceholder = QStringLiteral("برای انتخاب روی نقشه بزنید");
 
 }  // namespace
 
+// Painted, not styled: the colours are resolved on every paint, so a theme flip shows at once.
+class AddressBox : public QWidget {
+ public:
+  explicit AddressBox(AppAddressField* field) : QWidget(field), field_(field) { setObjectName(QStringLiteral("appAddressBox")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AdaptiveColor border = field_->hasError() ? AppColors::danger : AppColors::border;
+    p.setPen(QPen(border.resolved(), 1));
+    p.setBrush(AppColors::fieldFill.resolved());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::sm, AppRadius::sm);
+  }
+
+ private:
+  AppAddressField* field_;
+};
+
 AppAddressField::AppAddressField(QString label, QString value, std::function<void()> onTap, bool enabled, QWidget* parent)
-    : QWidget(parent), value_(std::move(value)), onTap_(std::move(onTap)), enabled_(enabled) {
+    : QWidget(parent), value_(std::move(value)), onTap_(std::move(onTap)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
   column->addWidget(new AppText(label, AppTextStyles::size11.c(AppColors::textSecondary), 1, this));
 
-  box_ = new QWidget(this);
-  box_->setObjectName(QStringLiteral("appAddressBox"));
-  box_->setAttribute(Qt::WA_StyledBackground);
-  box_->setStyleSheet(QStringLiteral("#appAddressBox { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(AppColors::fieldFill.resolved().name(), AppColors::border.resolved().name())
-                          .arg(AppRadius::sm));
+  box_ = new AddressBox(this);
   auto* row = new QHBoxLayout(box_);
   row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   row->setSpacing(AppSpacing::sm);
@@ -39,17 +56,26 @@ AppAddressField::AppAddressField(QString label, QString value, std::function<voi
   action_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::brand), 1, box_);
   row->addWidget(action_, 0, Qt::AlignTop);
   column->addWidget(box_);
+  errorText_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::danger), 0, this);
+  errorText_->setObjectName(QStringLiteral("appAddressError"));
+  errorText_->hide();
+  column->addWidget(errorText_);
 
-  if (enabled_) {
-    box_->setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-  }
+  setEnabled(enabled);
   refresh();
 }
 
 void AppAddressField::setValue(const QString& value) {
   value_ = value;
   refresh();
+}
+
+void AppAddressField::setErrorText(const QString& errorText) {
+  if (errorText == error_) return;
+  error_ = errorText;
+  errorText_->setText(error_);
+  errorText_->setVisible(!error_.isEmpty());
+  box_->update();
 }
 
 QString AppAddressField::shownText() const { return value_.trimmed().isEmpty() ? kPlaceholder : value_; }
@@ -63,15 +89,28 @@ void AppAddressField::refresh() {
   text_->setText(shownText());
   text_->setTextStyle(blank ? AppTextStyles::size13.c(AppColors::textMuted) : AppTextStyles::size13.c(AppColors::textPrimary));
   action_->setText(actionText());
+  action_->setTextStyle(AppTextStyles::size12.c(isEnabled() ? AppColors::brand : AppColors::textMuted));
+  if (isEnabled()) {
+    box_->setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  } else {
+    box_->unsetCursor();
+    setFocusPolicy(Qt::NoFocus);
+  }
+}
+
+void AppAddressField::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) refresh();
 }
 
 void AppAddressField::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
-  if (enabled_ && event->button() == Qt::LeftButton && box_->geometry().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (isEnabled() && event->button() == Qt::LeftButton && box_->geometry().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 void AppAddressField::keyPressEvent(QKeyEvent* event) {
-  if (enabled_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap_) {
+  if (isEnabled() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap_) {
     onTap_();
     return;
   }

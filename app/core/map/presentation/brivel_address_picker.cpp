@@ -35,7 +35,7 @@ BrivelAddressPage::BrivelAddressPage(const QString& initialAddress, std::optiona
     : QWidget(parent), viewModels_(std::move(viewModels)), latitude_(latitude), longitude_(longitude) {
   setObjectName(QStringLiteral("brivelAddressPage"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#brivelAddressPage { background: %1; }").arg(AppColors::background.resolved().name()));
+  followTheme(this, [this] { setStyleSheet(QStringLiteral("#brivelAddressPage { background: %1; }").arg(AppColors::background.resolved().name())); });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +52,7 @@ BrivelAddressPage::BrivelAddressPage(const QString& initialAddress, std::optiona
   title_->setObjectName(QStringLiteral("brivelAddressTitle"));
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(AppTextStyles::size16.font());
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textPrimary.resolved().name()));
+  followTheme(title_, [w = title_] { w->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textPrimary.resolved().name())); });
   headerRow->addWidget(backButton);
   headerRow->addWidget(title_, 1);
   column->addWidget(header);

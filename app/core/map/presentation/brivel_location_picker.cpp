@@ -136,9 +136,9 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   box_ = new QWidget(this);
   box_->setObjectName(QStringLiteral("brivelPickerBox"));
   box_->setAttribute(Qt::WA_StyledBackground);
-  box_->setStyleSheet(QStringLiteral("#brivelPickerBox { background: %1; border: 1px solid %2; border-radius: %3px; }")
+  followTheme(box_, [w = box_] { w->setStyleSheet(QStringLiteral("#brivelPickerBox { background: %1; border: 1px solid %2; border-radius: %3px; }")
                           .arg(BrivelMapView::kBackground.resolved().name(), AppColors::border.resolved().name())
-                          .arg(kBoxRadius));
+                          .arg(kBoxRadius)); });
   if (params_.height > 0) box_->setFixedHeight(params_.height);
   box_->installEventFilter(this);
   column->addWidget(box_, 1);
@@ -151,7 +151,7 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   searchPanel_ = new QWidget(box_);
   searchPanel_->setObjectName(QStringLiteral("brivelPickerSearch"));
   searchPanel_->setAttribute(Qt::WA_StyledBackground);
-  searchPanel_->setStyleSheet(panelStyle("#brivelPickerSearch", AppRadius::md));
+  followTheme(searchPanel_, [w = searchPanel_] { w->setStyleSheet(panelStyle("#brivelPickerSearch", AppRadius::md)); });
   auto* panel = new QVBoxLayout(searchPanel_);
   panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(0);
@@ -169,14 +169,14 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   searchBox_->setLayoutDirection(Qt::RightToLeft);
   searchBox_->setFrame(false);
   searchBox_->setFont(AppTextStyles::size13.font());
-  searchBox_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(AppColors::textPrimary.resolved().name()));
+  followTheme(searchBox_, [w = searchBox_] { w->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(AppColors::textPrimary.resolved().name())); });
   fieldRow->addWidget(searchIcon_);
   fieldRow->addWidget(searchSpinner_);
   fieldRow->addWidget(searchBox_, 1);
   panel->addWidget(field);
   resultsDivider_ = new QWidget(searchPanel_);
   resultsDivider_->setFixedHeight(1);
-  resultsDivider_->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::border.resolved().name()));
+  followTheme(resultsDivider_, [w = resultsDivider_] { w->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::border.resolved().name())); });
   resultsDivider_->hide();
   panel->addWidget(resultsDivider_);
   resultRows_ = new QVBoxLayout();
@@ -191,9 +191,12 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   locateButton->setIcon(myLocationIcon());
   locateButton->setIconSize(QSize(20, 20));
   locateButton->setCursor(Qt::PointingHandCursor);
-  locateButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }")
+  followTheme(locateButton, [w = locateButton] {
+    // No icon while locating (the spinner stands there).
+    if (!w->icon().isNull()) w->setIcon(myLocationIcon());
+    w->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }")
                             .arg(AppColors::surface.resolved().name(), AppColors::border.resolved().name())
-                            .arg(AppRadius::md));
+                            .arg(AppRadius::md)); });
   locateButton_ = locateButton;
   locateSpinner_ = new AppSpinner(18, 2, AppColors::orange, locateButton);
   locateSpinner_->move((kLocateSize - 18) / 2, (kLocateSize - 18) / 2);
@@ -206,14 +209,14 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   coordinates_->setLayoutDirection(Qt::LeftToRight);
   coordinates_->setAttribute(Qt::WA_TransparentForMouseEvents);
   coordinates_->setFont(AppTextStyles::size11.font());
-  coordinates_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; }")
-                                  .arg(AppColors::surface.resolved().name(), AppColors::textSecondary.resolved().name()));
+  followTheme(coordinates_, [w = coordinates_] { w->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; }")
+                                  .arg(AppColors::surface.resolved().name(), AppColors::textSecondary.resolved().name())); });
 
   addressBadge_ = new QWidget(box_);
   addressBadge_->setObjectName(QStringLiteral("brivelPickerAddress"));
   addressBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
   addressBadge_->setAttribute(Qt::WA_StyledBackground);
-  addressBadge_->setStyleSheet(panelStyle("#brivelPickerAddress", AppRadius::sm));
+  followTheme(addressBadge_, [w = addressBadge_] { w->setStyleSheet(panelStyle("#brivelPickerAddress", AppRadius::sm)); });
   auto* badgeRow = new QHBoxLayout(addressBadge_);
   badgeRow->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   addressText_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textPrimary), 2, addressBadge_);

@@ -28,7 +28,8 @@ class BrivelMapSurface {
   virtual QWidget* widget() = 0;
   // A command to the page; commands sent before the page is ready wait for it, in order.
   virtual void send(const QJsonObject& command) = 0;
-  // Receives every report of the page ({"type": "ready" | "created" | "move" | "idle" | ...}).
+  // Receives every report of the page ({"type": "ready" | "created" | "move" | "idle" | ...});
+  // "failed" when the page did not load or could not make the map.
   virtual void setMessageHandler(MessageHandler handler) = 0;
 };
 

@@ -15,6 +15,9 @@
 #include "app/core/map/data/brivel_map_style_loader.h"
 #include "app/core/map/presentation/brivel_map_surface.h"
 #include "app/core/network/app_config.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 namespace {
@@ -102,16 +105,17 @@ BrivelMapView::BrivelMapView(BrivelMapViewParams params, QWidget* parent) : QWid
   zoomIn_ = new QToolButton(this);
   zoomIn_->setObjectName(QStringLiteral("brivelMapZoomIn"));
   zoomIn_->setToolTip(QStringLiteral("بزرگنمایی"));
-  zoomIn_->setIcon(signIcon(true));
   zoomOut_ = new QToolButton(this);
   zoomOut_->setObjectName(QStringLiteral("brivelMapZoomOut"));
   zoomOut_->setToolTip(QStringLiteral("کوچکنمایی"));
-  zoomOut_->setIcon(signIcon(false));
   for (QToolButton* b : {zoomIn_, zoomOut_}) {
     b->setFixedSize(kButtonSize, kButtonSize);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                         .arg(AppColors::surface.resolved().name(QColor::HexArgb), AppColors::border.resolved().name(QColor::HexArgb)));
+    followTheme(b, [w = b, plus = b == zoomIn_] {
+      w->setIcon(signIcon(plus));
+      w->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(AppColors::surface.resolved().name(QColor::HexArgb), AppColors::border.resolved().name(QColor::HexArgb)));
+    });
   }
   connect(zoomIn_, &QToolButton::clicked, this, [this] { zoomBy(1); });
   connect(zoomOut_, &QToolButton::clicked, this, [this] { zoomBy(-1); });
@@ -124,9 +128,9 @@ BrivelMapView::BrivelMapView(BrivelMapViewParams params, QWidget* parent) : QWid
   QFont small = attribution_->font();
   small.setPointSizeF(11);
   attribution_->setFont(small);
-  attribution_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 6px; }")
+  followTheme(attribution_, [w = attribution_] { w->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 6px; }")
                                   .arg(AppColors::surface.withOpacity(0.85).resolved().name(QColor::HexArgb),
-                                       AppColors::textSecondary.resolved().name(QColor::HexArgb)));
+                                       AppColors::textSecondary.resolved().name(QColor::HexArgb))); });
   attribution_->adjustSize();
 
   zoomIn_->setVisible(params_.showControls);
@@ -176,7 +180,10 @@ QJsonObject BrivelMapView::gestures() const {
 
 void BrivelMapView::onStyle(const QString& styleText) {
   surface_ = brivelMapSurfaceFactory()(this);
-  if (!surface_) return;
+  if (!surface_) {
+    fail();
+    return;
+  }
   QWidget* map = surface_->widget();
   map->setGeometry(rect());
   map->show();
@@ -216,11 +223,49 @@ void BrivelMapView::onMessage(const QJsonObject& message) {
     if (params_.onCameraMove) params_.onCameraMove(cameraCenter_);
   } else if (type == QLatin1String("idle")) {
     if (params_.onCameraIdle) params_.onCameraIdle(cameraCenter_);
+  } else if (type == QLatin1String("failed")) {
+    qDebug().noquote() << "[BrivelMap] Map not shown:" << message.value(QLatin1String("message")).toString();
+    // Out of the page's report first: the surface goes with the failure.
+    QMetaObject::invokeMethod(this, &BrivelMapView::fail, Qt::QueuedConnection);
   } else if (type == QLatin1String("error")) {
     const QString text = message.value(QLatin1String("message")).toString();
     qDebug().noquote() << "[BrivelMap] Map error:" << text;
     Q_EMIT mapError(text);
   }
+}
+
+void BrivelMapView::fail() {
+  if (failure_) return;
+  if (surface_) {
+    surface_->setMessageHandler({});
+    QWidget* map = surface_->widget();
+    surface_.reset();
+    if (map) map->deleteLater();
+  }
+  delete controller_;
+  controller_ = nullptr;
+  delete loading_;
+  loading_ = nullptr;
+  auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::secondary, AppButtonSize::small);
+  retry->setObjectName(QStringLiteral("brivelMapRetry"));
+  retry->setIcon(AppIcon::refresh);
+  connect(retry, &AppButton::pressed, this, &BrivelMapView::retry);
+  failure_ = new AppEmptyState(AppIcon::mapPin, QStringLiteral("نقشه نمایش داده نشد"), QStringLiteral("اتصال را بررسی و دوباره تلاش کنید."), retry, this);
+  failure_->setObjectName(QStringLiteral("brivelMapFailure"));
+  failure_->show();
+  placeOverlays();
+  update();
+}
+
+void BrivelMapView::retry() {
+  if (!failure_) return;
+  failure_->hide();
+  failure_->deleteLater();
+  failure_ = nullptr;
+  loading_ = new LoadingBox(this);
+  loading_->show();
+  placeOverlays();
+  start();
 }
 
 void BrivelMapView::setParams(BrivelMapViewParams params) {
@@ -288,6 +333,10 @@ void BrivelMapView::placeOverlays() {
     surface_->widget()->lower();
   }
   if (loading_) loading_->setGeometry(rect());
+  if (failure_) {
+    failure_->setGeometry(rect());
+    failure_->raise();
+  }
   // The corners are named on screen, whatever the layout direction.
   zoomOut_->move(kButtonMargin, height() - kButtonMargin - kButtonSize);
   zoomIn_->move(kButtonMargin, height() - kButtonMargin - 2 * kButtonSize - kButtonGap);

@@ -72,6 +72,10 @@ class BrivelMapView : public QWidget {
   BrivelMapController* controller() const { return controller_; }
   // Whether the style has arrived and the map surface was made.
   bool hasSurface() const { return surface_ != nullptr; }
+  // The map could not be shown (no map module, a page that did not load, no map made): the
+  // kit's error state with a retry stands in its place.
+  bool hasFailed() const { return failure_ != nullptr; }
+  void retry();
 
   // What the view hands the map component for a style text: the style with its archive address
   // put on the configured web-app host.
@@ -95,6 +99,7 @@ class BrivelMapView : public QWidget {
   void sendMarkers();
   void sendRoute();
   void placeOverlays();
+  void fail();
   QJsonObject gestures() const;
 
   BrivelMapViewParams params_;
@@ -106,6 +111,7 @@ class BrivelMapView : public QWidget {
   QToolButton* zoomIn_ = nullptr;
   QToolButton* zoomOut_ = nullptr;
   QLabel* attribution_ = nullptr;
+  QWidget* failure_ = nullptr;
 };
 
 }  // namespace brivel

@@ -92,10 +92,15 @@ class WebMapSurface final : public BrivelMapSurface {
     channel->registerObject(QStringLiteral("bridge"), bridge_);
     page->setWebChannel(channel);
     QObject::connect(bridge_, &MapBridge::received, view_, [this](const QJsonObject& m) { onPage(m); });
+    // A page that does not load would never report; the view shows its failure instead.
+    loaded_ = QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool ok) {
+      if (!ok && handler_) handler_(QJsonObject{{QStringLiteral("type"), QStringLiteral("failed")}, {QStringLiteral("message"), QStringLiteral("page")}});
+    });
     view_->load(QUrl(QStringLiteral("qrc:/brivel_map/index.html")));
   }
 
   ~WebMapSurface() override {
+    QObject::disconnect(loaded_);
     if (view_) bridge_->disconnect();
   }
 
@@ -126,6 +131,7 @@ class WebMapSurface final : public BrivelMapSurface {
   QPointer<QWebEngineView> view_;
   MapBridge* bridge_ = nullptr;
   bool ready_ = false;
+  QMetaObject::Connection loaded_;
   QList<QString> queue_;
   MessageHandler handler_;
 };
