@@ -1,4 +1,5 @@
 #include "tools/gallery/component_gallery.h"
+#include "tools/gallery/gallery_updates.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -137,7 +138,9 @@ int ComponentGallery::fullHeight(int width) const {
 }
 
 void ComponentGallery::focusShowcase() {
-  if (auto* button = findChild<AppButton*>(QStringLiteral("galleryFocusedButton"))) button->setFocus(Qt::TabFocusReason);
+  // One widget holds the keyboard at a time: a filter tile, whose ring is the newer one.
+  if (auto* tile = findChild<QWidget*>(QLatin1String(kFocusedTile))) tile->setFocus(Qt::TabFocusReason);
+  else if (auto* button = findChild<AppButton*>(QStringLiteral("galleryFocusedButton"))) button->setFocus(Qt::TabFocusReason);
 }
 
 }  // namespace brivel::gallery

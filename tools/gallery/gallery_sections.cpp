@@ -39,6 +39,7 @@
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
 #include "tools/gallery/gallery_pickers_media.h"
+#include "tools/gallery/gallery_updates.h"
 
 namespace brivel::gallery {
 
@@ -313,6 +314,7 @@ QList<GallerySection> gallerySections() {
   sections << pageFrameSections();
   sections += pickersMediaSections();
   sections += lookSections();
+  sections += updateSections();
   return sections;
 }
 

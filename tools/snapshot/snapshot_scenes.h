@@ -35,6 +35,8 @@ const QList<SnapshotScene>& snapshotScenes();
 QList<SnapshotScene> requestSnapshotScenes();
 // The panel selection hub's scenes (snapshot_scenes_hub.cpp).
 QList<SnapshotScene> hubSnapshotScenes();
+// The map inside a card, a page block and a dialog (snapshot_scenes_map.cpp).
+QList<SnapshotScene> mapSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -6,7 +6,9 @@
 #include "app/core/tour/coach.h"
 #include "app/features/auth/presentation/pages/role_selection_page.h"
 #include "app/features/auth/presentation/widgets/role_activity_card.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "backend/dev_backend.h"
+#include "backend/routes/routes.h"
 #include "tools/snapshot/snapshot_scenes.h"
 
 namespace brivel::snapshot {
@@ -41,6 +43,21 @@ std::optional<QString> activitySheet(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The hub after three inbox refreshes, a store tile carrying its badge.
+std::optional<QString> badges(const SceneContext& context) {
+  RoleSelectionPage* page = readyHub(context);
+  if (!page) return QStringLiteral("open the hub (--location /profiles)");
+  QString error;
+  const QJsonObject order{{QStringLiteral("account"), context.account}, {QStringLiteral("title"), QStringLiteral("سفارش جدید ثبت شد")},
+                          {QStringLiteral("url"), QStringLiteral("/order/9100")}};
+  if (!backend::addInboxNotification(context.backend.state(), order, &error)) return error;
+  for (int i = 0; i < 3; ++i) {
+    NotificationInboxViewModel::instance().refresh();
+    spinFor(700);
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> loadError(const SceneContext& context) {
   RoleSelectionPage* page = readyHub(context);
   if (!page) return QStringLiteral("open the hub (--location /profiles)");
@@ -60,6 +77,7 @@ QList<SnapshotScene> hubSnapshotScenes() {
   return {
       {QStringLiteral("hub-activity"), activitySheet, false},
       {QStringLiteral("hub-load-error"), loadError, false},
+      {QStringLiteral("hub-badges"), badges, false},
   };
 }
 
