@@ -281,11 +281,7 @@ QByteArray pickedPicture() {
   p.setPen(QPen(QColor(255, 255, 255, 200), 6));
   p.drawEllipse(QRect(28, 28, 40, 40));
   p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return pngBytes(image);
 }
 
 QWidget* wizards() {

@@ -119,11 +119,7 @@ QByteArray samplePhoto() {
   p.setBrush(QColor(0x1B5E3A));
   p.drawEllipse(QPointF(300, 720), 260, 120);
   p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return pngBytes(image);
 }
 
 QWidget* cropPage(AppImageCropPreset preset, const QString& title, int height) {

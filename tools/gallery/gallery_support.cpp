@@ -1,5 +1,7 @@
 #include "tools/gallery/gallery_support.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -9,6 +11,14 @@
 #include "tools/gallery/flow_layout.h"
 
 namespace brivel::gallery {
+
+QByteArray pngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 AppText* caption(const QString& text) { return new AppText(text, AppTextStyles::size11.c(AppColors::textMuted), 1); }
 

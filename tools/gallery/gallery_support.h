@@ -1,11 +1,13 @@
 // Small builders every gallery section uses: captions, columns and wrapping rows.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include "app/core/design/app_radius.h"
 
+class QImage;
 class QWidget;
 
 namespace brivel {
@@ -15,6 +17,9 @@ class AppText;
 namespace brivel::gallery {
 
 inline QString t(const char16_t* text) { return QString::fromUtf16(text); }
+
+// `image` as PNG bytes, for the demos of picked pictures.
+QByteArray pngBytes(const QImage& image);
 
 // The muted one-line caption over a demo.
 AppText* caption(const QString& text);

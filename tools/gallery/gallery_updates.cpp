@@ -35,11 +35,7 @@ QByteArray picture() {
   p.setBrush(AppColors::orange.resolved());
   p.drawEllipse(QPointF(220, 70), 46, 46);
   p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return pngBytes(image);
 }
 
 QWidget* listRow(const QString& title) { return new AppListRow(AppListRowArgs{.title = title, .icon = AppIcon::heart}); }

@@ -21,9 +21,7 @@
 #include "backend/routes/routes.h"
 
 namespace brivel::snapshot {
-namespace {
 
-// Spins the event loop until `done` holds or `limitMs` passes.
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
   QElapsedTimer clock;
   clock.start();
@@ -33,6 +31,8 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
   }
   return true;
 }
+
+namespace {
 
 // The first bell on screen, or one made for the scene when the page has none (wide shells).
 BrivelNotificationBell* bellOf(QWidget* root) {

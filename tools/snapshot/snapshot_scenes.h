@@ -30,6 +30,9 @@ struct SnapshotScene {
   bool needsDisplay = false;
 };
 
+// Spins the event loop until `done` holds or `limitMs` passes.
+bool spinUntil(const std::function<bool()>& done, int limitMs);
+
 const QList<SnapshotScene>& snapshotScenes();
 // The onboarding requests' scenes (snapshot_scenes_requests.cpp).
 QList<SnapshotScene> requestSnapshotScenes();

@@ -1,7 +1,6 @@
 // Scenes of the map where later panels place it: inside a card (the light theme draws the card's
 // shadow), as a block of a page, and in a dialog. Each needs a real X server for WebGL.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include "app/core/map/presentation/brivel_map_view.h"
@@ -14,16 +13,6 @@
 
 namespace brivel::snapshot {
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 BrivelMapView* map(int height) {
   auto* view = new BrivelMapView({.center = BrivelMapPoint(35.7575, 51.41), .zoom = 13, .showControls = true});
