@@ -126,7 +126,7 @@ TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels)
   EXPECT_EQ(done.probe(QStringLiteral("notification")),
             QStringList{QStringLiteral("error:sound_unavailable:Custom notification sound could not be played.")});
   EXPECT_EQ(done.probe(QStringLiteral("notification-capitalised")), QStringList{QStringLiteral("not-implemented")});
-  EXPECT_EQ(done.probe(QStringLiteral("inventory")), QStringList{QStringLiteral("not-implemented")});
+  EXPECT_EQ(done.probe(QStringLiteral("inventory")), QStringList{QStringLiteral("success")});
   EXPECT_EQ(done.probe(QStringLiteral("unknown-channel")), QStringList{QStringLiteral("not-implemented")});
   EXPECT_TRUE(done.err.contains(QStringLiteral("Brivel notification sound failed: sound_unavailable"))) << done.err.toStdString();
 }
