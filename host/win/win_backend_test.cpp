@@ -8,6 +8,7 @@
 
 #include "channel/method_codec.h"
 #include "host/command_line.h"
+#include "host/win/inventory_bridge_win_test.h"
 #include "host/window_geometry.h"
 #include "host/win/mci_sound_player.h"
 #include "host/win/wide_text.h"
@@ -111,6 +112,10 @@ void mciPlaysUnderTheAliasAndClosesAfterAFailedPlay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--target-window") return RunTargetWindow();
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  failures += RunInventoryBridgeChecks(program);
   wideToUtf8KeepsValidTextAndEmptiesBrokenText();
   commandLineArgsDropTheProgramPath(argc, argv);
   windowFollowsTheMonitorDpiTruncated();
