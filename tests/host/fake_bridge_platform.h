@@ -146,6 +146,8 @@ class HeldJobStarter : public JobStarter {
   std::size_t pending() const { return jobs_.size(); }
   const std::function<void()>& job(std::size_t index) const { return jobs_.at(index); }
   void run();
+  // Drops the jobs unrun; each holds the platform that holds this starter.
+  void clear() { jobs_.clear(); }
 
  private:
   mutable std::vector<std::function<void()>> jobs_;
@@ -169,6 +171,9 @@ struct FakeBridge {
   std::shared_ptr<BridgePlatform> platform;
 
   FakeBridge();
+  ~FakeBridge() { jobs->clear(); }
+  FakeBridge(const FakeBridge&) = delete;
+  FakeBridge& operator=(const FakeBridge&) = delete;
 };
 
 std::string Utf8(const Text& text);

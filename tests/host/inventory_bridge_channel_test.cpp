@@ -81,8 +81,8 @@ TEST(InventoryBridgeArguments, IntegersAndNumbersAreReadByTheirCodecType) {
 }
 
 struct HandlerFixture : ::testing::Test {
+  Answers answers;  // outlives the bridge, whose unrun jobs answer "not implemented" when dropped
   FakeBridge bridge;
-  Answers answers;
 
   void call(const std::string& method, ChannelValue arguments = {}) {
     HandleInventoryBridgeCall(bridge.platform, MethodCall{method, std::move(arguments)}, answers.responder());

@@ -38,7 +38,7 @@ TEST(InventoryBridgeOnX11, AnotherProgramsWindowIsListedCapturedPagedAndScanned)
   stock.waitForFinished();
   ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
 
-  EXPECT_EQ(done.probe(QStringLiteral("target")), QStringList{QStringLiteral("Stock list window|x_stock_window|closed")})
+  EXPECT_EQ(done.probe(QStringLiteral("target")), QStringList{QStringLiteral("Stock list window|brivel_x_stock_window|closed")})
       << done.out.toStdString();
   EXPECT_EQ(done.probe(QStringLiteral("preview")), QStringList{QStringLiteral("300x200 #3366cc (300x200)")});
   // The band moves two steps, then one, then stays: three different pages.
