@@ -13,19 +13,10 @@
 
 #include "host/inventory_bridge_channel.h"
 #include "host/win/win_bridge_platform.h"
+#include "host/win/win_check.h"
 
 namespace brivel {
 namespace {
-
-int failures = 0;
-
-#define BRIDGE_CHECK(cond)                                                    \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
-      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
 
 constexpr wchar_t kTargetTitle[] = L"  Brivel \t wine   target ";
 constexpr COLORREF kTargetColour = RGB(0x33, 0x66, 0xCC);
@@ -42,7 +33,7 @@ void utf8AgreesWithTheSystemConverter() {
   const std::wstring cases[] = {L"",           L"Stock",         L"\u0627\u0646\u0628\u0627\u0631", L"\xD83D\xDC3E",
                                 L"a\xD83D",    L"\xDC3E" L"b",   L"\xD83D" L"x\xDC3E",            L"\xDC3E\xD83D"};
   for (const std::wstring& text : cases) {
-    BRIDGE_CHECK(ToUtf8(FromWide(text.data(), text.size())) == SystemUtf8(text));
+    CHECK(ToUtf8(FromWide(text.data(), text.size())) == SystemUtf8(text));
   }
 }
 
@@ -81,14 +72,14 @@ void pngRoundTripsOpaqueWhateverTheFourthByte() {
   // GDI leaves the fourth byte at 0: read as alpha, this picture would be transparent.
   const CapturedBitmap bitmap{3, 2, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00336699, 0x7F000000, 0xFFFFFFFF}};
   const auto png = WicPngEncoder().encodeOpaque(bitmap);
-  BRIDGE_CHECK(png.has_value());
+  CHECK(png.has_value());
   if (!png) return;
   UINT width = 0;
   UINT height = 0;
   const auto pixels = DecodePng(*png, width, height);
-  BRIDGE_CHECK(width == 3 && height == 2 && pixels.size() == 6);
+  CHECK(width == 3 && height == 2 && pixels.size() == 6);
   for (std::size_t i = 0; i < pixels.size() && i < bitmap.pixels.size(); ++i) {
-    BRIDGE_CHECK(pixels[i] == (bitmap.pixels[i] | 0xFF000000U));
+    CHECK(pixels[i] == (bitmap.pixels[i] | 0xFF000000U));
   }
 }
 
@@ -120,7 +111,7 @@ void childWindowIsListedCapturedAndNotScanned(const wchar_t* program) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child{};
-  BRIDGE_CHECK(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+  CHECK(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
   if (child.hProcess == nullptr) return;
 
   const auto platform = makeBridgePlatform();
@@ -131,23 +122,23 @@ void childWindowIsListedCapturedAndNotScanned(const wchar_t* program) {
     target = FindTarget(windows);
     if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  BRIDGE_CHECK(target.has_value());
+  CHECK(target.has_value());
   if (target) {
-    BRIDGE_CHECK(target->processName == u"brivel_host_win_tests.exe");
-    BRIDGE_CHECK(!target->accessible);
+    CHECK(target->processName == u"brivel_host_win_tests.exe");
+    CHECK(!target->accessible);
 
     const PreviewResult preview = RunPreviewCapture(*platform, target->handle);
-    BRIDGE_CHECK(preview.error.empty());
+    CHECK(preview.error.empty());
     const auto client = windows.clientSize(target->handle);
-    BRIDGE_CHECK(client && preview.width == client->width && preview.height == client->height);
+    CHECK(client && preview.width == client->width && preview.height == client->height);
     UINT width = 0;
     UINT height = 0;
     const auto pixels = DecodePng(preview.png, width, height);
-    BRIDGE_CHECK(static_cast<int>(width) == preview.width && static_cast<int>(height) == preview.height);
+    CHECK(static_cast<int>(width) == preview.width && static_cast<int>(height) == preview.height);
     if (!pixels.empty()) {
       const std::uint32_t centre = pixels[static_cast<std::size_t>(height / 2) * width + width / 2];
       if (centre != 0xFF3366CCU) std::fprintf(stderr, "target centre: %08x (%ux%u)\n", centre, width, height);
-      BRIDGE_CHECK(centre == 0xFF3366CCU);
+      CHECK(centre == 0xFF3366CCU);
     }
 
     // Without a UI Automation client (wine 8 has none) the list is empty and the scan says why.
@@ -156,11 +147,11 @@ void childWindowIsListedCapturedAndNotScanned(const wchar_t* program) {
     const auto listed = ListWindowTargets(*platform);
     const ScanResult scan = RunInventoryScan(*platform, target->handle, 1);
     if (!automation) {
-      BRIDGE_CHECK(listed.empty());
-      BRIDGE_CHECK(scan.error == kAutomationUnavailableText);
+      CHECK(listed.empty());
+      CHECK(scan.error == kAutomationUnavailableText);
     } else {
-      BRIDGE_CHECK(!listed.empty());
-      BRIDGE_CHECK(!scan.error.empty());
+      CHECK(!listed.empty());
+      CHECK(!scan.error.empty());
     }
     PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(target->handle)), WM_CLOSE, 0, 0);
   }
@@ -192,13 +183,12 @@ int RunTargetWindow() {
   return 0;
 }
 
-int RunInventoryBridgeChecks(const wchar_t* program) {
+void RunInventoryBridgeChecks(const wchar_t* program) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   utf8AgreesWithTheSystemConverter();
   pngRoundTripsOpaqueWhateverTheFourthByte();
   childWindowIsListedCapturedAndNotScanned(program);
   CoUninitialize();
-  return failures;
 }
 
 }  // namespace brivel

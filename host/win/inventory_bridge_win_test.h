@@ -3,8 +3,8 @@
 
 namespace brivel {
 
-// The failed checks. `program` is this test program, started again as the target window.
-int RunInventoryBridgeChecks(const wchar_t* program);
+// `program` is this test program, started again as the target window.
+void RunInventoryBridgeChecks(const wchar_t* program);
 
 // brivel_host_win_tests.exe --target-window: a window of a known colour and title, until closed.
 int RunTargetWindow();

@@ -176,6 +176,14 @@ struct FakeBridge {
   FakeBridge& operator=(const FakeBridge&) = delete;
 };
 
+// A job run on a desktop that `arrange` changed first, and the error it must answer.
+struct JobErrorCase {
+  const char* name;
+  std::function<void(FakeBridge&)> arrange;
+  WindowHandle window;
+  const char16_t* error;
+};
+
 std::string Utf8(const Text& text);
 
 }  // namespace brivel::test

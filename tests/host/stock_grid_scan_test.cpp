@@ -74,13 +74,7 @@ std::vector<std::string> Warnings(const std::vector<Text>& warnings) {
 
 TEST_F(ScanFixture, ErrorsEndTheScanBeforeAnyPage) {
   show(Grid({PageOfTwo(1)}, pager));
-  struct Case {
-    const char* name;
-    std::function<void(FakeBridge&)> arrange;
-    WindowHandle window;
-    const char16_t* error;
-  };
-  const Case cases[] = {
+  const test::JobErrorCase cases[] = {
       {"handle 0", [](FakeBridge&) {}, 0, kInvalidWindowText},
       {"closed window", [](FakeBridge& b) { b.desktop->close(kWindow); }, kWindow, kWindowUnavailableText},
       {"hidden window", [](FakeBridge& b) { b.desktop->window(kWindow).visible = false; }, kWindow, kWindowUnavailableText},
@@ -90,7 +84,7 @@ TEST_F(ScanFixture, ErrorsEndTheScanBeforeAnyPage) {
        [](FakeBridge& b) { b.automation->roots[kWindow] = Node(kPane, u"empty", ScreenRect{0, 0, 10, 10}); }, kWindow,
        kGridNotTextText},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     FakeBridge fresh;
     fresh.desktop->add(kWindow, {});
     fresh.automation->roots = bridge.automation->roots;

@@ -220,13 +220,7 @@ TEST_F(FramesFixture, FailuresOnTheWayAreWarnedOrEndTheRunWithWhatWasTaken) {
 }
 
 TEST_F(FramesFixture, RunWithoutAnyPictureEndsWithAnError) {
-  struct Case {
-    const char* name;
-    std::function<void(FakeBridge&)> arrange;
-    WindowHandle window;
-    const char16_t* error;
-  };
-  const Case cases[] = {
+  const test::JobErrorCase cases[] = {
       {"handle 0", [](FakeBridge&) {}, 0, kInvalidWindowText},
       {"closed window", [](FakeBridge& b) { b.desktop->close(kTarget); }, kTarget, kWindowUnavailableText},
       {"hidden window", [](FakeBridge& b) { b.desktop->window(kTarget).visible = false; }, kTarget, kWindowUnavailableText},
@@ -235,7 +229,7 @@ TEST_F(FramesFixture, RunWithoutAnyPictureEndsWithAnError) {
        kCaptureRefusedText},
       {"no page encoded", [](FakeBridge& b) { b.png->failingColour = 0x808080; }, kTarget, kNoPictureText},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     FakeBridge fresh;
     fresh.desktop->add(kTarget, {});
     c.arrange(fresh);
