@@ -19,8 +19,11 @@ void HostMessenger::send(const char* channel, const std::uint8_t* data, std::siz
                          void* replyContext) {
   std::string name = channel != nullptr ? channel : "";
   ChannelBytes message = data != nullptr ? ChannelBytes(data, data + size) : ChannelBytes();
-  ReplySink sink = [reply, replyContext](ChannelBytes answer) {
+  ReplySink sink = [gate = gate_, reply, replyContext](ChannelBytes answer) {
     if (reply == nullptr) return;
+    // Held while posting, so close() cannot finish (and the application go) in between.
+    const std::lock_guard lock(gate->mutex);
+    if (!gate->open) return;
     onUiThread([reply, replyContext, answer = std::move(answer)] { reply(replyContext, answer.data(), answer.size()); });
   };
   if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -30,6 +33,11 @@ void HostMessenger::send(const char* channel, const std::uint8_t* data, std::siz
   onUiThread([this, name = std::move(name), message = std::move(message), sink = std::move(sink)]() mutable {
     channels_.dispatch(name, message, std::move(sink));
   });
+}
+
+void HostMessenger::close() {
+  const std::lock_guard lock(gate_->mutex);
+  gate_->open = false;
 }
 
 void HostMessenger::sendMessage(void* messenger, const char* channel, const std::uint8_t* data, std::size_t size,

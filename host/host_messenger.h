@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "channel/host_api.h"
 #include "channel/messenger.h"
@@ -13,7 +15,16 @@ namespace brivel {
 
 class HostMessenger {
  public:
+  HostMessenger() = default;
+  ~HostMessenger() { close(); }
+  HostMessenger(const HostMessenger&) = delete;
+  HostMessenger& operator=(const HostMessenger&) = delete;
+
   Messenger& channels() { return channels_; }
+
+  // From now on answers are dropped: the application that waited for them is going away, while
+  // workers may still answer from their threads.
+  void close();
 
   // What BrivelHostApi::sendMessage does with this messenger as its host context.
   void send(const char* channel, const std::uint8_t* data, std::size_t size, BrivelReplyFn reply,
@@ -22,7 +33,13 @@ class HostMessenger {
                           BrivelReplyFn reply, void* replyContext);
 
  private:
+  struct ReplyGate {
+    std::mutex mutex;
+    bool open = true;
+  };
+
   Messenger channels_;
+  std::shared_ptr<ReplyGate> gate_ = std::make_shared<ReplyGate>();
 };
 
 }  // namespace brivel

@@ -16,6 +16,7 @@
 #include "host/host_constants.h"
 #include "host/host_messenger.h"
 #include "host/host_window.h"
+#include "host/inventory_bridge_channel.h"
 #include "host/notification_audio_channel.h"
 #include "host/single_instance.h"
 #include "host/title_bar_theme.h"
@@ -92,13 +93,15 @@ int runHost(int argc, char** argv) {
   messenger.channels().setHandler(kNotificationAudioChannel, [&sound, soundPath](const MethodCall& call, auto result) {
     HandleNotificationAudioCall(*sound, soundPath, call, std::move(result));
   });
-  // The inventory bridge's methods are not served by this build.
-  messenger.channels().setHandler(kInventoryBridgeChannel,
-                                  [](const MethodCall&, auto result) { result->notImplemented(); });
+  const auto bridge = makeBridgePlatform();
+  messenger.channels().setHandler(kInventoryBridgeChannel, [bridge](const MethodCall& call, auto result) {
+    HandleInventoryBridgeCall(bridge, call, std::move(result));
+  });
   QObject::connect(&window, &HostWindow::closing, &application, [&] {
     sound->stopAndClose();
     messenger.channels().setHandler(kNotificationAudioChannel, {});
     messenger.channels().setHandler(kInventoryBridgeChannel, {});
+    messenger.close();
     QCoreApplication::quit();
   });
 

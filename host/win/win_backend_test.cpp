@@ -8,21 +8,13 @@
 
 #include "channel/method_codec.h"
 #include "host/command_line.h"
+#include "host/win/inventory_bridge_win_test.h"
 #include "host/window_geometry.h"
 #include "host/win/mci_sound_player.h"
 #include "host/win/wide_text.h"
+#include "host/win/win_check.h"
 
 namespace {
-
-int failures = 0;
-
-#define CHECK(cond)                                                           \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
-      std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
 
 using namespace brivel;
 
@@ -111,11 +103,15 @@ void mciPlaysUnderTheAliasAndClosesAfterAFailedPlay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--target-window") return RunTargetWindow();
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  RunInventoryBridgeChecks(program);
   wideToUtf8KeepsValidTextAndEmptiesBrokenText();
   commandLineArgsDropTheProgramPath(argc, argv);
   windowFollowsTheMonitorDpiTruncated();
   codecRoundTripsAndRefusesTruncatedMessages();
   mciPlaysUnderTheAliasAndClosesAfterAFailedPlay();
-  std::printf("brivel_host_win_tests: %s\n", failures == 0 ? "all checks passed" : "FAILED");
-  return failures == 0 ? 0 : 1;
+  std::printf("brivel_host_win_tests: %s\n", winCheckFailures == 0 ? "all checks passed" : "FAILED");
+  return winCheckFailures == 0 ? 0 : 1;
 }

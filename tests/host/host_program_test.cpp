@@ -4,87 +4,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLockFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <memory>
-
+#include "tests/host/host_folder.h"
 #include "tests/support/task_runner.h"
 
 namespace brivel {
 namespace {
 
+using test::finish;
+using test::HostFolder;
+
 constexpr char kGuardName[] = "BrivelProviderPanel.6D1B6E0C-5A57-4C8E-9C57-9A1F0F6E2B41";
-
-// A program folder of its own, with its own runtime folder so copies in other tests never meet.
-class HostFolder {
- public:
-  explicit HostFolder(const char* library) {
-    const QString program = dir_.filePath(QStringLiteral("brivel_provider_panel"));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(BRIVEL_HOST_PROGRAM), program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("data")));
-    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("run")));
-    EXPECT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("share")));
-    QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (library != nullptr) {
-      EXPECT_TRUE(QFile::copy(QString::fromUtf8(library), dir_.filePath(QStringLiteral("data/libapp.so"))));
-    }
-  }
-
-  QString runtimeFolder() const { return dir_.filePath(QStringLiteral("run")); }
-  QString dataHome() const { return dir_.filePath(QStringLiteral("share")); }
-
-  std::unique_ptr<QProcess> start(const QByteArray& mode, const QStringList& args = {}) const {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-    env.insert(QStringLiteral("BRIVEL_TRACE_STARTUP"), QStringLiteral("1"));
-    env.insert(QStringLiteral("BRIVEL_PROBE_MODE"), QString::fromLatin1(mode));
-    env.remove(QStringLiteral("WEBVIEW2_USER_DATA_FOLDER"));
-    process->setProcessEnvironment(env);
-    process->start(dir_.filePath(QStringLiteral("brivel_provider_panel")), args);
-    EXPECT_TRUE(process->waitForStarted());
-    return process;
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
-struct Finished {
-  bool finished = false;
-  int exitCode = -1;
-  QString out;
-  QString err;
-
-  // The value of every "probe: key=value" line for `key`, in order.
-  QStringList probe(const QString& key) const {
-    QStringList values;
-    const QString prefix = QStringLiteral("probe: ") + key + QLatin1Char('=');
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-      if (line.startsWith(prefix)) values.append(line.mid(prefix.size()));
-    }
-    return values;
-  }
-};
-
-Finished finish(QProcess& process, int timeoutMs = 60000) {
-  Finished result;
-  result.finished = process.waitForFinished(timeoutMs);
-  if (!result.finished) {
-    process.kill();
-    process.waitForFinished();
-  }
-  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.out = QString::fromUtf8(process.readAllStandardOutput());
-  result.err = QString::fromUtf8(process.readAllStandardError());
-  return result;
-}
 
 TEST(HostProgram, WindowThatCouldNotBeOpenedEndsWithCodeOneAndAClosedWindowWithZero) {
   struct Case {
@@ -126,7 +57,7 @@ TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels)
   EXPECT_EQ(done.probe(QStringLiteral("notification")),
             QStringList{QStringLiteral("error:sound_unavailable:Custom notification sound could not be played.")});
   EXPECT_EQ(done.probe(QStringLiteral("notification-capitalised")), QStringList{QStringLiteral("not-implemented")});
-  EXPECT_EQ(done.probe(QStringLiteral("inventory")), QStringList{QStringLiteral("not-implemented")});
+  EXPECT_EQ(done.probe(QStringLiteral("inventory")), QStringList{QStringLiteral("success")});
   EXPECT_EQ(done.probe(QStringLiteral("unknown-channel")), QStringList{QStringLiteral("not-implemented")});
   EXPECT_TRUE(done.err.contains(QStringLiteral("Brivel notification sound failed: sound_unavailable"))) << done.err.toStdString();
 }

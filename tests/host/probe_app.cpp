@@ -3,7 +3,11 @@
 //   fail      the entry returns non-zero
 //   stay      shows the window and keeps running
 //   channels  (default) calls the host's channels, reports the answers and closes the window
+//   inventory calls the inventory bridge on the window titled BRIVEL_PROBE_TARGET_TITLE, reports
+//             the answers and closes the window
+#include <QColor>
 #include <QCoroTask>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +44,68 @@ QCoro::Task<void> exchange(const brivel::HostChannel* channel, QWidget* window) 
   QTimer::singleShot(200, window, &QWidget::close);
 }
 
+const brivel::ChannelValue& entry(const brivel::ChannelValue& map, const char* key) {
+  static const brivel::ChannelValue missing;
+  const auto* entries = map.getIf<brivel::ChannelMap>();
+  if (entries == nullptr) return missing;
+  const auto found = entries->find(brivel::ChannelValue(key));
+  return found == entries->end() ? missing : found->second;
+}
+
+QString text(const brivel::ChannelValue& value) {
+  const auto* utf8 = value.getIf<std::string>();
+  return utf8 != nullptr ? QString::fromStdString(*utf8) : QString();
+}
+
+// "WxH #rrggbb" of a PNG and its pixel at (5, 5); "undecodable" when it is none.
+QString picture(const brivel::ChannelValue& png) {
+  const auto* bytes = png.getIf<brivel::ChannelBytes>();
+  if (bytes == nullptr) return QStringLiteral("undecodable");
+  const QImage image = QImage::fromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+  if (image.isNull()) return QStringLiteral("undecodable");
+  return QStringLiteral("%1x%2 %3").arg(image.width()).arg(image.height()).arg(image.pixelColor(5, 5).name());
+}
+
+QCoro::Task<void> inventory(const brivel::HostChannel* channel, QWidget* window) {
+  const QString bridge = QString::fromLatin1(brivel::kInventoryBridgeChannel);
+  const QString title = qEnvironmentVariable("BRIVEL_PROBE_TARGET_TITLE");
+  const auto listed = co_await channel->invokeMethod(bridge, QStringLiteral("listTargets"));
+  std::int64_t handle = 0;
+  if (const auto* targets = listed.value().getIf<brivel::ChannelList>()) {
+    for (const auto& target : *targets) {
+      if (text(entry(target, "title")) != title) continue;
+      const auto* id = entry(target, "handle").getIf<std::int64_t>();
+      handle = id != nullptr ? *id : 0;
+      const auto* accessible = entry(target, "accessible").getIf<bool>();
+      say("target", QStringLiteral("%1|%2|%3").arg(title, text(entry(target, "processName")),
+                                                   accessible != nullptr && *accessible ? QStringLiteral("accessible")
+                                                                                        : QStringLiteral("closed")));
+    }
+  }
+  const brivel::ChannelMap byHandle{{"handle", handle}};
+  const auto preview = co_await channel->invokeMethod(bridge, QStringLiteral("captureWindowPreview"), byHandle);
+  const auto* width = entry(preview.value(), "width").getIf<std::int32_t>();
+  const auto* height = entry(preview.value(), "height").getIf<std::int32_t>();
+  say("preview", QStringLiteral("%1 (%2x%3)%4")
+                     .arg(picture(entry(preview.value(), "png")))
+                     .arg(width != nullptr ? *width : -1)
+                     .arg(height != nullptr ? *height : -1)
+                     .arg(text(entry(preview.value(), "error"))));
+  // The crop is the left half of the window, so its centre, where the wheel turns, lies inside it.
+  const brivel::ChannelMap region{{"handle", handle}, {"width", 0.5}};
+  const auto frames = co_await channel->invokeMethod(bridge, QStringLiteral("captureWindowFrames"), region);
+  const auto* pages = entry(frames.value(), "pagesScanned").getIf<std::int32_t>();
+  say("frames-pages", QString::number(pages != nullptr ? *pages : -1));
+  if (const auto* list = entry(frames.value(), "frames").getIf<brivel::ChannelList>()) {
+    for (const auto& png : *list) say("frame", picture(png));
+  }
+  say("frames-error", text(entry(frames.value(), "error")));
+  const brivel::ChannelMap scanArgs{{"handle", handle}, {"maxPages", std::int32_t{3}}};
+  const auto scan = co_await channel->invokeMethod(bridge, QStringLiteral("scanInventory"), scanArgs);
+  say("scan-error", text(entry(scan.value(), "error")));
+  window->close();
+}
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
@@ -55,6 +121,10 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   say("shown", window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
   if (mode == "stay") return 0;
   static const brivel::HostChannel channel(*api);
+  if (mode == "inventory") {
+    QTimer::singleShot(0, window, [window] { inventory(&channel, window); });
+    return 0;
+  }
   QTimer::singleShot(0, window, [window] { exchange(&channel, window); });
   return 0;
 }
