@@ -6,20 +6,25 @@
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
 #include "channel/host_api.h"
+#include "channel/startup_trace.h"
 
 extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   if (api == nullptr || api->abiVersion != BRIVEL_HOST_API_VERSION || api->contentWidget == nullptr) return 1;
   auto* content = static_cast<QWidget*>(api->contentWidget);
+  brivel::traceStartup("app-entry");
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
+  brivel::traceStartup("app-prepared");
   // Not awaited: the desktop notification set-up keeps its own failure.
   brivel::bootstrapNotifications();
+  brivel::traceStartup("notifications-bootstrapped");
 
   auto* root = new brivel::BrivelProviderApp(content);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root);
+  brivel::traceStartup("root-built");
   // Once the first frame is on screen: a stored session's notifications, a launching toast's page.
   QObject::connect(root, &brivel::BrivelProviderApp::firstFramePainted, root,
                    [] { brivel::resumeNotificationsAfterFirstFrame(); }, Qt::SingleShotConnection);
