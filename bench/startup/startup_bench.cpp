@@ -31,6 +31,7 @@ double sinceEpochMs(Clock::time_point t) { return std::chrono::duration<double, 
 
 struct Sample {
   double readyMs = -1;
+  double cpuMs = -1;  // user + system time of the process until it was ended at its milestone
   double peakMiB = -1;
   std::string firstPage;                              // the path of the first painted page, when traced
   std::vector<std::pair<std::string, double>> marks;  // milestone, ms after the start
@@ -105,6 +106,8 @@ Sample runOnce(const std::string& program, const std::string& milestone, int lim
   wait4(pid, &status, 0, &usage);
   close(err[0]);
   sample.peakMiB = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+  const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  sample.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   readMarks(seen, sinceEpochMs(start), sample);
   return sample;
 }
@@ -169,12 +172,13 @@ std::string origin(const std::string& json, const std::string& key) {
 }
 
 struct Series {
-  std::vector<double> ms, mib;
+  std::vector<double> ms, cpu, mib;
   std::vector<std::string> order;  // milestones in the order the first run wrote them
   std::map<std::string, std::vector<double>> marks;
 
   void add(const Sample& s) {
     ms.push_back(s.readyMs);
+    cpu.push_back(s.cpuMs);
     mib.push_back(s.peakMiB);
     for (const auto& [event, at] : s.marks) {
       if (!marks.count(event)) order.push_back(event);
@@ -250,13 +254,16 @@ int main(int argc, char** argv) {
     signIn.add(p);
   }
 
-  const double wm = median(window.ms), wr = median(window.mib);
-  const double sm = median(signIn.ms), sr = median(signIn.mib);
-  const double hm = median(hub.ms), hr = median(hub.mib);
-  std::printf("start-up, median of %d: minimal window %.1f ms, %.1f MiB\n", runs, wm, wr);
-  std::printf("  painted sign-in page: %.1f ms, ratio %.2f; peak memory %.1f MiB, ratio %.2f\n", sm, sm / wm, sr, sr / wr);
-  std::printf("  painted hub \"/profiles\" (stored session): %.1f ms, ratio %.2f; peak memory %.1f MiB, ratio %.2f\n", hm,
-              hm / wm, hr, hr / wr);
+  const double wm = median(window.ms), wc = median(window.cpu), wr = median(window.mib);
+  const double sm = median(signIn.ms), sc = median(signIn.cpu), sr = median(signIn.mib);
+  const double hm = median(hub.ms), hc = median(hub.cpu), hr = median(hub.mib);
+  // Processor time holds up better than wall time when other work shares the machine.
+  std::printf("start-up, median of %d: minimal window %.1f ms (processor %.1f ms), %.1f MiB\n", runs, wm, wc, wr);
+  std::printf("  painted sign-in page: %.1f ms, ratio %.2f (processor %.1f ms, ratio %.2f); peak memory %.1f MiB, ratio %.2f\n",
+              sm, sm / wm, sc, sc / wc, sr, sr / wr);
+  std::printf("  painted hub \"/profiles\" (stored session): %.1f ms, ratio %.2f (processor %.1f ms, ratio %.2f); peak memory %.1f MiB, "
+              "ratio %.2f\n",
+              hm, hm / wm, hc, hc / wc, hr, hr / wr);
   signIn.printMarks("sign-in page");
   hub.printMarks("hub");
   return 0;
