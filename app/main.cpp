@@ -16,15 +16,18 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
   brivel::traceStartup("app-prepared");
-  // Not awaited: the desktop notification set-up keeps its own failure.
-  brivel::bootstrapNotifications();
-  brivel::traceStartup("notifications-bootstrapped");
 
+  // The root view before the notification set-up: the secure store answers one request at a time,
+  // and the root's two reads (the theme, then the router's session read) are what the first page
+  // waits for, not the notifications' device key.
   auto* root = new brivel::BrivelProviderApp(content);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root);
   brivel::traceStartup("root-built");
+  // Not awaited: the desktop notification set-up keeps its own failure.
+  brivel::bootstrapNotifications();
+  brivel::traceStartup("notifications-bootstrapped");
   // Once the first frame is on screen: a stored session's notifications, a launching toast's page.
   QObject::connect(root, &brivel::BrivelProviderApp::firstFramePainted, root,
                    [] { brivel::resumeNotificationsAfterFirstFrame(); }, Qt::SingleShotConnection);
