@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,8 +10,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
@@ -22,6 +21,7 @@
 #include "app/core/router/router_view.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
+#include "channel/startup_trace.h"
 
 namespace brivel {
 
@@ -53,6 +53,7 @@ void prepareApplication() {
   }
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
+  traceStartup("fonts-loaded");
   font.setPixelSize(AppTextStyles::size13.pixelSize);
   QApplication::setFont(font);
 }
@@ -89,6 +90,27 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   buildPages();
+  if (startupTraceEnabled()) {
+    connect(&AppRouter::router(), &AppRouter::changed, this, &BrivelProviderApp::watchFirstPage);
+    watchFirstPage();
+  }
+}
+
+// The milestone names the page the user saw first, so a run can tell which one it was.
+void BrivelProviderApp::watchFirstPage() {
+  if (firstPageSeen_ || firstPage_ || !routerView_ || !routerView_->currentPage()) return;
+  firstPage_ = routerView_->currentPage();
+  firstPage_->installEventFilter(this);
+  traceStartup(("page-shown " + AppRouter::router().path().toStdString()).c_str());
+}
+
+bool BrivelProviderApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == firstPage_ && event->type() == QEvent::Paint && !firstPageSeen_) {
+    firstPageSeen_ = true;
+    firstPage_->removeEventFilter(this);
+    traceStartup(("page-painted " + AppRouter::router().path().toStdString()).c_str());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // Every page is built again on a flip between light and dark, so colours taken at build time
@@ -110,10 +132,7 @@ void BrivelProviderApp::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (firstFrameSeen_) return;
   firstFrameSeen_ = true;
-  if (qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") == 1) {
-    std::fprintf(stderr, "brivel-startup: first-frame\n");
-    std::fflush(stderr);
-  }
+  traceStartup("first-frame");
   // Let the paint finish before anyone reacts (the host shows the window, tools grab it).
   QTimer::singleShot(0, this, &BrivelProviderApp::firstFramePainted);
 }

@@ -25,11 +25,16 @@ class BrivelProviderApp : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildPages();
+  void watchFirstPage();
 
   bool firstFrameSeen_ = false;
+  // The first page the router shows, until it is painted (a start-up milestone).
+  QPointer<QWidget> firstPage_;
+  bool firstPageSeen_ = false;
   bool appliedLight_ = false;
   AppUpdateGate* updateGate_ = nullptr;
   RouterView* routerView_ = nullptr;

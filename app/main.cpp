@@ -6,20 +6,28 @@
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
 #include "channel/host_api.h"
+#include "channel/startup_trace.h"
 
 extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   if (api == nullptr || api->abiVersion != BRIVEL_HOST_API_VERSION || api->contentWidget == nullptr) return 1;
   auto* content = static_cast<QWidget*>(api->contentWidget);
+  brivel::traceStartup("app-entry");
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
-  // Not awaited: the desktop notification set-up keeps its own failure.
-  brivel::bootstrapNotifications();
+  brivel::traceStartup("app-prepared");
 
+  // The root view before the notification set-up: the secure store answers one request at a time,
+  // and the root's two reads (the theme, then the router's session read) are what the first page
+  // waits for, not the notifications' device key.
   auto* root = new brivel::BrivelProviderApp(content);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(root);
+  brivel::traceStartup("root-built");
+  // Not awaited: the desktop notification set-up keeps its own failure.
+  brivel::bootstrapNotifications();
+  brivel::traceStartup("notifications-bootstrapped");
   // Once the first frame is on screen: a stored session's notifications, a launching toast's page.
   QObject::connect(root, &brivel::BrivelProviderApp::firstFramePainted, root,
                    [] { brivel::resumeNotificationsAfterFirstFrame(); }, Qt::SingleShotConnection);

@@ -10,7 +10,40 @@ if(BRIVEL_SANITIZE)
   add_link_options(${BRIVEL_SANITIZER_FLAGS})
 endif()
 
+# The linker: mold (scripts/install-deps installs it) links the sanitised test programs several
+# times faster than the default bfd; lld is next best. BRIVEL_LINKER=default keeps the compiler's.
+set(BRIVEL_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld), mold, lld, gold or default")
+if(NOT BRIVEL_LINKER STREQUAL "default")
+  include(CheckLinkerFlag)
+  set(_brivel_linkers ${BRIVEL_LINKER})
+  if(BRIVEL_LINKER STREQUAL "auto")
+    set(_brivel_linkers mold lld)
+  endif()
+  foreach(_linker IN LISTS _brivel_linkers)
+    check_linker_flag(CXX "-fuse-ld=${_linker}" BRIVEL_LINKER_${_linker}_WORKS)
+    if(BRIVEL_LINKER_${_linker}_WORKS)
+      add_link_options("-fuse-ld=${_linker}")
+      message(STATUS "Linking with ${_linker}")
+      break()
+    endif()
+  endforeach()
+  if(NOT BRIVEL_LINKER STREQUAL "auto" AND NOT BRIVEL_LINKER_${BRIVEL_LINKER}_WORKS)
+    message(FATAL_ERROR "BRIVEL_LINKER=${BRIVEL_LINKER}: the compiler cannot link with it")
+  endif()
+endif()
+
 set(BRIVEL_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
+
+# Unity builds: each of our targets compiles its sources in batches of BRIVEL_UNITY_BATCH_SIZE
+# files, one translation unit per batch, which parses the shared headers once per batch instead
+# of once per file. Names in an anonymous namespace (and `static` functions) of one file are
+# seen by the other files of its batch, so two files of a target must not define the same such
+# name; when they do, give the helpers more telling names, or take a file out of the batches
+# (set_source_files_properties(f.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)) or a whole target
+# (brivel_library/brivel_test option NO_UNITY). -DBRIVEL_UNITY_BUILD=OFF builds every file on its
+# own, which also shows an include a file forgot.
+option(BRIVEL_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
+set(BRIVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Common settings of every target we write ourselves.
 function(brivel_target_defaults target)
@@ -21,28 +54,41 @@ function(brivel_target_defaults target)
   # target carries the same base set of Qt libraries as the header's own target.
   target_link_libraries(${target} PRIVATE ${BRIVEL_PCH_LIBS})
   target_precompile_headers(${target} REUSE_FROM brivel_pch)
+  # Only what is marked Q_DECL_EXPORT leaves a shared library (the entry of libapp.so): the loader
+  # then binds libapp.so without looking up thousands of symbols, and the linker writes less.
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(BRIVEL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_UNITY_BATCH_SIZE})
+  endif()
 endfunction()
 
-# brivel_library(<name> [APP] SOURCES ... [DEPS ...])
+# brivel_library(<name> [APP] [NO_UNITY] SOURCES ... [DEPS ...])
 # A static library. APP marks it as part of the application library `app`, which links every
-# such library (app/CMakeLists.txt), so a new area only adds its own folder.
+# such library (app/CMakeLists.txt), so a new area only adds its own folder. NO_UNITY compiles
+# every file of it on its own (see BRIVEL_UNITY_BUILD).
 function(brivel_library name)
-  cmake_parse_arguments(ARG "APP" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "APP;NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   brivel_target_defaults(${name})
+  if(ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   if(ARG_APP)
     set_property(GLOBAL APPEND PROPERTY BRIVEL_APP_LIBRARIES ${name})
   endif()
 endfunction()
 
-# brivel_test(<name> SOURCES ... DEPS ...)
+# brivel_test(<name> [NO_UNITY] SOURCES ... DEPS ...)
 # One GoogleTest program; its main defaults to the offscreen platform (tests/support).
 function(brivel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brivel_test_support ${ARG_DEPS})
   brivel_target_defaults(${name})
+  if(ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -6,12 +6,12 @@
 #include <QLibrary>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "channel/channel_names.h"
 #include "channel/host_api.h"
+#include "channel/startup_trace.h"
 #include "host/command_line.h"
 #include "host/host_constants.h"
 #include "host/host_messenger.h"
@@ -23,13 +23,6 @@
 
 namespace brivel {
 namespace {
-
-// Start-up milestones on standard error for tools and tests that start the real program.
-void trace(const char* event) {
-  if (qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") != 1) return;
-  std::fprintf(stderr, "brivel-startup: %s\n", event);
-  std::fflush(stderr);
-}
 
 // What the application library's callbacks reach through BrivelHostApi::hostContext.
 struct HostContext {
@@ -44,13 +37,14 @@ void sendMessage(void* context, const char* channel, const std::uint8_t* data, s
 
 void showWindow(void* context) {
   static_cast<HostContext*>(context)->window->showNormal();
-  trace("window-shown");
+  traceStartup("window-shown");
 }
 
 BrivelAppMainFn resolveAppEntry(const QString& dataFolder) {
   // "app" becomes libapp.so here (app.dll on Windows).
   QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
   auto entry = reinterpret_cast<BrivelAppMainFn>(library.resolve(BRIVEL_APP_MAIN_SYMBOL));
+  traceStartup("app-library-loaded");
   if (entry == nullptr) qWarning().noquote() << "Brivel host: application library unusable:" << library.errorString();
   // The library stays loaded for the rest of the process.
   return entry;
@@ -67,6 +61,7 @@ void ensureWebViewDataFolderVariable() {
 }
 
 int runHost(int argc, char** argv) {
+  traceStartup("host-main");
   const auto guard = makeSingleInstance();
   if (guard->start() == SingleInstance::Start::HandedOver) return 0;
   ensureWebViewDataFolderVariable();
@@ -74,6 +69,7 @@ int runHost(int argc, char** argv) {
   // The web engine of the map needs shared GL contexts, set before the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  traceStartup("host-application");
   const QString programFolder = QCoreApplication::applicationDirPath();
   const auto sound = makeNotificationSoundPlayer();
   const auto titleBar = makeTitleBarTheme();
@@ -84,8 +80,9 @@ int runHost(int argc, char** argv) {
   context.window = &window;
   window.setGeometry(hostWindowGeometry(window.screen()));
   titleBar->apply(static_cast<std::uintptr_t>(window.winId()));
+  traceStartup("host-window");
   guard->onRaiseRequested([&window] {
-    trace("raise-requested");
+    traceStartup("raise-requested");
     window.bringToFront();
   });
 

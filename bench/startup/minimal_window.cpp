@@ -4,9 +4,8 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "app/core/design/app_fonts.h"
+#include "channel/startup_trace.h"
 
 namespace {
 class TracedLabel : public QLabel {
@@ -16,10 +15,7 @@ class TracedLabel : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QLabel::paintEvent(event);
-    if (!seen_ && qEnvironmentVariableIntValue("BRIVEL_TRACE_STARTUP") == 1) {
-      std::fprintf(stderr, "brivel-startup: first-frame\n");
-      std::fflush(stderr);
-    }
+    if (!seen_) brivel::traceStartup("first-frame");
     seen_ = true;
   }
 
@@ -29,6 +25,7 @@ class TracedLabel : public QLabel {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brivel::traceStartup("main");
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QApplication::setFont(QFont(brivel::loadAppFonts(), 11));

@@ -20,6 +20,7 @@ PaintedText::PaintedText(AppTextStyle style, QWidget* parent)
 void PaintedText::setTextStyle(const AppTextStyle& style) {
   style_ = style;
   font_ = style.font();
+  advances_.clear();
   setFont(font_);
   textChanged();
 }
@@ -49,12 +50,19 @@ qreal wrapSlack(const QFont& font) { return 1 - std::min<qreal>(0, QFontMetricsF
 
 }  // namespace
 
+qreal PaintedText::advance(const QString& text) const {
+  if (const auto known = advances_.constFind(text); known != advances_.constEnd()) return *known;
+  // Texts that change all the time (counters, typed text) must not make it grow without bound.
+  if (advances_.size() >= 32) advances_.clear();
+  return advances_[text] = QFontMetricsF(font_).horizontalAdvance(text);
+}
+
 QRect PaintedText::textRect(const QString& text, int width) const {
   const QFontMetrics metrics(font_);
-  if (maxLines_ == 1) return {0, 0, int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text))), metrics.height()};
+  if (maxLines_ == 1) return {0, 0, int(std::ceil(advance(text))), metrics.height()};
   // One line that fits stays one line, as it is painted (integer metrics would wrap it).
-  const qreal advance = QFontMetricsF(font_).horizontalAdvance(text) + wrapSlack(font_);
-  if (!text.contains(QLatin1Char('\n')) && advance <= width) return {0, 0, int(std::ceil(advance)), metrics.height()};
+  const qreal wanted = advance(text) + wrapSlack(font_);
+  if (!text.contains(QLatin1Char('\n')) && wanted <= width) return {0, 0, int(std::ceil(wanted)), metrics.height()};
   QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), text);
   if (maxLines_ > 1) box.setHeight(std::min(box.height(), maxLines_ * metrics.lineSpacing()));
   return box;
@@ -63,12 +71,10 @@ QRect PaintedText::textRect(const QString& text, int width) const {
 QSize PaintedText::sizeHint() const {
   // Painting lays text out with fractional advances: rounding the width down would cut or wrap
   // a text that was given exactly the width it asked for.
-  const QFontMetricsF metrics(font_);
   const QString text = displayText();
   int widest = 0;
   const qreal slack = maxLines_ == 1 ? 0 : wrapSlack(font_);
-  for (const auto& line : text.split(QLatin1Char('\n')))
-    widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(line) + slack)));
+  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(advance(line) + slack)));
   return {widest, textRect(text, widest).height()};
 }
 

@@ -3,6 +3,7 @@
 // with an ellipsis; more wrap and are cut at that many lines.
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 #include "app/core/design/app_text_styles.h"
@@ -35,12 +36,15 @@ class PaintedText : public QWidget {
 
  private:
   int flags() const;
+  // Layouts ask for the size of the same text many times; shaping it is the expensive part.
+  qreal advance(const QString& text) const;
 
   AppTextStyle style_;
   QFont font_;
   Qt::Alignment alignment_ = Qt::AlignLeading | Qt::AlignVCenter;
   int maxLines_ = 0;
   QSize lastHint_;
+  mutable QHash<QString, qreal> advances_;  // of font_
 };
 
 }  // namespace brivel

@@ -10,7 +10,7 @@
 namespace brivel {
 namespace {
 
-Geolocation* gOverride = nullptr;
+Geolocation* gGeolocationOverride = nullptr;
 
 // Turns the source's two outcomes into one signal a coroutine can await.
 class PositionWait : public QObject {
@@ -49,12 +49,12 @@ const char* GeolocationError::what() const noexcept {
 }
 
 Geolocation& Geolocation::instance() {
-  if (gOverride) return *gOverride;
+  if (gGeolocationOverride) return *gGeolocationOverride;
   static QtGeolocation geolocation;
   return geolocation;
 }
 
-void Geolocation::setInstance(Geolocation* geolocation) { gOverride = geolocation; }
+void Geolocation::setInstance(Geolocation* geolocation) { gGeolocationOverride = geolocation; }
 
 QtGeolocation::QtGeolocation(SourceFactory factory) : factory_(std::move(factory)), owner_(std::make_unique<QObject>()) {
   if (!factory_) factory_ = [](QObject* parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };

@@ -44,15 +44,15 @@ class SystemProcessLauncher final : public ProcessLauncher {
   void quitApplication() override { QCoreApplication::exit(0); }
 };
 
-ProcessLauncher* overridden = nullptr;
+ProcessLauncher* overriddenLauncher = nullptr;
 
 }  // namespace
 
 ProcessLauncher& ProcessLauncher::instance() {
   static SystemProcessLauncher system;
-  return overridden ? *overridden : system;
+  return overriddenLauncher ? *overriddenLauncher : system;
 }
 
-void ProcessLauncher::setInstance(ProcessLauncher* launcher) { overridden = launcher; }
+void ProcessLauncher::setInstance(ProcessLauncher* launcher) { overriddenLauncher = launcher; }
 
 }  // namespace brivel

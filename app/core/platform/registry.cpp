@@ -226,7 +226,7 @@ class WindowsRegistry final : public Registry {
 };
 #endif
 
-Registry* overridden = nullptr;
+Registry* overriddenRegistry = nullptr;
 
 Registry& systemRegistry() {
 #ifdef Q_OS_WIN
@@ -239,8 +239,8 @@ Registry& systemRegistry() {
 
 }  // namespace
 
-Registry& Registry::instance() { return overridden ? *overridden : systemRegistry(); }
+Registry& Registry::instance() { return overriddenRegistry ? *overriddenRegistry : systemRegistry(); }
 
-void Registry::setInstance(Registry* registry) { overridden = registry; }
+void Registry::setInstance(Registry* registry) { overriddenRegistry = registry; }
 
 }  // namespace brivel

@@ -10,16 +10,16 @@ class DesktopUrlOpener final : public UrlOpener {
   bool openExternal(const QUrl& url) override { return url.isValid() && QDesktopServices::openUrl(url); }
 };
 
-UrlOpener* gOverride = nullptr;
+UrlOpener* gUrlOpenerOverride = nullptr;
 
 }  // namespace
 
 UrlOpener& UrlOpener::instance() {
-  if (gOverride) return *gOverride;
+  if (gUrlOpenerOverride) return *gUrlOpenerOverride;
   static DesktopUrlOpener opener;
   return opener;
 }
 
-void UrlOpener::setInstance(UrlOpener* opener) { gOverride = opener; }
+void UrlOpener::setInstance(UrlOpener* opener) { gUrlOpenerOverride = opener; }
 
 }  // namespace brivel

@@ -18,10 +18,14 @@ QString BrivelLogo::picturePath() const {
   return QString::fromLatin1(onDark_ || !ThemeController::isLight() ? kOnDarkPicture : kOnLightPicture);
 }
 
+// Each picture is decoded the first time it is shown: a dark window never needs the other one.
 const QImage& BrivelLogo::picture() const {
-  static const QImage onDark(QString::fromLatin1(kOnDarkPicture));
+  if (picturePath() == QLatin1String(kOnDarkPicture)) {
+    static const QImage onDark(QString::fromLatin1(kOnDarkPicture));
+    return onDark;
+  }
   static const QImage onLight(QString::fromLatin1(kOnLightPicture));
-  return picturePath() == QLatin1String(kOnDarkPicture) ? onDark : onLight;
+  return onLight;
 }
 
 QSize BrivelLogo::sizeHint() const {

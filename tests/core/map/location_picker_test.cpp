@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 using backend::FaultRule;
 using backend::Origin;
 
-const QString kReverse = QStringLiteral("/api/location/reverse");
-const QString kSearch = QStringLiteral("/api/location/search");
+const QString kReversePath = QStringLiteral("/api/location/reverse");
+const QString kSearchPath = QStringLiteral("/api/location/search");
 const BrivelMapPoint kAzadi(35.6997, 51.3380);
 const BrivelMapPoint kTajrish(35.8048, 51.4336);
 const QString kAzadiAddress = QStringLiteral("تهران، میدان آزادی، برج آزادی");
@@ -122,7 +122,7 @@ TEST_F(PickerTest, OneCharacterSendsNothingAndSixResultsShowFourRows) {
   typeText(box, QStringLiteral("م"));
   clock.advance(1s);
   waitUntil([] { return false; }, 50ms);
-  EXPECT_EQ(requests(kSearch), 0);
+  EXPECT_EQ(requests(kSearchPath), 0);
   EXPECT_TRUE(resultRows(picker).isEmpty());
 
   typeText(box, QStringLiteral("یدان"));
@@ -166,7 +166,7 @@ TEST_F(PickerTest, DraggingLooksNothingUpUntilTheMapRestsThenOnce350msLater) {
   for (double d : {0.02, 0.05, 0.08, 0.105}) surfaces.last()->report(QStringLiteral("move"), kAzadi.lat() + d, kAzadi.lng() + d, 15);
   clock.advance(1s);
   waitUntil([] { return false; }, 50ms);
-  EXPECT_EQ(requests(kReverse), 0);
+  EXPECT_EQ(requests(kReversePath), 0);
   EXPECT_NEAR(picker->position().lat(), kAzadi.lat() + 0.105, 1e-9);
   // Following the camera does not pull the map back.
   EXPECT_TRUE(surfaces.last()->commands(QStringLiteral("camera")).isEmpty());
@@ -175,9 +175,9 @@ TEST_F(PickerTest, DraggingLooksNothingUpUntilTheMapRestsThenOnce350msLater) {
   surfaces.last()->report(QStringLiteral("idle"), 0, 0, 15);
   clock.advance(349ms);
   waitUntil([] { return false; }, 30ms);
-  EXPECT_EQ(requests(kReverse), 0);
+  EXPECT_EQ(requests(kReversePath), 0);
   clock.advance(1ms);
-  ASSERT_TRUE(waitUntil([&] { return requests(kReverse) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return requests(kReversePath) == 1; }));
   EXPECT_EQ(backend().requestLog().last().queryValue(QStringLiteral("lat")).toDouble(), kAzadi.lat() + 0.105);
   EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("brivelPickerCoordinates"))->text(), QStringLiteral("35.80470, 51.44300"));
 }

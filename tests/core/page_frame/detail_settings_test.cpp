@@ -40,7 +40,7 @@ namespace {
 
 using test::WidgetTest;
 
-void settle() {
+void settleDetails() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
@@ -179,7 +179,7 @@ TEST_F(SettingsTest, FieldsGoTwoToALineFromSevenHundredPixels) {
     fields << f;
   }
   auto* box = show(new SettingsFields(fields), QSize(700, 200));
-  settle();
+  settleDetails();
   EXPECT_EQ(fields[0]->geometry(), QRect(358, 0, 342, 48));  // the start side is on the right
   EXPECT_EQ(fields[1]->geometry(), QRect(0, 0, 342, 48));
   EXPECT_EQ(fields[2]->geometry().top(), 48 + 16);
@@ -189,14 +189,14 @@ TEST_F(SettingsTest, FieldsGoTwoToALineFromSevenHundredPixels) {
 
 TEST_F(SettingsTest, SaveBarStacksBelowFiveHundredSixtyAndIsInertWhileBusy) {
   auto* bar = show(new SettingsSaveBar(false, [] {}, [] {}, QStringLiteral("ثبت تغییرات کلینیک")), QSize(560, 120));
-  settle();
+  settleDetails();
   EXPECT_TRUE(bar->isRow());
   // Save takes what the switch button, as wide as its content, leaves; it sits at the start side.
   EXPECT_EQ(bar->switchButton()->width(), bar->switchButton()->sizeHint().width());
   EXPECT_EQ(bar->saveButton()->width() + 12 + bar->switchButton()->width(), 560 - 32);
   EXPECT_GT(bar->saveButton()->x(), bar->switchButton()->x());
   bar->resize(559, 200);
-  settle();
+  settleDetails();
   EXPECT_FALSE(bar->isRow());
   EXPECT_GT(bar->switchButton()->y(), bar->saveButton()->y());
   EXPECT_EQ(bar->switchButton()->width(), bar->saveButton()->width());

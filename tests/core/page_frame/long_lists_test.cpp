@@ -43,7 +43,7 @@ QWidget* fixedCard(int height) {
   return card;
 }
 
-void settle() {
+void settleLists() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
@@ -85,7 +85,7 @@ TEST_F(LongListTest, AdaptiveListPairsItemsOnWidePagesAndShowsAHeaderAlone) {
                                          .padding = QMargins(20, 0, 20, 0),
                                          .header = new QLabel(QStringLiteral("سرتیتر"))}),
                     QSize(660, 600));
-  settle();
+  settleLists();
   EXPECT_TRUE(list->isWide());
   EXPECT_EQ(list->itemRowCount(), 3);
   QWidget* last = list->itemView(4);
@@ -96,13 +96,13 @@ TEST_F(LongListTest, AdaptiveListPairsItemsOnWidePagesAndShowsAHeaderAlone) {
   EXPECT_GT(list->itemView(0)->mapTo(list, QPoint()).x(), list->itemView(1)->mapTo(list, QPoint()).x());
 
   list->resize(659, 600);
-  settle();
+  settleLists();
   EXPECT_FALSE(list->isWide());
   EXPECT_EQ(list->itemRowCount(), 5);
   EXPECT_EQ(list->itemView(4)->width(), 619);
 
   list->setItemCount(0);
-  settle();
+  settleLists();
   EXPECT_EQ(list->itemRowCount(), 0);
   EXPECT_EQ(list->rowViewCount(), 0);
   EXPECT_TRUE(list->header()->isVisible());
@@ -115,7 +115,7 @@ TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
                                          .padding = QMargins(20, 16, 20, 24),
                                          .header = new QLabel(QStringLiteral("سفارش‌ها"))}),
                     QSize(400, 800));
-  settle();
+  settleLists();
   const int onScreen = list->rowViewCount();
   EXPECT_GT(onScreen, 5);
   EXPECT_LT(onScreen, 30);
@@ -123,9 +123,9 @@ TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
   QScrollBar* bar = list->verticalScrollBar();
   for (int step = 0; step < 200; ++step) bar->setValue(bar->value() + 700);
   bar->setValue(bar->maximum());
-  settle();
+  settleLists();
   bar->setValue(bar->maximum());
-  settle();
+  settleLists();
   EXPECT_LT(list->rowViewCount(), 40);
   EXPECT_LT(built, 60) << "views are reused as rows leave the screen";
   auto* lastCard = static_cast<ItemCard*>(list->itemView(49999));
@@ -159,7 +159,7 @@ TEST_F(LongListTest, LazyCardGridInAPageBuildsOnlyWhatIsOnScreen) {
   auto* grid = new AppCardGrid(20000, [&](QWidget* r, int i) { return buildCard(r, i, &built); });
   window_.resize(920, 720);
   auto* page = show(new AppPage({new QLabel(QStringLiteral("کارت‌ها")), grid}), QSize(900, 700));
-  settle();
+  settleLists();
   EXPECT_TRUE(grid->isWide());
   EXPECT_LT(grid->cardViewCount(), 60);
   ASSERT_NE(grid->cardView(0), nullptr);
@@ -169,7 +169,7 @@ TEST_F(LongListTest, LazyCardGridInAPageBuildsOnlyWhatIsOnScreen) {
   QScrollBar* bar = page->scrollArea()->verticalScrollBar();
   for (int i = 0; i < 5 && bar->value() < bar->maximum(); ++i) {
     bar->setValue(bar->maximum());
-    settle();
+    settleLists();
   }
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_LT(grid->cardViewCount(), 80);

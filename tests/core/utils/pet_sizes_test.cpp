@@ -17,7 +17,7 @@ QStringList list(std::initializer_list<const char*> items) {
   return out;
 }
 
-QJsonObject object(const char* json) {
+QJsonObject petSizesJson(const char* json) {
   return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
@@ -100,10 +100,10 @@ TEST(PetSizes, LabelsNameTheSizesOrTheEntriesToMend) {
 }
 
 TEST(PetSizes, RequestBodyHoldsTheCodesAndTheJoinedTextOrNull) {
-  EXPECT_EQ(petSizesBody(QString()), object(R"({"petSizes": [], "petSize": null})"));
-  EXPECT_EQ(petSizesBody(QStringLiteral(u"همه")), object(R"({"petSizes": [], "petSize": null})"));
+  EXPECT_EQ(petSizesBody(QString()), petSizesJson(R"({"petSizes": [], "petSize": null})"));
+  EXPECT_EQ(petSizesBody(QStringLiteral(u"همه")), petSizesJson(R"({"petSizes": [], "petSize": null})"));
   EXPECT_EQ(petSizesBody(QStringLiteral("m, s")),
-            object(R"({"petSizes": ["S", "M"], "petSize": "S,M"})"));
+            petSizesJson(R"({"petSizes": ["S", "M"], "petSize": "S,M"})"));
   EXPECT_THROW(petSizesBody(QStringLiteral("S,foo")), StateError);
 }
 
@@ -121,21 +121,21 @@ TEST(PetSizes, PackagesReadTheirListFirstAndAcceptOnlyTheirSizes) {
       {"{}", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(petSizesFromJson(object(c.json)), QString::fromUtf8(c.sizes)) << c.json;
+    EXPECT_EQ(petSizesFromJson(petSizesJson(c.json)), QString::fromUtf8(c.sizes)) << c.json;
   }
 
-  const QJsonObject smallAndMedium = object(R"({"petSize": "S,M"})");
+  const QJsonObject smallAndMedium = petSizesJson(R"({"petSize": "S,M"})");
   EXPECT_TRUE(packageAcceptsPetSizes(smallAndMedium, list({"s"})));
   EXPECT_TRUE(packageAcceptsPetSizes(smallAndMedium, list({"small", "M"})));
   EXPECT_FALSE(packageAcceptsPetSizes(smallAndMedium, list({"S", "L"})));
   EXPECT_FALSE(packageAcceptsPetSizes(smallAndMedium, {}));
   EXPECT_FALSE(packageAcceptsPetSizes(smallAndMedium, list({""})));
 
-  const QJsonObject everySize = object("{}");
+  const QJsonObject everySize = petSizesJson("{}");
   EXPECT_TRUE(packageAcceptsPetSizes(everySize, {}));
   EXPECT_TRUE(packageAcceptsPetSizes(everySize, list({"XL", "weird"})));
 
-  EXPECT_FALSE(packageAcceptsPetSizes(object(R"({"petSize": "S,foo"})"), list({"S"})));
+  EXPECT_FALSE(packageAcceptsPetSizes(petSizesJson(R"({"petSize": "S,foo"})"), list({"S"})));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 
 using backend::FaultRule;
 
-const QString kSeller = QStringLiteral("09120000001");
+const QString kSellerMobile = QStringLiteral("09120000001");
 
 class LoginPageTest : public AuthBackendTest {
  protected:
@@ -88,7 +88,7 @@ class LoginPageTest : public AuthBackendTest {
                            << " log " << backend().requestLog().size();
     return ok;
   }
-  void toMobileAndPassword(const QString& mobile = kSeller) {
+  void toMobileAndPassword(const QString& mobile = kSellerMobile) {
     typeText(find<AppTextField>("mobile-field")->lineEdit(), mobile);
     enter("mobile-field");
     ASSERT_TRUE(waitForStep(QStringLiteral("password")));
@@ -115,10 +115,10 @@ TEST_F(LoginPageTest, PasswordSignInTypedKeyByKeyLandsOnTheProfiles) {
   EXPECT_EQ(page_->stepKey(), QStringLiteral("mobile"));
   // Persian digits become Latin as they are typed.
   typeText(find<AppTextField>("mobile-field")->lineEdit(), QStringLiteral("۰۹۱۲۰۰۰۰۰۰۱"));
-  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSellerMobile);
   press("mobile-submit");
   ASSERT_TRUE(waitForStep(QStringLiteral("password")));
-  EXPECT_EQ(find<AppText>("mobile-chip-number")->text(), kSeller);
+  EXPECT_EQ(find<AppText>("mobile-chip-number")->text(), kSellerMobile);
 
   typeText(find<AppTextField>("password-field")->lineEdit(), QStringLiteral("brivel1234"));
   enter("password-field");
@@ -138,7 +138,7 @@ TEST_F(LoginPageTest, CodeSignInSubmitsOnTheLastDigit) {
   EXPECT_EQ(input->length(), 4);
   EXPECT_TRUE(input->editor()->hasFocus());
   EXPECT_EQ(input->activeIndex(), 0);
-  const QString code = sentCode(kSeller);
+  const QString code = sentCode(kSellerMobile);
   typeText(input->editor(), toPersianDigits(code.left(2)));
   EXPECT_EQ(input->box(1)->character(), code.mid(1, 1));
   EXPECT_EQ(input->activeIndex(), 2);
@@ -183,7 +183,7 @@ TEST_F(LoginPageTest, WhileBusyEnterDoesNothingButTheNumberCanStillBeChanged) {
 
   press("change-number");
   ASSERT_TRUE(waitForStep(QStringLiteral("mobile")));
-  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSellerMobile);
   enter("mobile-field");
   ASSERT_TRUE(waitForStep(QStringLiteral("password")));
   EXPECT_EQ(find<AppTextField>("password-field")->text(), QStringLiteral("kept-text"));
@@ -267,14 +267,14 @@ TEST_F(LoginPageTest, AStepChangeFadesAndSlidesInOver260Milliseconds) {
 }
 
 TEST_F(LoginPageTest, LockedNumberShowsTheNoticeAndBackReturnsToTheNumber) {
-  for (int i = 0; i < 5; ++i) sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSeller}, {"password", "bad"}});
-  typeText(find<AppTextField>("mobile-field")->lineEdit(), kSeller);
+  for (int i = 0; i < 5; ++i) sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSellerMobile}, {"password", "bad"}});
+  typeText(find<AppTextField>("mobile-field")->lineEdit(), kSellerMobile);
   enter("mobile-field");
   ASSERT_TRUE(waitForStep(QStringLiteral("locked")));
   EXPECT_EQ(page_->step()->findChild<AppHint*>()->text(), QStringLiteral("حساب کاربری شما مسدود شده است."));
   press("locked-back");
   ASSERT_TRUE(waitForStep(QStringLiteral("mobile")));
-  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSeller);
+  EXPECT_EQ(find<AppTextField>("mobile-field")->text(), kSellerMobile);
 }
 
 TEST_F(LoginPageTest, ForgottenPasswordRunsItsThreePhasesAndSignsIn) {
@@ -298,7 +298,7 @@ TEST_F(LoginPageTest, ForgottenPasswordRunsItsThreePhasesAndSignsIn) {
   EXPECT_EQ(backend().requestLog().size(), 0);
 
   // At most eight digits, Persian ones made Latin.
-  const QString code = sentCode(kSeller);
+  const QString code = sentCode(kSellerMobile);
   typeText(find<AppTextField>("forgot-code")->lineEdit(), toPersianDigits(code) + QStringLiteral("99999"));
   EXPECT_EQ(find<AppTextField>("forgot-code")->text().size(), 8);
   find<AppTextField>("forgot-code")->setText(QString());
@@ -334,7 +334,7 @@ TEST_F(LoginPageTest, ForgottenPasswordRunsItsThreePhasesAndSignsIn) {
   ASSERT_TRUE(waitUntil([&] { return !navigated_.isEmpty(); }));
   EXPECT_EQ(navigated_, QStringList{QStringLiteral("/profiles")});
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("رمز عبور تغییر کرد.")));
-  EXPECT_EQ(sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSeller}, {"password", "tazeh1234"}}).status, 200);
+  EXPECT_EQ(sendJson("POST", api(QStringLiteral("/api/Account/signin")), QJsonObject{{"mobile", kSellerMobile}, {"password", "tazeh1234"}}).status, 200);
 }
 
 TEST_F(LoginPageTest, LeavingRecoveryReturnsToThePasswordStepAndDiscardsItsState) {

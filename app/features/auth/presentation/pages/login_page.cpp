@@ -48,7 +48,13 @@ class LoginBrandPanel final : public QWidget {
     setObjectName(QStringLiteral("brand-panel"));
     // Paints every pixel of its rounded shape: the sign-in backdrop's frames leave it alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The backdrops first, so the texts are made inside their final parents (see LoginPage).
     auto* content = new QWidget;
+    auto* aurora = new AppAnimatedBackground(AppMotionBackgroundKind::aurora, {kPanelBlue, kPanelOrange, kPanelViolet}, content);
+    galaxy_ = new AppAnimatedBackground(AppMotionBackgroundKind::galaxy, {kPanelBlue, kPanelOrange}, aurora, this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(1, 1, 1, 1);
+    fill->addWidget(galaxy_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(48, 48, 48, 48);
     column->setSpacing(0);
@@ -77,12 +83,6 @@ class LoginBrandPanel final : public QWidget {
     row->addStretch(1);
     column->addLayout(row);
     column->addStretch(1);
-
-    auto* aurora = new AppAnimatedBackground(AppMotionBackgroundKind::aurora, {kPanelBlue, kPanelOrange, kPanelViolet}, content);
-    galaxy_ = new AppAnimatedBackground(AppMotionBackgroundKind::galaxy, {kPanelBlue, kPanelOrange}, aurora, this);
-    auto* fill = new QVBoxLayout(this);
-    fill->setContentsMargins(1, 1, 1, 1);
-    fill->addWidget(galaxy_);
   }
 
  protected:
@@ -162,19 +162,26 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
     if (step_ && step_->graphicsEffect() == stepEffect_) step_->setGraphicsEffect(nullptr);
   });
 
-  // Form side: scrollable, the column centred.
+  // Built from the top down: a filled widget tree moved under a new parent is styled again
+  // widget by widget (the application's style sheet), which made up most of the page's cost.
   auto* content = new QWidget;
+  auto* backdrop = new AppAnimatedBackground(AppMotionBackgroundKind::mesh, {AppColors::brand, AppColors::orange}, content, this);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(backdrop);
   auto* halves = new QHBoxLayout(content);
   halves->setContentsMargins(0, 0, 0, 0);
   halves->setSpacing(0);
 
-  scroll_ = new QScrollArea;
+  // Form side: scrollable, the column centred.
+  scroll_ = new QScrollArea(content);
   scroll_->setObjectName(QStringLiteral("login-scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* centre = new QWidget;
+  scroll_->setWidget(centre);
   auto* vertical = new QVBoxLayout(centre);
   vertical->setContentsMargins(0, 0, 0, 0);
   vertical->addStretch(1);
@@ -194,19 +201,13 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
   horizontal->addStretch(1);
   vertical->addLayout(horizontal);
   vertical->addStretch(1);
-  scroll_->setWidget(centre);
   halves->addWidget(scroll_, 1);
 
-  brandSide_ = new QWidget;
+  brandSide_ = new QWidget(content);
   auto* brandLayout = new QVBoxLayout(brandSide_);
   brandLayout->setContentsMargins(16, 16, 16, 16);
   brandLayout->addWidget(new LoginBrandPanel(brandSide_));
   halves->addWidget(brandSide_, 1);
-
-  auto* backdrop = new AppAnimatedBackground(AppMotionBackgroundKind::mesh, {AppColors::brand, AppColors::orange}, content, this);
-  auto* fill = new QVBoxLayout(this);
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(backdrop);
 
   applyWidth();
   redraw();

@@ -13,16 +13,9 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/input_formatters.h"
+#include "app/core/widgets/widget_support.h"
 
 namespace brivel {
-namespace {
-
-QColor blend(const QColor& from, const QColor& to, qreal t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
-}  // namespace
 
 OtpBox::OtpBox(QWidget* parent) : QWidget(parent), blend_(new MotionAnimation(OtpInput::kActiveChangeMs, this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
