@@ -1,69 +1,14 @@
 #include "backend/http/http_server.h"
 
+#include "backend/http/http_request_reader.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <optional>
-
 namespace brivel::backend {
 namespace {
-
-struct ParsedHead {
-  QByteArray method;
-  QByteArray target;
-  QByteArray version;
-  HttpHeaders headers;
-};
-
-std::optional<ParsedHead> parseHead(const QByteArray& head) {
-  const QList<QByteArray> lines = head.split('\n');
-  if (lines.isEmpty()) return std::nullopt;
-  const QList<QByteArray> start = lines.first().trimmed().split(' ');
-  if (start.size() != 3 || start[0].isEmpty() || start[1].isEmpty() || !start[2].startsWith("HTTP/1.")) {
-    return std::nullopt;
-  }
-  ParsedHead parsed{start[0].toUpper(), start[1], start[2], {}};
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    if (line.isEmpty()) continue;
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return std::nullopt;
-    parsed.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-  }
-  return parsed;
-}
-
-// Decodes a complete chunked body from the start of `raw`; nullopt while it is incomplete.
-// `consumed` receives the bytes the body took, `malformed` is set on a broken chunk header.
-std::optional<QByteArray> decodeChunked(const QByteArray& raw, qsizetype* consumed, bool* malformed) {
-  QByteArray out;
-  qsizetype pos = 0;
-  for (;;) {
-    const qsizetype eol = raw.indexOf("\r\n", pos);
-    if (eol < 0) return std::nullopt;
-    QByteArray sizeText = raw.mid(pos, eol - pos);
-    if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
-    bool ok = false;
-    const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-    if (!ok || size < 0 || out.size() + size > HttpServer::kMaxBodyBytes) {
-      *malformed = true;
-      return std::nullopt;
-    }
-    pos = eol + 2;
-    if (size == 0) {
-      // Optional trailers, then an empty line.
-      const qsizetype end = raw.indexOf("\r\n", pos) == pos ? pos : raw.indexOf("\r\n\r\n", pos);
-      if (end < 0) return std::nullopt;
-      *consumed = end + (end == pos ? 2 : 4);
-      return out;
-    }
-    if (raw.size() < pos + size + 2) return std::nullopt;
-    out.append(raw.constData() + pos, size);
-    pos += size + 2;
-  }
-}
 
 // One client connection: reads requests one at a time and answers them in order.
 class Connection : public QObject {
@@ -77,106 +22,32 @@ class Connection : public QObject {
   }
 
  private:
-  enum class Phase { Head, Body, Chunked, Busy };
-
+  // Everything that arrives is buffered in the reader, also while an answer is pending; the
+  // next request is read only after that answer went out.
   void process() {
-    while (phase_ != Phase::Busy && socket_->state() == QAbstractSocket::ConnectedState) {
-      if (phase_ == Phase::Head && !readHead()) return;
-      if (phase_ == Phase::Body && !readBody()) return;
-      if (phase_ == Phase::Chunked && !readChunked()) return;
-    }
-  }
-
-  // The head is peeked, not read, until it is complete, so the socket still holds every byte of
-  // a request this parser does not take over (e.g. a protocol upgrade handed to another server).
-  bool readHead() {
-    const QByteArray available = socket_->peek(kMaxHeadBytesPeek);
-    const qsizetype end = available.indexOf("\r\n\r\n");
-    if (end < 0) {
-      if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
-      return false;
-    }
-    const QByteArray head = socket_->read(end + 4).left(end);
-    const auto parsed = parseHead(head);
-    if (!parsed) {
-      answerAndClose(400);
-      return false;
-    }
-    request_ = HttpRequest{};
-    request_.method = parsed->method;
-    request_.headers = parsed->headers;
-    request_.peer = socket_->peerAddress();
-    setTarget(parsed->target);
-    const QByteArray connection = headerValue(parsed->headers, "Connection").toLower();
-    keepAlive_ = parsed->version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
-
-    const QByteArray encoding = headerValue(parsed->headers, "Transfer-Encoding").toLower();
-    const QByteArray lengthText = headerValue(parsed->headers, "Content-Length");
-    if (encoding.contains("chunked")) {
-      phase_ = Phase::Chunked;
-    } else if (!lengthText.isEmpty()) {
-      bool ok = false;
-      remaining_ = lengthText.toLongLong(&ok);
-      if (!ok || remaining_ < 0) {
-        answerAndClose(400);
-        return false;
+    reader_.append(socket_->readAll());
+    while (!busy_ && socket_->state() == QAbstractSocket::ConnectedState) {
+      switch (reader_.next()) {
+        case HttpRequestReader::Step::NeedMore:
+          return;
+        case HttpRequestReader::Step::Continue:
+          socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+          break;
+        case HttpRequestReader::Step::Request:
+          request_ = reader_.takeRequest();
+          request_.peer = socket_->peerAddress();
+          keepAlive_ = reader_.keepAlive();
+          dispatch();
+          break;
+        case HttpRequestReader::Step::Refused:
+          answerAndClose(reader_.refusal());
+          return;
       }
-      if (remaining_ > HttpServer::kMaxBodyBytes) {
-        answerAndClose(413);
-        return false;
-      }
-      phase_ = remaining_ > 0 ? Phase::Body : Phase::Head;
-    } else {
-      remaining_ = 0;
-      phase_ = Phase::Head;
     }
-    if (phase_ != Phase::Head && headerValue(parsed->headers, "Expect").toLower() == "100-continue") {
-      socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-    }
-    if (phase_ == Phase::Head) dispatch();
-    return true;
-  }
-
-  bool readBody() {
-    const QByteArray part = socket_->read(remaining_);
-    request_.body.append(part);
-    remaining_ -= part.size();
-    if (remaining_ > 0) return false;
-    dispatch();
-    return true;
-  }
-
-  bool readChunked() {
-    const QByteArray raw = socket_->peek(socket_->bytesAvailable());
-    qsizetype consumed = 0;
-    bool malformed = false;
-    auto body = decodeChunked(raw, &consumed, &malformed);
-    if (malformed) {
-      answerAndClose(400);
-      return false;
-    }
-    if (!body) return false;
-    socket_->read(consumed);
-    request_.body = std::move(*body);
-    dispatch();
-    return true;
-  }
-
-  void setTarget(const QByteArray& target) {
-    request_.target = target;
-    QByteArray pathAndQuery = target;
-    if (pathAndQuery.startsWith("http://") || pathAndQuery.startsWith("https://")) {
-      const QUrl url = QUrl::fromEncoded(pathAndQuery);
-      pathAndQuery = url.path(QUrl::FullyEncoded).toUtf8();
-      if (url.hasQuery()) pathAndQuery += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-    }
-    const qsizetype q = pathAndQuery.indexOf('?');
-    request_.path = QUrl::fromPercentEncoding(q < 0 ? pathAndQuery : pathAndQuery.left(q));
-    request_.query = QUrlQuery(q < 0 ? QString() : QString::fromUtf8(pathAndQuery.mid(q + 1)));
   }
 
   void dispatch() {
-    phase_ = Phase::Busy;
+    busy_ = true;
     HttpOutcome outcome = (*handler_)(request_);
     if (outcome.delayMs <= 0) {
       finish(std::move(outcome));
@@ -197,8 +68,8 @@ class Connection : public QObject {
       socket_->disconnectFromHost();
       return;
     }
-    phase_ = Phase::Head;
-    // Requests that arrived while this one was being answered wait in the socket.
+    busy_ = false;
+    // Requests that arrived while this one was being answered wait in the reader.
     QTimer::singleShot(0, this, &Connection::process);
   }
 
@@ -220,18 +91,16 @@ class Connection : public QObject {
 
   void answerAndClose(int status) {
     keepAlive_ = false;
-    phase_ = Phase::Busy;
+    busy_ = true;
     write(HttpResponse::empty(status));
     socket_->disconnectFromHost();
   }
 
-  static constexpr qint64 kMaxHeadBytesPeek = HttpServer::kMaxHeadBytes + 4;
-
   QTcpSocket* socket_;
   const HttpServer::Handler* handler_;
-  Phase phase_ = Phase::Head;
+  HttpRequestReader reader_;
+  bool busy_ = false;
   HttpRequest request_;
-  qint64 remaining_ = 0;
   bool keepAlive_ = true;
 };
 
