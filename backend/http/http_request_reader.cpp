@@ -44,7 +44,8 @@ std::optional<QByteArray> decodeChunked(const QByteArray& raw, qsizetype* consum
     if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
     bool ok = false;
     const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-    if (!ok || size < 0 || out.size() + size > HttpRequestReader::kMaxBodyBytes) {
+    // Compared as a difference: the sum of a huge size and the bytes so far overflows.
+    if (!ok || size < 0 || size > HttpRequestReader::kMaxBodyBytes - out.size()) {
       *malformed = true;
       return std::nullopt;
     }
