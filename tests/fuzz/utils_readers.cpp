@@ -10,6 +10,7 @@
 #include "app/core/utils/input_formatters.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/pet_sizes.h"
+#include "app/core/utils/state_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;
@@ -48,7 +49,11 @@ void readText(const QString& text) {
   (void)normalizeMobile(text);
   const QStringList sizes = parsePetSizes(text);
   if (validPetSizes(sizes)) (void)joinPetSizes(sizes);
-  (void)petSizesBody(text);
+  try {
+    (void)petSizesBody(text);
+  } catch (const StateError&) {
+    // An invalid set is refused; that is the reader's answer, not a fault.
+  }
   (void)petSizesLabel(text);
 }
 
