@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> answers = fuzz::records(data, size);
   qsizetype served = 0;
-  fuzz::ScriptedNetwork network([&](const QNetworkRequest&, const QByteArray&) {
+  static fuzz::ScriptedNetwork network;
+  network.setScript([&](const QNetworkRequest&, const QByteArray&) {
     return answers.isEmpty() ? fuzz::ScriptedAnswer{} : fuzz::answerFrom(answers.at(qMin(served++, answers.size() - 1)));
   });
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);

@@ -38,7 +38,10 @@ ScriptedAnswer answerFrom(const QByteArray& record);
 class ScriptedNetwork final : public QNetworkAccessManager {
  public:
   using Script = std::function<ScriptedAnswer(const QNetworkRequest& request, const QByteArray& verb)>;
-  explicit ScriptedNetwork(Script script) : script_(std::move(script)) {}
+  explicit ScriptedNetwork(Script script = {}) : script_(std::move(script)) {}
+  // One network serves every input of a target (making a manager per input costs more than the
+  // readers do); each input sets its own script.
+  void setScript(Script script) { script_ = std::move(script); }
 
  protected:
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)BrivelMapStyleValidator::validate(QString::fromUtf8(fuzz::bytesOf(data, size)));
 
   const QJsonObject reserve = QJsonDocument::fromJson(parts.value(0)).object();
-  fuzz::ScriptedNetwork network([&](const QNetworkRequest&, const QByteArray&) { return fuzz::answerFrom(parts.value(1)); });
+  static fuzz::ScriptedNetwork network;
+  network.setScript([&](const QNetworkRequest&, const QByteArray&) { return fuzz::answerFrom(parts.value(1)); });
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
   ReserveAddressLoader loader(client, QStringLiteral("/api/Reserve"));
   fuzz::finish([&]() -> QCoro::Task<> {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> pages = fuzz::records(data, size);
   qsizetype served = 0;
-  fuzz::ScriptedNetwork network([&](const QNetworkRequest&, const QByteArray&) {
+  static fuzz::ScriptedNetwork network;
+  network.setScript([&](const QNetworkRequest&, const QByteArray&) {
     return pages.isEmpty() ? fuzz::ScriptedAnswer{} : fuzz::answerFrom(pages.at(qMin(served++, pages.size() - 1)));
   });
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
