@@ -32,6 +32,20 @@ if(NOT BRIVEL_LINKER STREQUAL "default")
   endif()
 endif()
 
+# The fuzz preset (clang): every library carries the fuzzer's coverage counters and the
+# sanitizers; only the fuzz targets link libFuzzer's own main (brivel_fuzz_target).
+option(BRIVEL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(BRIVEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "BRIVEL_FUZZ needs clang (the fuzz preset)")
+  endif()
+  # clang 14 cannot emit the function-type check into coroutine frames ("cannot represent a
+  # difference across sections"); every other check of undefined stays on.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 set(BRIVEL_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 
 # Unity builds: each of our targets compiles its sources in batches of BRIVEL_UNITY_BATCH_SIZE
@@ -95,4 +109,37 @@ function(brivel_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# brivel_fuzz_target(<name> SOURCES ... LIBS ...)
+# One fuzz target over a reader of outside input: SOURCES define LLVMFuzzerTestOneInput, LIBS
+# are the libraries that hold the reader. Its seed corpus is tests/fuzz/corpus/<name>/ and its
+# dictionary, when the format has keywords, tests/fuzz/<name>.dict.
+# In the fuzz preset the program is libFuzzer (build/fuzz/bin/fuzz_<name>, run by scripts/fuzz);
+# in every other build with tests it is a replay program that ctest runs over the seed corpus,
+# so a fixed finding stays fixed under gcc's sanitizers too.
+function(brivel_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  set(corpus "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  if(NOT IS_DIRECTORY "${corpus}")
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${corpus}")
+  endif()
+  if(BRIVEL_FUZZ AND NOT TARGET brivel_fuzzers)
+    add_custom_target(brivel_fuzzers)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  brivel_target_defaults(${target})
+  if(BRIVEL_FUZZ)
+    # Link only: the objects are already instrumented, and the shared precompiled header must
+    # see the same compile options as every other target.
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(brivel_fuzzers ${target})
+  else()
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp")
+    add_test(NAME Fuzz.${name}.SeedCorpusReplays COMMAND ${target} "${corpus}")
+    set_tests_properties(Fuzz.${name}.SeedCorpusReplays PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BRIVEL_FUZZ_TARGETS ${name})
 endfunction()

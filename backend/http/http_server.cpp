@@ -1,76 +1,23 @@
 #include "backend/http/http_server.h"
 
+#include "backend/http/http_request_reader.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 
 #include <sys/socket.h>
 
-#include <optional>
-
 namespace brivel::backend {
 namespace {
 
-struct ParsedHead {
-  QByteArray method;
-  QByteArray target;
-  QByteArray version;
-  HttpHeaders headers;
-};
-
-std::optional<ParsedHead> parseHead(const QByteArray& head) {
-  const QList<QByteArray> lines = head.split('\n');
-  if (lines.isEmpty()) return std::nullopt;
-  const QList<QByteArray> start = lines.first().trimmed().split(' ');
-  if (start.size() != 3 || start[0].isEmpty() || start[1].isEmpty() || !start[2].startsWith("HTTP/1.")) {
-    return std::nullopt;
-  }
-  ParsedHead parsed{start[0].toUpper(), start[1], start[2], {}};
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    if (line.isEmpty()) continue;
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return std::nullopt;
-    parsed.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-  }
-  return parsed;
-}
-
-// Decodes a complete chunked body from the start of `raw`; nullopt while it is incomplete.
-// `consumed` receives the bytes the body took, `malformed` is set on a broken chunk header.
-std::optional<QByteArray> decodeChunked(const QByteArray& raw, qsizetype* consumed, bool* malformed) {
-  QByteArray out;
-  qsizetype pos = 0;
-  for (;;) {
-    const qsizetype eol = raw.indexOf("\r\n", pos);
-    if (eol < 0) return std::nullopt;
-    QByteArray sizeText = raw.mid(pos, eol - pos);
-    if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
-    bool ok = false;
-    const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-    if (!ok || size < 0 || out.size() + size > HttpServer::kMaxBodyBytes) {
-      *malformed = true;
-      return std::nullopt;
-    }
-    pos = eol + 2;
-    if (size == 0) {
-      // Optional trailers, then an empty line.
-      const qsizetype end = raw.indexOf("\r\n", pos) == pos ? pos : raw.indexOf("\r\n\r\n", pos);
-      if (end < 0) return std::nullopt;
-      *consumed = end + (end == pos ? 2 : 4);
-      return out;
-    }
-    if (raw.size() < pos + size + 2) return std::nullopt;
-    out.append(raw.constData() + pos, size);
-    pos += size + 2;
-  }
-}
-
-// One client connection: reads requests one at a time and answers them in order.
+// One client connection: reads requests one at a time and answers them in order. The socket is
+// read only as far as the reader needs: a head is peeked until it is whole, so a protocol upgrade
+// could still be handed on unread, and a paced body stays on the client's side of the connection.
 class Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace, QObject* parent)
@@ -84,71 +31,75 @@ class Connection : public QObject {
   }
 
  private:
-  enum class Phase { Head, Body, Chunked, Busy };
-
   void process() {
-    while (phase_ != Phase::Busy && socket_->state() == QAbstractSocket::ConnectedState) {
-      if (phase_ == Phase::Head && !readHead()) return;
-      if (phase_ == Phase::Body && !readBody()) return;
-      if (phase_ == Phase::Chunked && !readChunked()) return;
+    while (!busy_ && socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
+      if (!feed()) return;
+      if (!step()) return;
     }
   }
 
-  // The head is peeked, not read, until it is complete, so the socket still holds every byte of
-  // a request this parser does not take over (e.g. a protocol upgrade handed to another server).
-  bool readHead() {
-    const QByteArray available = socket_->peek(kMaxHeadBytesPeek);
-    const qsizetype end = available.indexOf("\r\n\r\n");
-    if (end < 0) {
-      if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
-      return false;
-    }
-    const QByteArray head = socket_->read(end + 4).left(end);
-    const auto parsed = parseHead(head);
-    if (!parsed) {
-      answerAndClose(400);
-      return false;
-    }
-    request_ = HttpRequest{};
-    request_.method = parsed->method;
-    request_.headers = parsed->headers;
-    request_.peer = socket_->peerAddress();
-    setTarget(parsed->target);
-    const QByteArray connection = headerValue(parsed->headers, "Connection").toLower();
-    keepAlive_ = parsed->version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
-
-    const QByteArray encoding = headerValue(parsed->headers, "Transfer-Encoding").toLower();
-    const QByteArray lengthText = headerValue(parsed->headers, "Content-Length");
-    if (encoding.contains("chunked")) {
-      phase_ = Phase::Chunked;
-    } else if (!lengthText.isEmpty()) {
-      bool ok = false;
-      remaining_ = lengthText.toLongLong(&ok);
-      if (!ok || remaining_ < 0) {
-        answerAndClose(400);
+  // Moves the next bytes the reader needs from the socket into it; false when there are none yet.
+  bool feed() {
+    if (reader_.readingHead()) {
+      // Bytes already fed (a pipelined request behind a chunked body) are read first.
+      if (reader_.buffered() > 0) return true;
+      const QByteArray available = socket_->peek(kMaxHeadBytesPeek);
+      const qsizetype end = available.indexOf("\r\n\r\n");
+      if (end < 0) {
+        if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
         return false;
       }
-      if (remaining_ > HttpServer::kMaxBodyBytes) {
-        answerAndClose(413);
+      reader_.append(socket_->read(end + 4));
+      return true;
+    }
+    qint64 wanted = reader_.readingLengthBody() ? reader_.bodyBytesWanted() : socket_->bytesAvailable();
+    if (bytesPerSecond_ > 0) {
+      const qint64 allowed = bytesPerSecond_ * paceClock_.elapsed() / 1000 - pacedBytes_;
+      if (allowed <= 0) {
+        QTimer::singleShot(20, this, &Connection::process);
         return false;
       }
-      phase_ = remaining_ > 0 ? Phase::Body : Phase::Head;
-      if (phase_ == Phase::Body) startPacing();
-    } else {
-      remaining_ = 0;
-      phase_ = Phase::Head;
+      wanted = std::min(wanted, allowed);
     }
-    if (phase_ != Phase::Head && headerValue(parsed->headers, "Expect").toLower() == "100-continue") {
-      socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-    }
-    if (phase_ == Phase::Head) dispatch();
+    if (wanted <= 0) return false;
+    const QByteArray part = socket_->read(wanted);
+    if (part.isEmpty()) return false;
+    pacedBytes_ += part.size();
+    if (bytesPerSecond_ > 0 && part.size() == wanted) QTimer::singleShot(20, this, &Connection::process);
+    reader_.append(part);
     return true;
+  }
+
+  // Lets the reader take what was fed; false when the connection is done for now.
+  bool step() {
+    const bool wasHead = reader_.readingHead();
+    switch (reader_.next()) {
+      case HttpRequestReader::Step::NeedMore:
+        if (wasHead && reader_.readingLengthBody()) startPacing();
+        return true;
+      case HttpRequestReader::Step::Continue:
+        if (reader_.readingLengthBody()) startPacing();
+        socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+        return true;
+      case HttpRequestReader::Step::Request:
+        stopPacing();
+        request_ = reader_.takeRequest();
+        request_.peer = socket_->peerAddress();
+        keepAlive_ = reader_.keepAlive();
+        dispatch();
+        return true;
+      case HttpRequestReader::Step::Refused:
+        answerAndClose(reader_.refusal());
+        return false;
+    }
+    return false;
   }
 
   // A paced body is read no faster than its allowance; the socket's own buffer is kept small so
   // the client's bytes wait on its side of the connection.
   void startPacing() {
-    bytesPerSecond_ = *pace_ ? (*pace_)(request_) : 0;
+    if (bytesPerSecond_ > 0) return;
+    bytesPerSecond_ = *pace_ ? (*pace_)(reader_.pendingRequest()) : 0;
     if (bytesPerSecond_ <= 0) return;
     const qint64 slice = std::max<qint64>(bytesPerSecond_ / 10, 1024);
     socket_->setReadBufferSize(slice);
@@ -157,62 +108,14 @@ class Connection : public QObject {
     pacedBytes_ = 0;
   }
 
-  bool readBody() {
-    qint64 allowed = remaining_;
-    if (bytesPerSecond_ > 0) {
-      allowed = std::min(remaining_, bytesPerSecond_ * paceClock_.elapsed() / 1000 - pacedBytes_);
-      if (allowed <= 0) {
-        QTimer::singleShot(20, this, &Connection::process);
-        return false;
-      }
-    }
-    const QByteArray part = socket_->read(allowed);
-    request_.body.append(part);
-    remaining_ -= part.size();
-    pacedBytes_ += part.size();
-    if (remaining_ > 0) {
-      if (bytesPerSecond_ > 0 && part.size() == allowed) QTimer::singleShot(20, this, &Connection::process);
-      return false;
-    }
-    if (bytesPerSecond_ > 0) {
-      bytesPerSecond_ = 0;
-      socket_->setReadBufferSize(kReadBufferBytes);
-    }
-    dispatch();
-    return true;
-  }
-
-  bool readChunked() {
-    const QByteArray raw = socket_->peek(socket_->bytesAvailable());
-    qsizetype consumed = 0;
-    bool malformed = false;
-    auto body = decodeChunked(raw, &consumed, &malformed);
-    if (malformed) {
-      answerAndClose(400);
-      return false;
-    }
-    if (!body) return false;
-    socket_->read(consumed);
-    request_.body = std::move(*body);
-    dispatch();
-    return true;
-  }
-
-  void setTarget(const QByteArray& target) {
-    request_.target = target;
-    QByteArray pathAndQuery = target;
-    if (pathAndQuery.startsWith("http://") || pathAndQuery.startsWith("https://")) {
-      const QUrl url = QUrl::fromEncoded(pathAndQuery);
-      pathAndQuery = url.path(QUrl::FullyEncoded).toUtf8();
-      if (url.hasQuery()) pathAndQuery += '?' + url.query(QUrl::FullyEncoded).toUtf8();
-    }
-    const qsizetype q = pathAndQuery.indexOf('?');
-    request_.path = QUrl::fromPercentEncoding(q < 0 ? pathAndQuery : pathAndQuery.left(q));
-    request_.query = QUrlQuery(q < 0 ? QString() : QString::fromUtf8(pathAndQuery.mid(q + 1)));
+  void stopPacing() {
+    if (bytesPerSecond_ <= 0) return;
+    bytesPerSecond_ = 0;
+    socket_->setReadBufferSize(kReadBufferBytes);
   }
 
   void dispatch() {
-    phase_ = Phase::Busy;
+    busy_ = true;
     HttpOutcome outcome = (*handler_)(request_);
     if (outcome.delayMs <= 0) {
       finish(std::move(outcome));
@@ -233,8 +136,8 @@ class Connection : public QObject {
       socket_->disconnectFromHost();
       return;
     }
-    phase_ = Phase::Head;
-    // Requests that arrived while this one was being answered wait in the socket.
+    busy_ = false;
+    // Requests that arrived while this one was being answered wait in the socket or the reader.
     QTimer::singleShot(0, this, &Connection::process);
   }
 
@@ -256,7 +159,7 @@ class Connection : public QObject {
 
   void answerAndClose(int status) {
     keepAlive_ = false;
-    phase_ = Phase::Busy;
+    busy_ = true;
     write(HttpResponse::empty(status));
     socket_->disconnectFromHost();
   }
@@ -267,12 +170,12 @@ class Connection : public QObject {
   QTcpSocket* socket_;
   const HttpServer::Handler* handler_;
   const HttpServer::BodyPace* pace_;
+  HttpRequestReader reader_;
   qint64 bytesPerSecond_ = 0;
   qint64 pacedBytes_ = 0;
   QElapsedTimer paceClock_;
-  Phase phase_ = Phase::Head;
+  bool busy_ = false;
   HttpRequest request_;
-  qint64 remaining_ = 0;
   bool keepAlive_ = true;
 };
 

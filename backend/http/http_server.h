@@ -1,12 +1,13 @@
 // The one HTTP/1.1 server of the stand-in back end and of the scripted test servers.
 //
-// Built on QTcpServer with our own small parser rather than on QHttpServer (a technology preview
+// Built on QTcpServer with our own small parser (HttpRequestReader) rather than on QHttpServer (a technology preview
 // in Qt 6.4): tests need answers that come late and connections that close without any answer,
 // and QHttpServer 6.4 can do neither. Everything above this class sees only HttpRequest,
 // HttpResponse and HttpOutcome, so a later change of the transport stays inside this file pair.
 #pragma once
 
 #include "backend/http/http_message.h"
+#include "backend/http/http_request_reader.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -40,8 +41,8 @@ class HttpServer : public QObject {
   QUrl baseUrl() const;
 
   // Largest request body accepted; larger ones get 413 and the connection closes.
-  static constexpr qint64 kMaxBodyBytes = 256ll * 1024 * 1024;
-  static constexpr qint64 kMaxHeadBytes = 64 * 1024;
+  static constexpr qint64 kMaxBodyBytes = HttpRequestReader::kMaxBodyBytes;
+  static constexpr qint64 kMaxHeadBytes = HttpRequestReader::kMaxHeadBytes;
 
  private:
   void onNewConnection();

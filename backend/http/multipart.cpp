@@ -60,13 +60,17 @@ std::optional<QList<MultipartPart>> parseMultipart(const QByteArray& contentType
     } else {
       return std::nullopt;
     }
+    // The closing delimiter is searched from where the data begins: the one found from `pos`
+    // may lie before it ("--b\r\n\r\n--b"), which made the data run to the end of the body.
+    const qsizetype end = body.indexOf("\r\n" + delimiter, dataStart);
+    if (end < 0) return std::nullopt;
     const QByteArray disposition = headerValue(part.headers, "Content-Disposition");
     part.name = dispositionParam(disposition, "name");
     part.fileName = dispositionParam(disposition, "filename");
     part.contentType = headerValue(part.headers, "Content-Type");
-    part.data = body.mid(dataStart, next - dataStart);
+    part.data = body.mid(dataStart, end - dataStart);
     parts.append(std::move(part));
-    pos = next + 2;
+    pos = end + 2;
   }
 }
 

@@ -90,6 +90,44 @@ TEST_F(HttpServer, FileHostServesPutFilesWithoutAToken) {
   EXPECT_EQ(send("GET", api(QStringLiteral("/StaticFile/releases/provider/app-version.json"))).status, 404);
 }
 
+// Sends `bytes` on one connection and returns everything the server wrote until it closed.
+QByteArray exchangeRaw(quint16 port, const QByteArray& bytes) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return {};
+  socket.write(bytes);
+  QByteArray received;
+  waitUntil([&] {
+    received += socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
+  });
+  return received + socket.readAll();
+}
+
+TEST_F(HttpServer, RefusesBrokenRequestsWithTheirStatusAndCloses) {
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QByteArray statusLine;
+  };
+  const Case cases[] = {
+      {"no version", "GET /\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"header without a name", "GET / HTTP/1.1\r\n: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"body too large", "POST / HTTP/1.1\r\nContent-Length: 268435457\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+      {"broken chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400 Bad Request"},
+      // The sum of the chunk sizes overflowed before it was compared with the limit.
+      {"chunk sizes past the largest number", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n7fffffffffffffff\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"head that never ends", "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a'), "HTTP/1.1 431 Request Header Fields Too Large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray received = exchangeRaw(backend().fileUrl().port(), c.bytes);
+    EXPECT_EQ(received.left(received.indexOf("\r\n")), c.statusLine) << received.left(200).toStdString();
+  }
+}
+
 TEST_F(HttpServer, PipelinedRequestsOnOneConnectionAreAnsweredInOrderAndHeadCarriesNoBody) {
   backend().files().put(QStringLiteral("a.txt"), "first file");
   backend().files().put(QStringLiteral("b.txt"), "second file");

@@ -11,6 +11,7 @@
 
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/http_types.h"
+#include "app/core/utils/exact_integer.h"
 
 namespace brivel {
 
@@ -22,7 +23,8 @@ QString textOf(const QJsonValue& v) {
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
       const double d = v.toDouble();
-      return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+      if (const auto whole = exactInteger(d)) return QString::number(*whole);
+      return QString::number(d);
     }
     case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));

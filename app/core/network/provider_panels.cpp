@@ -7,6 +7,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/exact_integer.h"
 
 namespace brivel {
 
@@ -18,9 +19,9 @@ constexpr int kMaxPages = 100;
 std::optional<qint64> integerText(const QJsonValue& v) {
   QString text;
   if (v.isDouble()) {
-    const double d = v.toDouble();
-    if (d != std::trunc(d)) return std::nullopt;
-    text = QString::number(qint64(d));
+    const auto whole = exactInteger(v.toDouble());
+    if (!whole) return std::nullopt;
+    text = QString::number(*whole);
   } else if (v.isString()) {
     text = v.toString().trimmed();
   } else {

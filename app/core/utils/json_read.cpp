@@ -2,6 +2,7 @@
 
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QLocale>
 
@@ -46,10 +47,7 @@ std::optional<qint64> jsonInteger(const QJsonValue& value) {
   if (value.isDouble()) {
     // The parser keeps integer literals exactly, beyond what a double holds.
     if (isIntegerLiteral(value)) return value.toInteger();
-    const double d = std::trunc(value.toDouble());
-    // 2^63 is exact as a double; anything at or above it does not fit.
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
-    return qint64(d);
+    return exactInteger(std::trunc(value.toDouble()));
   }
   if (!value.isString()) return std::nullopt;
   bool ok = false;

@@ -167,12 +167,14 @@ TEST(BrivelMapStyleValidator, LayerIdsSourceLayersAndRoads) {
   // Ids that differ only by a leading blank are not duplicates; equal ids are.
   EXPECT_EQ(problems(styleWith(QStringLiteral(R"([{"id": "roads", "source-layer": "roads"}, {"id": " roads"}, {"id": "roads"}])"))),
             QStringList{QStringLiteral("Duplicate layer id: roads.")});
-  EXPECT_EQ(problems(styleWith(QStringLiteral(R"([7, {"id": "  "}, {"source-layer": "streets"}, {"id": "r", "source-layer": null}, {"id": "x", "source-layer": 5}])"))),
+  EXPECT_EQ(problems(styleWith(QStringLiteral(R"([7, {"id": "  "}, {"source-layer": "streets"}, {"id": "r", "source-layer": null}, {"id": "x", "source-layer": 5}, {"id": "y", "source-layer": 1e300}])"))),
             (QStringList{QStringLiteral("Every style layer must be an object."),
                          QStringLiteral("Every style layer must have a non-empty id."),
                          QStringLiteral("Every style layer must have a non-empty id."),
                          QStringLiteral("Unsupported source-layer in null: streets."),
                          QStringLiteral("Unsupported source-layer in x: 5."),
+                         // A number beyond the 64-bit range was cast to an integer (undefined behaviour).
+                         QStringLiteral("Unsupported source-layer in y: 1e+300."),
                          QStringLiteral("Style does not render the roads source.")}));
 }
 

@@ -122,6 +122,10 @@ TEST(ApiFailure, MessageFromBodyReadsTheEnvelopeInItsOrder) {
       {R"("  متن ساده ")", QStringLiteral("متن ساده")},
       {R"({"errors":[{"code":"E1","detail":"x"}]})", QStringLiteral(R"({"code":"E1","detail":"x"})")},
       {R"({"messages":[{"item1":"  ","item2":"دوم"}]})", QStringLiteral(R"({"item1":"  ","item2":"دوم"})")},
+      {R"({"message":12})", QStringLiteral("12")},
+      // Found by fuzzing: a number beyond the 64-bit range was cast to an integer (undefined).
+      {R"({"message":1e300})", QStringLiteral("1e+300")},
+      {"4e101", QStringLiteral("4e+101")},
   };
   for (const Case& c : cases) {
     const QJsonValue body = QJsonDocument::fromJson("[" + c.body + "]").array().at(0);

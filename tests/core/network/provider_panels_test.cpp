@@ -86,6 +86,11 @@ TEST_F(ProviderPanelsTest, ReadsScriptedPagesOrFailsTheWholeLoad) {
       {"the same page again", {page(panels(1, 20)), page(panels(1, 20))}, -1, QStringLiteral("صفحهبندی مراکز کامل نشد؛ دوباره تلاش کنید."), 2},
       {"no total: until an empty page", {page(panels(1, 20)), page(panels(21, 22)), page({})}, 22, {}, 3},
       {"an id that is no number", {page(withBadId)}, -1, QStringLiteral("شناسهٔ مرکز دریافتشده معتبر نیست."), 1},
+      // A number beyond the 64-bit range was cast to an integer (undefined behaviour).
+      {"an id beyond 64 bits", {page(QJsonArray{QJsonObject{{QStringLiteral("id"), 1e300}}})}, -1,
+       QStringLiteral("شناسهٔ مرکز دریافتشده معتبر نیست."), 1},
+      {"a total beyond 64 bits is no total", {QJsonObject{{QStringLiteral("totalCount"), -1e300}, {QStringLiteral("list"), panels(1, 2)}}, page({})},
+       2, {}, 2},
       {"a refused envelope", {QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("دسترسی ندارید.")}}}, -1,
        QStringLiteral("دسترسی ندارید."), 1},
   };

@@ -1,10 +1,13 @@
 #include "app/core/utils/json_read.h"
+#include "app/core/utils/exact_integer.h"
 
 #include "tests/core/utils/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+
+#include <limits>
 
 namespace brivel {
 namespace {
@@ -55,6 +58,26 @@ TEST(JsonRead, IntegersComeAsNumbersOrAsTextsInAnyDigitSet) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(jsonInteger(v(c.json)), c.value) << c.json;
+  }
+}
+
+TEST(JsonRead, ExactIntegerTakesOnlyDoublesThatAre64BitIntegers) {
+  struct Case {
+    double d;
+    std::optional<qint64> value;
+  } const cases[] = {
+      {3.0, 3},
+      {-0.0, 0},
+      {-9223372036854775808.0, std::numeric_limits<qint64>::min()},
+      {2.5, std::nullopt},
+      {9223372036854775808.0, std::nullopt},  // 2^63
+      {1e300, std::nullopt},
+      {-1e300, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exactInteger(c.d), c.value) << c.d;
   }
 }
 

@@ -219,6 +219,9 @@ TEST_F(AuthApiTest, CurrentUserNeedsAPositiveUserIdAndGivesTheStoreId) {
       {"null userId falls back to id", {{"userId", QJsonValue::Null}, {"id", 5}, {"storeId", "77"}}, true, 77},
       {"store id zero is kept", {{"userId", 9}, {"storeId", 0}}, true, 0},
       {"store id not a number", {{"userId", 9}, {"storeId", "abc"}}, true, std::nullopt},
+      // Numbers beyond the 64-bit range were cast to integers (undefined behaviour).
+      {"user id beyond 64 bits", {{"userId", 1e300}}, false, std::nullopt},
+      {"store id beyond 64 bits", {{"userId", 9}, {"storeId", -1e300}}, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

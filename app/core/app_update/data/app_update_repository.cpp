@@ -74,7 +74,10 @@ QCoro::Task<std::optional<AppRelease>> AppUpdateRepository::fetchRelease(AppRele
   const QByteArray signature = co_await bytes(QString::fromLatin1(kSignaturePath));
   if (!verifyManifest(manifest, QString::fromUtf8(signature), key))
     throw UpdateFormatError(QStringLiteral("امضای فایل نسخه معتبر نیست."));
+  co_return readManifest(manifest, platform);
+}
 
+std::optional<AppRelease> AppUpdateRepository::readManifest(const QByteArray& manifest, AppReleasePlatform platform) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(manifest);
   if (utf8.hasError()) throw UpdateFormatError(QStringLiteral("Release manifest is not UTF-8."));
@@ -82,8 +85,8 @@ QCoro::Task<std::optional<AppRelease>> AppUpdateRepository::fetchRelease(AppRele
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
   if (parseError.error != QJsonParseError::NoError)
     throw UpdateFormatError(QStringLiteral("Release manifest is not JSON: %1").arg(parseError.errorString()));
-  if (!document.isObject()) co_return std::nullopt;
-  co_return AppRelease::fromManifest(document.object(), platform);
+  if (!document.isObject()) return std::nullopt;
+  return AppRelease::fromManifest(document.object(), platform);
 }
 
 }  // namespace brivel

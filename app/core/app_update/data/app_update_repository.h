@@ -41,6 +41,9 @@ class AppUpdateRepository {
   // The Ed25519 signature (Base64, 64 bytes) over exactly `manifestBytes` with the key (Base64,
   // 32 bytes); false for anything that does not decode or verify.
   static bool verifyManifest(const QByteArray& manifestBytes, const QString& signatureText, const QString& publicKeyText);
+  // The release offered to `platform` in verified manifest bytes; UpdateFormatError for bytes
+  // that are not UTF-8 JSON.
+  static std::optional<AppRelease> readManifest(const QByteArray& manifestBytes, AppReleasePlatform platform);
 
  private:
   QCoro::Task<QByteArray> bytes(QString path);

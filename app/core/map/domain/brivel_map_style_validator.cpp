@@ -1,4 +1,5 @@
 #include "app/core/map/domain/brivel_map_style_validator.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,7 +34,7 @@ QString written(const QJsonValue& value) {
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
       const double d = value.toDouble();
-      if (d == double(qint64(d))) return QString::number(qint64(d));
+      if (const auto whole = exactInteger(d)) return QString::number(*whole);
       return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));

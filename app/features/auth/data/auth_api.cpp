@@ -3,12 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <exception>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/token_storage.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
@@ -41,7 +43,7 @@ QString textForm(const QJsonValue& value) {
       return value.toString();
     case QJsonValue::Double: {
       const double d = value.toDouble();
-      if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
+      if (const auto whole = exactInteger(d)) return QString::number(*whole);
       return QString::number(d, 'g', 17);
     }
     case QJsonValue::Bool:
@@ -58,9 +60,7 @@ QString textForm(const QJsonValue& value) {
 // A JSON number with no fractional part.
 std::optional<qint64> wholeNumber(const QJsonValue& value) {
   if (!value.isDouble()) return std::nullopt;
-  const double d = value.toDouble();
-  if (d != static_cast<double>(static_cast<qint64>(d))) return std::nullopt;
-  return static_cast<qint64>(d);
+  return exactInteger(value.toDouble());
 }
 
 std::optional<qint64> parseInteger(const QString& text) {
@@ -93,7 +93,7 @@ AuthTokens extractTokens(const QJsonObject& map) {
 // A picture id: a number as it is (so 0 stops the search), a text only when above 0.
 std::optional<qint64> asInt(const QJsonValue& value) {
   if (value.isNull() || value.isUndefined()) return std::nullopt;
-  if (value.isDouble()) return static_cast<qint64>(value.toDouble());
+  if (value.isDouble()) return exactInteger(std::trunc(value.toDouble()));
   const auto parsed = parseInteger(textForm(value));
   if (parsed && *parsed > 0) return parsed;
   return std::nullopt;

@@ -1,0 +1,20 @@
+// Doubles from outside (JSON numbers) as integers, without the undefined behaviour of casting a
+// double that is out of range.
+#pragma once
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <optional>
+
+namespace brivel {
+
+// `d` as a 64-bit integer when it is one exactly: no fraction and inside the range. None
+// otherwise (NaN and the infinities too).
+inline std::optional<qint64> exactInteger(double d) {
+  // 2^63 is exact as a double; anything at or above it does not fit. NaN fails every comparison.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return std::nullopt;
+  return qint64(d);
+}
+
+}  // namespace brivel

@@ -1,0 +1,46 @@
+// The account readers on any answers: the current user, the panel access and the identities of
+// the store, the driver and the service centre (each request takes the next record; past the
+// last record the last answer repeats).
+#include "app/core/network/api_failure.h"
+#include "app/core/network/http/http_client.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/auth/data/auth_api.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace brivel;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ensureApplication();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QList<QByteArray> answers = fuzz::records(data, size);
+  qsizetype served = 0;
+  static fuzz::ScriptedNetwork network;
+  network.setScript([&](const QNetworkRequest&, const QByteArray&) {
+    return answers.isEmpty() ? fuzz::ScriptedAnswer{} : fuzz::answerFrom(answers.at(qMin(served++, answers.size() - 1)));
+  });
+  HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
+  AuthApi api(client);
+
+  fuzz::finish([&]() -> QCoro::Task<> {
+    try {
+      (void)co_await api.fetchStoreId();
+    } catch (const HttpError&) {
+    } catch (const ApiException&) {
+    } catch (const StateError&) {
+    }
+    try {
+      (void)co_await api.fetchProviderPanelAccess();
+    } catch (const HttpError&) {
+    } catch (const ApiException&) {
+    } catch (const StateError&) {
+    }
+    // Identities never fail.
+    (void)co_await api.fetchStoreIdentity(7);
+    (void)co_await api.fetchDriverIdentity(3);
+    (void)co_await api.fetchCompanionIdentity(5);
+  }());
+  return 0;
+}

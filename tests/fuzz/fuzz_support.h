@@ -1,0 +1,60 @@
+// What the fuzz targets share: a Qt application for readers that want one, inputs split into
+// several records, a network whose every answer comes from the input, and finishing a coroutine
+// without a running event loop.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace brivel::fuzz {
+
+// Creates the process's QCoreApplication once (offscreen, no plugins needed).
+void ensureApplication();
+
+inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
+  return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// One input as several records, split at the byte 0x1E (ASCII record separator).
+QList<QByteArray> records(const std::uint8_t* data, std::size_t size);
+
+// One HTTP answer: the status, then the body.
+struct ScriptedAnswer {
+  int status = 200;
+  QByteArray body;
+};
+
+// An answer read from a record: its first byte picks the status among a few that the client
+// treats differently (200, 204, 400, 401, 403, 404, 500), the rest is the body.
+ScriptedAnswer answerFrom(const QByteArray& record);
+
+// Answers every request at once from `script`, so a client over it never waits for a socket.
+class ScriptedNetwork final : public QNetworkAccessManager {
+ public:
+  using Script = std::function<ScriptedAnswer(const QNetworkRequest& request, const QByteArray& verb)>;
+  explicit ScriptedNetwork(Script script = {}) : script_(std::move(script)) {}
+  // One network serves every input of a target (making a manager per input costs more than the
+  // readers do); each input sets its own script.
+  void setScript(Script script) { script_ = std::move(script); }
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
+
+ private:
+  Script script_;
+};
+
+// Runs `task` to its end: replies of the scripted network are finished at once, so this takes a
+// few event-loop turns at most. A task that does not end is a hang and aborts the input.
+void finish(QCoro::Task<> task);
+
+// Deletes what deleteLater() queued (the replies), so memory stays flat across inputs.
+void releaseDeferred();
+
+}  // namespace brivel::fuzz

@@ -1,0 +1,37 @@
+// The map's readers: the address of any reservation record (its own address objects, then the
+// location answer of the back end) and the style validator on any style text.
+#include <QJsonDocument>
+
+#include <cstdlib>
+
+#include "app/core/map/data/reserve_address_loader.h"
+#include "app/core/map/domain/brivel_map_style_validator.h"
+#include "app/core/network/http/http_client.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace brivel;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ensureApplication();
+  return 0;
+}
+
+// The first record is the reservation, the second the answer to its location request; the
+// whole input is also a style.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QList<QByteArray> parts = fuzz::records(data, size);
+  (void)BrivelMapStyleValidator::validate(QString::fromUtf8(fuzz::bytesOf(data, size)));
+
+  const QJsonObject reserve = QJsonDocument::fromJson(parts.value(0)).object();
+  static fuzz::ScriptedNetwork network;
+  network.setScript([&](const QNetworkRequest&, const QByteArray&) { return fuzz::answerFrom(parts.value(1)); });
+  HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
+  ReserveAddressLoader loader(client, QStringLiteral("/api/Reserve"));
+  fuzz::finish([&]() -> QCoro::Task<> {
+    const BrivelAddressInfo info = co_await loader.load(reserve, true, reserve.value(QStringLiteral("detail")).toObject());
+    (void)info.fullText();
+    // The reader keeps only points the map can show.
+    if (info.point() && !info.point()->isValid()) std::abort();
+  }());
+  return 0;
+}
