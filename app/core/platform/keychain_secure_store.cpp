@@ -15,10 +15,7 @@ Q_LOGGING_CATEGORY(lcSecureStore, "brivel.secure_store")
 
 // Jobs are deleted by us, never by QtKeychain's auto-delete: a job deleted before the queued
 // finished signal reaches the awaiting coroutine would leave that coroutine waiting forever.
-struct JobDeleter {
-  void operator()(QKeychain::Job* job) const { job->deleteLater(); }
-};
-using JobPtr = std::unique_ptr<QKeychain::Job, JobDeleter>;
+void deleteJobLater(QKeychain::Job* job) { job->deleteLater(); }
 
 SecureStoreError::Kind kindOf(QKeychain::Error error) {
   switch (error) {
@@ -39,9 +36,24 @@ SecureStoreError failure(const QString& operation, const QKeychain::Job& job) {
   return SecureStoreError(kindOf(job.error()), operation, job.key(), job.errorString());
 }
 
-// Starts the job and waits for its end. On time-out the job is handed to QtKeychain to delete
-// itself whenever it ends, and the wait fails.
-QCoro::Task<void> finish(JobPtr& job, const QString& operation, std::chrono::milliseconds limit) {
+}  // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
+    : service_(std::move(service)), timeout_(timeout) {}
+
+// On time-out the job is handed to QtKeychain to delete itself whenever it ends, and the wait
+// fails; the next operation first waits (as long as its own limit) for that end.
+QCoro::Task<void> KeychainSecureStore::finish(JobPtr& job, const QString& operation) {
+  const auto limit = timeout_;
+  while (QKeychain::Job* earlier = lingering_.data()) {
+    const auto ended = co_await qCoro(earlier, &QKeychain::Job::finished, limit);
+    if (!ended && lingering_ == earlier) {
+      qCWarning(lcSecureStore).noquote() << operation << "of" << job->key() << "not started: an earlier operation still runs";
+      throw SecureStoreError(SecureStoreError::Kind::TimedOut, operation, job->key(),
+                             QStringLiteral("the keyring has not finished an earlier operation"));
+    }
+    if (lingering_ == earlier) lingering_.clear();
+  }
   auto finished = qCoro(job.get(), &QKeychain::Job::finished, limit);  // connects before start
   job->start();
   const auto result = co_await std::move(finished);
@@ -49,24 +61,19 @@ QCoro::Task<void> finish(JobPtr& job, const QString& operation, std::chrono::mil
     qCWarning(lcSecureStore).noquote() << operation << "of" << job->key() << "timed out";
     const QString key = job->key();
     job->setAutoDelete(true);
-    job.release();
+    lingering_ = job.release();
     throw SecureStoreError(SecureStoreError::Kind::TimedOut, operation, key,
                            QStringLiteral("no answer from the keyring"));
   }
 }
 
-}  // namespace
-
-KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
-    : service_(std::move(service)), timeout_(timeout) {}
-
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
   const QString operation = QStringLiteral("read");
   auto* reader = new QKeychain::ReadPasswordJob(service_);
-  JobPtr job(reader);
+  JobPtr job(reader, &deleteJobLater);
   job->setAutoDelete(false);
   job->setKey(key);
-  co_await finish(job, operation, timeout_);
+  co_await finish(job, operation);
   if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
   if (job->error() != QKeychain::NoError) throw failure(operation, *job);
   co_return reader->textData();
@@ -75,20 +82,20 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
   const QString operation = QStringLiteral("write");
   auto* writer = new QKeychain::WritePasswordJob(service_);
-  JobPtr job(writer);
+  JobPtr job(writer, &deleteJobLater);
   job->setAutoDelete(false);
   job->setKey(key);
   writer->setTextData(value);
-  co_await finish(job, operation, timeout_);
+  co_await finish(job, operation);
   if (job->error() != QKeychain::NoError) throw failure(operation, *job);
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key) {
   const QString operation = QStringLiteral("delete");
-  JobPtr job(new QKeychain::DeletePasswordJob(service_));
+  JobPtr job(new QKeychain::DeletePasswordJob(service_), &deleteJobLater);
   job->setAutoDelete(false);
   job->setKey(key);
-  co_await finish(job, operation, timeout_);
+  co_await finish(job, operation);
   const auto error = job->error();
   if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) throw failure(operation, *job);
 }

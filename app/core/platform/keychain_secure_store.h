@@ -4,7 +4,15 @@
 
 #include "app/core/platform/secure_store.h"
 
+#include <memory>
+
+#include <QPointer>
+
 #include <chrono>
+
+namespace QKeychain {
+class Job;
+}
 
 namespace brivel {
 
@@ -21,9 +29,19 @@ class KeychainSecureStore final : public SecureStore {
   QCoro::Task<void> write(QString key, QString value) override;
   QCoro::Task<void> remove(QString key) override;
 
+  // For the operations that start after the call.
+  void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+
  private:
+  using JobPtr = std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)>;
+  // Starts the job once no timed-out job is still running, and waits for its end.
+  QCoro::Task<void> finish(JobPtr& job, const QString& operation);
+
   QString service_;
   std::chrono::milliseconds timeout_;
+  // A job that timed out but has not ended: the keyring may still carry it out, so nothing else
+  // starts before it ends (a late write must not land after a later removal).
+  QPointer<QKeychain::Job> lingering_;
 };
 
 }  // namespace brivel

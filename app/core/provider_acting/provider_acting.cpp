@@ -1,34 +1,25 @@
 #include "app/core/provider_acting/provider_acting.h"
 
+#include "app/core/utils/json_read.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
-#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace brivel {
 
 namespace {
 
-QString textOf(const QJsonValue& v) {
-  QString t;
-  if (v.isString())
-    t = v.toString();
-  else if (v.isDouble()) {
-    const double d = v.toDouble();
-    t = d == std::trunc(d) ? QString::number(qint64(d)) : QString::number(d);
-  } else if (v.isBool())
-    t = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  t = t.trimmed();
-  return t == QLatin1String("null") ? QString() : t;
-}
+QString textOf(const QJsonValue& v) { return jsonText(v); }
 
-// A number is truncated; anything else is parsed as a decimal integer; 0 when that fails.
+// A whole number that fits an int (a number is truncated, a text parsed); none otherwise, so a
+// huge value never wraps into an id.
 std::optional<int> integerOf(const QJsonValue& v) {
-  if (v.isDouble()) return int(std::trunc(v.toDouble()));
-  bool ok = false;
-  const int n = textOf(v).toInt(&ok, 10);
-  return ok ? std::optional<int>(n) : std::nullopt;
+  const std::optional<qint64> n = jsonInteger(v);
+  if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+  return int(*n);
 }
 
 QJsonValue firstPresent(const QJsonObject& map, const char* key, const char* alternative) {

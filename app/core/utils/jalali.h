@@ -1,4 +1,4 @@
-// The one place that talks to Qt's Jalali calendar.
+// The Jalali (Persian solar) calendar: the one place that converts civil dates to it and back.
 #pragma once
 
 #include <QDate>

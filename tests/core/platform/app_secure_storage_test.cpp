@@ -29,6 +29,26 @@ TEST(AppSecureStorage, WritesReadsAndRemovesOnTheSecretService) {
   EXPECT_NO_THROW(runTask(storage.remove(key))) << "removing an absent key completes";
 }
 
+// A write that timed out may still land; a removal after it must not run beside it and be undone.
+TEST(KeychainSecureStore, TheOperationAfterATimeOutWaitsForTheTimedOutJobsEnd) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  auto store = test::isolatedKeychainStore();
+  const QString key = QStringLiteral("brivel_late_write");
+  int timedOut = 0;
+  for (int round = 0; round < 5; ++round) {
+    store->setTimeout(std::chrono::milliseconds(1));
+    try {
+      runTask(store->write(key, QStringLiteral("stale session")));
+    } catch (const SecureStoreError& error) {
+      if (error.kind() == SecureStoreError::Kind::TimedOut) ++timedOut;
+    }
+    store->setTimeout(std::chrono::seconds(10));
+    runTask(store->remove(key));
+    EXPECT_EQ(runTask(store->read(key)), std::nullopt) << "round " << round;
+  }
+  if (timedOut == 0) GTEST_SKIP() << "the keyring answered every write within a millisecond";
+}
+
 TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
   FakeSecureStore backend;
   backend.values.insert(QStringLiteral("a"), QStringLiteral("1"));

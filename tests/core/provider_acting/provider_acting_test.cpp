@@ -38,6 +38,20 @@ TEST(ProviderMembership, ReadsTheBackEndsObjectTolerantly) {
   EXPECT_EQ(m.storeId(), std::nullopt);
 }
 
+// Numbers beyond an int read as missing (no undefined conversion, no wrapped id).
+TEST(ProviderMembership, HugeNumbersReadAsMissing) {
+  for (const QJsonValue huge : {QJsonValue(1e300), QJsonValue(-1e300), QJsonValue(4294967297.0), QJsonValue(QStringLiteral("99999999999"))}) {
+    const ProviderMembership m = membership(QJsonObject{{QStringLiteral("providerUserId"), huge},
+                                                        {QStringLiteral("providerId"), huge},
+                                                        {QStringLiteral("storeId"), huge},
+                                                        {QStringLiteral("centers"), QJsonArray{QJsonObject{{QStringLiteral("id"), huge}}}}});
+    EXPECT_EQ(m.providerUserId(), 0);
+    EXPECT_EQ(m.providerId(), 0);
+    EXPECT_EQ(m.storeId(), std::nullopt);
+    EXPECT_TRUE(m.centers().isEmpty());
+  }
+}
+
 TEST(ProviderActing, AllowsOnlyTheLocationsTheRoleMayView) {
   ProviderActing acting;
   acting.enter(membership(QJsonObject{

@@ -7,6 +7,12 @@
 
 #include <QJsonValue>
 
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -41,6 +47,31 @@ TEST(Jalali, CivilDatesAroundNowruzAndLeapYearsConvert) {
   EXPECT_FALSE(toJalali(QDate()).isValid());
   EXPECT_FALSE(fromJalali({1404, 12, 30}).isValid());  // 1404 is not a leap year
   EXPECT_EQ(jalaliDateText(QDate(2024, 3, 25)), QStringLiteral("1403/01/06"));
+}
+
+// Every day of two centuries against ICU's Persian calendar (which agrees with the astronomical
+// one where Qt's Jalali calendar runs a day ahead, in 2058 and 2091).
+TEST(Jalali, EveryDayFrom1900To2100MatchesIcusPersianCalendar) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> persian(
+      icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale("fa_IR@calendar=persian"), status));
+  ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  int mismatches = 0;
+  const QDate last(2100, 12, 31);
+  for (QDate day(1900, 1, 1); day <= last; day = day.addDays(1)) {
+    persian->setTime(UDate(QDateTime(day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch()), status);
+    const JalaliDate expected{persian->get(UCAL_EXTENDED_YEAR, status), persian->get(UCAL_MONTH, status) + 1,
+                              persian->get(UCAL_DATE, status)};
+    ASSERT_TRUE(U_SUCCESS(status));
+    const JalaliDate got = toJalali(day);
+    const bool ok = got == expected && fromJalali(expected) == day &&
+                    jalaliMonthLength(expected.year, 12) == (persian->getActualMaximum(UCAL_DAY_OF_YEAR, status) == 366 ? 30 : 29);
+    if (!ok && ++mismatches <= 5) {
+      ADD_FAILURE() << day.toString(Qt::ISODate).toStdString() << ": ICU " << expected.year << '/' << expected.month << '/'
+                    << expected.day << ", ours " << got.year << '/' << got.month << '/' << got.day;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Dates, FormatJalaliMovesZonedTextsToTehranAndTakesZonelessTextsAsWritten) {
