@@ -9,6 +9,31 @@
 
 using namespace brivel;
 
+namespace {
+
+// Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
+// function clashing symbols.
+QCoro::Task<> readAccount(AuthApi& api) {
+  try {
+    (void)co_await api.fetchStoreId();
+  } catch (const HttpError&) {
+  } catch (const ApiException&) {
+  } catch (const StateError&) {
+  }
+  try {
+    (void)co_await api.fetchProviderPanelAccess();
+  } catch (const HttpError&) {
+  } catch (const ApiException&) {
+  } catch (const StateError&) {
+  }
+  // Identities never fail.
+  (void)co_await api.fetchStoreIdentity(7);
+  (void)co_await api.fetchDriverIdentity(3);
+  (void)co_await api.fetchCompanionIdentity(5);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ensureApplication();
   return 0;
@@ -24,23 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
   AuthApi api(client);
 
-  fuzz::finish([&]() -> QCoro::Task<> {
-    try {
-      (void)co_await api.fetchStoreId();
-    } catch (const HttpError&) {
-    } catch (const ApiException&) {
-    } catch (const StateError&) {
-    }
-    try {
-      (void)co_await api.fetchProviderPanelAccess();
-    } catch (const HttpError&) {
-    } catch (const ApiException&) {
-    } catch (const StateError&) {
-    }
-    // Identities never fail.
-    (void)co_await api.fetchStoreIdentity(7);
-    (void)co_await api.fetchDriverIdentity(3);
-    (void)co_await api.fetchCompanionIdentity(5);
-  }());
+  fuzz::finish(readAccount(api));
   return 0;
 }

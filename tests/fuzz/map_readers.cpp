@@ -11,6 +11,19 @@
 
 using namespace brivel;
 
+namespace {
+
+// Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
+// function clashing symbols.
+QCoro::Task<> readAddress(ReserveAddressLoader& loader, QJsonObject reserve) {
+  const BrivelAddressInfo info = co_await loader.load(reserve, true, reserve.value(QStringLiteral("detail")).toObject());
+  (void)info.fullText();
+  // The reader keeps only points the map can show.
+  if (info.point() && !info.point()->isValid()) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ensureApplication();
   return 0;
@@ -27,11 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   network.setScript([&](const QNetworkRequest&, const QByteArray&) { return fuzz::answerFrom(parts.value(1)); });
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
   ReserveAddressLoader loader(client, QStringLiteral("/api/Reserve"));
-  fuzz::finish([&]() -> QCoro::Task<> {
-    const BrivelAddressInfo info = co_await loader.load(reserve, true, reserve.value(QStringLiteral("detail")).toObject());
-    (void)info.fullText();
-    // The reader keeps only points the map can show.
-    if (info.point() && !info.point()->isValid()) std::abort();
-  }());
+  fuzz::finish(readAddress(loader, reserve));
   return 0;
 }

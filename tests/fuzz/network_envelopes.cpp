@@ -12,6 +12,33 @@
 
 using namespace brivel;
 
+namespace {
+
+// Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
+// function clashing symbols.
+QCoro::Task<> readAnswer(HttpClient& client) {
+  try {
+    const HttpResponse response = co_await client.get(QStringLiteral("/api/Account/signin"));
+    (void)parseSessionTokens(response.data);
+    (void)ApiFailure::messageFromBody(response.data);
+    (void)ApiFailure::fromResponse(response).report();
+  } catch (const HttpError& error) {
+    if (error.response()) (void)ApiFailure::fromResponse(*error.response()).report();
+    (void)ApiFailure::fromDio(error).report();
+  }
+}
+
+QCoro::Task<> readPanels(HttpClient& client) {
+  try {
+    (void)co_await loadProviderPanels(client, QStringLiteral("Clinic"));
+  } catch (const HttpError&) {
+  } catch (const ApiFailure&) {
+  } catch (const StateError&) {
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ensureApplication();
   return 0;
@@ -26,26 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
 
-  fuzz::finish([&]() -> QCoro::Task<> {
-    try {
-      const HttpResponse response = co_await client.get(QStringLiteral("/api/Account/signin"));
-      (void)parseSessionTokens(response.data);
-      (void)ApiFailure::messageFromBody(response.data);
-      (void)ApiFailure::fromResponse(response).report();
-    } catch (const HttpError& error) {
-      if (error.response()) (void)ApiFailure::fromResponse(*error.response()).report();
-      (void)ApiFailure::fromDio(error).report();
-    }
-  }());
-
+  fuzz::finish(readAnswer(client));
   served = 0;
-  fuzz::finish([&]() -> QCoro::Task<> {
-    try {
-      (void)co_await loadProviderPanels(client, QStringLiteral("Clinic"));
-    } catch (const HttpError&) {
-    } catch (const ApiFailure&) {
-    } catch (const StateError&) {
-    }
-  }());
+  fuzz::finish(readPanels(client));
   return 0;
 }

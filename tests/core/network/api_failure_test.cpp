@@ -125,7 +125,6 @@ TEST(ApiFailure, MessageFromBodyReadsTheEnvelopeInItsOrder) {
       {R"({"message":12})", QStringLiteral("12")},
       // Found by fuzzing: a number beyond the 64-bit range was cast to an integer (undefined).
       {R"({"message":1e300})", QStringLiteral("1e+300")},
-      {"4e101", QStringLiteral("4e+101")},
   };
   for (const Case& c : cases) {
     const QJsonValue body = QJsonDocument::fromJson("[" + c.body + "]").array().at(0);
@@ -159,6 +158,8 @@ TEST(ApiFailure, ReportHidesQueryValuesAndSensitiveBodyEntries) {
   EXPECT_TRUE(report.contains(QStringLiteral("ماندگار")));
   EXPECT_TRUE(report.startsWith(QStringLiteral("پیام: ارتباط با سرور انجام نشد.\nدرخواست: GET /api/Seller/Orders?a=…&b=…\nکد HTTP: 400\nنوع خطا: badResponse\nپاسخ سرور:\n{")));
   EXPECT_TRUE(report.contains(QStringLiteral("\n  \"data\": {"))) << "indented by two";
+  // Found by fuzzing: a bare number body beyond the 64-bit range was cast to an integer.
+  EXPECT_EQ(ApiFailure::safeBody(QJsonValue(4e101)), QStringLiteral("4e+101"));
 }
 
 TEST(ApiFailure, PlainTextBodiesLoseTheirCredentials) {
