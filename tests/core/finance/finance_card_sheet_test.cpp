@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -10,12 +11,14 @@
 #include "app/core/finance/widgets/finance_bank_cards.h"
 #include "app/core/finance/widgets/finance_card_sheet.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
+#include "app/core/finance/widgets/finance_parts.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/platform/clock.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_text_field.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_window_test.h"
+#include "tests/support/task_runner.h"
 #include "tests/support/type_text.h"
 
 #include <QCoroSignal>
@@ -33,6 +36,12 @@ void settle() {
 
 class FinanceCardSheetTest : public test::OverlayWindowTest {
  public:
+  void TearDown() override {
+    OverlayWindowTest::TearDown();
+    // The tour runner resumes from queued calls once the screen is gone.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   // Opens the add sheet from a dashboard whose page answers through `answer`.
   FinanceCardSheet* openAdd(QList<FinanceBankOption> banks = samples::financeSampleBanks()) {
     FinanceData data;
@@ -116,17 +125,26 @@ TEST_F(FinanceCardSheetTest, OneSubmitAtATimeAndFalseKeepsTheValues) {
   answer = false;
   FinanceCardSheet* sheet = openAdd();
   fillValid(sheet);
+  EXPECT_EQ(host_->layerCount(), 1);
   test::tap(sheet->submitButton());
   settle();
+  EXPECT_EQ(host_->layerCount(), 1);
   EXPECT_TRUE(sheet->isSubmitting());
   EXPECT_TRUE(sheet->submitButton()->isLoading());
+  // A second tap on the button, brought into the sheet's view as a user would see it.
+  if (auto* scroll = top<FinanceSheetFrame>()->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(sheet->submitButton());
+  settle();
   test::tap(sheet->submitButton());
+  settle();
+  EXPECT_EQ(host_->layerCount(), 1);
   test::runTask(sheet->submit());  // a second submit while one runs returns at once
+  EXPECT_EQ(host_->layerCount(), 1);
   ASSERT_EQ(submitted.size(), 1);
   EXPECT_EQ(submitted[0], (FinanceCardFields{QStringLiteral("6104  3377  1234  5678"), QStringLiteral("1201 2000 0000 0012 3456 7890"),
                                              fa(u"نگار احمدی")}));
   clock.advance(1s);
   settle();
+  EXPECT_EQ(host_->layerCount(), 1);
   EXPECT_EQ(top<FinanceCardSheet>(), sheet);
   EXPECT_FALSE(sheet->isSubmitting());
   EXPECT_TRUE(sheet->submitButton()->isActive());

@@ -12,6 +12,7 @@
 #include "app/core/finance/widgets/finance_bank_cards.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/finance/widgets/finance_figure_sections.h"
+#include "app/core/finance/widgets/finance_lazy_rows.h"
 #include "app/core/finance/widgets/finance_ledger_section.h"
 #include "app/core/finance/widgets/finance_parts.h"
 #include "app/core/finance/widgets/finance_settlements.h"
@@ -60,6 +61,12 @@ struct Calls {
 
 class FinanceDashboardTest : public test::OverlayWindowTest {
  public:
+  void TearDown() override {
+    OverlayWindowTest::TearDown();
+    // The tour runner resumes from queued calls once the screen is gone.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   FinanceDashboardTest() : OverlayWindowTest({1280, 800}) {}
 
   FinanceDashboard* open(const FinanceLabels& labels, FinanceData data, FinanceCallbacks calls = {}) {
@@ -75,6 +82,11 @@ class FinanceDashboardTest : public test::OverlayWindowTest {
   }
   void resizeWindow(int width, int height = 800) {
     window_->resize(width, height);
+    settle();
+  }
+  // Rows are built only near the screen: bring the ledger's rows into view.
+  static void showRows(FinanceDashboard* d) {
+    d->page()->scrollArea()->ensureWidgetVisible(d->ledger()->rows(), 0, 0);
     settle();
   }
   static void settle() {
@@ -127,11 +139,12 @@ TEST_F(FinanceDashboardTest, SettlingRoleShowsOverviewFourTilesAndFourBars) {
 
 TEST_F(FinanceDashboardTest, TilesStandInOneRowFromACardWidthOf900) {
   FinanceDashboard* d = open(FinanceLabels::seller, samples::financeSettling(kNow));
-  // The tiles' width is the window's less 22 on either side.
-  resizeWindow(900 + 44);
-  EXPECT_EQ(d->stats()->width(), 900);
+  // Whatever the scroll bar takes, the tiles' own width decides.
+  resizeWindow(window_->width() + 900 - d->stats()->width());
+  ASSERT_EQ(d->stats()->width(), 900);
   EXPECT_EQ(d->stats()->columns(), 4);
-  resizeWindow(899 + 44);
+  resizeWindow(window_->width() - 1);
+  ASSERT_EQ(d->stats()->width(), 899);
   EXPECT_EQ(d->stats()->columns(), 2);
 }
 
@@ -220,6 +233,7 @@ TEST_F(FinanceDashboardTest, SixPassingItemsHaveNoToggleSevenDo) {
 
 TEST_F(FinanceDashboardTest, RowsShowBadgesOnlyForSettlingRolesAndShareLabelsBySiteShare) {
   FinanceDashboard* d = open(FinanceLabels::seller, samples::financeSettling(kNow));
+  showRows(d);
   auto* first = d->ledger()->rows()->viewAt(0)->findChild<FinanceTransactionRow*>();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->title(), fa(u"سفارش ORD-1054"));
@@ -233,6 +247,7 @@ TEST_F(FinanceDashboardTest, RowsShowBadgesOnlyForSettlingRolesAndShareLabelsByS
   free.transactions = {FinanceTransaction{.code = QStringLiteral("R-1"), .customerName = QStringLiteral("x"), .totalAmount = 10,
                                           .providerShare = 10, .isPansion = true}};
   d->setData(free);
+  showRows(d);
   auto* row = d->ledger()->rows()->viewAt(0)->findChild<FinanceTransactionRow*>();
   EXPECT_EQ(row->amountLabels(), (QStringList{fa(u"مبلغ کل"), fa(u"مبلغ")}));
   EXPECT_EQ(row->caption(), fa(u"x · پانسیون"));
@@ -444,6 +459,8 @@ class FinanceTourTest : public FinanceDashboardTest {
   FinanceTourTest() : store(preferences), runner(store, clock) { tour::CoachRunner::useInstance(&runner); }
   ~FinanceTourTest() override {
     window_.reset();
+    // The runner resumes from queued calls once its tour is cancelled.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tour::CoachRunner::useInstance(nullptr);
   }
@@ -477,6 +494,7 @@ TEST_F(FinanceTourTest, FourStepsWithSettlementThreeWithout) {
   EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصهی درآمد"), fa(u"تسویه درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
 
   window_.reset();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SetUp();
   store.setUser(QStringLiteral("8"));

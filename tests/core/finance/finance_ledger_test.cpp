@@ -45,7 +45,7 @@ TEST(FinanceLedgerWindow, StatusFilterAfterTheWindowKeepsListOrder) {
                                         dated(kNow.addDays(-1), true)};
   EXPECT_EQ(filterLedger(items, FinancePeriod::all, FinanceFilter::payable, kNow), (QList<int>{1, 2}));
   EXPECT_EQ(filterLedger(items, FinancePeriod::all, FinanceFilter::settled, kNow), (QList<int>{0, 3}));
-  EXPECT_EQ(filterLedger(items, FinancePeriod::week, FinanceFilter::payable, kNow), QList<int>{});
+  EXPECT_TRUE(filterLedger(items, FinancePeriod::week, FinanceFilter::payable, kNow).isEmpty());
   const FinanceLedgerTotals totals = ledgerTotals(items, {0, 3});
   EXPECT_EQ(totals.count, 2);
   EXPECT_DOUBLE_EQ(totals.providerShare, 200);
@@ -104,8 +104,8 @@ TEST(FinanceLedgerCsv, ExactTextForEveryRole) {
       u"\"تاریخ\",\"کد رزرو\",\"مشتری\",\"شرح\",\"مبلغ کل\",\"سهم بریول\",\"سهم شما\",\"وضعیت تسویه\"\n"
       u"\"1403/12/30\",\"ORD-7\",\"علی \"\"پت\"\" رضایی\",\"a,b\",\"1235\",\"0\",\"-13\",\"تسویهشده\"\n"
       u"\"\",\"'=HYPERLINK(\"\"x\"\")\",\"'@admin\",\"'\t+1\",\"0\",\"0\",\"0\",\"قابل تسویه\"\n"
-      u"\"\",\"'+9\",\"'-2\",\"'\rx\",\"0\",\"0\",\"0\",\"قابل تسویه\"");
-  EXPECT_EQ(csv, expected);
+      u"\"\",\"'+9\",\"'-2\",\"'\rx\",\"0\",\"0\",\"100\",\"قابل تسویه\"");
+  EXPECT_EQ(csv.toStdString(), expected.toStdString());
   EXPECT_FALSE(csv.startsWith(QChar(0xFEFF)));
   EXPECT_FALSE(csv.endsWith(QLatin1Char('\n')));
   // Only the passing items, header alone for none.

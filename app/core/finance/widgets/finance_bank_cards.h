@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/design/bank_visual_style.h"
 #include "app/core/finance/finance_data.h"
 
 class QVBoxLayout;
