@@ -95,9 +95,7 @@ FinanceSheetFrame::FinanceSheetFrame(QString title, QWidget* child, QWidget* par
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  // No layout of its own: the overlay asks this widget for its height at the sheet's width.
   header_ = new QWidget(this);
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(AppSpacing::lg, 0, AppSpacing::sm, AppSpacing::sm);
@@ -108,7 +106,6 @@ FinanceSheetFrame::FinanceSheetFrame(QString title, QWidget* child, QWidget* par
   close->setObjectName(QStringLiteral("financeSheetClose"));
   row->addWidget(close);
   connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
-  column->addWidget(header_);
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -122,7 +119,6 @@ FinanceSheetFrame::FinanceSheetFrame(QString title, QWidget* child, QWidget* par
   child_->setMaximumWidth(kMaxContentWidth);
   centre->addWidget(child_);
   scroll_->setWidget(holder);
-  column->addWidget(scroll_, 1);
 }
 
 int FinanceSheetFrame::heightForWidth(int width) const {
@@ -134,6 +130,13 @@ int FinanceSheetFrame::heightForWidth(int width) const {
 QSize FinanceSheetFrame::sizeHint() const {
   const int w = width() > 0 ? width() : 560;
   return {w, heightForWidth(w)};
+}
+
+void FinanceSheetFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int headerHeight = header_->sizeHint().height();
+  header_->setGeometry(0, 0, width(), headerHeight);
+  scroll_->setGeometry(0, headerHeight, width(), std::max(0, height() - headerHeight));
 }
 
 void clearLayout(QLayout* layout) {

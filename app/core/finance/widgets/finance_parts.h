@@ -74,6 +74,9 @@ class FinanceSheetFrame : public QWidget {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QWidget* header_;
   QScrollArea* scroll_;
