@@ -15,6 +15,7 @@
 #include "app/core/finance/widgets/finance_bank_cards.h"
 #include "app/core/finance/widgets/finance_card_sheet.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
+#include "app/core/finance/widgets/finance_lazy_rows.h"
 #include "app/core/finance/widgets/finance_ledger_section.h"
 #include "app/core/finance/widgets/finance_settlements.h"
 #include "app/core/motion/motion_clock.h"
@@ -217,7 +218,8 @@ int renderFinanceDemo(const QString& sample, const QString& scene, int width, in
     if (name == scene) play = &s;
   if (!scene.isEmpty() && !play) return fail(QStringLiteral("no finance scene named ") + scene + QStringLiteral(" (") + financeSceneNames().join(QStringLiteral(", ")) + QLatin1Char(')'));
 
-  QWidget window;
+  auto holder = std::make_unique<QWidget>();
+  QWidget& window = *holder;
   window.setObjectName(QStringLiteral("financeDemoWindow"));
   window.setAutoFillBackground(true);
   auto* host = new WindowOverlayHost(&window);
@@ -238,6 +240,9 @@ int renderFinanceDemo(const QString& sample, const QString& scene, int width, in
     if (!settle()) return fail(QStringLiteral("the scene did not become idle in time"));
   }
   const QImage image = window.grab().toImage();
+  // The guided tour's runner resumes from queued calls once the window is gone.
+  holder.reset();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   if (image.isNull() || !image.save(out, "PNG")) return fail(QStringLiteral("could not write ") + out);
   std::printf("%s\n", qPrintable(out));
   return 0;

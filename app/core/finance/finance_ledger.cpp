@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/core/finance/finance_format.h"
+#include "app/core/utils/digits.h"
 #include "app/core/utils/jalali.h"
 
 namespace brivel {
@@ -72,7 +73,7 @@ QList<FinanceMonthBucket> monthlySummary(const QList<FinanceTransaction>& items,
     const int key = jalali.year * 100 + jalali.month;
     auto it = buckets.find(key);
     if (it == buckets.end())
-      it = buckets.insert(key, FinanceMonthBucket{key, jalaliMonthName(jalali.month) + QLatin1Char(' ') + QString::number(jalali.year), 0, 0});
+      it = buckets.insert(key, FinanceMonthBucket{key, jalaliMonthName(jalali.month) + QLatin1Char(' ') + toPersianDigits(QString::number(jalali.year)), 0, 0});
     it->count += 1;
     it->net += item.providerShare;
   }

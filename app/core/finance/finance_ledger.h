@@ -38,7 +38,7 @@ FinanceLedgerTotals ledgerTotals(const QList<FinanceTransaction>& items, const Q
 
 struct FinanceMonthBucket {
   int key = 0;  // Jalali year × 100 + month
-  QString name;  // month name, a blank, the year in plain digits
+  QString name;  // month name, a blank, the year in Persian digits
   int count = 0;
   double net = 0;
   friend bool operator==(const FinanceMonthBucket&, const FinanceMonthBucket&) = default;

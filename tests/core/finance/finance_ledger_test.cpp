@@ -62,8 +62,8 @@ TEST(FinanceMonthlySummary, BucketsByEachDatesOwnDayNewestFirst) {
   };
   const QList<FinanceMonthBucket> buckets = monthlySummary(items, {0, 1, 2, 3});
   ASSERT_EQ(buckets.size(), 2);
-  EXPECT_EQ(buckets[0], (FinanceMonthBucket{140401, fa(u"فروردین 1404"), 1, 50}));
-  EXPECT_EQ(buckets[1], (FinanceMonthBucket{140312, fa(u"اسفند 1403"), 2, 100}));
+  EXPECT_EQ(buckets[0], (FinanceMonthBucket{140401, fa(u"فروردین ۱۴۰۴"), 1, 50}));
+  EXPECT_EQ(buckets[1], (FinanceMonthBucket{140312, fa(u"اسفند ۱۴۰۳"), 2, 100}));
 }
 
 TEST(FinanceMonthlySummary, NothingUnderTwoMonthsAndAtMostSixRows) {

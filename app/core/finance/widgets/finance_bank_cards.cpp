@@ -237,15 +237,12 @@ class CardArea : public QWidget {
 FinanceBankCardsSection::FinanceBankCardsSection(std::function<void()> onAdd, CardAction onEdit, CardAction onDelete, QWidget* parent)
     : QWidget(parent), onAdd_(std::move(onAdd)), onEdit_(std::move(onEdit)), onDelete_(std::move(onDelete)) {
   setObjectName(QStringLiteral("financeBankCards"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
   QBoxLayout* head = financeRow(AppSpacing::sm);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(AppSpacing::xxs);
-  titles->addWidget(new AppText(QStringLiteral("کارتهای بانکی"), AppTextStyles::size14.c(AppColors::textPrimary), 1, surface));
+  titles->addWidget(new AppText(QStringLiteral("کارتهای بانکی"), financeTitleStyle(), 1, surface));
   summary_ = new AppText(QString(), financeMutedStyle(), 1, surface);
   summary_->setObjectName(QStringLiteral("financeCardSummary"));
   titles->addWidget(summary_);
@@ -259,7 +256,7 @@ FinanceBankCardsSection::FinanceBankCardsSection(std::function<void()> onAdd, Ca
   head->addWidget(add_, 0, Qt::AlignVCenter);
   column->addLayout(head);
 
-  auto* empty = new TintedFrame(TintedFrameStyle{AppColors::surfaceAlt, 1, AppColors::border, 1, AppRadius::md}, surface);
+  auto* empty = new TintedFrame(financeTileLook(), surface);
   empty->setObjectName(QStringLiteral("financeCardsEmpty"));
   auto* emptyRow = new QHBoxLayout(empty);
   emptyRow->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);

@@ -28,9 +28,9 @@ AppIcon figureIcon(int index, bool isCount) {
 }
 
 // One figure: its icon in a tinted square, the label, the value.
-class StatTile : public QWidget {
+class StatTile : public TintedFrame {
  public:
-  StatTile(const FinanceFigure& figure, int index, QWidget* parent) : QWidget(parent), color_(financeToneColor(figure.tone)) {
+  StatTile(const FinanceFigure& figure, int index, QWidget* parent) : TintedFrame(financeCardLook(), parent), color_(financeToneColor(figure.tone)) {
     setObjectName(QStringLiteral("financeStatTile"));
     setFixedHeight(FinanceStats::kTileHeight);
     auto* row = new QHBoxLayout(this);
@@ -48,15 +48,6 @@ class StatTile : public QWidget {
     row->addLayout(column, 1);
   }
   AppText* value;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppColors::border.resolved(), 1));
-    painter.setBrush(AppColors::surface.resolved());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::xl, AppRadius::xl);
-  }
 
  private:
   AdaptiveColor color_;
@@ -109,17 +100,14 @@ void FinanceStats::arrange(int columns) {
 
 FinanceIncomeChart::FinanceIncomeChart(FinanceLabels labels, QWidget* parent) : QWidget(parent), labels_(std::move(labels)) {
   setObjectName(QStringLiteral("financeIncomeChart"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
 
   QBoxLayout* header = financeRow(AppSpacing::md);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(AppSpacing::xxs);
   titles->addWidget(new AppText(QStringLiteral("روند درآمد ") + labels_.listTitle + QStringLiteral(" اخیر"),
-                                AppTextStyles::size14.c(AppColors::textPrimary), 1, surface));
+                                financeTitleStyle(), 1, surface));
   titles->addWidget(new AppText(QStringLiteral("بر اساس سهم خالص ") + labels_.partyName, financeMutedStyle(), 1, surface));
   header->addLayout(titles, 1);
   sum_ = new AnimatedNumberText(financeAmount(0, labels_.currency), AppTextStyles::size16.c(AppColors::success), surface);
@@ -140,9 +128,14 @@ FinanceIncomeChart::FinanceIncomeChart(FinanceLabels labels, QWidget* parent) : 
   chart_ = new AppLineChart(args, area);
   chart_->setObjectName(QStringLiteral("financeLineChart"));
   area_->addWidget(chart_);
-  auto* empty = new AppText(emptyText, financeMutedStyle(), 2, area);
+  auto* empty = new QWidget(area);
   empty->setObjectName(QStringLiteral("financeChartEmpty"));
-  empty->setAlignment(Qt::AlignCenter);
+  auto* centred = new QVBoxLayout(empty);
+  auto* emptyLabel = new AppText(emptyText, financeMutedStyle(), 2, empty);
+  emptyLabel->setAlignment(Qt::AlignCenter);
+  centred->addStretch(1);
+  centred->addWidget(emptyLabel);
+  centred->addStretch(1);
   area_->addWidget(empty);
   column->addWidget(area);
 
@@ -245,12 +238,9 @@ class FinanceBreakdownRow : public QWidget {
 FinanceIncomeBreakdown::FinanceIncomeBreakdown(FinanceLabels labels, QWidget* parent)
     : QWidget(parent), labels_(std::move(labels)) {
   setObjectName(QStringLiteral("financeIncomeBreakdown"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
-  column->addWidget(new AppText(QStringLiteral("جزئیات درآمد"), AppTextStyles::size14.c(AppColors::textPrimary), 1, surface));
+  column->addWidget(new AppText(QStringLiteral("جزئیات درآمد"), financeTitleStyle(), 1, surface));
   auto tilesRow = [&](FinanceFigureTile* a, FinanceFigureTile* b) {
     QBoxLayout* row = financeRow(AppSpacing::md);
     row->addWidget(a, 1);

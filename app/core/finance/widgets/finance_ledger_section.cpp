@@ -31,6 +31,14 @@ namespace {
 
 QString persianCount(qsizetype n) { return toPersianDigits(QString::number(n)); }
 
+// A chip row on the card's own surface.
+AppChipRow* chipRow(const QList<QWidget*>& chips, QWidget* parent) {
+  auto* row = new AppChipRow(chips, 0, AppChipRow::kChipHeight, parent);
+  // QScrollArea::setWidget turns the strip's background on, which paints the page's colour here.
+  row->widget()->setAutoFillBackground(false);
+  return row;
+}
+
 }  // namespace
 
 // --- FinanceTransactionRow -----------------------------------------------------------------
@@ -114,18 +122,9 @@ QStringList FinanceTransactionRow::amountLabels() const {
 
 namespace {
 
-class RowFrame : public QWidget {
+class RowFrame : public TintedFrame {
  public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppColors::border.resolved(), 1));
-    painter.setBrush(AppColors::surfaceAlt.resolved());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::md, AppRadius::md);
-  }
+  explicit RowFrame(QWidget* parent) : TintedFrame(financeTileLook(), parent) {}
 };
 
 }  // namespace
@@ -133,14 +132,11 @@ class RowFrame : public QWidget {
 FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, QWidget* parent)
     : QWidget(parent), labels_(std::move(labels)), clock_(clock) {
   setObjectName(QStringLiteral("financeLedger"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
 
   QBoxLayout* head = financeRow(AppSpacing::sm);
-  title_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), 1, surface);
+  title_ = new AppText(QString(), financeTitleStyle(), 1, surface);
   title_->setObjectName(QStringLiteral("financeLedgerTitle"));
   head->addWidget(title_, 1);
   copy_ = new AppIconButton(AppIcon::clipboard, QStringLiteral("کپی خروجی CSV برای حسابداری"), {}, surface);
@@ -156,7 +152,7 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
     periodChips_ << chip;
     periodChips << chip;
   }
-  column->addWidget(new AppChipRow(periodChips, 0, AppChipRow::kChipHeight, surface));
+  column->addWidget(chipRow(periodChips, surface));
   if (labels_.showSettlement) {
     QList<QWidget*> statusChips;
     const std::pair<FinanceFilter, QString> filters[] = {{FinanceFilter::all, QStringLiteral("همه")},
@@ -168,7 +164,7 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
       statusChips_ << chip;
       statusChips << chip;
     }
-    column->addWidget(new AppChipRow(statusChips, 0, AppChipRow::kChipHeight, surface));
+    column->addWidget(chipRow(statusChips, surface));
   }
 
   const std::pair<QString, AdaptiveColor> tiles[] = {{QStringLiteral("مبلغ کل"), AppColors::brand},
@@ -185,7 +181,7 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
     column->addLayout(row);
   }
 
-  summary_ = new TintedFrame(TintedFrameStyle{AppColors::surfaceAlt, 1, AppColors::border, 1, AppRadius::md}, surface);
+  summary_ = new TintedFrame(financeTileLook(), surface);
   summary_->setObjectName(QStringLiteral("financeMonthlySummary"));
   auto* summaryColumn = new QVBoxLayout(summary_);
   summaryColumn->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);

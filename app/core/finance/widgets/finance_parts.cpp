@@ -32,18 +32,26 @@ const AppTextStyle& financeMutedStyle() {
   return style;
 }
 
-FinanceSurface::FinanceSurface(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+const AppTextStyle& financeTitleStyle() {
+  static const AppTextStyle style = AppTextStyles::size14.c(AppColors::textPrimary);
+  return style;
+}
+
+TintedFrameStyle financeCardLook() { return {AppColors::surface, 1, AppColors::border, 1, AppRadius::xl}; }
+
+TintedFrameStyle financeTileLook(bool filled) { return {AppColors::surfaceAlt, filled ? 1.0 : 0.0, AppColors::border, 1, AppRadius::md}; }
+
+FinanceSurface::FinanceSurface(QWidget* parent) : TintedFrame(financeCardLook(), parent), column_(new QVBoxLayout(this)) {
   column_->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
   column_->setSpacing(AppSpacing::md);
 }
 
-void FinanceSurface::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(AppColors::border.resolved(), 1));
-  painter.setBrush(AppColors::surface.resolved());
-  painter.drawRoundedRect(box, AppRadius::xl, AppRadius::xl);
+FinanceSurface* FinanceSurface::inside(QWidget* section) {
+  auto* outer = new QVBoxLayout(section);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* surface = new FinanceSurface(section);
+  outer->addWidget(surface);
+  return surface;
 }
 
 FinanceFigureTile::FinanceFigureTile(QString label, QString value, AdaptiveColor color, QWidget* parent)

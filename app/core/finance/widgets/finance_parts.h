@@ -9,6 +9,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/finance/finance_figures.h"
 #include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/tinted_frame.h"
 
 class QBoxLayout;
 class QLayout;
@@ -25,15 +26,22 @@ AdaptiveColor financeToneColor(FinanceTone tone);
 // The small muted style of captions and labels.
 const AppTextStyle& financeMutedStyle();
 
+// The title style of a section.
+const AppTextStyle& financeTitleStyle();
+
+// The look of the section cards and the figure tiles: the surface with its border, rounded.
+TintedFrameStyle financeCardLook();
+// A tile inside a card: the alternate surface, or no fill at all.
+TintedFrameStyle financeTileLook(bool filled = true);
+
 // The card of every section: bordered, rounded, 16 around its column.
-class FinanceSurface : public QWidget {
+class FinanceSurface : public TintedFrame {
   Q_OBJECT
  public:
   explicit FinanceSurface(QWidget* parent = nullptr);
+  // A surface filling `section`, which has no layout yet.
+  static FinanceSurface* inside(QWidget* section);
   QVBoxLayout* column() const { return column_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QVBoxLayout* column_;

@@ -50,10 +50,7 @@ QWidget* heading(AppIcon icon, const QString& title, QWidget* parent) {
 FinanceSettlementOverview::FinanceSettlementOverview(FinanceLabels labels, QWidget* parent)
     : QWidget(parent), labels_(std::move(labels)) {
   setObjectName(QStringLiteral("financeSettlementOverview"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
   column->addWidget(heading(AppIcon::banknote, QStringLiteral("تسویه درآمد"), surface));
   QBoxLayout* line = financeRow(AppSpacing::sm);
@@ -89,12 +86,9 @@ QString FinanceSettlementOverview::payableText() const { return payable_->text()
 FinanceSettlementsHistory::FinanceSettlementsHistory(FinanceLabels labels, DetailsAction onDetails, QWidget* parent)
     : QWidget(parent), labels_(std::move(labels)), onDetails_(std::move(onDetails)) {
   setObjectName(QStringLiteral("financeSettlementsHistory"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* surface = new FinanceSurface(this);
-  outer->addWidget(surface);
+  FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
-  column->addWidget(new AppText(QStringLiteral("تاریخچه تسویهها"), AppTextStyles::size14.c(AppColors::textPrimary), 1, surface));
+  column->addWidget(new AppText(QStringLiteral("تاریخچه تسویهها"), financeTitleStyle(), 1, surface));
   rows_ = new QVBoxLayout;
   rows_->setSpacing(AppSpacing::sm);
   column->addLayout(rows_);
@@ -169,9 +163,10 @@ void FinanceSettlementsHistory::redraw() {
 
 namespace {
 
-class DetailTile : public QWidget {
+class DetailTile : public TintedFrame {
  public:
-  DetailTile(AppIcon icon, const QString& label, const QString& value, bool leftToRight, QWidget* parent) : QWidget(parent) {
+  DetailTile(AppIcon icon, const QString& label, const QString& value, bool leftToRight, QWidget* parent)
+      : TintedFrame(financeTileLook(false), parent) {
     setObjectName(QStringLiteral("financeDetailTile"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
@@ -184,14 +179,6 @@ class DetailTile : public QWidget {
     row->addLayout(column, 1);
   }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppColors::border.resolved(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppRadius::md, AppRadius::md);
-  }
 };
 
 // A tinted box of a colour with the given layout content.
