@@ -321,7 +321,7 @@ TEST_F(FinanceDashboardTest, SettlementDetailsShowTheLoadedRecordAndCopyItsCode)
   EXPECT_EQ(calls_.loadedSettlements, QList<int>{501});
   auto* sheet = top<FinanceSettlementDetails>();
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(top<FinanceSheetFrame>()->findChild<AppText*>(QStringLiteral("financeSheetTitle"))->text(), fa(u"جزئیات تسویه شماره 501"));
+  EXPECT_EQ(top<FinanceSheetFrame>()->findChild<AppText*>(QStringLiteral("financeSheetTitle"))->text(), fa(u"جزئیات تسویه شماره ۵۰۱"));
   EXPECT_EQ(sheet->findChild<AnimatedNumberText*>(QStringLiteral("financeSettlementAmount"))->text(), fa(u"۵٬۰۰۰٬۰۰۰ تومان"));
   EXPECT_EQ(sheet->tiles()[4].second, fa(u"•••• 5678"));
   EXPECT_EQ(sheet->tiles()[5].second, QStringLiteral("IR 1201 2000 0000 0012 3456 7890"));

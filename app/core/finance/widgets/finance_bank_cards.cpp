@@ -139,7 +139,7 @@ void FinanceBankCardVisual::paintEvent(QPaintEvent*) {
   painter.setFont(AppTextStyles::size13.font());
   painter.setPen(Qt::white);
   const QString name = QFontMetrics(painter.font()).elidedText(bankTitle(), Qt::ElideRight, int(nameBox.width()));
-  painter.drawText(mirrored(nameBox), int(Qt::AlignVCenter | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)), name);
+  painter.drawText(mirrored(nameBox), int(Qt::AlignVCenter | startSide(dir)), name);
 
   paintCardChip(painter, mirrored(QRectF(inner.left(), inner.top() + 40, 38, 28)).topLeft(), dir);
   QFont number = AppTextStyles::size20.font();
@@ -156,14 +156,14 @@ void FinanceBankCardVisual::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   const QString holder = card_.cardHolderName.trimmed().isEmpty() ? QStringLiteral("دارنده کارت") : card_.cardHolderName.trimmed();
   painter.drawText(mirrored(QRectF(holderRow.left(), holderRow.top(), holderRow.width() - 110, holderRow.height())),
-                   int(Qt::AlignVCenter | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+                   int(Qt::AlignVCenter | startSide(dir)),
                    QFontMetrics(painter.font()).elidedText(holder, Qt::ElideRight, int(holderRow.width() - 110)));
   paintPill(painter, holderRow, pillOf(card_), false, dir);
   if (!reason.isEmpty()) {
     painter.setFont(AppTextStyles::size11.font());
     painter.setPen(QColor(255, 255, 255, 220));
     const QRectF line(inner.left(), inner.bottom() - 16, inner.width(), 16);
-    painter.drawText(line, int(Qt::AlignVCenter | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+    painter.drawText(line, int(Qt::AlignVCenter | startSide(dir)),
                      QFontMetrics(painter.font()).elidedText(reason, Qt::ElideRight, int(line.width())));
   }
 }

@@ -113,6 +113,14 @@ void paintCardChip(QPainter& painter, QPointF at, Qt::LayoutDirection direction)
   painter.restore();
 }
 
+Qt::Alignment startSide(Qt::LayoutDirection direction) {
+  return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+Qt::Alignment endSide(Qt::LayoutDirection direction) {
+  return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
+}
+
 void paintFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QColor& color,
                      Qt::Alignment alignment, qreal letterSpacing) {
   painter.save();

@@ -44,6 +44,10 @@ inline constexpr int kCardShadow = 8;
 void paintCardBackground(QPainter& painter, const QRectF& face, const BankVisualStyle& style, Qt::LayoutDirection direction);
 // The gold chip at `at` and the contactless mark beside it.
 void paintCardChip(QPainter& painter, QPointF at, Qt::LayoutDirection direction);
+// The start and end side of `direction` as absolute alignments: QPainter swaps plain left and
+// right in a right-to-left painter.
+Qt::Alignment startSide(Qt::LayoutDirection direction);
+Qt::Alignment endSide(Qt::LayoutDirection direction);
 // `text` on one line left to right in `box`, scaled down to fit its width.
 void paintFittedLine(QPainter& painter, const QRectF& box, const QString& text, QFont font, const QColor& color,
                      Qt::Alignment alignment, qreal letterSpacing = 0);

@@ -99,7 +99,7 @@ QString FinanceCardPreview::sheba() const {
 
 const BankVisualStyle& FinanceCardPreview::colours() const { return style_->target(); }
 
-int FinanceCardPreview::heightForWidth(int width) const { return int(width / 1.58) + kCardShadow; }
+int FinanceCardPreview::heightForWidth(int width) const { return int(std::min(width - 8, kMaxWidth) / 1.58) + kCardShadow + 2; }
 
 QSize FinanceCardPreview::sizeHint() const { return {360, heightForWidth(360)}; }
 
@@ -107,13 +107,13 @@ void FinanceCardPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const Qt::LayoutDirection dir = layoutDirection();
-  const qreal w = std::min<qreal>(width() - 8, (height() - kCardShadow) * 1.58);
+  const qreal w = std::min<qreal>({qreal(width() - 8), (height() - kCardShadow) * 1.58, qreal(kMaxWidth)});
   const QRectF face((width() - w) / 2, 2, w, w / 1.58);
   paintCardBackground(painter, face, style_->current(), dir);
   const QRectF inner = face.adjusted(18, 14, -18, -14);
   auto mirrored = [&](QRectF r) { return QRectF(QStyle::visualRect(dir, rect(), r.toRect())); };
-  const int startAlign = dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-  const int endAlign = dir == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight;
+  const int startAlign = int(startSide(dir));
+  const int endAlign = int(endSide(dir));
 
   const QRectF tile(inner.left(), inner.top(), 32, 32);
   painter.setPen(Qt::NoPen);
@@ -158,7 +158,7 @@ void FinanceCardPreview::paintEvent(QPaintEvent*) {
   painter.drawText(mirrored(holderBox), startAlign | Qt::AlignVCenter,
                    QFontMetrics(painter.font()).elidedText(holder(), Qt::ElideRight, int(holderBox.width())));
   paintFittedLine(painter, mirrored(QRectF(bottom.left(), bottom.top() + 20, bottom.width() - 90, 20)), sheba(),
-                  AppTextStyles::size11.font(), QColor(255, 255, 255, 210), Qt::Alignment(startAlign) | Qt::AlignVCenter);
+                  AppTextStyles::size11.font(), QColor(255, 255, 255, 210), startSide(dir) | Qt::AlignVCenter);
   QFont brand = AppTextStyles::size12.font();
   brand.setWeight(QFont::Bold);
   brand.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);

@@ -33,6 +33,7 @@ class FinanceCardPreview : public QWidget {
  public:
   static constexpr int kColourMs = 420;
   static constexpr int kTitleMs = 260;
+  static constexpr int kMaxWidth = 440;
   explicit FinanceCardPreview(QWidget* parent = nullptr);
   void display(const std::optional<FinanceBankOption>& bank, bool exact, const FinanceCardFields& fields);
 

@@ -15,6 +15,7 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_page.h"
@@ -147,7 +148,7 @@ QCoro::Task<void> FinanceDashboard::openSettlementDetails(FinanceSettlement sett
   if (!self || !loaded || !isVisible()) co_return;
   // The sheet shows the record that came back, not the list row.
   auto* details = new FinanceSettlementDetails(*loaded, labels);
-  co_await showFinanceSheet(this, QStringLiteral("جزئیات تسویه شماره ") + QString::number(loaded->id), details);
+  co_await showFinanceSheet(this, QStringLiteral("جزئیات تسویه شماره ") + toPersianDigits(QString::number(loaded->id)), details);
 }
 
 QCoro::Task<void> FinanceDashboard::openAddCard() {
