@@ -35,6 +35,7 @@
 #include "tools/gallery/gallery_support.h"
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
+#include "tools/gallery/gallery_finance.h"
 #include "tools/gallery/gallery_look.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
@@ -315,6 +316,7 @@ QList<GallerySection> gallerySections() {
   sections += pickersMediaSections();
   sections += lookSections();
   sections += updateSections();
+  sections += financeSections();
   return sections;
 }
 

@@ -9,6 +9,8 @@
 //     (scenes: tools/snapshot/snapshot_scenes.cpp; "address-picker" shows the map and needs
 //     QT_QPA_PLATFORM=xcb under xvfb-run)
 //   brivel_snapshot --location /login --login-step otp --out otp.png              (a step of the sign-in page)
+//   brivel_snapshot --location finance-demo:settling --scene add-card --out f.png (the finance dashboard over a
+//                   sample: settling, plain or empty; scenes in tools/snapshot/snapshot_finance.cpp)
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -37,6 +39,7 @@
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/snapshot/snapshot_scenes.h"
 #include "tools/snapshot/login_step_driver.h"
+#include "tools/snapshot/snapshot_finance.h"
 
 namespace {
 
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
   const QString theme = parser.value(themeOpt);
   if (theme != QLatin1String("light") && theme != QLatin1String("dark")) return fail(QStringLiteral("--theme is light or dark"));
   const brivel::snapshot::SnapshotScene* scene = nullptr;
-  if (parser.isSet(sceneOpt)) {
+  const bool financeDemo = parser.value(locationOpt).startsWith(QLatin1String("finance-demo:"));
+  if (parser.isSet(sceneOpt) && !financeDemo) {
     scene = brivel::snapshot::findSnapshotScene(parser.value(sceneOpt));
     if (!scene) return fail(QStringLiteral("no scene named ") + parser.value(sceneOpt));
     if (scene->needsDisplay && !onScreen) return fail(QStringLiteral("this scene shows the map: run it with QT_QPA_PLATFORM=xcb under xvfb-run"));
@@ -182,6 +186,12 @@ int main(int argc, char** argv) {
   brivel::prepareApplication();
   if (parser.value(locationOpt) == QLatin1String("gallery"))
     return renderGallery(width, height, parser.value(outOpt), parser.value(timeoutOpt).toInt());
+  if (financeDemo) {
+    const int limit = parser.value(timeoutOpt).toInt();
+    const bool painted = true;
+    return brivel::snapshot::renderFinanceDemo(parser.value(locationOpt).mid(13), parser.value(sceneOpt), width, height,
+                                               parser.value(outOpt), [&] { return waitForIdle(painted, limit); });
+  }
   if (parser.value(locationOpt).startsWith(QLatin1String("page-state:")))
     return renderPageState(parser.value(locationOpt).mid(11), width, height, parser.value(outOpt),
                            parser.value(timeoutOpt).toInt());

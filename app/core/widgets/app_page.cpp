@@ -175,7 +175,11 @@ qreal AppPage::sidePaddingFor(qreal width, std::optional<int> maxWidth) {
   return kSidePadding;
 }
 
-QMargins AppPage::listPadding() const { return {0, kTopPadding + top_, 0, rules_.bottomPadding + bottom_}; }
+QMargins AppPage::listPadding() const {
+  const int topPad = args_.padding ? args_.padding(width()).top() : kTopPadding;
+  const int bottomPad = args_.padding ? args_.padding(width()).bottom() : rules_.bottomPadding;
+  return {0, topPad + top_, 0, bottomPad + bottom_};
+}
 
 int AppPage::indicatorRestTop() const { return top_ + kTopPadding; }
 
@@ -196,9 +200,16 @@ void AppPage::applyInsets() {
 }
 
 void AppPage::applyWidth(int width) {
-  const qreal side = sidePaddingFor(width, args_.maxWidth);
-  padLeft_ = int(std::floor(side));
-  padRight_ = args_.maxWidth && side > kSidePadding ? width - *args_.maxWidth - padLeft_ : padLeft_;
+  if (args_.padding) {
+    const QMargins pad = args_.padding(this->width());
+    padLeft_ = pad.left();
+    padRight_ = pad.right();
+    column_->setContentsMargins(listPadding());
+  } else {
+    const qreal side = sidePaddingFor(width, args_.maxWidth);
+    padLeft_ = int(std::floor(side));
+    padRight_ = args_.maxWidth && side > kSidePadding ? width - *args_.maxWidth - padLeft_ : padLeft_;
+  }
   for (QWidget* holder : holders_) {
     if (auto* chips = qobject_cast<AppChipRow*>(holder))
       chips->withGutter(padLeft_);

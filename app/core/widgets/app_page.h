@@ -28,6 +28,9 @@ struct AppPageArgs {
   // Width at which the content column stops growing; absent: unbounded.
   std::optional<int> maxWidth;
   int spacing = 12;
+  // The list's padding at the page's width, in place of the side padding of maxWidth and the
+  // top 16 and bottom 24 (the chrome's insets are added to it); absent: those.
+  std::function<QMargins(int width)> padding;
 };
 
 class AppPage : public QWidget {

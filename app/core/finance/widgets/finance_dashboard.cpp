@@ -1,0 +1,191 @@
+#include "app/core/finance/widgets/finance_dashboard.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/core/finance/finance_format.h"
+#include "app/core/finance/widgets/finance_bank_cards.h"
+#include "app/core/finance/widgets/finance_figure_sections.h"
+#include "app/core/finance/widgets/finance_ledger_section.h"
+#include "app/core/finance/widgets/finance_parts.h"
+#include "app/core/finance/widgets/finance_settlements.h"
+#include "app/core/platform/clock.h"
+#include "app/core/presentation/overlay_host.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/tour/coach.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_confirm_dialog.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_page.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+
+namespace {
+
+QWidget* financeHeader() {
+  auto* header = new QWidget;
+  header->setObjectName(QStringLiteral("financeHeader"));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(AppSpacing::md);
+  row->addWidget(new AppIconBox(AppIcon::wallet, 44, AppColors::brand, {}, header));
+  auto* column = new QVBoxLayout;
+  column->setSpacing(AppSpacing::xxs);
+  column->addWidget(new AppText(QStringLiteral("گزارش مالی"), AppTextStyles::size20.c(AppColors::textPrimary), 1, header));
+  column->addWidget(new AppText(QStringLiteral("درآمد، کسورات و موجودی قابل تسویه"), financeMutedStyle(), 1, header));
+  row->addLayout(column, 1);
+  return header;
+}
+
+tour::Coach* step(int order, const char16_t* title, const char16_t* body, QWidget* child) {
+  return new tour::Coach(order, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
+}
+
+// A sheet in the frame of the finance sheets; completes when it closes.
+QCoro::Task<void> showFinanceSheet(QWidget* context, const QString& title, QWidget* content) {
+  OverlayHost* host = OverlayHost::of(context);
+  if (!host) {
+    delete content;
+    co_return;
+  }
+  auto* frame = new FinanceSheetFrame(title, content);
+  SheetArgs args;
+  args.maxWidth = FinanceSheetFrame::kMaxContentWidth + 2 * AppSpacing::lg;
+  co_await host->showSheet(frame, args);
+}
+
+}  // namespace
+
+FinanceDashboard::FinanceDashboard(FinanceLabels labels, FinanceData data, FinanceCallbacks callbacks, QWidget* parent, Clock* clock)
+    : QWidget(parent), labels_(std::move(labels)), data_(std::move(data)), callbacks_(std::move(callbacks)) {
+  setObjectName(QStringLiteral("financeDashboard"));
+  Clock& now = clock ? *clock : Clock::system();
+
+  stats_ = new FinanceStats(labels_);
+  chart_ = new FinanceIncomeChart(labels_);
+  cards_ = new FinanceBankCardsSection(
+      [this] { openAddCard(); }, [this](const FinanceBankCard& card) { openEditCard(card); },
+      [this](const FinanceBankCard& card) { confirmDeleteCard(card); });
+  breakdown_ = new FinanceIncomeBreakdown(labels_);
+  ledger_ = new FinanceLedgerSection(labels_, now);
+  history_ = new FinanceSettlementsHistory(labels_, [this](const FinanceSettlement& s) { openSettlementDetails(s); });
+
+  QList<QWidget*> blocks{financeHeader(),
+                         step(1, u"خلاصهی درآمد",
+                              u"کل درآمد، درآمد خالص و مبلغ قابل تسویه شما در یک نگاه. با کشیدن صفحه به پایین، اعداد تازه میشوند.", stats_),
+                         chart_};
+  if (labels_.showSettlement) {
+    overview_ = new FinanceSettlementOverview(labels_);
+    blocks << step(2, u"تسویه درآمد",
+                   u"مبلغ قابل تسویه اینجاست. درآمدهای تأییدشده بعد از بررسی واحد مالی بریول به حساب شما تسویه میشود.", overview_);
+  }
+  blocks << step(3, u"کارت بانکی",
+                 u"کارت و شمارهی شبای خودتان را اضافه کنید تا تسویه به آن واریز شود. هر کارت اول توسط بریول بررسی میشود؛ وضعیت «تأییدشده»، «در انتظار» یا «ردشده» کنار آن میآید.",
+                 cards_)
+         << breakdown_
+         << step(4, u"دفتر مالی", u"همهی تراکنشها بهترتیب تاریخ. اگر حسابدار دارید، با دکمهی کپی میتوانید خروجی CSV بگیرید.", ledger_)
+         << history_;
+
+  AppPageArgs args;
+  args.spacing = kSectionGap;
+  args.padding = &FinanceDashboard::paddingFor;
+  RefreshAction refresh = callbacks_.onRefresh;
+  args.onRefresh = [refresh]() -> QCoro::Task<void> {
+    const auto call = refresh;  // the page may replace its callbacks while this runs
+    if (call) co_await call();
+  };
+  page_ = new AppPage(blocks, args);
+  // The page holds each block in a holder of its own; the history's goes with its gap.
+  historyBlock_ = history_->parentWidget();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new tour::CoachHost(kTourId, page_, this));
+  apply();
+}
+
+FinanceDashboard::~FinanceDashboard() = default;
+
+QMargins FinanceDashboard::paddingFor(int width) {
+  if (width >= kWideWidth) return {22, 22, 22, 34};
+  return {14, 14, 14, 108};
+}
+
+void FinanceDashboard::setData(FinanceData data) {
+  data_ = std::move(data);
+  QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
+  const int scrolled = bar->value();
+  apply();
+  // Sections change their heights in place; the reader stays where they were.
+  if (QWidget* content = page_->scrollArea()->widget(); content && content->layout()) content->layout()->activate();
+  bar->setValue(scrolled);
+}
+
+void FinanceDashboard::setCardsBusy(bool busy) {
+  cardsBusy_ = busy;
+  cards_->setCards(data_.bankCards, cardsBusy_);
+}
+
+void FinanceDashboard::apply() {
+  stats_->setData(data_);
+  chart_->setTransactions(data_.transactions);
+  if (overview_) overview_->setData(data_);
+  cards_->setCards(data_.bankCards, cardsBusy_);
+  breakdown_->setData(data_);
+  ledger_->setTransactions(data_.transactions);
+  history_->setSettlements(data_.settlements);
+  historyBlock_->setVisible(!data_.settlements.isEmpty());
+}
+
+QCoro::Task<void> FinanceDashboard::openSettlementDetails(FinanceSettlement settlement) {
+  QPointer<FinanceDashboard> self(this);
+  const auto load = callbacks_.onLoadSettlement;
+  const FinanceLabels labels = labels_;
+  const std::optional<FinanceSettlement> loaded = co_await load(settlement.id);
+  if (!self || !loaded || !isVisible()) co_return;
+  // The sheet shows the record that came back, not the list row.
+  auto* details = new FinanceSettlementDetails(*loaded, labels);
+  co_await showFinanceSheet(this, QStringLiteral("جزئیات تسویه شماره ") + toPersianDigits(QString::number(loaded->id)), details);
+}
+
+QCoro::Task<void> FinanceDashboard::openAddCard() {
+  const auto add = callbacks_.onAddCard;
+  auto* sheet = new FinanceCardSheet(data_.bankOptions, std::nullopt, [add](FinanceCardFields fields) -> QCoro::Task<bool> {
+    const auto call = add;
+    co_return co_await call(std::move(fields));
+  });
+  co_await showFinanceSheet(this, sheet->title(), sheet);
+}
+
+QCoro::Task<void> FinanceDashboard::openEditCard(FinanceBankCard card) {
+  QPointer<FinanceDashboard> self(this);
+  const auto load = callbacks_.onLoadCard;
+  const auto update = callbacks_.onUpdateCard;
+  const std::optional<FinanceBankCard> fresh = co_await load(card.id);
+  if (!self || !fresh || !isVisible()) co_return;
+  const QList<FinanceBankOption> banks = data_.bankOptions;
+  const int id = fresh->id;
+  auto* sheet = new FinanceCardSheet(banks, fresh, [update, id](FinanceCardFields fields) -> QCoro::Task<bool> {
+    const auto call = update;
+    co_return co_await call(id, std::move(fields));
+  });
+  co_await showFinanceSheet(this, sheet->title(), sheet);
+}
+
+QCoro::Task<void> FinanceDashboard::confirmDeleteCard(FinanceBankCard card) {
+  QPointer<FinanceDashboard> self(this);
+  const auto remove = callbacks_.onDeleteCard;
+  ConfirmArgs ask;
+  ask.title = QStringLiteral("حذف کارت بانکی");
+  ask.message = QStringLiteral("کارت ") + maskedCard(card.cardNumber) + QStringLiteral(" حذف شود؟");
+  ask.confirmLabel = QStringLiteral("حذف کارت");
+  ask.destructive = true;
+  const bool confirmed = co_await confirmAppAction(this, ask);
+  if (!confirmed || !self) co_return;
+  co_await remove(card.id);
+}
+
+}  // namespace brivel
