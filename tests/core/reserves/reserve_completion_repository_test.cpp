@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/utils/qt_print.h"
+
 #include <QJsonArray>
 
 #include <tuple>
@@ -170,18 +172,22 @@ TEST_F(ReserveCompletionRepositoryTest, ExtraServicesAreCheckedThenSaved) {
 TEST_F(ReserveCompletionRepositoryTest, RescheduleBodies) {
   signInAs(QStringLiteral("clinic"));
   runTask(repository_->reschedule(ReserveKind::clinic, 42, QDateTime(QDate(2024, 5, 1), QTime(10, 30, 45, 120)), QStringLiteral("11:00")));
+  QList<be::LoggedRequest> log = backend().requestLog();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(log[0].path, QStringLiteral("/api/Provider/ClinicReserve/Reschedule"));
+  // Seconds dropped; the start time is for stays and school appointments only.
+  EXPECT_EQ(log[0].json().toObject(), (QJsonObject{{QStringLiteral("id"), 42}, {QStringLiteral("newDoDate"), QStringLiteral("2024-05-01T10:30:00.000")}}));
+  EXPECT_EQ(stored(QStringLiteral("clinic_reserves"), 42).value(QStringLiteral("doDate")).toString(), QStringLiteral("2024-05-01T10:30:00.000"));
+
   signInAs(QStringLiteral("school"));
   runTask(repository_->reschedule(ReserveKind::school, 92, QDateTime(QDate(2024, 7, 9), QTime(8, 5)), QStringLiteral("08:05")));
   runTask(repository_->reschedule(ReserveKind::school, 92, QDateTime(QDate(2024, 7, 10), QTime(8, 5))));
-  const QList<be::LoggedRequest> log = backend().requestLog();
-  ASSERT_EQ(log.size(), 3);
-  EXPECT_EQ(log[0].path, QStringLiteral("/api/Provider/ClinicReserve/Reschedule"));
-  EXPECT_EQ(log[0].json().toObject(), (QJsonObject{{QStringLiteral("id"), 42}, {QStringLiteral("newDoDate"), QStringLiteral("2024-05-01T10:30:00.000")}}));
-  EXPECT_EQ(log[1].path, QStringLiteral("/api/Provider/StaySchoolReserve/school/92/reschedule"));
-  EXPECT_EQ(log[1].json().toObject(), (QJsonObject{{QStringLiteral("newDate"), QStringLiteral("2024-07-09T08:05:00.000")},
+  log = backend().requestLog();
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_EQ(log[0].path, QStringLiteral("/api/Provider/StaySchoolReserve/school/92/reschedule"));
+  EXPECT_EQ(log[0].json().toObject(), (QJsonObject{{QStringLiteral("newDate"), QStringLiteral("2024-07-09T08:05:00.000")},
                                                    {QStringLiteral("newStartTime"), QStringLiteral("08:05")}}));
-  EXPECT_FALSE(log[2].json().toObject().contains(QStringLiteral("newStartTime")));
-  EXPECT_EQ(stored(QStringLiteral("clinic_reserves"), 42).value(QStringLiteral("doDate")).toString(), QStringLiteral("2024-05-01T10:30:00.000"));
+  EXPECT_FALSE(log[1].json().toObject().contains(QStringLiteral("newStartTime")));
 }
 
 TEST_F(ReserveCompletionRepositoryTest, SchoolReserveWithStatusThreeCountsAsCompletedOnTheReRead) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/utils/qt_print.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 
@@ -226,7 +228,8 @@ TEST_F(ReserveFaultMatrixTest, AFailedReReadKeepsItsKeySoTheNextCompletionReadsF
     EXPECT_TRUE(repository_->isUncertain(ReserveKind::clinic, 42));
 
     // A check that fails again keeps the key too.
-    backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/ClinicReserve/42"), .drop = true});
+    // Reads may be sent again by the transport, so the drop takes both attempts.
+    backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/ClinicReserve/42"), .times = 2, .drop = true});
     EXPECT_FALSE(outcome(repository_->complete(ReserveKind::clinic, 42, kInput)).isEmpty());
     EXPECT_TRUE(repository_->isUncertain(ReserveKind::clinic, 42));
     EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/ClinicReserve/Complete")).size(), 1);

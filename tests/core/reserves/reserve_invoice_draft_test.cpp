@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/utils/qt_print.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -210,7 +212,7 @@ TEST_F(ReserveInvoiceDraftTest, A429WaitsUntilItsRetryTime) {
   draft->selectFile(pngBytes(), QStringLiteral("scan.png"));
   be::FaultRule busy = be::FaultRule::jsonBody(QStringLiteral("POST"), analyzePath, 429,
                                                QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("کمی صبر کنید")}});
-  busy.headers.append({"Retry-After", "30"});
+  busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("30")));
   backend().addFault(busy);
   try {
     runTask(draft->analyze());

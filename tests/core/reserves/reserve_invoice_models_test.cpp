@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/utils/qt_print.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -171,7 +173,9 @@ TEST(ReserveInvoiceReference, FromMetadata) {
     SCOPED_TRACE(r.json.toStdString());
     const auto ref = ReserveInvoiceReference::fromMetadata(QJsonDocument::fromJson(r.json.toUtf8()).object());
     EXPECT_EQ(ref ? std::optional(ref->invoiceId) : std::nullopt, r.id);
-    if (ref) EXPECT_EQ(ref->contentSha256, hash);
+    if (ref) {
+      EXPECT_EQ(ref->contentSha256, hash);
+    }
   }
   EXPECT_EQ(ReserveInvoiceReference::fromMetadata(std::nullopt), std::nullopt);
 }

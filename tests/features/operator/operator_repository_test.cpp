@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/utils/qt_print.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -170,7 +172,7 @@ class OperatorRepositoryTest : public test::DioClientFixture {
 };
 
 TEST_F(OperatorRepositoryTest, LoadsAReserveWithItsLookUps) {
-  const std::optional<OperatorReserveItem> item = runTask(repository_->loadReserve(9101));
+  const std::optional<OperatorReserveItem> item = runTask(repository_->loadReserve(7001));
   ASSERT_TRUE(item);
   EXPECT_EQ(item->petName, QStringLiteral("پاپی"));
   EXPECT_EQ(item->petBreed, QStringLiteral("پامرانین"));
@@ -189,18 +191,18 @@ TEST_F(OperatorRepositoryTest, LoadsAReserveWithItsLookUps) {
   backend().clearRequestLog();
   backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Common/Picture/*"), .times = 10, .status = 500});
   OperatorRepository fresh(http());
-  EXPECT_EQ(runTask(fresh.loadReserve(9101))->petPictureUrl, std::nullopt);
-  EXPECT_EQ(runTask(fresh.loadReserve(9101))->petPictureUrl, std::nullopt);
+  EXPECT_EQ(runTask(fresh.loadReserve(7001))->petPictureUrl, std::nullopt);
+  EXPECT_EQ(runTask(fresh.loadReserve(7001))->petPictureUrl, std::nullopt);
   EXPECT_EQ(count(QStringLiteral("/api/Common/Picture/8001")), 1);
 }
 
 TEST_F(OperatorRepositoryTest, AReserveThatCannotBeReadIsNone) {
   EXPECT_EQ(runTask(repository_->loadReserve(424242)), std::nullopt);
-  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Operator/CompanionReserve/9101"), 200,
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Operator/CompanionReserve/7001"), 200,
                                              QJsonObject{{QStringLiteral("isSuccess"), true}, {QStringLiteral("data"), QJsonObject{}}}));
-  EXPECT_EQ(runTask(repository_->loadReserve(9101)), std::nullopt);
-  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Operator/CompanionReserve/9101"), .drop = true});
-  EXPECT_EQ(runTask(repository_->loadReserve(9101)), std::nullopt);
+  EXPECT_EQ(runTask(repository_->loadReserve(7001)), std::nullopt);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Operator/CompanionReserve/7001"), .times = 2, .drop = true});
+  EXPECT_EQ(runTask(repository_->loadReserve(7001)), std::nullopt);
 }
 
 TEST_F(OperatorRepositoryTest, PetRecordPaging) {

@@ -32,6 +32,17 @@ QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJ
   }
 }
 
+// A braced list inside a coroutine trips g++ 12, so the candidates are read here.
+std::optional<QString> pictureUrlOf(const QJsonObject& record, const QJsonObject& file) {
+  for (const QJsonValue& candidate :
+       {record.value(QStringLiteral("url")), record.value(QStringLiteral("path")), record.value(QStringLiteral("filePath")),
+        file.value(QStringLiteral("url")), file.value(QStringLiteral("path")), file.value(QStringLiteral("filePath"))}) {
+    const QString text = jsonText(candidate);
+    if (!text.isEmpty()) return DioClient::fileUrl(text);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 OperatorRepository::OperatorRepository(HttpClient& client) : client_(client) {}
@@ -69,7 +80,7 @@ QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject r
   if (!sources.pet.url) found.petPictureUrl = co_await resolvePictureUrl(sources.pet.id);
   if (!sources.booker.url) found.bookerPictureUrl = co_await resolvePictureUrl(sources.booker.id);
   if (!sources.service.url) found.servicePictureUrl = co_await resolvePictureUrl(sources.service.id);
-  found.addressInfo = co_await addressLoader().load(row, sources.atCustomerPlace, sources.booker);
+  found.addressInfo = co_await addressLoader().load(row, sources.atCustomerPlace, sources.bookerMap);
   // The packages' pictures are asked for together; tasks start when they are made.
   std::vector<QCoro::Task<std::optional<QString>>> pending;
   for (const OperatorPictureSource& source : sources.packages)
@@ -100,13 +111,7 @@ QCoro::Task<std::optional<QString>> OperatorRepository::fetchPicture(qint64 id) 
   const QJsonObject data = asMap(reply.value(QStringLiteral("data")));
   const QJsonObject record = data.isEmpty() ? reply : data;
   const QJsonObject file = asMap(record.value(QStringLiteral("file")));
-  for (const QJsonValue& candidate :
-       {record.value(QStringLiteral("url")), record.value(QStringLiteral("path")), record.value(QStringLiteral("filePath")),
-        file.value(QStringLiteral("url")), file.value(QStringLiteral("path")), file.value(QStringLiteral("filePath"))}) {
-    const QString text = jsonText(candidate);
-    if (!text.isEmpty()) co_return DioClient::fileUrl(text);
-  }
-  co_return std::nullopt;
+  co_return pictureUrlOf(record, file);
 }
 
 QCoro::Task<QList<QJsonObject>> OperatorRepository::allPages(QString path, QueryItems query) {
@@ -158,11 +163,12 @@ QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString tit
   if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kRecordsPath);
   QString name = title.trimmed();
   if (const QString detail = description.trimmed(); !detail.isEmpty()) name += QStringLiteral("\n\n") + detail;
+  // Built before the await: g++ 12 mishandles a braced temporary inside a co_await expression.
+  const QJsonValue body(QJsonObject{{QStringLiteral("userPetId"), userPetId}, {QStringLiteral("name"), name}});
   HttpResponse response;
   std::exception_ptr failure;
   try {
-    response = co_await client_.post(kRecordsPath, QJsonValue(QJsonObject{{QStringLiteral("userPetId"), userPetId},
-                                                                          {QStringLiteral("name"), name}}));
+    response = co_await client_.post(kRecordsPath, body);
   } catch (const HttpError&) {
     failure = std::current_exception();
   }

@@ -174,7 +174,7 @@ OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
-  s.booker = c.user;
+  s.bookerMap = c.user;
   return s;
 }
 

@@ -119,7 +119,7 @@ struct OperatorReserveSources {
   // The slot to ask for when the row has no start time; 0 when it has one.
   qint64 slotId = 0;
   bool atCustomerPlace = false;
-  QJsonObject booker;  // the user map handed to the address loader
+  QJsonObject bookerMap;  // the user map handed to the address loader
 
   static OperatorReserveSources of(const QJsonObject& row);
 };
