@@ -48,6 +48,11 @@ bool DevBackend::start(QString* error) {
   for (std::size_t i = 0; i < kOrigins.size(); ++i) {
     const Origin origin = kOrigins[i];
     auto server = std::make_unique<HttpServer>([this, origin](const HttpRequest& r) { return handle(origin, r); });
+    server->setBodyPace([this, origin](const HttpRequest& head) -> qint64 {
+      if (origin == Origin::Api && isControlPath(head.path)) return 0;
+      const FaultRule* rule = faults_.peek(origin, head.method, head.path);
+      return rule ? qint64(rule->readKiBps) * 1024 : 0;
+    });
     const quint16 port = options_.portBase == 0 ? 0 : quint16(options_.portBase + int(i));
     if (!server->listen(QHostAddress::LocalHost, port, error)) {
       stop();
@@ -138,7 +143,13 @@ HttpOutcome DevBackend::handle(Origin origin, const HttpRequest& request) {
     outcome.delayMs = fault->delayMs;
     outcome.drop = fault->drop;
   }
-  if (!outcome.drop) outcome.response = fault && fault->replacesAnswer() ? fault->response() : serve(origin, request);
+  if (fault && fault->afterServe) {
+    // The route keeps its effects; only its answer is lost or replaced.
+    const HttpResponse served = serve(origin, request);
+    if (!outcome.drop) outcome.response = fault->replacesAnswer() ? fault->response() : served;
+  } else if (!outcome.drop) {
+    outcome.response = fault && fault->replacesAnswer() ? fault->response() : serve(origin, request);
+  }
   entry.dropped = outcome.drop;
   entry.status = outcome.drop ? 0 : outcome.response.status;
   log_.append(entry);

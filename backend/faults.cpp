@@ -78,8 +78,16 @@ std::optional<FaultRule> FaultRule::fromJson(const QJsonObject& json, QString* e
     if (!d.isDouble() || rule.delayMs < 0) return fail(QStringLiteral("\"delayMs\" must be 0 or more"));
   }
   rule.drop = json.value(QStringLiteral("drop")).toBool(false);
-  if (!rule.drop && !rule.replacesAnswer() && rule.delayMs == 0) {
-    return fail(QStringLiteral("a rule needs \"status\", \"body\", \"delayMs\" or \"drop\""));
+  rule.afterServe = json.value(QStringLiteral("afterServe")).toBool(false);
+  if (const QJsonValue r = json.value(QStringLiteral("readKiBps")); !r.isUndefined()) {
+    rule.readKiBps = r.toInt(0);
+    if (!r.isDouble() || rule.readKiBps < 1) return fail(QStringLiteral("\"readKiBps\" must be a whole number of at least 1"));
+  }
+  if (!rule.drop && !rule.replacesAnswer() && rule.delayMs == 0 && rule.readKiBps == 0) {
+    return fail(QStringLiteral("a rule needs \"status\", \"body\", \"delayMs\", \"drop\" or \"readKiBps\""));
+  }
+  if (rule.afterServe && !rule.drop && !rule.replacesAnswer()) {
+    return fail(QStringLiteral("\"afterServe\" needs \"drop\", \"status\" or \"body\""));
   }
   return rule;
 }
@@ -91,7 +99,9 @@ QJsonObject FaultRule::toJson() const {
                 {QStringLiteral("origin"), origin ? QJsonValue(originName(*origin)) : QJsonValue()},
                 {QStringLiteral("times"), times},
                 {QStringLiteral("delayMs"), delayMs},
-                {QStringLiteral("drop"), drop}};
+                {QStringLiteral("drop"), drop},
+                {QStringLiteral("afterServe"), afterServe},
+                {QStringLiteral("readKiBps"), readKiBps}};
   o.insert(QStringLiteral("status"), status ? QJsonValue(*status) : QJsonValue());
   if (body) {
     const QJsonDocument doc = QJsonDocument::fromJson(*body);
@@ -126,6 +136,12 @@ std::optional<FaultRule> FaultTable::take(Origin origin, const QByteArray& metho
     return taken;
   }
   return std::nullopt;
+}
+
+const FaultRule* FaultTable::peek(Origin origin, const QByteArray& method, const QString& path) const {
+  for (const FaultRule& rule : rules_)
+    if (rule.matches(origin, method, path)) return &rule;
+  return nullptr;
 }
 
 }  // namespace brivel::backend

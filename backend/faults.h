@@ -1,5 +1,7 @@
 // Failures that tests order on purpose: for a method and a path, the next N requests get another
-// status, another body, a delay, or no answer at all (the connection closes).
+// status, another body, a delay, no answer at all (the connection closes), or a body read slowly.
+// By default the real route does not run; "afterServe" runs it first (its effects are kept) and
+// then drops or replaces its answer.
 #pragma once
 
 #include "backend/http/http_message.h"
@@ -24,6 +26,8 @@ struct FaultRule {
   HttpHeaders headers;                   // added to a replaced answer
   int delayMs = 0;                       // waits before answering (or before closing)
   bool drop = false;                     // closes the connection without an answer
+  bool afterServe = false;               // the real route runs first; its answer is dropped or replaced
+  int readKiBps = 0;                     // reads the request body at this pace (KiB per second); 0: at once
   int id = 0;                            // given by the table
 
   bool replacesAnswer() const { return status.has_value() || body.has_value(); }
@@ -42,6 +46,8 @@ class FaultTable {
  public:
   int add(FaultRule rule);
   std::optional<FaultRule> take(Origin origin, const QByteArray& method, const QString& path);
+  // The rule the next matching request would take, left in place.
+  const FaultRule* peek(Origin origin, const QByteArray& method, const QString& path) const;
   QList<FaultRule> rules() const { return rules_; }
   void clear() { rules_.clear(); }
 

@@ -3,7 +3,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
+
+#include <sys/socket.h>
 
 #include <optional>
 
@@ -68,9 +73,11 @@ std::optional<QByteArray> decodeChunked(const QByteArray& raw, qsizetype* consum
 // One client connection: reads requests one at a time and answers them in order.
 class Connection : public QObject {
  public:
-  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, QObject* parent)
-      : QObject(parent), socket_(socket), handler_(handler) {
+  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace, QObject* parent)
+      : QObject(parent), socket_(socket), handler_(handler), pace_(pace) {
     socket_->setParent(this);
+    // Bytes beyond this wait in the kernel, so a paced read (below) holds the client back.
+    socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::process);
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     process();
@@ -126,6 +133,7 @@ class Connection : public QObject {
         return false;
       }
       phase_ = remaining_ > 0 ? Phase::Body : Phase::Head;
+      if (phase_ == Phase::Body) startPacing();
     } else {
       remaining_ = 0;
       phase_ = Phase::Head;
@@ -137,11 +145,39 @@ class Connection : public QObject {
     return true;
   }
 
+  // A paced body is read no faster than its allowance; the socket's own buffer is kept small so
+  // the client's bytes wait on its side of the connection.
+  void startPacing() {
+    bytesPerSecond_ = *pace_ ? (*pace_)(request_) : 0;
+    if (bytesPerSecond_ <= 0) return;
+    const qint64 slice = std::max<qint64>(bytesPerSecond_ / 10, 1024);
+    socket_->setReadBufferSize(slice);
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(std::min<qint64>(slice, kReadBufferBytes)));
+    paceClock_.start();
+    pacedBytes_ = 0;
+  }
+
   bool readBody() {
-    const QByteArray part = socket_->read(remaining_);
+    qint64 allowed = remaining_;
+    if (bytesPerSecond_ > 0) {
+      allowed = std::min(remaining_, bytesPerSecond_ * paceClock_.elapsed() / 1000 - pacedBytes_);
+      if (allowed <= 0) {
+        QTimer::singleShot(20, this, &Connection::process);
+        return false;
+      }
+    }
+    const QByteArray part = socket_->read(allowed);
     request_.body.append(part);
     remaining_ -= part.size();
-    if (remaining_ > 0) return false;
+    pacedBytes_ += part.size();
+    if (remaining_ > 0) {
+      if (bytesPerSecond_ > 0 && part.size() == allowed) QTimer::singleShot(20, this, &Connection::process);
+      return false;
+    }
+    if (bytesPerSecond_ > 0) {
+      bytesPerSecond_ = 0;
+      socket_->setReadBufferSize(kReadBufferBytes);
+    }
     dispatch();
     return true;
   }
@@ -226,9 +262,14 @@ class Connection : public QObject {
   }
 
   static constexpr qint64 kMaxHeadBytesPeek = HttpServer::kMaxHeadBytes + 4;
+  static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
   QTcpSocket* socket_;
   const HttpServer::Handler* handler_;
+  const HttpServer::BodyPace* pace_;
+  qint64 bytesPerSecond_ = 0;
+  qint64 pacedBytes_ = 0;
+  QElapsedTimer paceClock_;
   Phase phase_ = Phase::Head;
   HttpRequest request_;
   qint64 remaining_ = 0;
@@ -245,7 +286,13 @@ HttpServer::HttpServer(Handler handler, QObject* parent)
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port, QString* error) {
-  if (tcp_->listen(address, port)) return true;
+  if (tcp_->listen(address, port)) {
+    // Accepted connections inherit a fixed receive buffer: the kernel's growing one would take in
+    // megabytes of a body that is meant to be read slowly.
+    const int bytes = 128 * 1024;
+    ::setsockopt(int(tcp_->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    return true;
+  }
   if (error) *error = QStringLiteral("%1:%2: %3").arg(address.toString()).arg(port).arg(tcp_->errorString());
   return false;
 }
@@ -266,7 +313,7 @@ QUrl HttpServer::baseUrl() const {
 
 void HttpServer::onNewConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    new Connection(socket, &handler_, this);
+    new Connection(socket, &handler_, &pace_, this);
   }
 }
 

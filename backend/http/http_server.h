@@ -23,12 +23,16 @@ class HttpServer : public QObject {
 
  public:
   using Handler = std::function<HttpOutcome(const HttpRequest&)>;
+  // Asked once the head of a request is in (`body` still empty): how many body bytes to read per
+  // second, 0 for as fast as they come.
+  using BodyPace = std::function<qint64(const HttpRequest& head)>;
 
   explicit HttpServer(Handler handler, QObject* parent = nullptr);
   ~HttpServer() override;
 
   // Listens on `address`:`port` (0 picks a free port).
   bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+  void setBodyPace(BodyPace pace) { pace_ = std::move(pace); }
   void close();
   bool isListening() const;
   quint16 port() const;
@@ -43,6 +47,7 @@ class HttpServer : public QObject {
   void onNewConnection();
 
   Handler handler_;
+  BodyPace pace_;
   QTcpServer* tcp_;
 };
 

@@ -105,6 +105,49 @@ TEST_F(ControlEndpoint, InProcessFaultsActLikeControlCalls) {
   EXPECT_EQ(backend().requestLog().last().faultId, id);
 }
 
+TEST_F(ControlEndpoint, AfterServeKeepsTheRoutesEffectAndLosesOrReplacesItsAnswer) {
+  auto unread = [](const QString& access) {
+    const HttpResult inbox = sendJson("GET", api(QStringLiteral("/api/EndUser/notifications")), QJsonValue(QJsonValue::Undefined), access);
+    return inbox.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("unreadCount")).toInt(-1);
+  };
+  const QUrl readAll = api(QStringLiteral("/api/EndUser/notifications/read-all"));
+  struct Case {
+    const char* what;
+    QJsonObject rule;
+    int status;
+  };
+  const Case cases[] = {
+      // Two: the plain network manager of this fixture resends a write whose answer was dropped.
+      {"dropped", {{"method", "POST"}, {"path", "/api/EndUser/notifications/read-all"}, {"drop", true}, {"afterServe", true}, {"times", 2}}, 0},
+      {"replaced", {{"method", "POST"}, {"path", "/api/EndUser/notifications/read-all"}, {"status", 503}, {"afterServe", true}}, 503},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(sendJson("POST", api(QStringLiteral("/__control/reset"))).status, 200);
+    const QString fresh = signIn(QStringLiteral("multi")).access;
+    ASSERT_GT(unread(fresh), 0);
+    const int id = addFault(c.rule);
+    const HttpResult r = sendJson("POST", readAll, QJsonObject{}, fresh);
+    EXPECT_EQ(r.status, c.status);
+    const auto log = backend().requestLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last().faultId, id);
+    EXPECT_EQ(log.last().dropped, c.status == 0);
+    EXPECT_EQ(unread(fresh), 0) << "the write was stored before its answer was lost";
+  }
+}
+
+TEST_F(ControlEndpoint, APacedBodyIsReadNoFasterThanOrdered) {
+  const QString access = signIn(QStringLiteral("clinic")).access;
+  addFault({{"method", "POST"}, {"path", "/api/EndUser/notifications/read-all"}, {"readKiBps", 256}});
+  const QByteArray body = "{\"pad\":\"" + QByteArray(192 * 1024, 'x') + "\"}";
+  const HttpResult r = send("POST", api(QStringLiteral("/api/EndUser/notifications/read-all")), body,
+                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access.toUtf8()}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_GE(r.elapsedMs, 700) << "192 KiB at 256 KiB/s take three quarters of a second";
+  EXPECT_EQ(backend().requestLog().last().body, body);
+}
+
 TEST_F(ControlEndpoint, RejectsRulesItCannotApply) {
   const QJsonObject rules[] = {
       {{"status", 500}},
@@ -113,6 +156,8 @@ TEST_F(ControlEndpoint, RejectsRulesItCannotApply) {
       {{"path", "/api/x"}, {"status", 500}, {"times", 0}},
       {{"path", "/api/x"}, {"delayMs", -1}},
       {{"path", "/api/x"}, {"status", 500}, {"origin", "cdn"}},
+      {{"path", "/api/x"}, {"afterServe", true}, {"delayMs", 100}},
+      {{"path", "/api/x"}, {"readKiBps", 0}},
   };
   for (const QJsonObject& rule : rules) {
     SCOPED_TRACE(QJsonDocument(rule).toJson(QJsonDocument::Compact).toStdString());

@@ -30,22 +30,40 @@ QString textOf(const QJsonValue& v) {
   }
 }
 
-// Keys whose values never appear in a report or a debug line. Besides places and phone numbers
-// this hides every form of a token, passwords and one-time sign-in codes.
+// Keys whose values never appear in a report or a debug line, compared without letter case and
+// with "_" and "-" left out. Besides places and phone numbers this hides every form of a token,
+// password or secret, and one-time sign-in codes.
+QString foldedKey(QString key) {
+  key.remove(QLatin1Char('_'));
+  key.remove(QLatin1Char('-'));
+  return key.toLower();
+}
+
 bool isSensitiveKey(const QString& key) {
   static const QStringList words = {
-      QStringLiteral("location"),  QStringLiteral("x"),           QStringLiteral("y"),
-      QStringLiteral("lat"),       QStringLiteral("lng"),         QStringLiteral("latitude"),
-      QStringLiteral("longitude"), QStringLiteral("phone"),       QStringLiteral("mobile"),
-      QStringLiteral("token"),     QStringLiteral("accesstoken"), QStringLiteral("refreshtoken"),
-      QStringLiteral("jwt"),       QStringLiteral("rtoken"),      QStringLiteral("authorization"),
-      QStringLiteral("code"),      QStringLiteral("otp"),         QStringLiteral("otpcode"),
+      QStringLiteral("location"),  QStringLiteral("x"),     QStringLiteral("y"),
+      QStringLiteral("lat"),       QStringLiteral("lng"),   QStringLiteral("latitude"),
+      QStringLiteral("longitude"), QStringLiteral("phone"), QStringLiteral("mobile"),
+      QStringLiteral("jwt"),       QStringLiteral("rtoken"), QStringLiteral("authorization"),
+      QStringLiteral("code"),      QStringLiteral("otp"),   QStringLiteral("otpcode"),
       QStringLiteral("smscode"),   QStringLiteral("verificationcode"),
   };
-  QString k = key;
-  k.remove(QLatin1Char('_'));
-  k = k.toLower();
-  return words.contains(k) || k.contains(QLatin1String("password"));
+  const QString k = foldedKey(key);
+  return words.contains(k) || k.contains(QLatin1String("token")) || k.contains(QLatin1String("password")) ||
+         k.contains(QLatin1String("secret"));
+}
+
+// A body that is no JSON: values after a sensitive name ("token=…", "password: …", "\"code\":
+// \"…\""), bearer credentials and bare JSON web tokens are hidden.
+QString redactText(QString text) {
+  static const QRegularExpression named(
+      QStringLiteral(R"((?i)([A-Za-z0-9_-]*(?:token|password|passwd|secret|otp|code|jwt|authorization)[A-Za-z0-9_-]*)("?'?\s*[:=]\s*"?'?)(?:bearer\s+)?([^\s"'&,;<>}\]]+))"));
+  static const QRegularExpression bearer(QStringLiteral(R"((?i)\bbearer\s+[A-Za-z0-9._~+/=-]+)"));
+  static const QRegularExpression webToken(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+(?:\.[A-Za-z0-9_-]*)?)"));
+  text.replace(named, QStringLiteral("\\1\\2[redacted]"));
+  text.replace(bearer, QStringLiteral("Bearer [redacted]"));
+  text.replace(webToken, QStringLiteral("[redacted]"));
+  return text;
 }
 
 // Digits of the Arabic block (Persian and Arabic-Indic) do not make a text Persian.
@@ -96,7 +114,7 @@ std::optional<QString> ApiFailure::messageFromBody(const QJsonValue& body) {
       if (!t.isEmpty()) return t;
       break;
     }
-    return std::nullopt;
+    // None of the keys holds a text: the element's own text form.
   }
   const QString t = textOf(first).trimmed();
   if (!t.isEmpty()) return t;
@@ -133,6 +151,8 @@ QJsonValue ApiFailure::redactSensitive(const QJsonValue& value) {
       out.insert(it.key(), isSensitiveKey(it.key()) ? QJsonValue(QStringLiteral("[redacted]")) : redactSensitive(it.value()));
     return out;
   }
+  // A text may carry a credential of its own ("token=…").
+  if (value.isString()) return redactText(value.toString());
   return value;
 }
 
@@ -146,7 +166,7 @@ std::optional<QString> ApiFailure::safeBody(const QJsonValue& body) {
     if (error.error == QJsonParseError::NoError && !doc.isNull())
       value = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     else
-      result = body.toString();
+      result = redactText(body.toString());
   }
   if (!value.isString()) {
     const QJsonValue redacted = redactSensitive(value);

@@ -23,6 +23,14 @@ struct RefreshRejected : std::exception {
 struct RefreshSuperseded : std::exception {
   const char* what() const noexcept override { return "refresh superseded"; }
 };
+// Another account signed in (or out) since the request was first sent: it is never repeated
+// with that account's token.
+struct AccountChanged : std::exception {
+  const char* what() const noexcept override { return "account changed"; }
+};
+
+// The account generation of the session a request was first sent with.
+const QString kAccountGeneration = QStringLiteral("brivel_account_generation");
 
 QString requestPath(const HttpRequestOptions& options) {
   const QUrl url(options.path);
@@ -57,6 +65,11 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
       error.setSkipsErrorSteps(true);
       throw error;
     }
+    // Raised outside the error steps, so the first attempt's 401 ends as a session error.
+    if (!options.extras.contains(kAccountGeneration))
+      options.extras.insert(kAccountGeneration, session.accountGeneration);
+    else if (options.extras.value(kAccountGeneration).toLongLong() != session.accountGeneration)
+      throw AccountChanged();
     if (session.access)
       options.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *session.access);
     else
@@ -82,7 +95,9 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
 
     // Failures are classified after the try block: nothing is awaited or returned inside a handler.
     std::exception_ptr failure;
+    const qint64 generation = error->request().extras.value(kAccountGeneration).toLongLong();
     try {
+      if (owner_.tokens_.accountGeneration() != generation) throw AccountChanged();
       const SessionSnapshot session = co_await owner_.tokens_.readSession();
       if (!session.access && !session.refresh) {
         extras.insert(kMarkerSessionExpired, true);
@@ -92,7 +107,9 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
       const bool tokenChanged = session.access && sent != QStringLiteral("Bearer ") + *session.access;
       if (!tokenChanged) co_await owner_.joinRenewal();
 
-      const std::optional<QString> access = co_await owner_.tokens_.accessToken();
+      const SessionSnapshot renewed = co_await owner_.tokens_.readSession();
+      if (renewed.accountGeneration != generation || owner_.tokens_.accountGeneration() != generation) throw AccountChanged();
+      const std::optional<QString> access = renewed.access;
       if (isBlank(access)) throw RefreshRejected();
 
       HttpRequestOptions repeat = error->request();

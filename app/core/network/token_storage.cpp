@@ -79,7 +79,9 @@ QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<
   if (!accessToken) throw TokenStorageError(kInvalidSignInToken);
   ++revision_;
   ++accountGeneration_;
-  return queue_.run([this, pair = TokenPair{accessToken, token(refresh)}] { return storeStep(pair); });
+  return queue_.run([this, pair = TokenPair{accessToken, token(refresh)}, generation = accountGeneration_] {
+    return storeStep(pair, generation);
+  });
 }
 
 QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const TokenPair& expected,
@@ -91,17 +93,19 @@ QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const Token
 QCoro::Task<void> TokenStorage::clear() {
   ++revision_;
   ++accountGeneration_;
-  return queue_.run([this] { return storeStep(TokenPair{}); });
+  return queue_.run([this, generation = accountGeneration_] { return storeStep(TokenPair{}, generation); });
 }
 
 QCoro::Task<SessionSnapshot> TokenStorage::readSessionStep() {
   // A save or clear called while this step reads does not change the revision it reports.
   const qint64 revision = revision_;
+  const qint64 generation = storedGeneration_;
   const TokenPair pair = co_await readPair();
-  co_return SessionSnapshot{pair.access, pair.refresh, revision};
+  co_return SessionSnapshot{pair.access, pair.refresh, revision, generation};
 }
 
-QCoro::Task<void> TokenStorage::storeStep(TokenPair pair) {
+QCoro::Task<void> TokenStorage::storeStep(TokenPair pair, qint64 generation) {
+  storedGeneration_ = generation;
   co_await writePair(std::move(pair));
   co_await removeLegacy();
 }

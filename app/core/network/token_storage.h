@@ -32,12 +32,14 @@ struct TokenPair {
 
 struct SessionSnapshot {
   SessionSnapshot() = default;
-  SessionSnapshot(std::optional<QString> access, std::optional<QString> refresh, qint64 revision)
-      : access(std::move(access)), refresh(std::move(refresh)), revision(revision) {}
+  SessionSnapshot(std::optional<QString> access, std::optional<QString> refresh, qint64 revision, qint64 accountGeneration = 0)
+      : access(std::move(access)), refresh(std::move(refresh)), revision(revision), accountGeneration(accountGeneration) {}
 
   std::optional<QString> access;
   std::optional<QString> refresh;
   qint64 revision = 0;
+  // The account generation of the pair that was read (not of a sign-in still waiting to be written).
+  qint64 accountGeneration = 0;
 
   TokenPair tokens() const { return {access, refresh}; }
 };
@@ -80,7 +82,7 @@ class TokenStorage {
 
  private:
   QCoro::Task<SessionSnapshot> readSessionStep();
-  QCoro::Task<void> storeStep(TokenPair pair);
+  QCoro::Task<void> storeStep(TokenPair pair, qint64 generation);
   QCoro::Task<bool> saveRefreshedStep(TokenPair renewed, TokenPair expected, qint64 expectedRevision);
   QCoro::Task<TokenPair> readPair();
   QCoro::Task<void> writePair(TokenPair pair);
@@ -90,6 +92,8 @@ class TokenStorage {
   SerialQueue queue_;
   qint64 revision_ = 0;
   qint64 accountGeneration_ = 0;
+  // The generation of the pair the queue has stored last.
+  qint64 storedGeneration_ = 0;
 };
 
 // The access and refresh tokens inside a sign-in or renewal answer: the first match of a

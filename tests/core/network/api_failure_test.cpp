@@ -120,6 +120,8 @@ TEST(ApiFailure, MessageFromBodyReadsTheEnvelopeInItsOrder) {
       {R"({"isSuccess":false,"messages":[],"message":null})", std::nullopt},
       {R"({"message":""})", std::nullopt},
       {R"("  متن ساده ")", QStringLiteral("متن ساده")},
+      {R"({"errors":[{"code":"E1","detail":"x"}]})", QStringLiteral(R"({"code":"E1","detail":"x"})")},
+      {R"({"messages":[{"item1":"  ","item2":"دوم"}]})", QStringLiteral(R"({"item1":"  ","item2":"دوم"})")},
   };
   for (const Case& c : cases) {
     const QJsonValue body = QJsonDocument::fromJson("[" + c.body + "]").array().at(0);
@@ -137,16 +139,43 @@ TEST(ApiFailure, ReportHidesQueryValuesAndSensitiveBodyEntries) {
                                                                     {QStringLiteral("rtoken"), QStringLiteral("r-secret")},
                                                                     {QStringLiteral("newPassword"), QStringLiteral("hunter2")},
                                                                     {QStringLiteral("code"), QStringLiteral("4321")},
+                                                                    {QStringLiteral("authToken"), QStringLiteral("auth-secret")},
+                                                                    {QStringLiteral("idToken"), QStringLiteral("id-secret")},
+                                                                    {QStringLiteral("access-token"), QStringLiteral("dash-secret")},
+                                                                    {QStringLiteral("Client_Secret"), QStringLiteral("client-secret")},
+                                                                    {QStringLiteral("note"), QStringLiteral("retry with token=tok-secret")},
                                                                     {QStringLiteral("name"), QStringLiteral("ماندگار")}}}}}}};
   const ApiFailure failure = ApiFailure::fromDio(httpError(400, body));
 
   EXPECT_EQ(failure.path(), QStringLiteral("/api/Seller/Orders?a=…&b=…"));
   const QString report = failure.report();
-  for (const char* secret : {"09121234567", "eyJsecret", "eyJjwt", "r-secret", "hunter2", "4321", "secret&"})
+  for (const char* secret : {"09121234567", "eyJsecret", "eyJjwt", "r-secret", "hunter2", "4321", "secret&", "auth-secret",
+                             "id-secret", "dash-secret", "client-secret", "tok-secret"})
     EXPECT_FALSE(report.contains(QLatin1String(secret))) << secret;
   EXPECT_TRUE(report.contains(QStringLiteral("ماندگار")));
   EXPECT_TRUE(report.startsWith(QStringLiteral("پیام: ارتباط با سرور انجام نشد.\nدرخواست: GET /api/Seller/Orders?a=…&b=…\nکد HTTP: 400\nنوع خطا: badResponse\nپاسخ سرور:\n{")));
   EXPECT_TRUE(report.contains(QStringLiteral("\n  \"data\": {"))) << "indented by two";
+}
+
+TEST(ApiFailure, PlainTextBodiesLoseTheirCredentials) {
+  struct Case {
+    QString body;
+    QStringList hidden;
+    QString kept;
+  };
+  const QList<Case> cases = {
+      {QStringLiteral("invalid refresh_token=r-1 for mobile"), {QStringLiteral("r-1")}, QStringLiteral("invalid refresh_token=")},
+      {QStringLiteral("<h1>500</h1> password: hunter2; otp=4821"), {QStringLiteral("hunter2"), QStringLiteral("4821")}, QStringLiteral("<h1>500</h1>")},
+      {QStringLiteral("Authorization: Bearer abc.def-ghi rejected"), {QStringLiteral("abc.def-ghi")}, QStringLiteral("rejected")},
+      {QStringLiteral("{not json, \"accessToken\": \"a-1\", clientSecret=s-1"), {QStringLiteral("a-1"), QStringLiteral("s-1")}, QStringLiteral("{not json")},
+      {QStringLiteral("token eyJhbGciOi.eyJzdWIiOi.sig expired"), {QStringLiteral("eyJhbGciOi")}, QStringLiteral("expired")},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QString> body = ApiFailure::safeBody(QJsonValue(c.body));
+    ASSERT_TRUE(body) << c.body.toStdString();
+    for (const QString& secret : c.hidden) EXPECT_FALSE(body->contains(secret)) << body->toStdString();
+    EXPECT_TRUE(body->contains(c.kept)) << body->toStdString();
+  }
 }
 
 TEST(ApiFailure, LongBodiesAreCutAt4000Characters) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/friendly_dio_exception.h"
@@ -161,6 +162,82 @@ TEST_F(DioClientTest, SigningOutDuringARenewalKeepsTheRenewedPairOut) {
   EXPECT_EQ(after.refresh, std::nullopt);
 }
 
+// A refused renewal ends the session; one that a newer session overtook leaves it alone.
+TEST_F(DioClientTest, ARefusedRenewalMarksTheSessionExpiredUnlessANewSessionOvertookIt) {
+  struct Case {
+    const char* what;
+    int status;
+    QJsonObject body;
+    bool newSessionMeanwhile;
+    bool expired;
+  };
+  const QJsonObject refused{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("Invalid token")}};
+  const Case cases[] = {
+      {"401", 401, refused, false, true},
+      {"isSuccess false", 200, refused, false, true},
+      {"401 after a new sign-in", 401, refused, true, false},
+      {"isSuccess false after a new sign-in", 200, refused, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend().reset();
+    signInAs(QStringLiteral("clinic"));
+    expireAccessToken();
+    be::FaultRule rule = be::FaultRule::jsonBody(QStringLiteral("POST"), kRenewal, c.status, c.body);
+    rule.delayMs = 300;
+    backend().addFault(rule);
+
+    auto request = client_->httpClient().get(kClinics);
+    ASSERT_TRUE(waitUntil([&] { return countRequests("POST", kRenewal) == 1; }));
+    if (c.newSessionMeanwhile) {
+      const test::SessionTokens other = signIn(QStringLiteral("seller"));
+      runTask(tokens_->save(other.access, other.refresh));
+    }
+    const FriendlyDioException error = failureOf([&]() -> QCoro::Task<HttpResponse> { co_return co_await std::move(request); });
+    EXPECT_EQ(error.statusCode(), 401);
+    EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(c.expired));
+    EXPECT_EQ(countRequests("GET", kClinics), 1) << "no repeat";
+  }
+}
+
+// A request of one account is never repeated with the token of the account that signed in after it.
+TEST_F(DioClientTest, ARequestIsNeverRepeatedUnderTheNextAccount) {
+  const QString readAll = QStringLiteral("/api/EndUser/notifications/read-all");
+  struct Case {
+    const char* what;
+    QString slowPath;  // answered late, while the accounts change
+    QByteArray slowMethod;
+  };
+  const Case cases[] = {
+      {"while the first attempt waits for its answer", readAll, "POST"},
+      {"while the renewal runs", kRenewal, "POST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend().reset();
+    signInAs(QStringLiteral("multi"));
+    expireAccessToken();
+    be::FaultRule slow;
+    slow.method = QString::fromLatin1(c.slowMethod);
+    slow.path = c.slowPath;
+    slow.delayMs = 400;
+    backend().addFault(slow);
+
+    auto request = client_->httpClient().post(readAll, QJsonValue(QJsonObject{}));
+    ASSERT_TRUE(waitUntil([&] { return countRequests(c.slowMethod, c.slowPath) == 1; }));
+    runTask(tokens_->clear());
+    const test::SessionTokens next = signIn(QStringLiteral("seller"));
+    runTask(tokens_->save(next.access, next.refresh));
+
+    const FriendlyDioException error = failureOf([&]() -> QCoro::Task<HttpResponse> { co_return co_await std::move(request); });
+    EXPECT_EQ(error.statusCode(), 401);
+    EXPECT_EQ(error.request().extras.value(kMarkerSessionExpired), QVariant(false));
+    for (const auto& sent : requestsTo(readAll))
+      EXPECT_NE(sent.header("Authorization"), ("Bearer " + next.access).toUtf8()) << "sent with the next account's token";
+    EXPECT_EQ(countRequests("POST", readAll), 1);
+  }
+}
+
 TEST_F(DioClientTest, A401FromSignInInAnyLetterCaseIsNeverRenewed) {
   signInAs(QStringLiteral("clinic"));
   for (const QString& path : {QStringLiteral("/api/Account/signin"), QStringLiteral("/API/ACCOUNT/SIGNIN"),
@@ -282,6 +359,98 @@ TEST_F(DioClientTest, AnUnreadableStoredSessionEndsTheRequestBeforeItIsSent) {
     EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید."));
   }
   EXPECT_TRUE(requestsTo(kClinics).isEmpty());
+}
+
+// Every line the client side writes while signing in, renewing, failing an upload and reporting a
+// failure: none holds the password, a token or the one-time code, whatever the server echoes.
+QStringList* capturedLines = nullptr;
+void captureLine(QtMsgType, const QMessageLogContext& context, const QString& message) {
+  // The stand-in back end logs the codes it sends on purpose; it is not the client.
+  if (capturedLines && !QByteArray(context.category ? context.category : "").startsWith("brivel.backend") &&
+      !message.startsWith(QLatin1String("brivel_dev_backend")))
+    capturedLines->append(message);
+}
+
+TEST_F(DioClientTest, NoLogLineOrReportHoldsACredential) {
+  QStringList lines;
+  capturedLines = &lines;
+  QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true\nqt.*.debug=false"));
+  const QtMessageHandler previous = qInstallMessageHandler(&captureLine);
+  const test::SeedAccount account = seedAccount(QStringLiteral("clinic"));
+  QStringList secrets{account.password};
+  QStringList reports;
+
+  auto failureOfRequest = [&](const QString& path, const QJsonObject& body) -> std::optional<HttpError> {
+    try {
+      runTask(client_->httpClient().post(path, QJsonValue(body)));
+    } catch (const HttpError& error) {
+      return error;
+    }
+    return std::nullopt;
+  };
+  auto echo = [&](const QString& method, const QString& path, int status, const QString& text) {
+    be::FaultRule rule;
+    rule.method = method;
+    rule.path = path;
+    rule.status = status;
+    rule.body = text.toUtf8();
+    rule.contentType = "text/plain";
+    backend().addFault(rule);
+  };
+
+  // Sign-in with the password, then with a one-time code.
+  const HttpResponse signedIn = runTask(client_->httpClient().post(
+      QStringLiteral("/api/Account/signin"),
+      QJsonValue(QJsonObject{{QStringLiteral("mobile"), account.mobile}, {QStringLiteral("password"), account.password}})));
+  const auto pair = parseSessionTokens(signedIn.data);
+  ASSERT_TRUE(pair && pair->refresh);
+  secrets << *pair->access << *pair->refresh;
+  runTask(tokens_->save(*pair->access, pair->refresh));
+  runTask(client_->httpClient().post(QStringLiteral("/api/Account/otp"), QJsonValue(QJsonObject{{QStringLiteral("mobile"), account.mobile}})));
+  const QString code = sendJson("GET", api(QStringLiteral("/__control/otp?mobile=") + account.mobile))
+                           .json().value(QStringLiteral("data")).toObject().value(QStringLiteral("code")).toString();
+  ASSERT_FALSE(code.isEmpty());
+  secrets << code;
+  // A refusal that echoes what it was sent, as text and as JSON under unusual key spellings.
+  echo(QStringLiteral("POST"), QStringLiteral("/api/Account/signin"), 401,
+       QStringLiteral("refused mobile=%1 code=%2 password: %3 Bearer %4").arg(account.mobile, code, account.password, *pair->access));
+  const auto refused = failureOfRequest(QStringLiteral("/api/Account/signin"),
+                                        QJsonObject{{QStringLiteral("mobile"), account.mobile}, {QStringLiteral("code"), code}});
+  ASSERT_TRUE(refused);
+  reports << ApiFailure::fromDio(*refused).report();
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("POST"), QStringLiteral("/api/Account/signin"), 400,
+                                             QJsonObject{{QStringLiteral("authToken"), *pair->access},
+                                                         {QStringLiteral("idToken"), *pair->refresh},
+                                                         {QStringLiteral("access-token"), *pair->access},
+                                                         {QStringLiteral("otp_Code"), code}}));
+  const auto echoedJson = failureOfRequest(QStringLiteral("/api/Account/signin"), QJsonObject{});
+  ASSERT_TRUE(echoedJson);
+  reports << ApiFailure::fromDio(*echoedJson).report();
+
+  // A renewal.
+  expireAccessToken();
+  runTask(client_->httpClient().get(kClinics));
+  const SessionSnapshot renewed = runTask(tokens_->readSession());
+  secrets << *renewed.access << *renewed.refresh;
+
+  // An upload whose refusal echoes the session.
+  echo(QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"), 500,
+       QStringLiteral("upload refused for token=%1 refresh_token=%2").arg(*renewed.access, *renewed.refresh));
+  MultipartForm form;
+  form.addFile(QStringLiteral("PictureFile"), QStringLiteral("a.png"), QByteArray(100, 'p'), QStringLiteral("image/png"));
+  try {
+    runTask(client_->httpClient().post(QStringLiteral("/api/PictureUpload"), form));
+    ADD_FAILURE() << "the upload went through";
+  } catch (const HttpError& error) {
+    reports << pictureUploadFailure(error).report();
+  }
+
+  qInstallMessageHandler(previous);
+  QLoggingCategory::setFilterRules(QString());
+  capturedLines = nullptr;
+  ASSERT_FALSE(lines.isEmpty()) << "the upload failure writes a line";
+  for (const QString& text : lines + reports)
+    for (const QString& secret : secrets) EXPECT_FALSE(text.contains(secret)) << text.toStdString();
 }
 
 TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {

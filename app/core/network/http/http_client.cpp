@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QHttpMultiPart>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <cstring>
 
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/platform/activity.h"
@@ -63,6 +67,8 @@ HttpErrorType classify(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::UnknownProxyError:
+    // The connection closed before the answer and the body could not be sent again: no answer.
+    case QNetworkReply::ContentReSendError:
       return HttpErrorType::ConnectionError;
     default:
       return HttpErrorType::Unknown;
@@ -70,6 +76,34 @@ HttpErrorType classify(QNetworkReply::NetworkError error) {
 }
 
 enum class Abort { None, Connect, Send, Receive, Cancel };
+
+bool isWrite(const QByteArray& verb) { return verb != "GET" && verb != "HEAD" && verb != "OPTIONS"; }
+
+// A request body that can be read once and never rewound.
+class OneShotBody : public QIODevice {
+ public:
+  explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  qint64 size() const override { return bytes_.size(); }
+  qint64 bytesAvailable() const override { return bytes_.size() - read_ + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return read_ >= bytes_.size() && QIODevice::bytesAvailable() == 0; }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 n = std::min(maxSize, qint64(bytes_.size()) - read_);
+    if (n <= 0) return read_ >= bytes_.size() ? -1 : 0;
+    std::memcpy(data, bytes_.constData() + read_, size_t(n));
+    read_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray bytes_;
+  qint64 read_ = 0;
+};
 
 }  // namespace
 
@@ -102,23 +136,30 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     if (!options.headers.contains(name)) options.headers.set(name, value);
 
   // Request steps: an error raised here ends the request; it reaches error steps only when
-  // the step did not mark it to skip them.
+  // the step did not mark it to skip them. Errors are acted on after each handler: nothing is
+  // awaited, returned or thrown inside one.
   HttpErrorPtr failure;
+  std::exception_ptr passThrough;
   try {
     for (const auto& interceptor : interceptors_) options = co_await interceptor->onRequest(std::move(options));
   } catch (const HttpError& error) {
-    if (error.skipsErrorSteps()) throw;
-    failure = error.clone();
+    if (error.skipsErrorSteps())
+      passThrough = std::current_exception();
+    else
+      failure = error.clone();
   }
+  if (passThrough) std::rethrow_exception(passThrough);
 
   if (!failure) {
+    std::optional<HttpResponse> answered;
     try {
       HttpResponse response = co_await transport(options);
       for (const auto& interceptor : interceptors_) response = co_await interceptor->onResponse(std::move(response));
-      co_return response;
+      answered.emplace(std::move(response));
     } catch (const HttpError& error) {
       failure = error.clone();
     }
+    if (answered) co_return std::move(*answered);
   }
 
   for (const auto& interceptor : interceptors_) {
@@ -160,28 +201,37 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   for (const auto& [name, value] : options.headers.entries()) request.setRawHeader(name.toUtf8(), value.toUtf8());
 
+  QByteArray payload;
+  if (const auto* form = std::get_if<MultipartForm>(&options.body)) {
+    const QByteArray boundary = form->newBoundary();
+    payload = form->encode(boundary);
+    request.setRawHeader("Content-Type", MultipartForm::contentType(boundary).toUtf8());
+  } else if (const auto* json = std::get_if<QJsonValue>(&options.body)) {
+    payload = json->isObject()  ? QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact)
+              : json->isArray() ? QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact)
+                                : QJsonDocument(QJsonArray{*json}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    if (!options.headers.contains(QStringLiteral("Content-Type")))
+      request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+  } else if (const auto* raw = std::get_if<RawBody>(&options.body)) {
+    payload = raw->bytes;
+    if (!raw->contentType.isEmpty()) request.setRawHeader("Content-Type", raw->contentType.toUtf8());
+  }
+
   QNetworkAccessManager* manager = manager_ ? manager_ : sharedNetworkAccessManager();
   const QByteArray verb = options.method.toUpper().toLatin1();
   QNetworkReply* reply = nullptr;
-  if (const auto* form = std::get_if<MultipartForm>(&options.body)) {
-    QHttpMultiPart* multi = form->build(nullptr);
-    reply = manager->sendCustomRequest(request, verb, multi);
-    multi->setParent(reply);
+  if (isWrite(verb)) {
+    // A body Qt cannot rewind: when the connection closes before the answer, Qt reports
+    // ContentReSendError instead of sending the write a second time.
+    auto* body = new OneShotBody(std::move(payload));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    reply = manager->sendCustomRequest(request, verb, body);
+    body->setParent(reply);
+  } else if (std::holds_alternative<std::monostate>(options.body)) {
+    reply = manager->sendCustomRequest(request, verb);
   } else {
-    QByteArray payload;
-    if (const auto* json = std::get_if<QJsonValue>(&options.body)) {
-      payload = json->isObject()  ? QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact)
-                : json->isArray() ? QJsonDocument(json->toArray()).toJson(QJsonDocument::Compact)
-                                  : QJsonDocument(QJsonArray{*json}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-      if (!options.headers.contains(QStringLiteral("Content-Type")))
-        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    } else if (const auto* raw = std::get_if<RawBody>(&options.body)) {
-      payload = raw->bytes;
-      if (!raw->contentType.isEmpty()) request.setRawHeader("Content-Type", raw->contentType.toUtf8());
-    }
-    reply = payload.isEmpty() && std::holds_alternative<std::monostate>(options.body)
-                ? manager->sendCustomRequest(request, verb)
-                : manager->sendCustomRequest(request, verb, payload);
+    reply = manager->sendCustomRequest(request, verb, payload);
   }
 
   Activity::Scope busy;
@@ -191,44 +241,58 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
     reply->abort();
   };
 
-  // The first span lasts until the request is on the wire; the second is the longest silence
-  // allowed while the answer arrives.
-  QTimer connectTimer, receiveTimer;
-  connectTimer.setSingleShot(true);
-  receiveTimer.setSingleShot(true);
+  // Three spans: until the connection is up (connect limit), while the body goes out (each
+  // piece sent restarts the send limit, or the receive limit when there is none), and from the
+  // last byte sent on (the longest silence while the answer arrives).
   const auto connectLimit = options.connectTimeout ? options.connectTimeout : config_.connectTimeout;
   const auto sendLimit = options.sendTimeout ? options.sendTimeout : config_.sendTimeout;
   const auto receiveLimit = options.receiveTimeout ? options.receiveTimeout : config_.receiveTimeout;
-  bool uploading = false;
-  if (connectLimit || sendLimit) {
-    auto limit = connectLimit.value_or(sendLimit.value_or(std::chrono::milliseconds(0)));
-    if (connectLimit && sendLimit) limit = std::max(*connectLimit, *sendLimit);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
-      abortWith(uploading && sendLimit ? Abort::Send : Abort::Connect);
-    });
-    connectTimer.start(limit);
-  }
-  auto restartReceive = [&] {
-    connectTimer.stop();
-    if (receiveLimit) receiveTimer.start(*receiveLimit);
-  };
-  QObject::connect(&receiveTimer, &QTimer::timeout, reply, [&] { abortWith(Abort::Receive); });
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, restartReceive);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, restartReceive);
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
-    if (done > 0) restartReceive();
-    if (options.onReceiveProgress) options.onReceiveProgress(done, total);
+  const auto uploadLimit = sendLimit ? sendLimit : receiveLimit;
+  QTimer connectTimer, silenceTimer;
+  connectTimer.setSingleShot(true);
+  silenceTimer.setSingleShot(true);
+  bool sent = false;
+  QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] { abortWith(Abort::Connect); });
+  QObject::connect(&silenceTimer, &QTimer::timeout, reply, [&] {
+    abortWith(!sent && sendLimit ? Abort::Send : Abort::Receive);
   });
+  if (connectLimit) connectTimer.start(*connectLimit);
+  auto restartSilence = [&] {
+    connectTimer.stop();
+    const auto limit = sent ? receiveLimit : uploadLimit;
+    if (limit)
+      silenceTimer.start(*limit);
+    else
+      silenceTimer.stop();
+  };
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 done, qint64 total) {
-    uploading = done > 0;
+    if (done > 0) restartSilence();
     if (options.onSendProgress && total > 0) options.onSendProgress(done, total);
   });
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+    sent = true;
+    restartSilence();
+  });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+    sent = true;
+    restartSilence();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
+    if (done > 0) {
+      sent = true;
+      restartSilence();
+    }
+    if (options.onReceiveProgress) options.onReceiveProgress(done, total);
+  });
+  // Disconnected before this frame ends: a cancel after the answer must not reach it.
+  QMetaObject::Connection onCancel;
   if (options.cancelToken)
-    QObject::connect(options.cancelToken.get(), &CancelToken::cancelled, reply, [&] { abortWith(Abort::Cancel); });
+    onCancel = QObject::connect(options.cancelToken.get(), &CancelToken::cancelled, reply, [&] { abortWith(Abort::Cancel); });
 
   if (!reply->isFinished()) co_await reply;
+  QObject::disconnect(onCancel);
   connectTimer.stop();
-  receiveTimer.stop();
+  silenceTimer.stop();
   reply->disconnect();
   // Released after this frame: the code here still runs inside the reply's finished signal.
   reply->deleteLater();

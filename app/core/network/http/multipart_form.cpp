@@ -1,7 +1,6 @@
 #include "app/core/network/http/multipart_form.h"
 
-#include <QHttpMultiPart>
-#include <QNetworkRequest>
+#include <QRandomGenerator>
 
 namespace brivel {
 
@@ -34,27 +33,41 @@ qint64 MultipartForm::size() const {
   return total;
 }
 
-QHttpMultiPart* MultipartForm::build(QObject* parent) const {
-  auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
-  for (const auto& f : fields_) {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition",
-                      QStringLiteral("form-data; name=\"%1\"").arg(dispositionSafe(f.name)).toUtf8());
-    part.setBody(f.value.toUtf8());
-    multi->append(part);
-  }
+QByteArray MultipartForm::encode(const QByteArray& boundary) const {
+  QByteArray out;
+  out.reserve(size() + (fields_.size() + files_.size() + 1) * (boundary.size() + 128));
+  auto part = [&](const QByteArray& headers, const QByteArray& body) {
+    out += "--" + boundary + "\r\n" + headers + "\r\n" + body + "\r\n";
+  };
+  for (const auto& f : fields_)
+    part(QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n").arg(dispositionSafe(f.name)).toUtf8(), f.value.toUtf8());
   for (const auto& f : files_) {
-    QHttpPart part;
-    // An empty content type leaves the part without one, for hosts that look at the bytes.
-    if (!f.contentType.isEmpty()) part.setRawHeader("Content-Type", f.contentType.toUtf8());
     // File names are sent as UTF-8, which servers of this platform read.
-    part.setRawHeader("Content-Disposition", QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                                 .arg(dispositionSafe(f.field), dispositionSafe(f.fileName))
-                                                 .toUtf8());
-    part.setBody(f.bytes);
-    multi->append(part);
+    QByteArray headers = QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n")
+                             .arg(dispositionSafe(f.field), dispositionSafe(f.fileName))
+                             .toUtf8();
+    // An empty content type leaves the part without one, for hosts that look at the bytes.
+    if (!f.contentType.isEmpty()) headers += "Content-Type: " + dispositionSafe(f.contentType).toUtf8() + "\r\n";
+    part(headers, f.bytes);
   }
-  return multi;
+  out += "--" + boundary + "--\r\n";
+  return out;
+}
+
+QString MultipartForm::contentType(const QByteArray& boundary) {
+  return QStringLiteral("multipart/form-data; boundary=\"%1\"").arg(QString::fromLatin1(boundary));
+}
+
+QByteArray MultipartForm::newBoundary() const {
+  for (;;) {
+    const QByteArray boundary = "brivel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray delimiter = "--" + boundary;
+    bool clash = false;
+    for (const auto& f : files_) clash = clash || f.bytes.contains(delimiter);
+    for (const auto& f : fields_) clash = clash || f.value.toUtf8().contains(delimiter);
+    if (!clash) return boundary;
+  }
 }
 
 }  // namespace brivel

@@ -1,13 +1,10 @@
 // A multipart form kept as a description, so the same form can be sent again: a repeat after a
-// session renewal builds a fresh body from it.
+// session renewal encodes a fresh body from it.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-class QHttpMultiPart;
-class QObject;
 
 namespace brivel {
 
@@ -33,8 +30,11 @@ class MultipartForm {
   qint64 size() const;
   // A copy that can be sent once more.
   MultipartForm clone() const { return *this; }
-  // A new body for one send, owned by `parent`.
-  QHttpMultiPart* build(QObject* parent) const;
+  // The "multipart/form-data" body with `boundary` between the parts, and its content type.
+  QByteArray encode(const QByteArray& boundary) const;
+  static QString contentType(const QByteArray& boundary);
+  // A boundary that no part's bytes hold.
+  QByteArray newBoundary() const;
 
  private:
   QList<Field> fields_;

@@ -1,0 +1,189 @@
+#include "app/core/network/http/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QMap>
+
+#include "app/core/network/friendly_dio_exception.h"
+#include "app/core/network/http/cancel_token.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/task_runner.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+
+const QString kWrite = QStringLiteral("/api/Test/Write");
+const QString kNoAnswer = QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.");
+
+// Test routes that count what they stored, registered once per suite (the back end outlives
+// each test and keeps its routes).
+class HttpTransportTest : public test::DioClientFixture {
+ protected:
+  static void SetUpTestSuite() {
+    DioClientFixture::SetUpTestSuite();
+    be::Router& api = backend().router(be::Origin::Api);
+    for (const QByteArray method : {"POST", "PUT", "PATCH", "DELETE"}) {
+      api.add(method, kWrite, [method](be::RouteContext& ctx) {
+        stored()[method] += 1;
+        lastBody() = ctx.request().body;
+        return be::HttpResponse::json(200, QJsonObject{{QStringLiteral("isSuccess"), true}});
+      }, be::Access::Public);
+    }
+    api.get(kWrite, [](be::RouteContext&) { return be::HttpResponse::json(200, QJsonObject{}); }, be::Access::Public);
+  }
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    stored().clear();
+    lastBody().clear();
+  }
+
+  static QMap<QByteArray, int>& stored() {
+    static QMap<QByteArray, int> counts;
+    return counts;
+  }
+  static QByteArray& lastBody() {
+    static QByteArray body;
+    return body;
+  }
+  int arrivals(const QByteArray& method) const {
+    int n = 0;
+    for (const auto& entry : backend().requestLog())
+      if (entry.method == method && entry.path == kWrite) ++n;
+    return n;
+  }
+};
+
+TEST_F(HttpTransportTest, AWriteWhoseAnswerIsLostAfterItWasStoredIsSentOnce) {
+  MultipartForm form;
+  form.addField(QStringLiteral("note"), QStringLiteral("یادداشت"));
+  form.addFile(QStringLiteral("PictureFile"), QStringLiteral("a.png"), QByteArray(50000, 'p'), QStringLiteral("image/png"));
+  struct Case {
+    QString method;
+    RequestBody body;
+  };
+  const QList<Case> cases = {
+      {QStringLiteral("POST"), QJsonValue(QJsonObject{{QStringLiteral("amount"), 1000}})},
+      {QStringLiteral("PUT"), QJsonValue(QJsonObject{{QStringLiteral("status"), 2}})},
+      {QStringLiteral("PATCH"), RawBody{"x=1", QStringLiteral("text/plain")}},
+      {QStringLiteral("DELETE"), std::monostate{}},
+      {QStringLiteral("POST"), form},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.toStdString() + " body " + std::to_string(c.body.index()));
+    stored().clear();
+    backend().clearRequestLog();
+    // A kept-alive connection first: that is the one the network stack would quietly reopen.
+    runTask(http().get(kWrite));
+    be::FaultRule lost;
+    lost.method = c.method;
+    lost.path = kWrite;
+    lost.drop = true;
+    lost.afterServe = true;
+    lost.times = 5;  // a resend would be stored and dropped again, and counted below
+    backend().addFault(lost);
+
+    HttpRequestOptions options;
+    options.method = c.method;
+    options.path = kWrite;
+    options.body = c.body;
+    try {
+      runTask(http().fetch(options));
+      ADD_FAILURE() << "a dropped answer came back as success";
+    } catch (const FriendlyDioException& error) {
+      EXPECT_FALSE(error.response().has_value());
+      EXPECT_EQ(error.type(), HttpErrorType::ConnectionError);
+      EXPECT_EQ(error.friendlyMessage(), kNoAnswer);
+    }
+    backend().clearFaults();
+    EXPECT_EQ(arrivals(c.method.toLatin1()), 1);
+    EXPECT_EQ(stored().value(c.method.toLatin1()), 1);
+  }
+}
+
+TEST_F(HttpTransportTest, AFormBodyArrivesWhole) {
+  QByteArray picture(120000, '\0');
+  for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 37 % 253);
+  MultipartForm form;
+  form.addField(QStringLiteral("title"), QStringLiteral("گربه \"ملوس\""));
+  form.addFile(QStringLiteral("PictureFile"), QStringLiteral("عکس.png"), picture, QStringLiteral("image/png"));
+  form.addFile(QStringLiteral("Raw"), QStringLiteral("b.bin"), QByteArray("--brivel-\r\n"), QString());
+
+  backend().router(be::Origin::Api).post(QStringLiteral("/api/Test/Form"), [](be::RouteContext& ctx) {
+    const auto* title = ctx.formPart(QStringLiteral("title"));
+    const auto* file = ctx.formPart(QStringLiteral("PictureFile"));
+    const auto* raw = ctx.formPart(QStringLiteral("Raw"));
+    return be::HttpResponse::json(200, QJsonObject{
+        {QStringLiteral("title"), title ? QString::fromUtf8(title->data) : QString()},
+        {QStringLiteral("fileName"), file ? file->fileName : QString()},
+        {QStringLiteral("type"), file ? QString::fromUtf8(file->contentType) : QString()},
+        {QStringLiteral("size"), file ? int(file->data.size()) : -1},
+        {QStringLiteral("hash"), file ? QString::number(qHash(file->data)) : QString()},
+        {QStringLiteral("raw"), raw ? QString::fromLatin1(raw->data) : QString()},
+        {QStringLiteral("rawType"), raw ? QString::fromUtf8(raw->contentType) : QStringLiteral("<none>")}});
+  }, be::Access::Public);
+
+  const QJsonObject got = runTask(http().post(QStringLiteral("/api/Test/Form"), form)).data.toObject();
+  EXPECT_EQ(got.value(QStringLiteral("title")).toString(), QStringLiteral("گربه \"ملوس\""));
+  EXPECT_EQ(got.value(QStringLiteral("fileName")).toString(), QStringLiteral("عکس.png"));
+  EXPECT_EQ(got.value(QStringLiteral("type")).toString(), QStringLiteral("image/png"));
+  EXPECT_EQ(got.value(QStringLiteral("size")).toInt(), picture.size());
+  EXPECT_EQ(got.value(QStringLiteral("hash")).toString(), QString::number(qHash(picture)));
+  EXPECT_EQ(got.value(QStringLiteral("raw")).toString(), QStringLiteral("--brivel-\r\n"));
+  EXPECT_EQ(got.value(QStringLiteral("rawType")).toString(), QString());
+}
+
+// The main client has connect and receive limits of 20 s and no send limit: a body that takes
+// longer to go out must still arrive. On loopback the kernel takes in about 3 MiB at once, so the
+// body is large enough for the client to be still sending when 20 s are over.
+TEST_F(HttpTransportTest, AnUploadLongerThanTheTimeLimitsCompletes) {
+  be::FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = kWrite;
+  slow.readKiBps = 512;
+  backend().addFault(slow);
+  const QByteArray body(11 * 1024 * 1024, 'u');
+  qint64 lastDone = 0;
+  qint64 lastTotal = 0;
+  HttpRequestOptions options;
+  options.method = QStringLiteral("POST");
+  options.path = kWrite;
+  options.body = RawBody{body, QStringLiteral("application/octet-stream")};
+  options.onSendProgress = [&](qint64 done, qint64 total) {
+    lastDone = done;
+    lastTotal = total;
+  };
+  QElapsedTimer clock;
+  clock.start();
+
+  const HttpResponse response = runTask(http().fetch(options), std::chrono::seconds(60));
+
+  EXPECT_EQ(response.statusCode, 200);
+  EXPECT_GT(clock.elapsed(), 21000) << "the body was read faster than ordered";
+  EXPECT_EQ(lastBody(), body);
+  EXPECT_EQ(lastDone, body.size());
+  EXPECT_EQ(lastTotal, body.size());
+  EXPECT_EQ(arrivals("POST"), 1);
+}
+
+TEST_F(HttpTransportTest, ACancelAfterTheAnswerTouchesNothingOfTheFinishedRequest) {
+  auto token = std::make_shared<CancelToken>();
+  HttpRequestOptions options;
+  options.path = kWrite;
+  options.cancelToken = token;
+  // Runs inside the reply's finished signal, before the reply is released.
+  auto cancelRightAfter = [&]() -> QCoro::Task<int> {
+    const HttpResponse response = co_await http().fetch(options);
+    token->cancel();
+    co_return response.statusCode;
+  };
+  EXPECT_EQ(runTask(cancelRightAfter()), 200);
+  EXPECT_TRUE(token->isCancelled());
+}
+
+}  // namespace
+}  // namespace brivel
