@@ -88,7 +88,7 @@ class ReserveFaultMatrixTest : public test::DioClientFixture {
   }
 
   static be::FaultRule lostAfterServe(const QString& method, const QString& path) {
-    return be::FaultRule{.method = method, .path = path, .drop = true};
+    return be::FaultRule{.method = method, .path = path, .drop = true, .afterServe = true};
   }
 
   // What reached the back end since the session began, as "METHOD path".
