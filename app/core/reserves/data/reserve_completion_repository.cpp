@@ -73,10 +73,6 @@ QString reserveCompletionKey(ReserveKind kind, qint64 id) { return reserveKindNa
 // The id part of a path: the decimal id.
 QString idText(qint64 id) { return QString::number(id); }
 
-std::optional<double> retrySecondsFrom(const QJsonValue& value) {
-  return jsonNumber(value);
-}
-
 }  // namespace
 
 // --- ReserveInvoiceFailure --------------------------------------------------------------------
@@ -102,7 +98,7 @@ std::optional<QDateTime> invoiceRetryTime(const HttpResponse& response, const QD
     const QJsonObject body = response.data.toObject();
     QJsonValue raw = body.value(QStringLiteral("retryAfterSeconds"));
     if (isMissing(raw)) raw = body.value(QStringLiteral("data")).toObject().value(QStringLiteral("retryAfterSeconds"));
-    seconds = retrySecondsFrom(raw);
+    seconds = jsonNumber(raw);
     if (seconds && !std::isfinite(*seconds)) seconds.reset();
   }
   if (seconds) return now.addSecs(qint64(std::max(0.0, std::ceil(*seconds))));

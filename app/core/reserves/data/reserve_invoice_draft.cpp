@@ -53,7 +53,7 @@ struct FailureKind {
   bool cancelled = false;
 };
 
-// `holder` keeps the exception alive while `invoice` points into it.
+// `invoice` points into the exception that `failure` keeps alive.
 FailureKind classify(const std::exception_ptr& failure) {
   FailureKind kind;
   try {
