@@ -13,6 +13,8 @@ void registerAllRoutes(const Routes& routes) {
   registerHubRoutes(routes);
   registerLookupRoutes(routes);
   registerOnboardingRequestRoutes(routes);
+  registerReserveCompletionRoutes(routes);
+  registerOperatorDeskRoutes(routes);
 }
 
 }  // namespace brivel::backend
