@@ -68,8 +68,8 @@ std::optional<QByteArray> decodeChunked(const QByteArray& raw, qsizetype* consum
 // One client connection: reads requests one at a time and answers them in order.
 class Connection : public QObject {
  public:
-  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, QObject* parent)
-      : QObject(parent), socket_(socket), handler_(handler) {
+  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::UpgradeHandler* upgrade, QObject* parent)
+      : QObject(parent), socket_(socket), handler_(handler), upgrade_(upgrade) {
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::process);
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -80,7 +80,7 @@ class Connection : public QObject {
   enum class Phase { Head, Body, Chunked, Busy };
 
   void process() {
-    while (phase_ != Phase::Busy && socket_->state() == QAbstractSocket::ConnectedState) {
+    while (socket_ && phase_ != Phase::Busy && socket_->state() == QAbstractSocket::ConnectedState) {
       if (phase_ == Phase::Head && !readHead()) return;
       if (phase_ == Phase::Body && !readBody()) return;
       if (phase_ == Phase::Chunked && !readChunked()) return;
@@ -96,9 +96,9 @@ class Connection : public QObject {
       if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
       return false;
     }
-    const QByteArray head = socket_->read(end + 4).left(end);
-    const auto parsed = parseHead(head);
+    const auto parsed = parseHead(available.left(end));
     if (!parsed) {
+      socket_->read(end + 4);
       answerAndClose(400);
       return false;
     }
@@ -107,6 +107,22 @@ class Connection : public QObject {
     request_.headers = parsed->headers;
     request_.peer = socket_->peerAddress();
     setTarget(parsed->target);
+    if (*upgrade_ && !headerValue(parsed->headers, "Upgrade").isEmpty()) {
+      HttpServer::UpgradeDecision decision = (*upgrade_)(request_);
+      if (decision.adopt) {
+        handOver(std::move(decision.adopt));
+        return false;
+      }
+      if (decision.refusal) {
+        socket_->read(end + 4);
+        keepAlive_ = false;
+        phase_ = Phase::Busy;
+        write(*decision.refusal);
+        socket_->disconnectFromHost();
+        return false;
+      }
+    }
+    socket_->read(end + 4);
     const QByteArray connection = headerValue(parsed->headers, "Connection").toLower();
     keepAlive_ = parsed->version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
 
@@ -160,6 +176,16 @@ class Connection : public QObject {
     request_.body = std::move(*body);
     dispatch();
     return true;
+  }
+
+  void handOver(std::function<void(QTcpSocket*)> adopt) {
+    phase_ = Phase::Busy;
+    QTcpSocket* socket = socket_;
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    socket_ = nullptr;
+    deleteLater();
+    adopt(socket);
   }
 
   void setTarget(const QByteArray& target) {
@@ -229,6 +255,7 @@ class Connection : public QObject {
 
   QTcpSocket* socket_;
   const HttpServer::Handler* handler_;
+  const HttpServer::UpgradeHandler* upgrade_;
   Phase phase_ = Phase::Head;
   HttpRequest request_;
   qint64 remaining_ = 0;
@@ -266,7 +293,7 @@ QUrl HttpServer::baseUrl() const {
 
 void HttpServer::onNewConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    new Connection(socket, &handler_, this);
+    new Connection(socket, &handler_, &upgradeHandler_, this);
   }
 }
 
