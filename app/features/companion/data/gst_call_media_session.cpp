@@ -44,14 +44,27 @@ QImage imageOf(GstSample* sample) {
   return image;
 }
 
-// An appsink that hands its latest frame to `sink` on the Qt thread.
+// An appsink that hands its latest frame to `deliver` on the Qt thread. The part the queued
+// hand-over touches is shared, since the appsink (and this struct) may be gone by then.
 struct FrameSink {
-  QPointer<QObject> owner;
-  std::shared_ptr<std::atomic<bool>> live;
-  std::function<void(const QImage&)> deliver;
+  struct Shared {
+    QPointer<QObject> owner;
+    std::shared_ptr<std::atomic<bool>> live;
+    std::function<void(const QImage&)> deliver;
+    std::atomic<bool> inFlight{false};
+  };
+  std::shared_ptr<Shared> shared;
   std::shared_ptr<GstCallMediaSession::Counters> counters;  // counts received frames when set
-  std::atomic<bool> inFlight{false};
 };
+
+FrameSink* frameSink(QObject* owner, std::shared_ptr<std::atomic<bool>> live, std::function<void(const QImage&)> deliver,
+                     std::shared_ptr<GstCallMediaSession::Counters> counters = nullptr) {
+  auto shared = std::make_shared<FrameSink::Shared>();
+  shared->owner = owner;
+  shared->live = std::move(live);
+  shared->deliver = std::move(deliver);
+  return new FrameSink{std::move(shared), std::move(counters)};
+}
 
 GstFlowReturn onFrameSample(GstAppSink* appsink, gpointer data) {
   auto* sink = static_cast<FrameSink*>(data);
@@ -59,12 +72,11 @@ GstFlowReturn onFrameSample(GstAppSink* appsink, gpointer data) {
   if (!sample) return GST_FLOW_ERROR;
   if (sink->counters) ++sink->counters->videoFrames;
   // One frame on its way at a time: the screen shows the latest, never a queue of old ones.
-  if (!sink->inFlight.exchange(true)) {
+  if (!sink->shared->inFlight.exchange(true)) {
     QImage image = imageOf(sample);
-    onQtThread([sink, image = std::move(image), owner = sink->owner, live = sink->live] {
-      if (!owner || !live->load()) return;
-      sink->inFlight = false;
-      sink->deliver(image);
+    onQtThread([shared = sink->shared, image = std::move(image)] {
+      shared->inFlight = false;
+      if (shared->owner && shared->live->load()) shared->deliver(image);
     });
   }
   gst_sample_unref(sample);
@@ -232,7 +244,7 @@ void GstCallMediaSession::startPreview() {
   }
   if (!live_) live_ = std::make_shared<std::atomic<bool>>(true);
   GstElement* local = gst_bin_get_by_name(GST_BIN(preview_), "local");
-  attachFrameSink(local, new FrameSink{this, live_, [this](const QImage& f) { Q_EMIT localFrame(f); }, nullptr});
+  attachFrameSink(local, frameSink(this, live_, [this](const QImage& f) { Q_EMIT localFrame(f); }));
   gst_object_unref(local);
   gst_element_set_state(preview_, GST_STATE_PLAYING);
 }
@@ -392,10 +404,10 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
                                                   [](gpointer d) { delete static_cast<std::shared_ptr<Counters>*>(d); });
                      } else {
                        QPointer<GstCallMediaSession> session = s->session;
-                       attachFrameSink(sink, new FrameSink{session.data(), s->live, [session](const QImage& f) {
-                                                             if (session) Q_EMIT session->remoteFrame(f);
-                                                           },
-                                                           s->counters});
+                       attachFrameSink(sink, frameSink(session.data(), s->live, [session](const QImage& f) {
+                                                         if (session) Q_EMIT session->remoteFrame(f);
+                                                       },
+                                                       s->counters));
                      }
                      gst_object_unref(sink);
                      GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(webrtc));
@@ -415,7 +427,7 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
 
   if (video_) {
     GstElement* local = gst_bin_get_by_name(GST_BIN(pipeline), "local");
-    attachFrameSink(local, new FrameSink{this, live_, [this](const QImage& f) { Q_EMIT localFrame(f); }, nullptr});
+    attachFrameSink(local, frameSink(this, live_, [this](const QImage& f) { Q_EMIT localFrame(f); }));
     gst_object_unref(local);
   }
   GstBus* bus = gst_element_get_bus(pipeline);
@@ -553,7 +565,9 @@ QCoro::Task<QString> GstCallMediaSession::selectedCandidateType() {
                                      const GstStructure* s = gst_value_get_structure(v);
                                      GstWebRTCStatsType type{};
                                      if (!gst_structure_get(s, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr)) continue;
-                                     if (type == GST_WEBRTC_STATS_LOCAL_CANDIDATE) {
+                                     // 1.22 files the local candidate of a pair under the remote type, so
+                                     // both kinds are looked up by id.
+                                     if (type == GST_WEBRTC_STATS_LOCAL_CANDIDATE || type == GST_WEBRTC_STATS_REMOTE_CANDIDATE) {
                                        const char* id = gst_structure_get_string(s, "id");
                                        const char* ct = gst_structure_get_string(s, "candidate-type");
                                        if (id && ct) typeById.insert(QString::fromUtf8(id), QString::fromUtf8(ct));
