@@ -10,6 +10,7 @@
 #include "backend/call_hub.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/fake_secure_store.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/turn_server_fixture.h"
 
@@ -35,7 +36,8 @@ struct Party {
 
 class ConsultationCallLoopbackTest : public BackendFixture {
  protected:
-  std::unique_ptr<Party> party(const QString& account, bool video, ConsultationCallIds ids, bool relay = false) {
+  std::unique_ptr<Party> party(const QString& account, bool video, ConsultationCallIds ids, bool relay = false,
+                               TimerSource* timers = nullptr) {
     auto p = std::make_unique<Party>();
     p->client = std::make_unique<DioClient>(backend().apiUrl(), *p->tokens, p->acting);
     const SessionTokens session = signIn(account);
@@ -58,8 +60,21 @@ class ConsultationCallLoopbackTest : public BackendFixture {
       raw->media = session;
       return session;
     };
+    deps.timers = timers;
     p->call = std::make_unique<ConsultationCallController>(video, ids, deps);
     return p;
+  }
+
+  // A provider and the customer connected in session 57.
+  void connectPair(std::unique_ptr<Party>& provider, std::unique_ptr<Party>& customer, TimerSource* customerTimers = nullptr) {
+    provider = party("companion", false, {57, {}, {}, {}});
+    customer = party("customer", false, {57, {}, {}, {}}, false, customerTimers);
+    runTask(provider->call->start());
+    ASSERT_TRUE(reaches(*provider, State::waiting));
+    runTask(customer->call->start());
+    ASSERT_TRUE(reaches(*provider, State::connected));
+    ASSERT_TRUE(reaches(*customer, State::connected));
+    ASSERT_TRUE(mediaFlows(*provider, *customer, false, 0, 0));
   }
 
   static bool reaches(Party& p, State s, std::chrono::milliseconds limit = 20s) {
@@ -130,6 +145,72 @@ TEST_F(ConsultationCallLoopbackTest, ARelayedCallGoesThroughTheTurnServer) {
   EXPECT_EQ(runTask(customer->media->selectedCandidateType()), "relay");
   runTask(customer->call->hangUp());
   EXPECT_TRUE(reaches(*provider, State::ended));
+}
+
+TEST_F(ConsultationCallLoopbackTest, APeerThatDisappearsEndsTheCallForTheOtherWithinTheGrace) {
+  backend().callHub().setGrace(500ms);
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer);
+  customer->call.reset();  // gone without a hang-up
+  EXPECT_TRUE(reaches(*provider, State::ended, 5s));
+  EXPECT_FALSE(provider->call->errorMessage());
+}
+
+TEST_F(ConsultationCallLoopbackTest, ARefusedJoinAndAPushedCallErrorFailTheCallWithTheirTexts) {
+  auto stranger = party("seller", false, {57, {}, {}, {}});
+  runTask(stranger->call->start());
+  ASSERT_TRUE(reaches(*stranger, State::failed));
+  EXPECT_EQ(stranger->call->errorMessage(), QStringLiteral("اتصال به سرور تماس برقرار نشد."));
+
+  auto customer = party("customer", false, {57, {}, {}, {}});
+  runTask(customer->call->start());
+  ASSERT_TRUE(reaches(*customer, State::waiting));
+  EXPECT_EQ(backend().callHub().push("customer", "callError", {QStringLiteral("این جلسه لغو شده است.")}), 1);
+  ASSERT_TRUE(reaches(*customer, State::failed));
+  EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("این جلسه لغو شده است."));
+}
+
+TEST_F(ConsultationCallLoopbackTest, AHubDroppedMidCallRejoinsWhileMediaGoesOn) {
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer);
+  backend().clearRequestLog();
+  const qint64 before = customer->media->audioBuffersReceived();
+  ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
+  EXPECT_TRUE(waitUntil([&] { return hubPaths("customer").contains("RECV /hubs/call/JoinSessionCall"); }));
+  EXPECT_TRUE(waitUntil([&] { return hubPaths("customer").contains("SEND /hubs/call/callConnected"); }));
+  EXPECT_TRUE(mediaFlows(*provider, *customer, false, provider->media->audioBuffersReceived(), before));
+  EXPECT_EQ(customer->call->state(), State::connected);
+  EXPECT_EQ(provider->call->state(), State::connected);
+}
+
+TEST_F(ConsultationCallLoopbackTest, WhenUpgradesAreRefusedTheReconnectionScheduleRunsOutAndTheCallIsLost) {
+  ManualClock clock;
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer, &clock);
+  backend().callHub().setRefuseUpgrades(true);
+  backend().clearRequestLog();
+  ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
+  int refused = 0;
+  auto refusals = [&] {
+    int n = 0;
+    for (const auto& e : backend().requestLog()) n += e.origin == backend::Origin::Hub && e.status == 503;
+    return n;
+  };
+  for (const auto wait : ConsultationCallController::reconnectSchedule()) {
+    // The refusal is logged before the client has taken it in: wait for its next wait to begin.
+    if (wait.count() > 0) {
+      ASSERT_TRUE(waitUntil([&] { return clock.activeTimers() > 0; }));
+    }
+    clock.advance(wait);
+    ASSERT_TRUE(waitUntil([&] { return refusals() > refused; })) << "attempt " << refused + 1;
+    refused = refusals();
+    if (refused < ConsultationCallController::reconnectSchedule().size()) {
+      EXPECT_EQ(customer->call->state(), State::connected);
+    }
+  }
+  ASSERT_TRUE(reaches(*customer, State::failed, 5s));
+  EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("اتصال تماس قطع شد."));
+  EXPECT_EQ(refused, 12);
 }
 
 }  // namespace
