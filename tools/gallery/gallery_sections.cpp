@@ -36,6 +36,7 @@
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_look.h"
+#include "tools/gallery/gallery_calls.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
 #include "tools/gallery/gallery_pickers_media.h"
@@ -313,6 +314,7 @@ QList<GallerySection> gallerySections() {
   sections << pageFrameSections();
   sections += pickersMediaSections();
   sections += lookSections();
+  sections += callSections();
   return sections;
 }
 

@@ -14,6 +14,11 @@
 #include "tests/support/task_runner.h"
 #include "tests/support/turn_server_fixture.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
 // GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
@@ -211,6 +216,36 @@ TEST_F(ConsultationCallLoopbackTest, WhenUpgradesAreRefusedTheReconnectionSchedu
   ASSERT_TRUE(reaches(*customer, State::failed, 5s));
   EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("اتصال تماس قطع شد."));
   EXPECT_EQ(refused, 12);
+}
+
+// The measurement asked of the call set-up: from the second party's start to both connected,
+// five calls each way, median reported (BRIVEL_CALL_TIMINGS=1 prints every run).
+TEST_F(ConsultationCallLoopbackTest, StartToConnectedDirectAndRelayed) {
+  TurnServer turn;
+  const bool relayAvailable = TurnServer::available() && turn.start(nullptr);
+  for (const bool relay : {false, true}) {
+    if (relay && !relayAvailable) continue;
+    backend().callHub().setIceServersData(relay ? std::optional<QJsonValue>(turn.iceServers()) : std::nullopt);
+    QList<qint64> runs;
+    for (int i = 0; i < 5; ++i) {
+      auto customer = party("customer", true, {57, {}, {}, {}}, relay);
+      auto provider = party("companion", true, {57, {}, {}, {}}, relay);
+      runTask(customer->call->start());
+      ASSERT_TRUE(reaches(*customer, State::waiting));
+      QElapsedTimer clock;
+      clock.start();
+      runTask(provider->call->start());
+      ASSERT_TRUE(reaches(*provider, State::connected));
+      ASSERT_TRUE(reaches(*customer, State::connected));
+      runs << clock.elapsed();
+      runTask(provider->call->hangUp());
+      ASSERT_TRUE(reaches(*customer, State::ended));
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("start to connected, %s: median %lld ms (runs %lld..%lld ms)\n", relay ? "relayed" : "direct", runs[2], runs.first(),
+                runs.last());
+    RecordProperty(relay ? "relayedMedianMs" : "directMedianMs", int(runs[2]));
+  }
 }
 
 }  // namespace
