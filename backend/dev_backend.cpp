@@ -1,5 +1,6 @@
 #include "backend/dev_backend.h"
 
+#include "backend/call_hub.h"
 #include "backend/envelope.h"
 #include "backend/http/http_server.h"
 #include "backend/routes/routes.h"
@@ -33,10 +34,24 @@ DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), opti
   state_.accessTtlSeconds = options_.accessTtlSeconds;
   state_.nowMs = [this] { return nowMs(); };
   registerAllRoutes(Routes{routers_[0], routers_[1], routers_[2]});
+  callHub_ = std::make_unique<CallHub>(state_);
+  callHub_->registerRoutes(routers_[0]);
+  callHub_->setLogSink([this](LoggedRequest entry) { logHub(std::move(entry)); });
   registerControlRoutes();
+  callHub_->registerControlRoutes(control_);
 }
 
-DevBackend::~DevBackend() = default;
+void DevBackend::logHub(LoggedRequest entry) {
+  entry.seq = nextSeq_++;
+  entry.atMs = nowMs();
+  log_.append(entry);
+  Q_EMIT requestServed(entry);
+}
+
+DevBackend::~DevBackend() {
+  // The hub's sockets go before the servers and the state they log to.
+  callHub_.reset();
+}
 
 bool DevBackend::start(QString* error) {
   if (isRunning()) return true;
@@ -54,6 +69,7 @@ bool DevBackend::start(QString* error) {
       return rule ? qint64(rule->readKiBps) * 1024 : 0;
     });
     const quint16 port = options_.portBase == 0 ? 0 : quint16(options_.portBase + int(i));
+    if (origin == Origin::Api) server->setUpgradeHandler([this](const HttpRequest& r) { return callHub_->upgrade(r); });
     if (!server->listen(QHostAddress::LocalHost, port, error)) {
       stop();
       return false;
@@ -64,6 +80,7 @@ bool DevBackend::start(QString* error) {
 }
 
 void DevBackend::stop() {
+  callHub_->reset();
   for (auto& server : servers_) server.reset();
 }
 
@@ -112,6 +129,7 @@ bool DevBackend::reset(QString* error) {
   clockOffsetMs_ = 0;
   state_.sessions.clear();
   state_.files.clear();
+  callHub_->reset();
   return loadSeed(error);
 }
 

@@ -22,6 +22,7 @@
 
 namespace brivel::backend {
 
+class CallHub;
 class HttpServer;
 
 struct DevBackendOptions {
@@ -71,6 +72,9 @@ class DevBackend : public QObject {
   Store& store() { return state_.store; }
   StaticFiles& files() { return state_.files; }
 
+  // The call hub "/hubs/call" on the API host.
+  CallHub& callHub() { return *callHub_; }
+
   // Tokens for a seed account without a request (empty pair for an unknown name).
   TokenPair issueTokens(const QString& accountName);
 
@@ -86,12 +90,14 @@ class DevBackend : public QObject {
   HttpResponse serve(Origin origin, const HttpRequest& request);
   HttpResponse handleControl(const HttpRequest& request);
   void registerControlRoutes();
+  void logHub(LoggedRequest entry);
   bool loadSeed(QString* error);
 
   Options options_;
   BackendState state_;
   std::array<Router, 3> routers_;
   Router control_;
+  std::unique_ptr<CallHub> callHub_;
   std::array<std::unique_ptr<HttpServer>, 3> servers_;
   FaultTable faults_;
   QList<LoggedRequest> log_;

@@ -1,4 +1,5 @@
-// The three hosts the stand-in back end serves, each on its own port.
+// The three hosts the stand-in back end serves, each on its own port, and the call hub's
+// traffic on the API host (a log origin only).
 #pragma once
 
 #include <QString>
@@ -7,13 +8,14 @@
 
 namespace brivel::backend {
 
-enum class Origin { Api, File, WebApp };
+enum class Origin { Api, File, WebApp, Hub };
 
 inline QString originName(Origin origin) {
   switch (origin) {
     case Origin::Api: return QStringLiteral("api");
     case Origin::File: return QStringLiteral("file");
     case Origin::WebApp: return QStringLiteral("webapp");
+    case Origin::Hub: return QStringLiteral("hub");
   }
   return {};
 }

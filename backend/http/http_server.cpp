@@ -20,8 +20,9 @@ namespace {
 // could still be handed on unread, and a paced body stays on the client's side of the connection.
 class Connection : public QObject {
  public:
-  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace, QObject* parent)
-      : QObject(parent), socket_(socket), handler_(handler), pace_(pace) {
+  Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace,
+             const HttpServer::UpgradeHandler* upgrade, QObject* parent)
+      : QObject(parent), socket_(socket), handler_(handler), pace_(pace), upgrade_(upgrade) {
     socket_->setParent(this);
     // Bytes beyond this wait in the kernel, so a paced read (below) holds the client back.
     socket_->setReadBufferSize(kReadBufferBytes);
@@ -49,6 +50,7 @@ class Connection : public QObject {
         if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
         return false;
       }
+      if (*upgrade_ && offerUpgrade(available.left(end + 4))) return false;
       reader_.append(socket_->read(end + 4));
       return true;
     }
@@ -68,6 +70,42 @@ class Connection : public QObject {
     if (bytesPerSecond_ > 0 && part.size() == wanted) QTimer::singleShot(20, this, &Connection::process);
     reader_.append(part);
     return true;
+  }
+
+  // A head with an "Upgrade" header goes to the upgrade handler while it is still unread; true
+  // when the handler took the connection or refused it.
+  bool offerUpgrade(const QByteArray& head) {
+    HttpRequestReader probe;
+    probe.append(head);
+    if (probe.next() == HttpRequestReader::Step::Refused) return false;
+    HttpRequest request = probe.readingHead() ? probe.takeRequest() : probe.pendingRequest();
+    if (headerValue(request.headers, "Upgrade").isEmpty()) return false;
+    request.peer = socket_->peerAddress();
+    HttpServer::UpgradeDecision decision = (*upgrade_)(request);
+    if (decision.adopt) {
+      handOver(std::move(decision.adopt));
+      return true;
+    }
+    if (decision.refusal) {
+      socket_->read(head.size());
+      request_ = std::move(request);
+      keepAlive_ = false;
+      busy_ = true;
+      write(*decision.refusal);
+      socket_->disconnectFromHost();
+      return true;
+    }
+    return false;
+  }
+
+  void handOver(std::function<void(QTcpSocket*)> adopt) {
+    busy_ = true;
+    QTcpSocket* socket = socket_;
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    socket_ = nullptr;
+    deleteLater();
+    adopt(socket);
   }
 
   // Lets the reader take what was fed; false when the connection is done for now.
@@ -170,6 +208,7 @@ class Connection : public QObject {
   QTcpSocket* socket_;
   const HttpServer::Handler* handler_;
   const HttpServer::BodyPace* pace_;
+  const HttpServer::UpgradeHandler* upgrade_;
   HttpRequestReader reader_;
   qint64 bytesPerSecond_ = 0;
   qint64 pacedBytes_ = 0;
@@ -216,7 +255,7 @@ QUrl HttpServer::baseUrl() const {
 
 void HttpServer::onNewConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    new Connection(socket, &handler_, &pace_, this);
+    new Connection(socket, &handler_, &pace_, &upgradeHandler_, this);
   }
 }
 

@@ -14,8 +14,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace brivel::backend {
 
@@ -30,6 +32,16 @@ class HttpServer : public QObject {
 
   explicit HttpServer(Handler handler, QObject* parent = nullptr);
   ~HttpServer() override;
+
+  // A request with an "Upgrade" header is shown to the upgrade handler while its head is still
+  // unread: a refusal is answered and the connection closed; `adopt` takes the socket over with
+  // the whole request still in it (a WebSocket server reads its own handshake).
+  struct UpgradeDecision {
+    std::optional<HttpResponse> refusal;
+    std::function<void(QTcpSocket*)> adopt;
+  };
+  using UpgradeHandler = std::function<UpgradeDecision(const HttpRequest&)>;
+  void setUpgradeHandler(UpgradeHandler handler) { upgradeHandler_ = std::move(handler); }
 
   // Listens on `address`:`port` (0 picks a free port).
   bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
@@ -49,6 +61,7 @@ class HttpServer : public QObject {
 
   Handler handler_;
   BodyPace pace_;
+  UpgradeHandler upgradeHandler_;
   QTcpServer* tcp_;
 };
 

@@ -37,6 +37,7 @@
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_finance.h"
 #include "tools/gallery/gallery_look.h"
+#include "tools/gallery/gallery_calls.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/gallery/gallery_forms.h"
 #include "tools/gallery/gallery_pickers_media.h"
@@ -317,6 +318,7 @@ QList<GallerySection> gallerySections() {
   sections += lookSections();
   sections += updateSections();
   sections += financeSections();
+  sections += callSections();
   return sections;
 }
 

@@ -3,6 +3,7 @@
 //
 //   brivel_snapshot --location /login --size 1280x720 --theme light --out page.png [--account NAME]
 //   brivel_snapshot --location gallery --theme dark --size 1280x720 --out g.png   (the component gallery)
+//   brivel_snapshot --location call:connected:video --out c.png                   (the call screen in one state)
 //   brivel_snapshot --location page-state:error --size 400x800 --out p.png      (a demo page in one state:
 //                   loading, skeleton, error, empty, content, or shell: under a floating bar)
 //   brivel_snapshot --account seller --location /dashboard --scene notification-inbox --out inbox.png
@@ -36,6 +37,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "backend/dev_backend.h"
 #include "tools/gallery/component_gallery.h"
+#include "tools/gallery/gallery_calls.h"
 #include "tools/gallery/gallery_page_frame.h"
 #include "tools/snapshot/snapshot_scenes.h"
 #include "tools/snapshot/login_step_driver.h"
@@ -77,6 +79,24 @@ int renderPageState(const QString& state, int width, int height, const QString& 
   page->show();
   bool painted = false;
   QTimer::singleShot(0, [&] { painted = true; });
+  if (!waitForIdle(painted, limitMs)) return fail(QStringLiteral("the page did not become idle in time"));
+  const QImage image = page->grab().toImage();
+  if (image.isNull() || !image.save(out, "PNG")) return fail(QStringLiteral("could not write ") + out);
+  std::printf("%s\n", qPrintable(out));
+  return 0;
+}
+
+// The call screen on a demo controller in one state ("call:<state>[:video]"), filling the window.
+int renderWidget(QWidget* widget, int width, int height, const QString& out, int limitMs) {
+  brivel::MotionClock::instance().setMode(brivel::MotionClock::Mode::Instant);
+  brivel::gallery::applyTheme();
+  std::unique_ptr<QWidget> page(widget);
+  if (!page) return fail(QStringLiteral("unknown call state"));
+  page->setAutoFillBackground(true);
+  page->resize(width, height);
+  page->show();
+  bool painted = false;
+  QTimer::singleShot(200, [&] { painted = true; });
   if (!waitForIdle(painted, limitMs)) return fail(QStringLiteral("the page did not become idle in time"));
   const QImage image = page->grab().toImage();
   if (image.isNull() || !image.save(out, "PNG")) return fail(QStringLiteral("could not write ") + out);
@@ -191,6 +211,11 @@ int main(int argc, char** argv) {
     const bool painted = true;
     return brivel::snapshot::renderFinanceDemo(parser.value(locationOpt).mid(13), parser.value(sceneOpt), width, height,
                                                parser.value(outOpt), [&] { return waitForIdle(painted, limit); });
+  }
+  if (parser.value(locationOpt).startsWith(QLatin1String("call:"))) {
+    const QStringList parts = parser.value(locationOpt).split(QLatin1Char(':'));
+    return renderWidget(brivel::gallery::callViewDemo(parts.value(1), parts.value(2) == QLatin1String("video")), width, height,
+                        parser.value(outOpt), parser.value(timeoutOpt).toInt());
   }
   if (parser.value(locationOpt).startsWith(QLatin1String("page-state:")))
     return renderPageState(parser.value(locationOpt).mid(11), width, height, parser.value(outOpt),

@@ -436,6 +436,55 @@ Glyph glyphOf(AppIcon icon) {
     case AppIcon::moreVertical:
       for (const qreal y : {5.5, 12.0, 18.5}) circle(p, {12, y}, 1.1);
       break;
+    case AppIcon::mic:
+    case AppIcon::micOff:
+      rounded(p, {9, 3, 6, 11}, 3);
+      p.moveTo(5.5, 11);
+      p.cubicTo(5.5, 14.8, 8.4, 17.5, 12, 17.5);
+      p.cubicTo(15.6, 17.5, 18.5, 14.8, 18.5, 11);
+      polyline(p, {{12, 17.5}, {12, 21}});
+      polyline(p, {{8.5, 21}, {15.5, 21}});
+      if (icon == AppIcon::micOff) polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
+      break;
+    case AppIcon::video:
+    case AppIcon::videoOff:
+      rounded(p, {3, 7, 12.5, 10}, 2);
+      polyline(p, {{15.5, 10.5}, {21, 7.5}, {21, 16.5}, {15.5, 13.5}});
+      if (icon == AppIcon::videoOff) polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
+      break;
+    case AppIcon::cameraSwitch:
+      rounded(p, {3, 7, 18, 12.5}, 2.5);
+      polyline(p, {{8.5, 7}, {10, 4.5}, {14, 4.5}, {15.5, 7}});
+      p.moveTo(8.5, 13);
+      p.cubicTo(8.5, 11, 10, 10, 12, 10);
+      p.cubicTo(13.3, 10, 14.4, 10.6, 15, 11.5);
+      polyline(p, {{15.3, 9.7}, {15.2, 11.7}, {13.3, 11.6}});
+      p.moveTo(15.5, 13.5);
+      p.cubicTo(15.5, 15.5, 14, 16.5, 12, 16.5);
+      p.cubicTo(10.7, 16.5, 9.6, 15.9, 9, 15);
+      polyline(p, {{8.7, 16.8}, {8.8, 14.8}, {10.7, 14.9}});
+      break;
+    case AppIcon::volumeHigh:
+    case AppIcon::volumeLow:
+      polyline(p, {{4, 9.5}, {7.5, 9.5}, {12, 5.5}, {12, 18.5}, {7.5, 14.5}, {4, 14.5}, {4, 9.5}});
+      p.moveTo(15, 9.5);
+      p.cubicTo(16.2, 10.8, 16.2, 13.2, 15, 14.5);
+      if (icon == AppIcon::volumeHigh) {
+        p.moveTo(17.8, 6.8);
+        p.cubicTo(20.6, 9.6, 20.6, 14.4, 17.8, 17.2);
+      }
+      break;
+    case AppIcon::phoneHangUp:
+      p.moveTo(2.5, 13.5);
+      p.cubicTo(7.5, 8.5, 16.5, 8.5, 21.5, 13.5);
+      p.lineTo(19.5, 16.5);
+      p.lineTo(16, 15);
+      p.lineTo(15.5, 12.5);
+      p.cubicTo(13.2, 11.7, 10.8, 11.7, 8.5, 12.5);
+      p.lineTo(8, 15);
+      p.lineTo(4.5, 16.5);
+      p.closeSubpath();
+      break;
   }
   return g;
 }

@@ -76,6 +76,15 @@ enum class AppIcon {
   switchUser,
   minusCircle,
   moreVertical,
+  // Calls.
+  mic,
+  micOff,
+  video,
+  videoOff,
+  cameraSwitch,
+  volumeHigh,
+  volumeLow,
+  phoneHangUp,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

@@ -1,0 +1,252 @@
+// Two call controllers, a provider and the seed customer, talking through the stand-in back end's
+// hub with real GStreamer media on loopback: audio and video, direct and through a TURN relay,
+// and the ways a call ends.
+#include "app/features/companion/data/consultation_call_controller.h"
+#include "app/features/companion/data/gst_call_media_session.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "backend/call_hub.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/task_runner.h"
+#include "tests/support/turn_server_fixture.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+// GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
+namespace brivel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using State = ConsultationCallState;
+
+// One side of a call: its own session, HTTP client and controller.
+struct Party {
+  FakeSecureStore store;
+  std::unique_ptr<AppSecureStorage> secure = std::make_unique<AppSecureStorage>(store);
+  std::unique_ptr<TokenStorage> tokens = std::make_unique<TokenStorage>(*secure);
+  ProviderActing acting;
+  std::unique_ptr<DioClient> client;
+  std::unique_ptr<ConsultationCallController> call;
+  QPointer<GstCallMediaSession> media;  // the session of the latest start
+};
+
+class ConsultationCallLoopbackTest : public BackendFixture {
+ protected:
+  std::unique_ptr<Party> party(const QString& account, bool video, ConsultationCallIds ids, bool relay = false,
+                               TimerSource* timers = nullptr) {
+    auto p = std::make_unique<Party>();
+    p->client = std::make_unique<DioClient>(backend().apiUrl(), *p->tokens, p->acting);
+    const SessionTokens session = signIn(account);
+    runTask(p->tokens->save(session.access, session.refresh));
+    ConsultationCallDeps deps;
+    deps.http = &p->client->httpClient();
+    TokenStorage* tokens = p->tokens.get();
+    deps.accessToken = [tokens]() -> QCoro::Task<QString> {
+      const auto token = co_await tokens->accessToken();
+      co_return token.value_or(QString());
+    };
+    deps.apiBase = backend().apiUrl();
+    Party* raw = p.get();
+    deps.mediaFactory = [raw, relay]() -> CallMediaSession* {
+      GstCallMediaOptions options;
+      options.localAddresses = {QStringLiteral("127.0.0.1")};
+      options.forceRelay = relay;
+      options.testSources = true;
+      auto* session = new GstCallMediaSession(options);
+      raw->media = session;
+      return session;
+    };
+    deps.timers = timers;
+    p->call = std::make_unique<ConsultationCallController>(video, ids, deps);
+    return p;
+  }
+
+  // A provider and the customer connected in session 57.
+  void connectPair(std::unique_ptr<Party>& provider, std::unique_ptr<Party>& customer, TimerSource* customerTimers = nullptr) {
+    provider = party("companion", false, {57, {}, {}, {}});
+    customer = party("customer", false, {57, {}, {}, {}}, false, customerTimers);
+    runTask(provider->call->start());
+    ASSERT_TRUE(reaches(*provider, State::waiting));
+    runTask(customer->call->start());
+    ASSERT_TRUE(reaches(*provider, State::connected));
+    ASSERT_TRUE(reaches(*customer, State::connected));
+    ASSERT_TRUE(mediaFlows(*provider, *customer, false, 0, 0));
+  }
+
+  static bool reaches(Party& p, State s, std::chrono::milliseconds limit = 20s) {
+    return waitUntil([&] { return p.call->state() == s; }, limit);
+  }
+
+  // Both sides receive media over the threshold within the limit.
+  static bool mediaFlows(Party& a, Party& b, bool video, qint64 fromA, qint64 fromB) {
+    auto enough = [&](Party& p, qint64 since) {
+      if (!p.media) return false;
+      return p.media->audioBuffersReceived() - since > 25 && (!video || p.media->videoFramesReceived() > 10);
+    };
+    return waitUntil([&] { return enough(a, fromA) && enough(b, fromB); }, 20s);
+  }
+
+  QStringList hubPaths(const QString& account) {
+    QStringList paths;
+    for (const auto& e : backend().requestLog()) {
+      if (e.origin == backend::Origin::Hub && e.queryValue("account") == account) paths << e.method + " " + e.path;
+    }
+    return paths;
+  }
+};
+
+TEST_F(ConsultationCallLoopbackTest, AudioAndVideoCallsCarryMediaBothWaysThenHangUp) {
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video" : "audio");
+    backend().clearRequestLog();
+    auto provider = party("companion", video, {57, {}, {}, {}});
+    auto customer = party("customer", video, {57, {}, {}, {}});
+    runTask(provider->call->start());
+    ASSERT_TRUE(reaches(*provider, State::waiting));
+    runTask(customer->call->start());
+    ASSERT_TRUE(reaches(*provider, State::connected)) << provider->call->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(reaches(*customer, State::connected)) << customer->call->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(mediaFlows(*provider, *customer, video, 0, 0))
+        << provider->media->audioBuffersReceived() << " " << customer->media->audioBuffersReceived() << " "
+        << provider->media->videoFramesReceived() << " " << customer->media->videoFramesReceived();
+    EXPECT_EQ(runTask(provider->media->selectedCandidateType()), "host");
+    if (video) {
+      EXPECT_TRUE(waitUntil([&] { return provider->call->remoteRenderer()->hasFrame() && provider->call->localRenderer()->hasFrame(); }));
+    }
+
+    runTask(provider->call->hangUp());
+    EXPECT_EQ(provider->call->state(), State::ended);
+    EXPECT_TRUE(reaches(*customer, State::ended));
+    EXPECT_FALSE(provider->call->errorMessage());
+    EXPECT_FALSE(customer->call->errorMessage());
+    EXPECT_TRUE(hubPaths("customer").contains("RECV /hubs/call/SendSignal"));
+  }
+}
+
+TEST_F(ConsultationCallLoopbackTest, ARelayedCallGoesThroughTheTurnServer) {
+  if (!TurnServer::available()) GTEST_SKIP() << "coturn's turnserver is not installed";
+  TurnServer turn;
+  QString error;
+  ASSERT_TRUE(turn.start(&error)) << error.toStdString();
+  backend().callHub().setIceServersData(turn.iceServers());
+  auto provider = party("companion", true, {{}, 7001, {}, {}}, true);
+  auto customer = party("customer", true, {{}, 7001, {}, {}}, true);
+  runTask(provider->call->start());
+  ASSERT_TRUE(reaches(*provider, State::waiting));
+  runTask(customer->call->start());
+  ASSERT_TRUE(reaches(*provider, State::connected)) << provider->call->errorMessage().value_or("").toStdString();
+  ASSERT_TRUE(reaches(*customer, State::connected));
+  ASSERT_TRUE(mediaFlows(*provider, *customer, true, 0, 0));
+  EXPECT_EQ(runTask(provider->media->selectedCandidateType()), "relay");
+  EXPECT_EQ(runTask(customer->media->selectedCandidateType()), "relay");
+  runTask(customer->call->hangUp());
+  EXPECT_TRUE(reaches(*provider, State::ended));
+}
+
+TEST_F(ConsultationCallLoopbackTest, APeerThatDisappearsEndsTheCallForTheOtherWithinTheGrace) {
+  backend().callHub().setGrace(500ms);
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer);
+  customer->call.reset();  // gone without a hang-up
+  EXPECT_TRUE(reaches(*provider, State::ended, 5s));
+  EXPECT_FALSE(provider->call->errorMessage());
+}
+
+TEST_F(ConsultationCallLoopbackTest, ARefusedJoinAndAPushedCallErrorFailTheCallWithTheirTexts) {
+  auto stranger = party("seller", false, {57, {}, {}, {}});
+  runTask(stranger->call->start());
+  ASSERT_TRUE(reaches(*stranger, State::failed));
+  EXPECT_EQ(stranger->call->errorMessage(), QStringLiteral("اتصال به سرور تماس برقرار نشد."));
+
+  auto customer = party("customer", false, {57, {}, {}, {}});
+  runTask(customer->call->start());
+  ASSERT_TRUE(reaches(*customer, State::waiting));
+  EXPECT_EQ(backend().callHub().push("customer", "callError", {QStringLiteral("این جلسه لغو شده است.")}), 1);
+  ASSERT_TRUE(reaches(*customer, State::failed));
+  EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("این جلسه لغو شده است."));
+}
+
+TEST_F(ConsultationCallLoopbackTest, AHubDroppedMidCallRejoinsWhileMediaGoesOn) {
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer);
+  backend().clearRequestLog();
+  const qint64 before = customer->media->audioBuffersReceived();
+  ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
+  EXPECT_TRUE(waitUntil([&] { return hubPaths("customer").contains("RECV /hubs/call/JoinSessionCall"); }));
+  EXPECT_TRUE(waitUntil([&] { return hubPaths("customer").contains("SEND /hubs/call/callConnected"); }));
+  EXPECT_TRUE(mediaFlows(*provider, *customer, false, provider->media->audioBuffersReceived(), before));
+  EXPECT_EQ(customer->call->state(), State::connected);
+  EXPECT_EQ(provider->call->state(), State::connected);
+}
+
+TEST_F(ConsultationCallLoopbackTest, WhenUpgradesAreRefusedTheReconnectionScheduleRunsOutAndTheCallIsLost) {
+  ManualClock clock;
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer, &clock);
+  backend().callHub().setRefuseUpgrades(true);
+  backend().clearRequestLog();
+  ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
+  int refused = 0;
+  auto refusals = [&] {
+    int n = 0;
+    for (const auto& e : backend().requestLog()) n += e.origin == backend::Origin::Hub && e.status == 503;
+    return n;
+  };
+  for (const auto wait : ConsultationCallController::reconnectSchedule()) {
+    // The refusal is logged before the client has taken it in: wait for its next wait to begin.
+    if (wait.count() > 0) {
+      ASSERT_TRUE(waitUntil([&] { return clock.activeTimers() > 0; }));
+    }
+    clock.advance(wait);
+    ASSERT_TRUE(waitUntil([&] { return refusals() > refused; })) << "attempt " << refused + 1;
+    refused = refusals();
+    if (refused < ConsultationCallController::reconnectSchedule().size()) {
+      EXPECT_EQ(customer->call->state(), State::connected);
+    }
+  }
+  ASSERT_TRUE(reaches(*customer, State::failed, 5s));
+  EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("اتصال تماس قطع شد."));
+  EXPECT_EQ(refused, 12);
+}
+
+// The measurement asked of the call set-up: from the second party's start to both connected,
+// five calls each way, median reported (BRIVEL_CALL_TIMINGS=1 prints every run).
+TEST_F(ConsultationCallLoopbackTest, StartToConnectedDirectAndRelayed) {
+  TurnServer turn;
+  const bool relayAvailable = TurnServer::available() && turn.start(nullptr);
+  for (const bool relay : {false, true}) {
+    if (relay && !relayAvailable) continue;
+    backend().callHub().setIceServersData(relay ? std::optional<QJsonValue>(turn.iceServers()) : std::nullopt);
+    QList<qint64> runs;
+    for (int i = 0; i < 5; ++i) {
+      auto customer = party("customer", true, {57, {}, {}, {}}, relay);
+      auto provider = party("companion", true, {57, {}, {}, {}}, relay);
+      runTask(customer->call->start());
+      ASSERT_TRUE(reaches(*customer, State::waiting));
+      QElapsedTimer clock;
+      clock.start();
+      runTask(provider->call->start());
+      ASSERT_TRUE(reaches(*provider, State::connected));
+      ASSERT_TRUE(reaches(*customer, State::connected));
+      runs << clock.elapsed();
+      runTask(provider->call->hangUp());
+      ASSERT_TRUE(reaches(*customer, State::ended));
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("start to connected, %s: median %lld ms (runs %lld..%lld ms)\n", relay ? "relayed" : "direct", runs[2], runs.first(),
+                runs.last());
+    RecordProperty(relay ? "relayedMedianMs" : "directMedianMs", int(runs[2]));
+  }
+}
+
+}  // namespace
+}  // namespace brivel::test
