@@ -289,10 +289,10 @@ TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
   show(column, QSize(460, 900));
   QApplication::setActiveWindow(&window_);
   settle();
-  const QList<Pressable*> surfaces{header->refreshButton(), detail->closeButton(), tile->findChild<Pressable*>(), picker->pressable(),
+  const QList<Pressable*> surfaces{detail->closeButton(), header->refreshButton(), tile->findChild<Pressable*>(), picker->pressable(),
                                    section->findChild<Pressable*>()};
   int expected = 0;
-  const char* names[] = {"settings refresh", "detail close", "filter tile", "media tile", "section action"};
+  const char* names[] = {"detail close", "settings refresh", "filter tile", "media tile", "section action"};
   int index = 0;
   for (Pressable* surface : surfaces) {
     const char* name = names[index++];

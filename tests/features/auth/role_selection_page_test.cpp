@@ -63,6 +63,11 @@ class HubPageTest : public test::DioClientFixture {
   void TearDown() override {
     // Requests still in flight (the sections load on their own) finish before the page goes.
     test::waitUntil([] { return Activity::instance().isIdle(); });
+    if (inbox_) {
+      // So does the inbox's fetch: it runs on the fixture's client.
+      inbox_->stopPolling();
+      test::waitUntil([this] { return !inbox_->isLoading(); });
+    }
     page_ = nullptr;
     window_.reset();
     inbox_.reset();
