@@ -5,6 +5,7 @@
 
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/presentation/overlay_host.h"
+#include "app/core/tour/coach.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_list_row.h"
 #include "app/core/widgets/app_page.h"
@@ -23,8 +24,11 @@ BrivelMapView* map(int height) {
 
 QWidget* title(const QString& text) { return new AppText(text, AppTextStyles::size14.c(AppColors::textPrimary), 1); }
 
-// A page over the whole window, as a panel's page stands in its shell.
+// A page over the whole window, as a panel's page stands in its shell; a guided tour of the
+// page below is put away first.
 void cover(QWidget* root, QWidget* page) {
+  spinUntil([] { return false; }, 1200);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
   page->setParent(root->window());
   page->setAutoFillBackground(true);
   page->setGeometry(root->window()->rect());
@@ -62,6 +66,8 @@ std::optional<QString> mapInPage(const SceneContext& context) {
 }
 
 std::optional<QString> mapInDialog(const SceneContext& context) {
+  spinUntil([] { return false; }, 1200);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
   OverlayHost* host = OverlayHost::of(context.root);
   if (!host) return QStringLiteral("the root has no overlay host");
   auto* content = new QWidget;

@@ -144,7 +144,8 @@ class CardShadow : public QWidget {
     }
   }
 
-  QPointer<AppCard> card_;
+  // A plain widget pointer: the card may be half destroyed when the shadow last hears of it.
+  QPointer<QWidget> card_;
   AppCardStyle style_;
   bool shown_ = false;
   mutable QImage picture_;

@@ -65,8 +65,9 @@ bool AppChipRow::eventFilter(QObject* watched, QEvent* event) {
       const int dx = mouse->globalPosition().toPoint().x() - pressAt_->x();
       if (!dragging_ && std::abs(dx) < QApplication::startDragDistance()) break;
       dragging_ = true;
-      // The content follows the pointer; the bar runs the other way in a right-to-left row.
-      horizontalScrollBar()->setValue(pressScroll_ + (isRightToLeft() ? dx : -dx));
+      // The content follows the pointer.
+      horizontalScrollBar()->setValue(pressScroll_);
+      moveContent(dx);
       return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -87,6 +88,29 @@ bool AppChipRow::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QScrollArea::eventFilter(watched, event);
+}
+
+bool AppChipRow::focusNextPrevChild(bool next) {
+  // Not QScrollArea's: it scrolls the new focus into view as if the row ran left to right.
+  const bool moved = QWidget::focusNextPrevChild(next);
+  QWidget* focus = QApplication::focusWidget();
+  if (moved && focus && widget()->isAncestorOf(focus)) bringIntoView(focus);
+  return moved;
+}
+
+void AppChipRow::bringIntoView(QWidget* child) {
+  const QRect shown(child->mapTo(viewport(), QPoint(0, 0)), child->size());
+  const int room = viewport()->width();
+  if (shown.left() < kGap)
+    moveContent(kGap - shown.left());
+  else if (shown.right() >= room - kGap)
+    moveContent(room - kGap - 1 - shown.right());
+}
+
+void AppChipRow::moveContent(int dx) {
+  // The bar runs the other way in a right-to-left row.
+  QScrollBar* bar = horizontalScrollBar();
+  bar->setValue(bar->value() + (isRightToLeft() ? dx : -dx));
 }
 
 AppChipRow* AppChipRow::withGutter(int gutter) {

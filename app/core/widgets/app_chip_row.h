@@ -29,9 +29,14 @@ class AppChipRow : public QScrollArea {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void watch(QWidget* widget);
+  // Scrolls so that `child` is wholly in view, with a gap's room beside it.
+  void bringIntoView(QWidget* child);
+  // Moves the content `dx` pixels to the right on screen, in either direction of the row.
+  void moveContent(int dx);
 
   QList<QWidget*> children_;
   int gutter_;

@@ -126,18 +126,17 @@ TEST_F(TextEffectsTest, CounterShowsItsFirstValueAndRollsToLaterOnes) {
 // Painted through a graphics effect (a card's shadow) the painter took no direction, and the
 // figure of a right-to-left tile fell on the left.
 TEST_F(TextEffectsTest, AFigurePaintedThroughAnEffectKeepsItsRightToLeftPlace) {
-  QWidget tile;
-  tile.setLayoutDirection(Qt::RightToLeft);
-  tile.resize(240, 40);
-  auto* counter = new AnimatedCounter(42, [](qint64 v) { return QString::number(v); }, AppTextStyles::size16, &tile);
+  QWidget window;
+  window.resize(240, 40);
+  auto* tile = new QWidget(&window);
+  tile->setLayoutDirection(Qt::RightToLeft);
+  tile->resize(240, 40);
+  auto* counter = new AnimatedCounter(42, [](qint64 v) { return QString::number(v); }, AppTextStyles::size16, tile);
   counter->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   counter->setGeometry(0, 0, 240, 40);
-  auto* effect = new QGraphicsOpacityEffect(&tile);
+  auto* effect = new QGraphicsOpacityEffect(tile);
   effect->setOpacity(0.99);
-  tile.setGraphicsEffect(effect);
-  QWidget window;
-  tile.setParent(&window);
-  window.resize(240, 40);
+  tile->setGraphicsEffect(effect);
   window.show();
   QApplication::processEvents();
   const QImage shot = window.grab().toImage();

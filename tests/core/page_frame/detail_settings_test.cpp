@@ -288,10 +288,14 @@ TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
   for (QWidget* w : QList<QWidget*>{header, detail, tile, picker, section}) layout->addWidget(w);
   show(column, QSize(460, 900));
   QApplication::setActiveWindow(&window_);
-  const QList<Pressable*> surfaces{header->refreshButton(), detail->closeButton(), tile->findChild<Pressable*>(), picker->pressable(),
+  settle();
+  const QList<Pressable*> surfaces{detail->closeButton(), header->refreshButton(), tile->findChild<Pressable*>(), picker->pressable(),
                                    section->findChild<Pressable*>()};
   int expected = 0;
+  const char* names[] = {"detail close", "settings refresh", "filter tile", "media tile", "section action"};
+  int index = 0;
   for (Pressable* surface : surfaces) {
+    const char* name = names[index++];
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
     surface->setFocus(Qt::TabFocusReason);
@@ -299,12 +303,12 @@ TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
     auto* ring = surface->parentWidget()->findChild<FocusRing*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
     bool showing = false;
     for (auto* r : surface->parentWidget()->findChildren<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) showing = showing || r->isShowing();
-    EXPECT_NE(ring, nullptr);
-    EXPECT_TRUE(showing) << "no focus ring on " << surface->parentWidget()->objectName().toStdString();
+    EXPECT_NE(ring, nullptr) << name;
+    EXPECT_TRUE(showing) << "no focus ring on the " << name;
     QTest::keyClick(surface, Qt::Key_Space);
     QTest::keyClick(surface, Qt::Key_Return);
     expected += 2;
-    EXPECT_EQ(taps, expected) << surface->parentWidget()->objectName().toStdString();
+    EXPECT_EQ(taps, expected) << name;
   }
   // Tab reaches the tile from the header's refresh button, and nothing of the tile twice.
   header->refreshButton()->setFocus(Qt::TabFocusReason);

@@ -286,8 +286,9 @@ TEST_F(ControlsTest, ChipRowScrollsWithTheWheelAndADragAndTabReachesItsChips) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), chips[i]) << i;
   }
-  const QRect shown = chips[11]->geometry().translated(row->widget()->pos());
-  EXPECT_TRUE(row->viewport()->rect().intersects(shown)) << "the last chip is scrolled into view";
+  const QRect shown(chips[11]->mapTo(row->viewport(), QPoint(0, 0)), chips[11]->size());
+  EXPECT_TRUE(row->viewport()->rect().intersects(shown))
+      << "the last chip is scrolled into view: " << shown.x() << " " << row->viewport()->width() << " " << bar->value() << "/" << bar->maximum();
 }
 
 TEST_F(ControlsTest, AHintTakesANewText) {

@@ -63,6 +63,11 @@ class HubPageTest : public test::DioClientFixture {
   void TearDown() override {
     // Requests still in flight (the sections load on their own) finish before the page goes.
     test::waitUntil([] { return Activity::instance().isIdle(); });
+    if (inbox_) {
+      // So does the inbox's fetch: it runs on the fixture's client.
+      inbox_->stopPolling();
+      test::waitUntil([this] { return !inbox_->isLoading(); });
+    }
     page_ = nullptr;
     window_.reset();
     inbox_.reset();
@@ -346,9 +351,9 @@ TEST_F(HubPageTest, ActivitySheetPagesFiltersAndReviews) {
   EXPECT_EQ(sheet.error(), QStringLiteral("ثبت بررسی انجام نشد؛ مورد همچنان در فهرست است."));
 }
 
-void addInbox(backend::BackendState& state, const char* account, const QString& title, const char* url) {
+void addInbox(backend::BackendState& state, const char* account, const QString& title, const char* url, const QString& body = {}) {
   QString error;
-  ASSERT_TRUE(backend::addInboxNotification(state, QJsonObject{{"account", account}, {"title", title}, {"url", url}}, &error))
+  ASSERT_TRUE(backend::addInboxNotification(state, QJsonObject{{"account", account}, {"title", title}, {"body", body}, {"url", url}}, &error))
       << error.toStdString();
 }
 
@@ -365,7 +370,8 @@ TEST_F(HubPageTest, InboxRefreshesUpdateTheBadgesOnTheTilesThereAre) {
   for (int i = 0; i < 3; ++i) test::runTask(inbox_->refresh());
   const auto countOf = [](const QWidget* w) { return w->toolTip().section(QLatin1Char(' '), 0, 0).toInt(); };
   const int before = countOf(badge);
-  addInbox(backend().state(), "seller", QStringLiteral("سفارش دوم"), "/order/9002");
+  // Counted under the status the seeded order shows ("در انتظار").
+  addInbox(backend().state(), "seller", QStringLiteral("سفارش جدید ثبت شد"), "/order/9002", QStringLiteral("سفارش شماره ۹۰۰۲ در انتظار تأیید شماست."));
   test::runTask(inbox_->refresh());
   ASSERT_FALSE(tile.isNull()) << "the tile was built again";
   EXPECT_EQ(tile->inboxBadge(), badge.data()) << "the badge was built again";

@@ -60,6 +60,8 @@ TEST_F(ActingRefreshTest, TheSeededAdminActingForItsProviderReachesOnlyItsSectio
   const QList<ProviderMembership> multi = runTask(ProviderTeamRepository(http()).memberships());
   ASSERT_EQ(multi.size(), 1);
   acting_.enter(multi.first());
+  // The router checks its location again for the new acting; that read ends with the test.
+  EXPECT_TRUE(test::waitUntil([&] { return !router.isNavigating(); }));
   EXPECT_TRUE(acting_.allowsRoute(QStringLiteral("/orders")));
   EXPECT_TRUE(acting_.allowsRoute(QStringLiteral("/dashboard")));
   EXPECT_FALSE(acting_.allowsRoute(QStringLiteral("/products")));
