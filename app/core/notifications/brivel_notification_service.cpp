@@ -98,18 +98,22 @@ QCoro::Task<void> BrivelNotificationService::initializeLocalNotifications() {
 QCoro::Task<bool> BrivelNotificationService::initialize() {
   QPointer self(this);
   lastError_.reset();
+  // A sign-out (or another sign-in) while this runs leaves no timer of the old account behind.
+  const qint64 account = tokens_.accountGeneration();
+  const quint64 epoch = subscriptionEpoch_;
+  const auto stale = [&] { return tokens_.accountGeneration() != account || subscriptionEpoch_ != epoch; };
   std::exception_ptr failure;
   try {
     co_await ensureLocalNotifications();
-    if (!self) co_return false;
+    if (!self || stale()) co_return false;
     const std::optional<QString> access = co_await tokens_.accessToken();
-    if (!self) co_return false;
+    if (!self || stale()) co_return false;
     if (isBlank(access)) {
       lastError_ = kSignInFirst;
       co_return false;
     }
     co_await pollWindowsInbox();
-    if (!self) co_return false;
+    if (!self || stale()) co_return false;
     if (!pollTimer_) {
       pollTimer_ = timers_.createTimer(this);
       connect(pollTimer_, &Timer::timeout, this, [this] { pollNow(); });

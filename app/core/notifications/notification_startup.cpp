@@ -49,10 +49,12 @@ QCoro::Task<void> resumeNotificationsAfterFirstFrame() {
 QCoro::Task<void> resumeNotificationsAfterFirstFrame(BrivelNotificationService& service, NotificationInboxViewModel& inbox,
                                                      TokenStorage& tokens, std::function<void(const QString&)> openRoute) {
   try {
+    const qint64 account = tokens.accountGeneration();
     const SessionSnapshot session = co_await tokens.readSession();
     if (hasText(session.access) || hasText(session.refresh)) {
       co_await service.initialize();
-      inbox.start();  // not awaited
+      // A sign-out meanwhile: its session end stopped the inbox, which stays stopped.
+      if (tokens.accountGeneration() == account) inbox.start();  // not awaited
     }
   } catch (...) {
     // Nothing to tell: the notifications simply stay off until the next sign-in.

@@ -33,6 +33,9 @@ TEST(AppRelease, UpdatesSwitchedOffOrMissingEntriesGiveNoRelease) {
       {manifest("", R"("enabled":"no")"), false},
       {manifest("", R"("enabled":null)"), true},
       {manifest("", R"("enabled":"TRUE")"), true},
+      {manifest("", R"("enabled":" true")"), false},
+      {manifest("", R"("enabled":"true ")"), false},
+      {manifest("", R"("enabled":" 1")"), false},
       {manifest("", R"("enabled":[])"), true},  // unreadable: the default, on
       {manifest(R"("enabled":false)"), false},
       {manifest(R"("enabled":1)"), true},
@@ -99,6 +102,7 @@ TEST(AppRelease, TheFirstNonNullForcedFlagDecides) {
   const Case cases[] = {
       {R"("forceUpdate":false)", R"("forceUpdate":true)", false},
       {R"("forceUpdate":null,"mandatory":"1")", R"("forceUpdate":false)", true},
+      {R"("forceUpdate":"True ")", "", false},
       {"", R"("forceUpdate":null,"mandatory":true)", true},
       {R"("mandatory":"yes")", R"("forceUpdate":true)", false},
       {R"("forceUpdate":[true])", R"("mandatory":true)", false},  // not null, unreadable: false

@@ -125,8 +125,9 @@ TEST_F(AppUpdateRepositoryHttp, UnverifiableManifestsFailAsFormatErrors) {
   };
   const Case cases[] = {
       {"bad signature", [] { backend::setDevRelease(backend().state(), DevRelease::BadSignature); }, &backend::devUpdatePublicKey, 2},
-      {"empty key", [] { backend::setDevRelease(backend().state(), DevRelease::Newer); }, [] { return QStringLiteral("  "); }, 1},
+      {"empty key", [] { backend::setDevRelease(backend().state(), DevRelease::Newer); }, [] { return QStringLiteral("  "); }, 0},
       {"signed text that is not JSON", [] { publish("{\"platforms\": "); }, &backend::devUpdatePublicKey, 2},
+      {"signed text of two values", [] { publish("1, 2"); }, &backend::devUpdatePublicKey, 2},
       {"signed bytes that are not UTF-8", [] { publish("{\"title\": \"\xff\xfe\"}"); }, &backend::devUpdatePublicKey, 2},
   };
   for (const auto& c : cases) {
@@ -140,7 +141,8 @@ TEST_F(AppUpdateRepositoryHttp, UnverifiableManifestsFailAsFormatErrors) {
 }
 
 TEST_F(AppUpdateRepositoryHttp, SignedManifestsWithNothingUsableGiveNoRelease) {
-  for (const QByteArray& bytes : {QByteArray("[1, 2]"), QByteArray(R"({"enabled": false, "platforms": {}})"),
+  for (const QByteArray& bytes : {QByteArray("[1, 2]"), QByteArray(R"("1.0.37")"), QByteArray("null"), QByteArray(" 42\n"),
+                                  QByteArray(R"({"enabled": false, "platforms": {}})"),
                                   QByteArray(R"({"platforms": {"windows": {"latestVersion": "9.0.0", "url": "ftp://x/y.exe"}}})")}) {
     publish(bytes);
     AppUpdateRepository repo = repository();

@@ -76,6 +76,21 @@ TEST_F(NotificationStartupTest, RefreshTokenAloneStillAsksAndStartsTheInbox) {
   EXPECT_TRUE(inbox_->isPolling());
 }
 
+// A sign-out while the stored session's notifications start up leaves nothing running.
+TEST_F(NotificationStartupTest, ASignOutDuringStartUpLeavesNoPollRunning) {
+  signInAs(QStringLiteral("seller"));
+  delay(kInbox, 300);
+  auto starting = resumeNotificationsAfterFirstFrame(*service_, *inbox_, *tokens_, [](const QString&) {});
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", kInbox) == 1; }));
+  // What the session's end does.
+  runTask(tokens_->clear());
+  service_->unsubscribe();
+  inbox_->reset();
+  runTask(std::move(starting));
+  EXPECT_FALSE(service_->isSubscribed());
+  EXPECT_FALSE(inbox_->isPolling());
+}
+
 TEST_F(NotificationStartupTest, UnreadableSessionIsSwallowedAndTheLaunchRouteStillOpens) {
   launchedBy(QStringLiteral("/trip/4"));
   store_.failNext(test::FakeSecureStore::Op::Read, QStringLiteral("brivel_auth_session_v1"));

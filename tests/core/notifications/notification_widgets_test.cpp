@@ -189,7 +189,9 @@ TEST_F(NotificationWidgetsTest, ToastOfABatchWithoutAPageHasNoAction) {
   EXPECT_TRUE(bar->persist());
 }
 
-TEST_F(NotificationWidgetsTest, InboxPollsWhileAnyBellIsOnScreen) {
+// The poll runs for the signed-in session: bells that leave the screen (a narrow window, a page
+// pushed over the shell) do not stop it; the session's end (reset) does.
+TEST_F(NotificationWidgetsTest, InboxPollsForTheSessionWhileBellsComeAndGo) {
   signInAs(QStringLiteral("seller"));
   window_->show();
   BrivelNotificationBell* first = addBell();
@@ -198,15 +200,17 @@ TEST_F(NotificationWidgetsTest, InboxPollsWhileAnyBellIsOnScreen) {
   EXPECT_TRUE(inbox_->isPolling());
 
   first->hide();
-  EXPECT_TRUE(inbox_->isPolling());
   delete second;
-  EXPECT_FALSE(inbox_->isPolling());
   EXPECT_EQ(BrivelNotificationBell::bellsOnScreen(*inbox_), 0);
-
-  first->show();
   EXPECT_TRUE(inbox_->isPolling());
   window_->hide();  // the page with the bell goes away
+  EXPECT_TRUE(inbox_->isPolling());
+
+  inbox_->reset();
   EXPECT_FALSE(inbox_->isPolling());
+  window_->show();
+  first->show();
+  EXPECT_TRUE(inbox_->isPolling()) << "a bell of a new session starts it again";
   ASSERT_TRUE(waitUntil([&] { return !inbox_->isLoading(); }));
 }
 

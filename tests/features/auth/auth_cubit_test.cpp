@@ -258,6 +258,24 @@ TEST_F(AuthCubitTest, CodeSignInAndItsFailures) {
   }
 }
 
+// The page (and with it the holder and its API object) may go away while a code is checked: the
+// rest of the check must not touch what went away.
+TEST_F(AuthCubitTest, ACodeSignInOutlivesItsHolder) {
+  holdNumber(kClinic);
+  runTask(cubit->requestOtp());
+  const QString code = sentCode(kClinic);
+  FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = QStringLiteral("/api/Account/CheckOtp");
+  slow.delayMs = 200;
+  backend().addFault(slow);
+  auto running = cubit->submitOtp(code);
+  cubit.reset();
+  runTask(std::move(running));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/Account/signin")), 1) << "the check went on to its sign-in";
+  EXPECT_EQ(runTask(tokens_->readSession()).access, std::nullopt) << "a holder that is gone stores nothing";
+}
+
 TEST_F(AuthCubitTest, ResetWhileARequestRunsStillPublishesItsLateResultButAClosedHolderDoesNot) {
   FaultRule slow;
   slow.method = QStringLiteral("POST");

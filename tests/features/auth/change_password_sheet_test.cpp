@@ -73,6 +73,19 @@ class ChangePasswordSheetTest : public DioClientFixture {
     QTest::mouseClick(sheet->findChild<AppButton*>(QStringLiteral("change-password-submit"))->findChild<Pressable*>(), Qt::LeftButton);
   }
 
+  // A valid change whose answer comes 200 ms late.
+  ChangePasswordSheet* submitAnsweredLate() {
+    FaultRule slow;
+    slow.method = QStringLiteral("POST");
+    slow.path = QStringLiteral("/api/Account/changepassword");
+    slow.delayMs = 200;
+    backend().addFault(slow);
+    ChangePasswordSheet* sheet = open();
+    fill(sheet, seedAccount(QStringLiteral("clinic")).password, QStringLiteral("tazeh1234"), QStringLiteral("tazeh1234"));
+    submit(sheet);
+    return sheet;
+  }
+
   ManualClock clock_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<RecordingOverlayHost> host_;
@@ -112,19 +125,23 @@ TEST_F(ChangePasswordSheetTest, ASuccessfulChangeStoresTheAnsweredSessionClosesA
 
 TEST_F(ChangePasswordSheetTest, AChangeAnsweredAfterTheSheetWasDismissedStillStoresTheNewSession) {
   const QString before = runTask(tokens_->accessToken()).value();
-  FaultRule slow;
-  slow.method = QStringLiteral("POST");
-  slow.path = QStringLiteral("/api/Account/changepassword");
-  slow.delayMs = 200;
-  backend().addFault(slow);
-  ChangePasswordSheet* sheet = open();
-  fill(sheet, seedAccount(QStringLiteral("clinic")).password, QStringLiteral("tazeh1234"), QStringLiteral("tazeh1234"));
-  submit(sheet);
+  ChangePasswordSheet* sheet = submitAnsweredLate();
   ASSERT_TRUE(sheet->isBusy());
   host_->dismissTop();
   ASSERT_TRUE(waitUntil([&] { return runTask(tokens_->accessToken()) != before; }));
   EXPECT_EQ(sendJson("POST", api(QStringLiteral("/api/Account/signin")),
                      QJsonObject{{"mobile", seedAccount(QStringLiteral("clinic")).mobile}, {"password", "tazeh1234"}}).status, 200);
+}
+
+TEST_F(ChangePasswordSheetTest, AChangeAnsweredAfterASignOutLeavesTheSessionCleared) {
+  ChangePasswordSheet* sheet = submitAnsweredLate();
+  ASSERT_TRUE(sheet->isBusy());
+  runTask(tokens_->clear());
+  // The sheet closes once the answer is handled.
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
+  const SessionSnapshot after = runTask(tokens_->readSession());
+  EXPECT_EQ(after.access, std::nullopt);
+  EXPECT_EQ(after.refresh, std::nullopt);
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ TEST_F(HubTest, SignOutEndsSignedOutWhateverFails) {
   RoleSelectionViewModel vm(deps());
   QSignalSpy problems(&vm, &RoleSelectionViewModel::signOutProblem);
   runTask(vm.signOut());
-  EXPECT_EQ(unsubscribed_, 1);
+  EXPECT_GE(unsubscribed_, 1) << "before the server is told, and again when the session ends";
   EXPECT_EQ(visited_, QStringList{"/login"});
   EXPECT_FALSE(runTask(tokens_->readSession()).access.has_value());
   EXPECT_FALSE(client_->storeId().has_value());

@@ -1,5 +1,6 @@
 #include "app/core/app_update/data/app_update_repository.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -68,9 +69,11 @@ QCoro::Task<QByteArray> AppUpdateRepository::bytes(QString path) {
 QCoro::Task<std::optional<AppRelease>> AppUpdateRepository::fetchRelease(AppReleasePlatform platform) {
   if (platform == AppReleasePlatform::unsupported) co_return std::nullopt;
 
-  const QByteArray manifest = co_await bytes(QString::fromLatin1(kManifestPath));
+  // Without a key nothing could be verified: nothing is fetched either (the gate re-checks a
+  // failed check every minute and on every activation).
   const QString key = keySource_().trimmed();
   if (key.isEmpty()) throw UpdateFormatError(QStringLiteral("کلید بررسی امضای فایل نسخه موجود نیست."));
+  const QByteArray manifest = co_await bytes(QString::fromLatin1(kManifestPath));
   const QByteArray signature = co_await bytes(QString::fromLatin1(kSignaturePath));
   if (!verifyManifest(manifest, QString::fromUtf8(signature), key))
     throw UpdateFormatError(QStringLiteral("امضای فایل نسخه معتبر نیست."));
@@ -81,12 +84,14 @@ std::optional<AppRelease> AppUpdateRepository::readManifest(const QByteArray& ma
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(manifest);
   if (utf8.hasError()) throw UpdateFormatError(QStringLiteral("Release manifest is not UTF-8."));
+  // Inside a list, so a bare value ("1.0.37", null, 42) parses too: valid JSON, but no release.
   QJsonParseError parseError{};
-  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-  if (parseError.error != QJsonParseError::NoError)
+  const QJsonDocument document = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &parseError);
+  if (parseError.error != QJsonParseError::NoError || document.array().size() != 1)
     throw UpdateFormatError(QStringLiteral("Release manifest is not JSON: %1").arg(parseError.errorString()));
-  if (!document.isObject()) return std::nullopt;
-  return AppRelease::fromManifest(document.object(), platform);
+  const QJsonValue top = document.array().first();
+  if (!top.isObject()) return std::nullopt;
+  return AppRelease::fromManifest(top.toObject(), platform);
 }
 
 }  // namespace brivel

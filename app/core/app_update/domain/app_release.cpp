@@ -27,7 +27,14 @@ qint64 integerOf(const QJsonObject& entry, const QJsonObject& top, const QString
   return jsonInteger(lookup(entry, top, key)).value_or(0);
 }
 
-bool flagOf(const QJsonValue& value, bool fallback) { return jsonBool(value).value_or(fallback); }
+// Exactly "true" in any letter case, or "1": a text with spaces around it is false.
+bool flagOf(const QJsonValue& value, bool fallback) {
+  if (value.isString()) {
+    const QString text = value.toString();
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
+  }
+  return jsonBool(value).value_or(fallback);
+}
 
 // A value's text form, as the notes list shows it.
 QString textForm(const QJsonValue& value) {

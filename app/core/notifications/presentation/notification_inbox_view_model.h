@@ -1,5 +1,5 @@
 // The application's one copy of the notification inbox: the latest 50 items, the unread count
-// and a loading flag, refreshed on demand and every 45 s while a bell is on screen. From the
+// and a loading flag, refreshed on demand and every 45 s from start to the session's end. From the
 // second successful fetch after start or reset on, unread items that were not in the previous
 // fetch are announced one by one and as one batch.
 #pragma once

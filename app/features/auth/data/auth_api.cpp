@@ -195,8 +195,10 @@ QCoro::Task<int> AuthApi::requestOtp(QString mobile) {
 }
 
 QCoro::Task<AuthTokens> AuthApi::checkOtp(QString code, QString mobile) {
+  // Nothing of this object is read after the first wait: the transport outlives it, it may not.
+  HttpClient& transport = transport_;
   const QJsonObject check{{QStringLiteral("mobile"), mobile}, {QStringLiteral("code"), code}};
-  const HttpResponse checked = co_await transport_.post(kPathCheckOtp, QJsonValue(check));
+  const HttpResponse checked = co_await transport.post(kPathCheckOtp, QJsonValue(check));
   const QJsonObject payload = throwIfFailed(checked.data, QStringLiteral("بررسی کد ناموفق بود."));
   if (payload.value(QLatin1String("hasAccount")) == QJsonValue(false)) throw ApiException(QStringLiteral("شماره یا کد تأیید اشتباه است."));
   if (payload.value(QLatin1String("twoFactorEnabled")) == QJsonValue(true)) {
@@ -207,7 +209,7 @@ QCoro::Task<AuthTokens> AuthApi::checkOtp(QString code, QString mobile) {
                          {QStringLiteral("isAdmin"), false},
                          {QStringLiteral("isSiteAdmin"), false},
                          {QStringLiteral("rememberMe"), true}};
-  const HttpResponse response = co_await transport_.post(kPathSignin, QJsonValue(body));
+  const HttpResponse response = co_await transport.post(kPathSignin, QJsonValue(body));
   throwIfFailed(response.data, QStringLiteral("ورود ناموفق بود."));
   co_return extractTokens(asMap(response.data));
 }
@@ -260,11 +262,11 @@ QCoro::Task<ProviderPanelAccess> AuthApi::fetchProviderPanelAccess() {
   co_return ProviderPanelAccess::fromJson(throwIfFailed(response.data, QStringLiteral("دریافت دسترسی پنل انجام نشد.")));
 }
 
-QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchServiceIdentity(QString path) {
+QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchServiceIdentity(HttpClient& transport, QString path) {
   QJsonObject payload;
   bool fetched = false;
   try {
-    const HttpResponse response = co_await transport_.get(path);
+    const HttpResponse response = co_await transport.get(path);
     payload = throwIfFailed(response.data, QStringLiteral("دریافت مشخصات پنل انجام نشد."));
     fetched = true;
   } catch (...) {
@@ -299,7 +301,7 @@ QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchServiceIdentity(QString pa
 
   try {
     const QString picturePath = QStringLiteral("/api/Common/Picture/") + QString::number(*pictureId);
-    const HttpResponse picture = co_await transport_.get(picturePath);
+    const HttpResponse picture = co_await transport.get(picturePath);
     const QJsonObject unwrapped = unwrap(picture.data);
     auto url = pictureUrl(unwrapped);
     if (!url) url = pictureUrl(unwrapped.value(QLatin1String("file")));
@@ -312,24 +314,25 @@ QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchServiceIdentity(QString pa
 
 QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchStoreIdentity(qint64 storeId) {
   const QString path = storeId >= 1 ? QStringLiteral("/api/Seller/Store/") + QString::number(storeId) : QStringLiteral("/api/Seller/Store");
-  co_return co_await fetchServiceIdentity(path);
+  co_return co_await fetchServiceIdentity(transport_, path);
 }
 
 QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchDriverIdentity(std::optional<qint64> driverId) {
   const QString path = driverId && *driverId >= 1 ? QStringLiteral("/api/Driver/Driver/") + QString::number(*driverId) : QStringLiteral("/api/Driver/Driver");
-  co_return co_await fetchServiceIdentity(path);
+  co_return co_await fetchServiceIdentity(transport_, path);
 }
 
 QCoro::Task<std::optional<QJsonObject>> AuthApi::fetchCompanionIdentity(qint64 companionId) {
+  HttpClient& transport = transport_;
   const QString centre = QStringLiteral("/api/Companion/Companion");
   if (companionId > 0) {
     const QString byId = centre + QLatin1Char('/') + QString::number(companionId);
-    co_return co_await fetchServiceIdentity(byId);
+    co_return co_await fetchServiceIdentity(transport, byId);
   }
-  const auto own = co_await fetchServiceIdentity(centre);
+  const auto own = co_await fetchServiceIdentity(transport, centre);
   if (own && !own->isEmpty()) co_return own;
   const QString asUser = QStringLiteral("/api/Companion/CompanionUser");
-  co_return co_await fetchServiceIdentity(asUser);
+  co_return co_await fetchServiceIdentity(transport, asUser);
 }
 
 }  // namespace brivel

@@ -76,7 +76,8 @@ class AuthApi {
 
  private:
   QCoro::Task<QJsonObject> postChecked(QString path, QJsonObject body, QString fallback);
-  QCoro::Task<std::optional<QJsonObject>> fetchServiceIdentity(QString path);
+  // Static: it goes on after its first wait, when this object may be gone.
+  static QCoro::Task<std::optional<QJsonObject>> fetchServiceIdentity(HttpClient& transport, QString path);
 
   HttpClient& transport_;
 };

@@ -266,13 +266,14 @@ void BrivelNotificationBell::arrive() {
   inbox_.start();  // not awaited
 }
 
+// The poll belongs to the signed-in session, not to the bell: a narrow window or a page pushed
+// over the shell hides the bell while the user is still signed in. The session's end stops it.
 void BrivelNotificationBell::leave() {
   if (!onScreen_) return;
   onScreen_ = false;
   auto& counts = bellCounts();
   if (--counts[&inbox_] > 0) return;
   counts.remove(&inbox_);
-  inbox_.stopPolling();
 }
 
 void BrivelNotificationBell::updateBadge() {

@@ -1,5 +1,6 @@
 // The bell of the panels' top bars: the unread count as a badge, and the inbox sheet where items
-// are read, opened and marked read. While at least one bell is on screen the inbox polls.
+// are read, opened and marked read. A bell that comes onto the screen starts the inbox poll; the
+// poll then runs until the session ends.
 #pragma once
 
 #include <QDateTime>

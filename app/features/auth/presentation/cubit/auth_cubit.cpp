@@ -72,9 +72,12 @@ QString codeFailureText(std::exception_ptr error) {
 }
 
 QCoro::Task<void> startProcessNotifications() {
+  TokenStorage& tokens = TokenStorage::instance();
+  const qint64 account = tokens.accountGeneration();
   try {
     co_await BrivelNotificationService::instance().initialize();
-    NotificationInboxViewModel::instance().start();  // not awaited
+    // A sign-out meanwhile ended this session: its inbox stays stopped.
+    if (tokens.accountGeneration() == account) NotificationInboxViewModel::instance().start();  // not awaited
   } catch (...) {
     // Notifications stay off until the next start; the sign-in goes on.
   }
@@ -113,8 +116,9 @@ QCoro::Task<void> AuthCubit::submitMobile(QString text) {
   publish(AuthState::loading());
   std::exception_ptr failure;
   QJsonObject detail;
+  const std::shared_ptr<AuthApi> api = api_;
   try {
-    detail = co_await api_->userDetail(number);
+    detail = co_await api->userDetail(number);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -140,8 +144,10 @@ QCoro::Task<void> AuthCubit::submitPassword(QString password) {
   const QString number = *mobile_;
   publish(AuthState::loading());
   std::exception_ptr failure;
+  // The API object lives as long as this step, even when the holder goes away meanwhile.
+  const std::shared_ptr<AuthApi> api = api_;
   try {
-    AuthTokens tokens = co_await api_->signIn(number, password);
+    AuthTokens tokens = co_await api->signIn(number, password);
     if (self) co_await completeSignIn(std::move(tokens));
   } catch (...) {
     failure = std::current_exception();
@@ -161,8 +167,9 @@ QCoro::Task<void> AuthCubit::sendOtp(QString failureText) {
   publish(AuthState::loading());
   std::exception_ptr failure;
   int length = kDefaultCodeLength;
+  const std::shared_ptr<AuthApi> api = api_;
   try {
-    length = co_await api_->requestOtp(number);
+    length = co_await api->requestOtp(number);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -190,8 +197,9 @@ QCoro::Task<void> AuthCubit::submitOtp(QString code) {
   const QString number = *mobile_;
   publish(AuthState::loading());
   std::exception_ptr failure;
+  const std::shared_ptr<AuthApi> api = api_;
   try {
-    AuthTokens tokens = co_await api_->checkOtp(digits, number);
+    AuthTokens tokens = co_await api->checkOtp(digits, number);
     if (self) co_await completeSignIn(std::move(tokens));
   } catch (...) {
     failure = std::current_exception();

@@ -94,6 +94,15 @@ void resetRoleSessions() {
   StaffSession::instance().reset();
 }
 
+// Nothing of the old account may be shown or polled any more. Never fails.
+void stopSessionNotifications(const RoleSelectionDeps& deps) {
+  try {
+    if (deps.unsubscribeNotifications) deps.unsubscribeNotifications();
+  } catch (...) {
+  }
+  if (deps.inbox) deps.inbox->reset();
+}
+
 bool hasAnyRoute(const RoleSelectionData& data, std::initializer_list<const char*> routes) {
   for (const char* route : routes)
     if (data.hasRoute(QLatin1String(route))) return true;
@@ -116,6 +125,25 @@ RoleSelectionDeps RoleSelectionDeps::processDefaults() {
   deps.unsubscribeNotifications = [] { BrivelNotificationService::instance().unsubscribe(); };
   deps.setTourUser = [](const QString& user) { tour::CoachStore::instance().setUser(user); };
   return deps;
+}
+
+QCoro::Task<bool> endSession(RoleSelectionDeps deps) {
+  // Every step runs whatever the one before did: a session never ends halfway.
+  stopSessionNotifications(deps);
+  deps.acting->exit();
+  resetRoleSessions();
+  CompanionCapabilities::instance().reset();
+  deps.dio->setStoreId(std::nullopt);
+  if (deps.identityCache) deps.identityCache->clear();
+  bool cleared = false;
+  for (int attempt = 0; attempt < 2 && !cleared; ++attempt) {
+    try {
+      co_await deps.tokens->clear();
+      cleared = true;
+    } catch (...) {
+    }
+  }
+  co_return cleared;
 }
 
 void enterRole(const RoleChoice& choice, const std::optional<QString>& location, DioClient& dio, ProviderActing& acting,
@@ -204,8 +232,7 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
     const auto http = httpErrorOf(failure);
     if (http && !guard.current()) throw StateError(kAccountChanged);
     if (http && (*http)->statusCode() == 401 && (*http)->request().extraFlag(kMarkerSessionExpired)) {
-      co_await deps.tokens->clear();
-      deps.identityCache->clear();
+      co_await endSession(deps);
       if (guard.owner && deps.goTo) deps.goTo(QStringLiteral("/login"));
     }
     std::rethrow_exception(failure);
@@ -358,12 +385,8 @@ QCoro::Task<void> RoleSelectionViewModel::signOut() {
   signingOut_ = true;
   Q_EMIT changed();
 
-  // Every step runs whatever the one before did: a sign-out never stops halfway.
-  try {
-    if (deps.unsubscribeNotifications) deps.unsubscribeNotifications();
-  } catch (...) {
-  }
-  if (deps.inbox) deps.inbox->reset();
+  // Nothing of this account shows while the server is told.
+  stopSessionNotifications(deps);
   try {
     AuthApi api(deps.dio->httpClient());
     co_await api.signOut();
@@ -371,18 +394,7 @@ QCoro::Task<void> RoleSelectionViewModel::signOut() {
     // The server may be unreachable; the local session is cleared all the same.
   }
   if (self) ++self->loadGeneration_;
-  deps.acting->exit();
-  resetRoleSessions();
-  bool cleared = false;
-  for (int attempt = 0; attempt < 2 && !cleared; ++attempt) {
-    try {
-      co_await deps.tokens->clear();
-      cleared = true;
-    } catch (...) {
-    }
-  }
-  deps.identityCache->clear();
-  deps.dio->setStoreId(std::nullopt);
+  const bool cleared = co_await endSession(deps);
   if (!self) co_return;
   self->signingOut_ = false;
   self->signedOut_ = true;

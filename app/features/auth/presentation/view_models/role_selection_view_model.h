@@ -49,6 +49,12 @@ struct RoleSelectionDeps {
 void enterRole(const RoleChoice& choice, const std::optional<QString>& location, DioClient& dio, ProviderActing& acting,
                const std::function<void(const QString&)>& goTo);
 
+// The end of a signed-in session on this device, whichever exit it takes (sign-out, an expired
+// session, a refused renewal): stops the desktop notifications and the inbox, leaves acting,
+// closes every panel session, forgets the store id and the identity caches, and clears the
+// stored tokens (a second time when the first clear fails). False when the tokens stayed.
+QCoro::Task<bool> endSession(RoleSelectionDeps deps);
+
 // The panel route an inbox location belongs to ("/dashboard" for orders and the store).
 QString panelRouteOf(const QString& location);
 

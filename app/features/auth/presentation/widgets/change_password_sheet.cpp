@@ -110,11 +110,13 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
   TokenStorage& tokens = options_.tokens ? *options_.tokens : TokenStorage::instance();
   TimerSource& timers = options_.timers ? *options_.timers : TimerSource::system();
   const QString mobile = mobile_;
+  // A late answer after a sign-out (or another sign-in) must not bring this account back.
+  const qint64 account = tokens.accountGeneration();
   std::exception_ptr failure;
   try {
     const AuthTokens answer = co_await api->changePassword(mobile, fresh, current);
     const std::optional<QString> refresh = answer.refreshToken.isEmpty() ? std::nullopt : std::optional(answer.refreshToken);
-    co_await tokens.save(answer.accessToken, refresh);
+    if (tokens.accountGeneration() == account) co_await tokens.save(answer.accessToken, refresh);
   } catch (...) {
     failure = std::current_exception();
   }
