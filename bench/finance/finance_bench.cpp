@@ -8,6 +8,7 @@
 #include "app/core/finance/finance_ledger.h"
 #include "app/core/finance/samples/finance_samples.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
+#include "app/core/finance/widgets/finance_ledger_section.h"
 #include "app/core/motion/motion_clock.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "app/core/finance/widgets/finance_settlements.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_confirm_dialog.h"
@@ -400,7 +401,7 @@ TEST_F(FinanceDashboardTest, DeleteAsksFirstWithTheMaskedNumber) {
   auto* dialog = top<AppConfirmDialog>();
   ASSERT_NE(dialog, nullptr);
   bool sawText = false;
-  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ثبتشده حذف شود؟");
+  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ") + isolate(fa(u"ثبتشده")) + fa(u" حذف شود؟");
   EXPECT_TRUE(sawText);
   test::tap(dialog->findChild<AppButton*>(QStringLiteral("confirmCancel")));
   settle();

@@ -15,6 +15,7 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_icon_box.h"
@@ -180,7 +181,8 @@ QCoro::Task<void> FinanceDashboard::confirmDeleteCard(FinanceBankCard card) {
   const auto remove = callbacks_.onDeleteCard;
   ConfirmArgs ask;
   ask.title = QStringLiteral("حذف کارت بانکی");
-  ask.message = QStringLiteral("کارت ") + maskedCard(card.cardNumber) + QStringLiteral(" حذف شود؟");
+  // Isolated, so "•••• 1234" keeps its order inside the right-to-left sentence.
+  ask.message = QStringLiteral("کارت ") + isolate(maskedCard(card.cardNumber)) + QStringLiteral(" حذف شود؟");
   ask.confirmLabel = QStringLiteral("حذف کارت");
   ask.destructive = true;
   const bool confirmed = co_await confirmAppAction(this, ask);

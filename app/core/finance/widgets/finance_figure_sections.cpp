@@ -1,5 +1,6 @@
 #include "app/core/finance/widgets/finance_figure_sections.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -49,7 +50,26 @@ class StatTile : public TintedFrame {
   }
   AppText* value;
 
+  void setValue(const QString& text) {
+    value->setText(text);
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    TintedFrame::resizeEvent(event);
+    fit();
+  }
+
  private:
+  // The value stays on one line: its size steps down until it fits the tile.
+  void fit() {
+    AppTextStyle style = AppTextStyles::size16.c(AppColors::textPrimary);
+    const int room = value->width() > 0 ? value->width() : width() - 76;
+    while (style.pixelSize > 10 && QFontMetrics(style.font()).horizontalAdvance(value->text()) > room) --style.pixelSize;
+    if (style.pixelSize != value->textStyle().pixelSize) value->setTextStyle(style);
+  }
+
   AdaptiveColor color_;
 };
 
@@ -74,7 +94,7 @@ FinanceStats::FinanceStats(FinanceLabels labels, QWidget* parent) : QWidget(pare
 
 void FinanceStats::setData(const FinanceData& data) {
   const QList<FinanceFigure> figures = financeFigures(data, labels_);
-  for (int i = 0; i < figures.size() && i < valueTexts_.size(); ++i) valueTexts_[i]->setText(figureText(figures[i], labels_));
+  for (int i = 0; i < figures.size() && i < valueTexts_.size(); ++i) static_cast<StatTile*>(tiles_[i])->setValue(figureText(figures[i], labels_));
 }
 
 QStringList FinanceStats::values() const {
