@@ -235,6 +235,9 @@ QList<ReserveCompletionPackage> ReserveCompletionRepository::servicePackages(Res
                                                                              std::optional<qint64> mode, const QStringList& petSizes) {
   const QString kModeKey = QStringLiteral("mode");
   QList<ReserveCompletionPackage> out;
+  qsizetype count = 0;
+  for (const QJsonObject& service : services) count += service.value(QStringLiteral("packages")).toArray().size();
+  out.reserve(count);
   for (const QJsonObject& service : services) {
     const qint64 serviceId = requiredId(service, QStringLiteral("id"));
     const QString serviceName = textOf(service, {"assistanceName", "name"});
