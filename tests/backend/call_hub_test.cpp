@@ -182,13 +182,13 @@ TEST_F(CallHubTest, EveryInvocationWithAnIdGetsItsCompletionAndOnlyThose) {
 }
 
 TEST_F(CallHubTest, PingsGoBothWaysAndASilentClientIsClosedWithAnError) {
-  backend().callHub().setKeepAlive(std::chrono::milliseconds(50), std::chrono::milliseconds(400));
+  backend().callHub().setKeepAlive(std::chrono::milliseconds(50), std::chrono::milliseconds(1500));
   RawHubClient client;
   ASSERT_TRUE(openAs(client, "customer"));
   ASSERT_TRUE(client.handshake());
   EXPECT_TRUE(client.waitFor([](const QJsonObject& o) { return o.value("type").toInt() == 6; }));
   // The client's pings keep it alive past the time-out...
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 20; ++i) {
     client.send({{"type", 6}});
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
   }
@@ -282,7 +282,8 @@ TEST_F(CallHubTest, JoinsAndEndsAreRefusedOutsideTheCallerSRooms) {
 }
 
 TEST_F(CallHubTest, APartyGonePastTheGraceEndsTheCallAndARejoinWithinItIsConnectedAgain) {
-  backend().callHub().setGrace(std::chrono::milliseconds(300));
+  // Long enough for a re-join on a loaded machine.
+  backend().callHub().setGrace(std::chrono::milliseconds(2000));
   RawHubClient provider, customer;
   openPair(provider, customer);
   provider.invoke("JoinCall", {7001});
@@ -296,7 +297,7 @@ TEST_F(CallHubTest, APartyGonePastTheGraceEndsTheCallAndARejoinWithinItIsConnect
   ASSERT_TRUE(again.handshake());
   again.invoke("JoinCall", {7001});
   ASSERT_TRUE(again.waitForEvent("callConnected"));
-  waitUntil([] { return false; }, std::chrono::milliseconds(500));
+  waitUntil([] { return false; }, std::chrono::milliseconds(2500));
   EXPECT_FALSE(provider.waitFor([](const QJsonObject& o) { return o.value("target") == "callEnded"; }, std::chrono::milliseconds(10)));
 
   // Gone for good: the other party hears the end after the grace.

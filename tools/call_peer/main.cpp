@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
     co_return 0;
   };
   int signedIn = -1;
-  auto signing = [&]() -> QCoro::Task<void> { signedIn = co_await run(); }();
+  // Named, so the lambda (and what it captures) outlives the coroutine's suspension.
+  auto signIn = [&]() -> QCoro::Task<void> { signedIn = co_await run(); };
+  auto signing = signIn();
   while (signedIn < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (signedIn != 0) return signedIn;
 
