@@ -231,9 +231,18 @@ TEST_F(HandlerFixture, ListingAnswersAtOnceSortedAndWorkersOnceFromTheirOwnThrea
     EXPECT_NE(answers.threads[i], std::this_thread::get_id());
   }
   EXPECT_NE(answers.threads[1], answers.threads[2]);
-  EXPECT_EQ(Entry(answers.results[1].value(), "width"), ChannelValue(std::int32_t{200}));
-  EXPECT_EQ(Entry(answers.results[2].value(), "pagesScanned"), ChannelValue(std::int32_t{1}));
-  EXPECT_EQ(Entry(answers.results[3].value(), "error"), ChannelValue(ToUtf8(kNoRootElementText)));
+  EXPECT_NE(answers.threads[2], answers.threads[3]);
+  // The workers run side by side, so their answers come in any order.
+  auto answerWith = [&](const char* key) -> const ChannelValue& {
+    for (std::size_t i = 1; i < answers.results.size(); ++i) {
+      if (!Entry(answers.results[i].value(), key).isNull()) return answers.results[i].value();
+    }
+    static const ChannelValue none;
+    return none;
+  };
+  EXPECT_EQ(Entry(answerWith("png"), "width"), ChannelValue(std::int32_t{200}));
+  EXPECT_EQ(Entry(answerWith("frames"), "pagesScanned"), ChannelValue(std::int32_t{1}));
+  EXPECT_EQ(Entry(answerWith("rows"), "error"), ChannelValue(ToUtf8(kNoRootElementText)));
 }
 
 TEST(InventoryBridgeWorkers, WorkerThatAnswersAfterTheMessengerIsGoneTouchesNothingOfIt) {
