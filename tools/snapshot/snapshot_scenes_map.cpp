@@ -29,11 +29,17 @@ QWidget* title(const QString& text) { return new AppText(text, AppTextStyles::si
 void cover(QWidget* root, QWidget* page) {
   spinUntil([] { return false; }, 1200);
   if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
-  page->setParent(root->window());
-  page->setAutoFillBackground(true);
-  page->setGeometry(root->window()->rect());
-  page->show();
-  page->raise();
+  auto* screen = new QWidget(root->window());
+  QPalette ground = screen->palette();
+  ground.setColor(QPalette::Window, AppColors::background.resolved());
+  screen->setPalette(ground);
+  screen->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(screen);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page);
+  screen->setGeometry(root->window()->rect());
+  screen->show();
+  screen->raise();
 }
 
 std::optional<QString> shown(QWidget* root) {

@@ -17,13 +17,11 @@ Pressable::Pressable(QWidget* content, std::function<void()> onTap, PressableSty
     : MotionWrapper(content, parent),
       style_(style),
       scaleClock_(new MotionAnimation(kScaleMs, this)),
-      hoverClock_(new MotionAnimation(kHoverMs, this)),
-      effect_(new MotionEffect(this)) {
-  setGraphicsEffect(effect_);
+      hoverClock_(new MotionAnimation(kHoverMs, this)) {
   setAttribute(Qt::WA_Hover);
   connect(scaleClock_, &QVariantAnimation::valueChanged, this, [this] {
     scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * MotionCurves::standard().valueForProgress(scaleClock_->t());
-    effect_->setScale(scale_);
+    if (effect_) effect_->setScale(scale_);
   });
   connect(hoverClock_, &QVariantAnimation::valueChanged, this, [this] {
     hover_ = hoverFrom_ + (hoverTo_ - hoverFrom_) * MotionCurves::standard().valueForProgress(hoverClock_->t());
@@ -59,6 +57,12 @@ void Pressable::setHovered(bool hovered) {
 
 void Pressable::animateScale(qreal target) {
   if (qFuzzyCompare(target, scaleTo_)) return;
+  // Made on the first press: a surface that is never pressed (a card holding a map) carries no
+  // graphics effect, through which a web view would not show.
+  if (!effect_) {
+    effect_ = new MotionEffect(this);
+    setGraphicsEffect(effect_);
+  }
   scaleFrom_ = scale_;
   scaleTo_ = target;
   scaleClock_->play();

@@ -65,7 +65,7 @@ class Pressable : public MotionWrapper {
   qreal hoverTo_ = 0;
   MotionAnimation* scaleClock_;
   MotionAnimation* hoverClock_;
-  MotionEffect* effect_;
+  MotionEffect* effect_ = nullptr;
 };
 
 }  // namespace brivel

@@ -88,6 +88,10 @@ class CardShadow : public QWidget {
     }
     const int d = reach();
     setGeometry(card_->geometry().adjusted(-d, -d, d, d));
+    // Nothing of the shadow lies under the card but its corners: a web view in the card is
+    // composed with what overlaps it, and would show through a see-through sibling.
+    const int r = style_.radius;
+    setMask(QRegion(rect()) - QRegion(QRect(d, d, card_->width(), card_->height()).adjusted(r, r, -r, -r)));
     show();
     stackUnder(card_);
   }
