@@ -103,6 +103,8 @@ class Connection : public QObject {
     QTcpSocket* socket = socket_;
     socket->disconnect(this);
     socket->setParent(nullptr);
+    // The limit that holds a paced body back would stall a large frame of the new protocol.
+    socket->setReadBufferSize(0);
     socket_ = nullptr;
     deleteLater();
     adopt(socket);
