@@ -15,7 +15,7 @@ namespace {
 
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
-QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+QJsonObject recordMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
 
 // The first of the keys whose value is an object; an empty map when none is.
 QJsonObject firstMap(const QJsonObject& o, std::initializer_list<const char*> keys) {
@@ -110,19 +110,19 @@ struct Contexts {
         break;
       }
     if (p.isEmpty()) p = firstMap(row, {"userPet", "pet"});
-    const QJsonObject inner = asMap(p.value(QStringLiteral("userPet")));
+    const QJsonObject inner = recordMap(p.value(QStringLiteral("userPet")));
     pet = inner.isEmpty() ? p : inner;
     kind = firstMap(pet, {"pet", "kind"});
     breed = firstMap(pet, {"petBreed", "breed"});
     user = firstMap(row, {"user", "booker"});
-    sa = asMap(row.value(QStringLiteral("companionAssistance")));
-    service = asMap(sa.value(QStringLiteral("assistance")));
+    sa = recordMap(row.value(QStringLiteral("companionAssistance")));
+    service = recordMap(sa.value(QStringLiteral("assistance")));
     centre = sa.value(QStringLiteral("companion")).isObject() ? sa.value(QStringLiteral("companion")).toObject()
-                                                               : asMap(row.value(QStringLiteral("companion")));
+                                                               : recordMap(row.value(QStringLiteral("companion")));
     time = firstMap(row, {"companionTime", "companionAssistanceTime"});
     for (const QJsonValue& v : row.value(QStringLiteral("companionAssistancePackages")).toArray())
       if (v.isObject()) packages.append(v.toObject());
-    firstPackage = packages.isEmpty() ? asMap(row.value(QStringLiteral("companionAssistancePackage"))) : packages.first();
+    firstPackage = packages.isEmpty() ? recordMap(row.value(QStringLiteral("companionAssistancePackage"))) : packages.first();
   }
 
   qint64 assistanceType() const {
@@ -133,7 +133,7 @@ struct Contexts {
 };
 
 OperatorPictureSource packagePicture(const QJsonObject& k) {
-  const QJsonObject pic = asMap(k.value(QStringLiteral("picture")));
+  const QJsonObject pic = recordMap(k.value(QStringLiteral("picture")));
   return pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
                         k.value(QStringLiteral("pictureUrl")), k.value(QStringLiteral("imageUrl"))},
                        {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")), k.value(QStringLiteral("pictureId"))});
@@ -145,7 +145,7 @@ OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
   const Contexts c(row);
   OperatorReserveSources s;
   {
-    const QJsonObject pic = asMap(c.pet.value(QStringLiteral("picture")));
+    const QJsonObject pic = recordMap(c.pet.value(QStringLiteral("picture")));
     s.pet = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
                            c.pet.value(QStringLiteral("pictureUrl")), c.pet.value(QStringLiteral("imageUrl")),
                            c.pet.value(QStringLiteral("imagePath")), row.value(QStringLiteral("petPictureUrl"))},
@@ -153,14 +153,14 @@ OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
                            c.pet.value(QStringLiteral("iconId")), row.value(QStringLiteral("petPictureId"))});
   }
   {
-    const QJsonObject pic = asMap(c.user.value(QStringLiteral("picture")));
+    const QJsonObject pic = recordMap(c.user.value(QStringLiteral("picture")));
     s.booker = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
                               c.user.value(QStringLiteral("pictureUrl")), c.user.value(QStringLiteral("imageUrl"))},
                              {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")), c.user.value(QStringLiteral("pictureId"))});
   }
   {
     const QJsonObject pic = c.service.value(QStringLiteral("picture")).isObject() ? c.service.value(QStringLiteral("picture")).toObject()
-                                                                                   : asMap(c.sa.value(QStringLiteral("picture")));
+                                                                                   : recordMap(c.sa.value(QStringLiteral("picture")));
     s.service = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
                                c.service.value(QStringLiteral("pictureUrl")), c.service.value(QStringLiteral("imageUrl"))},
                               {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")),
@@ -260,12 +260,12 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.operatorFinalPrice = asNum(r.value(QStringLiteral("operatorFinalPrice")));
   item.reserveCode = text(r, {"reserveCode"});
   item.onlinePackageName =
-      text(asMap(asMap(r.value(QStringLiteral("companionAssistancePackageOnlineSelection"))).value(QStringLiteral("companionAssistancePackageOnline"))),
+      text(recordMap(recordMap(r.value(QStringLiteral("companionAssistancePackageOnlineSelection"))).value(QStringLiteral("companionAssistancePackageOnline"))),
            {"name"});
   item.callEndDate = text(r, {"callEndDate"});
   {
     QJsonValue group = c.service.value(QStringLiteral("assistanceGroupId"));
-    if (!present(group)) group = asMap(c.service.value(QStringLiteral("assistanceGroup"))).value(QStringLiteral("id"));
+    if (!present(group)) group = recordMap(c.service.value(QStringLiteral("assistanceGroup"))).value(QStringLiteral("id"));
     item.assistanceGroupId = asInt(group);
   }
   if (const QJsonValue v = r.value(QStringLiteral("userResponse")); v.isBool()) item.userResponse = v.toBool();
@@ -315,10 +315,10 @@ double OperatorReserveItem::remainingAmount() const {
 }
 
 OperatorPetRecord OperatorPetRecord::fromJson(const QJsonObject& m) {
-  const QJsonObject up = asMap(m.value(QStringLiteral("userPet")));
-  const QJsonObject op = asMap(m.value(QStringLiteral("operator")));
+  const QJsonObject up = recordMap(m.value(QStringLiteral("userPet")));
+  const QJsonObject op = recordMap(m.value(QStringLiteral("operator")));
   const QJsonObject ow = up.value(QStringLiteral("user")).isObject() ? up.value(QStringLiteral("user")).toObject()
-                                                                     : asMap(m.value(QStringLiteral("user")));
+                                                                     : recordMap(m.value(QStringLiteral("user")));
   OperatorPetRecord record;
   record.id = asInt(m.value(QStringLiteral("id")));
   const QString whole = text(m, {"name", "title"}, QStringLiteral("اقدام بالینی"));
