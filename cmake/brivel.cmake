@@ -74,7 +74,9 @@ function(brivel_target_defaults target)
   target_link_libraries(${target} PRIVATE ${BRIVEL_PCH_LIBS})
   target_precompile_headers(${target} REUSE_FROM brivel_pch)
   # Only what is marked Q_DECL_EXPORT leaves a shared library (the entry of libapp.so): the loader
-  # then binds libapp.so without looking up thousands of symbols, and the linker writes less.
+  # then binds libapp.so without looking up thousands of symbols, and the linker writes less. A
+  # hook the sanitizer runtime looks up (__asan_default_options) needs
+  # __attribute__((visibility("default"))) for the same reason.
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(BRIVEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_UNITY_BATCH_SIZE})

@@ -19,7 +19,7 @@
 // driver it loads keeps allocations past exit (even when the program only lists its tests, which
 // then failed the whole test run), both of which AddressSanitizer reports when this program is
 // built with it; our code is checked for both by the other map tests.
-extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() { return "new_delete_type_mismatch=0:detect_leaks=0"; }
 
 namespace brivel::test {
 namespace {
