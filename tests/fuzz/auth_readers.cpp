@@ -41,11 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> answers = fuzz::records(data, size);
-  qsizetype served = 0;
   static fuzz::ScriptedNetwork network;
-  network.setScript([&](const QNetworkRequest&, const QByteArray&) {
-    return answers.isEmpty() ? fuzz::ScriptedAnswer{} : fuzz::answerFrom(answers.at(qMin(served++, answers.size() - 1)));
-  });
+  network.setScript(fuzz::inTurn(answers));
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
   AuthApi api(client);
 

@@ -79,6 +79,13 @@ QNetworkReply* ScriptedNetwork::createRequest(Operation op, const QNetworkReques
   return new ScriptedReply(op, request, script_(request, verb), this);
 }
 
+ScriptedNetwork::Script inTurn(QList<QByteArray> answers) {
+  return [answers = std::move(answers), served = qsizetype(0)](const QNetworkRequest&, const QByteArray&) mutable {
+    if (answers.isEmpty()) return ScriptedAnswer{};
+    return answerFrom(answers.at(qMin(served++, answers.size() - 1)));
+  };
+}
+
 void finish(QCoro::Task<> task) {
   for (int turn = 0; turn < 1000 && !task.isReady(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (!task.isReady()) {

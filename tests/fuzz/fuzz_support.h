@@ -50,6 +50,10 @@ class ScriptedNetwork final : public QNetworkAccessManager {
   Script script_;
 };
 
+// A script that serves `answers` (records, see answerFrom) one per request in turn and the last
+// one again once they run out; 200 without a body when there are none.
+ScriptedNetwork::Script inTurn(QList<QByteArray> answers);
+
 // Runs `task` to its end: replies of the scripted network are finished at once, so this takes a
 // few event-loop turns at most. A task that does not end is a hang and aborts the input.
 void finish(QCoro::Task<> task);

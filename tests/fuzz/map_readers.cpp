@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const QJsonObject reserve = QJsonDocument::fromJson(parts.value(0)).object();
   static fuzz::ScriptedNetwork network;
-  network.setScript([&](const QNetworkRequest&, const QByteArray&) { return fuzz::answerFrom(parts.value(1)); });
+  network.setScript(fuzz::inTurn({parts.value(1)}));
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
   ReserveAddressLoader loader(client, QStringLiteral("/api/Reserve"));
   fuzz::finish(readAddress(loader, reserve));

@@ -46,15 +46,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> pages = fuzz::records(data, size);
-  qsizetype served = 0;
   static fuzz::ScriptedNetwork network;
-  network.setScript([&](const QNetworkRequest&, const QByteArray&) {
-    return pages.isEmpty() ? fuzz::ScriptedAnswer{} : fuzz::answerFrom(pages.at(qMin(served++, pages.size() - 1)));
-  });
+  network.setScript(fuzz::inTurn(pages));
   HttpClient client(HttpClientConfig{QUrl(QStringLiteral("https://api.brivel.test")), {}, {}, {}, {}}, &network);
 
   fuzz::finish(readAnswer(client));
-  served = 0;
+  network.setScript(fuzz::inTurn(pages));
   fuzz::finish(readPanels(client));
   return 0;
 }
