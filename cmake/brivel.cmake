@@ -57,7 +57,7 @@ set(BRIVEL_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 # (brivel_library/brivel_test option NO_UNITY). -DBRIVEL_UNITY_BUILD=OFF builds every file on its
 # own, which also shows an include a file forgot.
 option(BRIVEL_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
-if(BRIVEL_UNITY_BUILD)
+if(BRIVEL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A file inside a batch counts as included, so g++ reports a coroutine frame or lambda that
   # holds a type of the file's anonymous namespace as if a header used it (-Wsubobject-linkage).
   list(APPEND BRIVEL_WARNINGS -Wno-subobject-linkage)
