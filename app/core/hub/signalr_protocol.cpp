@@ -105,7 +105,8 @@ std::optional<HubMessage> readHubMessage(QByteArrayView bytes, QString* why) {
   if (!object) return std::nullopt;
   const QJsonValue typeValue = object->value(QLatin1String("type"));
   const double typeNumber = typeValue.toDouble(-1);
-  if (!typeValue.isDouble() || typeNumber != double(int(typeNumber)) || typeNumber < 1 || typeNumber > 7) {
+  // The range first: casting a double beyond int's range is undefined.
+  if (!typeValue.isDouble() || typeNumber < 1 || typeNumber > 7 || typeNumber != double(int(typeNumber))) {
     return refuse(why, QStringLiteral("missing or unknown \"type\""));
   }
   HubMessage m;

@@ -89,6 +89,8 @@ TEST(HubMessageReader, RefusesMalformedMessages) {
       R"({"type":0})",
       R"({"type":8})",
       R"({"type":1.5})",
+      // Found by fuzzing: a type beyond int's range was cast to int (undefined).
+      R"({"type":2.4e50})",
       R"({"type":1,"arguments":[]})",
       R"({"type":1,"target":"x","arguments":{}})",
       R"({"type":1,"target":"x","invocationId":3})",
