@@ -22,13 +22,15 @@ AppChipRow::AppChipRow(QList<QWidget*> children, int gutter, int height, QWidget
   viewport()->setAutoFillBackground(false);
   auto* strip = new QWidget;
   strip->setObjectName(QStringLiteral("appChipRowStrip"));
-  strip->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(gutter_, 0, gutter_, 0);
   row->setSpacing(kGap);
   for (QWidget* child : children_) row->addWidget(child, 0, Qt::AlignVCenter);
   row->addStretch(1);
   setWidget(strip);
+  // After setWidget, which turns the strip's background on: the row shows what lies under it
+  // (a card's surface), not the window's colour.
+  strip->setAutoFillBackground(false);
   watch(strip);
 }
 

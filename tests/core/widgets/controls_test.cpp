@@ -291,6 +291,23 @@ TEST_F(ControlsTest, ChipRowScrollsWithTheWheelAndADragAndTabReachesItsChips) {
       << "the last chip is scrolled into view: " << shown.x() << " " << row->viewport()->width() << " " << bar->value() << "/" << bar->maximum();
 }
 
+// QScrollArea::setWidget turns its widget's background on: a row in a card would paint the
+// window's colour around its chips.
+TEST_F(ControlsTest, ChipRowInACardShowsTheCardsSurfaceAroundItsChips) {
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    setLight(light);
+    auto* row = new AppChipRow({new AppChoiceChip(QStringLiteral("همه"), true)});
+    auto* card = show(new AppCard(row), {320, AppChipRow::kChipHeight + 32});
+    const QColor surface = AppCardStyle{}.fill.resolved();
+    ASSERT_NE(row->widget()->palette().color(QPalette::Window), surface) << "the case needs a window colour unlike the card's";
+    // Left of the only chip (right to left): the row's empty end.
+    const QPoint empty = row->mapTo(card, QPoint(8, row->height() / 2));
+    EXPECT_EQ(card->grab().toImage().pixelColor(empty), surface);
+    delete card;
+  }
+}
+
 TEST_F(ControlsTest, AHintTakesANewText) {
   auto* hint = show(new AppHint(QStringLiteral("پیش از بارگذاری"), AppHintTone::info), {300, 60});
   hint->setText(QStringLiteral("۳ سفارش منتظر تأیید است"));

@@ -33,10 +33,7 @@ QString persianCount(qsizetype n) { return toPersianDigits(QString::number(n)); 
 
 // A chip row on the card's own surface.
 AppChipRow* chipRow(const QList<QWidget*>& chips, QWidget* parent) {
-  auto* row = new AppChipRow(chips, 0, AppChipRow::kChipHeight, parent);
-  // QScrollArea::setWidget turns the strip's background on, which paints the page's colour here.
-  row->widget()->setAutoFillBackground(false);
-  return row;
+  return new AppChipRow(chips, 0, AppChipRow::kChipHeight, parent);
 }
 
 }  // namespace
