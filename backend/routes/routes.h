@@ -36,6 +36,9 @@ void registerOnboardingRequestRoutes(const Routes& routes);
 void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
 
+// Banks, the user's bank cards, the store's finance summary and settlements.
+void registerSellerFinanceRoutes(const Routes& routes);
+
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.
 std::optional<QJsonObject> oneTimeCodeFor(BackendState& state, const QString& mobile);
