@@ -271,15 +271,14 @@ TEST_F(FinanceRepositoryTest, TheCombinedLoadAsksSixTimesInOrderAndAssemblesTheS
     codes << tx.code;
     statuses << tx.statusLabel;
   }
-  EXPECT_EQ(codes, (QStringList{"BR-7001", "BR-7002", "BR-7003", "BR-7004", "BR-7005"}));
-  EXPECT_EQ(statuses, (QStringList{QStringLiteral("تحویل شده · تأیید خودکار دریافت (بیپاسخ ۷ روز)"), QStringLiteral("تحویل شده · مشتری تحویل گرفت"),
-                                   QStringLiteral("ارسال شده · مشتری تحویل نگرفت (در پیگیری)"), QStringLiteral("ارسال شده · منتظر پاسخ دریافت"),
-                                   QString()}));
-  EXPECT_TRUE(data.transactions[0].settled);
-  EXPECT_FALSE(data.transactions[1].settled) << "\"TRUE\" as text releases the order but does not settle it";
+  EXPECT_EQ(codes, (QStringList{"BR-7005", "BR-7004", "BR-7003", "BR-7002", "BR-7001"})) << "server order, without the 0/0 order";
+  EXPECT_EQ(statuses, (QStringList{QString(), QStringLiteral("ارسال شده · منتظر پاسخ دریافت"), QStringLiteral("ارسال شده · مشتری تحویل نگرفت (در پیگیری)"),
+                                   QStringLiteral("تحویل شده · مشتری تحویل گرفت"), QStringLiteral("تحویل شده · تأیید خودکار دریافت (بیپاسخ ۷ روز)")}));
+  EXPECT_TRUE(data.transactions[4].settled);
+  EXPECT_FALSE(data.transactions[3].settled) << "\"TRUE\" as text releases the order but does not settle it";
   EXPECT_TRUE(data.transactions[2].warning);
-  EXPECT_EQ(data.transactions[1].customerName, QStringLiteral("مشتری بریول"));
-  EXPECT_EQ(data.transactions[1].providerShare, 704000) << "a share sent as text";
+  EXPECT_EQ(data.transactions[3].customerName, QStringLiteral("مشتری بریول"));
+  EXPECT_EQ(data.transactions[3].providerShare, 704000) << "a share sent as text";
   EXPECT_EQ(data.totalIncome, 2770000);
   EXPECT_EQ(data.siteShare, 267000);
   EXPECT_EQ(data.payableAmount, 744000);
@@ -290,8 +289,8 @@ TEST_F(FinanceRepositoryTest, TheCombinedLoadAsksSixTimesInOrderAndAssemblesTheS
   EXPECT_EQ(data.bankCards.size(), 3);
   EXPECT_EQ(data.bankOptions.size(), 7);
   ASSERT_EQ(data.settlements.size(), 3);
-  EXPECT_EQ(data.settlements[1].amount, 539000);
-  EXPECT_TRUE(data.settlements[1].trackingCode.isEmpty());
+  EXPECT_EQ(data.settlements[0].amount, 539000);
+  EXPECT_TRUE(data.settlements[0].trackingCode.isEmpty());
   EXPECT_FALSE(data.settlements[2].date);
 }
 
