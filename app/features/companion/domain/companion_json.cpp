@@ -1,6 +1,7 @@
 #include "app/features/companion/domain/companion_json.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
@@ -126,7 +127,9 @@ namespace {
 // The date-time as written, in the zone it names (local time when it names none).
 QDateTime asWritten(const QString& text) {
   QString written = text.trimmed();
-  if (written.isEmpty()) return {};
+  // Qt's reader lets other separators pass; the server's dates are year-month-day with dashes.
+  static const QRegularExpression isoDay(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+  if (!isoDay.match(written).hasMatch()) return {};
   // The server writes a blank between date and time as often as a "T".
   if (written.size() > 10 && written.at(10) == QLatin1Char(' ')) written[10] = QLatin1Char('T');
   QDateTime parsed = QDateTime::fromString(written, Qt::ISODateWithMs);
