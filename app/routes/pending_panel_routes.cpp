@@ -3,6 +3,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/features/finance/finance_routes.h"
 
 namespace brivel {
 
@@ -43,7 +44,7 @@ RouteTable sellerRoutes() {
           boundaryRoute(QStringLiteral("/delivery"), QStringLiteral("DeliveryPage")),
           boundaryRoute(QStringLiteral("/working-hours"), QStringLiteral("StoreWorkingHoursPage")),
           boundaryRoute(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
-          placeholderRoute(QStringLiteral("/finance"), QStringLiteral("FinancePage")),
+          sellerFinanceRoute(),
           pageRoute(QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }),
       }));
   return rows;

@@ -16,6 +16,7 @@ void registerAllRoutes(const Routes& routes) {
   registerReserveCompletionRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerCompanionCentreRoutes(routes);
+  registerSellerFinanceRoutes(routes);
 }
 
 }  // namespace brivel::backend

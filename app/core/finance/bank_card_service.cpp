@@ -1,0 +1,292 @@
+#include "app/core/finance/bank_card_service.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPair>
+
+#include <exception>
+#include <utility>
+
+#include "app/core/finance/finance_cards.h"
+#include "app/core/network/api_failure.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/http/http_client.h"
+#include "app/core/utils/digits.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/auth/data/auth_api.h"
+
+namespace brivel {
+namespace {
+
+const QString kCardsDefaultBank = QStringLiteral("کارت بانکی");
+
+QJsonObject bankCardMap(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+
+// "data" when it is an object, else the body itself.
+QJsonObject bankCardUnwrap(const QJsonValue& body) {
+  const QJsonObject map = bankCardMap(body);
+  const QJsonValue data = map.value(QStringLiteral("data"));
+  return data.isObject() ? data.toObject() : map;
+}
+
+std::optional<QDateTime> bankCardDate(const QJsonObject& map, const char* key) {
+  const QDateTime at = jsonDate(map.value(QLatin1String(key)));
+  if (!at.isValid()) return std::nullopt;
+  return at.toLocalTime();
+}
+
+QString bankCardDigits(const QString& text) { return amountDigits(text); }
+
+// A JSON value written on its own (a text escaped as JSON does).
+QByteArray bankCardJsonValue(const QJsonValue& value) {
+  const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return list.mid(1, list.size() - 2);
+}
+
+// The save body in the order the server documents (QJsonObject would sort the keys). A plain
+// function: braced lists inside a coroutine trip g++ 12.
+RequestBody bankCardSaveBody(int id, qint64 userId, const QString& card, const QString& sheba, int bankId, const QString& holder) {
+  const QList<QPair<QString, QJsonValue>> fields = {
+      {QStringLiteral("id"), id},
+      {QStringLiteral("userId"), userId},
+      {QStringLiteral("cardNumber"), card},
+      {QStringLiteral("shebaNumber"), QStringLiteral("IR") + sheba},
+      {QStringLiteral("bankCardId"), bankId},
+      {QStringLiteral("cardHolderName"), holder},
+      // Every save, new or edited, goes back to the platform's review.
+      {QStringLiteral("approved"), false},
+  };
+  QByteArray out("{");
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    out += bankCardJsonValue(fields[i].first) + ':' + bankCardJsonValue(fields[i].second);
+  }
+  out += '}';
+  return RawBody{out, QStringLiteral("application/json")};
+}
+
+QueryItems bankCardQuery(const QString& pageSize, bool sorted) {
+  QueryItems query{{QStringLiteral("PageIndex"), QStringLiteral("1")}, {QStringLiteral("PageSize"), pageSize}};
+  if (sorted) query.append({QStringLiteral("SortBy"), QStringLiteral("1")});
+  return query;
+}
+
+QueryItems bankCardIdQuery(int id) { return {{QStringLiteral("id"), QString::number(id)}}; }
+
+QString bankCardUserIdKey(const QJsonObject& user) {
+  return user.contains(QStringLiteral("id")) ? QStringLiteral("id") : QStringLiteral("userId");
+}
+
+// Plain function: g++ 12 corrupts a coroutine that throws inside a catch handler. A request
+// failure becomes the Persian sentence of the operation; anything else passes unchanged.
+[[noreturn]] void raiseBankCardWriteFailure(std::exception_ptr failure, const QString& fallback) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpError& error) {
+    throw ApiFailure::fromDio(error, fallback);
+  }
+}
+
+}  // namespace
+
+BankCardService::BankCardService(HttpClient& client) : client_(client), auth_(std::make_shared<AuthApi>(client)) {}
+BankCardService::BankCardService() : BankCardService(DioClient::instance().httpClient()) {}
+BankCardService::BankCardService(HttpClient& client, std::shared_ptr<AuthApi> auth) : client_(client), auth_(std::move(auth)) {}
+BankCardService::~BankCardService() = default;
+
+// --- Readers ---------------------------------------------------------------------------------
+
+QList<QJsonObject> BankCardService::listOf(const QJsonValue& body) {
+  const QJsonObject map = bankCardMap(body);
+  const QJsonValue data = map.value(QStringLiteral("data"));
+  QJsonValue found;
+  if (data.isArray()) {
+    found = data;
+  } else {
+    const QJsonObject holder = data.isObject() ? data.toObject() : map;
+    found = holder.contains(QStringLiteral("list")) ? holder.value(QStringLiteral("list")) : holder.value(QStringLiteral("items"));
+  }
+  QList<QJsonObject> rows;
+  for (const QJsonValue& row : found.toArray())
+    if (row.isObject()) rows.append(row.toObject());
+  return rows;
+}
+
+FinanceBankCard BankCardService::toCard(const QJsonObject& map) {
+  FinanceBankCard card;
+  card.id = int(asInt(map.value(QStringLiteral("id"))));
+  card.cardNumber = jsonText(map, {"cardNumber"});
+  card.shebaNumber = jsonText(map, {"shebaNumber"});
+  card.cardHolderName = jsonText(map, {"cardHolderName"});
+  card.bankName = jsonText(bankCardMap(map.value(QStringLiteral("bankCard"))), {"bankName", "name"}, kCardsDefaultBank);
+  card.approved = asBool(map.value(QStringLiteral("approved")));
+  card.createDate = bankCardDate(map, "createDate");
+  card.lastUpdateDate = bankCardDate(map, "lastUpdateDate");
+  card.adminDetail = jsonText(map, {"adminDetail"});
+  return card;
+}
+
+FinanceBankOption BankCardService::toOption(const QJsonObject& map) {
+  FinanceBankOption option;
+  option.bankCardId = int(asInt(map.value(QStringLiteral("id"))));
+  option.bankName = jsonText(map, {"bankName", "name"}, QStringLiteral("بانک"));
+  option.prefix = toLatinDigits(jsonText(map, {"cardPrefix", "prefix"}));
+  return option;
+}
+
+FinanceSettlement BankCardService::toSettlement(const QJsonObject& map) {
+  const QJsonObject card = bankCardMap(map.value(QStringLiteral("userBankCard")));
+  FinanceSettlement settlement;
+  settlement.id = int(asInt(map.value(QStringLiteral("id"))));
+  settlement.cardNumber = jsonText(card, {"cardNumber"});
+  settlement.shebaNumber = jsonText(card, {"shebaNumber"});
+  settlement.cardHolderName = jsonText(card, {"cardHolderName"});
+  settlement.bankName = jsonText(bankCardMap(card.value(QStringLiteral("bankCard"))), {"bankName", "name"}, kCardsDefaultBank);
+  settlement.date = bankCardDate(map, "createDate");
+  settlement.amount = asNumber(jsonValue(map, {"paidPrice", "amount", "price"}));
+  settlement.trackingCode = jsonText(map, {"trackingCode"});
+  settlement.itemCount = int(asInt(map.value(QStringLiteral("itemCount"))));
+  return settlement;
+}
+
+void BankCardService::ensureSuccess(const QJsonValue& body) {
+  const QJsonObject map = bankCardMap(body);
+  if (map.value(QStringLiteral("isSuccess")) != QJsonValue(false)) return;
+  QJsonValue messages = map.value(QStringLiteral("messages"));
+  if (messages.isUndefined() || messages.isNull()) messages = map.value(QStringLiteral("errors"));
+  if (messages.isArray() && !messages.toArray().isEmpty()) {
+    const QJsonValue first = messages.toArray().first();
+    if (first.isObject()) throw StateError(jsonText(first.toObject(), {"item1", "message"}, kRefused));
+    const QString own = jsonText(first);
+    throw StateError(own.isEmpty() ? kRefused : own);
+  }
+  throw StateError(jsonText(map, {"message"}, kRefused));
+}
+
+void BankCardService::requireId(int id) {
+  if (id <= 0) throw StateError(kInvalidCard);
+}
+
+bool BankCardService::asBool(const QJsonValue& value) {
+  if (value.isBool()) return value.toBool();
+  return jsonText(value).toLower() == QLatin1String("true");
+}
+
+qint64 BankCardService::asInt(const QJsonValue& value) { return jsonInteger(value).value_or(0); }
+
+double BankCardService::asNumber(const QJsonValue& value) { return jsonNumber(value).value_or(0); }
+
+bool BankCardService::matches(const FinanceBankOption& option, const QString& cardDigits) {
+  for (const QString& prefix : bankPrefixes(option))
+    if (cardDigits.startsWith(prefix)) return true;
+  return false;
+}
+
+// --- Requests --------------------------------------------------------------------------------
+
+QCoro::Task<QList<FinanceBankOption>> BankCardService::banks() {
+  HttpClient& client = client_;
+  const QueryItems query = bankCardQuery(QStringLiteral("200"), false);
+  const HttpResponse response = co_await client.get(kBanksPath, query);
+  ensureSuccess(response.data);
+  QList<FinanceBankOption> options;
+  for (const QJsonObject& row : listOf(response.data)) {
+    FinanceBankOption option = toOption(row);
+    if (option.bankCardId >= 1 && !option.prefix.isEmpty()) options.append(std::move(option));
+  }
+  co_return options;
+}
+
+QCoro::Task<QList<FinanceBankCard>> BankCardService::cards() {
+  HttpClient& client = client_;
+  const QueryItems query = bankCardQuery(QStringLiteral("100"), true);
+  const HttpResponse response = co_await client.get(kCardsPath, query);
+  ensureSuccess(response.data);
+  QList<FinanceBankCard> cards;
+  for (const QJsonObject& row : listOf(response.data)) {
+    FinanceBankCard card = toCard(row);
+    if (card.id > 0) cards.append(std::move(card));
+  }
+  co_return cards;
+}
+
+QCoro::Task<FinanceBankCard> BankCardService::load(int id) {
+  requireId(id);
+  HttpClient& client = client_;
+  const QString path = kCardsPath + QLatin1Char('/') + QString::number(id);
+  const HttpResponse response = co_await client.get(path);
+  ensureSuccess(response.data);
+  FinanceBankCard card = toCard(bankCardUnwrap(response.data));
+  // An empty or foreign answer would open an edit sheet whose save can only fail.
+  if (card.id <= 0) throw StateError(kInvalidCard);
+  co_return card;
+}
+
+QCoro::Task<void> BankCardService::add(QString cardHolderName, QString cardNumber, QString shebaNumber) {
+  co_await save(true, 0, std::move(cardHolderName), std::move(cardNumber), std::move(shebaNumber));
+}
+
+QCoro::Task<void> BankCardService::update(int id, QString cardHolderName, QString cardNumber, QString shebaNumber) {
+  requireId(id);
+  co_await save(false, id, std::move(cardHolderName), std::move(cardNumber), std::move(shebaNumber));
+}
+
+QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderName, QString cardNumber, QString shebaNumber) {
+  // Held here: the service may go away while a save runs (its page closed).
+  HttpClient& client = client_;
+  const std::shared_ptr<AuthApi> auth = auth_;
+  const QString card = bankCardDigits(cardNumber);
+  if (card.size() != kCardDigits) throw StateError(kCardDigitsWrong);
+  const QString sheba = bankCardDigits(shebaNumber);
+  if (sheba.size() != kShebaDigits) throw StateError(kShebaDigitsWrong);
+  const QString holder = cardHolderName.trimmed();
+  if (holder.size() < 3) throw StateError(kHolderTooShort);
+
+  // Asked afresh: the page's list may be stale, and the first match in server order decides.
+  BankCardService fresh(client, auth);
+  const QList<FinanceBankOption> options = co_await fresh.banks();
+  int bankId = 0;
+  for (const FinanceBankOption& option : options) {
+    if (matches(option, card)) {
+      bankId = option.bankCardId;
+      break;
+    }
+  }
+  if (bankId == 0) throw StateError(kBankUnknown);
+
+  const QJsonObject user = co_await auth->fetchCurrentUser();
+  const qint64 userId = asInt(user.value(bankCardUserIdKey(user)));
+  if (userId <= 0) throw StateError(kNoCurrentUser);
+
+  const RequestBody body = bankCardSaveBody(isNew ? 0 : id, userId, card, sheba, bankId, holder);
+  std::optional<HttpResponse> response;
+  std::exception_ptr failure;
+  try {
+    if (isNew)
+      response = co_await client.post(kCardsPath, body);
+    else
+      response = co_await client.put(kCardsPath, body);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) raiseBankCardWriteFailure(failure, isNew ? kAddFailed : kUpdateFailed);
+  ensureSuccess(response->data);
+}
+
+QCoro::Task<void> BankCardService::remove(int id) {
+  requireId(id);
+  HttpClient& client = client_;
+  std::optional<HttpResponse> response;
+  std::exception_ptr failure;
+  try {
+    const QueryItems query = bankCardIdQuery(id);
+    response = co_await client.del(kCardsPath, RequestBody(), query);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) raiseBankCardWriteFailure(failure, kDeleteFailed);
+  ensureSuccess(response->data);
+}
+
+}  // namespace brivel
