@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/finance/bank_card_service.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
 #include "app/core/network/companion_identity_cache.h"
@@ -79,6 +80,7 @@ int firstPresentId(std::initializer_list<QJsonValue> values) {
 CompanionRepository::CompanionRepository(HttpClient& transport, CompanionRepositoryDeps deps)
     : transport_(transport),
       authApi_(transport),
+      bankCardService_(std::make_unique<BankCardService>(transport)),
       identityCache_(std::make_unique<CompanionIdentityCache>(deps.preferences ? *deps.preferences : Preferences::instance())),
       clock_(deps.clock ? *deps.clock : Clock::system()),
       fileHost_(deps.fileHost.isEmpty() ? AppConfig::fileBaseUrl() : deps.fileHost) {}

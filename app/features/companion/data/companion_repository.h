@@ -30,6 +30,7 @@
 
 namespace brivel {
 
+class BankCardService;
 class Clock;
 class CompanionIdentityCache;
 class HttpClient;
@@ -78,6 +79,11 @@ class CompanionRepository {
   // --- Finance ---
   QCoro::Task<FinanceData> loadFinance(bool pansion, std::optional<int> pansionId = std::nullopt, std::optional<bool> school = std::nullopt);
   const QList<PansionFinanceInfo>& lastPansions() const { return lastPansions_; }
+  // The finance module's card operations, as the bank-card service does them.
+  QCoro::Task<void> addBankCard(QString cardHolderName, QString cardNumber, QString shebaNumber);
+  QCoro::Task<void> updateBankCard(QString cardHolderName, QString cardNumber, int id, QString shebaNumber);
+  QCoro::Task<FinanceBankCard> loadBankCard(int id);
+  QCoro::Task<void> deleteBankCard(int id);
 
   // --- Modules ---
   QCoro::Task<CompanionModuleResult> loadModule(CompanionModule module, QString query = {});
@@ -101,6 +107,7 @@ class CompanionRepository {
 
   HttpClient& transport_;
   AuthApi authApi_;
+  std::unique_ptr<BankCardService> bankCardService_;
   std::unique_ptr<CompanionIdentityCache> identityCache_;
   const Clock& clock_;
   QUrl fileHost_;
