@@ -273,8 +273,13 @@ QCoro::Task<CompanionModuleResult> CompanionRepository::loadModule(CompanionModu
     summary.amount = number(report, {"totalCompanionShare", "totalIncome", "income", "wallet", "balance", "amount"});
     co_return CompanionModuleResult{{summary}, std::nullopt};
   }
-  CompanionRawCollection rows = module == CompanionModule::packages ? co_await loadOwnPackages(query)
-                                                                     : co_await getCollection(companionModuleEndpoint(module), 100, QueryItems(), query);
+  // Two statements: g++ 12 destroys the result twice when both arms of a ?: hold a co_await.
+  CompanionRawCollection rows;
+  if (module == CompanionModule::packages) {
+    rows = co_await loadOwnPackages(query);
+  } else {
+    rows = co_await getCollection(companionModuleEndpoint(module), 100, QueryItems(), query);
+  }
   if (module == CompanionModule::reserves) rows = rows.where([](const QJsonObject& row) { return isServiceReservePaid(row); });
   if (module == CompanionModule::packages || module == CompanionModule::team) {
     std::vector<QCoro::Task<QJsonObject>> pictures;

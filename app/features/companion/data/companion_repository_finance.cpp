@@ -10,6 +10,7 @@
 #include "app/core/finance/bank_card_service.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/companion_repository_tasks.h"
 #include "app/features/companion/domain/companion_finance_rows.h"
@@ -46,9 +47,15 @@ QCoro::Task<QJsonObject> CompanionRepository::financeReport(bool pansion, std::o
     throw ApiFailure::fromDio(*failed, fallback);
   }
   const QJsonObject body = asMap(response->data);
-  const QString message = ApiFailure::messageFromBody(response->data).value_or(QString());
-  if (body.value(QLatin1StringView("isSuccess")) == QJsonValue(false) || message.contains(QLatin1String("accessdenied"), Qt::CaseInsensitive))
-    throw ApiFailure::fromResponse(*response, refused);
+  // The server's own words: the readable text has its English codes already translated.
+  const QJsonObject first = asMap(jsonArray(body, {"messages", "errors"}).first());
+  const QString message = text(body, {"message"}) + QLatin1Char(' ') + text(first, {"item1", "message"});
+  if (message.contains(QLatin1String("accessdenied"), Qt::CaseInsensitive)) {
+    // The code names no sentence of its own for this report: the centre's refusal does.
+    const ApiFailure read = ApiFailure::fromResponse(*response, refused);
+    throw ApiFailure(refused, read.method(), read.path(), read.statusCode(), read.body(), read.kind());
+  }
+  if (body.value(QLatin1StringView("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(*response, refused);
   co_return unwrapMap(response->data);
 }
 
