@@ -17,6 +17,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOperatorDeskRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
+  registerCompanionShellRoutes(routes);
 }
 
 }  // namespace brivel::backend

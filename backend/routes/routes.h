@@ -43,6 +43,8 @@ void registerCompanionCentreRoutes(const Routes& routes);
 HttpResponse companionTeam(RouteContext& ctx);
 // Banks, the user's bank cards, the store's finance summary and settlements.
 void registerSellerFinanceRoutes(const Routes& routes);
+// The centre shell's reads: the centre's types and one school.
+void registerCompanionShellRoutes(const Routes& routes);
 
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.

@@ -40,6 +40,8 @@ QList<SnapshotScene> requestSnapshotScenes();
 QList<SnapshotScene> hubSnapshotScenes();
 // The map inside a card, a page block and a dialog (snapshot_scenes_map.cpp).
 QList<SnapshotScene> mapSnapshotScenes();
+// The provider shells' scenes (snapshot_scenes_shell.cpp).
+QList<SnapshotScene> shellSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -485,6 +485,29 @@ Glyph glyphOf(AppIcon icon) {
       p.lineTo(4.5, 16.5);
       p.closeSubpath();
       break;
+    case AppIcon::dashboard:
+      rounded(p, {4, 4, 7, 7}, 1.8);
+      rounded(p, {13, 4, 7, 7}, 1.8);
+      rounded(p, {4, 13, 7, 7}, 1.8);
+      rounded(p, {13, 13, 7, 7}, 1.8);
+      break;
+    case AppIcon::menu:
+      polyline(p, {{4, 6.5}, {20, 6.5}});
+      polyline(p, {{4, 12}, {20, 12}});
+      polyline(p, {{4, 17.5}, {20, 17.5}});
+      break;
+    case AppIcon::bed:
+      polyline(p, {{3, 6}, {3, 19}});
+      polyline(p, {{3, 15}, {21, 15}});
+      polyline(p, {{21, 19}, {21, 12.5}, {19, 10.5}, {11, 10.5}, {11, 15}});
+      circle(p, {7, 12}, 1.8);
+      break;
+    case AppIcon::school:
+      polyline(p, {{3.5, 20}, {20.5, 20}});
+      polyline(p, {{5, 20}, {5, 11}, {12, 7.5}, {19, 11}, {19, 20}});
+      rounded(p, {10, 15, 4, 5}, 0.8);
+      polyline(p, {{12, 7.5}, {12, 3}, {16, 4.2}, {12, 5.4}});
+      break;
   }
   return g;
 }

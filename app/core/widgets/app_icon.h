@@ -85,6 +85,11 @@ enum class AppIcon {
   volumeHigh,
   volumeLow,
   phoneHangUp,
+  // Panel navigation.
+  dashboard,
+  menu,
+  bed,
+  school,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

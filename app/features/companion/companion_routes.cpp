@@ -2,6 +2,8 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/companion/presentation/pages/companion_more_page.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
 
 namespace brivel {
 
@@ -18,13 +20,8 @@ PageArguments companionModule(const QString& module, const QString& title, const
   return {{QStringLiteral("module"), argument(module)}, {QStringLiteral("title"), argument(title)}, {QStringLiteral("icon"), argument(icon)}};
 }
 
-PageArguments companionShellMode(bool boarding, bool school) {
-  return {{QStringLiteral("boardingMode"), argument(boarding)}, {QStringLiteral("schoolMode"), argument(school)}};
-}
-
-ShellFactory companionShell(const QString& root, bool boarding, bool school) {
-  return placeholderShell(QStringLiteral("CompanionShell"), root, [root](const QString& location) { return companionShellBack(location, root); },
-                          companionShellMode(boarding, school));
+ShellFactory companionShell(CompanionShellRoot root, const CompanionShellServices& services) {
+  return providerShell(companionShellDescriptor(root, services));
 }
 
 }  // namespace
@@ -52,13 +49,12 @@ RouteTable companionSessionRoutes() {
   };
 }
 
-RouteTable boardingRoutes() {
-  const QString root = QStringLiteral("/pansion");
+RouteTable boardingRoutes(CompanionShellServices services) {
   return {
       redirectRoute(QStringLiteral("/companion/pansions"), [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/pansion")); }),
       redirectRoute(QStringLiteral("/companion/pansions/wizard"),
                     [](const NavigationState& s) { return std::optional<QString>(withQuery(QStringLiteral("/pansion/wizard"), s)); }),
-      shellRoute(QStringLiteral("boarding"), companionShell(root, true, false), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
+      shellRoute(QStringLiteral("boarding"), companionShell(CompanionShellRoot::pansion, services), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
                  {
                      placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
                      placeholderRoute(QStringLiteral("/pansion/reserves"), QStringLiteral("PansionReservesPage")),
@@ -70,8 +66,7 @@ RouteTable boardingRoutes() {
   };
 }
 
-RouteTable schoolRoutes() {
-  const QString root = QStringLiteral("/school");
+RouteTable schoolRoutes(CompanionShellServices services) {
   return {
       redirectRoute(QStringLiteral("/companion/school"), [](const NavigationState&) { return std::optional<QString>(QStringLiteral("/school")); }),
       redirectRoute(QStringLiteral("/companion/school/detail/:id"),
@@ -85,7 +80,7 @@ RouteTable schoolRoutes() {
                       return std::optional<QString>(
                           withQuery(QStringLiteral("/school/courses/") + encodePathSegment(textOrEmpty(s.param(QStringLiteral("id")))), s));
                     }),
-      shellRoute(QStringLiteral("school"), companionShell(root, false, true), &AppRouter::schoolTitle, QStringLiteral("school.shell"),
+      shellRoute(QStringLiteral("school"), companionShell(CompanionShellRoot::school, services), &AppRouter::schoolTitle, QStringLiteral("school.shell"),
                  {
                      placeholderRoute(QStringLiteral("/school"), QStringLiteral("CompanionSchoolsPage")),
                      placeholderRoute(QStringLiteral("/school/reserves"), QStringLiteral("SchoolReservesPage")),
@@ -99,10 +94,9 @@ RouteTable schoolRoutes() {
   };
 }
 
-RouteTable companionRoutes() {
-  const QString root = QStringLiteral("/companion");
+RouteTable companionRoutes(CompanionShellServices services) {
   return {shellRoute(
-      QStringLiteral("centre"), companionShell(root, false, false), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
+      QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
           placeholderRoute(QStringLiteral("/companion"), QStringLiteral("CompanionDashboardPage")),
           placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
@@ -134,7 +128,7 @@ RouteTable companionRoutes() {
                            [](const NavigationState&) {
                              return companionModule(QStringLiteral("finance"), QStringLiteral("مالی و تسویه"), QStringLiteral("wallet"));
                            }),
-          placeholderRoute(QStringLiteral("/companion/more"), QStringLiteral("CompanionMorePage")),
+          pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
           placeholderRoute(QStringLiteral("/companion/settings"), QStringLiteral("CompanionSettingsPage")),
       })};
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/core/router/route_table.h"
+#include "app/features/companion/presentation/companion_shell.h"
 
 namespace brivel {
 
 RouteTable companionSessionRoutes();
-RouteTable boardingRoutes();
-RouteTable schoolRoutes();
-RouteTable companionRoutes();
+// `services` reach the shells' requests and state (tests give their own).
+RouteTable boardingRoutes(CompanionShellServices services = {});
+RouteTable schoolRoutes(CompanionShellServices services = {});
+RouteTable companionRoutes(CompanionShellServices services = {});
 
 }  // namespace brivel

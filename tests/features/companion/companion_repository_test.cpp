@@ -38,7 +38,7 @@ class CompanionRepositoryTest : public test::DioClientFixture {
   }
 
   std::shared_ptr<CompanionRepository> makeRepository() {
-    return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{&preferences_, &clock_, backend().fileUrl()});
+    return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
   }
 
   // The logged requests of `method` on `path` (letter case ignored).
@@ -207,8 +207,7 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
   const CompanionIdentity seed = runTask(repository_->loadIdentity());
   EXPECT_EQ(seed.name, QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_TRUE(seed.approved);
-  ASSERT_TRUE(seed.pictureUrl);
-  EXPECT_TRUE(seed.pictureUrl->endsWith(QStringLiteral("/StaticFile/pets/8001.png")));
+  EXPECT_FALSE(seed.pictureUrl);
 
   struct Case {
     const char* name;
@@ -217,7 +216,7 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
     CompanionIdentity expected;
   };
   const Case cases[] = {
-      {"only a nested centre: the default identity", R"({"id":1005,"companion":{"id":301}})", nullptr, CompanionIdentity::fallback()},
+      {"only a nested centre: the default identity", R"({"id":1005,"companion":{"id":301}})", nullptr, CompanionRepository::placeholderIdentity()},
       {"a blank name gives the title", R"({"id":1005,"CompanionId":301})", R"({"name":" ","title":"عنوان","approved":1})",
        {QStringLiteral("عنوان"), std::nullopt, true}},
       {"neither", R"({"id":1005,"companionId":301})", R"({"approved":"true"})", {QStringLiteral("کلینیک من"), std::nullopt, true}},
@@ -281,7 +280,7 @@ TEST_F(CompanionRepositoryTest, EachDashboardSourceFailsAlone) {
   };
   const Case cases[] = {
       {"identity", kCurrentUser, [](const CompanionDashboardData& d) {
-         EXPECT_EQ(d.identity, CompanionIdentity::fallback());
+         EXPECT_EQ(d.identity, CompanionRepository::placeholderIdentity());
          EXPECT_EQ(d.activeServices, 3);
        }},
       {"reserves", kReserves, [](const CompanionDashboardData& d) {
@@ -491,12 +490,16 @@ TEST_F(CompanionRepositoryTest, BoardingFinanceKeepsBoardingRowsAndListsTheCentr
 // --- Settings ---
 
 TEST_F(CompanionRepositoryTest, SettingsLoadResolvesPicturesAndTheSaveGoesBackToReview) {
+  // A profile picture given as an object, a cover known only by id.
+  backend().store().update(QStringLiteral("companions"), 301,
+                           QJsonObject{{"pictureId", 8001}, {"picture", QJsonObject{{"id", 8001}, {"url", "/StaticFile/pets/8001.png"}}},
+                                       {"backgroundPictureId", 8003}});
   const CompanionSettingsData loaded = runTask(repository_->loadSettings());
   EXPECT_EQ(loaded.id, 301);
   EXPECT_EQ(loaded.referralCode, QStringLiteral("REZA301"));
   EXPECT_EQ(loaded.latitude, 35.757);
   EXPECT_TRUE(loaded.pictureUrl.value_or(QString()).endsWith(QStringLiteral("/StaticFile/pets/8001.png")));
-  EXPECT_TRUE(loaded.backgroundPictureUrl.value_or(QString()).endsWith(QStringLiteral("8003.png")));  // known only by id
+  EXPECT_TRUE(loaded.backgroundPictureUrl.value_or(QString()).endsWith(QStringLiteral("8003.png")));
   EXPECT_FALSE(loaded.iconUrl);
   EXPECT_TRUE(sent(QStringLiteral("/api/Common/Picture/8001")).isEmpty());
   EXPECT_EQ(sent(QStringLiteral("/api/Common/Picture/8003")).size(), 1);
@@ -519,6 +522,7 @@ TEST_F(CompanionRepositoryTest, SettingsLoadResolvesPicturesAndTheSaveGoesBackTo
   EXPECT_EQ(body.value("backgroundPictureId").toInt(), 8002);
   EXPECT_FALSE(body.contains("iconId"));
   EXPECT_FALSE(body.contains("picture"));
+  EXPECT_EQ(body.value("pictureId").toInt(), 8001);
   const auto stored = backend().store().byId(QStringLiteral("companions"), 301);
   EXPECT_EQ(stored->value("name").toString(), QStringLiteral("مرکز پت رضا"));
   EXPECT_FALSE(stored->value("approved").toBool());

@@ -1,5 +1,7 @@
 #include "app/features/companion/data/companion_capabilities.h"
 
+#include <QRegularExpression>
+
 namespace brivel {
 
 CompanionCapabilities& CompanionCapabilities::instance() {
@@ -30,11 +32,22 @@ QCoro::Task<bool> CompanionCapabilities::runLoad(Loader load, quint64 epoch) {
   if (epoch != epoch_) co_return answer && !failed;
   pending_.reset();
   if (failed) co_return false;
-  const bool was = isTrainer_;
-  isTrainer_ = answer;
-  loaded_ = true;
-  if (was != isTrainer_) Q_EMIT changed();
+  set(answer);
   co_return answer;
+}
+
+void CompanionCapabilities::set(bool isTrainer) {
+  const bool same = loaded_ && isTrainer_ == isTrainer;
+  isTrainer_ = isTrainer;
+  loaded_ = true;
+  if (!same) Q_EMIT changed();
+}
+
+bool CompanionCapabilities::matchesTrainer(const QList<std::optional<QString>>& texts) {
+  static const QRegularExpression trainer(QStringLiteral("مربی|coach|trainer"), QRegularExpression::CaseInsensitiveOption);
+  for (const std::optional<QString>& text : texts)
+    if (text && text->contains(trainer)) return true;
+  return false;
 }
 
 void CompanionCapabilities::reset() {

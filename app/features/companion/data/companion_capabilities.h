@@ -7,8 +7,12 @@
 
 #include <QCoroTask>
 
+#include <QList>
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/core/platform/shared_task.h"
 
@@ -30,6 +34,10 @@ class CompanionCapabilities : public QObject {
   // load gives false and stores nothing. An answer to a load started before the latest reset
   // is handed to its own callers but never stored.
   QCoro::Task<bool> ensureLoaded(Loader load);
+  // Stores a loaded answer; notifies unless that same answer was already loaded.
+  void set(bool isTrainer);
+  // The trainer test over a centre type's texts: "مربی", "coach" or "trainer", any letter case.
+  static bool matchesTrainer(const QList<std::optional<QString>>& texts);
   // Back to the start state; the next ensureLoaded asks again. Notifies only when isTrainer was
   // true.
   void reset();

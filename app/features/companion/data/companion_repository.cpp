@@ -19,6 +19,7 @@
 #include "app/core/status/code_status.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/companion/data/companion_capabilities.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/companion_repository_tasks.h"
 #include "app/features/companion/domain/companion_finance_rows.h"
@@ -81,11 +82,20 @@ CompanionRepository::CompanionRepository(HttpClient& transport, CompanionReposit
     : transport_(transport),
       authApi_(transport),
       bankCardService_(std::make_unique<BankCardService>(transport)),
-      identityCache_(std::make_unique<CompanionIdentityCache>(deps.preferences ? *deps.preferences : Preferences::instance())),
+      ownIdentityCache_(deps.identityCache ? nullptr
+                                           : std::make_unique<CompanionIdentityCache>(deps.preferences ? *deps.preferences : Preferences::instance())),
+      identityCache_(deps.identityCache ? deps.identityCache : ownIdentityCache_.get()),
       clock_(deps.clock ? *deps.clock : Clock::system()),
       fileHost_(deps.fileHost.isEmpty() ? AppConfig::fileBaseUrl() : deps.fileHost) {}
 
+CompanionRepository::CompanionRepository(HttpClient& transport, CompanionIdentityCache* cache)
+    : CompanionRepository(transport, CompanionRepositoryDeps{cache, nullptr, nullptr, QUrl()}) {}
+
 CompanionRepository::~CompanionRepository() = default;
+
+QList<QJsonObject> CompanionRepository::collectionRows(const QJsonValue& reply) { return collection(reply).items; }
+
+CompanionIdentity CompanionRepository::placeholderIdentity() { return CompanionIdentity{QStringLiteral("کلینیک / نمایندگی"), std::nullopt, false}; }
 
 std::shared_ptr<CompanionRepository> CompanionRepository::create() {
   return std::make_shared<CompanionRepository>(DioClient::instance().httpClient());
@@ -204,7 +214,10 @@ QCoro::Task<CompanionIdentity> CompanionRepository::loadIdentity() {
   AuthApi api = authApi_;
   const QJsonObject user = co_await api.fetchCurrentUser();
   const qint64 id = asInt(jsonValue(user, {"companionId", "CompanionId"}));
-  if (id < 1) co_return CompanionIdentity::fallback();
+  if (id < 1 || id > INT_MAX) co_return placeholderIdentity();
+  // The user's own centre is the one every later read of this instance needs.
+  cachedCompanionId_ = int(id);
+  identityCache_->saveFor(id, jsonInteger(user, {"userId", "id"}).value_or(0));
   const std::optional<QJsonObject> found = co_await api.fetchCompanionIdentity(id);
   const QJsonObject record = found.value_or(QJsonObject());
   CompanionIdentity identity;
@@ -215,6 +228,37 @@ QCoro::Task<CompanionIdentity> CompanionRepository::loadIdentity() {
   co_return identity;
 }
 
+bool CompanionRepository::trainerIn(const QJsonValue& reply, qint64 companionId) {
+  const auto textOf = [](const QJsonObject& source, const char* key) -> std::optional<QString> {
+    const QJsonValue value = source.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    return value.isString() ? value.toString() : jsonText(value);
+  };
+  for (const QJsonObject& row : collectionRows(reply)) {
+    qint64 owner = jsonInteger(row, {"companionId"}).value_or(0);
+    if (owner == 0) owner = jsonInteger(jsonObject(row, {"companion"}), {"id"}).value_or(0);
+    if (owner >= 1 && owner != companionId) continue;
+    const QJsonObject type = jsonObject(row, {"type"});
+    const QList<std::optional<QString>> texts{textOf(type, "name"), textOf(type, "label"), textOf(type, "value"),
+                                              textOf(row, "name"),  textOf(row, "label"),  textOf(row, "value")};
+    if (CompanionCapabilities::matchesTrainer(texts)) return true;
+  }
+  return false;
+}
+
+QCoro::Task<bool> CompanionRepository::loadIsTrainer() {
+  HttpClient& transport = transport_;
+  const qint64 id = co_await currentCompanionId();
+  if (id < 1) throw StateError(QStringLiteral("شناسه کلینیک پیدا نشد."));
+  QueryItems query;
+  query.append({QStringLiteral("CompanionId"), QString::number(id)});
+  query.append({QStringLiteral("Available"), QStringLiteral("true")});
+  query.append({QStringLiteral("PageIndex"), QStringLiteral("1")});
+  query.append({QStringLiteral("PageSize"), QStringLiteral("100")});
+  const HttpResponse response = co_await transport.get(QStringLiteral("/api/Companion/CompanionType"), query);
+  co_return trainerIn(response.data, id);
+}
+
 QCoro::Task<CompanionDashboardData> CompanionRepository::loadDashboard() {
   auto identityTask = loadIdentity();
   auto reservesTask = getCollection(QStringLiteral("/api/Companion/CompanionReserve"), 100);
@@ -222,7 +266,7 @@ QCoro::Task<CompanionDashboardData> CompanionRepository::loadDashboard() {
   auto commentsTask = getCollection(QStringLiteral("/api/Companion/CompanionComment"), 1);
   auto financeTask = getMap(QStringLiteral("/api/Companion/FinanceCompanion"));
 
-  CompanionIdentity identity = CompanionIdentity::fallback();
+  CompanionIdentity identity = placeholderIdentity();
   CompanionRawCollection reserves;
   CompanionRawCollection services;
   CompanionRawCollection comments;

@@ -37,6 +37,7 @@ class HttpClient;
 class Preferences;
 
 struct CompanionRepositoryDeps {
+  CompanionIdentityCache* identityCache = nullptr;  // one over `preferences` when null
   Preferences* preferences = nullptr;  // the process's preferences when null
   const Clock* clock = nullptr;        // the system clock when null; "today" of the dashboard
   QUrl fileHost;                       // the configured file host when empty
@@ -45,6 +46,8 @@ struct CompanionRepositoryDeps {
 class CompanionRepository {
  public:
   explicit CompanionRepository(HttpClient& transport, CompanionRepositoryDeps deps = {});
+  // `cache` null: one over the application's preferences.
+  CompanionRepository(HttpClient& transport, CompanionIdentityCache* cache);
   ~CompanionRepository();
   CompanionRepository(const CompanionRepository&) = delete;
   CompanionRepository& operator=(const CompanionRepository&) = delete;
@@ -68,9 +71,20 @@ class CompanionRepository {
   // The new picture's id (the file host twice, then the API host).
   QCoro::Task<int> uploadCompanionImage(QByteArray bytes, QString fileName);
   static bool isCentreScoped(const QString& path);
+  // The rows of a list reply (companion_json::collection's).
+  static QList<QJsonObject> collectionRows(const QJsonValue& reply);
 
-  // --- Identity and dashboard ---
+  // --- Identity, trainer flag and dashboard ---
+  // "کلینیک / نمایندگی", no picture, not approved: a user without a centre.
+  static CompanionIdentity placeholderIdentity();
+  // The centre's name, picture and approval, from the user's own centre id only. Fails only when
+  // the current-user request fails.
   QCoro::Task<CompanionIdentity> loadIdentity();
+  // Whether one of the centre's types reads as a trainer. StateError without a centre id.
+  QCoro::Task<bool> loadIsTrainer();
+  // The answer to a CompanionType reply for centre `companionId`: rows of another centre are
+  // skipped, rows without a centre count.
+  static bool trainerIn(const QJsonValue& reply, qint64 companionId);
   // Each of its five sources failing alone gives that source's fallback; when all five fail the
   // load fails with the first one's failure.
   QCoro::Task<CompanionDashboardData> loadDashboard();
@@ -108,7 +122,8 @@ class CompanionRepository {
   HttpClient& transport_;
   AuthApi authApi_;
   std::unique_ptr<BankCardService> bankCardService_;
-  std::unique_ptr<CompanionIdentityCache> identityCache_;
+  std::unique_ptr<CompanionIdentityCache> ownIdentityCache_;
+  CompanionIdentityCache* identityCache_;
   const Clock& clock_;
   QUrl fileHost_;
   QHash<int, std::shared_ptr<SharedTask<std::optional<QString>>>> pictureUrlCache_;

@@ -2,8 +2,6 @@
 
 namespace brivel {
 
-CompanionIdentity CompanionIdentity::fallback() { return CompanionIdentity{QStringLiteral("کلینیک / نمایندگی"), std::nullopt, false}; }
-
 QString companionModuleEndpoint(CompanionModule module) {
   switch (module) {
     case CompanionModule::reserves: return QStringLiteral("/api/Companion/CompanionReserve");

@@ -1,4 +1,4 @@
-// The service centre's display records: who the centre is, one item of any of its lists (reserves,
+// The service centre's display records: one item of any of its lists (reserves,
 // services, packages, team, comments, boarding centres), the dashboard's figures and the modules
 // with the endpoint each stands for.
 #pragma once
@@ -10,19 +10,10 @@
 #include <optional>
 
 #include "app/core/status/companion_status_kind.h"
+// CompanionIdentity: the provider chrome shows the same record.
+#include "app/features/provider_chrome/domain/companion_nav_item.h"
 
 namespace brivel {
-
-struct CompanionIdentity {
-  QString name;
-  std::optional<QString> pictureUrl;  // absolute, on the file host
-  bool approved = false;
-
-  // The identity while no centre is known: "کلینیک / نمایندگی", no picture, not approved.
-  static CompanionIdentity fallback();
-
-  friend bool operator==(const CompanionIdentity&, const CompanionIdentity&) = default;
-};
 
 struct CompanionCommentRate {
   QString question;

@@ -1,0 +1,95 @@
+// What a provider panel tells the one provider shell about itself. A panel adds a descriptor;
+// the shell, its bars and its rules are shared by every panel.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "app/core/router/shell_back.h"
+#include "app/features/provider_chrome/domain/companion_nav_item.h"
+
+namespace brivel {
+
+class HttpClient;
+
+// The identity the chrome shows; the shell owns one per shell instance.
+class ProviderIdentityModel : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual CompanionIdentity identity() const = 0;
+
+ Q_SIGNALS:
+  void changed();
+};
+
+// A count shown on one entry of the bottom navigation. The source may be process-wide; the
+// shell starts it when it comes on screen and stops it when it goes.
+class ProviderBadgeSource : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual int count() const = 0;
+  virtual void start() {}
+  virtual void stop() {}
+
+ Q_SIGNALS:
+  void changed();
+};
+
+// A count that its owner sets (a session's pending count, or none yet).
+class ProviderBadgeCount : public ProviderBadgeSource {
+  Q_OBJECT
+ public:
+  using ProviderBadgeSource::ProviderBadgeSource;
+  int count() const override { return count_; }
+  void setCount(int count) {
+    if (count == count_) return;
+    count_ = count;
+    Q_EMIT changed();
+  }
+
+ private:
+  int count_ = 0;
+};
+
+using NavItems = std::function<QList<CompanionNavItem>()>;
+
+struct ProviderShellDescriptor {
+  // The panel's home route ("/companion"): the identity bar shows there, back leaves from there.
+  QString home;
+  // Under the name in the narrow home bar ("نماینده").
+  QString roleLabel;
+  // The sidebar's gear goes here.
+  QString settingsRoute;
+  // Called on every rebuild, so a filter by the acting membership runs each time.
+  NavItems sidebarItems;
+  // Empty: no bottom navigation.
+  NavItems mobileItems;
+  NavItems moreItems;
+  // The bottom entry that stands for the more items.
+  QString moreRoute;
+  // Bottom entries selected only on their exact route.
+  QStringList bottomExactRoutes;
+  // The bottom entry that carries the badge, and where its count comes from (null: none).
+  QString badgeRoute;
+  std::function<ProviderBadgeSource*()> badge;
+  // Pages shown without the bottom navigation (wizards, editors).
+  std::function<bool(const QString& location)> isFocusedFlow;
+  // Where back leads when there is nothing to pop.
+  BackResolver back;
+  // The route a chosen entry really opens (the school entry opens the selected school).
+  std::function<QString(const QString& route)> navigate;
+  // Made once per shell, parented to it.
+  std::function<ProviderIdentityModel*(QObject* parent)> identity;
+  // The top bar's user chip.
+  QString userRoute = QStringLiteral("/profiles");
+  // The top bar reads the signed-in user through it; null: the application's client.
+  HttpClient* client = nullptr;
+};
+
+}  // namespace brivel

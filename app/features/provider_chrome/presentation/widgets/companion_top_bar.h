@@ -1,0 +1,52 @@
+// The bar above the page in the provider shells' wide layout: the page title, then the theme
+// toggle, the support call, the notification bell and the signed-in user's chip. The user is
+// read once per bar.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace brivel {
+
+class AppText;
+class HttpClient;
+class ProviderPicture;
+
+class CompanionTopBar : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 48;
+  static constexpr int kSideMargin = 10;
+  static constexpr int kTopMargin = 20;
+  static constexpr int kNameWidth = 145;
+
+  // `client` null: the application's client.
+  CompanionTopBar(QString title, std::function<void()> onUserTap, HttpClient* client = nullptr, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  QString title() const;
+  QString displayName() const { return displayName_; }
+  QString pictureUrl() const { return pictureUrl_; }
+
+ Q_SIGNALS:
+  // After the user read, whether or not it changed anything.
+  void userLoaded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QCoro::Task<void> loadUser(HttpClient* client);
+
+  AppText* title_;
+  AppText* name_;
+  ProviderPicture* avatar_;
+  QString displayName_ = QStringLiteral("کاربر بریول");
+  QString pictureUrl_;
+};
+
+}  // namespace brivel
