@@ -32,6 +32,7 @@ RouteHandler recordById(const QString& collection) {
 
 // Centres the account works in as one of their users, as a page of rows.
 HttpResponse centresOfUser(RouteContext& ctx) {
+  if (ctx.hasQuery(QStringLiteral("CompanionId"))) return companionTeam(ctx);
   const qint64 userId = asId(ctx.account().value(QStringLiteral("userId")));
   QJsonArray list;
   for (const QJsonObject& row : ctx.store().all(QStringLiteral("companions"))) {

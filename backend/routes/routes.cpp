@@ -15,8 +15,9 @@ void registerAllRoutes(const Routes& routes) {
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);
   registerOperatorDeskRoutes(routes);
-  registerCompanionShellRoutes(routes);
+  registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
+  registerCompanionShellRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -36,10 +36,15 @@ void registerOnboardingRequestRoutes(const Routes& routes);
 void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
 
-// The centre shell's reads: the centre's types and one school.
-void registerCompanionShellRoutes(const Routes& routes);
+// The service centre's lists, finance, settlements and settings save, and the boarding finance.
+void registerCompanionCentreRoutes(const Routes& routes);
+// "/api/Companion/CompanionUser" with "CompanionId": the centre's team (without it the route
+// answers the centres the account works in).
+HttpResponse companionTeam(RouteContext& ctx);
 // Banks, the user's bank cards, the store's finance summary and settlements.
 void registerSellerFinanceRoutes(const Routes& routes);
+// The centre shell's reads: the centre's types and one school.
+void registerCompanionShellRoutes(const Routes& routes);
 
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.

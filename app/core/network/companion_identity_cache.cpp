@@ -9,6 +9,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcCompanionCache, "brivel.companion_cache")
 
 const QString kCacheKey = QString::fromLatin1(CompanionIdentityCache::kKey);
+const QString kCacheOwnerKey = QString::fromLatin1(CompanionIdentityCache::kOwnerKey);
 
 }  // namespace
 
@@ -32,8 +33,32 @@ void CompanionIdentityCache::save(qint64 id) {
   }
 }
 
+qint64 CompanionIdentityCache::readFor(qint64 userId) const {
+  if (userId <= 0) return 0;
+  try {
+    if (preferences_.intValue(kCacheOwnerKey).value_or(0) != userId) return 0;
+  } catch (const std::exception& error) {
+    qCDebug(lcCompanionCache) << "reading" << kCacheOwnerKey << "failed:" << error.what();
+    return 0;
+  }
+  return read();
+}
+
+void CompanionIdentityCache::saveFor(qint64 id, qint64 userId) {
+  if (id <= 0 || userId <= 0) return;
+  try {
+    // The old id goes first, so a write failing half-way never pairs it with this owner.
+    preferences_.remove(kCacheKey);
+    preferences_.setInt(kCacheOwnerKey, userId);
+    preferences_.setInt(kCacheKey, id);
+  } catch (const std::exception& error) {
+    qCDebug(lcCompanionCache) << "writing" << kCacheKey << "failed:" << error.what();
+  }
+}
+
 void CompanionIdentityCache::clear() {
   try {
+    preferences_.remove(kCacheOwnerKey);
     preferences_.remove(kCacheKey);
   } catch (const std::exception& error) {
     qCDebug(lcCompanionCache) << "removing" << kCacheKey << "failed:" << error.what();

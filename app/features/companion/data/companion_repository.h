@@ -1,56 +1,134 @@
-// The centre's data layer, so far what its shell needs: the current centre id, the identity the
-// chrome shows and whether the centre is a trainer. Every page or sheet builds its own.
+// The service centre's data layer. Every centre page, sheet and view model builds its own
+// instance over DioClient's transport and keeps it for its lifetime; what it caches (the centre
+// id, one look-up per picture id with failures remembered, the boarding centres of the last
+// boarding finance load) lives as long as the instance. The centre id is remembered across starts
+// in the preferences, for the account that found it only.
+//
+// Callers keep the instance in a shared_ptr and hold a copy in every coroutine that awaits it,
+// so an answer that arrives after the page closed still finds the repository.
 #pragma once
 
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
-
-#include <QCoroTask>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
 
-#include "app/features/provider_chrome/domain/companion_nav_item.h"
+#include "app/core/finance/finance_data.h"
+#include "app/core/network/http/http_types.h"
+#include "app/core/platform/shared_task.h"
+#include "app/features/auth/data/auth_api.h"
+#include "app/features/companion/domain/companion_json.h"
+#include "app/features/companion/domain/companion_panel_data.h"
+#include "app/features/companion/domain/companion_settings_data.h"
+#include "app/features/companion/domain/pansion_finance_info.h"
 
 namespace brivel {
 
+class BankCardService;
+class Clock;
 class CompanionIdentityCache;
 class HttpClient;
+class Preferences;
+
+struct CompanionRepositoryDeps {
+  CompanionIdentityCache* identityCache = nullptr;  // one over `preferences` when null
+  Preferences* preferences = nullptr;  // the process's preferences when null
+  const Clock* clock = nullptr;        // the system clock when null; "today" of the dashboard
+  QUrl fileHost;                       // the configured file host when empty
+};
 
 class CompanionRepository {
  public:
+  explicit CompanionRepository(HttpClient& transport, CompanionRepositoryDeps deps = {});
   // `cache` null: one over the application's preferences.
-  explicit CompanionRepository(HttpClient& client, CompanionIdentityCache* cache = nullptr);
+  CompanionRepository(HttpClient& transport, CompanionIdentityCache* cache);
   ~CompanionRepository();
+  CompanionRepository(const CompanionRepository&) = delete;
+  CompanionRepository& operator=(const CompanionRepository&) = delete;
 
-  // The cached id when above 0; else the signed-in user's centre id, else the remembered one.
-  // A found id is remembered and cached; 0 when there is none.
-  QCoro::Task<qint64> currentCompanionId();
+  // Over DioClient::instance(), shared.
+  static std::shared_ptr<CompanionRepository> create();
 
-  // The centre's name, picture and approval; "کلینیک / نمایندگی" for a user without a centre.
-  // Request failures propagate.
+  // --- Frame ---
+  // The centre id, 0 when none is known. Fails when the current-user request fails.
+  QCoro::Task<int> currentCompanionId();
+  // The query to send with `path`: "CompanionId" added on the centre-scoped paths; none when such
+  // a path needs an id and none is known.
+  QCoro::Task<std::optional<QueryItems>> scopeToCompanion(QString path, QueryItems parameters);
+  // The first page of a list; the empty collection, unsent, for a scoped path without a centre.
+  QCoro::Task<CompanionRawCollection> getCollection(QString path, int pageSize, QueryItems parameters = {}, QString query = {});
+  QCoro::Task<QJsonObject> getMap(QString path);
+  // The picture's address, or none; one request per id for the life of the instance.
+  QCoro::Task<std::optional<QString>> pictureUrlById(int id);
+  QCoro::Task<QJsonObject> resolveTeamPicture(QJsonObject row);
+  QCoro::Task<QJsonObject> resolveDashboardReservePicture(QJsonObject row);
+  // The new picture's id (the file host twice, then the API host).
+  QCoro::Task<int> uploadCompanionImage(QByteArray bytes, QString fileName);
+  static bool isCentreScoped(const QString& path);
+  // The rows of a list reply (companion_json::collection's).
+  static QList<QJsonObject> collectionRows(const QJsonValue& reply);
+
+  // --- Identity, trainer flag and dashboard ---
+  // "کلینیک / نمایندگی", no picture, not approved: a user without a centre.
+  static CompanionIdentity placeholderIdentity();
+  // The centre's name, picture and approval, from the user's own centre id only. Fails only when
+  // the current-user request fails.
   QCoro::Task<CompanionIdentity> loadIdentity();
-
   // Whether one of the centre's types reads as a trainer. StateError without a centre id.
   QCoro::Task<bool> loadIsTrainer();
-
   // The answer to a CompanionType reply for centre `companionId`: rows of another centre are
   // skipped, rows without a centre count.
   static bool trainerIn(const QJsonValue& reply, qint64 companionId);
-  static CompanionIdentity placeholderIdentity();
-  // Rows of a list reply: "data" (else the body) as a list, or its first "list", "items",
-  // "results" or "data".
-  static QList<QJsonObject> collectionRows(const QJsonValue& reply);
+  // Each of its five sources failing alone gives that source's fallback; when all five fail the
+  // load fails with the first one's failure.
+  QCoro::Task<CompanionDashboardData> loadDashboard();
+  static constexpr int kDashboardSources = 5;
+
+  // --- Finance ---
+  QCoro::Task<FinanceData> loadFinance(bool pansion, std::optional<int> pansionId = std::nullopt, std::optional<bool> school = std::nullopt);
+  const QList<PansionFinanceInfo>& lastPansions() const { return lastPansions_; }
+  // The finance module's card operations, as the bank-card service does them.
+  QCoro::Task<void> addBankCard(QString cardHolderName, QString cardNumber, QString shebaNumber);
+  QCoro::Task<void> updateBankCard(QString cardHolderName, QString cardNumber, int id, QString shebaNumber);
+  QCoro::Task<FinanceBankCard> loadBankCard(int id);
+  QCoro::Task<void> deleteBankCard(int id);
+
+  // --- Modules ---
+  QCoro::Task<CompanionModuleResult> loadModule(CompanionModule module, QString query = {});
+  QCoro::Task<CompanionModuleResult> loadComments(QString query = {});
+  QCoro::Task<CompanionRawCollection> loadOwnPackages(QString query = {});
+  QCoro::Task<QJsonObject> resolvePackagePicture(QJsonObject row);
+  QCoro::Task<void> deleteEntity(CompanionModule module, int id);
+  QCoro::Task<void> updateCentreComment(QString answer, int id, int statusId);
+  QCoro::Task<QList<CompanionCommentRate>> loadReserveCommentRates(int id);
+  QCoro::Task<FinanceSettlement> loadSettlement(int id);
+  // Sends nothing: settlements are made by the finance team.
+  QCoro::Task<void> requestSettlement(int cardId);
+
+  // --- Settings ---
+  QCoro::Task<CompanionSettingsData> loadSettings();
+  QCoro::Task<void> saveSettings(CompanionSettingsData data);
+  QCoro::Task<std::optional<QString>> settingsPictureUrl(QJsonValue pictureValue, std::optional<int> pictureId);
 
  private:
-  static qint64 companionIdOf(const QJsonObject& user);
+  QCoro::Task<QJsonObject> financeReport(bool pansion, std::optional<int> pansionId, std::optional<bool> permitted);
 
-  HttpClient& client_;
-  CompanionIdentityCache* cache_;
-  std::unique_ptr<CompanionIdentityCache> ownCache_;
-  qint64 companionId_ = 0;
+  HttpClient& transport_;
+  AuthApi authApi_;
+  std::unique_ptr<BankCardService> bankCardService_;
+  std::unique_ptr<CompanionIdentityCache> ownIdentityCache_;
+  CompanionIdentityCache* identityCache_;
+  const Clock& clock_;
+  QUrl fileHost_;
+  QHash<int, std::shared_ptr<SharedTask<std::optional<QString>>>> pictureUrlCache_;
+  QList<PansionFinanceInfo> lastPansions_;
+  int cachedCompanionId_ = 0;
 };
 
 }  // namespace brivel
