@@ -1,5 +1,8 @@
 #include "tools/snapshot/snapshot_reserve_kit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 
 #include <cstdio>
@@ -33,6 +36,11 @@ int renderReserveKit(backend::DevBackend& backend, const QString& account, const
     if (!settle()) return reserveKitFailure(QStringLiteral("the scene did not become idle in time"));
   }
   const QImage image = page->grab().toImage();
+  // The page goes first, so the flows waiting on its sheets end before the process does.
+  page.reset();
+  QElapsedTimer drain;
+  drain.start();
+  while (drain.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (image.isNull() || !image.save(out, "PNG")) return reserveKitFailure(QStringLiteral("could not write ") + out);
   std::printf("%s\n", qPrintable(out));
   return 0;

@@ -350,7 +350,7 @@ QWidget* ReserveCompleteSheet::buildFooter() {
 }
 
 void ReserveCompleteSheet::placeSections() {
-  const bool two = packagesSection_ && scroll_->viewport()->width() >= kTwoColumnsFrom;
+  const bool two = packagesSection_ && width() - 2 * AppSpacing::lg >= kTwoColumnsFrom;
   if (two == twoColumns_ && grid_->count() > 0) return;
   twoColumns_ = two;
   if (packagesSection_) grid_->removeWidget(packagesSection_);
