@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/reserves/data/reserve_invoice_draft.h"
 #include "app/core/reserves/presentation/completion/reserve_complete_form_model.h"
 
 class QGridLayout;
@@ -71,6 +72,8 @@ class ReserveCompleteSheet : public QWidget {
   bool busy() const;
   bool canClose() const;
   bool twoColumns() const { return twoColumns_; }
+  ReserveInvoiceDraft* draft() const { return draft_; }
+  ReserveInvoicePanel* invoicePanel() const { return invoicePanel_; }
 
   // The user's actions, also for tests and the kit's scenes.
   QCoro::Task<void> submit();
