@@ -358,7 +358,9 @@ QWidget* ReserveInvoicePanel::editingControls(QWidget* parent) {
       // The one control that stays usable while the form is busy.
       auto* cancel = invoicePanelTextButton(QStringLiteral("لغو تحلیل"), QStringLiteral("invoiceCancelAnalysis"), true, controls);
       connect(cancel, &AppButton::pressed, this, [draft] {
-        if (draft) draft->cancelAnalysis();
+        if (!draft) return;
+        draft->cancelAnalysis();
+        Q_EMIT draft->changed();  // the draft does not tell by itself
       });
       column->addWidget(cancel, 0, Qt::AlignLeading);
     }
