@@ -62,8 +62,13 @@ class CompletionUiFixture : public DioClientFixture {
     DioClient::actingForbiddenHook = [this] { acting_.exit(); };
   }
   void TearDown() override {
-    // Requests still in flight (a panel's metadata read) end before their client does.
-    waitUntil([] { return Activity::instance().isIdle(); });
+    // Requests still in flight (a panel's metadata read) end before their client does; idle for
+    // a few turns in a row, since reading the session before a request is not counted.
+    int quiet = 0;
+    waitUntil([&] {
+      quiet = Activity::instance().isIdle() ? quiet + 1 : 0;
+      return quiet >= 5;
+    });
     DioClient::actingForbiddenHook = nullptr;
     host_.reset();
     window_.reset();
