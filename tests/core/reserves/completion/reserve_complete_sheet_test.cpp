@@ -1,0 +1,197 @@
+// The completion sheet offscreen: the operator's form (money only, no package changes in the
+// body, its own path), the tiles' remove and restore buttons, closing while a submit runs, and
+// moving an invoice review in with the question about the final amount.
+#include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+#include "app/core/reserves/data/reserve_completion_repository.h"
+#include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_dialog_frame.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_text_field.h"
+#include "tests/core/reserves/completion/completion_ui_fixture.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+ReserveCompletionPackage sheetPackage(qint64 id, qint64 price) {
+  ReserveCompletionPackage p;
+  p.id = id;
+  p.name = QStringLiteral("پکیج ") + QString::number(id);
+  p.price = price;
+  return p;
+}
+
+class ReserveCompleteSheetTest : public test::CompletionUiFixture {
+ public:
+  template <typename T = QWidget>
+  T* shown(QWidget* root, const QString& name) const {
+    for (T* w : root->findChildren<T*>(name))
+      if (w->isVisibleTo(root)) return w;
+    return nullptr;
+  }
+};
+
+TEST_F(ReserveCompleteSheetTest, TheOperatorsFormCompletesOnItsOwnPathWithoutPackageChanges) {
+  signInAs(QStringLiteral("operator"));
+  ReserveCompletionRepository repository(http(), &clock_);
+  ReserveCompleteSheetArgs args;
+  args.total = 350000;
+  args.onlinePaid = 100000;
+  const QString path = QStringLiteral("/api/Operator/ClinicReserve/Complete?id=44");
+  args.onSubmit = [&repository, path](ReserveCompleteInput input) -> QCoro::Task<void> {
+    co_await repository.complete(ReserveKind::clinic, 44, std::move(input), path);
+  };
+  std::optional<ReserveCompleteInput> result;
+  auto showing = [](QWidget* context, ReserveCompleteSheetArgs a, std::optional<ReserveCompleteInput>* out) -> QCoro::Task<void> {
+    *out = co_await showReserveCompleteSheet(context, std::move(a));
+  };
+  auto running = showing(window_.get(), args, &result);
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(host_->shown.last().sheet.dismissible, false);
+  EXPECT_EQ(shown(sheet, QStringLiteral("completion-packages")), nullptr);
+  EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("reserveInvoicePanel")), nullptr);
+  EXPECT_NE(shown(sheet, QStringLiteral("completion-money")), nullptr);
+
+  runTask(sheet->submit());
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
+  const auto log = backend().requestLog();
+  const auto put = std::find_if(log.cbegin(), log.cend(), [](const auto& e) { return e.method == "PUT"; });
+  ASSERT_NE(put, log.cend());
+  EXPECT_EQ(put->path, QStringLiteral("/api/Operator/ClinicReserve/Complete"));
+  EXPECT_EQ(put->queryValue(QStringLiteral("id")), QStringLiteral("44"));
+  EXPECT_FALSE(put->json().toObject().contains(QStringLiteral("packageChanges")));
+  EXPECT_EQ(put->json().toObject().value(QStringLiteral("receivedAtVenue")).toInt(), 250000);
+  ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+}
+
+TEST_F(ReserveCompleteSheetTest, TileButtonsRemoveAndRestoreAndEscapeWaitsForTheSubmit) {
+  ReserveCompleteSheetArgs args;
+  args.total = 450000;
+  args.kind = ReserveKind::clinic;
+  args.packages = QList<ReserveCompletionPackage>{sheetPackage(1, 300000), sheetPackage(2, 150000)};
+  args.pickPackages = [](QList<qint64>) -> QCoro::Task<std::optional<QList<ReserveCompletionPackage>>> { co_return std::nullopt; };
+  auto gate = std::make_shared<SharedTaskSignal>();
+  int submits = 0;
+  args.onSubmit = [gate, &submits](ReserveCompleteInput) -> QCoro::Task<void> {
+    ++submits;
+    const std::shared_ptr<SharedTaskSignal> waitFor = gate;
+    co_await qCoro(waitFor.get(), &SharedTaskSignal::finished);
+  };
+  auto result = std::make_shared<std::optional<ReserveCompleteInput>>();
+  ReserveCompleteSheet sheet(args, result, window_.get());
+  sheet.resize(1200, 700);
+
+  auto* remove = shown<CompletionPackageTile>(&sheet, QStringLiteral("completionPackage_2"))->removeButton();
+  ASSERT_NE(remove, nullptr);
+  Q_EMIT remove->pressed();
+  EXPECT_EQ(shown(&sheet, QStringLiteral("completionPackage_2")), nullptr);
+  EXPECT_EQ(sheet.model().fields().finalText, QStringLiteral("300,000"));
+  EXPECT_NE(shown(&sheet, QStringLiteral("completionRemovalReason")), nullptr);
+  auto* restore = shown<AppButton>(&sheet, QStringLiteral("completionRestore_2"));
+  ASSERT_NE(restore, nullptr);
+  Q_EMIT restore->pressed();
+  EXPECT_NE(shown(&sheet, QStringLiteral("completionPackage_2")), nullptr);
+  EXPECT_EQ(shown(&sheet, QStringLiteral("completionRemovalReason")), nullptr);
+
+  auto submitting = sheet.submit();
+  EXPECT_TRUE(sheet.model().fields().submitting);
+  EXPECT_FALSE(sheet.canClose());
+  // A second tap does nothing; Esc and the close buttons wait for the answer.
+  auto again = sheet.submit();
+  EXPECT_EQ(submits, 1);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&sheet, &escape);
+  EXPECT_FALSE(shown<AppButton>(&sheet, QStringLiteral("completionCancel"))->isEnabled());
+  EXPECT_FALSE(sheet.findChild<AppIconButton*>(QStringLiteral("completionClose"))->isEnabled());
+  // Removing is offered but does nothing while busy.
+  EXPECT_FALSE(shown<CompletionPackageTile>(&sheet, QStringLiteral("completionPackage_2"))->removeButton()->isEnabled());
+  Q_EMIT gate->finished();
+  runTask(std::move(submitting));
+  ASSERT_TRUE(result->has_value());
+  EXPECT_EQ((*result)->finalAmount(), 450000);
+}
+
+TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalAmount) {
+  signInAs(QStringLiteral("clinic"));
+  ReserveCompletionRepository repository(http(), &clock_);
+  ReserveInvoiceDraft draft(repository, ReserveKind::clinic, 42, ReserveDraftScope::of(*tokens_, acting_), &clock_);
+  draft.selectFile(test::smallPng(), QStringLiteral("invoice.png"));
+  runTask(draft.analyze());
+  ASSERT_TRUE(draft.financials().has_value());
+
+  ReserveCompleteSheetArgs args;
+  args.total = 450000;
+  args.onlinePaid = 300000;
+  args.kind = ReserveKind::clinic;
+  args.invoice = &draft;
+  args.catalog = std::make_shared<QList<ReserveCompletionPackage>>(runTask(repository.catalog(ReserveKind::clinic, 1, 38, {QStringLiteral("S")})));
+  args.packages = QList<ReserveCompletionPackage>{sheetPackage(1101, 300000), sheetPackage(1102, 150000)};
+  args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
+  args.clock = &clock_;
+  args.timers = &clock_;
+  ReserveCompleteSheet sheet(args, std::make_shared<std::optional<ReserveCompleteInput>>(), window_.get());
+  sheet.model();
+
+  struct Case {
+    const char* name;
+    std::optional<bool> answer;  // none: the question is dismissed
+    bool applied;
+    QString finalText;
+  };
+  const Case cases[] = {{"dismissed", std::nullopt, false, QStringLiteral("500,000")},
+                        {"keep the typed amount", false, true, QStringLiteral("500,000")},
+                        {"take the invoice's", true, true, QStringLiteral("640,000")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* finalField = sheet.findChild<AppTextField*>(QStringLiteral("completionFinal"));
+    finalField->setText(QStringLiteral("500,000"));
+    Q_EMIT finalField->changed(QStringLiteral("500,000"));
+    // The reader's proposal (row 2) accepted too.
+    draft.financials()->items[2].accepted = true;
+    std::optional<bool> took;
+    auto applying = [](ReserveCompleteSheet* s, ReserveInvoiceAnalysis a, std::optional<bool>* out) -> QCoro::Task<void> {
+      *out = co_await s->applyAnalysis(std::move(a));
+    };
+    auto running = applying(&sheet, *draft.financials(), &took);
+    ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+    EXPECT_NE(qobject_cast<AppDialogFrame*>(host_->topContent()), nullptr);
+    if (c.answer)
+      host_->answer(*c.answer);
+    else
+      host_->dismissTop();
+    ASSERT_TRUE(waitUntil([&] { return took.has_value(); }));
+    EXPECT_EQ(*took, c.applied);
+    EXPECT_EQ(sheet.model().fields().finalText, c.finalText);
+  }
+  // Taken: 1103 came in; the received amount must now be typed.
+  EXPECT_TRUE(sheet.model().isAdded(1103));
+  EXPECT_TRUE(sheet.model().fields().receivedRequired);
+
+  // An analysis replaced while the question is open is never applied.
+  auto* finalField = sheet.findChild<AppTextField*>(QStringLiteral("completionFinal"));
+  finalField->setText(QStringLiteral("700,000"));
+  Q_EMIT finalField->changed(QStringLiteral("700,000"));
+  std::optional<bool> took;
+  auto applying = [](ReserveCompleteSheet* s, ReserveInvoiceAnalysis a, std::optional<bool>* out) -> QCoro::Task<void> {
+    *out = co_await s->applyAnalysis(std::move(a));
+  };
+  auto running = applying(&sheet, *draft.financials(), &took);
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  draft.financials()->items[0].name = QStringLiteral("ردیف دیگر");
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return took.has_value(); }));
+  EXPECT_FALSE(*took);
+  EXPECT_EQ(sheet.model().fields().finalText, QStringLiteral("700,000"));
+}
+
+}  // namespace
+}  // namespace brivel
