@@ -15,6 +15,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);
   registerOperatorDeskRoutes(routes);
+  registerReserveDisplayRoutes(routes);
 }
 
 }  // namespace brivel::backend
