@@ -119,7 +119,21 @@ CoachRunner::CoachRunner(CoachStore& store, TimerSource& timers, QObject* parent
     : QObject(parent), store_(store), timers_(timers) {}
 
 CoachRunner::~CoachRunner() {
-  if (active_ && active_->overlay) delete active_->overlay.data();
+  // Every waiting coroutine is run to its end while what it waits on is still alive: a wait
+  // resumes through a queued call to its timer or job, and a frame whose call never comes is
+  // never freed. Each one sees closing_ and returns.
+  closing_ = true;
+  queue_.clear();
+  if (active_) {
+    if (active_->overlay) delete active_->overlay.data();
+    finish(active_);
+  }
+  for (Timer* timer : findChildren<Timer*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!timer->isActive()) continue;
+    timer->stop();
+    Q_EMIT timer->timeout();
+  }
+  for (QObject* child : children()) QCoreApplication::sendPostedEvents(child, QEvent::MetaCall);
 }
 
 CoachRunner& CoachRunner::instance() {
@@ -161,7 +175,7 @@ QCoro::Task<void> CoachRunner::wait(std::chrono::milliseconds interval, QObject*
 
 QCoro::Task<void> CoachRunner::waitThenQueue(QPointer<CoachHost> host, QString tourId, std::chrono::milliseconds delay) {
   co_await wait(delay, host);
-  if (!host) co_return;
+  if (closing_ || !host) co_return;
   if (store_.seen(tourId) || !host) co_return;
   queue_.append(new Job(host, tourId, this));
   pump();
@@ -170,7 +184,7 @@ QCoro::Task<void> CoachRunner::waitThenQueue(QPointer<CoachHost> host, QString t
 QCoro::Task<void> CoachRunner::pump() {
   if (busy_) co_return;
   busy_ = true;
-  while (!queue_.isEmpty()) {
+  while (!closing_ && !queue_.isEmpty()) {
     QPointer<Job> job = queue_.takeFirst();
     if (!job) continue;
     if (job->host) co_await run(job);
@@ -184,7 +198,7 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   QList<Coach*> targets = ready(job->tourId);
   for (int tries = 0; targets.isEmpty() && tries < kTargetTries; ++tries) {
     co_await wait(kTargetWait, job->host);
-    if (!job || !job->host) co_return;
+    if (closing_ || !job || !job->host) co_return;
     targets = ready(job->tourId);
   }
   if (targets.isEmpty() || !job->host) co_return;

@@ -137,6 +137,7 @@ class CoachRunner : public QObject {
   TimerSource& timers_;
   QList<QPointer<Job>> queue_;
   bool busy_ = false;
+  bool closing_ = false;
   QPointer<Job> active_;
 };
 
