@@ -1,7 +1,6 @@
 #include "app/core/tour/coach.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <coroutine>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -119,21 +119,39 @@ CoachRunner::CoachRunner(CoachStore& store, TimerSource& timers, QObject* parent
     : QObject(parent), store_(store), timers_(timers) {}
 
 CoachRunner::~CoachRunner() {
-  // Every waiting coroutine is run to its end while what it waits on is still alive: a wait
-  // resumes through a queued call to its timer or job, and a frame whose call never comes is
-  // never freed. Each one sees closing_ and returns.
+  // Every waiting coroutine is run to its end here: a frame whose wake never comes is never
+  // freed. Each one sees closing_ and returns.
   closing_ = true;
   queue_.clear();
   if (active_) {
     if (active_->overlay) delete active_->overlay.data();
     finish(active_);
   }
-  for (Timer* timer : findChildren<Timer*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (!timer->isActive()) continue;
-    timer->stop();
-    Q_EMIT timer->timeout();
+  while (!waits_.isEmpty()) {
+    const auto next = waits_.begin();
+    const std::coroutine_handle<> handle = next.value();
+    waits_.erase(next);
+    handle.resume();
   }
-  for (QObject* child : children()) QCoreApplication::sendPostedEvents(child, QEvent::MetaCall);
+}
+
+// Suspends its coroutine until the runner wakes its id (once) or goes.
+struct CoachRunner::Wake {
+  CoachRunner* runner;
+  quint64 id;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) { runner->waits_.insert(id, handle); }
+  void await_resume() const noexcept {}
+};
+
+void CoachRunner::wake(quint64 id) {
+  // From the event loop, not inside whatever signalled; a second wake of the same id finds nothing.
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        if (const std::coroutine_handle<> handle = waits_.take(id)) handle.resume();
+      },
+      Qt::QueuedConnection);
 }
 
 CoachRunner& CoachRunner::instance() {
@@ -161,15 +179,17 @@ void CoachRunner::schedule(CoachHost* host, std::chrono::milliseconds delay) {
 }
 
 QCoro::Task<void> CoachRunner::wait(std::chrono::milliseconds interval, QObject* until) {
+  const quint64 id = ++lastWait_;
   Timer* timer = timers_.createTimer(this);
+  connect(timer, &Timer::timeout, this, [this, id] { wake(id); });
   // A host that goes away ends the wait at once, so no step waits for a screen that is gone.
   if (until)
-    connect(until, &QObject::destroyed, timer, [timer] {
+    connect(until, &QObject::destroyed, timer, [this, timer, id] {
       timer->stop();
-      Q_EMIT timer->timeout();
+      wake(id);
     });
   timer->startOnce(interval);
-  co_await qCoro(timer, &Timer::timeout);
+  co_await Wake{this, id};
   timer->deleteLater();
 }
 
@@ -216,7 +236,9 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   });
   overlay->show();
   overlay->raise();
-  if (!job->completed) co_await qCoro(job.data(), &Job::finished);
+  const quint64 id = ++lastWait_;
+  connect(job.data(), &Job::finished, this, [this, id] { wake(id); });
+  if (!job->completed) co_await Wake{this, id};
   active_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // panel, which shares the word.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 class QLabel;
@@ -132,6 +134,8 @@ class CoachRunner : public QObject {
   QCoro::Task<void> run(Job* job);
   QCoro::Task<void> wait(std::chrono::milliseconds interval, QObject* until = nullptr);
   void finish(Job* job);
+  struct Wake;
+  void wake(quint64 id);
 
   CoachStore& store_;
   TimerSource& timers_;
@@ -139,6 +143,9 @@ class CoachRunner : public QObject {
   bool busy_ = false;
   bool closing_ = false;
   QPointer<Job> active_;
+  // The suspended waits, by id; each is resumed once.
+  QHash<quint64, std::coroutine_handle<>> waits_;
+  quint64 lastWait_ = 0;
 };
 
 // The dimming with the highlighted target and the card of the current step.
