@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/map/presentation/brivel_map_view.h"
+#include "app/core/motion/app_animated_background.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/tour/coach.h"
 #include "app/core/widgets/app_card.h"
@@ -24,11 +25,17 @@ BrivelMapView* map(int height) {
 
 QWidget* title(const QString& text) { return new AppText(text, AppTextStyles::size14.c(AppColors::textPrimary), 1); }
 
-// A page over the whole window, as a panel's page stands in its shell; a guided tour of the
-// page below is put away first.
-void cover(QWidget* root, QWidget* page) {
+// The page below put to rest: its guided tour away and its animated backdrop (with what it
+// holds) hidden, so the picture is of the map, not of a backdrop's frames.
+void quieten(QWidget* root) {
   spinUntil([] { return false; }, 1200);
   if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
+  for (AppAnimatedBackground* backdrop : root->window()->findChildren<AppAnimatedBackground*>()) backdrop->hide();
+}
+
+// A page over the whole window, as a panel's page stands in its shell.
+void cover(QWidget* root, QWidget* page) {
+  quieten(root);
   auto* screen = new QWidget(root->window());
   QPalette ground = screen->palette();
   ground.setColor(QPalette::Window, AppColors::background.resolved());
@@ -72,8 +79,7 @@ std::optional<QString> mapInPage(const SceneContext& context) {
 }
 
 std::optional<QString> mapInDialog(const SceneContext& context) {
-  spinUntil([] { return false; }, 1200);
-  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
+  quieten(context.root);
   OverlayHost* host = OverlayHost::of(context.root);
   if (!host) return QStringLiteral("the root has no overlay host");
   auto* content = new QWidget;

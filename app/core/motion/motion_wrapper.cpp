@@ -48,6 +48,12 @@ void MotionWrapper::updateFront() {
   if (front_ != nullptr) front_->update();
 }
 
+void MotionWrapper::setFrontShown(bool shown) {
+  if (front_ == nullptr || front_->isVisibleTo(this) == shown) return;
+  front_->setVisible(shown);
+  if (shown) front_->raise();
+}
+
 void MotionWrapper::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (front_ != nullptr) {

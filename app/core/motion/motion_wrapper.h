@@ -22,6 +22,8 @@ class MotionWrapper : public QWidget {
   // Paints in front of the content on every update of the wrapper.
   void paintInFront(std::function<void(QPainter&, const QRect&)> paint);
   void updateFront();
+  // A front layer with nothing to paint can be taken off (it then costs no paint of its own).
+  void setFrontShown(bool shown);
   void resizeEvent(QResizeEvent* event) override;
 
  private:

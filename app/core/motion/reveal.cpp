@@ -1,5 +1,9 @@
 #include "app/core/motion/reveal.h"
 
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+
 #include <algorithm>
 
 #include "app/core/motion/motion_clock.h"
@@ -14,9 +18,17 @@ Reveal::Reveal(QWidget* content, int index, RevealStyle style, QWidget* parent)
     : MotionWrapper(content, parent),
       index_(index),
       style_(style),
-      clock_(new MotionAnimation(waitMs(index) + kMoveMs, this)),
-      effect_(new MotionEffect(this)) {
-  setGraphicsEffect(effect_);
+      clock_(new MotionAnimation(waitMs(index) + kMoveMs, this)) {
+  if (style_.painted) {
+    paintInFront([this](QPainter& painter, const QRect& area) {
+      QColor cover = palette().color(QPalette::Window);
+      cover.setAlphaF(1 - value());
+      painter.fillRect(area, cover);
+    });
+  } else {
+    effect_ = new MotionEffect(this);
+    setGraphicsEffect(effect_);
+  }
   applyValue();
   connect(clock_, &QVariantAnimation::valueChanged, this, &Reveal::applyValue);
   connect(clock_, &QAbstractAnimation::finished, this, &Reveal::applyValue);
@@ -29,11 +41,26 @@ qreal Reveal::value() const {
   return MotionCurves::interval(clock_->t(), waitMs(index_) / total, 1, MotionCurves::standard());
 }
 
+QPointF Reveal::travel() const {
+  const qreal by = style_.offset * (1 - value());
+  return style_.axis == Qt::Horizontal ? QPointF(by, 0) : QPointF(0, by);
+}
+
 void Reveal::applyValue() {
-  const qreal v = value();
-  effect_->setOpacity(v);
-  const qreal travel = style_.offset * (1 - v);
-  effect_->setShift(style_.axis == Qt::Horizontal ? QPointF(travel, 0) : QPointF(0, travel));
+  if (effect_) {
+    effect_->setOpacity(value());
+    effect_->setShift(travel());
+    return;
+  }
+  // The layout keeps the child at the wrapper's rect; a frame moves it from there.
+  if (content()) content()->setGeometry(rect().translated(travel().toPoint()));
+  setFrontShown(value() < 1);
+  updateFront();
+}
+
+void Reveal::resizeEvent(QResizeEvent* event) {
+  MotionWrapper::resizeEvent(event);
+  if (!effect_) applyValue();
 }
 
 void Reveal::showEvent(QShowEvent* event) {

@@ -12,6 +12,10 @@ class MotionEffect;
 struct RevealStyle {
   qreal offset = 12;  // px the child travels
   Qt::Orientation axis = Qt::Vertical;
+  // No graphics effect: the child is moved and the window colour is painted over it, fading out.
+  // For what may hold a web view (a map), which shows wrongly through an effect; it needs a
+  // ground of the window colour (a page), as it fades from that colour.
+  bool painted = false;
 };
 
 class Reveal : public MotionWrapper {
@@ -27,15 +31,17 @@ class Reveal : public MotionWrapper {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void applyValue();
+  QPointF travel() const;
 
   int index_;
   RevealStyle style_;
   bool played_ = false;
   MotionAnimation* clock_;
-  MotionEffect* effect_;
+  MotionEffect* effect_ = nullptr;
 };
 
 }  // namespace brivel

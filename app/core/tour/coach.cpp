@@ -1,7 +1,6 @@
 #include "app/core/tour/coach.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <coroutine>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -119,7 +119,39 @@ CoachRunner::CoachRunner(CoachStore& store, TimerSource& timers, QObject* parent
     : QObject(parent), store_(store), timers_(timers) {}
 
 CoachRunner::~CoachRunner() {
-  if (active_ && active_->overlay) delete active_->overlay.data();
+  // Every waiting coroutine is run to its end here: a frame whose wake never comes is never
+  // freed. Each one sees closing_ and returns.
+  closing_ = true;
+  queue_.clear();
+  if (active_) {
+    if (active_->overlay) delete active_->overlay.data();
+    finish(active_);
+  }
+  while (!waits_.isEmpty()) {
+    const auto next = waits_.begin();
+    const std::coroutine_handle<> handle = next.value();
+    waits_.erase(next);
+    handle.resume();
+  }
+}
+
+// Suspends its coroutine until the runner wakes its id (once) or goes.
+struct CoachRunner::Wake {
+  CoachRunner* runner;
+  quint64 id;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) { runner->waits_.insert(id, handle); }
+  void await_resume() const noexcept {}
+};
+
+void CoachRunner::wake(quint64 id) {
+  // From the event loop, not inside whatever signalled; a second wake of the same id finds nothing.
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        if (const std::coroutine_handle<> handle = waits_.take(id)) handle.resume();
+      },
+      Qt::QueuedConnection);
 }
 
 CoachRunner& CoachRunner::instance() {
@@ -147,21 +179,23 @@ void CoachRunner::schedule(CoachHost* host, std::chrono::milliseconds delay) {
 }
 
 QCoro::Task<void> CoachRunner::wait(std::chrono::milliseconds interval, QObject* until) {
+  const quint64 id = ++lastWait_;
   Timer* timer = timers_.createTimer(this);
+  connect(timer, &Timer::timeout, this, [this, id] { wake(id); });
   // A host that goes away ends the wait at once, so no step waits for a screen that is gone.
   if (until)
-    connect(until, &QObject::destroyed, timer, [timer] {
+    connect(until, &QObject::destroyed, timer, [this, timer, id] {
       timer->stop();
-      Q_EMIT timer->timeout();
+      wake(id);
     });
   timer->startOnce(interval);
-  co_await qCoro(timer, &Timer::timeout);
+  co_await Wake{this, id};
   timer->deleteLater();
 }
 
 QCoro::Task<void> CoachRunner::waitThenQueue(QPointer<CoachHost> host, QString tourId, std::chrono::milliseconds delay) {
   co_await wait(delay, host);
-  if (!host) co_return;
+  if (closing_ || !host) co_return;
   if (store_.seen(tourId) || !host) co_return;
   queue_.append(new Job(host, tourId, this));
   pump();
@@ -170,7 +204,7 @@ QCoro::Task<void> CoachRunner::waitThenQueue(QPointer<CoachHost> host, QString t
 QCoro::Task<void> CoachRunner::pump() {
   if (busy_) co_return;
   busy_ = true;
-  while (!queue_.isEmpty()) {
+  while (!closing_ && !queue_.isEmpty()) {
     QPointer<Job> job = queue_.takeFirst();
     if (!job) continue;
     if (job->host) co_await run(job);
@@ -184,7 +218,7 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   QList<Coach*> targets = ready(job->tourId);
   for (int tries = 0; targets.isEmpty() && tries < kTargetTries; ++tries) {
     co_await wait(kTargetWait, job->host);
-    if (!job || !job->host) co_return;
+    if (closing_ || !job || !job->host) co_return;
     targets = ready(job->tourId);
   }
   if (targets.isEmpty() || !job->host) co_return;
@@ -202,7 +236,9 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   });
   overlay->show();
   overlay->raise();
-  if (!job->completed) co_await qCoro(job.data(), &Job::finished);
+  const quint64 id = ++lastWait_;
+  connect(job.data(), &Job::finished, this, [this, id] { wake(id); });
+  if (!job->completed) co_await Wake{this, id};
   active_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // panel, which shares the word.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 class QLabel;
@@ -132,12 +134,18 @@ class CoachRunner : public QObject {
   QCoro::Task<void> run(Job* job);
   QCoro::Task<void> wait(std::chrono::milliseconds interval, QObject* until = nullptr);
   void finish(Job* job);
+  struct Wake;
+  void wake(quint64 id);
 
   CoachStore& store_;
   TimerSource& timers_;
   QList<QPointer<Job>> queue_;
   bool busy_ = false;
+  bool closing_ = false;
   QPointer<Job> active_;
+  // The suspended waits, by id; each is resumed once.
+  QHash<quint64, std::coroutine_handle<>> waits_;
+  quint64 lastWait_ = 0;
 };
 
 // The dimming with the highlighted target and the card of the current step.

@@ -98,7 +98,8 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   for (int i = 0; i < blocks_.size(); ++i) {
     QWidget* holder = holderFor(blocks_[i]);
     holders_ << holder;
-    if (rules_.revealedBlocks < 0 || i < rules_.revealedBlocks) holder = new Reveal(holder, i, RevealStyle{10, Qt::Vertical});
+    // Painted, not through a graphics effect: a block may hold a map.
+    if (rules_.revealedBlocks < 0 || i < rules_.revealedBlocks) holder = new Reveal(holder, i, RevealStyle{10, Qt::Vertical, true});
     column_->addWidget(holder);
   }
   column_->addStretch(1);

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QTest>
 
 #include "app/core/motion/app_animated_background.h"
@@ -39,6 +40,40 @@ TEST_F(MotionPrimitivesTest, RevealWaitsAtMost320MsWhateverTheIndex) {
   first.show();
   advance(10);
   EXPECT_GT(first.value(), 0) << "the first item does not wait";
+}
+
+// A web view inside a graphics effect is composed wrongly, so a painted reveal must never put
+// one on its wrapper: it moves the child and fades the window colour off it instead.
+TEST_F(MotionPrimitivesTest, APaintedRevealMovesItsChildAndFadesTheWindowColourOffIt) {
+  auto* child = new QWidget;
+  QPalette red = child->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  child->setPalette(red);
+  child->setAutoFillBackground(true);
+  Reveal reveal(child, 0, RevealStyle{10, Qt::Vertical, true});
+  QPalette ground = reveal.palette();
+  ground.setColor(QPalette::Window, Qt::white);
+  reveal.setPalette(ground);
+  reveal.resize(100, 40);
+  reveal.show();
+  const auto at = [&reveal] { return reveal.grab().toImage().pixelColor(50, 30); };
+
+  advance(Reveal::kMoveMs / 3);
+  ASSERT_GT(reveal.value(), 0);
+  ASSERT_LT(reveal.value(), 1);
+  EXPECT_EQ(reveal.graphicsEffect(), nullptr);
+  EXPECT_GT(child->y(), 0) << "still on its way up";
+  EXPECT_LT(child->y(), 10);
+  const QColor mid = at();
+  EXPECT_EQ(mid.red(), 255);
+  EXPECT_GT(mid.green(), 0) << "the window colour lies over the child";
+  EXPECT_LT(mid.green(), 255);
+
+  advance(Reveal::kMoveMs);
+  EXPECT_EQ(reveal.value(), 1);
+  EXPECT_EQ(reveal.graphicsEffect(), nullptr);
+  EXPECT_EQ(child->geometry(), reveal.rect());
+  EXPECT_EQ(at(), QColor(Qt::red)) << "nothing left over the child at rest";
 }
 
 TEST_F(MotionPrimitivesTest, ErrorShakeMovesOnlyWhenTheTriggerChanges) {

@@ -138,6 +138,8 @@ TEST_F(PageFrameTest, OnlyTheFirstSixBlocksSlideIn) {
     for (QWidget* w = blocks[i]; w && w != page; w = w->parentWidget()) revealed |= qobject_cast<Reveal*>(w) != nullptr;
     EXPECT_EQ(revealed, i < 6) << i;
   }
+  // Painted, not through a graphics effect: a block may hold a map.
+  for (QWidget* w : page->findChildren<QWidget*>()) EXPECT_EQ(w->graphicsEffect(), nullptr) << w->metaObject()->className();
 }
 
 TEST_F(PageFrameTest, ClaimingPageReachesUnderTheBarFromTheNextFrame) {

@@ -97,7 +97,9 @@ class LoadingBox : public QWidget {
 }  // namespace
 
 BrivelMapView::BrivelMapView(BrivelMapViewParams params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not WA_OpaquePaintEvent, though it fills its rect: Qt leaves an opaque child out when an
+  // ancestor repaints, so after a fade or slide through a graphics effect (a dialog, a reveal)
+  // the map kept the faded, shifted picture of its buttons painted through the effect.
   cameraCenter_ = params_.center;
 
   loading_ = new LoadingBox(this);
