@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <functional>
+#include <memory>
+
 #include "app/core/finance/bank_card_service.h"
 #include "app/core/network/api_failure.h"
 #include "tests/core/finance/finance_backend_test.h"
