@@ -105,6 +105,8 @@ HttpResponse saveCard(RouteContext& ctx, bool isNew) {
   });
   if (twin) return refused(kDuplicate);
 
+  // One instant for both times, so a new card reads as never edited.
+  const QString now = nowText(ctx);
   QJsonObject row{{QStringLiteral("userId"), userIdOf(ctx)},
                   {QStringLiteral("cardNumber"), number},
                   {QStringLiteral("shebaNumber"), sheba},
@@ -112,9 +114,9 @@ HttpResponse saveCard(RouteContext& ctx, bool isNew) {
                   {QStringLiteral("cardHolderName"), body.value(QStringLiteral("cardHolderName")).toString().trimmed()},
                   {QStringLiteral("approved"), false},
                   {QStringLiteral("adminDetail"), QJsonValue::Null},
-                  {QStringLiteral("lastUpdateDate"), nowText(ctx)}};
+                  {QStringLiteral("lastUpdateDate"), now}};
   if (isNew) {
-    row.insert(QStringLiteral("createDate"), nowText(ctx));
+    row.insert(QStringLiteral("createDate"), now);
     return ok(QJsonObject{{QStringLiteral("id"), Store::idOf(ctx.store().insert(kCards, row))}}, kSaved);
   }
   ctx.store().update(kCards, id, row);

@@ -7,7 +7,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <cstdio>
+
 #include "app/core/finance/widgets/finance_bank_cards.h"
+#include "app/core/finance/widgets/finance_card_sheet.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_text_field.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/finance/widgets/finance_figure_sections.h"
 #include "app/core/finance/widgets/finance_ledger_section.h"
@@ -57,6 +67,42 @@ std::optional<QString> scrollToSection(const SceneContext& context, QWidget* (*s
   return std::nullopt;
 }
 
+void pressFinanceControl(QWidget* control) {
+  QWidget* target = control->findChild<Pressable*>();
+  if (!target) target = control;
+  const QPointF at = QRectF(target->rect()).center();
+  QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &down);
+  QApplication::sendEvent(target, &up);
+}
+
+// Opens the add sheet, types the card as a user would (Persian digits, groups, "IR"), saves, and
+// prints what reached the server for the save, so the picture comes with its request log.
+std::optional<QString> addCard(const SceneContext& context, const QString& number) {
+  FinancePage* page = readyFinancePage(context);
+  if (!page || !page->dashboard()) return QStringLiteral("open the seller's finance (--account seller --location /finance)");
+  context.backend.clearRequestLog();
+  pressFinanceControl(page->dashboard()->cards()->addButton());
+  FinanceCardSheet* sheet = nullptr;
+  spinUntil([&] { return (sheet = context.root->window()->findChild<FinanceCardSheet*>()) != nullptr; }, 3000);
+  if (!sheet) return QStringLiteral("the add sheet did not open");
+  for (const auto& [field, text] : {std::pair{sheet->cardField(), number}, std::pair{sheet->shebaField(), QStringLiteral("IR ۰۶ ۰۱۷۰ ۰۰۰۰ ۰۰۱۲ ۳۴۵۶ ۷۸۹۰ ۱۲")},
+                                    std::pair{sheet->holderField(), QStringLiteral("سارا رضایی")}}) {
+    field->lineEdit()->setFocus();
+    field->lineEdit()->insert(text);
+  }
+  pressFinanceControl(sheet->submitButton());
+  spinUntil([&] { return !page->isBusy() && !context.root->window()->findChild<FinanceCardSheet*>(); }, 6000);
+  for (const backend::LoggedRequest& entry : context.backend.requestLog())
+    std::printf("request: %s %s %s\n", entry.method.constData(), qPrintable(entry.path), entry.body.constData());
+  std::fflush(stdout);
+  QScrollArea* scroll = page->dashboard()->page()->scrollArea();
+  scroll->verticalScrollBar()->setValue(page->dashboard()->cards()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 12);
+  spinUntil([] { return false; }, 300);
+  return std::nullopt;
+}
+
 std::optional<QString> loadError(const SceneContext& context) {
   FinancePage* shown = readyFinancePage(context);
   if (!shown) return QStringLiteral("open the seller's finance (--account seller --location /finance)");
@@ -88,6 +134,10 @@ QList<SnapshotScene> financePageSnapshotScenes() {
       {QStringLiteral("finance-page-ledger"), [](const SceneContext& c) { return scrollToSection(c, [](FinanceDashboard* d) -> QWidget* { return d->ledger(); }); }, false},
       {QStringLiteral("finance-page-history"), [](const SceneContext& c) { return scrollToSection(c, [](FinanceDashboard* d) -> QWidget* { return d->history(); }); }, false},
       {QStringLiteral("finance-page-error"), loadError, false},
+      // Saved: the new card pending review; the log shows 16 Latin digits, "IR" and 24, the user and the bank.
+      {QStringLiteral("finance-page-add-card"), [](const SceneContext& c) { return addCard(c, QStringLiteral("۶۱۰۴ ۳۳۱۲ ۳۴۵۶ ۷۸۹۰")); }, false},
+      // A prefix no bank has: the error toast, and no save request in the log.
+      {QStringLiteral("finance-page-unknown-bank"), [](const SceneContext& c) { return addCard(c, QStringLiteral("۱۲۳۴ ۵۶۱۲ ۳۴۵۶ ۷۸۹۰")); }, false},
   };
 }
 

@@ -185,30 +185,37 @@ bool BankCardService::matches(const FinanceBankOption& option, const QString& ca
 
 // --- Requests --------------------------------------------------------------------------------
 
+namespace {
+
+// The records of a list reply that pass `keep`, in server order; a refusal fails.
+template <typename T>
+QList<T> bankCardRecords(const QJsonValue& body, T (*parse)(const QJsonObject&), bool (*keep)(const T&)) {
+  BankCardService::ensureSuccess(body);
+  QList<T> records;
+  for (const QJsonObject& row : BankCardService::listOf(body)) {
+    T record = parse(row);
+    if (keep(record)) records.append(std::move(record));
+  }
+  return records;
+}
+
+bool bankCardUsableOption(const FinanceBankOption& option) { return option.bankCardId >= 1 && !option.prefix.isEmpty(); }
+bool bankCardUsableCard(const FinanceBankCard& card) { return card.id > 0; }
+
+}  // namespace
+
 QCoro::Task<QList<FinanceBankOption>> BankCardService::banks() {
   HttpClient& client = client_;
   const QueryItems query = bankCardQuery(QStringLiteral("200"), false);
   const HttpResponse response = co_await client.get(kBanksPath, query);
-  ensureSuccess(response.data);
-  QList<FinanceBankOption> options;
-  for (const QJsonObject& row : listOf(response.data)) {
-    FinanceBankOption option = toOption(row);
-    if (option.bankCardId >= 1 && !option.prefix.isEmpty()) options.append(std::move(option));
-  }
-  co_return options;
+  co_return bankCardRecords<FinanceBankOption>(response.data, &toOption, &bankCardUsableOption);
 }
 
 QCoro::Task<QList<FinanceBankCard>> BankCardService::cards() {
   HttpClient& client = client_;
   const QueryItems query = bankCardQuery(QStringLiteral("100"), true);
   const HttpResponse response = co_await client.get(kCardsPath, query);
-  ensureSuccess(response.data);
-  QList<FinanceBankCard> cards;
-  for (const QJsonObject& row : listOf(response.data)) {
-    FinanceBankCard card = toCard(row);
-    if (card.id > 0) cards.append(std::move(card));
-  }
-  co_return cards;
+  co_return bankCardRecords<FinanceBankCard>(response.data, &toCard, &bankCardUsableCard);
 }
 
 QCoro::Task<FinanceBankCard> BankCardService::load(int id) {

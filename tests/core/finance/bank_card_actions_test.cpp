@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/widgets/app_toast.h"
 #include "tests/core/finance/finance_backend_test.h"

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+#include <memory>
+
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/state_error.h"
 #include "tests/core/finance/finance_backend_test.h"

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/core/finance/bank_card_actions.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/tour/coach.h"

@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <functional>
+#include <memory>
+
+#include "app/core/finance/bank_card_service.h"
 #include "app/core/network/api_failure.h"
 #include "tests/core/finance/finance_backend_test.h"
 
@@ -209,8 +213,8 @@ TEST(FinanceRepositoryRules, ListsAndRefusals) {
       {R"({"isSuccess": false, "messages": [{"item1": "", "item2": "دوم"}]})", QStringLiteral("دوم")},
       {R"({"isSuccess": false, "messages": [{"item1": "اول", "item2": "دوم"}]})", QStringLiteral("اول")},
       {R"({"isSuccess": false, "messages": ["متن"]})", QStringLiteral("متن")},
-      {R"({"isSuccess": false, "messages": [], "message": "پیام"})", FinanceRepository::kRefused},
-      {R"({"isSuccess": false})", FinanceRepository::kRefused},
+      {R"({"isSuccess": false, "messages": [], "message": "پیام"})", BankCardService::kRefused},
+      {R"({"isSuccess": false})", BankCardService::kRefused},
   };
   for (const auto& c : refusals) {
     std::optional<QString> got;

@@ -4,7 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QPair>
 #include <QStringList>
+
+#include <utility>
 
 #include "app/core/finance/bank_card_service.h"
 #include "app/core/utils/json_read.h"

@@ -149,30 +149,17 @@ void FinanceRepository::throwIfFailed(const QJsonObject& body) {
       message = first.isArray() ? QString::fromUtf8(QJsonDocument(first.toArray()).toJson(QJsonDocument::Compact)) : jsonText(first);
     }
   }
-  throw ApiException(message.trimmed().isEmpty() ? kRefused : message);
+  throw ApiException(message.trimmed().isEmpty() ? BankCardService::kRefused : message);
 }
 
 QList<QJsonObject> FinanceRepository::collectListMaps(const QJsonValue& body) {
-  const QJsonObject map = financeMapOf(body);
-  const QJsonValue data = map.value(QStringLiteral("data"));
-  QJsonValue found;
-  if (data.isArray()) {
-    found = data;
-  } else if (data.isObject()) {
+  const QJsonValue data = financeMapOf(body).value(QStringLiteral("data"));
+  if (data.isObject()) {
     const QJsonObject inner = data.toObject();
-    if (inner.contains(QStringLiteral("list")))
-      found = inner.value(QStringLiteral("list"));
-    else if (inner.contains(QStringLiteral("items")))
-      found = inner.value(QStringLiteral("items"));
-    else if (inner.contains(QStringLiteral("id")))
+    if (!inner.contains(QStringLiteral("list")) && !inner.contains(QStringLiteral("items")) && inner.contains(QStringLiteral("id")))
       return {inner};
-  } else {
-    found = map.contains(QStringLiteral("list")) ? map.value(QStringLiteral("list")) : map.value(QStringLiteral("items"));
   }
-  QList<QJsonObject> rows;
-  for (const QJsonValue& row : found.toArray())
-    if (row.isObject()) rows.append(row.toObject());
-  return rows;
+  return BankCardService::listOf(body);
 }
 
 bool FinanceRepository::hasSplit(const QJsonObject& row) {
@@ -257,7 +244,7 @@ QCoro::Task<FinanceStore> FinanceRepository::getFinanceStore() {
 QCoro::Task<QList<BankCard>> FinanceRepository::getBankCards() {
   HttpClient& transport = transport_;
   const QueryItems query = financeFirstPage(QStringLiteral("100"));
-  const HttpResponse response = co_await transport.get(kCardsPath, query);
+  const HttpResponse response = co_await transport.get(BankCardService::kCardsPath, query);
   throwIfFailed(financeMapOf(response.data));
   QList<BankCard> cards;
   for (const QJsonObject& row : collectListMaps(response.data)) cards.append(BankCard::fromJson(row));

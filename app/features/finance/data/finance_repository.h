@@ -35,8 +35,6 @@ class FinanceRepository {
  public:
   static inline const QString kSummaryPath = QStringLiteral("/api/Seller/FinanceStore");
   static inline const QString kSettlementPath = QStringLiteral("/api/Seller/Settlement");
-  static inline const QString kCardsPath = QStringLiteral("/api/EndUser/UserBankCard");
-  static inline const QString kRefused = QStringLiteral("عملیات ناموفق بود.");
 
   // `transport` must outlive the repository and every call it started.
   explicit FinanceRepository(HttpClient& transport);
@@ -61,7 +59,7 @@ class FinanceRepository {
   // The row carries "goodsPrice", "deliveryPrice" and "netCommissionAmount", none null.
   static bool hasSplit(const QJsonObject& row);
   // Fails with ApiException when "isSuccess" is exactly false: the first "messages" entry's
-  // "item1", else its "item2", else its own text, else kRefused.
+  // "item1", else its "item2", else its own text, else BankCardService::kRefused.
   static void throwIfFailed(const QJsonObject& body);
   // The objects of a list reply; a "data" object with an "id" but no list is a list of itself.
   static QList<QJsonObject> collectListMaps(const QJsonValue& body);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "app/core/design/app_radius.h"
