@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -31,18 +32,37 @@ class PageFactory {
   using Build = std::function<QWidget*(const NavigationState&, QWidget* parent)>;
 
   PageFactory() = default;
+  PageFactory(std::nullptr_t) {}
   template <typename F>
     requires(!std::same_as<std::remove_cvref_t<F>, PageFactory> && std::is_invocable_r_v<QWidget*, const F&, const NavigationState&, QWidget*>)
-  PageFactory(F build) : build_(std::move(build)) {}
+  PageFactory(F build) {
+    if (!isEmpty(build)) build_ = std::move(build);
+  }
   template <typename F>
     requires(!std::same_as<std::remove_cvref_t<F>, PageFactory> && !std::is_invocable_r_v<QWidget*, const F&, const NavigationState&, QWidget*> &&
              std::is_invocable_r_v<QWidget*, const F&, const NavigationState&>)
-  PageFactory(F build) : build_([build = std::move(build)](const NavigationState& state, QWidget*) -> QWidget* { return build(state); }) {}
+  PageFactory(F build) {
+    if (!isEmpty(build)) build_ = [build = std::move(build)](const NavigationState& state, QWidget*) -> QWidget* { return build(state); };
+  }
 
   explicit operator bool() const { return bool(build_); }
   QWidget* operator()(const NavigationState& state, QWidget* parent = nullptr) const { return build_(state, parent); }
 
  private:
+  // An empty std::function or a null function pointer makes a route without a page, as before.
+  template <typename F>
+  static bool isEmpty(const F&) {
+    return false;
+  }
+  template <typename R, typename... A>
+  static bool isEmpty(const std::function<R(A...)>& build) {
+    return !build;
+  }
+  template <typename R, typename... A>
+  static bool isEmpty(R (*build)(A...)) {
+    return build == nullptr;
+  }
+
   Build build_;
 };
 

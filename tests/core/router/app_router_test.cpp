@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 #include "app/core/motion/app_page_transition.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
@@ -368,6 +370,9 @@ TEST_F(AppRouterTest, BuildsEachPageInsideTheWidgetItIsShownIn) {
     return page;
   }));
   table.emplace_back(shellRoute(QStringLiteral("frame"), {}, {}, {}, {pageRoute(QStringLiteral("/frame"), inPlace(QStringLiteral("child")))}));
+  // Rows without a page, written either way, stay rows without a page.
+  table.emplace_back(RouteSpec{QStringLiteral("/null"), nullptr, {}, false});
+  table.emplace_back(pageRoute(QStringLiteral("/empty"), std::function<QWidget*(const NavigationState&)>()));
   signIn();
   start(std::move(table));
 
@@ -390,6 +395,15 @@ TEST_F(AppRouterTest, BuildsEachPageInsideTheWidgetItIsShownIn) {
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("navigation-only"));
   EXPECT_EQ(view_->currentPage()->parentWidget(), view_.get());
+
+  for (const char* location : {"/null", "/empty"}) {
+    const auto match = matchRoute(router_->table(), QLatin1String(location));
+    ASSERT_TRUE(match) << location;
+    EXPECT_FALSE(match->route->page) << location;
+    go(QLatin1String(location));
+    ASSERT_NE(view_->currentPage(), nullptr) << location;
+    EXPECT_EQ(view_->currentPage()->parentWidget(), view_.get()) << location;
+  }
 }
 
 TEST_F(AppRouterTest, ShellsWithAGuidedTourSitInsideTheirTourHost) {
