@@ -117,11 +117,15 @@ bool BrivelProviderApp::eventFilter(QObject* watched, QEvent* event) {
 // follow; the router is the process's, so the new page stack shows the same location. The gates
 // around the stack stay: an update card put away must not come back with the new colours.
 void BrivelProviderApp::buildPages() {
-  routerView_ = new RouterView(AppRouter::router());
   if (updateGate_) {
+    // Built inside the gate: the new stack's pages are built at once, and moved there afterwards
+    // they would all be styled a second time.
+    routerView_ = new RouterView(AppRouter::router(), updateGate_);
     updateGate_->setChild(routerView_);
     return;
   }
+  // The first stack is still empty here (the router shows no page before the session is read).
+  routerView_ = new RouterView(AppRouter::router());
   // The update gate lies around the page stack, so its card can cover every page; the live
   // notification toasts lie around both and show on any page.
   updateGate_ = new AppUpdateGate(routerView_, {});

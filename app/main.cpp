@@ -5,6 +5,7 @@
 #include "app/brivel_provider_app.h"
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
+#include "app/core/widgets/brivel_logo.h"
 #include "channel/host_api.h"
 #include "channel/startup_trace.h"
 
@@ -12,6 +13,7 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   if (api == nullptr || api->abiVersion != BRIVEL_HOST_API_VERSION || api->contentWidget == nullptr) return 1;
   auto* content = static_cast<QWidget*>(api->contentWidget);
   brivel::traceStartup("app-entry");
+  brivel::BrivelLogo::prepareOnDarkPicture();
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();

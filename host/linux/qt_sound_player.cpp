@@ -9,8 +9,6 @@
 
 namespace brivel {
 
-std::unique_ptr<NotificationSoundPlayer> makeNotificationSoundPlayer() { return std::make_unique<QtSoundPlayer>(); }
-
 QtSoundPlayer::QtSoundPlayer(OutputProbe hasAudioOutput, QObject* parent)
     : QObject(parent), hasAudioOutput_(std::move(hasAudioOutput)) {
   if (!hasAudioOutput_) hasAudioOutput_ = [] { return !QMediaDevices::audioOutputs().isEmpty(); };

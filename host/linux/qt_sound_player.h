@@ -1,4 +1,6 @@
-// The notification sound on Linux: Qt Multimedia, one player reused for every request.
+// The notification sound on Linux: Qt Multimedia, one player reused for every request. Built into
+// the module brivel_sound (module_sound_player.h), so the host loads Qt Multimedia, the sound
+// server's client and its codecs only when the first sound plays.
 #pragma once
 
 #include <QObject>

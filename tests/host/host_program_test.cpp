@@ -52,6 +52,8 @@ TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels)
   EXPECT_EQ(done.probe(QStringLiteral("arg")), (QStringList{QStringLiteral("--autostart"), QStringLiteral("دو کلمه")}));
   EXPECT_EQ(done.probe(QStringLiteral("webview-folder")),
             QStringList{folder.dataHome() + QStringLiteral("/Brivel Provider/WebView2")});
+  // Qt Multimedia and the sound server's libraries wait for the first notification sound.
+  EXPECT_EQ(done.probe(QStringLiteral("multimedia-loaded")), QStringList{QStringLiteral("no")});
 
   // No notif.mp3 in this folder's asset folder.
   EXPECT_EQ(done.probe(QStringLiteral("notification")),

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
 #include <vector>
 
 #include "channel/messenger.h"
+#include "host/linux/module_sound_player.h"
 #include "host/linux/qt_sound_player.h"
 #include "host/notification_audio_channel.h"
 
@@ -107,6 +109,27 @@ TEST(NotificationAudio, MissingFileOrMissingSoundDeviceAnswersSoundUnavailable) 
   for (const auto& c : cases) {
     QtSoundPlayer player([&] { return c.hasDevice; });
     EXPECT_EQ(call(player, "playNotifSound", {}, c.path.toStdString()), kUnavailable) << c.name;
+  }
+}
+
+// The host loads the sound module (Qt Multimedia) with the first sound, not at its start; a
+// module that cannot be loaded makes every sound unavailable and nothing else.
+TEST(NotificationAudio, ModulePlayerLoadsItsModuleWithTheFirstSoundOnly) {
+  QTemporaryDir dir;
+  const QString missingSound = dir.filePath(QStringLiteral("notif.mp3"));
+  // The module file, and whether it loads.
+  const std::pair<QString, bool> modules[] = {{dir.filePath(QStringLiteral("brivel_sound")), false},
+                                              {QStringLiteral(BRIVEL_SOUND_MODULE), true}};
+  for (const auto& [module, loads] : modules) {
+    SCOPED_TRACE(module.toStdString());
+    ModuleSoundPlayer player(module);
+    player.stopAndClose();
+    EXPECT_FALSE(player.isLoaded());
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(call(player, "playNotifSound", {}, missingSound.toStdString()), kUnavailable) << "round " << round;
+      EXPECT_EQ(player.isLoaded(), loads) << "round " << round;
+    }
+    player.stopAndClose();
   }
 }
 

@@ -7,6 +7,7 @@
 //             the answers and closes the window
 #include <QColor>
 #include <QCoroTask>
+#include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,13 @@ namespace {
 void say(const char* key, const QString& value) {
   std::printf("probe: %s=%s\n", key, value.toUtf8().constData());
   std::fflush(stdout);
+}
+
+// Whether the process has mapped a library whose file name holds `name`.
+QString mapped(const char* name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+  return maps.readAll().contains(name) ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 QString describe(const brivel::MethodResult& result) {
@@ -116,6 +124,7 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   say("title", window->windowTitle());
   say("size", QStringLiteral("%1x%2").arg(window->width()).arg(window->height()));
   say("webview-folder", qEnvironmentVariable("WEBVIEW2_USER_DATA_FOLDER"));
+  say("multimedia-loaded", mapped("libQt6Multimedia"));
   for (int i = 0; i < api->argc; ++i) say("arg", QString::fromUtf8(api->argv[i]));
   api->showWindow(api->hostContext);
   say("shown", window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));

@@ -91,8 +91,8 @@ void PlaceholderPage::back() {
 
 PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments,
                             bool standalone) {
-  return [pageName, arguments, standalone](const NavigationState& state) -> QWidget* {
-    return new PlaceholderPage(pageName, arguments ? arguments(state) : PageArguments{}, standalone);
+  return [pageName, arguments, standalone](const NavigationState& state, QWidget* parent) -> QWidget* {
+    return new PlaceholderPage(pageName, arguments ? arguments(state) : PageArguments{}, standalone, parent);
   };
 }
 

@@ -4,7 +4,8 @@
 
 namespace brivel {
 
-RouteShell::RouteShell(const ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+RouteShell::RouteShell(const ShellContext& context, QWidget* parent)
+    : QWidget(parent ? parent : context.parent), context_(context) {}
 
 int RouteShell::currentBranch() const { return context_.router->activeBranch(context_.entryId); }
 

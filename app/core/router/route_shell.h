@@ -18,6 +18,9 @@ struct ShellContext {
   // Shows the child pages (for a stateful shell, every branch side by side with only the active
   // one visible). The shell puts it into its layout once and leaves its content to the router.
   QWidget* navigator = nullptr;
+  // Where the shell is shown: a shell built there is not styled a second time when it is placed.
+  // RouteShell takes it as its parent when none is given.
+  QWidget* parent = nullptr;
 };
 
 class RouteShell : public QWidget {

@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QString>
 
+#include <concepts>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,7 +23,49 @@ namespace brivel {
 class RouteShell;
 struct ShellContext;
 
-using PageFactory = std::function<QWidget*(const NavigationState&)>;
+// Builds a route's page. The router hands it the widget the page is shown in, so the page is
+// built there: a widget tree moved under a new parent once built is styled again, widget by
+// widget. A callable that takes only the navigation is accepted too (its page is moved into place
+// after it was built).
+class PageFactory {
+ public:
+  using Build = std::function<QWidget*(const NavigationState&, QWidget* parent)>;
+
+  PageFactory() = default;
+  PageFactory(std::nullptr_t) {}
+  template <typename F>
+    requires(!std::same_as<std::remove_cvref_t<F>, PageFactory> && std::is_invocable_r_v<QWidget*, const F&, const NavigationState&, QWidget*>)
+  PageFactory(F build) {
+    if (!isEmpty(build)) build_ = std::move(build);
+  }
+  template <typename F>
+    requires(!std::same_as<std::remove_cvref_t<F>, PageFactory> && !std::is_invocable_r_v<QWidget*, const F&, const NavigationState&, QWidget*> &&
+             std::is_invocable_r_v<QWidget*, const F&, const NavigationState&>)
+  PageFactory(F build) {
+    if (!isEmpty(build)) build_ = [build = std::move(build)](const NavigationState& state, QWidget*) -> QWidget* { return build(state); };
+  }
+
+  explicit operator bool() const { return bool(build_); }
+  QWidget* operator()(const NavigationState& state, QWidget* parent = nullptr) const { return build_(state, parent); }
+
+ private:
+  // An empty std::function or a null function pointer makes a route without a page, as before.
+  template <typename F>
+  static bool isEmpty(const F&) {
+    return false;
+  }
+  template <typename R, typename... A>
+  static bool isEmpty(const std::function<R(A...)>& build) {
+    return !build;
+  }
+  template <typename R, typename... A>
+  static bool isEmpty(R (*build)(A...)) {
+    return build == nullptr;
+  }
+
+  Build build_;
+};
+
 // A new location, or none to stay.
 using RouteRedirect = std::function<std::optional<QString>(const NavigationState&)>;
 using ShellFactory = std::function<RouteShell*(const ShellContext&)>;

@@ -66,7 +66,7 @@ void RouterView::render() {
       if (!view.shell) createShell(entry, view);
       syncShell(entry, view);
     } else if (!roots_.contains(entry.id)) {
-      QWidget* page = buildPage(entry.page);
+      QWidget* page = buildPage(entry.page, this);
       addWidget(page);
       roots_.insert(entry.id, page);
     }
@@ -91,13 +91,13 @@ void RouterView::render() {
   shown_ = true;
 }
 
-QWidget* RouterView::buildPage(const RoutePage& page) {
+QWidget* RouterView::buildPage(const RoutePage& page, QWidget* parent) {
   QWidget* widget = nullptr;
   if (page.error != RouterError::None)
-    widget = new RouterErrorPage(page.error, page.state.location(), &router_);
+    widget = new RouterErrorPage(page.error, page.state.location(), &router_, parent);
   else if (page.route && page.route->page)
-    widget = page.route->page(page.state);
-  if (!widget) widget = new QWidget();
+    widget = page.route->page(page.state, parent);
+  if (!widget) widget = new QWidget(parent);
   built_.insert(widget);
   return widget;
 }
@@ -110,7 +110,9 @@ void RouterView::createShell(const RouterEntry& entry, ShellView& view) {
     view.branches->addWidget(stack);
     view.stacks.push_back(stack);
   }
-  const ShellContext context{&router_, entry.id, entry.shell, view.branches};
+  // A shell around a guided tour goes into its tour host, built after it.
+  QWidget* const shellParent = entry.shell->tourId.isEmpty() ? this : nullptr;
+  const ShellContext context{&router_, entry.id, entry.shell, view.branches, shellParent};
   view.shell = entry.shell->view ? entry.shell->view(context) : nullptr;
   if (!view.shell) view.shell = new BareShell(context);
   // A shell that did not lay out its navigator still owns it.
@@ -130,10 +132,11 @@ void RouterView::syncShell(const RouterEntry& entry, ShellView& view) {
     for (const RoutePage& page : entry.branches[b]) {
       alive.insert(page.id);
       if (view.pages.contains(page.id)) continue;
-      QWidget* widget = buildPage(page);
       // A boundary row keeps its page out of the shell's floating chrome (no insets, no claim).
       // Top-level routes have no chrome around them.
-      view.stacks[b]->addWidget(page.route && page.route->chromeBoundary ? new ChromeBoundary(widget) : widget);
+      const bool boundary = page.route && page.route->chromeBoundary;
+      QWidget* widget = buildPage(page, boundary ? nullptr : view.stacks[b]);
+      view.stacks[b]->addWidget(boundary ? new ChromeBoundary(widget) : widget);
       view.pages.insert(page.id, widget);
     }
     if (!entry.branches[b].empty()) view.stacks[b]->setCurrentWidget(shownFor(view.pages.value(entry.branches[b].back().id)));

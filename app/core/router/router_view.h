@@ -41,7 +41,8 @@ class RouterView : public QStackedWidget {
   };
 
   void render();
-  QWidget* buildPage(const RoutePage& page);
+  // The route's page, built inside `parent` (where it is shown).
+  QWidget* buildPage(const RoutePage& page, QWidget* parent);
   void createShell(const RouterEntry& entry, ShellView& view);
   void syncShell(const RouterEntry& entry, ShellView& view);
 

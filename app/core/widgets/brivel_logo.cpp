@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <future>
 
 #include "app/core/theme/theme_controller.h"
 
@@ -18,15 +19,28 @@ QString BrivelLogo::picturePath() const {
   return QString::fromLatin1(onDark_ || !ThemeController::isLight() ? kOnDarkPicture : kOnLightPicture);
 }
 
-// Each picture is decoded the first time it is shown: a dark window never needs the other one.
-const QImage& BrivelLogo::picture() const {
-  if (picturePath() == QLatin1String(kOnDarkPicture)) {
-    static const QImage onDark(QString::fromLatin1(kOnDarkPicture));
-    return onDark;
+namespace {
+
+// Each picture is decoded once, on a thread of its own, the first time it is asked for: a dark
+// window never needs the other one, and the start asks for the dark one early, so its decode
+// runs beside the rest of the start instead of in the first page's layout.
+const std::shared_future<QImage>& decodedLogo(bool onDark) {
+  const auto decode = [](const char* path) {
+    return std::async(std::launch::async, [path] { return QImage(QString::fromLatin1(path)); }).share();
+  };
+  if (onDark) {
+    static const std::shared_future<QImage> dark = decode(BrivelLogo::kOnDarkPicture);
+    return dark;
   }
-  static const QImage onLight(QString::fromLatin1(kOnLightPicture));
-  return onLight;
+  static const std::shared_future<QImage> light = decode(BrivelLogo::kOnLightPicture);
+  return light;
 }
+
+}  // namespace
+
+void BrivelLogo::prepareOnDarkPicture() { decodedLogo(true); }
+
+const QImage& BrivelLogo::picture() const { return decodedLogo(picturePath() == QLatin1String(kOnDarkPicture)).get(); }
 
 QSize BrivelLogo::sizeHint() const {
   const QImage& image = picture();

@@ -16,6 +16,10 @@ class BrivelLogo : public QWidget {
 
   explicit BrivelLogo(qreal size = 48, bool onDark = false, QWidget* parent = nullptr);
 
+  // Starts decoding the picture for dark backgrounds (the first page's, in the default
+  // appearance) on another thread, so it is ready when a logo first needs it.
+  static void prepareOnDarkPicture();
+
   // The picture the logo shows now.
   QString picturePath() const;
   QSize sizeHint() const override;

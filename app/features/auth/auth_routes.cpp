@@ -8,8 +8,10 @@
 namespace brivel {
 
 RouteTable authRoutes() {
-  return {pageRoute(QStringLiteral("/login"), [](const NavigationState&) -> QWidget* { return new LoginPage; }),
-          pageRoute(QStringLiteral("/profiles"), [](const NavigationState&) -> QWidget* { return new RoleSelectionPage; })};
+  return {pageRoute(QStringLiteral("/login"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new LoginPage({}, parent); }),
+          pageRoute(QStringLiteral("/profiles"), [](const NavigationState&, QWidget* parent) -> QWidget* {
+            return new RoleSelectionPage(RoleSelectionDeps::processDefaults(), parent);
+          })};
 }
 
 RouteTable applicationRequestRoutes() {

@@ -4,9 +4,13 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 #include "app/core/motion/app_page_transition.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
+#include "app/core/router/route_rows.h"
+#include "app/core/router/route_shell.h"
 #include "app/core/tour/coach.h"
 #include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
@@ -343,6 +347,63 @@ TEST_F(AppRouterTest, ShellStaysOnScreenWhileItsChildPageChanges) {
   flushDeletes();
   EXPECT_FALSE(shell) << "another shell replaces this one";
   EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("CoachShell"));
+}
+
+// A page built without its parent and moved under the page stack afterwards is styled a second
+// time, so the router builds each page, and each shell, inside the widget it is shown in. A factory
+// that takes only the navigation still shows its page.
+TEST_F(AppRouterTest, BuildsEachPageInsideTheWidgetItIsShownIn) {
+  QHash<QString, QPointer<QWidget>> handed;  // page name -> the parent its factory was given
+  const auto inPlace = [&handed](const QString& name) -> PageFactory {
+    return [&handed, name](const NavigationState&, QWidget* parent) -> QWidget* {
+      handed.insert(name, parent);
+      auto* page = new QWidget(parent);
+      page->setObjectName(name);
+      return page;
+    };
+  };
+  RouteTable table;
+  table.emplace_back(pageRoute(QStringLiteral("/top"), inPlace(QStringLiteral("top"))));
+  table.emplace_back(pageRoute(QStringLiteral("/navigation-only"), [](const NavigationState&) -> QWidget* {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("navigation-only"));
+    return page;
+  }));
+  table.emplace_back(shellRoute(QStringLiteral("frame"), {}, {}, {}, {pageRoute(QStringLiteral("/frame"), inPlace(QStringLiteral("child")))}));
+  // Rows without a page, written either way, stay rows without a page.
+  table.emplace_back(RouteSpec{QStringLiteral("/null"), nullptr, {}, false});
+  table.emplace_back(pageRoute(QStringLiteral("/empty"), std::function<QWidget*(const NavigationState&)>()));
+  signIn();
+  start(std::move(table));
+
+  const std::pair<const char*, const char*> cases[] = {{"/top", "top"}, {"/frame", "child"}};
+  for (const auto& [location, name] : cases) {
+    SCOPED_TRACE(location);
+    go(QLatin1String(location));
+    QWidget* page = view_->currentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->objectName(), QLatin1String(name));
+    ASSERT_NE(handed.value(QLatin1String(name)), nullptr);
+    EXPECT_EQ(page->parentWidget(), handed.value(QLatin1String(name))) << "the page was moved after it was built";
+  }
+  EXPECT_EQ(handed.value(QStringLiteral("top")), view_.get());
+  ASSERT_NE(view_->currentShell(), nullptr);
+  EXPECT_EQ(view_->currentShell()->parentWidget(), view_.get());
+  EXPECT_TRUE(view_->currentShell()->isAncestorOf(handed.value(QStringLiteral("child"))));
+
+  go(QStringLiteral("/navigation-only"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("navigation-only"));
+  EXPECT_EQ(view_->currentPage()->parentWidget(), view_.get());
+
+  for (const char* location : {"/null", "/empty"}) {
+    const auto match = matchRoute(router_->table(), QLatin1String(location));
+    ASSERT_TRUE(match) << location;
+    EXPECT_FALSE(match->route->page) << location;
+    go(QLatin1String(location));
+    ASSERT_NE(view_->currentPage(), nullptr) << location;
+    EXPECT_EQ(view_->currentPage()->parentWidget(), view_.get()) << location;
+  }
 }
 
 TEST_F(AppRouterTest, ShellsWithAGuidedTourSitInsideTheirTourHost) {
