@@ -20,8 +20,15 @@ std::optional<QString> shellSchoolSelected(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The guided tour of a narrow shell opens over its first page: put it away.
+void shellSkipTour(const SceneContext& context) {
+  spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 3000);
+  if (auto* skip = context.root->findChild<AppButton*>(QStringLiteral("coachSkip"))) skip->pressed();
+}
+
 std::optional<QString> shellPendingBadge(const SceneContext& context) {
   if (!context.root->findChild<ProviderShell*>()) return QStringLiteral("open a centre location (--location /companion)");
+  shellSkipTour(context);
   CompanionPendingReservesViewModel::instance().setCount(3);
   return std::nullopt;
 }
@@ -30,8 +37,7 @@ std::optional<QString> shellPendingBadge(const SceneContext& context) {
 // first (it opens on the home page).
 std::optional<QString> shellMorePage(const SceneContext& context) {
   if (!context.root->findChild<ProviderShell*>()) return QStringLiteral("open a centre location (--location /companion)");
-  spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 3000);
-  if (auto* skip = context.root->findChild<AppButton*>(QStringLiteral("coachSkip"))) skip->pressed();
+  shellSkipTour(context);
   AppRouter::router().go(QStringLiteral("/companion/more"));
   return std::nullopt;
 }
