@@ -1,11 +1,14 @@
 // A location change inside the centre's shell, offscreen: the router replaces the page while the
 // sidebar and top bar (1280×720) or the floating bar and bottom bar (400×800) stay, then the
 // window paints. Prints the median, 90th percentile and worst of the change-to-painted time over
-// the centre's entries, round and round, with the stand-in back end answering the shell's reads.
+// the centre's entries, round and round, with the stand-in back end answering the shell's reads;
+// also the main thread's processor time of each change.
 //
-//   bench_provider_shell [--rounds N] [--size WxH]
+//   bench_provider_shell [--rounds N] [--size WxH] [--full]
 #include <QApplication>
 #include <QElapsedTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +35,13 @@ namespace {
 
 using namespace brivel;
 
+// The main thread's processor time, in ms: on a loaded machine the wall time mostly waits.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
@@ -44,6 +54,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
   int rounds = 20;
+  bool fullRepaint = false;
+  for (int i = 1; i < argc; ++i)
+    if (qstrcmp(argv[i], "--full") == 0) fullRepaint = true;
   QSize size(1280, 720);
   for (int i = 1; i + 1 < argc; ++i) {
     if (qstrcmp(argv[i], "--rounds") == 0) rounds = std::max(1, atoi(argv[++i]));
@@ -83,18 +96,26 @@ int main(int argc, char** argv) {
   test::waitUntil([] { return false; }, std::chrono::milliseconds(500));
 
   std::vector<double> ms;
+  std::vector<double> cpu;
   const QList<CompanionNavItem> items = companionNavItems();
   for (int r = 0; r < rounds; ++r) {
     for (const CompanionNavItem& item : items) {
       QElapsedTimer timer;
       timer.start();
+      const double cpuStart = threadCpuMs();
       router.go(item.route);
       while (router.isNavigating()) QApplication::processEvents();
-      view.repaint();
+      // What the change left dirty is painted, as the window would on its next frame; --full
+      // repaints the whole window instead.
+      if (fullRepaint) view.repaint();
+      else QApplication::processEvents();
       ms.push_back(timer.nsecsElapsed() / 1e6);
+      cpu.push_back(threadCpuMs() - cpuStart);
     }
   }
-  std::printf("location change inside the shell at %dx%d, %zu changes: median %.2f ms, p90 %.2f ms, worst %.2f ms\n", size.width(),
-              size.height(), ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()));
+  std::printf("location change inside the shell at %dx%d, %zu changes: wall median %.2f ms, p90 %.2f ms, worst %.2f ms; "
+              "main-thread CPU median %.2f ms, p90 %.2f ms, worst %.2f ms\n",
+              size.width(), size.height(), ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()),
+              percentile(cpu, 0.5), percentile(cpu, 0.9), *std::max_element(cpu.begin(), cpu.end()));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "app/core/widgets/app_menu_group.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/floating_chrome.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/theme_mode_tile.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/core/utils/state_error.h"
@@ -302,6 +303,37 @@ TEST_F(CompanionShellBackendTest, AFailedIdentityKeepsWhatWasShown) {
   EXPECT_EQ(model.identity().name, QStringLiteral("مرکز خدمات پت رضا"));
 }
 
+TEST_F(CompanionShellBackendTest, TopBarShowsTheUserOrKeepsItsDefault) {
+  struct Case {
+    const char* name;
+    QJsonObject patch;
+    bool fail;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"names of the user", {}, false, "رضا حسینی"},
+      {"no names at all", {{"firstName", QJsonValue::Null}, {"lastName", QJsonValue::Null}}, false, "کاربر بریول"},
+      {"a failed read", {}, true, "کاربر بریول"},
+  };
+  for (const Case& c : cases) {
+    backend().reset();
+    signInAs(QStringLiteral("companion"));
+    if (!c.patch.isEmpty()) backend().store().update(QStringLiteral("accounts"), 1005, c.patch);
+    if (c.fail) {
+      backend::FaultRule fail;
+      fail.path = QStringLiteral("/api/EndUser/CurrentUser");
+      fail.status = 503;
+      fail.body = QByteArray("{}");
+      backend().addFault(fail);
+    }
+    CompanionTopBar bar(QStringLiteral("داشبورد"), {}, &http());
+    QSignalSpy loaded(&bar, &CompanionTopBar::userLoaded);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; })) << c.name;
+    EXPECT_EQ(bar.displayName(), QString::fromUtf8(c.shown)) << c.name;
+    EXPECT_TRUE(bar.pictureUrl().isEmpty()) << c.name << ": a user without a picture keeps the icon";
+  }
+}
+
 // --- The shell in a router ----------------------------------------------------------------------
 
 class CompanionShellRouterTest : public CompanionShellBackendTest {
@@ -521,6 +553,7 @@ TEST_F(CompanionShellRouterTest, IdentityUserAndPendingCountFollowTheShell) {
   EXPECT_TRUE(pending.isRunning());
   EXPECT_TRUE(waitUntil([&] { return shell()->sidebar()->findChild<AppText*>(QStringLiteral("sidebarName"))->text() == QStringLiteral("مرکز خدمات پت رضا"); }));
   EXPECT_TRUE(waitUntil([&] { return shell()->topBar()->displayName() == QStringLiteral("رضا حسینی"); }));
+  EXPECT_EQ(shell()->sidebar()->findChild<StatusBadge*>(QStringLiteral("sidebarApproval"))->label(), QStringLiteral("تأیید شده"));
   EXPECT_TRUE(waitUntil([&] { return capabilities_.loaded() && capabilities_.isTrainer(); }));
   go(QStringLiteral("/pansion"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -34,10 +35,6 @@ QList<CompanionNavItem> itemsOf(const NavItems& items) { return items ? items() 
 ProviderShell::ProviderShell(const ShellContext& context, ProviderShellDescriptor descriptor, QWidget* parent)
     : RouteShell(context, parent), descriptor_(std::move(descriptor)), navigator_(context.navigator) {
   setObjectName(QStringLiteral("providerShell"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(AppColors::background));
-  setPalette(palette);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -220,6 +217,13 @@ void ProviderShell::placeBottomNav() {
   bottomNav_->setGeometry(0, narrow_->height() - height, narrow_->width(), height);
   bottomNav_->raise();
   floating_->setBottomInset(height);
+}
+
+void ProviderShell::paintEvent(QPaintEvent*) {
+  // Painted, not filled from the palette: an opaque child covering the whole window keeps the
+  // window's own first frame from being painted.
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(AppColors::background));
 }
 
 bool ProviderShell::eventFilter(QObject* watched, QEvent* event) {

@@ -143,9 +143,9 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The entries stand on the panel's own surface.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* body = new QWidget(scroll);
-  body->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
   list_ = new QVBoxLayout(body);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(AppSpacing::xs);
