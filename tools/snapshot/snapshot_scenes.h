@@ -42,6 +42,8 @@ QList<SnapshotScene> hubSnapshotScenes();
 QList<SnapshotScene> mapSnapshotScenes();
 // The provider shells' scenes (snapshot_scenes_shell.cpp).
 QList<SnapshotScene> shellSnapshotScenes();
+// The seller's finance page (snapshot_scenes_finance_page.cpp).
+QList<SnapshotScene> financePageSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -288,7 +288,7 @@ TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
   for (QWidget* w : QList<QWidget*>{header, detail, tile, picker, section}) layout->addWidget(w);
   show(column, QSize(460, 900));
   QApplication::setActiveWindow(&window_);
-  settle();
+  settleDetails();
   const QList<Pressable*> surfaces{detail->closeButton(), header->refreshButton(), tile->findChild<Pressable*>(), picker->pressable(),
                                    section->findChild<Pressable*>()};
   int expected = 0;
@@ -299,7 +299,7 @@ TEST_F(SettingsTest, PressSurfacesWorkFromTheKeyboardAndShowTheFocusRing) {
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->focusPolicy(), Qt::StrongFocus);
     surface->setFocus(Qt::TabFocusReason);
-    settle();
+    settleDetails();
     auto* ring = surface->parentWidget()->findChild<FocusRing*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
     bool showing = false;
     for (auto* r : surface->parentWidget()->findChildren<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) showing = showing || r->isShowing();

@@ -139,17 +139,17 @@ TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
 // A lazy grid kept the count it was built with; a reload that found more or fewer could not show it.
 TEST_F(LongListTest, ALazyGridTakesANewCount) {
   auto* grid = show(new AppCardGrid(1, [](QWidget* r, int i) { return buildCard(r, i); }), QSize(800, 600));
-  settle();
+  settleLists();
   EXPECT_FALSE(grid->isWide());
   grid->setCount(5);
-  settle();
+  settleLists();
   EXPECT_EQ(grid->count(), 5);
   EXPECT_TRUE(grid->isWide());
   ASSERT_NE(grid->cardView(4), nullptr);
   EXPECT_EQ(static_cast<ItemCard*>(grid->cardView(4))->index, 4);
   EXPECT_EQ(grid->heightForWidth(800), cardHeight(0) + cardHeight(2) + cardHeight(4) + 24);
   grid->setCount(0);
-  settle();
+  settleLists();
   EXPECT_EQ(grid->cardView(0), nullptr);
   EXPECT_EQ(grid->heightForWidth(800), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <exception>
 #include <utility>
@@ -24,7 +25,6 @@ const QString kFinanceGrossLabel = QStringLiteral("کمیسیون ناخالص")
 
 QJsonObject financeMapOf(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
 
-double financeNum(const QJsonObject& row, const char* key) { return jsonNumber(row.value(QLatin1String(key))).value_or(0); }
 
 // A server total, or the computed value standing in when it is absent or unreadable.
 double financeTotal(const QJsonObject& summary, const char* key, double standIn) {
@@ -62,11 +62,65 @@ QCoro::Task<QList<FinanceSettlement>> financeSettlements(HttpClient& transport) 
   co_return settlements;
 }
 
-QList<QJsonObject> financeKeptRows(const QJsonObject& summary) {
-  QList<QJsonObject> rows;
-  for (const QJsonValue& row : summary.value(QStringLiteral("financeProductOrders")).toArray())
-    if (row.isObject() && financeOrderKept(row.toObject())) rows.append(row.toObject());
-  return rows;
+// One order row with its amounts read once: a summary of thousands of rows is read key by key,
+// and each look-up in a JSON object costs a search.
+struct FinanceOrderRow {
+  QJsonObject row;
+  double storeShare = 0, siteShare = 0, goods = 0, delivery = 0, net = 0, payment = 0, gross = 0, funded = 0;
+  bool split = false;
+
+  static FinanceOrderRow read(QJsonObject row) {
+    FinanceOrderRow r;
+    const auto number = [&row](const char* key, bool* present = nullptr) {
+      const QJsonValue v = row.value(QLatin1String(key));
+      if (present) *present = !v.isUndefined() && !v.isNull();
+      return jsonNumber(v).value_or(0);
+    };
+    bool hasGoods = false, hasDelivery = false, hasNet = false;
+    r.storeShare = number("storeShare");
+    r.siteShare = number("siteShare");
+    r.goods = number("goodsPrice", &hasGoods);
+    r.delivery = number("deliveryPrice", &hasDelivery);
+    r.net = number("netCommissionAmount", &hasNet);
+    r.payment = number("paymentPrice");
+    r.gross = number("commissionAmount");
+    r.funded = number("brivelFundedAmount");
+    r.split = hasGoods && hasDelivery && hasNet;
+    r.row = std::move(row);
+    return r;
+  }
+  bool kept() const { return storeShare > 0 || siteShare > 0; }
+};
+
+FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
+  const QJsonObject& row = order.row;
+  FinanceTransaction tx;
+  tx.code = jsonText(row, {"orderCode"});
+  tx.customerName = jsonText(row, {"buyerFullName"}, QStringLiteral("مشتری بریول"));
+  tx.description = QStringLiteral("سفارش فروشگاه");
+  const QDateTime at = jsonDate(QJsonValue(jsonText(row, {"date", "createDate", "orderDate", "paymentDate", "createdAt"})));
+  // The system zone held once: QDateTime::toLocalTime asks the C library for the zone again on
+  // every call, which dominated a ledger of thousands of rows.
+  static const QTimeZone local = QTimeZone::systemTimeZone();
+  if (at.isValid()) tx.date = at.toTimeZone(local);
+  tx.totalAmount = order.split ? order.goods : order.payment;
+  tx.siteShare = order.split ? order.net : order.siteShare;
+  tx.providerShare = order.storeShare;
+  const QString label = jsonText(row, {"statusLabel"});
+  const QString receipt = FinanceRepository::receiptLabel(row);
+  tx.statusLabel = label.isEmpty() || receipt.isEmpty() ? label + receipt : label + QStringLiteral(" · ") + receipt;
+  tx.settled = row.value(QLatin1String("permitted")) == QJsonValue(true);
+  tx.kindLabel = QStringLiteral("کالا");
+  if (order.split) {
+    tx.lines.reserve(5);
+    tx.lines.append({QStringLiteral("پرداخت مشتری"), order.payment});
+    tx.lines.append({kFinanceGrossLabel, order.gross});
+    if (order.funded > 0) tx.lines.append({kFinanceFundedLabel, order.funded});
+    tx.lines.append({kFinanceDeliveryLabel, order.delivery});
+    tx.lines.append({QStringLiteral("سهم نهایی بریول"), order.siteShare});
+  }
+  if (row.value(QLatin1String("accountingReviewRequired")) == QJsonValue(true)) tx.warning = kFinanceReviewWarning;
+  return tx;
 }
 
 }  // namespace
@@ -140,57 +194,35 @@ QString FinanceRepository::receiptLabel(const QJsonObject& row) {
 }
 
 FinanceTransaction FinanceRepository::toTransaction(const QJsonObject& row) {
-  const bool split = hasSplit(row);
-  FinanceTransaction tx;
-  tx.code = jsonText(row, {"orderCode"});
-  tx.customerName = jsonText(row, {"buyerFullName"}, QStringLiteral("مشتری بریول"));
-  tx.description = QStringLiteral("سفارش فروشگاه");
-  const QDateTime at = jsonDate(QJsonValue(jsonText(row, {"date", "createDate", "orderDate", "paymentDate", "createdAt"})));
-  if (at.isValid()) tx.date = at.toLocalTime();
-  tx.totalAmount = financeNum(row, split ? "goodsPrice" : "paymentPrice");
-  tx.siteShare = financeNum(row, split ? "netCommissionAmount" : "siteShare");
-  tx.providerShare = financeNum(row, "storeShare");
-  QStringList status;
-  for (const QString& part : {jsonText(row, {"statusLabel"}), receiptLabel(row)})
-    if (!part.isEmpty()) status << part;
-  tx.statusLabel = status.join(QStringLiteral(" · "));
-  tx.settled = row.value(QStringLiteral("permitted")) == QJsonValue(true);
-  tx.kindLabel = QStringLiteral("کالا");
-  if (split) {
-    tx.lines.append({QStringLiteral("پرداخت مشتری"), financeNum(row, "paymentPrice")});
-    tx.lines.append({kFinanceGrossLabel, financeNum(row, "commissionAmount")});
-    if (const double funded = financeNum(row, "brivelFundedAmount"); funded > 0) tx.lines.append({kFinanceFundedLabel, funded});
-    tx.lines.append({kFinanceDeliveryLabel, financeNum(row, "deliveryPrice")});
-    tx.lines.append({QStringLiteral("سهم نهایی بریول"), financeNum(row, "siteShare")});
-  }
-  if (row.value(QStringLiteral("accountingReviewRequired")) == QJsonValue(true)) tx.warning = kFinanceReviewWarning;
-  return tx;
+  return financeTransactionOf(FinanceOrderRow::read(row));
 }
 
 FinanceLoad FinanceRepository::assemble(const FinanceLoadParts& parts) {
-  const QList<QJsonObject> rows = financeKeptRows(parts.summary);
   FinanceData data;
+  const QJsonArray rows = parts.summary.value(QLatin1String("financeProductOrders")).toArray();
   data.transactions.reserve(rows.size());
-  bool split = !rows.isEmpty();
+  bool split = true;
   double income = 0, site = 0, provider = 0, unsettled = 0, settled = 0;
-  for (const QJsonObject& row : rows) {
-    split = split && hasSplit(row);
-    FinanceTransaction tx = toTransaction(row);
+  double siteShares = 0, net = 0, gross = 0, funded = 0, delivery = 0;
+  for (const QJsonValue& value : rows) {
+    if (!value.isObject()) continue;
+    const FinanceOrderRow order = FinanceOrderRow::read(value.toObject());
+    if (!order.kept()) continue;
+    split = split && order.split;
+    siteShares += order.siteShare;
+    net += order.net;
+    gross += order.gross;
+    funded += order.funded;
+    delivery += order.delivery;
+    FinanceTransaction tx = financeTransactionOf(order);
     income += tx.totalAmount;
     site += tx.siteShare;
     provider += tx.providerShare;
     (tx.settled ? settled : unsettled) += tx.providerShare;
     data.transactions.append(std::move(tx));
   }
+  split = split && !data.transactions.isEmpty();
   if (split) {
-    double siteShares = 0, net = 0, gross = 0, funded = 0, delivery = 0;
-    for (const QJsonObject& row : rows) {
-      siteShares += financeNum(row, "siteShare");
-      net += financeNum(row, "netCommissionAmount");
-      gross += financeNum(row, "commissionAmount");
-      funded += financeNum(row, "brivelFundedAmount");
-      delivery += financeNum(row, "deliveryPrice");
-    }
     data.breakdown.append({QStringLiteral("سهم بریول (کمیسیون خالص + ارسال)"), siteShares});
     data.breakdown.append({QStringLiteral("کمیسیون خالص کالا"), net});
     if (funded > 0) {

@@ -38,6 +38,7 @@ FinancePage::FinancePage(HttpClient& transport, Clock* clock, QWidget* parent)
       repository_(std::make_unique<FinanceRepository>(transport)),
       cardService_(std::make_unique<BankCardService>(transport)),
       clock_(clock) {
+  callbacks_ = makeCallbacks();
   setObjectName(QStringLiteral("financePage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +48,42 @@ FinancePage::FinancePage(HttpClient& transport, Clock* clock, QWidget* parent)
 }
 
 FinancePage::~FinancePage() = default;
+
+FinanceCallbacks FinancePage::makeCallbacks() {
+  QPointer<FinancePage> self(this);
+  FinanceCallbacks calls;
+  calls.onRefresh = [self] { return reloadFinancePage(self); };
+  calls.onAddCard = [self](FinanceCardFields f) {
+    if (!self) return financeActionRefused();
+    return self->run(self->cardService_->add(f.cardHolderName, f.cardNumber, f.shebaNumber), kBankCardAddedText);
+  };
+  calls.onUpdateCard = [self](int id, FinanceCardFields f) {
+    if (!self) return financeActionRefused();
+    return self->run(self->cardService_->update(id, f.cardHolderName, f.cardNumber, f.shebaNumber), kBankCardUpdatedText);
+  };
+  calls.onDeleteCard = [self](int id) {
+    if (!self) return financeActionRefused();
+    return self->run(self->cardService_->remove(id), kBankCardDeletedText);
+  };
+  calls.onLoadCard = [self](int id) {
+    if (!self) return financeNoCard();
+    return loadBankCardOrToast(self.data(), *self->cardService_, id);
+  };
+  // From the loaded list: the details need nothing the list lacks.
+  calls.onLoadSettlement = [self](int id) {
+    std::optional<FinanceSettlement> found;
+    if (self && self->data_) {
+      for (const FinanceSettlement& settlement : self->data_->settlements) {
+        if (settlement.id == id) {
+          found = settlement;
+          break;
+        }
+      }
+    }
+    return financeSettlementTask(std::move(found));
+  };
+  return calls;
+}
 
 FinancePage::Screen FinancePage::screen() const {
   if (data_) return Screen::dashboard;
@@ -86,7 +123,7 @@ QCoro::Task<bool> FinancePage::run(QCoro::Task<void> action, QString successText
   setBusy(true);
   // Named: a temporary inside a co_await expression is destroyed twice by g++ 12.
   std::function<QCoro::Task<void>()> reload = [self] { return reloadFinancePage(self); };
-  QCoro::Task<bool> running = runBankCardAction(self, std::move(action), std::move(successText), std::move(reload));
+  QCoro::Task<bool> running = runBankCardAction(QPointer<QWidget>(this), std::move(action), std::move(successText), std::move(reload));
   const bool done = co_await std::move(running);
   if (self) setBusy(false);
   co_return done;
@@ -144,37 +181,7 @@ void FinancePage::render() {
     hintLayout->addWidget(warningHint_);
     column->addWidget(hintRow);
 
-    QPointer<FinancePage> self(this);
-    FinanceCallbacks calls;
-    calls.onRefresh = [self] { return reloadFinancePage(self); };
-    calls.onAddCard = [self](FinanceCardFields f) {
-      if (!self) return financeActionRefused();
-      return self->run(self->cardService_->add(f.cardHolderName, f.cardNumber, f.shebaNumber), kBankCardAddedText);
-    };
-    calls.onUpdateCard = [self](int id, FinanceCardFields f) {
-      if (!self) return financeActionRefused();
-      return self->run(self->cardService_->update(id, f.cardHolderName, f.cardNumber, f.shebaNumber), kBankCardUpdatedText);
-    };
-    calls.onDeleteCard = [self](int id) {
-      if (!self) return financeActionRefused();
-      return self->run(self->cardService_->remove(id), kBankCardDeletedText);
-    };
-    calls.onLoadCard = [self](int id) {
-      if (!self) return financeNoCard();
-      return loadBankCardOrToast(self.data(), *self->cardService_, id);
-    };
-    // From the loaded list: the details need nothing the list lacks.
-    calls.onLoadSettlement = [self](int id) {
-      std::optional<FinanceSettlement> found;
-      if (self && self->data_)
-        for (const FinanceSettlement& settlement : self->data_->settlements)
-          if (settlement.id == id) {
-            found = settlement;
-            break;
-          }
-      return financeSettlementTask(std::move(found));
-    };
-    dashboard_ = new FinanceDashboard(FinanceLabels::seller, *data_, std::move(calls), content, clock_);
+    dashboard_ = new FinanceDashboard(FinanceLabels::seller, *data_, callbacks_, content, clock_);
     dashboard_->setObjectName(QStringLiteral("financeDashboard"));
     column->addWidget(dashboard_, 1);
   } else {

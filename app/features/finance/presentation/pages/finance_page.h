@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/core/finance/finance_data.h"
+#include "app/core/finance/widgets/finance_dashboard.h"
 
 namespace brivel {
 
@@ -24,7 +25,6 @@ class AppHint;
 class AppPageStates;
 class BankCardService;
 class Clock;
-class FinanceDashboard;
 class FinanceRepository;
 class HttpClient;
 
@@ -49,6 +49,8 @@ class FinancePage : public QWidget {
   bool isLoading() const { return loading_; }
   bool isBusy() const { return busy_; }
   FinanceDashboard* dashboard() const { return dashboard_; }
+  // What the dashboard was given: the card actions, the refresh and the settlement details.
+  const FinanceCallbacks& callbacks() const { return callbacks_; }
 
  Q_SIGNALS:
   // After every change of the fields above.
@@ -60,6 +62,8 @@ class FinancePage : public QWidget {
   void render();
   QWidget* errorBlock();
 
+  FinanceCallbacks makeCallbacks();
+
   std::unique_ptr<FinanceRepository> repository_;
   std::unique_ptr<BankCardService> cardService_;
   Clock* clock_;
@@ -69,6 +73,7 @@ class FinancePage : public QWidget {
   bool loading_ = true;
   bool busy_ = false;
   quint64 loadGeneration_ = 0;
+  FinanceCallbacks callbacks_;
   AppPageStates* states_;
   QPointer<QWidget> content_;
   FinanceDashboard* dashboard_ = nullptr;

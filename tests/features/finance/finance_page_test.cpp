@@ -1,0 +1,231 @@
+#include "app/features/finance/presentation/pages/finance_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "app/core/finance/bank_card_actions.h"
+#include "app/core/finance/widgets/finance_dashboard.h"
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_skeleton_list.h"
+#include "app/core/widgets/app_toast.h"
+#include "tests/core/finance/finance_backend_test.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_overlay_host.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+const FinanceCardFields kEdited{QStringLiteral("6037991123456789"), QStringLiteral("IR450170000000112233445566"), QStringLiteral("سارا رضایی")};
+
+class FinancePageTest : public test::FinanceBackendTest {
+ protected:
+  void SetUp() override {
+    FinanceBackendTest::SetUp();
+    tour::CoachRunner::useInstance(&tourRunner_);
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1280, 720);
+    new QVBoxLayout(window_.get());
+    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
+  }
+  void TearDown() override {
+    page_ = nullptr;
+    host_.reset();
+    window_.reset();
+    tourClock_.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    tour::CoachRunner::useInstance(nullptr);
+    FinanceBackendTest::TearDown();
+  }
+
+  FinancePage* open(bool waitForLoad = true) {
+    page_ = new FinancePage(http(), &clock_);
+    window_->layout()->addWidget(page_);
+    window_->show();
+    if (waitForLoad) {
+      EXPECT_TRUE(waitUntil([&] { return !page_->isLoading(); }));
+    }
+    return page_;
+  }
+  // The newest toast on screen: its text and kind.
+  std::optional<std::pair<QString, ToastType>> toast() const {
+    if (host_->toasts.isEmpty() || !host_->toasts.last()) return std::nullopt;
+    auto* shown = qobject_cast<AppToast*>(host_->toasts.last().data());
+    if (!shown) return std::nullopt;
+    return std::pair{shown->message(), shown->type()};
+  }
+  QList<int> cardIds() const {
+    QList<int> ids;
+    for (const FinanceBankCard& card : page_->data()->bankCards) ids << card.id;
+    return ids;
+  }
+
+  test::FakePreferences tourPreferences_;
+  test::ManualClock tourClock_;
+  tour::CoachStore tourStore_{tourPreferences_};
+  tour::CoachRunner tourRunner_{tourStore_, tourClock_};
+  test::ManualClock clock_;
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<test::RecordingOverlayHost> host_;
+  FinancePage* page_ = nullptr;
+};
+
+TEST_F(FinancePageTest, ShowsASkeletonThenTheDashboardWithTheSellersLabels) {
+  open(false);
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::loading);
+  auto* skeleton = page_->findChild<AppSkeletonList*>();
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(skeleton->count(), 5);
+  ASSERT_TRUE(waitUntil([&] { return !page_->isLoading(); }));
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::dashboard);
+  ASSERT_NE(page_->dashboard(), nullptr);
+  EXPECT_EQ(page_->dashboard()->labels(), FinanceLabels::seller);
+  EXPECT_EQ(page_->dashboard()->data(), *page_->data());
+  EXPECT_EQ(page_->dashboard()->data().transactions.size(), 5);
+  EXPECT_FALSE(page_->warning());
+  EXPECT_FALSE(page_->findChild<AppHint*>(QStringLiteral("financeWarning"))->isVisibleTo(page_));
+  EXPECT_FALSE(runTask(page_->callbacks().onRequestSettlement(11))) << "the seller asks for no settlement here";
+}
+
+TEST_F(FinancePageTest, ARefusedFirstLoadShowsTheServersMessageAndRetries) {
+  refuse(QStringLiteral("GET"), kSummary, QStringLiteral("اطلاعات مالی فروشگاه در حال به‌روزرسانی است."));
+  open();
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::error);
+  auto* hint = page_->findChild<AppHint*>(QStringLiteral("financeLoadErrorHint"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->text(), QStringLiteral("اطلاعات مالی فروشگاه در حال به‌روزرسانی است."));
+  EXPECT_EQ(hint->tone(), AppHintTone::error);
+  auto* retry = page_->findChild<AppButton*>(QStringLiteral("financeRetry"));
+  ASSERT_NE(retry, nullptr);
+  EXPECT_EQ(retry->label(), QStringLiteral("تلاش دوباره"));
+  EXPECT_EQ(retry->variant(), AppButtonVariant::primary);
+  EXPECT_EQ(retry->buttonSize(), AppButtonSize::medium);
+
+  Q_EMIT retry->pressed();
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::loading);
+  ASSERT_TRUE(waitUntil([&] { return !page_->isLoading(); }));
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::dashboard);
+  EXPECT_FALSE(page_->error());
+}
+
+TEST_F(FinancePageTest, TheLoadsWarningShowsAboveTheDashboard) {
+  fail(QStringLiteral("GET"), kSettlement, 503);
+  open();
+  ASSERT_EQ(page_->screen(), FinancePage::Screen::dashboard);
+  auto* hint = page_->findChild<AppHint*>(QStringLiteral("financeWarning"));
+  EXPECT_TRUE(hint->isVisibleTo(page_));
+  EXPECT_EQ(hint->text(), QStringLiteral("دریافت تاریخچهی تسویه ناموفق بود."));
+  EXPECT_EQ(hint->tone(), AppHintTone::warning);
+  EXPECT_TRUE(page_->data()->settlements.isEmpty());
+  runTask(page_->load());
+  EXPECT_FALSE(hint->isVisibleTo(page_)) << "gone once every part arrived";
+  EXPECT_EQ(page_->data()->settlements.size(), 3);
+}
+
+TEST_F(FinancePageTest, ACardActionIsBusyWhileItRunsToastsAndReloadsEverything) {
+  open();
+  backend().clearRequestLog();
+  QList<bool> busy;
+  QObject::connect(page_, &FinancePage::changed, page_, [&] { busy << page_->dashboard()->cardsBusy(); });
+  EXPECT_TRUE(runTask(page_->callbacks().onUpdateCard(12, kEdited)));
+  EXPECT_EQ(busy.value(0), true);
+  EXPECT_FALSE(page_->isBusy());
+  EXPECT_FALSE(page_->dashboard()->cardsBusy());
+  EXPECT_EQ(toast(), std::pair(kBankCardUpdatedText, ToastType::success));
+  EXPECT_EQ(requests("PUT", kCards).size(), 1);
+  EXPECT_EQ(requests("GET", kSummary).size(), 3) << "the whole finance is read again";
+  EXPECT_FALSE(page_->data()->bankCards[1].approved);
+
+  // A failed action toasts its sentence and leaves the data.
+  const FinanceData before = *page_->data();
+  const FinanceCardFields shortHolder{kEdited.cardNumber, kEdited.shebaNumber, QStringLiteral(" ab ")};
+  EXPECT_FALSE(runTask(page_->callbacks().onAddCard(shortHolder)));
+  EXPECT_EQ(toast(), std::pair(QStringLiteral("نام دارنده کارت را کامل وارد کنید."), ToastType::error));
+  EXPECT_EQ(*page_->data(), before);
+  EXPECT_FALSE(page_->isBusy());
+
+  // Deleting: the card is gone after the reload.
+  EXPECT_TRUE(runTask(page_->callbacks().onDeleteCard(13)));
+  EXPECT_EQ(toast(), std::pair(kBankCardDeletedText, ToastType::success));
+  EXPECT_EQ(cardIds(), (QList<int>{11, 12}));
+}
+
+TEST_F(FinancePageTest, SettlementDetailsComeFromTheLoadedList) {
+  open();
+  backend().clearRequestLog();
+  const auto found = runTask(page_->callbacks().onLoadSettlement(802));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->amount, 539000);
+  EXPECT_FALSE(runTask(page_->callbacks().onLoadSettlement(999)));
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+
+  const auto card = runTask(page_->callbacks().onLoadCard(13));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->id, 13);
+  fail(QStringLiteral("GET"), kCards + QStringLiteral("/13"), 503);
+  EXPECT_FALSE(runTask(page_->callbacks().onLoadCard(13)));
+  EXPECT_EQ(toast()->second, ToastType::error);
+}
+
+TEST_F(FinancePageTest, AReloadKeepsTheDashboardAndAFailedOneKeepsTheData) {
+  open();
+  FinanceDashboard* dashboard = page_->dashboard();
+  const FinanceData before = *page_->data();
+  fail(QStringLiteral("GET"), kSummary, 503);
+  QCoro::Task<void> reload = page_->load();
+  EXPECT_EQ(page_->screen(), FinancePage::Screen::dashboard) << "no skeleton over shown data";
+  runTask(std::move(reload));
+  EXPECT_EQ(page_->dashboard(), dashboard);
+  EXPECT_EQ(*page_->data(), before);
+  EXPECT_TRUE(host_->toasts.isEmpty()) << "a failed reload says nothing";
+
+  backend().store().remove(QStringLiteral("user_bank_cards"), 13);
+  runTask(page_->callbacks().onRefresh());
+  EXPECT_EQ(page_->dashboard(), dashboard) << "the same dashboard, new data";
+  EXPECT_EQ(page_->dashboard()->data().bankCards.size(), 2);
+}
+
+TEST_F(FinancePageTest, OnlyTheNewestOfOverlappingLoadsApplies) {
+  open();
+  const QJsonObject stale{{QStringLiteral("data"), QJsonArray{QJsonObject{{QStringLiteral("id"), 11}}, QJsonObject{{QStringLiteral("id"), 13}}}}};
+  // The older load's card list answers late with a card the newer load no longer sees.
+  answer(QStringLiteral("GET"), kCards, stale, 200, 400);
+  QCoro::Task<void> older = page_->load();
+  ASSERT_TRUE(waitUntil([] { return !requests("GET", kCards).isEmpty(); }));
+  backend().store().remove(QStringLiteral("user_bank_cards"), 13);
+  runTask(page_->load());
+  EXPECT_EQ(cardIds(), (QList<int>{11, 12}));
+  runTask(std::move(older));
+  EXPECT_EQ(cardIds(), (QList<int>{11, 12})) << "the older answer is dropped";
+}
+
+TEST_F(FinancePageTest, APageClosedDuringASaveAnswersTrueAndStaysQuiet) {
+  open();
+  backend::FaultRule slow;
+  slow.method = QStringLiteral("PUT");
+  slow.path = kCards;
+  slow.delayMs = 300;
+  backend().addFault(slow);
+  const int toasts = int(host_->toasts.size());
+  QCoro::Task<bool> saving = page_->callbacks().onUpdateCard(12, kEdited);
+  ASSERT_TRUE(waitUntil([] { return !requests("GET", kCurrentUser).isEmpty(); }));
+  backend().clearRequestLog();
+  delete page_;
+  page_ = nullptr;
+  EXPECT_TRUE(runTask(std::move(saving)));
+  EXPECT_EQ(host_->toasts.size(), toasts);
+  EXPECT_TRUE(requests("GET", kSummary).isEmpty());
+  EXPECT_EQ(storedCard(12)->value(QStringLiteral("approved")), QJsonValue(false));
+}
+
+}  // namespace
+}  // namespace brivel
