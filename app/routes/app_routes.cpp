@@ -3,12 +3,12 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/route_rows.h"
-#include "app/core/widgets/shell_chrome.h"
 #include "app/features/auth/auth_routes.h"
 #include "app/features/clinic/clinic_routes.h"
 #include "app/features/coach/coach_routes.h"
 #include "app/features/companion/companion_routes.h"
 #include "app/features/groomer/groomer_routes.h"
+#include "app/features/provider_chrome/presentation/placeholder_provider_shell.h"
 #include "app/features/provider_team/provider_team_routes.h"
 #include "app/features/staff/staff_routes.h"
 #include "app/routes/pending_panel_routes.h"
@@ -39,7 +39,7 @@ RouteTable appRouteTable() {
 
 void installAppRoutes() {
   AppRouter::installRouteTable(&appRouteTable);
-  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
+  setPlaceholderShellMaker(&placeholderProviderShell);
 }
 
 }  // namespace brivel

@@ -35,9 +35,9 @@ QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent) {
   return label;
 }
 
-ShellChromeFactory& chromeFactory() {
-  static ShellChromeFactory factory;
-  return factory;
+PlaceholderShellMaker& placeholderShellMaker() {
+  static PlaceholderShellMaker maker;
+  return maker;
 }
 
 }  // namespace
@@ -107,33 +107,27 @@ PlaceholderShell::PlaceholderShell(const ShellContext& context, QString viewName
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
-  wideBar_ = new QWidget(this);
-  auto* bar = new QHBoxLayout(wideBar_);
-  auto* backButton = new QPushButton(QStringLiteral("بازگشت"), wideBar_);
+  auto* wideBar = new QWidget(this);
+  auto* bar = new QHBoxLayout(wideBar);
+  auto* backButton = new QPushButton(QStringLiteral("بازگشت"), wideBar);
   backButton->setObjectName(QStringLiteral("shellBack"));
   connect(backButton, &QPushButton::clicked, this, &PlaceholderShell::back);
   bar->addWidget(backButton);
-  titleLabel_ = plainLabel(QString(), QStringLiteral("shellTitle"), wideBar_);
+  titleLabel_ = plainLabel(QString(), QStringLiteral("shellTitle"), wideBar);
   bar->addWidget(titleLabel_, 1);
   QString about = viewName_;
   if (!context.spec->tourId.isEmpty()) about += QStringLiteral(" · tour ") + context.spec->tourId;
   if (!settings_.isEmpty()) about += QLatin1Char('\n') + argumentLines(settings_);
-  auto* name = plainLabel(about, QStringLiteral("shellViewName"), wideBar_);
+  auto* name = plainLabel(about, QStringLiteral("shellViewName"), wideBar);
   name->setLayoutDirection(Qt::LeftToRight);
   bar->addWidget(name);
-  layout->addWidget(wideBar_);
-  if (chromeFactory()) {
-    chrome_ = chromeFactory()(*this);
-    layout->addWidget(chrome_, 1);
-  }
+  layout->addWidget(wideBar);
 
   locationLabel_ = plainLabel(QString(), QStringLiteral("shellLocation"), this);
   locationLabel_->setLayoutDirection(Qt::LeftToRight);
   locationLabel_->setContentsMargins(AppSpacing::lg, AppSpacing::xs, AppSpacing::lg, AppSpacing::xs);
   layout->addWidget(locationLabel_);
-  navigator_ = context.navigator;
-  layout->addWidget(navigator_, 1);
-  applyWidth();
+  layout->addWidget(context.navigator, 1);
 }
 
 void PlaceholderShell::showLocation(const QString& location, const QString& title) {
@@ -141,35 +135,6 @@ void PlaceholderShell::showLocation(const QString& location, const QString& titl
   title_ = title;
   titleLabel_->setText(title);
   locationLabel_->setText(location);
-  if (chrome_) chrome_->showLocation(location, title, sameLocation(location, home_));
-}
-
-void PlaceholderShell::setChromeFactory(ShellChromeFactory factory) { chromeFactory() = std::move(factory); }
-
-bool PlaceholderShell::isWide() const { return width() >= kWideWidth; }
-
-void PlaceholderShell::resizeEvent(QResizeEvent* event) {
-  RouteShell::resizeEvent(event);
-  applyWidth();
-}
-
-void PlaceholderShell::applyWidth() {
-  if (!chrome_) return;
-  const bool wide = isWide();
-  wideBar_->setVisible(wide);
-  locationLabel_->setVisible(wide);
-  chrome_->setVisible(!wide);
-  // The page moves into the chrome's frame on narrow windows and back beside the wide bar.
-  const bool framed = navigator_->parentWidget() != this;
-  if (wide && framed) {
-    chrome_->setPage(nullptr);
-    layout()->addWidget(navigator_);
-    static_cast<QVBoxLayout*>(layout())->setStretchFactor(navigator_, 1);
-    navigator_->show();
-  } else if (!wide && !framed) {
-    layout()->removeWidget(navigator_);
-    chrome_->setPage(navigator_);
-  }
 }
 
 void PlaceholderShell::back() {
@@ -183,8 +148,13 @@ void PlaceholderShell::back() {
   if (!sameLocation(target, location_)) router().go(target);
 }
 
+void setPlaceholderShellMaker(PlaceholderShellMaker maker) { placeholderShellMaker() = std::move(maker); }
+
 ShellFactory placeholderShell(const QString& viewName, const QString& home, BackResolver resolve, PageArguments settings) {
-  return [=](const ShellContext& context) -> RouteShell* { return new PlaceholderShell(context, viewName, home, resolve, settings); };
+  return [=](const ShellContext& context) -> RouteShell* {
+    if (const PlaceholderShellMaker& maker = placeholderShellMaker()) return maker(context, PlaceholderShellArgs{viewName, home, resolve, settings});
+    return new PlaceholderShell(context, viewName, home, resolve, settings);
+  };
 }
 
 }  // namespace brivel

@@ -61,20 +61,20 @@ class PlaceholderPage : public QWidget {
 PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments = {},
                             bool standalone = false);
 
-class PlaceholderShell;
-
-// The bar of a placeholder shell on a narrow window: the panel's top bar on its home route, the
-// header elsewhere. The application's route table supplies it, since the bars sit above the
-// router.
-class ShellChrome : public QWidget {
- public:
-  using QWidget::QWidget;
-  virtual void showLocation(const QString& location, const QString& title, bool onHome) = 0;
-  // On a narrow window the chrome frames the shell's page itself (its bar floats over the page);
-  // null hands the page back, as the shell turns wide.
-  virtual void setPage(QWidget* page) = 0;
+// What a stand-in shell row says about its panel.
+struct PlaceholderShellArgs {
+  QString viewName;
+  // The panel's home route.
+  QString home;
+  // The shell's back resolver, if it has one.
+  BackResolver resolve;
+  PageArguments settings;
 };
-using ShellChromeFactory = std::function<ShellChrome*(PlaceholderShell& shell)>;
+// Builds the shell of a stand-in row. The application's route table installs one that gives
+// every stand-in panel the provider chrome (the chrome sits above the router); without one a
+// stand-in row gets a PlaceholderShell.
+using PlaceholderShellMaker = std::function<RouteShell*(const ShellContext& context, const PlaceholderShellArgs& args)>;
+void setPlaceholderShellMaker(PlaceholderShellMaker maker);
 
 class PlaceholderShell : public RouteShell {
   Q_OBJECT
@@ -91,21 +91,9 @@ class PlaceholderShell : public RouteShell {
   // Back: pops a page when there is one; otherwise replaces the location with the resolver's
   // route, "/profiles" on the home route, or the home route.
   void back();
-
-  // From this width the shell keeps its own bar (where a panel has its sidebar); below it the
-  // narrow chrome, when one is installed.
-  static constexpr int kWideWidth = 1024;
-  static void setChromeFactory(ShellChromeFactory factory);
-  bool isWide() const;
-  ShellChrome* chrome() const { return chrome_; }
   const QString& home() const { return home_; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void applyWidth();
-
   QString viewName_;
   QString home_;
   BackResolver resolve_;
@@ -114,9 +102,6 @@ class PlaceholderShell : public RouteShell {
   QString title_;
   QLabel* titleLabel_ = nullptr;
   QLabel* locationLabel_ = nullptr;
-  QWidget* wideBar_ = nullptr;
-  QWidget* navigator_ = nullptr;
-  ShellChrome* chrome_ = nullptr;
 };
 
 ShellFactory placeholderShell(const QString& viewName, const QString& home, BackResolver resolve = {}, PageArguments settings = {});

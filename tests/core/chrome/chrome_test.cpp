@@ -14,7 +14,6 @@
 #include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/floating_chrome.h"
 #include "app/core/widgets/provider_back_scope.h"
-#include "app/core/widgets/shell_chrome.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/router/router_fixture.h"
 
@@ -87,72 +86,6 @@ TEST_F(ChromeRouterTest, BackPopsWhenItCanAndOtherwiseLeadsHomeThenToTheProfiles
   scope.back();
   settle();
   EXPECT_EQ(router_->path(), QStringLiteral("/profiles"));
-}
-
-TEST_F(ChromeRouterTest, NarrowShellShowsTheTopBarOnItsHomeAndTheHeaderElsewhere) {
-  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
-  start();
-  signIn();
-  view_->resize(400, 800);
-  view_->show();
-  go(QStringLiteral("/clinic"));
-  auto* shell = view_->findChild<PlaceholderShell*>();
-  ASSERT_NE(shell, nullptr);
-  auto* chrome = qobject_cast<PlaceholderShellChrome*>(shell->chrome());
-  ASSERT_NE(chrome, nullptr);
-  EXPECT_TRUE(chrome->isVisible());
-  EXPECT_TRUE(chrome->showsTopBar());
-  EXPECT_EQ(chrome->topBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
-
-  go(QStringLiteral("/clinic/reserves"));
-  EXPECT_FALSE(chrome->showsTopBar());
-  // The header's back follows the shell's rule: to the home route.
-  chrome->header()->findChild<AppIconButton*>(QStringLiteral("headerBack"))->pressed();
-  settle();
-  EXPECT_EQ(router_->path(), QStringLiteral("/clinic"));
-
-  view_->resize(1280, 720);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(shell->isWide());
-  EXPECT_FALSE(chrome->isVisible());
-  PlaceholderShell::setChromeFactory({});
-}
-
-TEST_F(ChromeRouterTest, NarrowShellFloatsItsBarOverThePageAndForgetsClaimsWhenWide) {
-  PlaceholderShell::setChromeFactory(&placeholderShellChrome);
-  start();
-  signIn();
-  view_->resize(400, 800);
-  view_->show();
-  go(QStringLiteral("/clinic/reserves"));
-  auto* shell = view_->findChild<PlaceholderShell*>();
-  ASSERT_NE(shell, nullptr);
-  auto* chrome = qobject_cast<PlaceholderShellChrome*>(shell->chrome());
-  ASSERT_NE(chrome, nullptr);
-  FloatingChrome* floating = chrome->floatingChrome();
-  EXPECT_EQ(floating->routeKey(), QStringLiteral("/clinic/reserves"));
-  auto* page = shell->findChild<PlaceholderPage*>();
-  ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(floating->isAncestorOf(page));
-  // A page that is not an AppPage never claims: it sits below the bar.
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(floating->currentRouteClaimed());
-  EXPECT_EQ(page->mapTo(floating, QPoint(0, 0)).y(), FloatingChrome::kBarInset);
-  EXPECT_EQ(floating->bar()->geometry().top(), 0);
-
-  // A claim, as an AppPage would make it, then the wide layout and back: the claim is gone.
-  floating->scope()->claim();
-  EXPECT_TRUE(floating->currentRouteClaimed());
-  view_->resize(1280, 720);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(chrome->floatingChrome()->isAncestorOf(page));
-  EXPECT_TRUE(page->isVisible());
-  view_->resize(400, 800);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(chrome->floatingChrome()->isAncestorOf(page));
-  EXPECT_FALSE(chrome->floatingChrome()->currentRouteClaimed());
-  EXPECT_TRUE(page->isVisible());
-  PlaceholderShell::setChromeFactory({});
 }
 
 TEST(AppBottomNav, TapsReportTheirIndexAndSelectionIsTheCallers) {

@@ -430,7 +430,6 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/clinic", "/profiles"},
       {"/catalog", "/products"},
       {"/store-comments", "/more"},
-      {"/school/reserves", "/school"},
       {"/operator/records", "/operator"},
       {"/operator", "/profiles"},
       {"/driver/wallet", "/driver"},

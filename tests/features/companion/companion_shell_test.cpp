@@ -316,8 +316,13 @@ class CompanionShellRouterTest : public CompanionShellBackendTest {
   }
   void TearDown() override {
     view_.reset();
-    // Loads the shells started end before the client they use goes.
-    EXPECT_TRUE(waitUntil([] { return Activity::instance().isIdle(); }));
+    // Loads the shells started end before the client they use goes: a load may send its next
+    // request a moment after the previous one ended, so idle has to hold for a while.
+    int calm = 0;
+    EXPECT_TRUE(waitUntil([&] {
+      calm = Activity::instance().isIdle() ? calm + 1 : 0;
+      return calm >= 20;
+    }));
     router_.reset();
   }
 
@@ -516,7 +521,7 @@ TEST_F(CompanionShellRouterTest, IdentityUserAndPendingCountFollowTheShell) {
   EXPECT_TRUE(pending.isRunning());
   EXPECT_TRUE(waitUntil([&] { return shell()->sidebar()->findChild<AppText*>(QStringLiteral("sidebarName"))->text() == QStringLiteral("مرکز خدمات پت رضا"); }));
   EXPECT_TRUE(waitUntil([&] { return shell()->topBar()->displayName() == QStringLiteral("رضا حسینی"); }));
-  EXPECT_TRUE(capabilities_.loaded());
+  EXPECT_TRUE(waitUntil([&] { return capabilities_.loaded() && capabilities_.isTrainer(); }));
   go(QStringLiteral("/pansion"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(pending.isRunning()) << "the count runs only while the centre's shell is shown";

@@ -159,7 +159,7 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
 
 void CompanionSidebar::setIdentity(const CompanionIdentity& identity) {
   identity_ = identity;
-  name_->setText(identity.name);
+  name_->setText(identity.name.isEmpty() ? QStringLiteral("…") : identity.name);
   logo_->setUrl(identity.pictureUrl.value_or(QString()));
   approval_->setLabel(identity.approved ? QStringLiteral("تأیید شده") : QStringLiteral("در حال بررسی"));
   approval_->setColor(identity.approved ? AppColors::success : AppColors::warning);

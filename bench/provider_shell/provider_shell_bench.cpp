@@ -1,0 +1,100 @@
+// A location change inside the centre's shell, offscreen: the router replaces the page while the
+// sidebar and top bar (1280×720) or the floating bar and bottom bar (400×800) stay, then the
+// window paints. Prints the median, 90th percentile and worst of the change-to-painted time over
+// the centre's entries, round and round, with the stand-in back end answering the shell's reads.
+//
+//   bench_provider_shell [--rounds N] [--size WxH]
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/core/design/app_fonts.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/route_rows.h"
+#include "app/core/router/router_view.h"
+#include "app/core/theme/app_theme.h"
+#include "app/features/companion/companion_routes.h"
+#include "app/features/companion/presentation/companion_nav_items.h"
+#include "backend/dev_backend.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/task_runner.h"
+
+namespace {
+
+using namespace brivel;
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  int rounds = 20;
+  QSize size(1280, 720);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (qstrcmp(argv[i], "--rounds") == 0) rounds = std::max(1, atoi(argv[++i]));
+    else if (qstrcmp(argv[i], "--size") == 0) {
+      const QStringList wh = QString::fromLatin1(argv[++i]).split(QLatin1Char('x'));
+      if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+  }
+  loadAppFonts();
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
+  app.setStyleSheet(AppTheme::build(false).styleSheet);
+
+  backend::DevBackend backend;
+  if (!backend.start()) return 1;
+  test::FakeSecureStore store;
+  AppSecureStorage secure(store);
+  TokenStorage tokens(secure);
+  ProviderActing acting;
+  DioClient client(backend.apiUrl(), tokens, acting);
+  const auto session = backend.issueTokens(QStringLiteral("companion"));
+  test::runTask(tokens.save(session.access, session.refresh));
+
+  CompanionShellServices services;
+  services.client = &client.httpClient();
+  services.acting = &acting;
+  RouteTable table = companionRoutes(services);
+  AppRouter router(std::move(table), [&] { return tokens.readSession(); }, acting, QStringLiteral("/companion"));
+  RouterView view(router);
+  view.resize(size);
+  view.show();
+  const auto settle = [&] {
+    test::waitUntil([&] { return !router.isNavigating(); });
+    QApplication::processEvents();
+  };
+  settle();
+  // Let the shell's own reads (identity, user, trainer flag) finish first.
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(500));
+
+  std::vector<double> ms;
+  const QList<CompanionNavItem> items = companionNavItems();
+  for (int r = 0; r < rounds; ++r) {
+    for (const CompanionNavItem& item : items) {
+      QElapsedTimer timer;
+      timer.start();
+      router.go(item.route);
+      while (router.isNavigating()) QApplication::processEvents();
+      view.repaint();
+      ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+  }
+  std::printf("location change inside the shell at %dx%d, %zu changes: median %.2f ms, p90 %.2f ms, worst %.2f ms\n", size.width(),
+              size.height(), ms.size(), percentile(ms, 0.5), percentile(ms, 0.9), *std::max_element(ms.begin(), ms.end()));
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/brivel_mobile_top_bar.h"
+#include "app/core/widgets/chrome_scope.h"
+#include "app/core/widgets/floating_chrome.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/provider_chrome/presentation/placeholder_provider_shell.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
+#include "tests/core/router/router_fixture.h"
+
+namespace brivel {
+namespace {
+
+// Every stand-in panel shell is the provider shell, as the application's table installs it.
+class PlaceholderProviderShellTest : public test::RouterFixture {
+ protected:
+  void SetUp() override { setPlaceholderShellMaker(&placeholderProviderShell); }
+  void TearDown() override {
+    RouterFixture::TearDown();
+    setPlaceholderShellMaker({});
+  }
+  ProviderShell* shell() const { return qobject_cast<ProviderShell*>(view_->currentShell()); }
+};
+
+TEST_F(PlaceholderProviderShellTest, NarrowShowsTheHomeBarOnItsHomeAndTheHeaderElsewhereWideTheSidebar) {
+  start();
+  signIn();
+  view_->resize(400, 800);
+  view_->show();
+  go(QStringLiteral("/clinic"));
+  ProviderShell* s = shell();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->homeBar(), nullptr);
+  EXPECT_TRUE(s->homeBar()->isVisible());
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("ClinicShell"));
+  EXPECT_EQ(s->bottomNavigation(), nullptr) << "a panel without mobile entries has no bottom bar";
+
+  go(QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(shell(), s) << "a location inside the panel keeps its shell";
+  EXPECT_TRUE(s->header()->isVisible());
+  EXPECT_FALSE(s->homeBar()->isVisible());
+  // The header's back follows the panel's rule: to the home route.
+  s->header()->findChild<AppIconButton*>(QStringLiteral("headerBack"))->pressed();
+  settle();
+  EXPECT_EQ(router_->path(), QStringLiteral("/clinic"));
+
+  view_->resize(1280, 720);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(s->chromeState().wide);
+  ASSERT_NE(s->sidebar(), nullptr);
+  EXPECT_TRUE(s->sidebar()->isVisible());
+  EXPECT_EQ(s->floatingChrome(), nullptr);
+}
+
+TEST_F(PlaceholderProviderShellTest, NarrowFloatsItsBarOverThePageAndForgetsClaimsWhenWide) {
+  start();
+  signIn();
+  view_->resize(400, 800);
+  view_->show();
+  go(QStringLiteral("/clinic/reserves"));
+  ProviderShell* s = shell();
+  ASSERT_NE(s, nullptr);
+  FloatingChrome* floating = s->floatingChrome();
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/clinic/reserves"));
+  auto* page = s->findChild<PlaceholderPage*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(floating->isAncestorOf(page));
+  // A page that is not an AppPage never claims: it sits below the bar.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(floating->currentRouteClaimed());
+  EXPECT_EQ(page->mapTo(floating, QPoint(0, 0)).y(), FloatingChrome::kBarInset);
+  EXPECT_EQ(floating->bar()->geometry().top(), 0);
+
+  // A claim, as an AppPage would make it, then the wide layout and back: the claim is gone.
+  floating->scope()->claim();
+  EXPECT_TRUE(floating->currentRouteClaimed());
+  view_->resize(1280, 720);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->floatingChrome(), nullptr);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(s->isAncestorOf(page));
+  view_->resize(400, 800);
+  QCoreApplication::processEvents();
+  ASSERT_NE(s->floatingChrome(), nullptr);
+  EXPECT_TRUE(s->floatingChrome()->isAncestorOf(page));
+  EXPECT_FALSE(s->floatingChrome()->currentRouteClaimed());
+  EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(PlaceholderProviderShellTest, EveryStandInPanelGetsTheChromeWithItsBackRule) {
+  struct Case {
+    const char* location;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"/clinic/services/wizard", "/clinic/services"}, {"/coach/team", "/coach"}, {"/groomer", "/profiles"},
+      {"/staff/reserves", "/staff"},
+  };
+  start();
+  signIn();
+  view_->resize(1280, 720);
+  view_->show();
+  for (const Case& c : cases) {
+    go(QString::fromLatin1(c.location));
+    ASSERT_NE(shell(), nullptr) << c.location;
+    EXPECT_NE(shell()->sidebar(), nullptr) << c.location;
+    shell()->back();
+    settle();
+    EXPECT_EQ(router_->path(), QLatin1String(c.back)) << c.location;
+  }
+}
+
+}  // namespace
+}  // namespace brivel
