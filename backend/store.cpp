@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QList>
+#include <QPair>
 
 #include <algorithm>
 
@@ -17,6 +19,7 @@ bool Store::loadDirectory(const QString& dir, QString* error) {
     return false;
   }
   const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  QList<QPair<QString, QList<QJsonObject>>> additions;
   for (const QString& name : files) {
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -39,8 +42,15 @@ bool Store::loadDirectory(const QString& dir, QString* error) {
       }
       objects.append(v.toObject());
     }
-    collections_.insert(QFileInfo(name).completeBaseName(), objects);
+    const QString base = QFileInfo(name).completeBaseName();
+    if (const qsizetype plus = base.indexOf(QLatin1Char('+')); plus > 0)
+      additions.append({base.left(plus), objects});
+    else
+      collections_.insert(base, objects);
   }
+  // "<collection>+<anything>.json" adds its objects to the collection instead of replacing it,
+  // after every whole collection of the folder, so an area seeds rows in a file of its own.
+  for (const auto& [collection, objects] : additions) collections_[collection].append(objects);
   return true;
 }
 

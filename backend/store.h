@@ -16,7 +16,8 @@ namespace brivel::backend {
 class Store {
  public:
   // Every "<collection>.json" of `dir` (a folder or a resource path); a file replaces the
-  // collection of its name. Fails on a file that is not a JSON array of objects.
+  // collection of its name, and "<collection>+<name>.json" adds to it. Fails on a file that is
+  // not a JSON array of objects.
   bool loadDirectory(const QString& dir, QString* error);
   void clear();
 

@@ -347,9 +347,17 @@ QJsonObject analysisOf(const QString& hash, const QString& currency) {
                                             {QStringLiteral("service"), QStringLiteral("معاینه")}, {QStringLiteral("catalogUnitPrice"), 300000}},
                                 QJsonObject{{QStringLiteral("id"), 1102}, {QStringLiteral("name"), QStringLiteral("واکسن سالانه")},
                                             {QStringLiteral("service"), QStringLiteral("واکسیناسیون")}, {QStringLiteral("catalogUnitPrice"), 150000}}};
+  // A row the reader could not bind, with five packages it might be.
+  const auto candidate = [](qint64 id, const char* name, const char* service, double price) {
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), QString::fromUtf8(name)},
+                       {QStringLiteral("service"), QString::fromUtf8(service)}, {QStringLiteral("catalogUnitPrice"), price}};
+  };
+  const QJsonArray five{candidate(1108, "آزمایش خون کامل", "آزمایش", 220000), candidate(1109, "آزمایش ادرار", "آزمایش", 120000),
+                        candidate(1101, "ویزیت عمومی", "معاینه", 300000), candidate(1102, "واکسن سالانه", "واکسیناسیون", 150000),
+                        candidate(1103, "داروی ضد انگل", "معاینه", 45000)};
   const QJsonArray items{row("ویزیت عمومی", 1101, "exact", 1, 300000), row("واکسن سالیانه", 1102, "similar", 1, 150000),
                          row("داروی ضد انگل", 1103, "model", 2, 45000, alternatives),
-                         row("خدمات پانسمان", QJsonValue::Null, "review", 1, 80000, alternatives),
+                         row("خدمات پانسمان", QJsonValue::Null, "review", 1, 80000, five),
                          row("هزینه پارکینگ", QJsonValue::Null, "none", 1, 20000)};
   return QJsonObject{{QStringLiteral("items"), items},
                      {QStringLiteral("subtotal"), 640000},

@@ -18,6 +18,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerCompanionShellRoutes(routes);
+  registerReserveDisplayRoutes(routes);
 }
 
 }  // namespace brivel::backend

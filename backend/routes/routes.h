@@ -35,6 +35,8 @@ void registerOnboardingRequestRoutes(const Routes& routes);
 // Reserve completion of every kind, the invoice attachment, and the operator desk's shared reads.
 void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
+// The reserve display kit: user pets, breeds and the seeded pictures.
+void registerReserveDisplayRoutes(const Routes& routes);
 
 // The service centre's lists, finance, settlements and settings save, and the boarding finance.
 void registerCompanionCentreRoutes(const Routes& routes);

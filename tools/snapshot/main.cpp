@@ -9,6 +9,8 @@
 //   brivel_snapshot --account seller --location /dashboard --scene notification-inbox --out inbox.png
 //     (scenes: tools/snapshot/snapshot_scenes.cpp; "address-picker" shows the map and needs
 //     QT_QPA_PLATFORM=xcb under xvfb-run)
+//   brivel_snapshot --account clinic --location reserve-kit --scene reserve-complete --out k.png
+//                   (the reserve kit page; scenes in tools/reserve_kit)
 //   brivel_snapshot --location /login --login-step otp --out otp.png              (a step of the sign-in page)
 //   brivel_snapshot --location finance-demo:settling --scene add-card --out f.png (the finance dashboard over a
 //                   sample: settling, plain or empty; scenes in tools/snapshot/snapshot_finance.cpp)
@@ -42,6 +44,7 @@
 #include "tools/snapshot/snapshot_scenes.h"
 #include "tools/snapshot/login_step_driver.h"
 #include "tools/snapshot/snapshot_finance.h"
+#include "tools/snapshot/snapshot_reserve_kit.h"
 
 namespace {
 
@@ -160,7 +163,10 @@ int main(int argc, char** argv) {
   if (theme != QLatin1String("light") && theme != QLatin1String("dark")) return fail(QStringLiteral("--theme is light or dark"));
   const brivel::snapshot::SnapshotScene* scene = nullptr;
   const bool financeDemo = parser.value(locationOpt).startsWith(QLatin1String("finance-demo:"));
-  if (parser.isSet(sceneOpt) && !financeDemo) {
+  const bool reserveKit = parser.value(locationOpt) == QLatin1String("reserve-kit");
+  if (reserveKit && parser.isSet(sceneOpt) && !brivel::snapshot::isReserveKitScene(parser.value(sceneOpt)))
+    return fail(QStringLiteral("no reserve kit scene named ") + parser.value(sceneOpt));
+  if (parser.isSet(sceneOpt) && !financeDemo && !reserveKit) {
     scene = brivel::snapshot::findSnapshotScene(parser.value(sceneOpt));
     if (!scene) return fail(QStringLiteral("no scene named ") + parser.value(sceneOpt));
     if (scene->needsDisplay && !onScreen) return fail(QStringLiteral("this scene shows the map: run it with QT_QPA_PLATFORM=xcb under xvfb-run"));
@@ -211,6 +217,12 @@ int main(int argc, char** argv) {
     const bool painted = true;
     return brivel::snapshot::renderFinanceDemo(parser.value(locationOpt).mid(13), parser.value(sceneOpt), width, height,
                                                parser.value(outOpt), [&] { return waitForIdle(painted, limit); });
+  }
+  if (reserveKit) {
+    const int limit = parser.value(timeoutOpt).toInt();
+    const bool painted = true;
+    return brivel::snapshot::renderReserveKit(backend, parser.value(accountOpt), parser.value(sceneOpt), width, height,
+                                              parser.value(outOpt), [&] { return waitForIdle(painted, limit); });
   }
   if (parser.value(locationOpt).startsWith(QLatin1String("call:"))) {
     const QStringList parts = parser.value(locationOpt).split(QLatin1Char(':'));

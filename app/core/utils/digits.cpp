@@ -1,5 +1,6 @@
 #include "app/core/utils/digits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brivel {
@@ -99,19 +100,28 @@ QString normalizeMobile(const QString& text) {
   return d;
 }
 
-QString formatPersianNumber(double value) {
+QString formatPersianNumber(double value, int maxDecimals) {
   if (!std::isfinite(value)) return {};
   const double magnitude = std::fabs(value);
   QString integral;
   QString fraction;
-  // Up to 9e12 the count of thousandths stays below 2^53 and so is exact; larger values are shown
-  // whole.
-  if (magnitude < 9.0e12) {
-    const qint64 thousandths = qint64(std::round(magnitude * 1000.0));
-    if (thousandths == 0) return QString(QChar(kPersianZero));  // no sign on zero
-    integral = QString::number(thousandths / 1000);
-    fraction = QString::number(thousandths % 1000).rightJustified(3, QLatin1Char('0'));
-    while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+  // The scaled value must stay below 2^53 to be exact: a large value keeps fewer decimals, and
+  // beyond 9e15 it is shown whole.
+  int decimals = std::clamp(maxDecimals, 0, 8);
+  double scale = std::pow(10.0, decimals);
+  while (decimals > 0 && magnitude * scale >= 9.0e15) {
+    --decimals;
+    scale /= 10.0;
+  }
+  if (magnitude * scale < 9.0e15) {
+    const qint64 scaled = qint64(std::round(magnitude * scale));
+    if (scaled == 0) return QString(QChar(kPersianZero));  // no sign on zero
+    const qint64 unit = qint64(scale);
+    integral = QString::number(scaled / unit);
+    if (decimals > 0) {
+      fraction = QString::number(scaled % unit).rightJustified(decimals, QLatin1Char('0'));
+      while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+    }
   } else {
     integral = QString::number(std::round(magnitude), 'f', 0);
   }
@@ -120,6 +130,13 @@ QString formatPersianNumber(double value) {
   out = toPersianDigits(out);
   // The fa locale's minus: a left-to-right mark and U+2212.
   return value < 0 ? QStringLiteral(u"\u200E\u2212") + out : out;
+}
+
+QString formatGroupedNumber(double value) {
+  if (!std::isfinite(value)) return {};
+  const double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+  const QString grouped = groupThousands(QString::number(std::fabs(rounded), 'f', 0), QLatin1Char(','));
+  return rounded < 0 ? QLatin1Char('-') + grouped : grouped;
 }
 
 }  // namespace brivel

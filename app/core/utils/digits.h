@@ -27,8 +27,14 @@ QString formatAmount(std::optional<double> amount);
 // An Iranian mobile number as 09xxxxxxxxx where the digits allow it; otherwise the digits.
 QString normalizeMobile(const QString& text);
 
-// The "fa" pattern "#,##0.###": Persian digits, "٬" between groups, "٫" before at most three
-// decimals (rounded half away from zero). Empty for values that are not finite.
-QString formatPersianNumber(double value);
+// The "fa" decimal pattern "#,##0.###": Persian digits, "٬" between groups, "٫" before at most
+// `maxDecimals` decimals (0 to 8; the pattern's own is three), rounded half away from zero. Values
+// too large to carry that many decimals exactly keep fewer. Empty for values that are not finite.
+QString formatPersianNumber(double value, int maxDecimals = 3);
+
+// The pattern "#,###" of the default number locale: Latin digits, "," between groups of three, no
+// decimals, halves rounded to even as number patterns do (2.5 gives "2"), "-" before a negative
+// value; zero is "0". Empty for values that are not finite.
+QString formatGroupedNumber(double value);
 
 }  // namespace brivel

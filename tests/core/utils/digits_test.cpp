@@ -120,5 +120,33 @@ TEST(Digits, PersianNumberFormatGroupsWithArabicSeparatorsAndKeepsThreeDecimals)
   }
 }
 
+TEST(Digits, PersianDecimalsUpToEightAndTheGroupingPatternRoundHalvesToEven) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } const cases[] = {
+      {1234.123456789, 8, "۱٬۲۳۴٫۱۲۳۴۵۶۷۹"},
+      {0.5, 8, "۰٫۵"},
+      {2.000000004, 8, "۲"},
+      {12.5, 0, "۱۳"},
+      {12.5, 20, "۱۲٫۵"},         // more than eight asked: eight
+      {123456789012.25, 8, "۱۲۳٬۴۵۶٬۷۸۹٬۰۱۲٫۲۵"},  // fewer decimals kept exact, none lost here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatPersianNumber(c.value, c.decimals), QString::fromUtf8(c.text)) << c.value << " " << c.decimals;
+  }
+  struct Grouped {
+    double value;
+    const char* text;
+  } const grouped[] = {
+      {1234567, "1,234,567"}, {0, "0"}, {2.5, "2"}, {3.5, "4"}, {-1500.4, "-1,500"}, {999.6, "1,000"},
+  };
+  for (const Grouped& g : grouped) EXPECT_EQ(formatGroupedNumber(g.value), QString::fromUtf8(g.text)) << g.value;
+  EXPECT_TRUE(formatGroupedNumber(std::nan("")).isEmpty());
+  // The Latin amount form rounds halves away from zero, the pattern to even: not one function.
+  EXPECT_EQ(formatAmount(2.5), QStringLiteral("3"));
+}
+
 }  // namespace
 }  // namespace brivel

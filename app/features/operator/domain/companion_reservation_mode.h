@@ -1,11 +1,11 @@
-// The delivery mode of a centre reserve, by the server's assistance type id.
+// The operator desk's reading of a reserve's delivery mode from the server's assistance type id.
 #pragma once
 
 #include <QString>
 
-namespace brivel {
+#include "app/features/companion/domain/companion_reservation_mode.h"
 
-enum class CompanionReservationMode { online, center, home, unknown };
+namespace brivel {
 
 // 37 online, 39 at the customer's place, anything else at the centre.
 inline CompanionReservationMode companionReservationModeOf(qint64 assistanceTypeId) {

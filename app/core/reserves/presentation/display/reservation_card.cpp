@@ -1,0 +1,202 @@
+#include "app/core/reserves/presentation/display/reservation_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
+#include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
+#include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_info_chip.h"
+#include "app/core/widgets/app_money_tile.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/core/widgets/tinted_frame.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+namespace {
+
+// The avatar: a circle of 48 with a ring in the status colour around the picture or initial.
+class CardAvatar : public QWidget {
+ public:
+  CardAvatar(const QString& title, const std::optional<QString>& url, AdaptiveColor ring) : ring_(ring) {
+    setFixedSize(48, 48);
+    image_ = new ReserveNetworkImage(url, 42, {.initial = nameInitial(title), .tint = AppColors::tintFor(title), .initialSize = 16}, true, this);
+    image_->move(3, 3);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(atOpacity(ring_, 0.7), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  AdaptiveColor ring_;
+  ReserveNetworkImage* image_;
+};
+
+QString cardFa(double value) { return formatPersianNumber(std::round(value), 0); }
+
+}  // namespace
+
+ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QWidget(parent), initial_(nameInitial(args.title)) {
+  setObjectName(QStringLiteral("reservationCard"));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::md);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(AppSpacing::md);
+  if (args.leading) {
+    top->addWidget(args.leading, 0, Qt::AlignTop);
+  } else {
+    top->addWidget(new CardAvatar(args.title, args.avatarUrl, args.statusColor), 0, Qt::AlignTop);
+  }
+  auto* names = new QVBoxLayout;
+  names->setSpacing(0);
+  auto* title = new AppText(args.title, AppTextStyles::size14.c(AppColors::textPrimary), 1);
+  title->setObjectName(QStringLiteral("cardTitle"));
+  names->addWidget(title);
+  if (!args.subtitle.isEmpty()) names->addWidget(new AppText(args.subtitle, AppTextStyles::size12.c(AppColors::textMuted), 1));
+  top->addLayout(names, 1);
+  top->addWidget(new StatusBadge(args.statusLabel, args.statusColor), 0, Qt::AlignTop);
+  if (args.trailing) top->addWidget(args.trailing, 0, Qt::AlignTop);
+  column->addLayout(top);
+
+  const AdaptiveColor tint = AppColors::tintFor(args.serviceTitle);
+  auto* service = new TintedFrame(TintedFrameStyle{tint, 0.08, tint, 0.25, AppRadius::md});
+  service->setObjectName(QStringLiteral("cardService"));
+  auto* serviceRow = new QHBoxLayout(service);
+  serviceRow->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
+  serviceRow->setSpacing(AppSpacing::sm);
+  serviceRow->addWidget(new AppIconBox(AppIcon::tag, 36, tint), 0, Qt::AlignTop);
+  auto* serviceTexts = new QVBoxLayout;
+  serviceTexts->setSpacing(0);
+  serviceTexts->addWidget(new AppText(args.serviceTitle, AppTextStyles::size13.c(AppColors::textPrimary), 2));
+  if (!args.serviceDetail.isEmpty()) serviceTexts->addWidget(new AppText(args.serviceDetail, AppTextStyles::size12.c(AppColors::textSecondary), 2));
+  serviceRow->addLayout(serviceTexts, 1);
+  column->addWidget(service);
+
+  struct Chip {
+    AppIcon icon;
+    QString text;
+    AdaptiveColor color;
+  };
+  const Chip chips[] = {
+      {AppIcon::calendar, args.dateText, AppColors::info},
+      {AppIcon::store, args.venueText, AppColors::violet},
+      {AppIcon::mapPin, args.placeText, AppColors::success},
+      {AppIcon::phone, args.phoneText, AppColors::brand},
+      {AppIcon::heart, args.petText, AppColors::pink},
+      {AppIcon::user, args.assignee.isEmpty() ? QString() : QStringLiteral("مسئول: ") + args.assignee, AppColors::orange},
+  };
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(AppSpacing::sm);
+  for (const Chip& chip : chips) {
+    if (chip.text.trimmed().isEmpty()) continue;
+    chips_ << chip.text;
+    chipRow->addWidget(new AppInfoChip(chip.icon, chip.text, chip.color));
+  }
+  chipRow->addStretch(1);
+  if (chips_.isEmpty()) {
+    delete chipRow;
+  } else {
+    column->addLayout(chipRow);
+  }
+
+  if (args.amount > 0) {
+    auto* money = new QHBoxLayout;
+    money->setSpacing(AppSpacing::sm);
+    money->addWidget(new AppMoneyTile(QStringLiteral("مبلغ"), cardFa(args.amount), AppColors::brand, QStringLiteral("تومان")));
+    money_ << QStringLiteral("مبلغ");
+    if (args.paid) {
+      money->addWidget(new AppMoneyTile(QStringLiteral("پرداختی"), cardFa(*args.paid), AppColors::success, QStringLiteral("تومان")));
+      money_ << QStringLiteral("پرداختی");
+    }
+    if (args.remaining) {
+      remainingColor_ = *args.remaining > 0 ? AppColors::warning : AppColors::textMuted;
+      money->addWidget(new AppMoneyTile(QStringLiteral("مانده"), cardFa(*args.remaining), *remainingColor_, QStringLiteral("تومان")));
+      money_ << QStringLiteral("مانده");
+    }
+    column->addLayout(money);
+  }
+  if (args.footer) column->addWidget(args.footer);
+
+  AppCardArgs cardArgs;
+  cardArgs.style.padding = QMargins(12, 12, 12, 12);
+  cardArgs.borderColor = args.statusColor.withOpacity(0.4);
+  cardArgs.tappable = bool(args.onTap);
+  card_ = new AppCard(content, cardArgs);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(card_);
+  if (args.onTap) connect(card_, &AppCard::tapped, this, [f = args.onTap] { f(); });
+}
+
+// --- payment section -------------------------------------------------------------------------
+
+QList<std::pair<QString, QString>> reservePaymentRows(const ReservePaymentArgs& a) {
+  QList<std::pair<QString, QString>> rows;
+  auto add = [&rows](const QString& label, const QString& value) {
+    if (!value.trimmed().isEmpty()) rows.append({label, value});
+  };
+  add(QStringLiteral("قیمت خدمت"), reserveTomanText(a.servicePrice));
+  if (a.discount > 0) add(QStringLiteral("تخفیف"), QStringLiteral("− ") + reserveTomanText(a.discount));
+  if (a.walletAmount > 0) add(QStringLiteral("برداشت از کیف پول"), reserveTomanText(a.walletAmount));
+  add(QStringLiteral("پرداخت آنلاین در بریول"),
+      a.paidOnline ? reserveTomanText(a.onlinePaid > 0 ? a.onlinePaid : a.prepaidAmount) : QStringLiteral("هنوز پرداخت نشده"));
+  add(QStringLiteral("باقیمانده در محل (دریافت از مشتری)"), reserveTomanText(a.remainingAtVenue));
+  if (a.registeredAt) add(QStringLiteral("زمان ثبت رزرو"), formatJalaliDateTime(*a.registeredAt));
+  if (a.paidAt) add(QStringLiteral("زمان پرداخت"), formatJalaliDateTime(*a.paidAt));
+  if (a.sharesReady) {
+    add(QStringLiteral("سهم کل شما از خدمت"), reserveTomanText(a.providerShare));
+    add(QStringLiteral("سهم نهایی بریول"), reserveTomanText(a.platformShare));
+    add(QStringLiteral("ماندهٔ انتقال از بریول"), reserveTomanText(a.transferRemaining));
+    add(QStringLiteral("وضعیت تسویه"), a.settled ? QStringLiteral("تسویه شده") : QStringLiteral("هنوز تسویه نشده"));
+  } else {
+    add(QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه میشود"));
+  }
+  return rows;
+}
+
+ReservePaymentSection::ReservePaymentSection(ReservePaymentArgs args, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("reservePaymentSection"));
+  QList<QWidget*> rows;
+  for (const auto& [label, value] : reservePaymentRows(args)) rows.append(new ReserveDetailRow(label, value));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new ReserveDetailSection(QStringLiteral("اطلاعات کامل پرداخت"), AppIcon::wallet, rows, nullptr, AppColors::success));
+}
+
+// --- customer name ---------------------------------------------------------------------------
+
+CustomerNameText::CustomerNameText(QString name, QString fallback, int size, int maxLines, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("customerNameText"));
+  setLayoutDirection(Qt::RightToLeft);
+  const QString clean = normalizeCustomerName(name);
+  text_ = clean.isEmpty() ? fallback : clean;
+  AppTextStyle style = AppTextStyles::size13.c(AppColors::textPrimary);
+  style.pixelSize = size;
+  style.weight = QFont::Normal;
+  auto* text = new AppText(text_, style, maxLines);
+  text->setLayoutDirection(Qt::RightToLeft);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(text);
+}
+
+}  // namespace brivel

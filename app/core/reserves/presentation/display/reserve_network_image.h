@@ -1,0 +1,52 @@
+// A picture from the file host in a rounded square (or a circle), with a fallback drawn in its
+// place while there is no URL, while it loads and when it cannot be loaded: an icon, or for
+// people an initial on the name's tint.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/app_icon.h"
+
+namespace brivel {
+
+struct ReserveImageFallback {
+  AppIcon icon = AppIcon::image;
+  // Of the side; 0: the sheet parts' fixed 25 px icon.
+  qreal iconShare = 0;
+  // A person's initial in place of the icon, on `tint` at 14 %.
+  QString initial;
+  std::optional<AdaptiveColor> tint;
+  int initialSize = 14;
+};
+
+class ReserveNetworkImage : public QWidget {
+  Q_OBJECT
+ public:
+  ReserveNetworkImage(std::optional<QString> url, int size, ReserveImageFallback fallback = {}, bool round = false,
+                      QWidget* parent = nullptr);
+
+  // The picture is on screen (it loaded); false while loading, without a URL and after a failure.
+  bool showsPicture() const { return !picture_.isNull(); }
+  // A load was started (there was a URL) and has not ended.
+  bool isLoading() const { return loading_; }
+  const ReserveImageFallback& fallback() const { return fallback_; }
+
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int size_;
+  ReserveImageFallback fallback_;
+  bool round_;
+  bool loading_ = false;
+  QImage picture_;
+};
+
+}  // namespace brivel

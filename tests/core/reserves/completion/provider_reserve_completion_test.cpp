@@ -1,0 +1,226 @@
+// The completion flow over real HTTP: one open per reserve, the key and the draft given back on
+// every way out, the amounts each kind opens the form with, and the submit path (the invoice's
+// savePending, then the completion) against lost answers, 5xx, renewal and a 403 while acting.
+#include "app/core/reserves/presentation/completion/provider_reserve_completion.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
+#include "app/core/reserves/data/reserve_invoice_draft.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_keys.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/domain/pansion_reserve_item.h"
+#include "tests/core/reserves/completion/completion_ui_fixture.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace be = brivel::backend;
+
+const QString kClinic42 = QStringLiteral("clinic/42");
+
+class ProviderReserveCompletionTest : public test::CompletionUiFixture {
+ public:
+  ProviderReserveCompletionArgs clinic42(double basePrice = 450000) {
+    ProviderReserveCompletionArgs args;
+    args.kind = ReserveKind::clinic;
+    args.reserveId = 42;
+    args.venueId = 1;
+    args.basePrice = basePrice;
+    args.onlineAmount = 0;
+    args.mode = 38;
+    args.petSizes = {QStringLiteral("S")};
+    return args;
+  }
+  QCoro::Task<void> start(ProviderReserveCompletionArgs args, std::optional<bool>* answer) {
+    return test::keepAnswer(showProviderReserveCompletion(window_.get(), std::move(args), environment()), answer);
+  }
+  bool keyHeld(const QString& key) const { return ReserveCompletionKeys::instance().contains(key); }
+  int sheetsShown() const {
+    int n = 0;
+    for (const auto& s : host_->shown) n += s.kind == test::RecordingOverlayHost::Kind::Sheet ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(ProviderReserveCompletionTest, ASecondOpenIsRefusedAndClosingGivesBackTheKeyAndTheDraft) {
+  signInAs(QStringLiteral("clinic"));
+  std::optional<bool> first;
+  auto running = start(clinic42(999000), &first);
+  // Held before anything was awaited.
+  EXPECT_TRUE(keyHeld(kClinic42));
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  // A clinic reserve opens with the caller's price, whatever its rows cost.
+  EXPECT_EQ(sheet->model().inputs().total, 999000);
+  EXPECT_EQ(sheet->model().inputs().onlinePaid, 300000);  // the reply's online amount
+  QPointer<ReserveInvoiceDraft> draft(sheet->draft());
+  ASSERT_TRUE(draft);
+
+  EXPECT_FALSE(runTask(showProviderReserveCompletion(window_.get(), clinic42(), environment())));
+  EXPECT_EQ(sheetsShown(), 1);
+
+  sheet->close();
+  ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+  EXPECT_FALSE(*first);
+  EXPECT_FALSE(keyHeld(kClinic42));
+  EXPECT_FALSE(draft);  // disposed and gone with the flow
+
+  std::optional<bool> again;
+  auto reopened = start(clinic42(), &again);
+  ASSERT_TRUE(waitUntil([&] { return sheetsShown() == 2; }));
+  EXPECT_TRUE(keyHeld(kClinic42));
+  auto* second = qobject_cast<ReserveCompleteSheet*>(host_->shown.last().content.data());
+  ASSERT_NE(second, nullptr);
+  second->close();
+  ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+}
+
+TEST_F(ProviderReserveCompletionTest, EachKindOpensTheFormWithItsOwnTotal) {
+  signInAs(QStringLiteral("pansion"));
+  std::optional<bool> boarding;
+  auto stay = test::keepAnswer(
+      completePansionReserve(window_.get(), PansionReserveItem::fromJson(*backend().store().byId(QStringLiteral("pansion_reserves"), 84)),
+                             environment()),
+      &boarding);
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  // The reply's base price and the extra services of 50,000 and 70,000.
+  EXPECT_EQ(sheet->model().inputs().total, 1120000);
+  EXPECT_EQ(sheet->model().inputs().debtBasePrice, 1000000);
+  EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("1,120,000"));
+  sheet->close();
+  ASSERT_TRUE(waitUntil([&] { return boarding.has_value(); }));
+
+  signInAs(QStringLiteral("school"));
+  std::optional<bool> school;
+  auto enrolment = test::keepAnswer(
+      completeSchoolReserve(window_.get(), *CompanionSchoolReserve::fromJson(*backend().store().byId(QStringLiteral("school_reserves"), 93)),
+                            environment()),
+      &school);
+  sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->model().inputs().total, 400000);
+  EXPECT_EQ(sheet->model().inputs().kind, ReserveKind::school);
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/SchoolReserve/93")), 1);
+  sheet->close();
+  ASSERT_TRUE(waitUntil([&] { return school.has_value(); }));
+}
+
+TEST_F(ProviderReserveCompletionTest, EndingEarlyGivesTheKeyBackOnEveryPath) {
+  struct Case {
+    const char* name;
+    const char* account;
+    std::function<QCoro::Task<bool>(ProviderReserveCompletionTest&)> flow;
+    QString key;
+    bool answer;
+    QString toast;  // empty: none
+  };
+  const auto clinic = [](qint64 id) {
+    return [id](ProviderReserveCompletionTest& t) {
+      auto args = t.clinic42();
+      args.reserveId = id;
+      return showProviderReserveCompletion(t.window_.get(), args, t.environment());
+    };
+  };
+  const Case cases[] = {
+      {"an already completed reserve", "clinic", clinic(5021), QStringLiteral("clinic/5021"), true, {}},
+      {"a boarding reserve not ready", "pansion",
+       [](ProviderReserveCompletionTest& t) {
+         return completePansionReserve(t.window_.get(), PansionReserveItem::fromJson(*t.backend().store().byId(QStringLiteral("pansion_reserves"), 85)),
+                                       t.environment());
+       },
+       QStringLiteral("pansion/85"), false, QStringLiteral("این رزرو هنوز آمادهٔ تکمیل نیست.")},
+      {"rows that cannot be read", "clinic",
+       [clinic](ProviderReserveCompletionTest& t) {
+         t.backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Provider/ClinicReservePackage/42"), 400,
+                                                      QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("رزرو پیدا نشد.")}}));
+         return clinic(42)(t);
+       },
+       kClinic42, false, QStringLiteral("رزرو پیدا نشد.")},
+      {"an enrolment that can no longer be read", "school",
+       [](ProviderReserveCompletionTest& t) {
+         CompanionSchoolReserve gone;
+         gone.id = 4040;
+         return completeSchoolReserve(t.window_.get(), gone, t.environment());
+       },
+       QStringLiteral("school/4040"), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QLatin1String(c.account));
+    host_->toasts.clear();
+    EXPECT_EQ(runTask(c.flow(*this)), c.answer);
+    EXPECT_FALSE(keyHeld(c.key));
+    EXPECT_EQ(sheetsShown(), 0);
+    EXPECT_EQ(toastTexts(), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+  }
+
+  // The view vanishing while the rows load: nothing shown, the key free again.
+  signInAs(QStringLiteral("clinic"));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/ClinicReservePackage/42"),
+                                   .delayMs = 200, .afterServe = true});
+  auto* context = new QWidget(window_.get());
+  std::optional<bool> answer;
+  auto flow = test::keepAnswer(showProviderReserveCompletion(context, clinic42(), environment()), &answer);
+  EXPECT_TRUE(keyHeld(kClinic42));
+  delete context;
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_FALSE(*answer);
+  EXPECT_FALSE(keyHeld(kClinic42));
+  EXPECT_EQ(sheetsShown(), 0);
+}
+
+// A kept invoice is saved, then the completion sent; each reaches the server once per attempt and
+// the form closes only when the completion is known to be stored.
+TEST_F(ProviderReserveCompletionTest, TheSubmitPathAgainstEveryWriteFault) {
+  const QString complete = QStringLiteral("/api/Provider/ClinicReserve/Complete");
+  const QString upload = QStringLiteral("/api/Provider/ReserveInvoice/clinic/42");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(test::writeFaultName(fault));
+    ASSERT_TRUE(backend().reset());
+    host_->shown.clear();
+    signInFor(fault, QStringLiteral("clinic"));
+    std::optional<bool> answer;
+    auto running = start(clinic42(), &answer);
+    auto* sheet = waitForLayer<ReserveCompleteSheet>();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<ReserveCompleteSheet> open(sheet);
+    sheet->draft()->selectFile(test::smallPng(), QStringLiteral("invoice.png"));
+    sheet->findChild<AppTextField*>(QStringLiteral("completionFinal"))->setText(QStringLiteral("460,000"));
+    Q_EMIT sheet->findChild<AppTextField*>(QStringLiteral("completionFinal"))->changed(QStringLiteral("460,000"));
+    order(fault, QStringLiteral("PUT"), complete);
+    runTask(sheet->submit());
+
+    const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(arrivals("POST", upload), 1);
+    EXPECT_EQ(arrivals("PUT", complete), fault == test::WriteFault::Renewal ? 2 : 1);  // the renewal's one repeat
+    const QJsonObject reserve = *backend().store().byId(QStringLiteral("clinic_reserves"), 42);
+    EXPECT_EQ(reserve.value(QStringLiteral("isComplete")).toBool(), stored);
+    if (stored) {
+      ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+      EXPECT_TRUE(*answer);
+      EXPECT_EQ(reserve.value(QStringLiteral("finalAmount")).toDouble(), 460000);
+      EXPECT_FALSE(keyHeld(kClinic42));
+      continue;
+    }
+    // Still open, with everything as typed and the reason shown.
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("460,000"));
+    EXPECT_TRUE(sheet->draft()->bytes().has_value());
+    ASSERT_TRUE(sheet->model().fields().error.has_value());
+    if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(*sheet->model().fields().error, test::kActingForbidden);
+    EXPECT_FALSE(sheet->model().fields().submitting);
+    sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+  }
+}
+
+}  // namespace
+}  // namespace brivel

@@ -1,0 +1,386 @@
+// The reserve display kit against the stand-in back end over real HTTP: the pet readers over the
+// seeded reserve shapes, the client and pet sections' fetch (once per id, merged, stale answers
+// dropped, the breed cache), each state of the pet records list, and the reschedule button under
+// the faults a network gives.
+#include "app/core/reserves/presentation/display/reserve_client_pet_sections.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/utils/qt_print.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <algorithm>
+
+#include "app/core/platform/activity.h"
+#include "app/core/reserves/data/reserve_completion_repository.h"
+#include "app/core/reserves/data/reserve_pet_lookup.h"
+#include "app/core/reserves/domain/reserve_pet_json.h"
+#include "app/core/reserves/presentation/display/reserve_detail_body.h"
+#include "app/core/reserves/presentation/display/reserve_reschedule_button.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/widget_support.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/manual_clock.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+
+class ReserveDisplayHttpTest : public test::DioClientFixture {
+ public:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    ASSERT_TRUE(backend().reset());
+    ReserveBreedCache::instance().clear();
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+  }
+  void TearDown() override {
+    window_.reset();
+    // Nothing may still be in flight on the fixture's client when it goes.
+    test::waitUntil([] { return Activity::instance().isIdle(); });
+  }
+
+  int arrivals(const QByteArray& method, const QString& pathStart) const {
+    int n = 0;
+    for (const auto& e : backend().requestLog())
+      if (e.method == method && e.path.startsWith(pathStart, Qt::CaseInsensitive)) ++n;
+    return n;
+  }
+  QList<be::LoggedRequest> writes(const QString& path) const {
+    QList<be::LoggedRequest> out;
+    for (const auto& e : backend().requestLog())
+      if (e.method == "PUT" && e.path.compare(path, Qt::CaseInsensitive) == 0) out.append(e);
+    return out;
+  }
+
+  // A sparse reserve pet: only an id and a name.
+  static CompanionReservationPet sparse(qint64 id, const QString& name) {
+    CompanionReservationPet pet;
+    pet.id = id;
+    pet.name = name;
+    return pet;
+  }
+  ReserveClientPetSections* sections(std::optional<CompanionReservationPet> pet, QList<CompanionReservationPet> pets = {}) {
+    ReserveClientPetArgs args;
+    args.ownerName = QStringLiteral("مریم رضایی");
+    args.phone = QStringLiteral("09120000101");
+    args.pet = std::move(pet);
+    args.pets = std::move(pets);
+    args.petName = args.pet ? args.pet->name : QString();
+    auto* view = new ReserveClientPetSections(std::move(args), &http(), window_.get());
+    return view;
+  }
+
+  std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(ReserveDisplayHttpTest, SeededReservesReadInEveryShape) {
+  signInAs(QStringLiteral("clinic"));
+  ReserveCompletionRepository repository(http());
+  struct Case {
+    qint64 reserve;
+    QList<qint64> ids;
+    QStringList names;
+    bool picture;
+  } const cases[] = {
+      {4401, {3001, 3005}, {QStringLiteral("پاپی"), QStringLiteral("رکس")}, true},
+      {4402, {3002}, {QStringLiteral("ملوس")}, false},
+      {4403, {3003}, {QStringLiteral("بلکی")}, true},
+      {4404, {3004}, {QStringLiteral("راکی")}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reserve);
+    const QJsonObject reserve = runTask(repository.loadReserve(ReserveKind::clinic, c.reserve));
+    const QList<CompanionReservationPet> pets = reservePetsFromJson(reserve);
+    ASSERT_EQ(pets.size(), c.ids.size());
+    for (qsizetype i = 0; i < pets.size(); ++i) {
+      EXPECT_EQ(pets[i].id, c.ids[i]);
+      EXPECT_EQ(pets[i].name, c.names[i]);
+    }
+    EXPECT_EQ(pets.first().pictureUrl.has_value(), c.picture || c.reserve == 4402);
+  }
+}
+
+TEST_F(ReserveDisplayHttpTest, SparsePetIsFetchedOnceMergedAndItsBreedsLookedUp) {
+  signInAs(QStringLiteral("operator"));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/UserPet/3001"), .delayMs = 150});
+  ReserveClientPetSections* view = sections(sparse(3001, QStringLiteral("پاپی جان")));
+  EXPECT_TRUE(view->isLoading());
+  EXPECT_EQ(view->petTile()->subtitle(), ReserveClientPetSections::kLoading);
+  ASSERT_TRUE(test::waitUntil([&] { return !view->isLoading(); }));
+  EXPECT_EQ(view->petTile()->subtitle(), ReserveClientPetSections::kTapHint);
+  const std::optional<CompanionReservationPet> shown = view->displayPet();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->name, QStringLiteral("پاپی"));               // the fetched name says more
+  EXPECT_EQ(shown->breedName, QStringLiteral("پودل و شیتزو"));  // mixed: both breed names
+  EXPECT_TRUE(shown->pictureUrl.has_value());
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/UserPet/")), 1);
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/PetBreed")), 2);  // both breeds at once, kind not cached yet
+  // The same inputs again: no second fetch; another view of the same kind: no breed request.
+  ReserveClientPetArgs same;
+  same.pet = sparse(3001, QStringLiteral("پاپی جان"));
+  view->setArgs(same);
+  ReserveClientPetSections* other = sections(sparse(3005, QStringLiteral("رکس")));
+  ASSERT_TRUE(test::waitUntil([&] { return !other->isLoading(); }));
+  EXPECT_EQ(other->displayPet()->breedName, QStringLiteral("ژرمن شپرد"));
+  EXPECT_EQ(other->displayPet()->name, QStringLiteral("رکس"));  // a fetched "پت" keeps the reserve's name
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/UserPet/")), 2);
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/PetBreed")), 2);
+
+  // A full pet with a picture is not fetched at all; nor is one without any id.
+  CompanionReservationPet full = sparse(3002, QStringLiteral("ملوس"));
+  full.kindName = QStringLiteral("گربه");
+  full.pictureUrl = QStringLiteral("http://127.0.0.1:9/x.png");
+  ReserveClientPetSections* kept = sections(full);
+  ReserveClientPetSections* nameless = sections(sparse(0, QStringLiteral("بی شناسه")));
+  QApplication::processEvents();
+  EXPECT_FALSE(kept->isLoading());
+  EXPECT_FALSE(nameless->isLoading());
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/UserPet/")), 2);
+  nameless->petTile()->setExpanded(true);
+  EXPECT_EQ(nameless->petTile()->body()->findChild<PetRecordsList*>(), nullptr);  // no id: no records
+}
+
+TEST_F(ReserveDisplayHttpTest, StaleAnswerOfAnotherPetIsNotShown) {
+  signInAs(QStringLiteral("operator"));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/UserPet/3001"), .delayMs = 300});
+  ReserveClientPetSections* view = sections(sparse(3001, QStringLiteral("پاپی")));
+  ReserveClientPetArgs next;
+  next.pet = sparse(3002, QStringLiteral("ملوس"));
+  next.petName = QStringLiteral("ملوس");
+  view->setArgs(next);
+  ASSERT_TRUE(test::waitUntil([&] { return !view->isLoading(); }));
+  EXPECT_EQ(view->displayPet()->kindName, QStringLiteral("گربه"));
+  // 3001's two breeds arrive late.
+  ASSERT_TRUE(test::waitUntil([&] { return arrivals("GET", QStringLiteral("/api/PetBreed")) == 3; }));
+  QApplication::processEvents();
+  EXPECT_EQ(view->displayPet()->name, QStringLiteral("ملوس"));
+  EXPECT_EQ(view->displayPet()->kindName, QStringLiteral("گربه"));
+}
+
+TEST_F(ReserveDisplayHttpTest, ThreePetsGiveThreeCardsEachFetchingItsOwn) {
+  signInAs(QStringLiteral("operator"));
+  ReserveClientPetSections* view =
+      sections(std::nullopt, {sparse(3001, QStringLiteral("پاپی")), sparse(3002, QStringLiteral("ملوس")), sparse(3005, QStringLiteral("رکس"))});
+  ASSERT_EQ(view->petCards().size(), 3);
+  EXPECT_EQ(view->petCards()[1]->objectName(), QStringLiteral("reservation-pet-3002-ملوس"));
+  EXPECT_NE(view->ownerTile(), nullptr);
+  for (ReserveClientPetSections* card : view->petCards()) {
+    EXPECT_EQ(card->ownerTile(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !card->isLoading(); }));
+  }
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/UserPet/")), 3);
+}
+
+TEST_F(ReserveDisplayHttpTest, BreedCacheKeepsListlessKindsButNotRefusals) {
+  signInAs(QStringLiteral("operator"));
+  // Kind 5 answers without a list: known to have none, asked once.
+  EXPECT_EQ(runTask(reserveBreedName(http(), 5, 51)), QString());
+  EXPECT_EQ(runTask(reserveBreedName(http(), 5, 52)), QString());
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/PetBreed")), 1);
+  // Kind 3 refuses ("isSuccess" false): a failure, nothing cached, asked again next time.
+  EXPECT_EQ(runTask(reserveBreedName(http(), 3, 31)), QString());
+  EXPECT_FALSE(ReserveBreedCache::instance().holds(3));
+  EXPECT_EQ(runTask(reserveBreedName(http(), 3, 31)), QString());
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/PetBreed")), 3);
+  // A transport failure caches nothing either; the kind's names come once it answers.
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/PetBreed"), 502, QJsonObject{}));
+  EXPECT_EQ(runTask(reserveBreedName(http(), 1, 11)), QString());
+  EXPECT_EQ(runTask(reserveBreedName(http(), 1, 11)), QStringLiteral("پودل"));
+  // A refused user pet is no pet.
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/UserPet/3002"), 200, QJsonObject{{QStringLiteral("isSuccess"), false}}));
+  EXPECT_FALSE(runTask(loadReserveUserPet(http(), 3002)).has_value());
+}
+
+TEST_F(ReserveDisplayHttpTest, PetRecordsListStatesAndItsBindingToOnePet) {
+  signInAs(QStringLiteral("operator"));
+  PetRecordsList list(3001, &http(), window_.get());
+  EXPECT_EQ(list.state(), PetRecordsList::State::loading);
+  ASSERT_TRUE(test::waitUntil([&] { return list.state() == PetRecordsList::State::shown; }));
+  const QStringList titles = list.shownTitles();
+  ASSERT_EQ(titles.size(), PetRecordsList::kShown);  // the newest ten of more
+  EXPECT_NE(titles.first(), titles.last());
+
+  struct Fault {
+    int status;
+    PetRecordsList::State state;
+  } const faults[] = {{403, PetRecordsList::State::denied}, {500, PetRecordsList::State::failed}};
+  for (const Fault& f : faults) {
+    // A 401 renews once and the repeat is refused too.
+    backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Operator/UserPetRecord"), f.status,
+                                               QJsonObject{{QStringLiteral("isSuccess"), false}}, 2));
+    PetRecordsList refused(3001, &http(), window_.get());
+    ASSERT_TRUE(test::waitUntil([&] { return refused.state() != PetRecordsList::State::loading; }));
+    EXPECT_EQ(refused.state(), f.state) << f.status;
+    EXPECT_EQ(refused.messageText(), f.state == PetRecordsList::State::denied ? PetRecordsList::kDenied : PetRecordsList::kFailed);
+    backend().clearFaults();
+  }
+  PetRecordsList empty(3002, &http(), window_.get());
+  ASSERT_TRUE(test::waitUntil([&] { return empty.state() == PetRecordsList::State::empty; })) << "empty.state()";
+  EXPECT_EQ(empty.messageText(), PetRecordsList::kEmpty);
+
+  // Bound to its pet: a new id loads again, and the late answer for the old one is dropped.
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Operator/UserPetRecord"), .delayMs = 300});
+  PetRecordsList moving(3001, &http(), window_.get());
+  moving.setUserPetId(3002);
+  ASSERT_TRUE(test::waitUntil([&] { return moving.state() == PetRecordsList::State::empty; })) << "moving.state()";
+  // The delayed answer for 3001 has been served, and the list still shows 3002's.
+  ASSERT_TRUE(test::waitUntil([&] {
+    const QList<be::LoggedRequest> log = backend().requestLog();
+    return std::any_of(log.begin(), log.end(), [](const be::LoggedRequest& e) {
+      return e.faultId != 0 && e.status == 200 && e.path.endsWith(QLatin1String("UserPetRecord"));
+    });
+  }));
+  QApplication::processEvents();
+  EXPECT_EQ(moving.state(), PetRecordsList::State::empty);
+  EXPECT_TRUE(moving.shownTitles().isEmpty());
+}
+
+// --- rescheduling --------------------------------------------------------------------------
+
+ReserveReschedulePickers answering(QDate day, std::optional<QTime> time, int* timesAsked) {
+  ReserveReschedulePickers pickers;
+  pickers.date = [day](QWidget*, QString, QDate first) -> QCoro::Task<std::optional<QDate>> {
+    EXPECT_EQ(first, QDate(2024, 7, 1));  // nothing before today
+    co_return day;
+  };
+  pickers.time = [time, timesAsked](QWidget*, QString, QTime) -> QCoro::Task<std::optional<QTime>> {
+    ++*timesAsked;
+    co_return time;
+  };
+  return pickers;
+}
+
+TEST_F(ReserveDisplayHttpTest, RescheduleSendsWhatEachKindNeeds) {
+  signInAs(QStringLiteral("pansion"));
+  test::ManualClock clock(QDateTime(QDate(2024, 7, 1), QTime(8, 0)));
+  struct Case {
+    ReserveKind kind;
+    qint64 id;
+    bool daycare;
+    const char* account;
+    const char* newDate;
+    std::optional<QString> newStartTime;
+    int timesAsked;
+  } const cases[] = {
+      {ReserveKind::pansion, 81, false, "pansion", "2024-08-01T00:00:00.000", std::nullopt, 0},
+      {ReserveKind::pansion, 82, true, "pansion", "2024-08-01T09:05:00.000", QStringLiteral("09:05"), 1},
+      {ReserveKind::school, 91, false, "school", "2024-08-01T09:05:00.000", std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    signInAs(QString::fromLatin1(c.account));
+    int asked = 0;
+    int changed = 0;
+    ReserveRescheduleButton button({.kind = c.kind, .reserveId = c.id, .onChanged = [&changed] { ++changed; }, .daycare = c.daycare,
+                                    .client = &http(), .clock = &clock,
+                                    .pickers = answering(QDate(2024, 8, 1), QTime(9, 5), &asked)});
+    runTask(button.press());
+    EXPECT_EQ(asked, c.timesAsked);
+    EXPECT_EQ(changed, 1);
+    const QString path = QStringLiteral("/api/Provider/StaySchoolReserve/%1/%2/reschedule").arg(reserveKindName(c.kind)).arg(c.id);
+    const QList<be::LoggedRequest> sent = writes(path);
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
+    EXPECT_EQ(body.value(QStringLiteral("newDate")).toString(), QString::fromLatin1(c.newDate));
+    EXPECT_EQ(body.contains(QStringLiteral("newStartTime")), c.newStartTime.has_value());
+    if (c.newStartTime) {
+      EXPECT_EQ(body.value(QStringLiteral("newStartTime")).toString(), *c.newStartTime);
+    }
+  }
+  // A cancelled time picker sends nothing.
+  int asked = 0;
+  int changed = 0;
+  ReserveRescheduleButton cancelled({.kind = ReserveKind::school, .reserveId = 91, .onChanged = [&changed] { ++changed; },
+                                     .client = &http(), .clock = &clock, .pickers = answering(QDate(2024, 8, 1), std::nullopt, &asked)});
+  runTask(cancelled.press());
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(writes(QStringLiteral("/api/Provider/StaySchoolReserve/school/91/reschedule")).size(), 1);
+  EXPECT_FALSE(cancelled.error().has_value());
+}
+
+TEST_F(ReserveDisplayHttpTest, RescheduleUnderFaultsArrivesOnceAndShowsTheError) {
+  enum class Fault { NoAnswer, StoredThenLost, BadGateway, Renewal, ActingForbidden };
+  const QString path = QStringLiteral("/api/Provider/StaySchoolReserve/pansion/82/reschedule");
+  const QString forbidden = QStringLiteral("دسترسی شما به این پنل قطع شده است.");
+  int hookRuns = 0;
+  DioClient::actingForbiddenHook = [&hookRuns] { ++hookRuns; };
+  test::ManualClock clock(QDateTime(QDate(2024, 7, 1), QTime(8, 0)));
+  for (Fault fault : {Fault::NoAnswer, Fault::StoredThenLost, Fault::BadGateway, Fault::Renewal, Fault::ActingForbidden}) {
+    SCOPED_TRACE(int(fault));
+    ASSERT_TRUE(backend().reset());
+    acting_.exit();
+    hookRuns = 0;
+    if (fault == Fault::ActingForbidden) {
+      signInAs(QStringLiteral("admin"));
+      acting_.enter(ProviderMembership::fromJson(QJsonObject{{QStringLiteral("providerId"), 205}, {QStringLiteral("providerUserId"), 9001}}));
+    } else {
+      signInAs(QStringLiteral("pansion"));
+    }
+    switch (fault) {
+      case Fault::NoAnswer:
+        backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .drop = true});
+        break;
+      case Fault::StoredThenLost:
+        backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .drop = true, .afterServe = true});
+        break;
+      case Fault::BadGateway:
+        backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 502, QJsonObject{{QStringLiteral("isSuccess"), false}}));
+        break;
+      case Fault::Renewal:
+        backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 401, QJsonObject{{QStringLiteral("isSuccess"), false}}));
+        break;
+      case Fault::ActingForbidden:
+        backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 403,
+                                                   QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), forbidden}}));
+        break;
+    }
+    int asked = 0;
+    int changed = 0;
+    bool disabledWhileBusy = false;
+    ReserveRescheduleButton* button = nullptr;
+    auto onChanged = [&] {
+      ++changed;
+      disabledWhileBusy = button->isBusy() && !button->button()->isEnabled();  // the request has not settled yet
+    };
+    button = new ReserveRescheduleButton({.kind = ReserveKind::pansion, .reserveId = 82, .onChanged = onChanged,
+                                                .daycare = true, .client = &http(), .clock = &clock,
+                                                .pickers = answering(QDate(2024, 8, 1), QTime(9, 5), &asked)},
+                                               window_.get());
+    runTask(button->press());
+    const QList<be::LoggedRequest> sent = writes(path);
+    EXPECT_FALSE(button->isBusy());
+    EXPECT_TRUE(button->button()->isEnabled());
+    if (fault == Fault::Renewal) {
+      ASSERT_EQ(sent.size(), 2);  // the one repeat after renewal, with the same body
+      EXPECT_EQ(sent[0].body, sent[1].body);
+      EXPECT_EQ(changed, 1);
+      EXPECT_TRUE(disabledWhileBusy);
+      EXPECT_FALSE(button->error().has_value());
+    } else {
+      EXPECT_EQ(sent.size(), 1);
+      EXPECT_EQ(changed, 0);  // onChanged only after a success
+      ASSERT_TRUE(button->error().has_value());
+      EXPECT_FALSE(button->error()->isEmpty());
+      EXPECT_TRUE(button->findChild<AppHint*>(QStringLiteral("rescheduleError"))->isVisibleTo(button));
+    }
+    if (fault == Fault::ActingForbidden) {
+      EXPECT_EQ(*button->error(), forbidden);
+      EXPECT_EQ(hookRuns, 1);
+    }
+    delete button;
+  }
+  DioClient::actingForbiddenHook = nullptr;
+  acting_.exit();
+}
+
+}  // namespace
+}  // namespace brivel

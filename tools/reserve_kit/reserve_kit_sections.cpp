@@ -1,0 +1,13 @@
+#include "tools/reserve_kit/reserve_kit_section.h"
+
+#include "tools/reserve_kit/reserve_kit_completion_section.h"
+
+namespace brivel::reservekit {
+
+QList<ReserveKitSection> reserveKitSections() {
+  QList<ReserveKitSection> sections;
+  sections.append(completionKitSection());
+  return sections;
+}
+
+}  // namespace brivel::reservekit
