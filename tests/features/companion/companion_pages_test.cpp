@@ -9,6 +9,7 @@
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/dates.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
@@ -96,6 +97,10 @@ TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage)
   EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardName"))->text(), QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardIncome"))->text(), QStringLiteral("۵۴۰٬۰۰۰ تومان"));
   EXPECT_EQ(child<AppLineChart>(&page, QStringLiteral("companionDashboardChart"))->values().size(), 30);
+  // Eight of the paid reserves, the newest first, each opening the reserves page.
+  const QList<ReservationCard*> cards = page.findChildren<ReservationCard*>();
+  ASSERT_EQ(cards.size(), CompanionDashboardViewModel::kShownReserves);
+  EXPECT_EQ(cards.first()->objectName(), QStringLiteral("companionDashboardReserve_3108"));
 
   for (const auto& [tile, route] : std::initializer_list<std::pair<const char*, const char*>>{
            {"pending", "/companion/reserves"}, {"reserves", "/companion/reserves"}, {"services", "/companion/services"}, {"comments", "/companion/comments"}}) {
