@@ -274,6 +274,45 @@ TEST_F(CompanionPagesTest, SettingsSaveFailuresKeepTheFormAndSendOnce) {
   EXPECT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 0);
 }
 
+TEST_F(CompanionPagesTest, SettingsUploadFailuresLeaveThePictureUnchangedAndTheFormAsTyped) {
+  const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(64, 'x');
+  CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{jpeg, QStringLiteral("cover.jpg")}));
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  auto* name = child<AppTextField>(&page, QStringLiteral("companionSettingsName"));
+  name->setText(QString());
+  test::typeText(name->findChild<QLineEdit*>(), QStringLiteral("نام من"));
+  struct Case {
+    const char* name;
+    std::function<void(be::FaultRule&)> rule;
+    int times;
+    bool uploaded;
+    int posts;  // uploads sent, the one repeat after a 401 included
+  };
+  const Case cases[] = {
+      {"no answer from any host", [](be::FaultRule& r) { r.drop = true; }, 3, false, 3},
+      {"503 from the file host", [](be::FaultRule& r) { r.status = 503; r.origin = be::Origin::File; }, 1, false, 1},
+      {"403 from the file host", [](be::FaultRule& r) { r.status = 403; r.origin = be::Origin::File; }, 1, false, 1},
+      {"401, then renewed", [](be::FaultRule& r) { r.status = 401; r.origin = be::Origin::File; }, 1, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend().clearRequestLog();
+    be::FaultRule rule;
+    rule.method = QStringLiteral("POST");
+    rule.path = QStringLiteral("/api/PictureUpload");
+    rule.times = c.times;
+    c.rule(rule);
+    backend().addFault(rule);
+    runTask(page.pickImage(CompanionMediaKind::cover));
+    EXPECT_EQ(page.uploadedPictureIds().contains(CompanionMediaKind::cover), c.uploaded);
+    EXPECT_FALSE(page.uploading());
+    EXPECT_EQ(requests(QStringLiteral("/api/PictureUpload"), "POST"), c.posts);
+    EXPECT_EQ(name->text(), QStringLiteral("نام من"));
+    backend().clearFaults();
+  }
+}
+
 TEST_F(CompanionPagesTest, SettingsRefusesAPictureBeforeUploadingIt) {
   CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{QByteArray("GIF89a"), QStringLiteral("x.gif")}));
   page.show();

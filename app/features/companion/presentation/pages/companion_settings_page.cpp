@@ -1,6 +1,7 @@
 #include "app/features/companion/presentation/pages/companion_settings_page.h"
 
 #include <QBoxLayout>
+#include <QSizePolicy>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -47,20 +48,24 @@ class CompanionPhoneFormatter final : public TextInputFormatter {
   }
 };
 
-// The two picture tiles: side by side from 1024 px, each the full width below it.
+// The two picture tiles: side by side from 1024 px, each half the width less the gap; below it
+// one above the other, each the full width.
 class CompanionSettingsPictures : public QWidget {
  public:
   CompanionSettingsPictures(SettingsMediaPicker* cover, SettingsMediaPicker* profile, QWidget* parent = nullptr)
       : QWidget(parent), cover_(cover), profile_(profile) {
-    box_ = new QBoxLayout(QBoxLayout::RightToLeft, this);
+    // The tiles take their width from this row, never the row from the tiles.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    box_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
     box_->setContentsMargins(0, 0, 0, 0);
     box_->setSpacing(kSettingsPicturesGap);
-    box_->addWidget(cover_);
-    box_->addWidget(profile_);
+    box_->addWidget(cover, 1);
+    box_->addWidget(profile, 1);
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
+    // The layout mirrors a left-to-right row in a right-to-left page: the cover comes first.
     const int width = event->size().width();
     const bool sideBySide = width >= kSettingsPicturesSideBySide;
     box_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
