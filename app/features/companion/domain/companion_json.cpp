@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
+
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 
