@@ -119,10 +119,10 @@ void CompanionDashboardPage::render() {
     states_->showContent(error);
     return;
   }
-  // A reload that is still running, or one that failed, keeps what is on screen.
-  if (content_ && shownData_ == &*data && viewModel_->loading()) return;
+  // A reload that runs or failed, and a chip, keep what is on screen (and where it is scrolled).
+  if (content_ && shownVersion_ == viewModel_->dataVersion()) return;
   content_ = static_cast<AppPage*>(buildContent());
-  shownData_ = &*data;
+  shownVersion_ = viewModel_->dataVersion();
   states_->showContent(content_);
 }
 

@@ -61,8 +61,8 @@ class CompanionDashboardPage : public QWidget {
   QWidget* reserveList_ = nullptr;
   QVBoxLayout* reserveColumn_ = nullptr;
   int tab_ = 0;
-  // The data the content was built from, so a notice without new data keeps it.
-  const void* shownData_ = nullptr;
+  // The load the content was built from, so a notice without new data keeps it.
+  quint64 shownVersion_ = 0;
 };
 
 }  // namespace brivel
