@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
@@ -98,7 +99,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
   return {shellRoute(
       QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
-          placeholderRoute(QStringLiteral("/companion"), QStringLiteral("CompanionDashboardPage")),
+          companionDashboardRoute(),
           placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
                            [](const NavigationState& s) -> PageArguments {
                              return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))},
@@ -129,7 +130,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
                              return companionModule(QStringLiteral("finance"), QStringLiteral("مالی و تسویه"), QStringLiteral("wallet"));
                            }),
           pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
-          placeholderRoute(QStringLiteral("/companion/settings"), QStringLiteral("CompanionSettingsPage")),
+          companionSettingsRoute(),
       })};
 }
 

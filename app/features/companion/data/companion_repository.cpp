@@ -4,6 +4,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <utility>
 #include <vector>

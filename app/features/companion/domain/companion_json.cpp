@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
+
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 
@@ -50,11 +53,11 @@ QString text(const QJsonObject& map, std::initializer_list<const char*> keys, co
   return jsonText(map, keys, fallback);
 }
 
-QString nestedText(const QJsonObject& map, const QList<CompanionKeyPath>& paths, const QString& fallback) {
+QString nestedText(const QJsonObject& map, std::initializer_list<CompanionKeyPath> paths, const QString& fallback) {
   for (const CompanionKeyPath& path : paths) {
     QJsonValue at = map;
-    for (const QString& key : path) {
-      at = at.isObject() ? at.toObject().value(key) : QJsonValue(QJsonValue::Undefined);
+    for (const char* key : path) {
+      at = at.isObject() ? at.toObject().value(QLatin1StringView(key)) : QJsonValue(QJsonValue::Undefined);
       if (isMissing(at)) break;
     }
     if (const QString leaf = jsonText(at); !leaf.isEmpty()) return leaf;

@@ -29,7 +29,8 @@ struct CompanionRawCollection {
   friend bool operator==(const CompanionRawCollection&, const CompanionRawCollection&) = default;
 };
 
-using CompanionKeyPath = QStringList;
+// A walk through nested objects, key by key (the server's keys are ASCII).
+using CompanionKeyPath = std::initializer_list<const char*>;
 
 namespace companion_json {
 
@@ -46,7 +47,7 @@ std::optional<double> asDouble(const QJsonValue& value);
 
 QString text(const QJsonObject& map, std::initializer_list<const char*> keys, const QString& fallback = {});
 // Each path walks nested objects from `map`; the first usable leaf text wins.
-QString nestedText(const QJsonObject& map, const QList<CompanionKeyPath>& paths, const QString& fallback = {});
+QString nestedText(const QJsonObject& map, std::initializer_list<CompanionKeyPath> paths, const QString& fallback = {});
 // The first key whose value is a number or a text that parses as one; 0 when none does.
 double number(const QJsonObject& map, std::initializer_list<const char*> keys);
 // The first present key of the first map that has one decides (0 when it does not parse);

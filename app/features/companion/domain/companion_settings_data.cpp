@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/core/utils/json_read.h"

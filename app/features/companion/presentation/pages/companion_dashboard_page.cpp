@@ -9,6 +9,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
@@ -45,7 +46,37 @@ QWidget* dashboardRow(QWidget* parent) {
   return row;
 }
 
+// The label and colour of a status kind, for an item that brings no label of its own.
+std::pair<QString, AdaptiveColor> dashboardStatusLook(CompanionStatusKind kind) {
+  switch (kind) {
+    case CompanionStatusKind::pending: return {QStringLiteral("در انتظار"), AppColors::warning};
+    case CompanionStatusKind::success: return {QStringLiteral("تکمیلشده"), AppColors::success};
+    case CompanionStatusKind::danger: return {QStringLiteral("لغوشده"), AppColors::danger};
+    case CompanionStatusKind::progress: return {QStringLiteral("در حال اقدام"), AppColors::info};
+    case CompanionStatusKind::neutral: break;
+  }
+  return {QStringLiteral("نامشخص"), AppColors::textMuted};
+}
+
 }  // namespace
+
+ReservationCardArgs companionReserveRowArgs(const CompanionPanelItem& item) {
+  ReservationCardArgs args;
+  args.title = item.customerName.isEmpty() ? item.subtitle : item.customerName;
+  args.subtitle = QStringLiteral("خدمت · رزرو #") + QString::number(item.id);
+  const auto [label, color] = dashboardStatusLook(item.statusKind);
+  args.statusLabel = item.statusLabel.isEmpty() ? label : item.statusLabel;
+  args.statusColor = color;
+  args.serviceTitle = item.serviceName.isEmpty() ? item.title : item.serviceName;
+  args.serviceDetail = item.packageName;
+  args.avatarUrl = item.bookerPictureUrl;
+  args.dateText = companionDashboardDateTime(item.date);
+  args.placeText = item.modeLabel;
+  args.phoneText = item.mobile;
+  args.assignee = item.assigneeName;
+  args.amount = item.amount.value_or(0);
+  return args;
+}
 
 QString companionDashboardNumber(double value) { return formatPersianNumber(value); }
 
@@ -88,10 +119,10 @@ void CompanionDashboardPage::render() {
     states_->showContent(error);
     return;
   }
-  // A reload that is still running, or one that failed, keeps what is on screen.
-  if (content_ && shownData_ == &*data && viewModel_->loading()) return;
+  // A reload that runs or failed, and a chip, keep what is on screen (and where it is scrolled).
+  if (content_ && shownVersion_ == viewModel_->dataVersion()) return;
   content_ = static_cast<AppPage*>(buildContent());
-  shownData_ = &*data;
+  shownVersion_ = viewModel_->dataVersion();
   states_->showContent(content_);
 }
 
@@ -241,7 +272,13 @@ void CompanionDashboardPage::fillReserves() {
     empty->setObjectName(QStringLiteral("companionDashboardNoReserves"));
     reserveColumn_->addWidget(empty);
   }
-  // The reservation cards of the reserve kit go here, the first kShownReserves of `reserves`.
+  for (const CompanionPanelItem& item : reserves.mid(0, CompanionDashboardViewModel::kShownReserves)) {
+    ReservationCardArgs args = companionReserveRowArgs(item);
+    args.onTap = [this] { navigate_(QStringLiteral("/companion/reserves")); };
+    auto* card = new ReservationCard(std::move(args));
+    card->setObjectName(QStringLiteral("companionDashboardReserve_%1").arg(item.id));
+    reserveColumn_->addWidget(card);
+  }
 }
 
 }  // namespace brivel

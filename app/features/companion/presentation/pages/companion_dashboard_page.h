@@ -1,8 +1,8 @@
 // "/companion": the centre's home page. Who the centre is, its income with the 30-day reserve
 // trend, four counters and the latest paid reserves by status, or the online sessions; every
 // element leads to the page that handles it. Pieces of other panels (the online switch and queue
-// banner, today's plan, the reservation card, the session list) take their places once they
-// exist; until then those places stay empty.
+// banner, today's plan, the session list) take their places once they exist; until then those
+// places stay empty.
 #pragma once
 
 #include <QDateTime>
@@ -22,10 +22,14 @@ class AppPage;
 class AppPageStates;
 class CompanionDashboardViewModel;
 class CompanionRepository;
+struct CompanionPanelItem;
+struct ReservationCardArgs;
 
 // The dashboard's numbers: Persian digits with "٬" between groups; money rounded first.
 QString companionDashboardNumber(double value);
 QString companionDashboardMoney(double value);
+// The reservation card of one dashboard reserve (without its tap).
+ReservationCardArgs companionReserveRowArgs(const CompanionPanelItem& item);
 // A reserve's date chip: the Jalali date, with the time unless it is local midnight.
 QString companionDashboardDateTime(const std::optional<QDateTime>& date);
 
@@ -57,8 +61,8 @@ class CompanionDashboardPage : public QWidget {
   QWidget* reserveList_ = nullptr;
   QVBoxLayout* reserveColumn_ = nullptr;
   int tab_ = 0;
-  // The data the content was built from, so a notice without new data keeps it.
-  const void* shownData_ = nullptr;
+  // The load the content was built from, so a notice without new data keeps it.
+  quint64 shownVersion_ = 0;
 };
 
 }  // namespace brivel

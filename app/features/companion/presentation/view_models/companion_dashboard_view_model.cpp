@@ -41,6 +41,7 @@ QCoro::Task<void> CompanionDashboardViewModel::load() {
   if (!self) co_return;
   if (loaded) {
     data_ = std::move(loaded);
+    ++dataVersion_;
   } else {
     error_ = QStringLiteral("دریافت اطلاعات پنل کلینیک ناموفق بود.");
   }

@@ -30,6 +30,8 @@ class CompanionDashboardViewModel : public QObject {
   bool loading() const { return loading_; }
   const std::optional<QString>& error() const { return error_; }
   int statusFilter() const { return statusFilter_; }
+  // Moves on with every successful load, so a view rebuilds only for new data.
+  quint64 dataVersion() const { return dataVersion_; }
 
   // Ignored while a load runs; never fails.
   QCoro::Task<void> load();
@@ -46,6 +48,7 @@ class CompanionDashboardViewModel : public QObject {
   bool loading_ = false;
   std::optional<QString> error_;
   int statusFilter_ = 0;
+  quint64 dataVersion_ = 0;
 };
 
 }  // namespace brivel

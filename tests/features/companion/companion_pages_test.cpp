@@ -1,0 +1,335 @@
+// The centre's dashboard and settings pages, offscreen, over the stand-in back end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/core/motion/motion_clock.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/reserves/presentation/display/reservation_card.h"
+#include "app/core/utils/dates.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_line_chart.h"
+#include "app/core/widgets/app_section_header.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_repository.h"
+#include "app/features/companion/presentation/pages/companion_dashboard_page.h"
+#include "app/features/companion/presentation/pages/companion_settings_page.h"
+#include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/type_text.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+
+bool settleUntil(const std::function<bool()>& done, int limitMs = 8000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class CompanionPagesTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    signInAs(QStringLiteral("companion"));
+    clock_.setNow(QDateTime::fromMSecsSinceEpoch(backend().nowMs()));
+  }
+  void TearDown() override { MotionClock::instance().setMode(MotionClock::Mode::Live); }
+
+  std::shared_ptr<CompanionRepository> repository() {
+    return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
+  }
+  int requests(const QString& path, const QByteArray& method = "GET") const {
+    int n = 0;
+    for (const auto& entry : backend().requestLog())
+      if (entry.method == method && entry.path.compare(path, Qt::CaseInsensitive) == 0) ++n;
+    return n;
+  }
+  void fail(const QString& path, int status, int times) {
+    be::FaultRule rule;
+    rule.method = QStringLiteral("GET");
+    rule.path = path;
+    rule.status = status;
+    rule.times = times;
+    backend().addFault(rule);
+  }
+
+  test::FakePreferences preferences_;
+  test::ManualClock clock_;
+  QStringList visited_;
+};
+
+template <typename W>
+W* child(QWidget* root, const QString& name) {
+  return root->findChild<W*>(name);
+}
+
+void tapPressable(Pressable* press) {
+  ASSERT_NE(press, nullptr);
+  QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+}
+
+// --- Dashboard ---
+
+TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage) {
+  CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); });
+  page.resize(1280, 720);
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+  EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardName"))->text(), QStringLiteral("مرکز خدمات پت رضا"));
+  EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardIncome"))->text(), QStringLiteral("۵۴۰٬۰۰۰ تومان"));
+  EXPECT_EQ(child<AppLineChart>(&page, QStringLiteral("companionDashboardChart"))->values().size(), 30);
+  // Eight of the paid reserves, the newest first, each opening the reserves page.
+  const QList<ReservationCard*> cards = page.findChildren<ReservationCard*>();
+  ASSERT_EQ(cards.size(), CompanionDashboardViewModel::kShownReserves);
+  EXPECT_EQ(cards.first()->objectName(), QStringLiteral("companionDashboardReserve_3108"));
+
+  for (const auto& [tile, route] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"pending", "/companion/reserves"}, {"reserves", "/companion/reserves"}, {"services", "/companion/services"}, {"comments", "/companion/comments"}}) {
+    tapPressable(child<Pressable>(&page, QStringLiteral("companionDashboardStat_") + QLatin1String(tile)));
+    EXPECT_EQ(visited_.value(visited_.size() - 1), QLatin1String(route)) << tile;
+  }
+  Q_EMIT child<AppCard>(&page, QStringLiteral("companionDashboardIncomeCard"))->tapped();
+  EXPECT_EQ(visited_.last(), QStringLiteral("/companion/finance"));
+
+  // A chip with no reserve: the empty state, the counters unchanged.
+  auto* registered = child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_1"));
+  ASSERT_NE(registered, nullptr);
+  Q_EMIT registered->tapped();
+  EXPECT_EQ(page.viewModel().statusFilter(), 1);
+  EXPECT_NE(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoReserves")), nullptr);
+  auto* cancelled = child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_5"));
+  Q_EMIT cancelled->tapped();
+  EXPECT_EQ(page.viewModel().filteredReserves().size(), 1);  // the cancelled paid one
+  EXPECT_LE(page.viewModel().data()->reserves.size(), 100);
+
+  page.setTab(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_5")), nullptr);
+}
+
+// Every source failing (the current user refused) showed zeros and a placeholder without error.
+TEST_F(CompanionPagesTest, DashboardWhoseEverySourceFailsShowsTheErrorThenKeepsOldData) {
+  fail(QStringLiteral("/api/EndUser/CurrentUser"), 500, 20);
+  fail(QStringLiteral("/api/Companion/FinanceCompanion"), 503, 5);
+  CompanionDashboardPage page(repository(), [](const QString&) {});
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardError")) != nullptr; }));
+  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardError"))->title(), QStringLiteral("دریافت اطلاعات پنل کلینیک ناموفق بود."));
+
+  backend().clearFaults();
+  auto* retry = child<AppButton>(&page, QStringLiteral("companionDashboardRetry"));
+  ASSERT_NE(retry, nullptr);
+  Q_EMIT retry->pressed();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+
+  // A failed reload keeps the data on screen.
+  fail(QStringLiteral("/api/EndUser/CurrentUser"), 500, 20);
+  fail(QStringLiteral("/api/Companion/*"), 503, 20);
+  auto viewModel = std::make_shared<CompanionDashboardViewModel>(repository());
+  runTask(viewModel->load());
+  EXPECT_FALSE(viewModel->data());
+  EXPECT_TRUE(viewModel->error());
+  runTask(page.viewModel().load());
+  EXPECT_TRUE(page.viewModel().data());
+  EXPECT_TRUE(page.viewModel().error());
+  EXPECT_NE(child<QWidget>(&page, QStringLiteral("companionDashboardContent")), nullptr);
+}
+
+TEST_F(CompanionPagesTest, DashboardLoadsOnceAtATime) {
+  CompanionDashboardViewModel viewModel(repository());
+  auto first = viewModel.load();
+  auto second = viewModel.load();  // a pull while the first load runs
+  runTask(std::move(second));
+  runTask(std::move(first));
+  EXPECT_EQ(requests(QStringLiteral("/api/Companion/CompanionReserve")), 1);
+  EXPECT_TRUE(viewModel.data());
+  EXPECT_FALSE(viewModel.loading());
+}
+
+TEST(CompanionDashboardFormat, NumbersMoneyAndDates) {
+  EXPECT_EQ(companionDashboardMoney(1234567.5), QStringLiteral("۱٬۲۳۴٬۵۶۸"));
+  EXPECT_TRUE(companionDashboardMoney(-12.5).endsWith(QStringLiteral("۱۳")));  // half away from zero
+  EXPECT_EQ(companionDashboardNumber(320), QStringLiteral("۳۲۰"));
+  EXPECT_TRUE(companionDashboardDateTime(std::nullopt).isEmpty());
+  const QDateTime midnight(QDate(2026, 12, 17), QTime(0, 0));
+  const QDateTime morning(QDate(2026, 12, 17), QTime(9, 30));
+  EXPECT_EQ(companionDashboardDateTime(midnight), formatJalali(QStringLiteral("2026-12-17")));
+  EXPECT_NE(companionDashboardDateTime(morning), companionDashboardDateTime(midnight));
+  EXPECT_TRUE(companionDashboardDateTime(morning).startsWith(companionDashboardDateTime(midnight)));
+}
+
+// --- Settings ---
+
+CompanionSettingsPageSeams quietSeams(std::optional<AppCroppedImage> picture = std::nullopt, QStringList* visited = nullptr) {
+  CompanionSettingsPageSeams seams;
+  seams.pickPicture = [picture](QWidget*, AppImageCropPreset, QString) -> QCoro::Task<std::optional<AppCroppedImage>> { co_return picture; };
+  seams.pickAddress = [](QWidget*, QString, std::optional<double>, std::optional<double>) -> QCoro::Task<std::optional<BrivelAddressPickResult>> {
+    co_return BrivelAddressPickResult{QStringLiteral("تهران، میدان ونک"), 35.7575, 51.41};
+  };
+  seams.navigate = [visited](const QString& location) {
+    if (visited) visited->append(location);
+  };
+  return seams;
+}
+
+// A reload refilled the form, dropping unsaved edits and an uploaded, unsaved picture.
+TEST_F(CompanionPagesTest, SettingsReloadKeepsEditsAndUploadedPicturesAndOnlyTheNewestLoadApplies) {
+  const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(64, 'x');
+  CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{jpeg, QStringLiteral("cover.jpg")}));
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  auto* name = child<AppTextField>(&page, QStringLiteral("companionSettingsName"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QString());
+  test::typeText(name->findChild<QLineEdit*>(), QStringLiteral("نام تازه"));
+  EXPECT_TRUE(page.form()[CompanionSettingsText::name].dirty());
+  runTask(page.pickImage(CompanionMediaKind::cover));
+  ASSERT_TRUE(page.uploadedPictureIds().contains(CompanionMediaKind::cover));
+
+  // The server changes meanwhile; the first of two racing loads answers last.
+  backend().store().update(QStringLiteral("companions"), 301, QJsonObject{{"name", "نام سرور"}, {"summary", "خلاصه سرور"}});
+  be::FaultRule slow;
+  slow.method = QStringLiteral("GET");
+  slow.path = QStringLiteral("/api/Companion/Companion/301");
+  slow.delayMs = 600;
+  slow.status = 200;
+  slow.body = QJsonDocument(QJsonObject{{"data", QJsonObject{{"id", 301}, {"name", "کهنه"}, {"summary", "کهنه"}}}}).toJson();
+  backend().addFault(slow);
+  auto older = page.load();
+  auto newer = page.load();
+  runTask(std::move(newer));
+  runTask(std::move(older));
+  EXPECT_EQ(name->text(), QStringLiteral("نام تازه"));
+  EXPECT_EQ(child<AppTextField>(&page, QStringLiteral("companionSettingsSummary"))->text(), QStringLiteral("خلاصه سرور"));
+  EXPECT_TRUE(page.uploadedPictureIds().contains(CompanionMediaKind::cover));
+
+  runTask(page.pickAddress());
+  runTask(page.save());
+  ASSERT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 1);
+  const auto stored = backend().store().byId(QStringLiteral("companions"), 301).value();
+  EXPECT_EQ(stored.value("name").toString(), QStringLiteral("نام تازه"));
+  EXPECT_EQ(stored.value("addressValue").toString(), QStringLiteral("تهران، میدان ونک"));
+  EXPECT_EQ(stored.value("backgroundPictureId").toInt(), page.data()->backgroundPictureId.value_or(-1));
+  EXPECT_FALSE(stored.value("approved").toBool());
+  EXPECT_FALSE(page.data()->approved);
+  EXPECT_FALSE(page.form().dirty());
+  EXPECT_TRUE(page.uploadedPictureIds().isEmpty());
+}
+
+TEST_F(CompanionPagesTest, SettingsSaveFailuresKeepTheFormAndSendOnce) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  auto* phone = child<AppTextField>(&page, QStringLiteral("companionSettingsPhone"));
+  phone->setText(QString());
+  test::typeText(phone->findChild<QLineEdit*>(), QStringLiteral("۰۲۱ ۸۸۰۰ ۹۹۹۹"));
+  struct Case {
+    const char* name;
+    std::function<void(be::FaultRule&)> rule;
+  };
+  const Case cases[] = {
+      {"no answer", [](be::FaultRule& r) { r.drop = true; }},
+      {"503", [](be::FaultRule& r) { r.status = 503; }},
+      {"403", [](be::FaultRule& r) { r.status = 403; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend().clearRequestLog();
+    be::FaultRule rule;
+    rule.method = QStringLiteral("PUT");
+    rule.path = QStringLiteral("/api/Companion/Companion");
+    c.rule(rule);
+    backend().addFault(rule);
+    runTask(page.save());
+    EXPECT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 1);
+    EXPECT_FALSE(page.isSaving());
+    EXPECT_EQ(phone->text(), QStringLiteral("021 8800 9999"));
+    EXPECT_TRUE(page.form()[CompanionSettingsText::phone].dirty());
+    backend().clearFaults();
+  }
+  // A form check stops the save before anything is sent.
+  backend().clearRequestLog();
+  phone->setText(QStringLiteral("123"));
+  test::typeText(phone->findChild<QLineEdit*>(), QStringLiteral("4"));
+  runTask(page.save());
+  EXPECT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 0);
+}
+
+TEST_F(CompanionPagesTest, SettingsUploadFailuresLeaveThePictureUnchangedAndTheFormAsTyped) {
+  const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(64, 'x');
+  CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{jpeg, QStringLiteral("cover.jpg")}));
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  auto* name = child<AppTextField>(&page, QStringLiteral("companionSettingsName"));
+  name->setText(QString());
+  test::typeText(name->findChild<QLineEdit*>(), QStringLiteral("نام من"));
+  struct Case {
+    const char* name;
+    std::function<void(be::FaultRule&)> rule;
+    int times;
+    bool uploaded;
+    int posts;  // uploads sent, the one repeat after a 401 included
+  };
+  const Case cases[] = {
+      {"no answer from any host", [](be::FaultRule& r) { r.drop = true; }, 3, false, 3},
+      {"503 from the file host", [](be::FaultRule& r) { r.status = 503; r.origin = be::Origin::File; }, 1, false, 1},
+      {"403 from the file host", [](be::FaultRule& r) { r.status = 403; r.origin = be::Origin::File; }, 1, false, 1},
+      {"401, then renewed", [](be::FaultRule& r) { r.status = 401; r.origin = be::Origin::File; }, 1, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend().clearRequestLog();
+    be::FaultRule rule;
+    rule.method = QStringLiteral("POST");
+    rule.path = QStringLiteral("/api/PictureUpload");
+    rule.times = c.times;
+    c.rule(rule);
+    backend().addFault(rule);
+    runTask(page.pickImage(CompanionMediaKind::cover));
+    EXPECT_EQ(page.uploadedPictureIds().contains(CompanionMediaKind::cover), c.uploaded);
+    EXPECT_FALSE(page.uploading());
+    EXPECT_EQ(requests(QStringLiteral("/api/PictureUpload"), "POST"), c.posts);
+    EXPECT_EQ(name->text(), QStringLiteral("نام من"));
+    backend().clearFaults();
+  }
+}
+
+TEST_F(CompanionPagesTest, SettingsRefusesAPictureBeforeUploadingIt) {
+  CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{QByteArray("GIF89a"), QStringLiteral("x.gif")}));
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  runTask(page.pickImage(CompanionMediaKind::profile));
+  EXPECT_EQ(requests(QStringLiteral("/api/PictureUpload"), "POST"), 0);
+  EXPECT_TRUE(page.uploadedPictureIds().isEmpty());
+}
+
+TEST_F(CompanionPagesTest, SettingsWithoutACentreShowsTheErrorView) {
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/EndUser/CurrentUser"), 200,
+                                             QJsonObject{{"data", QJsonObject{{"id", 1005}}}}, 5));
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.findChild<QWidget*>(QStringLiteral("companionSettingsError")) != nullptr; }));
+  EXPECT_FALSE(page.data());
+}
+
+}  // namespace
+}  // namespace brivel
