@@ -324,9 +324,13 @@ ReserveKitScene formScene(const char* name, ReserveKind kind, qint64 id) {
 std::optional<QString> scrollSheetTo(const ReserveKitContext& context, const char* objectName) {
   auto* sheet = kitFind<ReserveCompleteSheet>(context.page);
   auto* scroll = sheet ? sheet->findChild<QScrollArea*>(QStringLiteral("completionBody")) : nullptr;
-  auto* target = sheet ? sheet->findChild<QWidget*>(QLatin1String(objectName)) : nullptr;
-  if (!scroll || !target) return QStringLiteral("nothing to scroll to");
-  kitSpin([] { return false; }, 200);
+  if (!scroll) return QStringLiteral("no completion form");
+  kitSpin([] { return false; }, 300);
+  // The one on screen: a replaced panel content lingers hidden until it is deleted.
+  QWidget* target = nullptr;
+  for (QWidget* w : sheet->findChildren<QWidget*>(QLatin1String(objectName)))
+    if (w->isVisibleTo(sheet)) target = w;
+  if (!target) return QStringLiteral("nothing to scroll to");
   scroll->ensureWidgetVisible(target, 0, 0);
   return std::nullopt;
 }

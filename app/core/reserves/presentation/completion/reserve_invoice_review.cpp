@@ -379,7 +379,7 @@ QCoro::Task<void> ReserveInvoiceReview::apply() {
 
 ReserveInvoiceEditor::ReserveInvoiceEditor(QString title, Fields fields, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("reserveInvoiceEditor"));
-  setMinimumWidth(kEditorWidth);
+  setMaximumWidth(kEditorWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
   column->setSpacing(AppSpacing::md);
