@@ -355,7 +355,7 @@ ReserveKitSection completionKitSection() {
       {QStringLiteral("reserve-countdown"),
        [](const ReserveKitContext& context, QWidget* section) -> std::optional<QString> {
          if (auto why = openForm(context, section, ReserveKind::clinic, 42)) return why;
-         context.page->orderFault(ReserveKitFault::tooMany, {QStringLiteral("POST"), QStringLiteral("POST"), QStringLiteral("/api/Provider/ReserveInvoiceAnalyze/*")});
+         context.page->orderFault(ReserveKitFault::tooMany, reserveKitFaultTargets().at(1));
          attachAndAnalyse(context);
          kitSpin([&] { return context.page->window()->findChild<QWidget*>(QStringLiteral("invoiceCountdown")) != nullptr; });
          return scrollSheetTo(context, "invoiceCountdown");
@@ -413,9 +413,13 @@ ReserveKitSection completionKitSection() {
          view->details(ReserveKind::clinic, 5021);
          if (!kitSpin([&] { return kitFind<ReserveCompletionDetails>(context.page) != nullptr; })) return QStringLiteral("the details did not open");
          kitSpin([&] { return kitFind<ReserveCompletionDetails>(context.page)->rowsLoaded(); });
-         auto* view5021 = context.page->window()->findChild<AppButton*>(QStringLiteral("invoiceViewStored"));
+         AppButton* view5021 = nullptr;
+         kitSpin([&] {
+           for (AppButton* b : context.page->window()->findChildren<AppButton*>(QStringLiteral("invoiceViewStored")))
+             if (b->isVisibleTo(context.page->window()) && b->isEnabled()) view5021 = b;
+           return view5021 != nullptr;
+         }, 3000);
          if (view5021) {
-           kitSpin([&] { return view5021->isEnabled(); }, 3000);
            Q_EMIT view5021->pressed();
            kitSpin([&] { return context.page->window()->findChild<QWidget*>(QStringLiteral("invoicePreview")) != nullptr; });
          }

@@ -9,6 +9,11 @@
 
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_details.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/widget_support.h"
+
+#include <QJsonArray>
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_icon_button.h"
@@ -191,6 +196,53 @@ TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalA
   ASSERT_TRUE(waitUntil([&] { return took.has_value(); }));
   EXPECT_FALSE(*took);
   EXPECT_EQ(sheet.model().fields().finalText, QStringLiteral("700,000"));
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+class ReserveCompletionDetailsTest : public test::CompletionUiFixture {};
+
+TEST_F(ReserveCompletionDetailsTest, RowsAreReadOnceAndTheRecordedAmountsShown) {
+  signInAs(QStringLiteral("clinic"));
+  ReserveCompletionDetails details(ReserveKind::clinic, 5021, environment(), window_.get());
+  EXPECT_EQ(details.rowRequests(), 0);
+  details.setExpanded(true);
+  details.setExpanded(false);
+  details.setExpanded(true);
+  ASSERT_TRUE(waitUntil([&] { return details.rowsLoaded(); }));
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ClinicReservePackage/5021")), 1);
+  EXPECT_NE(details.findChild<QWidget*>(QStringLiteral("invoice-clinic-5021")), nullptr);
+
+  // A completed boarding stay without a received amount shows it as 0; a new reserve reads again.
+  signInAs(QStringLiteral("pansion"));
+  backend().store().update(QStringLiteral("pansion_reserves"), 84,
+                           QJsonObject{{QStringLiteral("doneDate"), QStringLiteral("2024-06-16T10:00:00")}, {QStringLiteral("finalAmount"), 900000},
+                                       {QStringLiteral("items"), QJsonArray()}});
+  details.setReserve(ReserveKind::pansion, 84);
+  ASSERT_TRUE(waitUntil([&] { return details.rowsLoaded(); }));
+  EXPECT_EQ(details.rowRequests(), 2);
+  QStringList texts;
+  for (AppText* t : details.findChildren<AppText*>())
+    if (t->isVisibleTo(&details)) texts.append(t->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("خدمت اضافهای ثبت نشده است.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("دریافتی در محل"))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("0 تومان")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("900,000 تومان")));
+}
+
+TEST(ReserveCompletionSummary, ADebtHintOnlyForAnAmountOwed) {
+  const auto hint = [](double debt, bool open) {
+    ReserveCompletionSummary summary({.finalAmount = 500000, .receivedAtVenue = 200000, .debtAmount = debt, .debtOpen = open});
+    auto* found = summary.findChild<QWidget*>(QStringLiteral("completionSummaryDebt"));
+    return found ? static_cast<AppHint*>(found)->text() : QString();
+  };
+  EXPECT_EQ(hint(0, true), QString());
+  EXPECT_TRUE(hint(300000, true).startsWith(QStringLiteral("بدهی مشتری 300,000 تومان هنوز باز است")));
+  EXPECT_EQ(hint(300000, false), QStringLiteral("بدهی مشتری (300,000 تومان) پرداخت شد."));
 }
 
 }  // namespace
