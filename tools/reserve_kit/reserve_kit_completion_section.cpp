@@ -8,10 +8,15 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"

@@ -302,7 +302,9 @@ TEST_F(ProviderReserveCompletionTest, TheSubmitPathAgainstEveryWriteFault) {
     EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("460,000"));
     EXPECT_TRUE(sheet->draft()->bytes().has_value());
     ASSERT_TRUE(sheet->model().fields().error.has_value());
-    if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(*sheet->model().fields().error, test::kActingForbidden);
+    if (fault == test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(*sheet->model().fields().error, test::kActingForbidden);
+    }
     EXPECT_FALSE(sheet->model().fields().submitting);
     sheet->close();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

@@ -17,6 +17,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
@@ -123,6 +124,30 @@ TEST_F(ReserveCompleteSheetTest, TileButtonsRemoveAndRestoreAndEscapeWaitsForThe
   runTask(std::move(submitting));
   ASSERT_TRUE(result->has_value());
   EXPECT_EQ((*result)->finalAmount(), 450000);
+}
+
+TEST_F(ReserveCompleteSheetTest, TheDebtHintTurnsIntoAnErrorAboveWhatMayStayOwed) {
+  ReserveCompleteSheetArgs args;
+  args.total = 450000;
+  args.onlinePaid = 300000;
+  args.debtBasePrice = 400000;  // at most 100,000 may stay owed
+  args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
+  ReserveCompleteSheet sheet(args, std::make_shared<std::optional<ReserveCompleteInput>>(), window_.get());
+  auto* received = sheet.findChild<AppTextField*>(QStringLiteral("completionReceived"));
+  received->setText(QStringLiteral("100,000"));
+  Q_EMIT received->changed(QStringLiteral("100,000"));
+  // Switch off: the uncollected 50,000 is forgiven.
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(),
+            QStringLiteral("50,000 تومان دریافت نشده و بخشیده میشود؛ بدهی ثبت نمیشود."));
+  Q_EMIT sheet.findChild<AppSwitchTile*>(QStringLiteral("completionNotReceived"))->changed(true);
+  // Switch on, nothing typed: the whole 150,000 would stay owed, above the 100,000 allowed.
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint")), nullptr);
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtError"))->text(),
+            QStringLiteral("بدهی مشتری (150,000 تومان) از سقف مجاز 100,000 تومان بیشتر است."));
+  received->setText(QStringLiteral("60,000"));
+  Q_EMIT received->changed(QStringLiteral("60,000"));
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtError")), nullptr);
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(), QStringLiteral("بدهی مشتری: 90,000 تومان (حداکثر 100,000 تومان)"));
 }
 
 TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalAmount) {

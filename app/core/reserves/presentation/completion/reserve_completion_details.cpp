@@ -1,6 +1,7 @@
 #include "app/core/reserves/presentation/completion/reserve_completion_details.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QProgressBar>
 #include <QVBoxLayout>

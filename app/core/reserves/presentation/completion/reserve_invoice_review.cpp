@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStringList>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>

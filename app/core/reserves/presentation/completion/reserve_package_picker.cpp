@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QSet>
+#include <QStringList>
+#include <QVariant>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
