@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 
 namespace brivel::backend {
@@ -122,8 +123,14 @@ QJsonObject reserveView(QJsonObject reserve) {
 // The rows reply: the reserve's amounts and dates with its rows, removed ones included.
 QJsonObject itemsView(const QJsonObject& reserve) {
   QJsonObject out;
-  for (const char* key : {"id", "basePrice", "onlineAmount", "doneDate", "completedAt", "canComplete", "isDayCare"})
+  for (const char* key : {"id", "basePrice", "onlineAmount", "doneDate", "completedAt", "canComplete", "isDayCare", "finalAmount",
+                          "receivedAtVenue", "debtAmount"})
     if (reserve.contains(QLatin1String(key))) out.insert(QLatin1String(key), reserve.value(QLatin1String(key)));
+  // What a completion left the customer owing, when it recorded that the rest was not received.
+  if (!out.contains(QStringLiteral("debtAmount")) && reserve.value(QStringLiteral("notReceived")).toBool())
+    out.insert(QStringLiteral("debtAmount"), std::max(0.0, reserve.value(QStringLiteral("finalAmount")).toDouble() -
+                                                               reserve.value(QStringLiteral("onlineAmount")).toDouble() -
+                                                               reserve.value(QStringLiteral("receivedAtVenue")).toDouble()));
   out.insert(QStringLiteral("items"), reserve.value(QStringLiteral("items")).toArray());
   return out;
 }

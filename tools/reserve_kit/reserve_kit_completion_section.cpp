@@ -8,10 +8,15 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -324,9 +329,13 @@ ReserveKitScene formScene(const char* name, ReserveKind kind, qint64 id) {
 std::optional<QString> scrollSheetTo(const ReserveKitContext& context, const char* objectName) {
   auto* sheet = kitFind<ReserveCompleteSheet>(context.page);
   auto* scroll = sheet ? sheet->findChild<QScrollArea*>(QStringLiteral("completionBody")) : nullptr;
-  auto* target = sheet ? sheet->findChild<QWidget*>(QLatin1String(objectName)) : nullptr;
-  if (!scroll || !target) return QStringLiteral("nothing to scroll to");
-  kitSpin([] { return false; }, 200);
+  if (!scroll) return QStringLiteral("no completion form");
+  kitSpin([] { return false; }, 300);
+  // The one on screen: a replaced panel content lingers hidden until it is deleted.
+  QWidget* target = nullptr;
+  for (QWidget* w : sheet->findChildren<QWidget*>(QLatin1String(objectName)))
+    if (w->isVisibleTo(sheet)) target = w;
+  if (!target) return QStringLiteral("nothing to scroll to");
   scroll->ensureWidgetVisible(target, 0, 0);
   return std::nullopt;
 }
@@ -351,7 +360,7 @@ ReserveKitSection completionKitSection() {
       {QStringLiteral("reserve-countdown"),
        [](const ReserveKitContext& context, QWidget* section) -> std::optional<QString> {
          if (auto why = openForm(context, section, ReserveKind::clinic, 42)) return why;
-         context.page->orderFault(ReserveKitFault::tooMany, {QStringLiteral("POST"), QStringLiteral("POST"), QStringLiteral("/api/Provider/ReserveInvoiceAnalyze/*")});
+         context.page->orderFault(ReserveKitFault::tooMany, reserveKitFaultTargets().at(1));
          attachAndAnalyse(context);
          kitSpin([&] { return context.page->window()->findChild<QWidget*>(QStringLiteral("invoiceCountdown")) != nullptr; });
          return scrollSheetTo(context, "invoiceCountdown");
@@ -409,9 +418,13 @@ ReserveKitSection completionKitSection() {
          view->details(ReserveKind::clinic, 5021);
          if (!kitSpin([&] { return kitFind<ReserveCompletionDetails>(context.page) != nullptr; })) return QStringLiteral("the details did not open");
          kitSpin([&] { return kitFind<ReserveCompletionDetails>(context.page)->rowsLoaded(); });
-         auto* view5021 = context.page->window()->findChild<AppButton*>(QStringLiteral("invoiceViewStored"));
+         AppButton* view5021 = nullptr;
+         kitSpin([&] {
+           for (AppButton* b : context.page->window()->findChildren<AppButton*>(QStringLiteral("invoiceViewStored")))
+             if (b->isVisibleTo(context.page->window()) && b->isEnabled()) view5021 = b;
+           return view5021 != nullptr;
+         }, 3000);
          if (view5021) {
-           kitSpin([&] { return view5021->isEnabled(); }, 3000);
            Q_EMIT view5021->pressed();
            kitSpin([&] { return context.page->window()->findChild<QWidget*>(QStringLiteral("invoicePreview")) != nullptr; });
          }

@@ -28,6 +28,12 @@ QString reserveKitFaultTitle(ReserveKitFault fault) {
 
 const QList<ReserveKitFaultTarget>& reserveKitFaultTargets() {
   static const QList<ReserveKitFaultTarget> targets{
+      {QStringLiteral("ثبت تکمیل"), QStringLiteral("PUT"), QStringLiteral("*/complete")},
+      {QStringLiteral("تحلیل فاکتور"), QStringLiteral("POST"), QStringLiteral("/api/Provider/ReserveInvoiceAnalyze/*")},
+      {QStringLiteral("بارگذاری فاکتور"), QStringLiteral("POST"), QStringLiteral("/api/Provider/ReserveInvoice/*")},
+      {QStringLiteral("تأیید مالی فاکتور"), QStringLiteral("PUT"), QStringLiteral("/api/Provider/ReserveInvoice/*/financials")},
+      {QStringLiteral("حذف فاکتور"), QStringLiteral("DELETE"), QStringLiteral("/api/Provider/ReserveInvoice/*")},
+      {QStringLiteral("ذخیرهٔ خدمت اضافه"), QStringLiteral("POST"), QStringLiteral("/api/Provider/StaySchoolReserve/catalog/*")},
       {QStringLiteral("PUT بعدی"), QStringLiteral("PUT"), QStringLiteral("*")},
       {QStringLiteral("POST بعدی"), QStringLiteral("POST"), QStringLiteral("*")},
       {QStringLiteral("DELETE بعدی"), QStringLiteral("DELETE"), QStringLiteral("*")},

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QVariant>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"

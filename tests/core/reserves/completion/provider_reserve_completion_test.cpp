@@ -8,7 +8,14 @@
 #include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
 #include "app/core/reserves/data/reserve_invoice_draft.h"
 #include "app/core/reserves/presentation/completion/reserve_completion_keys.h"
+#include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/reserves/presentation/completion/reserve_invoice_panel.h"
+#include "app/core/reserves/presentation/completion/reserve_package_picker.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_text_field.h"
+
+#include <QCheckBox>
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/pansion_reserve_item.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
@@ -175,6 +182,87 @@ TEST_F(ProviderReserveCompletionTest, EndingEarlyGivesTheKeyBackOnEveryPath) {
   EXPECT_EQ(sheetsShown(), 0);
 }
 
+// Everything a provider does on clinic reserve 42, in the order the server must see it: the
+// upload, the confirmed financials, then the completion, each once.
+TEST_F(ProviderReserveCompletionTest, AClinicReserveCompletedWithPickedPackagesAndAReviewedInvoice) {
+  signInAs(QStringLiteral("clinic"));
+  std::optional<bool> answer;
+  auto running = start(clinic42(), &answer);
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !sheet->invoicePanel()->isLoading(); }));
+  const auto visible = [&](const QString& name) -> QWidget* {
+    for (QWidget* w : sheet->findChildren<QWidget*>(name))
+      if (w->isVisibleTo(sheet)) return w;
+    return nullptr;
+  };
+  const auto press = [&](const QString& name) {
+    auto* button = qobject_cast<AppButton*>(visible(name));
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    Q_EMIT button->pressed();
+  };
+
+  // Remove a package with a reason.
+  Q_EMIT static_cast<CompletionPackageTile*>(visible(QStringLiteral("completionPackage_1102")))->removeButton()->pressed();
+  auto* reason = static_cast<AppTextField*>(visible(QStringLiteral("completionRemovalReason")));
+  reason->setText(QStringLiteral("واکسن انجام نشد"));
+  Q_EMIT reason->changed(QStringLiteral("واکسن انجام نشد"));
+  // Two from the picker.
+  auto picking = sheet->addPackages();
+  auto* picker = waitForLayer<ReservePackagePicker>();
+  ASSERT_NE(picker, nullptr);
+  picker->chooseService(QStringLiteral("آزمایش"));
+  picker->toggle(1108);
+  picker->toggle(1109);
+  picker->confirm();
+  runTask(std::move(picking));
+  EXPECT_TRUE(sheet->model().isAdded(1108) && sheet->model().isAdded(1109));
+  // Attach a PNG and analyse it.
+  chooser_.next = {writeFile(QStringLiteral("invoice-42.png"), test::smallPng())};
+  press(QStringLiteral("invoicePick"));
+  ASSERT_TRUE(waitUntil([&] { return sheet->draft()->bytes().has_value(); }));
+  press(QStringLiteral("invoiceAnalyze"));
+  ASSERT_TRUE(waitUntil([&] { return sheet->draft()->financials().has_value() && !sheet->draft()->analyzing(); }));
+  // Accept the reader's proposal and restore the removed package it names.
+  auto* restore = qobject_cast<QCheckBox*>(visible(QStringLiteral("invoiceRow_1"))->findChild<QCheckBox*>(QStringLiteral("invoiceRowRestore")));
+  ASSERT_NE(restore, nullptr);
+  restore->setChecked(true);
+  qobject_cast<QCheckBox*>(visible(QStringLiteral("invoiceRow_2"))->findChild<QCheckBox*>(QStringLiteral("invoiceRowAccept")))->setChecked(true);
+  // A hand-typed final amount: applying asks, and the invoice's amount is taken.
+  auto* finalField = static_cast<AppTextField*>(visible(QStringLiteral("completionFinal")));
+  finalField->setText(QStringLiteral("700,000"));
+  Q_EMIT finalField->changed(QStringLiteral("700,000"));
+  press(QStringLiteral("invoiceApply"));
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 2; }));
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return sheet->draft()->applied(); }));
+  EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("640,000"));
+  EXPECT_TRUE(sheet->model().fields().removedIds.isEmpty());  // restored by the review
+  EXPECT_TRUE(sheet->model().isAdded(1103));
+  auto* received = static_cast<AppTextField*>(visible(QStringLiteral("completionReceived")));
+  received->setText(QStringLiteral("340,000"));
+  Q_EMIT received->changed(QStringLiteral("340,000"));
+
+  backend().clearRequestLog();
+  runTask(sheet->submit());
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_TRUE(*answer);
+  QStringList writes;
+  for (const auto& e : backend().requestLog())
+    if (e.method != "GET") writes.append(QString::fromLatin1(e.method) + QLatin1Char(' ') + e.path);
+  EXPECT_EQ(writes, (QStringList{QStringLiteral("POST /api/Provider/ReserveInvoice/clinic/42"),
+                                 QStringLiteral("PUT /api/Provider/ReserveInvoice/clinic/42/financials"),
+                                 QStringLiteral("PUT /api/Provider/ClinicReserve/Complete")}));
+  const QJsonObject stored = *backend().store().byId(QStringLiteral("clinic_reserves"), 42);
+  EXPECT_EQ(stored.value(QStringLiteral("finalAmount")).toDouble(), 640000);
+  EXPECT_EQ(stored.value(QStringLiteral("receivedAtVenue")).toDouble(), 340000);
+  QList<qint64> rows;
+  for (const QJsonValue& row : stored.value(QStringLiteral("items")).toArray())
+    if (!row.toObject().value(QStringLiteral("removed")).toBool()) rows.append(row.toObject().value(QStringLiteral("packageId")).toInteger());
+  for (const qint64 id : {1101, 1102, 1108, 1109, 1103}) EXPECT_TRUE(rows.contains(id)) << id;
+  EXPECT_FALSE(keyHeld(kClinic42));
+}
+
 // A kept invoice is saved, then the completion sent; each reaches the server once per attempt and
 // the form closes only when the completion is known to be stored.
 TEST_F(ProviderReserveCompletionTest, TheSubmitPathAgainstEveryWriteFault) {
@@ -214,7 +302,9 @@ TEST_F(ProviderReserveCompletionTest, TheSubmitPathAgainstEveryWriteFault) {
     EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("460,000"));
     EXPECT_TRUE(sheet->draft()->bytes().has_value());
     ASSERT_TRUE(sheet->model().fields().error.has_value());
-    if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(*sheet->model().fields().error, test::kActingForbidden);
+    if (fault == test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(*sheet->model().fields().error, test::kActingForbidden);
+    }
     EXPECT_FALSE(sheet->model().fields().submitting);
     sheet->close();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

@@ -308,7 +308,9 @@ TEST(ReserveCompleteFormModel, MovingAnInvoiceReviewIntoTheForm) {
     QList<qint64> ids;
     for (const auto& p : std::get<QList<ReserveCompletionPackage>>(built)) ids.append(p.id);
     EXPECT_EQ(ids, c.packages);
-    if (ids == QList<qint64>{40}) EXPECT_EQ(std::get<QList<ReserveCompletionPackage>>(built)[0].price, 40400);
+    if (ids == QList<qint64>{40}) {
+      EXPECT_EQ(std::get<QList<ReserveCompletionPackage>>(built)[0].price, 40400);
+    }
   }
 }
 

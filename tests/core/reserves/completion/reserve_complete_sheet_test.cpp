@@ -9,9 +9,15 @@
 
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_details.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/widget_support.h"
+
+#include <QJsonArray>
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
@@ -120,6 +126,30 @@ TEST_F(ReserveCompleteSheetTest, TileButtonsRemoveAndRestoreAndEscapeWaitsForThe
   EXPECT_EQ((*result)->finalAmount(), 450000);
 }
 
+TEST_F(ReserveCompleteSheetTest, TheDebtHintTurnsIntoAnErrorAboveWhatMayStayOwed) {
+  ReserveCompleteSheetArgs args;
+  args.total = 450000;
+  args.onlinePaid = 300000;
+  args.debtBasePrice = 400000;  // at most 100,000 may stay owed
+  args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
+  ReserveCompleteSheet sheet(args, std::make_shared<std::optional<ReserveCompleteInput>>(), window_.get());
+  auto* received = sheet.findChild<AppTextField*>(QStringLiteral("completionReceived"));
+  received->setText(QStringLiteral("100,000"));
+  Q_EMIT received->changed(QStringLiteral("100,000"));
+  // Switch off: the uncollected 50,000 is forgiven.
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(),
+            QStringLiteral("50,000 تومان دریافت نشده و بخشیده میشود؛ بدهی ثبت نمیشود."));
+  Q_EMIT sheet.findChild<AppSwitchTile*>(QStringLiteral("completionNotReceived"))->changed(true);
+  // Switch on, nothing typed: the whole 150,000 would stay owed, above the 100,000 allowed.
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint")), nullptr);
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtError"))->text(),
+            QStringLiteral("بدهی مشتری (150,000 تومان) از سقف مجاز 100,000 تومان بیشتر است."));
+  received->setText(QStringLiteral("60,000"));
+  Q_EMIT received->changed(QStringLiteral("60,000"));
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtError")), nullptr);
+  EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(), QStringLiteral("بدهی مشتری: 90,000 تومان (حداکثر 100,000 تومان)"));
+}
+
 TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalAmount) {
   signInAs(QStringLiteral("clinic"));
   ReserveCompletionRepository repository(http(), &clock_);
@@ -191,6 +221,53 @@ TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalA
   ASSERT_TRUE(waitUntil([&] { return took.has_value(); }));
   EXPECT_FALSE(*took);
   EXPECT_EQ(sheet.model().fields().finalText, QStringLiteral("700,000"));
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+class ReserveCompletionDetailsTest : public test::CompletionUiFixture {};
+
+TEST_F(ReserveCompletionDetailsTest, RowsAreReadOnceAndTheRecordedAmountsShown) {
+  signInAs(QStringLiteral("clinic"));
+  ReserveCompletionDetails details(ReserveKind::clinic, 5021, environment(), window_.get());
+  EXPECT_EQ(details.rowRequests(), 0);
+  details.setExpanded(true);
+  details.setExpanded(false);
+  details.setExpanded(true);
+  ASSERT_TRUE(waitUntil([&] { return details.rowsLoaded(); }));
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ClinicReservePackage/5021")), 1);
+  EXPECT_NE(details.findChild<QWidget*>(QStringLiteral("invoice-clinic-5021")), nullptr);
+
+  // A completed boarding stay without a received amount shows it as 0; a new reserve reads again.
+  signInAs(QStringLiteral("pansion"));
+  backend().store().update(QStringLiteral("pansion_reserves"), 84,
+                           QJsonObject{{QStringLiteral("doneDate"), QStringLiteral("2024-06-16T10:00:00")}, {QStringLiteral("finalAmount"), 900000},
+                                       {QStringLiteral("items"), QJsonArray()}});
+  details.setReserve(ReserveKind::pansion, 84);
+  ASSERT_TRUE(waitUntil([&] { return details.rowsLoaded(); }));
+  EXPECT_EQ(details.rowRequests(), 2);
+  QStringList texts;
+  for (AppText* t : details.findChildren<AppText*>())
+    if (t->isVisibleTo(&details)) texts.append(t->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("خدمت اضافهای ثبت نشده است.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("دریافتی در محل"))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("0 تومان")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("900,000 تومان")));
+}
+
+TEST(ReserveCompletionSummary, ADebtHintOnlyForAnAmountOwed) {
+  const auto hint = [](double debt, bool open) {
+    ReserveCompletionSummary summary({.finalAmount = 500000, .receivedAtVenue = 200000, .debtAmount = debt, .debtOpen = open});
+    auto* found = summary.findChild<QWidget*>(QStringLiteral("completionSummaryDebt"));
+    return found ? static_cast<AppHint*>(found)->text() : QString();
+  };
+  EXPECT_EQ(hint(0, true), QString());
+  EXPECT_TRUE(hint(300000, true).startsWith(QStringLiteral("بدهی مشتری 300,000 تومان هنوز باز است")));
+  EXPECT_EQ(hint(300000, false), QStringLiteral("بدهی مشتری (300,000 تومان) پرداخت شد."));
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ TEST_F(ReserveInvoicePanelTest, DeletingTheStoredInvoiceAgainstEveryWriteFault) 
     const bool unknown = fault == test::WriteFault::NoAnswer || fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::ServerError;
     EXPECT_EQ(arrivals("GET", path + QStringLiteral("/metadata")) - readsBefore, unknown ? 1 : 0);
     EXPECT_EQ(panel_->error().has_value(), !gone);
-    if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(panel_->error(), test::kActingForbidden);
+    if (fault == test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(panel_->error(), test::kActingForbidden);
+    }
   }
 }
 

@@ -148,7 +148,9 @@ TEST_F(ReservePackagePickerTest, SavingANewExtraServiceAgainstEveryWriteFault) {
     const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
     EXPECT_EQ(extrasNamed(QStringLiteral("حمام و خشک کردن")), stored ? 1 : 0);
     EXPECT_EQ(picker_->error().has_value(), !stored);
-    if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(picker_->error(), test::kActingForbidden);
+    if (fault == test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(picker_->error(), test::kActingForbidden);
+    }
     EXPECT_FALSE(picker_->isBusy());
     if (fault == test::WriteFault::ActingForbidden) continue;
     // Ticked ids stay ticked either way; a stored row is in the shared list.

@@ -1,6 +1,7 @@
 #include "app/core/reserves/presentation/completion/reserve_catalog_search.h"
 
 #include <QHBoxLayout>
+#include <QVariant>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

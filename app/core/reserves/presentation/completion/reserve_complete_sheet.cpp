@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -290,6 +292,9 @@ QWidget* ReserveCompleteSheet::buildMoneySection() {
   debtHint_ = new AppHint(QString(), AppHintTone::warning, collectBox_);
   debtHint_->setObjectName(QStringLiteral("completionDebtHint"));
   collect->addWidget(debtHint_);
+  debtError_ = new AppHint(QString(), AppHintTone::error, collectBox_);
+  debtError_->setObjectName(QStringLiteral("completionDebtError"));
+  collect->addWidget(debtError_);
   body->addWidget(collectBox_);
 
   AppTextFieldArgs note;
@@ -488,19 +493,16 @@ void ReserveCompleteSheet::refreshMoney() {
     notReceivedSwitch_->setValue(f.notReceived);
   }
   const qint64 rest = model_.uncollected();
-  if (f.notReceived) {
-    const bool over = rest > model_.maxDebt();
-    debtHint_->setText(over ? QStringLiteral("بدهی مشتری (") + tomanText(rest) + QStringLiteral(") از سقف مجاز ") + tomanText(model_.maxDebt()) +
-                                  QStringLiteral(" بیشتر است.")
-                            : QStringLiteral("بدهی مشتری: ") + tomanText(rest) + QStringLiteral(" (حداکثر ") + tomanText(model_.maxDebt()) +
-                                  QStringLiteral(")"));
-    debtHint_->setProperty("tone", over ? QStringLiteral("error") : QStringLiteral("warning"));
-    debtHint_->setVisible(true);
-  } else {
+  const bool over = f.notReceived && rest > model_.maxDebt();
+  debtError_->setVisible(over);
+  if (over)
+    debtError_->setText(QStringLiteral("بدهی مشتری (") + tomanText(rest) + QStringLiteral(") از سقف مجاز ") + tomanText(model_.maxDebt()) +
+                        QStringLiteral(" بیشتر است."));
+  if (f.notReceived)
+    debtHint_->setText(QStringLiteral("بدهی مشتری: ") + tomanText(rest) + QStringLiteral(" (حداکثر ") + tomanText(model_.maxDebt()) + QStringLiteral(")"));
+  else
     debtHint_->setText(tomanText(rest) + QStringLiteral(" دریافت نشده و بخشیده میشود؛ بدهی ثبت نمیشود."));
-    debtHint_->setProperty("tone", QStringLiteral("warning"));
-    debtHint_->setVisible(rest > 0);
-  }
+  debtHint_->setVisible(!over && (f.notReceived || rest > 0));
   noteField_->setVisible(f.noteOpen);
   noteButton_->setVisible(!f.noteOpen);
 }

@@ -131,7 +131,8 @@ class ReserveCompleteSheet : public QWidget {
   QWidget* collectBox_ = nullptr;
   AppTextField* receivedField_ = nullptr;
   AppSwitchTile* notReceivedSwitch_ = nullptr;
-  AppHint* debtHint_ = nullptr;
+  AppHint* debtHint_ = nullptr;   // warning tone
+  AppHint* debtError_ = nullptr;  // the debt is above what may stay owed
   AppTextField* noteField_ = nullptr;
   AppButton* noteButton_ = nullptr;
 

@@ -1,6 +1,7 @@
 #include "app/core/reserves/presentation/completion/reserve_completion_details.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -75,7 +76,7 @@ void ReserveCompletionDetails::resetDraft() {
     if (QWidget* rows = findChild<QWidget*>(QStringLiteral("completionDetailsRows"))) {
       QWidget* fresh = rowsView(rows->parentWidget());
       auto* layout = static_cast<QVBoxLayout*>(rows->parentWidget()->layout());
-      layout->replaceWidget(rows, fresh);
+      delete layout->replaceWidget(rows, fresh);  // the old item is ours to delete
       rows->hide();
       rows->deleteLater();
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStringList>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -379,12 +381,22 @@ QCoro::Task<void> ReserveInvoiceReview::apply() {
 
 ReserveInvoiceEditor::ReserveInvoiceEditor(QString title, Fields fields, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("reserveInvoiceEditor"));
-  setMinimumWidth(kEditorWidth);
+  setMaximumWidth(kEditorWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::xl, AppSpacing::xl, AppSpacing::xl, AppSpacing::xl);
   column->setSpacing(AppSpacing::md);
   column->addWidget(new AppText(std::move(title), AppTextStyles::size16.c(AppColors::textPrimary), 1, this));
   column->addWidget(invoiceLine(QStringLiteral("مبالغ به توماناند. خالی یعنی نامشخص؛ صفر یعنی مبلغ صفر."), AppColors::textMuted, this));
+  // Eight fields do not fit every window: they scroll, the buttons stay.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("invoiceEditorFields"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget;
+  auto* fieldColumn = new QVBoxLayout(inner);
+  fieldColumn->setContentsMargins(0, 0, 0, 0);
+  fieldColumn->setSpacing(AppSpacing::md);
   for (const auto& [key, entry] : fields) {
     AppTextFieldArgs args;
     args.label = entry.first;
@@ -392,17 +404,20 @@ ReserveInvoiceEditor::ReserveInvoiceEditor(QString title, Fields fields, QWidget
       args.keyboardType = AppKeyboardType::numberWithOptions;
       args.inputFormatters.push_back(std::make_shared<LatinDecimalFormatter>());
     }
-    auto* field = new AppTextField(args, this);
+    auto* field = new AppTextField(args, inner);
     field->setObjectName(QStringLiteral("invoiceEditor_") + key);
     field->setText(entry.second);
-    column->addWidget(field);
+    fieldColumn->addWidget(field);
     order_.append(key);
     editors_.insert(key, field);
   }
-  error_ = new AppHint(QString(), AppHintTone::error, this);
+  error_ = new AppHint(QString(), AppHintTone::error, inner);
   error_->setObjectName(QStringLiteral("invoiceEditorError"));
   error_->hide();
-  column->addWidget(error_);
+  fieldColumn->addWidget(error_);
+  fieldColumn->addStretch(1);
+  scroll->setWidget(inner);
+  column->addWidget(scroll, 1);
   auto* buttons = new QHBoxLayout;
   auto* cancel = new AppButton(QStringLiteral("انصراف"), AppButtonVariant::tertiary, AppButtonSize::medium, this);
   cancel->setObjectName(QStringLiteral("invoiceEditorCancel"));

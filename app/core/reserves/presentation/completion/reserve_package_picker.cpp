@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QSet>
+#include <QStringList>
+#include <QVariant>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -409,7 +411,7 @@ ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompleti
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
   auto* body = new QWidget;
-  body->setMinimumWidth(400);
+  body->setMinimumWidth(0);  // up to the dialog's 460; narrower windows get a narrower dialog
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
