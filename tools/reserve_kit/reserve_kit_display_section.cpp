@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -149,16 +150,17 @@ class DisplayKitView : public QWidget {
     row->addStretch(1);
     add(QStringLiteral("جزئیات رزرو"), {opens});
 
-    // Client and pet sections: a sparse pet fetched on demand, and a reserve with two pets.
-    const QJsonObject centre = seededReserve(context_, 4402);
-    const QList<CompanionReservationPet> centrePets = reservePetsFromJson(centre);
+    // Client and pet sections: a sparse pet (an id and a name, as many reserves send it) fetched
+    // on demand, and a reserve with two pets.
     ReserveClientPetArgs single;
-    single.ownerName = QStringLiteral("سارا احمدی");
-    single.phone = QStringLiteral("0912 000 0102");
-    single.email = QStringLiteral("sara@example.com");
-    single.pet = centrePets.value(0);
-    single.petName = reservePetName(centre);
-    single.userPetId = reserveUserPetId(centre);
+    single.ownerName = QStringLiteral("مریم رضایی");
+    single.phone = QStringLiteral("0912 000 0101");
+    single.email = QStringLiteral("maryam@example.com");
+    CompanionReservationPet sparse;
+    sparse.id = 3001;
+    sparse.name = QStringLiteral("پاپی");
+    single.pet = sparse;
+    single.petName = sparse.name;
     pets_ = new ReserveClientPetSections(single);
     pets_->setObjectName(QStringLiteral("kitClientPets"));
     ReserveClientPetArgs two;
@@ -316,9 +318,11 @@ class DisplayKitView : public QWidget {
     co_await pickServiceZone(this, city, cities, neighborhoods, states, chosen);
   }
 
+  // Brings the top of `target` to the top of the view.
   void scrollTo(QWidget* target) {
     displaySpin([] { return false; }, 150);
-    scroll_->ensureWidgetVisible(target, 0, 0);
+    if (!target) return;
+    scroll_->verticalScrollBar()->setValue(target->mapTo(scroll_->widget(), QPoint(0, 0)).y() - AppSpacing::md);
   }
 
   ReserveClientPetSections* pets() const { return pets_; }
@@ -395,8 +399,11 @@ ReserveKitSection displayKitSection() {
                    [](const ReserveKitContext&, DisplayKitView* view) -> std::optional<QString> {
                      if (!displaySpin([&] { return !view->pets()->isLoading(); })) return QStringLiteral("the pet did not arrive");
                      view->pets()->petTile()->setExpanded(true);
-                     displaySpin([] { return false; }, 400);
-                     view->scrollTo(view->pets());
+                     auto* records = view->pets()->findChild<PetRecordsList*>();
+                     if (!records || !displaySpin([&] { return records->state() != PetRecordsList::State::loading; }))
+                       return QStringLiteral("the records did not arrive");
+                     displaySpin([] { return false; }, 300);
+                     view->scrollTo(records);
                      return std::nullopt;
                    }),
       displayScene("reserve-cards",
