@@ -259,7 +259,7 @@ StaffCard::StaffCard(StaffCardArgs args, QWidget* parent) : QWidget(parent) {
     auto* t = new AppText(text, AppTextStyles::size12.c(color), 1);
     if (ltr) {
       t->setLayoutDirection(Qt::LeftToRight);
-      t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);  // beside its icon, at the start of the line
+      t->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // beside its icon, at the start of the line
     }
     line->addWidget(t, 1);
     texts->addLayout(line);
