@@ -337,12 +337,18 @@ TEST_F(ReserveDialTest, CallButtonDialsDigitsAndPlusOnlyAndSaysWhenNothingTookIt
     EXPECT_EQ(host_->toastWidget(), nullptr);  // dialled, or nothing to dial: no toast
     delete button;
   }
-  opener.succeeds = false;
-  ReserveCallButton refused(QStringLiteral("09120000001"), QStringLiteral("مریم"), window_.get());
-  refused.show();
-  tap(refused.button());
-  ASSERT_NE(host_->toastWidget(), nullptr);
-  EXPECT_TRUE(host_->toastWidget()->findChild<AppText*>() != nullptr);
+  // Refused, or a handler that throws: the toast says no program took the call.
+  for (bool throws : {false, true}) {
+    opener.succeeds = false;
+    opener.throws = throws;
+    ReserveCallButton refused(QStringLiteral("09120000001"), QStringLiteral("مریم"), window_.get());
+    refused.show();
+    tap(refused.button());
+    ASSERT_NE(host_->toastWidget(), nullptr) << throws;
+    QStringList texts;
+    for (const AppText* t : host_->toastWidget()->findChildren<AppText*>()) texts << t->text();
+    EXPECT_TRUE(texts.contains(ReserveCallButton::kNoDialer)) << throws;
+  }
 }
 
 TEST(PetSizeSelector, TapsChipsAndTheInvalidHint) {

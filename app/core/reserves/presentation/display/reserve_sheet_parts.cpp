@@ -37,7 +37,11 @@ QString joinFilled(const QStringList& parts, const QString& separator) {
 bool dialReservePhone(const QString& phone) {
   const std::optional<QUrl> url = reserveDialUrl(phone);
   if (!url) return false;
-  return UrlOpener::instance().openExternal(*url);
+  try {
+    return UrlOpener::instance().openExternal(*url);
+  } catch (...) {  // a desktop handler that fails loudly is one that took nothing
+    return false;
+  }
 }
 
 // --- frame -----------------------------------------------------------------------------------
@@ -174,9 +178,8 @@ ReserveCallButton::ReserveCallButton(QString phone, QString name, QWidget* paren
 }
 
 void ReserveCallButton::dial() {
-  const std::optional<QUrl> url = reserveDialUrl(phone_);
-  if (!url) return;  // nothing to dial: no toast either
-  if (!UrlOpener::instance().openExternal(*url)) showAppToast(this, kNoDialer, ToastType::error);
+  if (!reserveDialUrl(phone_)) return;  // nothing to dial: no toast either
+  if (!dialReservePhone(phone_)) showAppToast(this, kNoDialer, ToastType::error);
 }
 
 }  // namespace brivel
