@@ -9,6 +9,7 @@
 #include "tests/core/utils/qt_print.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QTest>
 
 #include "app/core/network/api_failure.h"
@@ -148,6 +149,30 @@ TEST(ReserveDisplayCards, SummaryTilesReadTheirHints) {
   EXPECT_TRUE(tiles[0].hint.endsWith(QStringLiteral(" ساعت 11:05")));
   EXPECT_EQ(tiles[1].hint, QStringLiteral("ارائهدهنده به نشانی مشتری میرود"));
   EXPECT_EQ(reserveSummaryTiles(false, start, start.addSecs(1800), QStringLiteral("آنلاین"), {}, 0, {}, 0)[0].hint, QStringLiteral("09:05 تا 09:35"));
+}
+
+TEST(ReserveDisplayCards, LocationCardRowsMapSlotAndBookerInitial) {
+  const BrivelAddressInfo textOnly =
+      BrivelAddressInfo::parse(QJsonObject{{QStringLiteral("address"), QStringLiteral("ونک، ملاصدرا")}, {QStringLiteral("latitude"), 0}, {QStringLiteral("longitude"), 0}});
+  AppLocationCard rows(textOnly, QStringLiteral("موقعیت و نشانی کاربر"), false, QString());
+  EXPECT_TRUE(rows.isDrawn());
+  EXPECT_FALSE(rows.hasMapSlot());  // the point 0, 0 is no point: no map, no navigation
+  EXPECT_EQ(rows.navigationButton(), nullptr);
+  EXPECT_NE(rowValue(&rows, QStringLiteral("نشانی")), QStringLiteral("<absent>"));
+  const BrivelAddressInfo pointed =
+      BrivelAddressInfo::parse(QJsonObject{{QStringLiteral("address"), QStringLiteral("ونک")}, {QStringLiteral("latitude"), 35.75}, {QStringLiteral("longitude"), 51.41}});
+  AppLocationCard mapped(pointed, QStringLiteral("موقعیت"), false, QStringLiteral("۱۴۰۳/۰۴/۱۲ | 09:30"));
+  EXPECT_TRUE(mapped.hasMapSlot());
+  EXPECT_EQ(mapped.map(), nullptr);  // made on the first show only
+  EXPECT_NE(mapped.findChild<QWidget*>(QStringLiteral("locationVisitTime")), nullptr);
+  AppLocationCard hidden(BrivelAddressInfo(), QStringLiteral("موقعیت"), false, QString());
+  EXPECT_FALSE(hidden.isDrawn());
+  AppLocationCard warned(BrivelAddressInfo(), QStringLiteral("موقعیت"), true, QString());
+  EXPECT_TRUE(warned.isDrawn());
+  EXPECT_EQ(warned.findChild<AppHint*>()->text(), AppLocationCard::kNoAddress);
+
+  EXPECT_EQ(ReserveBookerAvatar(QStringLiteral("  "), std::nullopt).initial(), QStringLiteral("؟"));
+  EXPECT_EQ(ReserveBookerAvatar(QStringLiteral(" زهرا"), QStringLiteral("http://127.0.0.1:9/broken.png")).initial(), QStringLiteral("ز"));
 }
 
 TEST(ReserveDetailBody, BoxesForTheCasesItsCallersHandIt) {
@@ -312,12 +337,18 @@ TEST_F(ReserveDialTest, CallButtonDialsDigitsAndPlusOnlyAndSaysWhenNothingTookIt
     EXPECT_EQ(host_->toastWidget(), nullptr);  // dialled, or nothing to dial: no toast
     delete button;
   }
-  opener.succeeds = false;
-  ReserveCallButton refused(QStringLiteral("09120000001"), QStringLiteral("مریم"), window_.get());
-  refused.show();
-  tap(refused.button());
-  ASSERT_NE(host_->toastWidget(), nullptr);
-  EXPECT_TRUE(host_->toastWidget()->findChild<AppText*>() != nullptr);
+  // Refused, or a handler that throws: the toast says no program took the call.
+  for (bool throws : {false, true}) {
+    opener.succeeds = false;
+    opener.throws = throws;
+    ReserveCallButton refused(QStringLiteral("09120000001"), QStringLiteral("مریم"), window_.get());
+    refused.show();
+    tap(refused.button());
+    ASSERT_NE(host_->toastWidget(), nullptr) << throws;
+    QStringList texts;
+    for (const AppText* t : host_->toastWidget()->findChildren<AppText*>()) texts << t->text();
+    EXPECT_TRUE(texts.contains(ReserveCallButton::kNoDialer)) << throws;
+  }
 }
 
 TEST(PetSizeSelector, TapsChipsAndTheInvalidHint) {

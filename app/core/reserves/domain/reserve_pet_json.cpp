@@ -124,9 +124,9 @@ qint64 reserveUserPetId(const QJsonObject& reserve) {
 
 QString reserveAgeText(const QString& birthday, const QDateTime& now) {
   const QString text = birthday.trimmed();
-  QDate born = QDateTime::fromString(text, Qt::ISODateWithMs).date();
-  if (!born.isValid()) born = QDateTime::fromString(text, Qt::ISODate).date();
-  if (!born.isValid()) born = QDate::fromString(text, Qt::ISODate);
+  // The date as written: a time or zone after it does not move the birthday.
+  QDate born = QDate::fromString(text.left(10), Qt::ISODate);
+  if (text.size() > 10 && text.at(10) != QLatin1Char('T') && text.at(10) != QLatin1Char(' ')) born = QDate();
   if (!born.isValid() || born.year() < 1990) return {};
   const QDate today = nowOr(now).date();
   int months = (today.year() - born.year()) * 12 + today.month() - born.month();

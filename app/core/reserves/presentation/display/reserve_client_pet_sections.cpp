@@ -41,7 +41,13 @@ ReserveExpandTile::ReserveExpandTile(QWidget* leading, QString title, QString su
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(AppSpacing::md);
-  row->addWidget(leading_);
+  // The leading view sits in a slot of its own, so it can be replaced when the pet's picture
+  // arrives.
+  leadingSlot_ = new QWidget;
+  auto* slotLayout = new QVBoxLayout(leadingSlot_);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  slotLayout->addWidget(leading_);
+  row->addWidget(leadingSlot_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   title_ = new AppText(std::move(title), AppTextStyles::size14.c(AppColors::textPrimary), 1);
@@ -74,10 +80,10 @@ void ReserveExpandTile::setSubtitle(const QString& subtitle) { subtitle_->setTex
 QString ReserveExpandTile::subtitle() const { return subtitle_->text(); }
 
 void ReserveExpandTile::setLeading(QWidget* leading) {
-  auto* row = static_cast<QHBoxLayout*>(header_->layout());
-  delete row->replaceWidget(leading_, leading);  // the old item is ours to delete
+  leading_->hide();
   leading_->deleteLater();
   leading_ = leading;
+  leadingSlot_->layout()->addWidget(leading_);
 }
 
 void ReserveExpandTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -45,6 +45,7 @@ class ReserveExpandTile : public QWidget {
 
  private:
   QWidget* header_;
+  QWidget* leadingSlot_;
   QWidget* leading_;
   AppText* title_;
   AppText* subtitle_;

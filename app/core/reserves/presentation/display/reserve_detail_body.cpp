@@ -112,10 +112,16 @@ QWidget* petHeader(const ReserveDetailData& data) {
   badges->setSpacing(AppSpacing::sm);
   badges->addWidget(new StatusBadge(reserveVisitTypeText(data.mode), AppColors::violet));
   badges->addWidget(new StatusBadge(data.statusLabel, data.statusColor));
-  if (!data.dateText.isEmpty()) badges->addWidget(new AppInfoChip(AppIcon::calendar, data.dateText, AppColors::info));
-  if (!data.timeText.isEmpty()) badges->addWidget(new AppInfoChip(AppIcon::clock, data.timeText, AppColors::info));
   badges->addStretch(1);
   texts->addLayout(badges);
+  if (!data.dateText.isEmpty() || !data.timeText.isEmpty()) {  // a line of their own, so narrow sheets keep their text
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(AppSpacing::sm);
+    if (!data.dateText.isEmpty()) chips->addWidget(new AppInfoChip(AppIcon::calendar, data.dateText, AppColors::info));
+    if (!data.timeText.isEmpty()) chips->addWidget(new AppInfoChip(AppIcon::clock, data.timeText, AppColors::info));
+    chips->addStretch(1);
+    texts->addLayout(chips);
+  }
   row->addLayout(texts, 1);
   return frame;
 }

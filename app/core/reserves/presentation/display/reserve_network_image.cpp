@@ -92,8 +92,8 @@ void ReserveNetworkImage::paintEvent(QPaintEvent*) {
     p.drawText(box, Qt::AlignCenter, fallback_.initial);
   } else {
     p.fillPath(clip, QColor(AppColors::surfaceRaised));
-    const qreal side = fallback_.iconShare > 0 ? side * fallback_.iconShare : 25.0;
-    const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    const qreal iconSide = fallback_.iconShare > 0 ? side * fallback_.iconShare : 25.0;
+    const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
     paintAppIcon(p, fallback_.icon, icon, AppIconBox::tintFor(fallback_.icon), fallback_.iconShare > 0 ? kAppIconStroke : 1.3);
   }
   p.setClipping(false);

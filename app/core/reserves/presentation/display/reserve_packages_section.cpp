@@ -79,7 +79,7 @@ class HeroCaption : public QWidget {
     QFont font = p.font();
     font.setPixelSize(14);
     p.setFont(font);
-    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment start = Qt::AlignRight | Qt::AlignAbsolute;  // Persian captions start on the right in any direction
     p.drawText(QRectF(rect()).adjusted(12, 0, -12, price_.isEmpty() ? -12 : -34), int(Qt::AlignBottom | start) | Qt::TextWordWrap, caption_);
     if (!price_.isEmpty()) {
       font.setPixelSize(12);

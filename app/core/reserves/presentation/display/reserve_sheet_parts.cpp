@@ -1,7 +1,6 @@
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -25,20 +24,6 @@ constexpr int kFrameSide = 20;
 constexpr int kFrameTop = 12;
 constexpr int kFrameBottom = 32;
 
-class SheetDragHandle : public QWidget {
- public:
-  SheetDragHandle() { setFixedSize(44, 4); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(AppColors::outline));
-    p.drawRoundedRect(QRectF(rect()), 2, 2);
-  }
-};
-
 }  // namespace
 
 QString joinFilled(const QStringList& parts, const QString& separator) {
@@ -52,7 +37,11 @@ QString joinFilled(const QStringList& parts, const QString& separator) {
 bool dialReservePhone(const QString& phone) {
   const std::optional<QUrl> url = reserveDialUrl(phone);
   if (!url) return false;
-  return UrlOpener::instance().openExternal(*url);
+  try {
+    return UrlOpener::instance().openExternal(*url);
+  } catch (...) {  // a desktop handler that fails loudly is one that took nothing
+    return false;
+  }
 }
 
 // --- frame -----------------------------------------------------------------------------------
@@ -63,15 +52,14 @@ ReserveSheetFrame::ReserveSheetFrame(ReserveSheetFrameArgs args, QWidget* parent
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  // No layout of its own: the overlay asks this widget for its height (a layout would answer
+  // for the scroll area instead), and resizeEvent places the scroll area.
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("reserveSheetScroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
-  outer->addWidget(scroll_);
 
   auto* holder = new QWidget;
   holder->setAutoFillBackground(false);
@@ -83,7 +71,6 @@ ReserveSheetFrame::ReserveSheetFrame(ReserveSheetFrameArgs args, QWidget* parent
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
-  column->addWidget(new SheetDragHandle, 0, Qt::AlignHCenter);
   AppDetailHeaderArgs header{.icon = args.icon,
                              .title = std::move(args.title),
                              .subtitle = args.subtitle.value_or(QString()),
@@ -108,6 +95,11 @@ int ReserveSheetFrame::heightForWidth(int width) const {
   const int inner = std::min(kMaxContentWidth, width - 2 * kFrameSide);
   const int body = content_->hasHeightForWidth() ? content_->heightForWidth(inner) : content_->sizeHint().height();
   return body + kFrameTop + kFrameBottom;
+}
+
+void ReserveSheetFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scroll_->setGeometry(rect());
 }
 
 QSize ReserveSheetFrame::sizeHint() const {
@@ -186,9 +178,8 @@ ReserveCallButton::ReserveCallButton(QString phone, QString name, QWidget* paren
 }
 
 void ReserveCallButton::dial() {
-  const std::optional<QUrl> url = reserveDialUrl(phone_);
-  if (!url) return;  // nothing to dial: no toast either
-  if (!UrlOpener::instance().openExternal(*url)) showAppToast(this, kNoDialer, ToastType::error);
+  if (!reserveDialUrl(phone_)) return;  // nothing to dial: no toast either
+  if (!dialReservePhone(phone_)) showAppToast(this, kNoDialer, ToastType::error);
 }
 
 }  // namespace brivel

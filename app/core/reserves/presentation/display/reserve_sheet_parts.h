@@ -99,6 +99,9 @@ class ReserveSheetFrame : public QWidget {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QScrollArea* scroll_;
   QWidget* content_;

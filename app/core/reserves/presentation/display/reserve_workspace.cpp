@@ -42,6 +42,27 @@ AppButton* actionButton(const ReserveQuickAction& action) {
   return button;
 }
 
+// Holds the workspace inside a dialog: no layout of its own, so the overlay takes its height as
+// all there is (a layout would answer with the scroll area's small height).
+class WorkspaceHolder : public QWidget {
+ public:
+  explicit WorkspaceHolder(QWidget* content) : content_(content) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    content_->setParent(this);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return QWIDGETSIZE_MAX / 4; }
+  QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 4, QWIDGETSIZE_MAX / 4}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { content_->setGeometry(rect()); }
+
+ private:
+  QWidget* content_;
+};
+
 }  // namespace
 
 ReserveWorkspace::ReserveWorkspace(ReserveWorkspaceArgs args, QWidget* parent) : QWidget(parent), summary_(args.summary) {
@@ -159,6 +180,7 @@ QCoro::Task<OverlayResult> showReserveWorkspace(QWidget* context, std::function<
   const ReserveWorkspaceContainer container = reserveWorkspaceContainer(context->window()->width());
   QWidget* content = builder();
   if (container.dialog) {
+    content = new WorkspaceHolder(content);
     const OverlayResult result = co_await host->showDialog(content, container.dialogArgs);
     co_return OverlayResult(result);
   }

@@ -257,7 +257,10 @@ StaffCard::StaffCard(StaffCardArgs args, QWidget* parent) : QWidget(parent) {
     line->setSpacing(AppSpacing::xs);
     line->addWidget(new AppIconView(icon, 14, AppColors::textMuted));
     auto* t = new AppText(text, AppTextStyles::size12.c(color), 1);
-    if (ltr) t->setLayoutDirection(Qt::LeftToRight);
+    if (ltr) {
+      t->setLayoutDirection(Qt::LeftToRight);
+      t->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);  // beside its icon, at the start of the line
+    }
     line->addWidget(t, 1);
     texts->addLayout(line);
   };
