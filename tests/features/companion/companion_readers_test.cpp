@@ -33,6 +33,7 @@ TEST(CompanionReaders, CollectionReadsEveryListShapeAndItsTotal) {
       {R"([{"id":1}])", 1, 1},                                                  // the body itself a list
       {R"({"data":{"items":[{"id":1},{"id":2}],"totalCount":0}})", 2, 2},       // a total below 1
       {R"({"data":{"list":[{"id":1}],"count":40}})", 1, 40},                    // "count" without "totalCount"
+      {R"({"data":{"list":[{"id":1},{"id":2},{"id":3}],"totalCount":1}})", 3, 3},  // a total below the rows read
       {R"({"data":{"results":[{"id":1}]},"totalCount":9})", 1, 9},              // the envelope's total
       {R"({"data":{"list":{"id":1},"items":[{"id":2}]}})", 0, 0},               // the first present key decides
       {R"({"data":{"data":[{"id":1},{"id":2},{"id":3}],"totalCount":"12"}})", 3, 12},

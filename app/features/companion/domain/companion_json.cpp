@@ -98,7 +98,8 @@ CompanionRawCollection collection(const QJsonValue& body) {
   if (isMissing(total)) total = data.value(QLatin1StringView("count"));
   if (isMissing(total)) total = envelope.value(QLatin1StringView("totalCount"));
   result.total = isMissing(total) ? size : int(std::clamp<qint64>(asInt(total), INT_MIN, INT_MAX));
-  if (result.total < 1) result.total = size;
+  // A page never holds more rows than the whole list: a stale or short total gives way to them.
+  result.total = std::max(result.total, size);
   return result;
 }
 
