@@ -40,28 +40,6 @@ constexpr int kEditorWidth = 520;
 const QString kBadNumber = QStringLiteral("عدد معتبر و نامنفی وارد کنید.");
 const QString kBadRange = QStringLiteral("تعداد باید مثبت و درصد بین صفر و صد باشد.");
 
-// Persian digits, "٬" between groups, "٫" before at most `fraction` decimals.
-QString invoicePersianDecimal(double value, int fraction) {
-  const bool negative = value < 0;
-  QString text = QString::number(std::fabs(value), 'f', fraction);
-  QString whole = text;
-  QString decimals;
-  if (const qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0) {
-    whole = text.left(dot);
-    decimals = text.mid(dot + 1);
-    while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
-  }
-  QString grouped;
-  for (qsizetype i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QChar(0x066C);
-    grouped += whole[i];
-  }
-  QString out = grouped;
-  if (!decimals.isEmpty()) out += QChar(0x066B) + decimals;
-  if (negative && out != QLatin1String("0")) out.prepend(QLatin1Char('-'));
-  return toPersianDigits(out);
-}
-
 QString invoiceMatchLabel(const QString& source) {
   static const QHash<QString, QString> labels{{QStringLiteral("exact"), QStringLiteral("تطبیق نام دقیق")},
                                               {QStringLiteral("similar"), QStringLiteral("تطبیق نام نزدیک")},
@@ -73,7 +51,7 @@ QString invoiceMatchLabel(const QString& source) {
 }
 
 QString invoicePercentText(std::optional<double> value) {
-  return value ? invoicePersianDecimal(*value, kMaxFraction) + QStringLiteral("٪") : QStringLiteral("وارد نشده");
+  return value ? formatPersianNumber(*value, kMaxFraction) + QStringLiteral("٪") : QStringLiteral("وارد نشده");
 }
 
 AppText* invoiceLine(const QString& text, AdaptiveColor color, QWidget* parent, int size = 12) {
@@ -101,7 +79,7 @@ bool invoiceEditStillValid(const ReserveInvoiceDraft* draft, const std::optional
 
 QString invoiceAmountText(std::optional<double> value) {
   if (!value) return QStringLiteral("وارد نشده");
-  return invoicePersianDecimal(*value, kMaxFraction) + QStringLiteral(" تومان");
+  return formatPersianNumber(*value, kMaxFraction) + QStringLiteral(" تومان");
 }
 
 std::optional<double> invoiceNumber(const QString& text) {
@@ -234,7 +212,7 @@ QWidget* ReserveInvoiceReview::rowCard(int position) {
   column->addWidget(invoiceLine(main.name + QStringLiteral(": ") + invoiceAmountText(main.amount),
                                 main.isTariff ? AppColors::warning : AppColors::textPrimary, card));
   if (row.quantity)
-    column->addWidget(invoiceLine(QStringLiteral("تعداد: ") + invoicePersianDecimal(*row.quantity, kMaxFraction), AppColors::textMuted, card));
+    column->addWidget(invoiceLine(QStringLiteral("تعداد: ") + formatPersianNumber(*row.quantity, kMaxFraction), AppColors::textMuted, card));
   if (row.catalogUnitPrice && !main.isTariff)
     column->addWidget(invoiceLine(QStringLiteral("تعرفهٔ هر پکیج در مرکز: ") + invoiceAmountText(row.catalogUnitPrice), AppColors::textMuted, card));
   if (main.isTariff)
