@@ -26,7 +26,7 @@
 #include "app/features/companion/companion_routes.h"
 #include "app/features/companion/data/companion_capabilities.h"
 #include "app/features/companion/data/companion_repository.h"
-#include "app/features/companion/data/companion_school_lookup.h"
+#include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/companion_nav_items.h"
 #include "app/features/companion/presentation/companion_shell.h"
@@ -222,12 +222,12 @@ TEST_F(CompanionShellBackendTest, IdentityOfTheCentreOfASchoolAndOfAnAccountWith
   EXPECT_THROW(runTask(repository()->loadIsTrainer()), StateError) << "no centre id";
 
   signInAs(QStringLiteral("school"));
-  const CompanionSchool school = runTask(loadCompanionSchool(http(), 1));
+  const CompanionSchool school = runTask(CompanionSchoolRepository(http()).loadSchool(1));
   EXPECT_EQ(school.name, QStringLiteral("مدرسه تربیت سگ نوری"));
   EXPECT_TRUE(school.approve);
   // Another provider's school: refused, and not in the account's list either.
-  EXPECT_ANY_THROW(runTask(loadCompanionSchool(http(), 2)));
-  EXPECT_ANY_THROW(runTask(loadCompanionSchool(http(), 99)));
+  EXPECT_ANY_THROW(runTask(CompanionSchoolRepository(http()).loadSchool(2)));
+  EXPECT_ANY_THROW(runTask(CompanionSchoolRepository(http()).loadSchool(99)));
 }
 
 TEST_F(CompanionShellBackendTest, OneSharedTrainerLoadRetriedAfterAFailure) {

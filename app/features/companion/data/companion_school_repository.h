@@ -5,6 +5,9 @@
 
 #include <optional>
 
+#include <QJsonObject>
+
+#include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 
 namespace brivel {
@@ -20,8 +23,17 @@ class CompanionSchoolRepository {
   // or anything fails. Never throws.
   QCoro::Task<std::optional<CompanionSchoolReserve>> loadReserve(qint64 id);
 
+  // One training school as its panel's chrome shows it: GET "/api/Provider/School/<id>". A school
+  // the direct read refuses (403, 404) is looked up in the account's school list. StateError
+  // "مدرسه پیدا نشد." for an empty answer; the read's failure when the list does not hold the
+  // school either.
+  QCoro::Task<CompanionSchool> loadSchool(int id);
+
  private:
   HttpClient& client_;
 };
+
+// A school record as the back end sends it.
+CompanionSchool companionSchoolFromJson(const QJsonObject& row);
 
 }  // namespace brivel

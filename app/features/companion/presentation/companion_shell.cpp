@@ -8,7 +8,7 @@
 #include "app/core/router/navigation_state.h"
 #include "app/core/router/shell_back.h"
 #include "app/features/companion/data/companion_repository.h"
-#include "app/features/companion/data/companion_school_lookup.h"
+#include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/companion_nav_items.h"
 #include "app/features/companion/presentation/view_models/companion_pending_reserves_view_model.h"
@@ -31,7 +31,7 @@ CompanionShellViewModel::SchoolIdentityLoader selectedSchoolIdentity(HttpClient*
   return [client, school]() -> QCoro::Task<std::optional<CompanionIdentity>> {
     const std::optional<int> id = school ? school->schoolId() : std::nullopt;
     if (!id) co_return std::nullopt;
-    const CompanionSchool found = co_await loadCompanionSchool(*client, *id);
+    const CompanionSchool found = co_await CompanionSchoolRepository(*client).loadSchool(*id);
     co_return CompanionIdentity{found.name, found.pictureUrl, found.approve};
   };
 }
