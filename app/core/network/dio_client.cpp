@@ -170,7 +170,12 @@ DioClient::DioClient(const QUrl& apiBaseUrl, TokenStorage& tokens, ProviderActin
   renewalClient_ = std::make_unique<HttpClient>(renewal);
 }
 
-DioClient::~DioClient() = default;
+DioClient::~DioClient() {
+  // The clients go first, while the rest of this object is whole: their requests end as
+  // cancelled, and a renewal's waiters (the session step) still find everything they read.
+  httpClient_.reset();
+  renewalClient_.reset();
+}
 
 QCoro::Task<void> DioClient::joinRenewal() {
   std::shared_ptr<SharedTask<void>> renewal = renewal_;

@@ -5,6 +5,11 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMap>
+#include <QNetworkAccessManager>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
 
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/cancel_token.h"
@@ -15,6 +20,7 @@ namespace brivel {
 namespace {
 
 using test::runTask;
+using test::waitUntil;
 namespace be = brivel::backend;
 
 const QString kWrite = QStringLiteral("/api/Test/Write");
@@ -183,6 +189,100 @@ TEST_F(HttpTransportTest, ACancelAfterTheAnswerTouchesNothingOfTheFinishedReques
   };
   EXPECT_EQ(runTask(cancelRightAfter()), 200);
   EXPECT_TRUE(token->isCancelled());
+}
+
+// Counts the error steps it sees; with `hold`, its request step waits until the test opens it.
+class HeldStepInterceptor : public HttpInterceptor {
+ public:
+  explicit HeldStepInterceptor(bool hold) : hold_(hold) {}
+
+  // Awaited by value (QCoro copies awaiters), so it keeps the handle elsewhere.
+  struct Gate {
+    std::coroutine_handle<>* slot;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const noexcept { *slot = h; }
+    void await_resume() const noexcept {}
+  };
+
+  QCoro::Task<HttpRequestOptions> onRequest(HttpRequestOptions options) override {
+    if (hold_) co_await Gate{&waiting};
+    co_return options;
+  }
+  QCoro::Task<ErrorOutcome> onError(HttpErrorPtr error) override {
+    ++errorSteps;
+    co_return error;
+  }
+  void open() { std::exchange(waiting, {}).resume(); }
+
+  std::coroutine_handle<> waiting;
+  int errorSteps = 0;
+
+ private:
+  bool hold_;
+};
+
+// Whatever goes under a running request, the request ends as cancelled and the caller resumes:
+// nothing of its chain stays suspended (LeakSanitizer reports that at exit), and nothing of a
+// client that went is read again (AddressSanitizer reports that).
+TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnderIt) {
+  enum class Goes { Client, Manager, ClientWhileARequestStepWaits };
+  struct Case {
+    const char* what;
+    Goes goes;
+    int errorSteps;  // only a client that is still there runs its error steps
+    int arrivals;
+  };
+  const Case cases[] = {
+      {"the client, while the answer is awaited", Goes::Client, 0, 1},
+      {"the manager, while the answer is awaited", Goes::Manager, 1, 1},
+      {"the client, while a request step waits", Goes::ClientWhileARequestStepWaits, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend().clearFaults();
+    backend().clearRequestLog();
+    be::FaultRule slow;
+    slow.method = QStringLiteral("GET");
+    slow.path = kWrite;
+    slow.delayMs = 20000;
+    backend().addFault(slow);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto client = std::make_unique<HttpClient>(HttpClientConfig{backend().apiUrl(), {}, {}, {}, {}}, manager.get());
+    const bool holdStep = c.goes == Goes::ClientWhileARequestStepWaits;
+    auto steps = std::make_shared<HeldStepInterceptor>(holdStep);
+    client->addInterceptor(steps);
+
+    std::optional<HttpErrorType> failure;
+    bool resumed = false;
+    auto call = [&]() -> QCoro::Task<void> {
+      try {
+        co_await client->get(kWrite);
+      } catch (const HttpError& error) {
+        failure = error.type();
+      }
+      resumed = true;
+    };
+    QCoro::Task<void> caller = call();
+    if (holdStep)
+      ASSERT_TRUE(bool(steps->waiting));
+    else
+      ASSERT_TRUE(waitUntil([&] { return arrivals("GET") == 1; }));
+    EXPECT_FALSE(resumed);
+
+    if (c.goes == Goes::Manager)
+      manager.reset();
+    else
+      client.reset();
+    if (holdStep) {
+      EXPECT_FALSE(resumed) << "a request step still waiting ends when it resumes";
+      steps->open();
+    }
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(failure, std::optional(HttpErrorType::Cancel));
+    EXPECT_EQ(steps->errorSteps, c.errorSteps);
+    EXPECT_EQ(arrivals("GET"), c.arrivals);
+  }
+  backend().clearFaults();
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ class ChangePasswordSheetTest : public DioClientFixture {
   void TearDown() override {
     window_.reset();
     host_.reset();
+    // The host ends the caller of a sheet left open on the next turn: let it come, so no frame
+    // of that caller is left waiting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     MotionClock::instance().setMode(MotionClock::Mode::Live);
   }
 

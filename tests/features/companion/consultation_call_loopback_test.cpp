@@ -14,13 +14,38 @@
 #include "tests/support/task_runner.h"
 #include "tests/support/turn_server_fixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <gst/gst.h>
 
 #include <algorithm>
 #include <cstdio>
 
 // GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
+namespace {
+
+// LeakSanitizer stops and scans every thread at exit, and its tracer faults on a thread that is
+// ending meanwhile. So the program ends quiet: GLib's idle pool threads (GStreamer's streaming
+// tasks, the resolver's look-ups) stay parked instead of ending on their idle timer, and once
+// the last media session is gone GStreamer joins its own threads.
+class QuietGStreamerExit : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_thread_pool_set_max_idle_time(0);
+    g_thread_pool_set_max_unused_threads(-1);
+  }
+  void TearDown() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (gst_is_initialized()) gst_deinit();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const quietGStreamerExit = ::testing::AddGlobalTestEnvironment(new QuietGStreamerExit);
+
+}  // namespace
 
 namespace brivel::test {
 namespace {

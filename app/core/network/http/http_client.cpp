@@ -8,11 +8,14 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <coroutine>
 #include <cstring>
+#include <vector>
 
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/platform/activity.h"
@@ -20,8 +23,16 @@
 namespace brivel {
 
 namespace {
+
 QNetworkAccessManager* sharedManager = nullptr;
+
+// Aborting a reply finishes it at once, so the request waiting on it resumes inside the call.
+void abortAll(const std::vector<QPointer<QNetworkReply>>& replies) {
+  for (const QPointer<QNetworkReply>& reply : replies)
+    if (reply && !reply->isFinished()) reply->abort();
 }
+
+}  // namespace
 
 QNetworkAccessManager* sharedNetworkAccessManager() {
   // Deleted while the application object still exists: the manager's worker thread delivers
@@ -29,6 +40,12 @@ QNetworkAccessManager* sharedNetworkAccessManager() {
   if (!sharedManager) {
     sharedManager = new QNetworkAccessManager();
     qAddPostRoutine([] {
+      // Requests still waiting end first, while the manager is whole for whatever their
+      // callers do next; deleting it would only destroy their replies.
+      std::vector<QPointer<QNetworkReply>> replies;
+      for (QNetworkReply* reply : sharedManager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        replies.emplace_back(reply);
+      abortAll(replies);
       delete sharedManager;
       sharedManager = nullptr;
     });
@@ -36,7 +53,40 @@ QNetworkAccessManager* sharedNetworkAccessManager() {
   return sharedManager;
 }
 
+struct HttpClient::Shared {
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
+  std::vector<QPointer<QNetworkReply>> inFlight;
+  bool gone = false;
+};
+
 namespace {
+
+HttpError abandoned(const HttpRequestOptions& options) {
+  return HttpError(HttpErrorType::Cancel, options, std::nullopt,
+                   QStringLiteral("The request was abandoned: its client or network manager went."));
+}
+
+// Resumes when the reply finishes or when it is destroyed unfinished (its manager was deleted
+// under it): waiting for `finished` alone would leave the whole awaiting chain suspended.
+class ReplySettled {
+ public:
+  explicit ReplySettled(QNetworkReply* reply) : reply_(reply) {}
+  bool await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    // No connection handle is kept: it would hold its own slot alive.
+    auto fired = std::make_shared<bool>(false);
+    auto wake = [fired, waiting] {
+      if (std::exchange(*fired, true)) return;
+      waiting.resume();
+    };
+    QObject::connect(reply_, &QNetworkReply::finished, wake);
+    QObject::connect(reply_, &QObject::destroyed, wake);
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  QPointer<QNetworkReply> reply_;
+};
 
 QJsonValue decodeBody(const QByteArray& raw) {
   if (raw.trimmed().isEmpty()) return QJsonValue();
@@ -108,10 +158,16 @@ class OneShotBody : public QIODevice {
 }  // namespace
 
 HttpClient::HttpClient(HttpClientConfig config, QNetworkAccessManager* manager)
-    : config_(std::move(config)), manager_(manager) {}
+    : config_(std::move(config)), manager_(manager), shared_(std::make_shared<Shared>()) {}
+
+HttpClient::~HttpClient() {
+  shared_->gone = true;
+  // A copy: each request takes its reply off the list as it resumes.
+  abortAll(std::vector<QPointer<QNetworkReply>>(shared_->inFlight));
+}
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
-  interceptors_.push_back(std::move(interceptor));
+  shared_->interceptors.push_back(std::move(interceptor));
 }
 
 QUrl HttpClient::resolve(const HttpRequestOptions& options) const {
@@ -132,6 +188,9 @@ QUrl HttpClient::resolve(const HttpRequestOptions& options) const {
 }
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
+  // The client may go during any wait below: after the first one only `shared` is read, and
+  // once the client has gone no further step runs.
+  const std::shared_ptr<Shared> shared = shared_;
   for (const auto& [name, value] : config_.defaultHeaders.entries())
     if (!options.headers.contains(name)) options.headers.set(name, value);
 
@@ -141,29 +200,38 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
   HttpErrorPtr failure;
   std::exception_ptr passThrough;
   try {
-    for (const auto& interceptor : interceptors_) options = co_await interceptor->onRequest(std::move(options));
+    for (const auto& interceptor : shared->interceptors) {
+      options = co_await interceptor->onRequest(std::move(options));
+      if (shared->gone) break;
+    }
   } catch (const HttpError& error) {
     if (error.skipsErrorSteps())
       passThrough = std::current_exception();
     else
       failure = error.clone();
   }
+  if (shared->gone) throw abandoned(options);
   if (passThrough) std::rethrow_exception(passThrough);
 
   if (!failure) {
     std::optional<HttpResponse> answered;
     try {
       HttpResponse response = co_await transport(options);
-      for (const auto& interceptor : interceptors_) response = co_await interceptor->onResponse(std::move(response));
+      for (const auto& interceptor : shared->interceptors) {
+        if (shared->gone) break;
+        response = co_await interceptor->onResponse(std::move(response));
+      }
       answered.emplace(std::move(response));
     } catch (const HttpError& error) {
       failure = error.clone();
     }
+    if (shared->gone) throw abandoned(options);
     if (answered) co_return std::move(*answered);
   }
 
-  for (const auto& interceptor : interceptors_) {
+  for (const auto& interceptor : shared->interceptors) {
     HttpInterceptor::ErrorOutcome outcome = co_await interceptor->onError(failure);
+    if (shared->gone) throw abandoned(options);
     if (auto* response = std::get_if<HttpResponse>(&outcome)) co_return std::move(*response);
     failure = std::get<HttpErrorPtr>(std::move(outcome));
   }
@@ -192,7 +260,9 @@ BRIVEL_HTTP_VERB(patch, "PATCH")
 BRIVEL_HTTP_VERB(del, "DELETE")
 #undef BRIVEL_HTTP_VERB
 
+// Reads the client only until its reply is sent; after that only the frame and `shared`.
 QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
+  const std::shared_ptr<Shared> shared = shared_;
   options.url = resolve(options);
   if (options.cancelToken && options.cancelToken->isCancelled())
     throw HttpError(HttpErrorType::Cancel, options, std::nullopt, QStringLiteral("The request was cancelled."));
@@ -233,6 +303,8 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   } else {
     reply = manager->sendCustomRequest(request, verb, payload);
   }
+  const QPointer<QNetworkReply> alive(reply);
+  shared->inFlight.push_back(alive);
 
   Activity::Scope busy;
   Abort abortedBy = Abort::None;
@@ -289,16 +361,20 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   if (options.cancelToken)
     onCancel = QObject::connect(options.cancelToken.get(), &CancelToken::cancelled, reply, [&] { abortWith(Abort::Cancel); });
 
-  if (!reply->isFinished()) co_await reply;
+  co_await ReplySettled(reply);
+  std::erase_if(shared->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == alive; });
   QObject::disconnect(onCancel);
   connectTimer.stop();
   silenceTimer.stop();
+  if (!alive) throw abandoned(options);
   reply->disconnect();
   // Released after this frame: the code here still runs inside the reply's finished signal.
   reply->deleteLater();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError netError = reply->error();
+  // Aborted by none of the limits above: its client or manager is going.
+  if (abortedBy == Abort::None && netError == QNetworkReply::OperationCanceledError) throw abandoned(options);
 
   switch (abortedBy) {
     case Abort::Cancel:

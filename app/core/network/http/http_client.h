@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <variant>
-#include <vector>
 
 #include "app/core/network/http/http_types.h"
 
@@ -39,6 +38,12 @@ struct HttpClientConfig {
 class HttpClient {
  public:
   explicit HttpClient(HttpClientConfig config, QNetworkAccessManager* manager = nullptr);
+  // Every request still running fails with HttpErrorType::Cancel: one waiting for its answer
+  // at once (its reply is aborted), one waiting in an interceptor when that step resumes. None
+  // of them touches the client again.
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
   const HttpClientConfig& config() const { return config_; }
@@ -57,14 +62,19 @@ class HttpClient {
   QUrl resolve(const HttpRequestOptions& options) const;
 
  private:
+  // What a request's frames still reach once the client has gone.
+  struct Shared;
+
   QCoro::Task<HttpResponse> transport(HttpRequestOptions options);
 
   HttpClientConfig config_;
   QNetworkAccessManager* manager_;
-  std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
+  std::shared_ptr<Shared> shared_;
 };
 
 // The one manager every client shares (created on first use, lives as long as the application).
+// Requests still in flight when it goes fail with HttpErrorType::Cancel, as they do for a
+// manager of the caller's own that is deleted under them.
 QNetworkAccessManager* sharedNetworkAccessManager();
 
 }  // namespace brivel
