@@ -20,13 +20,17 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLocation) {
-  // Off the user's keyring and settings.
+// The application prepared as the entry prepares it, off the user's keyring and settings.
+void preparedOffTheUsersStores() {
   static MemorySecureStore secureStore;
   AppSecureStorage::useProcessBackend(&secureStore);
   static test::FakePreferences preferences;
   Preferences::useProcessInstance(&preferences);
   prepareApplication();
+}
+
+TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLocation) {
+  preparedOffTheUsersStores();
 
   BrivelProviderApp app;
   app.resize(400, 800);
@@ -54,11 +58,7 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
 // told: the notifications waiting for it never started, and the snapshot tool never found the
 // page ready (narrow windows of the provider shells).
 TEST(BrivelProviderApp, TheFirstFrameIsToldAlsoWhenThePagesCoverTheWholeView) {
-  static MemorySecureStore secureStore;
-  AppSecureStorage::useProcessBackend(&secureStore);
-  static test::FakePreferences preferences;
-  Preferences::useProcessInstance(&preferences);
-  prepareApplication();
+  preparedOffTheUsersStores();
 
   BrivelProviderApp app;
   app.resize(400, 800);
