@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
@@ -105,6 +106,12 @@ void BrivelProviderApp::watchFirstPage() {
 }
 
 bool BrivelProviderApp::eventFilter(QObject* watched, QEvent* event) {
+  // The window's first expose paints it at once (all of it, pages included); told once that ran.
+  if (watched == shownWindow_ && event->type() == QEvent::Expose && shownWindow_->isExposed()) {
+    shownWindow_->removeEventFilter(this);
+    shownWindow_ = nullptr;
+    tellFirstFrame();
+  }
   if (watched == firstPage_ && event->type() == QEvent::Paint && !firstPageSeen_) {
     firstPageSeen_ = true;
     firstPage_->removeEventFilter(this);
@@ -134,8 +141,29 @@ void BrivelProviderApp::buildPages() {
 
 void BrivelProviderApp::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  tellFirstFrame();
+}
+
+// Pages that cover the whole root leave it nothing to paint of its own, so its paint alone does
+// not tell the first frame: the window's first expose does too.
+void BrivelProviderApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (firstFrameSeen_ || shownWindow_) return;
+  QWindow* handle = window()->windowHandle();
+  if (!handle) return;
+  if (handle->isExposed()) {
+    tellFirstFrame();
+    return;
+  }
+  shownWindow_ = handle;
+  handle->installEventFilter(this);
+}
+
+void BrivelProviderApp::tellFirstFrame() {
   if (firstFrameSeen_) return;
   firstFrameSeen_ = true;
+  if (shownWindow_) shownWindow_->removeEventFilter(this);
+  shownWindow_ = nullptr;
   traceStartup("first-frame");
   // Let the paint finish before anyone reacts (the host shows the window, tools grab it).
   QTimer::singleShot(0, this, &BrivelProviderApp::firstFramePainted);

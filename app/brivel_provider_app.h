@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace brivel {
 
@@ -25,13 +26,17 @@ class BrivelProviderApp : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildPages();
   void watchFirstPage();
+  void tellFirstFrame();
 
   bool firstFrameSeen_ = false;
+  // The window whose first expose is awaited, until it came.
+  QPointer<QWindow> shownWindow_;
   // The first page the router shows, until it is painted (a start-up milestone).
   QPointer<QWidget> firstPage_;
   bool firstPageSeen_ = false;

@@ -1,10 +1,11 @@
 #include "app/core/notifications/notification_startup.h"
 
-#include <QGuiApplication>
+#include <memory>
 
 #include "app/core/network/token_storage.h"
 #include "app/core/notifications/brivel_notification_service.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/platform/app_lifecycle.h"
 #include "app/core/router/app_router.h"
 
 namespace brivel {
@@ -20,20 +21,20 @@ void bootstrapNotifications() {
   BrivelNotificationService& service = BrivelNotificationService::instance();
   QObject::connect(&service, &BrivelNotificationService::routes, &service, &openNotificationRoute);
 
-  // Back in the foreground: one poll of each inbox. The activation at start is no return.
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  QObject::connect(app, &QGuiApplication::applicationStateChanged, &service,
-                   [wasAway = false](Qt::ApplicationState state) mutable {
-                     if (state != Qt::ApplicationActive) {
-                       wasAway = true;
-                       return;
-                     }
-                     if (!wasAway) return;
-                     wasAway = false;
-                     BrivelNotificationService::instance().pollNow();
-                     NotificationInboxViewModel::instance().refresh();
-                   });
+  pollInboxesOnReturn(service, NotificationInboxViewModel::instance(), &service);
+}
+
+void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxViewModel& inbox, QObject* context) {
+  // Only a return counts: the activation at start-up follows no stay in the background.
+  auto away = std::make_shared<bool>(false);
+  AppLifecycle& lifecycle = AppLifecycle::instance();
+  QObject::connect(&lifecycle, &AppLifecycle::suspended, context, [away] { *away = true; });
+  QObject::connect(&lifecycle, &AppLifecycle::resumed, context, [away, &service, &inbox] {
+    if (!*away) return;
+    *away = false;
+    service.pollNow();
+    inbox.refresh();
+  });
 }
 
 void openNotificationRoute(const QString& route) {

@@ -3,6 +3,7 @@
 // and a poll of both inboxes on every return to the foreground.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <QCoroTask>
@@ -18,6 +19,10 @@ class TokenStorage;
 // Before the root view: the service's bootstrap (not awaited), its route stream to
 // openNotificationRoute, and the foreground hook.
 void bootstrapNotifications();
+
+// The foreground hook: each return to the foreground (AppLifecycle) polls both inboxes once; the
+// activation at start-up is no return. Ends with `context`.
+void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxViewModel& inbox, QObject* context);
 
 // The route's location (AppRouter::notificationLocation) replaces the current one; a route
 // without a page of ours does nothing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QStyle>
 
 #include "app/brivel_provider_app.h"
@@ -19,13 +20,17 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLocation) {
-  // Off the user's keyring and settings.
+// The application prepared as the entry prepares it, off the user's keyring and settings.
+void preparedOffTheUsersStores() {
   static MemorySecureStore secureStore;
   AppSecureStorage::useProcessBackend(&secureStore);
   static test::FakePreferences preferences;
   Preferences::useProcessInstance(&preferences);
   prepareApplication();
+}
+
+TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLocation) {
+  preparedOffTheUsersStores();
 
   BrivelProviderApp app;
   app.resize(400, 800);
@@ -47,6 +52,28 @@ TEST(BrivelProviderApp, AFlipBetweenLightAndDarkBuildsThePagesAgainAtTheSameLoca
   // Pins the gate that was built anew on a flip and so forgot an update card the user put away.
   EXPECT_EQ(app.updateGate(), gate);
   EXPECT_EQ(gate->child(), app.routerView());
+}
+
+// A root whose pages cover all of it gets no paint of its own, and the first frame was never
+// told: the notifications waiting for it never started, and the snapshot tool never found the
+// page ready (narrow windows of the provider shells).
+TEST(BrivelProviderApp, TheFirstFrameIsToldAlsoWhenThePagesCoverTheWholeView) {
+  preparedOffTheUsersStores();
+
+  BrivelProviderApp app;
+  app.resize(400, 800);
+  auto* cover = new QWidget(&app);
+  cover->setAttribute(Qt::WA_OpaquePaintEvent);
+  cover->setGeometry(app.rect());
+  QSignalSpy painted(&app, &BrivelProviderApp::firstFramePainted);
+  app.show();
+  ASSERT_TRUE(waitUntil([&] { return painted.count() > 0; }));
+  // Once only, also when the root paints later.
+  cover->hide();
+  app.repaint();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.count(), 1);
 }
 
 // Qt's own dialogs, such as the file chooser on Linux, were in English inside a Persian application.

@@ -5,6 +5,7 @@
 #include "app/core/notifications/brivel_notification_service.h"
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
+#include "app/core/platform/app_lifecycle.h"
 #include "tests/core/notifications/notification_fixture.h"
 
 namespace brivel {
@@ -74,6 +75,42 @@ TEST_F(NotificationStartupTest, RefreshTokenAloneStillAsksAndStartsTheInbox) {
   EXPECT_FALSE(service_->isSubscribed());
   EXPECT_EQ(service_->lastError(), QStringLiteral("برای فعالسازی اعلان ابتدا وارد حساب شوید."));
   EXPECT_TRUE(inbox_->isPolling());
+}
+
+// Each return to the foreground polls both inboxes once; being in front already, or leaving, polls
+// nothing.
+TEST_F(NotificationStartupTest, OnlyAReturnToTheForegroundPollsBothInboxes) {
+  signInAs(QStringLiteral("seller"));
+  afterFirstFrame();
+  ASSERT_TRUE(waitUntil([&] { return inbox_->items().size() == 2; }));
+  settle();
+  AppLifecycle& lifecycle = AppLifecycle::instance();
+  lifecycle.setState(Qt::ApplicationActive);
+  {
+    QObject hook;
+    pollInboxesOnReturn(*service_, *inbox_, &hook);
+    const int before = requestsTo("GET", kInbox);
+    lifecycle.setState(Qt::ApplicationActive);  // in front already: no return
+    settle();
+    EXPECT_EQ(requestsTo("GET", kInbox), before);
+    lifecycle.setState(Qt::ApplicationInactive);
+    settle();
+    EXPECT_EQ(requestsTo("GET", kInbox), before);
+    lifecycle.setState(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", kInbox) == before + 2; }));
+    settle();
+    // A flip the other way and back is one more return, one more poll of each.
+    lifecycle.setState(Qt::ApplicationHidden);
+    lifecycle.setState(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", kInbox) == before + 4; }));
+    settle();
+  }
+  // The hook ends with its context.
+  const int after = requestsTo("GET", kInbox);
+  lifecycle.setState(Qt::ApplicationInactive);
+  lifecycle.setState(Qt::ApplicationActive);
+  settle();
+  EXPECT_EQ(requestsTo("GET", kInbox), after);
 }
 
 // A sign-out while the stored session's notifications start up leaves nothing running.

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
 #include "app/core/utils/dates.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
@@ -51,8 +54,30 @@ class CompanionPagesTest : public test::DioClientFixture {
     MotionClock::instance().setMode(MotionClock::Mode::Instant);
     signInAs(QStringLiteral("companion"));
     clock_.setNow(QDateTime::fromMSecsSinceEpoch(backend().nowMs()));
+    // Tours run on a clock of their own, so none shows up in the middle of a test by itself.
+    tour::CoachRunner::useInstance(&tourRunner_);
   }
-  void TearDown() override { MotionClock::instance().setMode(MotionClock::Mode::Live); }
+  void TearDown() override {
+    // The runner resumes from queued calls once a host is gone.
+    tourClock_.advance(std::chrono::seconds(3));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    tour::CoachRunner::useInstance(nullptr);
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+  }
+
+  // The titles of the tour that starts once its delay passed, stepping through it to the end.
+  QStringList tourTitles() {
+    for (int waited = 0; waited < 1000 && !tourRunner_.activeOverlay(); waited += 50) {
+      tourClock_.advance(std::chrono::milliseconds(50));
+      QCoreApplication::processEvents();
+    }
+    QStringList titles;
+    for (tour::CoachOverlay* overlay = tourRunner_.activeOverlay(); overlay && titles.size() < 8; overlay->next()) {
+      titles << overlay->findChild<QLabel*>(QStringLiteral("coachTitle"))->text();
+      if (overlay->index() + 1 >= overlay->stepCount()) break;
+    }
+    return titles;
+  }
 
   std::shared_ptr<CompanionRepository> repository() {
     return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
@@ -75,6 +100,10 @@ class CompanionPagesTest : public test::DioClientFixture {
   test::FakePreferences preferences_;
   test::ManualClock clock_;
   QStringList visited_;
+  test::FakePreferences tourPreferences_;
+  test::ManualClock tourClock_;
+  tour::CoachStore tourStore_{tourPreferences_};
+  tour::CoachRunner tourRunner_{tourStore_, tourClock_};
 };
 
 template <typename W>
@@ -192,6 +221,34 @@ CompanionSettingsPageSeams quietSeams(std::optional<AppCroppedImage> picture = s
 }
 
 // A reload refilled the form, dropping unsaved edits and an uploaded, unsaved picture.
+TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
+  tourStore_.setUser(QStringLiteral("1005"));
+  {
+    CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); });
+    page.resize(1280, 720);
+    page.show();
+    ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+    EXPECT_EQ(tour::CoachHost::tourOf(child<QWidget>(&page, QStringLiteral("companionDashboardContent"))), QStringLiteral("companion.dashboard"));
+    // Only the parts on the page: the online switch and today's schedule are not on it.
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"), QStringLiteral("رزروهای حضوری و آنلاین")}));
+    EXPECT_TRUE(tourStore_.seen(QStringLiteral("companion.dashboard")));
+  }
+  {
+    CompanionSettingsPage page(repository(), quietSeams());
+    page.resize(1280, 720);
+    page.show();
+    ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("وضعیت تأیید مرکز"), QStringLiteral("تصاویر مرکز"), QStringLiteral("اطلاعات عمومی"),
+                                         QStringLiteral("آدرس و موقعیت"), QStringLiteral("ثبت تغییرات")}));
+  }
+  // Seen once, never again.
+  CompanionDashboardPage again(repository(), [](const QString&) {});
+  again.resize(1280, 720);
+  again.show();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&again, QStringLiteral("companionDashboardContent")) != nullptr; }));
+  EXPECT_TRUE(tourTitles().isEmpty());
+}
+
 TEST_F(CompanionPagesTest, SettingsReloadKeepsEditsAndUploadedPicturesAndOnlyTheNewestLoadApplies) {
   const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(64, 'x');
   CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{jpeg, QStringLiteral("cover.jpg")}));

@@ -117,6 +117,88 @@ TEST(CompanionReaders, EnsureSuccessRaisesTheServersFirstMessage) {
 
 CompanionPanelItem reserveOf(const char* json) { return companion_items::toItem(CompanionModule::reserves, obj(json)); }
 
+TEST(CompanionReaders, DateTimesReadTheServersFormsAsLocalTime) {
+  // `utc`: the text names its zone; otherwise it is the local wall clock.
+  struct Case {
+    const char* text;
+    QDate day;
+    QTime time;
+    bool utc;
+  };
+  const Case cases[] = {
+      {"2026-12-17T09:30:00", {2026, 12, 17}, {9, 30}, false},
+      {"2026-12-17 09:30:00", {2026, 12, 17}, {9, 30}, false},
+      {" 2026-12-17T09:30:05.250 ", {2026, 12, 17}, {9, 30, 5, 250}, false},
+      {"2026-12-17T09:30", {2026, 12, 17}, {9, 30}, false},
+      {"2026-12-17T09:30:00Z", {2026, 12, 17}, {9, 30}, true},
+      {"2026-12-17T13:00:00+03:30", {2026, 12, 17}, {9, 30}, true},
+      {"2026-12-17T01:00:00-05:00", {2026, 12, 17}, {6, 0}, true},
+      {"2026-12-17", {2026, 12, 17}, {0, 0}, false},
+      {"2026-12-17T24:00:00", {2026, 12, 18}, {0, 0}, false},
+      {"2026-12-17Tnoon", {2026, 12, 17}, {0, 0}, false},  // the day stands when the time does not read
+  };
+  for (const Case& c : cases) {
+    const QDateTime read = dateTime(QString::fromLatin1(c.text));
+    const QDateTime expected = c.utc ? QDateTime(c.day, c.time, Qt::UTC) : QDateTime(c.day, c.time);
+    EXPECT_EQ(read, expected) << c.text;
+    EXPECT_EQ(read.date(), expected.toLocalTime().date()) << c.text;
+    EXPECT_EQ(read.time(), expected.toLocalTime().time()) << c.text;
+  }
+  for (const char* text : {"2026/12/17", "2026/12/17T09:30:00", "17-12-2026", "2026-1-17T09:30:00", "2026-13-01T09:30:00",
+                           "2026-02-30T09:30:00", "1899-12-31T09:30:00", "0001-01-01T00:00:00Z", "", "null"})
+    EXPECT_FALSE(dateTime(QString::fromLatin1(text)).isValid()) << text;
+  // The written day, whatever the zone says.
+  EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T23:30:00-05:00")), QDate(2026, 12, 17));
+  EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T00:30:00+03:30")), QDate(2026, 12, 17));
+  EXPECT_FALSE(writtenDay(QStringLiteral("2026/12/17")).isValid());
+}
+
+TEST(CompanionItems, ReserveFieldsComeFromTheFirstKeyThatHasThem) {
+  struct Case {
+    const char* row;
+    std::function<QString(const CompanionPanelItem&)> field;
+    const char* expected;
+  };
+  const auto detail = [](const CompanionPanelItem& i) { return i.detail; };
+  const auto mobile = [](const CompanionPanelItem& i) { return i.mobile; };
+  const auto subtitle = [](const CompanionPanelItem& i) { return i.subtitle; };
+  const auto customer = [](const CompanionPanelItem& i) { return i.customerName; };
+  const auto service = [](const CompanionPanelItem& i) { return i.serviceName; };
+  const auto assignee = [](const CompanionPanelItem& i) { return i.assigneeName; };
+  const auto title = [](const CompanionPanelItem& i) { return i.title; };
+  const auto amount = [](const CompanionPanelItem& i) { return i.amount ? QString::number(*i.amount) : QStringLiteral("none"); };
+  const auto day = [](const CompanionPanelItem& i) { return i.date ? i.date->date().toString(Qt::ISODate) : QStringLiteral("none"); };
+  const auto bookerPicture = [](const CompanionPanelItem& i) { return i.bookerPictureUrl.value_or(QStringLiteral("none")); };
+  const Case cases[] = {
+      // The contact line asks the user first, the mobile the booker first; the row's own last.
+      {R"({"user":{"mobile":"u"},"booker":{"mobile":"b"}})", detail, "u"},
+      {R"({"user":{"mobile":"u"},"booker":{"mobile":"b"}})", mobile, "b"},
+      {R"({"mobile":"r","booker":{"mobile":" "}})", detail, "r"},
+      {R"({"mobile":"r"})", mobile, "r"},
+      {R"({"booker":{"name":"ب"},"user":{"fullName":"ک"}})", customer, "ب"},
+      {R"({"user":{"fullName":"ک"},"companionAssistanceTime":{"date":"2026-12-10"}})", subtitle, "ک"},
+      {R"({"companionAssistanceTime":{"date":"2026-12-10"},"reserveDate":"2026-12-11"})", subtitle, "2026-12-10"},
+      {R"({"reserveDate":"2026-12-11","date":"2026-12-12"})", subtitle, "2026-12-11"},
+      {R"({"date":"2026-12-12","companionAssistanceTime":{"date":"2026-12-10"}})", day, "2026-12-12"},
+      {R"({"doDate":"nope","reserveDate":"2026-12-11"})", day, "none"},  // the first text decides, read or not
+      {R"({"companionAssistanceTime":{"date":"2026-12-10"}})", day, "2026-12-10"},
+      {R"({"companionAssistance":{"name":"خ"},"assistance":{"name":"الف"}})", detail, "خ"},
+      {R"({"assistance":{"name":"الف"}})", detail, "الف"},
+      {R"({"assistance":{"name":"الف"}})", service, "خدمت کلینیک"},
+      {R"({"companionAssistance":{"name":"خ","assistance":{"title":"ت"}}})", service, "ت"},
+      {R"({"companionAssistanceUser":{"fullName":"م"},"operator":{"name":"ا"}})", assignee, "م"},
+      {R"({"operator":{"name":"ا"}})", assignee, "ا"},
+      {R"({"totalPrice":"12","amount":5})", amount, "12"},
+      {R"({"price":"x","amount":5})", amount, "5"},
+      {R"({"userPets":[],"userPet":{"name":"ی"},"pet":{"name":"پ"}})", title, "ی"},
+      {R"({"pet":{"name":"پ"}})", title, "پ"},
+      // A booker sent as null is still the booker: the user's picture does not stand in.
+      {R"({"booker":null,"user":{"pictureUrl":"https://cdn.test/u.png"}})", bookerPicture, "none"},
+      {R"({"user":{"pictureUrl":"https://cdn.test/u.png"}})", bookerPicture, "https://cdn.test/u.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.field(reserveOf(c.row)), QString::fromUtf8(c.expected)) << c.row;
+}
+
 TEST(CompanionItems, ReserveItemsReadBookerPetServiceAndMode) {
   const auto item = reserveOf(R"({"id":31,"stateId":32,"price":"450000","doDate":"2026-12-17T09:30:00",
       "userPets":[{"name":"پاپی","picture":{"path":"/p/pet.png"}}],"booker":{"fullName":"نگار","mobile":"0912","picture":{"url":"/u/b.png"}},

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace brivel {
 
@@ -53,6 +55,11 @@ double number(const QJsonObject& map, std::initializer_list<const char*> keys);
 // The first present key of the first map that has one decides (0 when it does not parse);
 // `fallback` when no map has any of the keys.
 double firstNumber(const QList<QJsonObject>& maps, std::initializer_list<const char*> keys, double fallback);
+
+// One pass over `map`'s keys for a row read field by field: `into[i]` takes the value of
+// `keys[i]` (left as it was when the key is missing); bit i of the answer tells it was present.
+// Cheaper than a look-up per key once more than a few keys are read (each is a search).
+quint64 readFields(const QJsonObject& map, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into);
 
 // The rows and total of a list answer: "data" (else the body) as a list, or the first list of its
 // "list", "items", "results" and "data" with "totalCount", "count" or the envelope's "totalCount".

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -22,11 +23,6 @@ using Kind = CompanionStatusKind;
 
 QJsonObject child(const QJsonObject& row, const char* key) { return asMap(row.value(QLatin1StringView(key))); }
 
-// The first element of a non-empty list under `key`, as an object.
-QJsonObject firstOf(const QJsonObject& row, const char* key) {
-  const QJsonValue list = row.value(QLatin1StringView(key));
-  return list.isArray() && !list.toArray().isEmpty() ? asMap(list.toArray().first()) : QJsonObject();
-}
 
 int itemInt(const QJsonValue& value) { return int(std::clamp<qint64>(asInt(value), INT_MIN, INT_MAX)); }
 
@@ -48,48 +44,140 @@ QString joinFilled(const QStringList& parts) {
 
 QString picturePath(const QJsonObject& owner) { return text(child(owner, "picture"), {"url", "path"}); }
 
+// The text under `key` of `map` (empty when missing).
+QString textAt(const QJsonObject& map, const char* key) { return jsonText(map.value(QLatin1StringView(key))); }
+
+// The first non-empty of `reads`, each run only while none before it gave a text; `fallback`
+// when none does.
+template <typename... Reads>
+QString firstFilled(const QString& fallback, Reads&&... reads) {
+  QString found;
+  ((found.isEmpty() ? void(found = reads()) : void()), ...);
+  return found.isEmpty() ? fallback : found;
+}
+
+// The top-level keys a reserve row is read by.
+namespace reserve_field {
+enum : std::size_t {
+  userPets,
+  userPet,
+  pet,
+  companionAssistance,
+  companionAssistancePackages,
+  booker,
+  user,
+  companionAssistanceTime,
+  reserveDate,
+  date,
+  price,
+  totalPrice,
+  amount,
+  doDate,
+  createDate,
+  mobile,
+  assistance,
+  companionAssistanceUser,
+  operatorUser,
+  companionAssistanceTypeId,
+  resolvedReservePicture,
+  resolvedBookerPicture,
+  count
+};
+}  // namespace reserve_field
+
+constexpr std::array<QLatin1StringView, reserve_field::count> kReserveKeys{
+    QLatin1StringView("userPets"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("companionAssistance"),
+    QLatin1StringView("companionAssistancePackages"),
+    QLatin1StringView("booker"),
+    QLatin1StringView("user"),
+    QLatin1StringView("companionAssistanceTime"),
+    QLatin1StringView("reserveDate"),
+    QLatin1StringView("date"),
+    QLatin1StringView("price"),
+    QLatin1StringView("totalPrice"),
+    QLatin1StringView("amount"),
+    QLatin1StringView("doDate"),
+    QLatin1StringView("createDate"),
+    QLatin1StringView("mobile"),
+    QLatin1StringView("assistance"),
+    QLatin1StringView("companionAssistanceUser"),
+    QLatin1StringView("operator"),
+    QLatin1StringView("companionAssistanceTypeId"),
+    QLatin1StringView("_resolvedReservePictureUrl"),
+    QLatin1StringView("_resolvedBookerPictureUrl"),
+};
+
+// The first element of a non-empty list, as an object.
+QJsonObject firstObjectOf(const QJsonValue& list) {
+  return list.isArray() && !list.toArray().isEmpty() ? asMap(list.toArray().first()) : QJsonObject();
+}
+
+// A reserve row is the dashboard's long list: its keys are read in one pass, every nested object
+// is taken out once and each nested key looked up at most once (a look-up is a search).
 CompanionPanelItem reserveItem(const QJsonObject& row, int id) {
+  namespace f = reserve_field;
+  std::array<QJsonValue, f::count> v;
+  const quint64 present = readFields(row, kReserveKeys, v);
+  const auto textOf = [&v](std::size_t field) { return jsonText(v[field]); };
+
   CompanionPanelItem item;
   item.id = id;
-  QJsonObject pet = firstOf(row, "userPets");
-  if (pet.isEmpty()) pet = child(row, "userPet");
-  if (pet.isEmpty()) pet = child(row, "pet");
-  const QJsonObject service = child(row, "companionAssistance");
+  QJsonObject pet = firstObjectOf(v[f::userPets]);
+  if (pet.isEmpty()) pet = asMap(v[f::userPet]);
+  if (pet.isEmpty()) pet = asMap(v[f::pet]);
+  const QJsonObject service = asMap(v[f::companionAssistance]);
   const QJsonObject assistance = child(service, "assistance");
-  const QJsonObject package = firstOf(row, "companionAssistancePackages");
+  const QJsonObject package = firstObjectOf(v[f::companionAssistancePackages]);
+  const QJsonObject booker = asMap(v[f::booker]);
+  const QJsonObject user = asMap(v[f::user]);
+  const auto scheduled = [&v] { return textAt(asMap(v[f::companionAssistanceTime]), "date"); };
 
   item.title = text(pet, {"name"}, QStringLiteral("رزرو شماره ") + QString::number(id));
-  item.subtitle = nestedText(row,
-                             {{"booker", "fullName"}, {"booker", "name"}, {"user", "fullName"}, {"companionAssistanceTime", "date"}, {"reserveDate"}, {"date"}},
-                             QStringLiteral("مشتری بریول"));
+  const QString customer = firstFilled({}, [&] { return textAt(booker, "fullName"); }, [&] { return textAt(booker, "name"); },
+                                       [&] { return textAt(user, "fullName"); });
+  const QString someone = QStringLiteral("مشتری بریول");
+  item.subtitle = customer.isEmpty()
+                      ? firstFilled(someone, scheduled, [&] { return textOf(f::reserveDate); }, [&] { return textOf(f::date); })
+                      : customer;
   std::tie(item.statusLabel, item.statusKind) = reserveStatus(row);
-  item.amount = number(row, {"price", "totalPrice", "amount"});
-  item.date = itemDate(nestedText(row, {{"doDate"}, {"reserveDate"}, {"date"}, {"createDate"}, {"companionAssistanceTime", "date"}}));
-  const QString contact = nestedText(row, {{"user", "mobile"}, {"booker", "mobile"}, {"mobile"}});
-  const QString offered = nestedText(row, {{"companionAssistance", "assistance", "name"}, {"companionAssistance", "name"}, {"assistance", "name"}});
+  item.amount = jsonNumber(v[f::price]).value_or(jsonNumber(v[f::totalPrice]).value_or(jsonNumber(v[f::amount]).value_or(0)));
+  item.date = itemDate(firstFilled({}, [&] { return textOf(f::doDate); }, [&] { return textOf(f::reserveDate); },
+                                   [&] { return textOf(f::date); }, [&] { return textOf(f::createDate); }, scheduled));
+  const QString bookerMobile = textAt(booker, "mobile");
+  const QString userMobile = textAt(user, "mobile");
+  const QString rowMobile = bookerMobile.isEmpty() && userMobile.isEmpty() ? textOf(f::mobile) : QString();
+  const QString contact = firstFilled(rowMobile, [&] { return userMobile; }, [&] { return bookerMobile; });
+  const QString assistanceName = textAt(assistance, "name");
+  const QString serviceOwnName = textAt(service, "name");
+  const QString offered = firstFilled({}, [&] { return assistanceName; }, [&] { return serviceOwnName; },
+                                      [&] { return textAt(asMap(v[f::assistance]), "name"); });
   item.detail = joinFilled({contact, offered});
-  item.customerName = nestedText(row, {{"booker", "fullName"}, {"booker", "name"}, {"user", "fullName"}}, QStringLiteral("مشتری بریول"));
-  item.mobile = nestedText(row, {{"booker", "mobile"}, {"user", "mobile"}, {"mobile"}});
-  item.serviceName = text(assistance, {"name", "title"}, text(service, {"name"}, QStringLiteral("خدمت کلینیک")));
+  item.customerName = customer.isEmpty() ? someone : customer;
+  item.mobile = firstFilled(rowMobile, [&] { return bookerMobile; }, [&] { return userMobile; });
+  item.serviceName = firstFilled(QStringLiteral("خدمت کلینیک"), [&] { return assistanceName; }, [&] { return textAt(assistance, "title"); },
+                                 [&] { return serviceOwnName; });
   item.packageName = text(package, {"name", "title"});
-  item.assigneeName = nestedText(row,
-                                 {{"companionAssistanceUser", "user", "fullName"},
-                                  {"companionAssistanceUser", "user", "name"},
-                                  {"companionAssistanceUser", "fullName"},
-                                  {"operator", "fullName"},
-                                  {"operator", "name"}},
-                                 QStringLiteral("تعیین نشده"));
-  item.modeId = itemInt(row.value(QLatin1StringView("companionAssistanceTypeId")));
+  const QJsonObject assignee = asMap(v[f::companionAssistanceUser]);
+  const QJsonObject assigneeUser = child(assignee, "user");
+  item.assigneeName = firstFilled(QStringLiteral("تعیین نشده"), [&] { return textAt(assigneeUser, "fullName"); },
+                                  [&] { return textAt(assigneeUser, "name"); }, [&] { return textAt(assignee, "fullName"); },
+                                  [&] { return textAt(asMap(v[f::operatorUser]), "fullName"); },
+                                  [&] { return textAt(asMap(v[f::operatorUser]), "name"); });
+  item.modeId = itemInt(v[f::companionAssistanceTypeId]);
   if (item.modeId < 1) item.modeId = itemInt(service.value(QLatin1StringView("companionAssistanceTypeId")));
   item.modeLabel = modeLabel(item.modeId);
 
-  QString picture = text(row, {"_resolvedReservePictureUrl"});
-  for (const QJsonObject& owner : {assistance, package, pet})
-    if (picture.isEmpty()) picture = picturePath(owner);
+  QString picture = textOf(f::resolvedReservePicture);
+  for (const QJsonObject* owner : {&assistance, &package, static_cast<const QJsonObject*>(&pet)})
+    if (picture.isEmpty()) picture = picturePath(*owner);
   item.pictureUrl = fileAddress(picture);
-  QString booker = text(row, {"_resolvedBookerPictureUrl"});
-  if (booker.isEmpty()) booker = bookerPicturePath(row.contains(QLatin1StringView("booker")) ? child(row, "booker") : child(row, "user"));
-  item.bookerPictureUrl = fileAddress(booker);
+  QString bookerPicture = textOf(f::resolvedBookerPicture);
+  const bool hasBooker = present & (quint64(1) << f::booker);
+  if (bookerPicture.isEmpty()) bookerPicture = bookerPicturePath(hasBooker ? booker : user);
+  item.bookerPictureUrl = fileAddress(bookerPicture);
   return item;
 }
 

@@ -2,15 +2,21 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLatin1StringView>
+#include <QStringView>
 #include <QTimeZone>
 
+#include <array>
 #include <exception>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "app/core/finance/bank_card_service.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -62,43 +68,167 @@ QCoro::Task<QList<FinanceSettlement>> financeSettlements(HttpClient& transport) 
   co_return settlements;
 }
 
-// One order row with its amounts read once: a summary of thousands of rows is read key by key,
-// and each look-up in a JSON object costs a search.
+// The fields of an order row the ledger reads.
+enum class FinanceOrderField {
+  orderCode,
+  buyerFullName,
+  date,
+  createDate,
+  orderDate,
+  paymentDate,
+  createdAt,
+  statusLabel,
+  userReceived,
+  userReceivedAuto,
+  sentDate,
+  permitted,
+  accountingReviewRequired,
+  storeShare,
+  siteShare,
+  goodsPrice,
+  deliveryPrice,
+  netCommissionAmount,
+  paymentPrice,
+  commissionAmount,
+  brivelFundedAmount,
+};
+constexpr int kFinanceOrderFieldCount = int(FinanceOrderField::brivelFundedAmount) + 1;
+
+struct FinanceOrderKey {
+  QLatin1StringView name;
+  FinanceOrderField field;
+};
+
+constexpr std::array<FinanceOrderKey, kFinanceOrderFieldCount> kFinanceOrderKeys{{
+    {QLatin1StringView("orderCode"), FinanceOrderField::orderCode},
+    {QLatin1StringView("buyerFullName"), FinanceOrderField::buyerFullName},
+    {QLatin1StringView("date"), FinanceOrderField::date},
+    {QLatin1StringView("createDate"), FinanceOrderField::createDate},
+    {QLatin1StringView("orderDate"), FinanceOrderField::orderDate},
+    {QLatin1StringView("paymentDate"), FinanceOrderField::paymentDate},
+    {QLatin1StringView("createdAt"), FinanceOrderField::createdAt},
+    {QLatin1StringView("statusLabel"), FinanceOrderField::statusLabel},
+    {QLatin1StringView("userReceived"), FinanceOrderField::userReceived},
+    {QLatin1StringView("userReceivedAuto"), FinanceOrderField::userReceivedAuto},
+    {QLatin1StringView("sentDate"), FinanceOrderField::sentDate},
+    {QLatin1StringView("permitted"), FinanceOrderField::permitted},
+    {QLatin1StringView("accountingReviewRequired"), FinanceOrderField::accountingReviewRequired},
+    {QLatin1StringView("storeShare"), FinanceOrderField::storeShare},
+    {QLatin1StringView("siteShare"), FinanceOrderField::siteShare},
+    {QLatin1StringView("goodsPrice"), FinanceOrderField::goodsPrice},
+    {QLatin1StringView("deliveryPrice"), FinanceOrderField::deliveryPrice},
+    {QLatin1StringView("netCommissionAmount"), FinanceOrderField::netCommissionAmount},
+    {QLatin1StringView("paymentPrice"), FinanceOrderField::paymentPrice},
+    {QLatin1StringView("commissionAmount"), FinanceOrderField::commissionAmount},
+    {QLatin1StringView("brivelFundedAmount"), FinanceOrderField::brivelFundedAmount},
+}};
+
+std::optional<FinanceOrderField> financeOrderFieldOf(QStringView key) {
+  if (key.isEmpty()) return std::nullopt;
+  // Length and first letter first: most keys are told apart without comparing them whole.
+  for (const FinanceOrderKey& known : kFinanceOrderKeys)
+    if (known.name.size() == key.size() && QLatin1Char(known.name.front()) == key.front() && known.name == key) return known.field;
+  return std::nullopt;
+}
+
+bool financePresent(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
+bool financeIsTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
+
+QString financeReceiptLabelOf(const QJsonValue& received, const QJsonValue& receivedAuto, const QJsonValue& sentDate) {
+  if (financeIsTrue(received) && financeIsTrue(receivedAuto)) return QStringLiteral("تأیید خودکار دریافت (بیپاسخ ۷ روز)");
+  if (financeIsTrue(received)) return QStringLiteral("مشتری تحویل گرفت");
+  if (received.isBool()) return QStringLiteral("مشتری تحویل نگرفت (در پیگیری)");
+  if (!jsonText(sentDate).isEmpty()) return QStringLiteral("منتظر پاسخ دریافت");
+  return {};
+}
+
+// An amount as jsonNumber reads it. A text of plain Latin digits (the server writes some shares
+// so) is read here directly: the general text reader converts and copies it several times.
+double financeAmount(const QJsonValue& value) {
+  if (value.isString()) {
+    const QString text = value.toString();
+    // At most 15 digits: every such integer is a double exactly, as the general reader gives it.
+    if (!text.isEmpty() && text.size() <= 15) {
+      double digits = 0;
+      bool plain = true;
+      for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+          plain = false;
+          break;
+        }
+        digits = digits * 10 + (c.unicode() - u'0');
+      }
+      if (plain) return digits;
+    }
+  }
+  return jsonNumber(value).value_or(0);
+}
+
+// One order row read in a single pass over its keys: a summary holds thousands of rows, and a
+// keyed look-up in a JSON object is a search each time. Texts are kept as values and read when
+// the transaction is built.
 struct FinanceOrderRow {
-  QJsonObject row;
+  QJsonValue code, buyer, statusLabel, sentDate, received, receivedAuto;
+  // "date", "createDate", "orderDate", "paymentDate", "createdAt": the first readable one counts.
+  std::array<QJsonValue, 5> dates;
+  bool permitted = false, review = false;
   double storeShare = 0, siteShare = 0, goods = 0, delivery = 0, net = 0, payment = 0, gross = 0, funded = 0;
   bool split = false;
 
-  static FinanceOrderRow read(QJsonObject row) {
+  static FinanceOrderRow read(const QJsonObject& row) {
+    using F = FinanceOrderField;
     FinanceOrderRow r;
-    const auto number = [&row](const char* key, bool* present = nullptr) {
-      const QJsonValue v = row.value(QLatin1String(key));
-      if (present) *present = !v.isUndefined() && !v.isNull();
-      return jsonNumber(v).value_or(0);
-    };
     bool hasGoods = false, hasDelivery = false, hasNet = false;
-    r.storeShare = number("storeShare");
-    r.siteShare = number("siteShare");
-    r.goods = number("goodsPrice", &hasGoods);
-    r.delivery = number("deliveryPrice", &hasDelivery);
-    r.net = number("netCommissionAmount", &hasNet);
-    r.payment = number("paymentPrice");
-    r.gross = number("commissionAmount");
-    r.funded = number("brivelFundedAmount");
+    const auto amount = [](const QJsonValue& v, double& into, bool* present = nullptr) {
+      into = financeAmount(v);
+      if (present) *present = financePresent(v);
+    };
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+      const std::optional<F> field = financeOrderFieldOf(it.key());
+      if (!field) continue;
+      QJsonValue v = it.value();
+      switch (*field) {
+        case F::orderCode: r.code = std::move(v); break;
+        case F::buyerFullName: r.buyer = std::move(v); break;
+        case F::date: r.dates[0] = std::move(v); break;
+        case F::createDate: r.dates[1] = std::move(v); break;
+        case F::orderDate: r.dates[2] = std::move(v); break;
+        case F::paymentDate: r.dates[3] = std::move(v); break;
+        case F::createdAt: r.dates[4] = std::move(v); break;
+        case F::statusLabel: r.statusLabel = std::move(v); break;
+        case F::userReceived: r.received = std::move(v); break;
+        case F::userReceivedAuto: r.receivedAuto = std::move(v); break;
+        case F::sentDate: r.sentDate = std::move(v); break;
+        case F::permitted: r.permitted = financeIsTrue(v); break;
+        case F::accountingReviewRequired: r.review = financeIsTrue(v); break;
+        case F::storeShare: amount(v, r.storeShare); break;
+        case F::siteShare: amount(v, r.siteShare); break;
+        case F::goodsPrice: amount(v, r.goods, &hasGoods); break;
+        case F::deliveryPrice: amount(v, r.delivery, &hasDelivery); break;
+        case F::netCommissionAmount: amount(v, r.net, &hasNet); break;
+        case F::paymentPrice: amount(v, r.payment); break;
+        case F::commissionAmount: amount(v, r.gross); break;
+        case F::brivelFundedAmount: amount(v, r.funded); break;
+      }
+    }
     r.split = hasGoods && hasDelivery && hasNet;
-    r.row = std::move(row);
     return r;
   }
   bool kept() const { return storeShare > 0 || siteShare > 0; }
+  QString writtenDate() const {
+    for (const QJsonValue& date : dates)
+      if (QString written = jsonText(date); !written.isEmpty()) return written;
+    return {};
+  }
 };
 
 FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
-  const QJsonObject& row = order.row;
   FinanceTransaction tx;
-  tx.code = jsonText(row, {"orderCode"});
-  tx.customerName = jsonText(row, {"buyerFullName"}, QStringLiteral("مشتری بریول"));
+  tx.code = jsonText(order.code);
+  tx.customerName = jsonText(order.buyer);
+  if (tx.customerName.isEmpty()) tx.customerName = QStringLiteral("مشتری بریول");
   tx.description = QStringLiteral("سفارش فروشگاه");
-  const QDateTime at = jsonDate(QJsonValue(jsonText(row, {"date", "createDate", "orderDate", "paymentDate", "createdAt"})));
+  const QDateTime at = parseUtc(order.writtenDate());
   // The system zone held once: QDateTime::toLocalTime asks the C library for the zone again on
   // every call, which dominated a ledger of thousands of rows.
   static const QTimeZone local = QTimeZone::systemTimeZone();
@@ -106,10 +236,10 @@ FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
   tx.totalAmount = order.split ? order.goods : order.payment;
   tx.siteShare = order.split ? order.net : order.siteShare;
   tx.providerShare = order.storeShare;
-  const QString label = jsonText(row, {"statusLabel"});
-  const QString receipt = FinanceRepository::receiptLabel(row);
+  const QString label = jsonText(order.statusLabel);
+  const QString receipt = financeReceiptLabelOf(order.received, order.receivedAuto, order.sentDate);
   tx.statusLabel = label.isEmpty() || receipt.isEmpty() ? label + receipt : label + QStringLiteral(" · ") + receipt;
-  tx.settled = row.value(QLatin1String("permitted")) == QJsonValue(true);
+  tx.settled = order.permitted;
   tx.kindLabel = QStringLiteral("کالا");
   if (order.split) {
     tx.lines.reserve(5);
@@ -119,7 +249,7 @@ FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
     tx.lines.append({kFinanceDeliveryLabel, order.delivery});
     tx.lines.append({QStringLiteral("سهم نهایی بریول"), order.siteShare});
   }
-  if (row.value(QLatin1String("accountingReviewRequired")) == QJsonValue(true)) tx.warning = kFinanceReviewWarning;
+  if (order.review) tx.warning = kFinanceReviewWarning;
   return tx;
 }
 
@@ -171,13 +301,8 @@ bool FinanceRepository::hasSplit(const QJsonObject& row) {
 }
 
 QString FinanceRepository::receiptLabel(const QJsonObject& row) {
-  const QJsonValue received = row.value(QStringLiteral("userReceived"));
-  if (received == QJsonValue(true) && row.value(QStringLiteral("userReceivedAuto")) == QJsonValue(true))
-    return QStringLiteral("تأیید خودکار دریافت (بیپاسخ ۷ روز)");
-  if (received == QJsonValue(true)) return QStringLiteral("مشتری تحویل گرفت");
-  if (received == QJsonValue(false)) return QStringLiteral("مشتری تحویل نگرفت (در پیگیری)");
-  if (!jsonText(row.value(QStringLiteral("sentDate"))).isEmpty()) return QStringLiteral("منتظر پاسخ دریافت");
-  return {};
+  return financeReceiptLabelOf(row.value(QLatin1StringView("userReceived")), row.value(QLatin1StringView("userReceivedAuto")),
+                               row.value(QLatin1StringView("sentDate")));
 }
 
 FinanceTransaction FinanceRepository::toTransaction(const QJsonObject& row) {

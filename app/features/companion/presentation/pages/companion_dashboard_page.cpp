@@ -12,6 +12,7 @@
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/tour/coach.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
@@ -56,6 +57,11 @@ std::pair<QString, AdaptiveColor> dashboardStatusLook(CompanionStatusKind kind) 
     case CompanionStatusKind::neutral: break;
   }
   return {QStringLiteral("نامشخص"), AppColors::textMuted};
+}
+
+// A part of the dashboard the guided tour explains.
+QWidget* dashboardStep(const char16_t* title, const char16_t* body, QWidget* child) {
+  return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
 }
 
 }  // namespace
@@ -123,7 +129,7 @@ void CompanionDashboardPage::render() {
   if (content_ && shownVersion_ == viewModel_->dataVersion()) return;
   content_ = static_cast<AppPage*>(buildContent());
   shownVersion_ = viewModel_->dataVersion();
-  states_->showContent(content_);
+  states_->showContent(new tour::CoachHost(QStringLiteral("companion.dashboard"), content_));
 }
 
 QWidget* CompanionDashboardPage::buildContent() {
@@ -133,7 +139,12 @@ QWidget* CompanionDashboardPage::buildContent() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  QList<QWidget*> blocks{identityBlock(), incomeBlock(), statsBlock()};
+  // The online switch and today's schedule are not on this page yet, so their steps are not either.
+  QList<QWidget*> blocks{identityBlock(),
+                         dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
+                         dashboardStep(u"آمار مرکز",
+                                       u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
+                                       statsBlock())};
 
   auto* header = new AppSectionHeader(QStringLiteral("رزروها"), QStringLiteral("مشاهده همه"), [this] {
     navigate_(tab_ == 1 ? QStringLiteral("/companion/reserves?kind=consultation") : QStringLiteral("/companion/reserves"));
@@ -144,7 +155,7 @@ QWidget* CompanionDashboardPage::buildContent() {
   auto* tabs = new AppSegmented({{0, QStringLiteral("حضوری")}, {1, QStringLiteral("آنلاین")}}, tab_);
   tabs->setObjectName(QStringLiteral("companionDashboardTabs"));
   connect(tabs, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt()); });
-  blocks.append(tabs);
+  blocks.append(dashboardStep(u"رزروهای حضوری و آنلاین", u"بین رزروهای حضوری و جلسههای مشاورهی آنلاین جابهجا شوید.", tabs));
 
   reserveList_ = new QWidget;
   reserveList_->setObjectName(QStringLiteral("companionDashboardReserves"));

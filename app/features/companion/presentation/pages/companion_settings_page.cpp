@@ -14,6 +14,7 @@
 #include "app/core/network/http/http_types.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/tour/coach.h"
 #include "app/core/utils/input_formatters.h"
 #include "app/core/widgets/api_error_dialog.h"
 #include "app/core/widgets/app_page_states.h"
@@ -239,11 +240,20 @@ QWidget* CompanionSettingsPage::buildBody() {
 
   auto* pictures = new SettingsSection(QStringLiteral("تصاویر و هویت بصری"), QStringLiteral("تصویر پروفایل و کاور صفحه کلینیک"), AppIcon::image,
                                        picturesBlock(), AppColors::violet);
-  auto* body = new SettingsBody({head, pictures, general, place, status, saveBar_}, [self]() -> QCoro::Task<void> {
-    if (self) co_await self->load();
-  });
+  const auto step = [](const char16_t* title, const char16_t* body, QWidget* child) -> QWidget* {
+    return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
+  };
+  auto* body = new SettingsBody(
+      {step(u"وضعیت تأیید مرکز", u"اینجا میبینید تنظیمات مرکز تأیید شده یا در حال بررسی است. بعد از هر ذخیره، بریول دوباره بررسی میکند.", head),
+       step(u"تصاویر مرکز", u"تصویر پروفایل و کاور صفحهی مرکز را اینجا عوض کنید.", pictures),
+       step(u"اطلاعات عمومی", u"نام، تلفن و معرفی مرکز که مشتریان در صفحهی مرکز میبینند. فیلدهای ستارهدار الزامیاند.", general),
+       step(u"آدرس و موقعیت", u"نشانی و نقطهی مرکز روی نقشه؛ برای نمایش و محاسبهی فاصله لازم است.", place), status,
+       step(u"ثبت تغییرات", u"بعد از ویرایش، این دکمه را بزنید. تغییرات تا ثبت نشده ذخیره نمیشود.", saveBar_)},
+      [self]() -> QCoro::Task<void> {
+        if (self) co_await self->load();
+      });
   body->setObjectName(QStringLiteral("companionSettingsBody"));
-  return body;
+  return new tour::CoachHost(QStringLiteral("companion.settings"), body);
 }
 
 QWidget* CompanionSettingsPage::picturesBlock() {
