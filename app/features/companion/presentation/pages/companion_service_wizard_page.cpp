@@ -151,7 +151,10 @@ void CompanionServiceWizardPage::render() {
   }
   ensureBody();
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   column_->addWidget(timeline());

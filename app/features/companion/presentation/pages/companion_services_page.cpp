@@ -185,7 +185,10 @@ void CompanionServicesPage::fillTab() {
   const QList<CompanionServiceItem> all = viewModel_->result() ? viewModel_->result()->items : QList<CompanionServiceItem>{};
   const auto clear = [](QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
+      if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
       delete item;
     }
   };

@@ -79,7 +79,10 @@ void CompanionOptionSearchSheet::choose(int id) { OverlayHost::close(this, id); 
 
 void CompanionOptionSearchSheet::fill() {
   while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   shown_.clear();

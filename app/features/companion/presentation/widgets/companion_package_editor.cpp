@@ -124,10 +124,16 @@ CompanionPackageEditor::~CompanionPackageEditor() = default;
 
 void CompanionPackageEditor::showCover() {
   while (QLayoutItem* item = cover_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) w->deleteLater();
+        if (QWidget* w = inner->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
         delete inner;
       }
     }

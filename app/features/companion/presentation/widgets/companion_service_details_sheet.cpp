@@ -218,7 +218,10 @@ QCoro::Task<void> CompanionServiceDetailsSheet::loadPackages(CompanionPackagesLo
 
 void CompanionServiceDetailsSheet::showPackages(const std::optional<QList<CompanionServicePackageDraft>>& packages) {
   while (QLayoutItem* old = packages_->takeAt(0)) {
-    if (QWidget* w = old->widget()) w->deleteLater();
+    if (QWidget* w = old->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete old;
   }
   if (state_ == PackagesState::loading) {

@@ -53,12 +53,18 @@ AppIcon packagePriceIcon(int mode) {
 CompanionSheetBody::CompanionSheetBody(QWidget* header, QWidget* body, QWidget* footer, int maxWidth, QWidget* parent)
     : QWidget(parent), header_(header), body_(body), footer_(footer), maxWidth_(maxWidth) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 18, 0, 12);
+  column->setContentsMargins(0, 8, 0, 12);
   column->setSpacing(10);
+  // As wide as the sheet allows up to `maxWidth`, centred.
   const auto centred = [&](QWidget* w) {
     w->setParent(this);
     w->setMaximumWidth(maxWidth_);
-    column->addWidget(w, 0, Qt::AlignHCenter);
+    w->setSizePolicy(QSizePolicy::Expanding, w->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(w, 100);
+    row->addStretch(1);
+    column->addLayout(row);
   };
   if (header_) centred(header_);
   auto* scroll = new QScrollArea(this);
@@ -80,18 +86,10 @@ CompanionSheetBody::CompanionSheetBody(QWidget* header, QWidget* body, QWidget* 
 }
 
 QSize CompanionSheetBody::sizeHint() const {
-  int height = 18 + 12 + body_->sizeHint().height() + 10;
+  int height = 8 + 12 + body_->sizeHint().height() + 10;
   if (header_) height += header_->sizeHint().height() + 10;
   if (footer_) height += footer_->sizeHint().height() + 10;
   return {maxWidth_, height};
-}
-
-void CompanionSheetBody::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(AppColors::outline));
-  painter.drawRoundedRect(QRectF(width() / 2.0 - 20, 6, 40, 4), 2, 2);
 }
 
 // --- Boxes, tags, pictures --------------------------------------------------------------------
@@ -248,7 +246,10 @@ void PackageModePricingField::rebuild() {
   fields_.clear();
   for (const PackageModePricingController::Row& row : controller_->rows()) builtFlags_.append(row.enabled);
   while (QLayoutItem* item = cards_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   for (const PackageModePricingController::Row& row : controller_->rows()) {

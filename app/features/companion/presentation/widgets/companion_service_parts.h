@@ -44,7 +44,7 @@ class CompanionTintBox : public QWidget {
   QVBoxLayout* layout_;
 };
 
-// The content of the services' bottom sheets: a grab handle, an optional fixed header, the body
+// The content of the services' bottom sheets (the host draws their handle): an optional fixed header, the body
 // scrolling under it, centred at `maxWidth`, and an optional bar below.
 class CompanionSheetBody : public QWidget {
   Q_OBJECT
@@ -52,9 +52,6 @@ class CompanionSheetBody : public QWidget {
   CompanionSheetBody(QWidget* header, QWidget* body, QWidget* footer, int maxWidth, QWidget* parent = nullptr);
   QWidget* body() const { return body_; }
   QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* header_;
