@@ -405,11 +405,13 @@ QWidget* CompanionServiceWizardPage::scheduleStep() {
     line->addLayout(names, 1);
     line->addWidget(companionServiceTag(day.active ? QStringLiteral("فعال") : QStringLiteral("تعطیل"), day.active ? AppColors::success : AppColors::textMuted, row));
     const auto timeButton = [&](const QString& label, const QString& time, bool start) {
-      auto* button = new AppButton(QStringLiteral("ساعت ") + label + QStringLiteral("  ") + toPersianDigits(time), AppButtonVariant::secondary,
+      // The time reads left to right inside the Persian label.
+      auto* button = new AppButton(QStringLiteral("ساعت ") + label + QStringLiteral(" \u2066") + toPersianDigits(time) + QStringLiteral("\u2069"),
+                                   AppButtonVariant::secondary,
                                    AppButtonSize::small, row);
       button->setObjectName(QStringLiteral("serviceWizardDay%1_%2").arg(start ? QStringLiteral("Start") : QStringLiteral("End")).arg(i));
       button->setIcon(AppIcon::clock);
-      button->setTrailing(AppIcon::chevronDown);
+      if (width() >= kWizardNarrowActions) button->setTrailing(AppIcon::chevronDown);
       button->setEnabled(day.active);
       connect(button, &AppButton::pressed, this, [self, i, start] {
         if (self) self->pickTime(i, start);
