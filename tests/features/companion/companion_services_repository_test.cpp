@@ -364,6 +364,13 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
        countOf("companion_services", [](const QJsonObject& o) { return o.value("id").toInt() == 17 && !o.value("active").toBool(); })},
       {"package create", "POST", kPackages, [&](CompanionRepository& r) { runTask(r.saveServicePackage(14, package, {2301, 2302})); },
        countOf("companion_packages", [](const QJsonObject& o) { return o.value("name").toString() == QStringLiteral("پکیج تازه"); }), true},
+      {"package update", "PUT", kPackages,
+       [&](CompanionRepository& r) {
+         CompanionServicePackageDraft renamed = package;
+         renamed.id = 2302;
+         runTask(r.saveServicePackage(14, renamed));
+       },
+       countOf("companion_packages", [](const QJsonObject& o) { return o.value("id").toInt() == 2302 && o.value("name").toString() == QStringLiteral("پکیج تازه"); })},
       {"picture link", "POST", kLinks,
        [&](CompanionRepository& r) { runTask(r.saveServicePackagePictures(2302, {CompanionPackageImageDraft{0, 8101, std::nullopt, {}}})); },
        countOf("companion_package_pictures", [](const QJsonObject& o) { return o.value("pictureId").toInt() == 8101; }), true},
