@@ -1,5 +1,6 @@
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 
+#include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <utility>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/motion/motion_effect.h"
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/router/app_router.h"
@@ -38,6 +41,7 @@ namespace cs = companion_services;
 
 constexpr int kWizardMaxWidth = 980;
 constexpr int kWizardNarrowActions = 520;
+constexpr int kWizardStepFadeMs = 260;
 
 QWidget* wizardSection(const QString& title, QWidget* content, QWidget* parent) {
   auto* box = new CompanionTintBox(AppColors::border, 0.0, 1.0, 14, parent);
@@ -159,7 +163,19 @@ void CompanionServiceWizardPage::render() {
   }
   column_->addWidget(timeline());
   if (viewModel_->message()) column_->addWidget(companionServiceErrorBanner(*viewModel_->message()));
-  column_->addWidget(step_ == 0 ? detailsStep() : step_ == 1 ? packagesStep() : scheduleStep());
+  QWidget* stepView = step_ == 0 ? detailsStep() : step_ == 1 ? packagesStep() : scheduleStep();
+  column_->addWidget(stepView);
+  // A new step fades in (260 ms, ease-out cubic); a rebuild of the same step does not.
+  if (shownStep_ >= 0 && shownStep_ != step_) {
+    auto* effect = new MotionEffect(stepView);
+    effect->setOpacity(0);
+    stepView->setGraphicsEffect(effect);
+    auto* fade = new MotionAnimation(kWizardStepFadeMs, stepView);
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect, fade] { effect->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(fade->t())); });
+    connect(fade, &QAbstractAnimation::finished, effect, [effect] { effect->setOpacity(1); });
+    fade->play();
+  }
+  shownStep_ = step_;
   column_->addWidget(actions());
   Q_EMIT changed();
 }

@@ -76,6 +76,7 @@ class CompanionServiceWizardPage : public QWidget {
   CompanionServiceWizardSeams seams_;
   CompanionServiceWizardViewModel* viewModel_;
   int step_ = 0;
+  int shownStep_ = -1;
   QVBoxLayout* column_ = nullptr;
   QPointer<QWidget> body_;
   AppPageStates* states_;
