@@ -44,6 +44,8 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// The centre's services (snapshot_scenes_services.cpp).
+QList<SnapshotScene> servicesSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

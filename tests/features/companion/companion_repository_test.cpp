@@ -248,7 +248,7 @@ QJsonArray reserveRows(int count, int paid, const QString& date) {
 TEST_F(CompanionRepositoryTest, DashboardCountsPaidReservesIncomeAndTheThirtyDays) {
   const CompanionDashboardData seed = runTask(repository_->loadDashboard());
   EXPECT_EQ(seed.identity.name, QStringLiteral("مرکز خدمات پت رضا"));
-  EXPECT_EQ(seed.activeServices, 3);
+  EXPECT_EQ(seed.activeServices, 7);
   EXPECT_EQ(seed.commentCount, 1);  // the accepted ones: the dashboard does not ask for every status
   // The centre's total share less its boarding (810,000) and school (1,080,000) rows.
   EXPECT_EQ(seed.income, 540000);
@@ -281,7 +281,7 @@ TEST_F(CompanionRepositoryTest, EachDashboardSourceFailsAlone) {
   const Case cases[] = {
       {"identity", kCurrentUser, [](const CompanionDashboardData& d) {
          EXPECT_EQ(d.identity, CompanionRepository::placeholderIdentity());
-         EXPECT_EQ(d.activeServices, 3);
+         EXPECT_EQ(d.activeServices, 7);
        }},
       {"reserves", kReserves, [](const CompanionDashboardData& d) {
          EXPECT_TRUE(d.reserves.isEmpty());
@@ -338,7 +338,7 @@ TEST_F(CompanionRepositoryTest, PackagesAreReadPerServiceInFirstSeenOrder) {
   const CompanionModuleResult seed = runTask(repository_->loadModule(CompanionModule::packages));
   QList<int> ids;
   for (const auto& item : seed.items) ids.append(item.id);
-  EXPECT_EQ(ids, (QList<int>{2101, 2102, 2201}));
+  EXPECT_EQ(ids, (QList<int>{2101, 2102, 2201, 2301, 2302, 2303}));
   EXPECT_TRUE(seed.items[0].pictureUrl.value_or(QString()).endsWith(QStringLiteral("8003.png")));
   EXPECT_TRUE(seed.items[1].pictureUrl.value_or(QString()).endsWith(QStringLiteral("8003.png")));  // by its own path
   EXPECT_FALSE(seed.items[2].pictureUrl);

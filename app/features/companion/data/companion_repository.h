@@ -13,9 +13,11 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,7 @@
 #include "app/features/auth/data/auth_api.h"
 #include "app/features/companion/domain/companion_json.h"
 #include "app/features/companion/domain/companion_panel_data.h"
+#include "app/features/companion/domain/companion_service_records.h"
 #include "app/features/companion/domain/companion_settings_data.h"
 #include "app/features/companion/domain/pansion_finance_info.h"
 
@@ -116,7 +119,43 @@ class CompanionRepository {
   QCoro::Task<void> saveSettings(CompanionSettingsData data);
   QCoro::Task<std::optional<QString>> settingsPictureUrl(QJsonValue pictureValue, std::optional<int> pictureId);
 
+  // --- Services, packages, pictures and the week (companion_repository_services.cpp) ---
+  // The first 100 of the centre's services ("Q" only when not blank), with their groups; a
+  // failed group read leaves the rows' own group names.
+  QCoro::Task<CompanionServicesResult> loadServices(QString query = {});
+  QCoro::Task<QHash<int, QJsonObject>> loadAssistanceGroups();
+  // The new draft, unsent, for an id below 1. A read that does not give back the asked service
+  // (refused, empty) fails: a draft of id 0 would be saved as a new service.
+  QCoro::Task<CompanionServiceDraft> loadServiceDraft(int id);
+  // The service's id. A create whose answer was lost is looked for before it is sent again.
+  QCoro::Task<int> saveService(CompanionServiceDraft draft);
+  QCoro::Task<void> setServiceActive(CompanionServiceItem item, bool active);
+  QCoro::Task<QList<CompanionLookupOption>> loadAllowedCompanionTypes();
+  QCoro::Task<QList<CompanionServicePackageDraft>> loadServicePackages(int serviceId);
+  QCoro::Task<QList<CompanionPackageImageDraft>> loadServicePackagePictures(int packageId);
+  // The package's id. `knownIds`: the service's package ids the caller holds, so that a create
+  // whose answer was lost is found among the others instead of being sent again.
+  QCoro::Task<int> saveServicePackage(int serviceId, CompanionServicePackageDraft package, QSet<int> knownIds = {});
+  // Treats a package already gone (404) as deleted.
+  QCoro::Task<void> deleteServicePackage(int id);
+  // Links the pictures not linked yet, one after the other; `linked` hears of each link as it is
+  // made (index, link id), so a failure part-way keeps what was done.
+  QCoro::Task<QList<CompanionPackageImageDraft>> saveServicePackagePictures(int packageId, QList<CompanionPackageImageDraft> images,
+                                                                           std::function<void(int, int)> linked = {});
+  QCoro::Task<void> deleteServicePackagePicture(int id);
+  // A refused week-day or time read fails: it is not an empty week.
+  QCoro::Task<QList<CompanionScheduleDay>> loadAssistanceSchedule();
+  QCoro::Task<void> saveAssistanceSchedule(QList<CompanionScheduleDay> days);
+  // GET path with "PageIndex" 1, "PageSize" 200 and `query`; options by "id" and the label keys.
+  QCoro::Task<QList<CompanionLookupOption>> loadLookup(QString path, QueryItems query = {}, QList<QByteArray> labelKeys = {"name", "title", "label"});
+  QCoro::Task<QList<CompanionLookupOption>> loadPackageServiceOptions();
+  // Never fails: each list that cannot be read is empty.
+  QCoro::Task<CompanionEditorLookups> loadEditorLookups(CompanionModule module, std::optional<int> stateId = std::nullopt);
+
  private:
+  // POST of a new row at most once per outcome: the ids `matching` reads that were not among
+  // `before` name a row the lost answer had made.
+  QCoro::Task<int> createOnce(QString key, QSet<int> before, QString path, QByteArray body, std::function<QCoro::Task<QList<int>>()> matching);
   QCoro::Task<QJsonObject> financeReport(bool pansion, std::optional<int> pansionId, std::optional<bool> permitted);
 
   HttpClient& transport_;
@@ -129,6 +168,8 @@ class CompanionRepository {
   QHash<int, std::shared_ptr<SharedTask<std::optional<QString>>>> pictureUrlCache_;
   QList<PansionFinanceInfo> lastPansions_;
   int cachedCompanionId_ = 0;
+  // Creates whose answer was lost, by what they make: the matching ids known before them.
+  QHash<QString, QSet<int>> uncertainCreates_;
 };
 
 }  // namespace brivel

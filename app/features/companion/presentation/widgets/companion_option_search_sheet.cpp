@@ -1,0 +1,181 @@
+#include "app/features/companion/presentation/widgets/companion_option_search_sheet.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "app/core/design/app_text_styles.h"
+#include "app/core/presentation/overlay_host.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_chip_row.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_search_field.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/companion/domain/companion_service_records.h"
+#include "app/features/companion/presentation/widgets/companion_service_parts.h"
+
+namespace brivel {
+namespace {
+
+namespace cs = companion_services;
+
+constexpr int kOptionSheetWidth = 640;
+
+// A row that reports a click on it.
+class OptionSearchTap : public CompanionTintBox {
+ public:
+  OptionSearchTap(AdaptiveColor tint, qreal fill, qreal edge, std::function<void()> onTap, QWidget* parent)
+      : CompanionTintBox(tint, fill, edge, 12, parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+CompanionOptionSearchSheet::CompanionOptionSearchSheet(QString title, QList<CompanionLookupOption> options, int selected, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), selected_(selected), list_(new QVBoxLayout) {
+  setObjectName(QStringLiteral("companionOptionSearchSheet"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  head->addWidget(new AppText(title, AppTextStyles::size16.c(AppColors::textPrimary), 1, this), 1);
+  auto* close = new AppIconButton(AppIcon::close, QStringLiteral("بستن"), {}, this);
+  close->setObjectName(QStringLiteral("optionSearchClose"));
+  connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
+  head->addWidget(close);
+  column->addLayout(head);
+  if (options_.size() > CompanionLookupField::kChipLimit) {
+    search_ = new AppSearchField(QStringLiteral("جستوجو"), {}, this);
+    search_->setObjectName(QStringLiteral("optionSearchField"));
+    connect(search_, &AppSearchField::changed, this, [this](const QString& text) { setQuery(text); });
+    column->addWidget(search_);
+  }
+  list_->setSpacing(8);
+  column->addLayout(list_);
+  fill();
+}
+
+void CompanionOptionSearchSheet::setQuery(const QString& query) {
+  query_ = query;
+  fill();
+}
+
+void CompanionOptionSearchSheet::choose(int id) { OverlayHost::close(this, id); }
+
+void CompanionOptionSearchSheet::fill() {
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  shown_.clear();
+  const QList<CompanionLookupOption> shown = cs::filterOptions(options_, query_);
+  if (shown.isEmpty()) {
+    auto* none = new AppText(QStringLiteral("موردی پیدا نشد"), AppTextStyles::size13.c(AppColors::textMuted), 1, this);
+    none->setObjectName(QStringLiteral("optionSearchNone"));
+    list_->addWidget(none, 0, Qt::AlignHCenter);
+    return;
+  }
+  QPointer<CompanionOptionSearchSheet> self(this);
+  for (const CompanionLookupOption& option : shown) {
+    shown_.append(option.id);
+    const bool chosen = option.id == selected_;
+    const int id = option.id;
+    auto* tile = new OptionSearchTap(chosen ? AppColors::brand : AppColors::border, chosen ? 0.08 : 0.0, 1.0, [self, id] {
+      if (self) self->choose(id);
+    }, this);
+    tile->setObjectName(QStringLiteral("optionTile_%1").arg(id));
+    tile->setFixedHeight(68);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(10);
+    line->addWidget(new AppIconBox(companionServiceIcon(option.label), 44, AppColors::brand, {}, tile));
+    line->addWidget(new AppText(option.label, AppTextStyles::size13.c(AppColors::textPrimary), 2, tile), 1);
+    if (chosen) line->addWidget(new AppIconView(AppIcon::check, 20, AppColors::brand, tile));
+    tile->contentLayout()->addLayout(line);
+    list_->addWidget(tile);
+  }
+}
+
+QCoro::Task<std::optional<int>> CompanionOptionSearchSheet::open(QWidget* context, QString title, QList<CompanionLookupOption> options, int selected) {
+  OverlayHost* host = OverlayHost::of(context);
+  if (!host) co_return std::nullopt;
+  auto* sheet = new CompanionOptionSearchSheet(std::move(title), std::move(options), selected);
+  SheetArgs args;
+  args.maxWidth = kOptionSheetWidth;
+  args.maxHeightFraction = 0.86;
+  const OverlayResult result = co_await host->showSheet(new CompanionSheetBody(nullptr, sheet, nullptr, kOptionSheetWidth), args);
+  if (!result) co_return std::nullopt;
+  co_return result->toInt();
+}
+
+CompanionLookupField::CompanionLookupField(QString label, QString hint, AppIcon icon, int value, QList<CompanionLookupOption> options,
+                                           std::function<void(int)> onChanged, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), options_(std::move(options)), value_(value), onChanged_(std::move(onChanged)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  std::optional<CompanionLookupOption> chosen;
+  for (const CompanionLookupOption& option : options_)
+    if (option.id == value_) chosen = option;  // the last of several wins
+  if (options_.isEmpty()) {
+    auto* box = new CompanionTintBox(AppColors::border, 0.2, 1.0, 12, this);
+    box->setObjectName(QStringLiteral("lookupFieldEmpty"));
+    box->setFixedHeight(52);
+    box->contentLayout()->addWidget(new AppText(hint, AppTextStyles::size13.c(AppColors::textMuted), 1, box));
+    column->addWidget(box);
+    return;
+  }
+  if (showsChips()) {
+    QList<QWidget*> chips;
+    for (const CompanionLookupOption& option : options_) {
+      auto* chip = new AppChoiceChip(option.label, option.id == value_);
+      chip->setObjectName(QStringLiteral("lookupChip_%1").arg(option.id));
+      const int id = option.id;
+      connect(chip, &AppChoiceChip::tapped, this, [this, id] {
+        if (onChanged_) onChanged_(id);
+      });
+      chips.append(chip);
+    }
+    auto* row = new AppChipRow(chips, 0);
+    column->addWidget(row);
+    return;
+  }
+  QPointer<CompanionLookupField> self(this);
+  auto* field = new OptionSearchTap(chosen ? AppColors::brand : AppColors::border, chosen ? 0.06 : 0.0, 1.0, [self] {
+    if (self) self->openPicker();
+  }, this);
+  field->setObjectName(QStringLiteral("lookupFieldPicker"));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(10);
+  line->addWidget(new AppIconBox(chosen ? companionServiceIcon(chosen->label) : icon, 40, chosen ? AppColors::brand : AppColors::textMuted, {}, field));
+  line->addWidget(new AppText(chosen ? chosen->label : hint, AppTextStyles::size13.c(chosen ? AppColors::textPrimary : AppColors::textMuted), 2, field), 1);
+  line->addWidget(new AppIconView(AppIcon::chevronDown, 18, AppColors::textSecondary, field));
+  field->contentLayout()->addLayout(line);
+  column->addWidget(field);
+}
+
+QCoro::Task<void> CompanionLookupField::openPicker() {
+  QPointer<CompanionLookupField> self(this);
+  const std::optional<int> picked = co_await CompanionOptionSearchSheet::open(this, label_, options_, value_);
+  if (!self || !picked) co_return;
+  if (onChanged_) onChanged_(*picked);
+}
+
+}  // namespace brivel

@@ -1,0 +1,489 @@
+// The centre's services page, details sheet, wizard and package editor, offscreen over the
+// stand-in back end: the view models' rules, the wizard's saves (what a failure part-way leaves
+// recorded, so a retry creates nothing twice) and what the pages show.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTest>
+
+#include "app/core/motion/motion_clock.h"
+#include "app/core/presentation/window_overlay_host.h"
+#include "app/core/utils/dates.h"
+#include "app/core/utils/state_error.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/features/companion/data/companion_repository.h"
+#include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
+#include "app/features/companion/presentation/pages/companion_services_page.h"
+#include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
+#include "app/features/companion/presentation/view_models/companion_services_view_model.h"
+#include "app/features/companion/presentation/view_models/package_mode_pricing_controller.h"
+#include "app/features/companion/presentation/widgets/companion_package_editor.h"
+#include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/fake_preferences.h"
+#include "tests/support/manual_clock.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+namespace cs = companion_services;
+
+const QString kServices = QStringLiteral("/api/Companion/CompanionAssistance");
+const QString kPackages = QStringLiteral("/api/Companion/CompanionAssistancePackage");
+const QString kLinks = QStringLiteral("/api/Companion/CompanionAssistancePackagePicture");
+const QString kTimes = QStringLiteral("/api/Companion/CompanionTime");
+
+bool servicesSettle(const std::function<bool()>& done, int limitMs = 8000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class CompanionServicesPagesTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    signInAs(QStringLiteral("companion"));
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(1100, 800);
+    host_ = new WindowOverlayHost(window_.get());
+  }
+  void TearDown() override {
+    window_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+  }
+  std::shared_ptr<CompanionRepository> repository() {
+    return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
+  }
+  QList<be::LoggedRequest> sent(const QString& path, const QByteArray& method) const {
+    QList<be::LoggedRequest> out;
+    for (const auto& entry : backend().requestLog())
+      if (entry.method == method && entry.path.compare(path, Qt::CaseInsensitive) == 0) out.append(entry);
+    return out;
+  }
+  void addRule(const QString& method, const QString& path, const std::function<void(be::FaultRule&)>& set) {
+    be::FaultRule rule;
+    rule.method = method;
+    rule.path = path;
+    set(rule);
+    backend().addFault(rule);
+  }
+  // The route runs for the next matching request (a rule that only waits), then `set` takes over.
+  void passOnceThen(const QString& method, const QString& path, const std::function<void(be::FaultRule&)>& set) {
+    addRule(method, path, [](be::FaultRule& r) { r.delayMs = 1; });
+    addRule(method, path, set);
+  }
+  int stored(const QString& collection, const std::function<bool(const QJsonObject&)>& keep) const {
+    return int(backend().store().where(collection, keep).size());
+  }
+  std::unique_ptr<CompanionServiceWizardViewModel> wizard(int id) {
+    auto model = std::make_unique<CompanionServiceWizardViewModel>(repository(), id, &clock_);
+    runTask(model->load());
+    return model;
+  }
+  static CompanionServicePackageDraft package(const QString& name, QList<CompanionPackageImageDraft> images = {}) {
+    CompanionServicePackageDraft p;
+    p.name = name;
+    p.price = 100000;
+    p.types = {{38, 100000, 10000}};
+    return p.withImages(std::move(images));
+  }
+
+  test::FakePreferences preferences_;
+  test::ManualClock clock_;
+  std::unique_ptr<QWidget> window_;
+  WindowOverlayHost* host_ = nullptr;
+};
+
+// --- The services list's view model ---
+
+TEST_F(CompanionServicesPagesTest, ASearchSubmittedDuringALoadRunsNewestWhenItEnds) {
+  CompanionServicesViewModel model(repository());
+  addRule(QStringLiteral("GET"), kServices, [](be::FaultRule& r) { r.delayMs = 300; });
+  model.load();
+  ASSERT_TRUE(model.isLoading());
+  model.load(QStringLiteral("ویزیت"));
+  model.load(QStringLiteral("واکسن"));  // replaces the search still waiting
+  ASSERT_TRUE(servicesSettle([&] { return !model.isLoading() && sent(kServices, "GET").size() == 2; }));
+  servicesSettle([] { return false; }, 200);
+  const auto gets = sent(kServices, "GET");
+  ASSERT_EQ(gets.size(), 2);
+  EXPECT_EQ(gets[1].queryValue(QStringLiteral("Q")), QStringLiteral("واکسن"));
+  ASSERT_TRUE(model.result());
+  QList<int> ids;
+  for (const auto& item : model.result()->items) ids.append(item.id);
+  EXPECT_EQ(ids, (QList<int>{14, 15}));  // 14 names the vaccine in its description
+}
+
+TEST_F(CompanionServicesPagesTest, TogglesAreRefusedWhileBusyAndFailuresPutTheSwitchBack) {
+  CompanionServicesViewModel model(repository());
+  runTask(model.load());
+  const CompanionServiceItem service = model.result()->items.first();
+  addRule(QStringLiteral("GET"), kServices + QStringLiteral("/11"), [](be::FaultRule& r) { r.delayMs = 200; });
+  auto first = model.setActive(service, false);
+  EXPECT_FALSE(model.result()->items.first().active);  // the switch moves at once
+  EXPECT_FALSE(runTask(model.setActive(service, false)));
+  EXPECT_TRUE(runTask(std::move(first)));
+  EXPECT_EQ(sent(kServices, "PUT").size(), 1);
+
+  // Refused by the server: the old state is back and its sentence is in the banner.
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kServices, 200,
+                                             QJsonObject{{"isSuccess", false}, {"messages", QJsonArray{QJsonObject{{"item1", "تغییر مجاز نیست."}}}}}));
+  const CompanionServiceItem now = model.result()->items.first();
+  EXPECT_FALSE(runTask(model.setActive(now, true)));
+  EXPECT_FALSE(model.result()->items.first().active);
+  EXPECT_EQ(model.error(), QStringLiteral("تغییر مجاز نیست."));
+  EXPECT_TRUE(model.busy().isEmpty());
+}
+
+TEST_F(CompanionServicesPagesTest, DeletingTakesTheServiceOutAndAFailureSaysSo) {
+  CompanionServicesViewModel model(repository());
+  runTask(model.load());
+  const int total = model.result()->total;
+  const CompanionServiceItem service = model.result()->items.first();
+  EXPECT_TRUE(runTask(model.remove(service)));
+  EXPECT_EQ(model.result()->total, total - 1);
+  EXPECT_FALSE(std::any_of(model.result()->items.begin(), model.result()->items.end(), [&](const auto& i) { return i.id == service.id; }));
+  EXPECT_FALSE(runTask(model.remove(service)));  // already gone: 404
+  EXPECT_EQ(model.error(), QStringLiteral("حذف خدمت انجام نشد."));
+  EXPECT_EQ(model.result()->total, total - 1);
+}
+
+// --- The wizard's view model ---
+
+TEST_F(CompanionServicesPagesTest, ANewServiceInThreeStepsWritesEachPartOnce) {
+  auto model = wizard(0);
+  EXPECT_EQ(model->draft().companionTypeId, 11);  // the first allowed type
+  EXPECT_EQ(model->draft().assistanceId, 0);
+  EXPECT_TRUE(model->schedule().isEmpty());  // a new service reads no week before its save
+  CompanionServiceDraft draft = model->draft();
+  draft.assistanceId = 119;
+  model->updateService(draft);
+  ASSERT_TRUE(runTask(model->saveDetails()));
+  EXPECT_GT(model->draft().id, 0);
+  EXPECT_EQ(model->schedule().size(), 7);
+
+  const std::optional<int> picture = runTask(model->uploadImage(QByteArray("png-bytes"), QStringLiteral("a.png")));
+  ASSERT_TRUE(picture);
+  model->addPackage(package(QStringLiteral("پکیج اول"), {CompanionPackageImageDraft{0, *picture, std::nullopt, QByteArray("png-bytes")}}));
+  ASSERT_TRUE(runTask(model->savePackages()));
+  EXPECT_GT(model->packages().first().id, 0);
+  EXPECT_GT(model->packages().first().images.first().id, 0);
+
+  model->updateSchedule(3, model->schedule()[3].copyWith(QStringLiteral("10:00"), QStringLiteral("13:00"), true));
+  ASSERT_TRUE(runTask(model->saveSchedule()));
+  EXPECT_EQ(sent(kServices, "POST").size(), 1);
+  EXPECT_EQ(sent(kPackages, "POST").size(), 1);
+  EXPECT_EQ(sent(kLinks, "POST").size(), 1);
+  EXPECT_EQ(sent(kTimes, "POST").size(), 1);
+
+  // The edit of it: the same service and package are put back, nothing new is made.
+  const int id = model->draft().id;
+  auto edit = wizard(id);
+  ASSERT_EQ(edit->packages().size(), 1);
+  EXPECT_EQ(edit->packages().first().images.first().pictureId, *picture);
+  EXPECT_TRUE(edit->schedule()[3].active);
+  ASSERT_TRUE(runTask(edit->saveDetails()));
+  ASSERT_TRUE(runTask(edit->savePackages()));
+  EXPECT_EQ(sent(kServices, "POST").size(), 1);
+  EXPECT_EQ(sent(kPackages, "POST").size(), 1);
+  EXPECT_EQ(sent(kLinks, "POST").size(), 1);
+  EXPECT_EQ(sent(kServices, "PUT").size(), 1);
+  EXPECT_EQ(sent(kPackages, "PUT").size(), 1);
+}
+
+TEST_F(CompanionServicesPagesTest, APackagesSaveFailingPartWayIsTakenUpWhereItStopped) {
+  auto model = wizard(15);
+  // Two new packages, the second refused with a 503 once; then a link that fails once.
+  model->addPackage(package(QStringLiteral("الف")));
+  model->addPackage(package(QStringLiteral("ب"), {CompanionPackageImageDraft{0, 8101, std::nullopt, {}}}));
+  passOnceThen(QStringLiteral("POST"), kPackages, [](be::FaultRule& r) { r.status = 503; });
+  EXPECT_FALSE(runTask(model->savePackages()));
+  EXPECT_FALSE(model->message()->isEmpty());
+  addRule(QStringLiteral("POST"), kLinks, [](be::FaultRule& r) { r.status = 500; });
+  EXPECT_FALSE(runTask(model->savePackages()));
+  ASSERT_TRUE(runTask(model->savePackages()));
+  for (const QString& name : {QStringLiteral("الف"), QStringLiteral("ب")})
+    EXPECT_EQ(stored(QStringLiteral("companion_packages"), [&](const QJsonObject& o) { return o.value("name").toString() == name; }), 1) << name.toStdString();
+  EXPECT_EQ(stored(QStringLiteral("companion_package_pictures"), [](const QJsonObject& o) { return o.value("pictureId").toInt() == 8101; }), 1);
+}
+
+TEST_F(CompanionServicesPagesTest, DeletesDoneBeforeAFailureAreNotAskedAgain) {
+  auto model = wizard(14);
+  ASSERT_EQ(model->packages().size(), 2);
+  model->removePackage(0);
+  model->removePackage(0);
+  EXPECT_EQ(model->removedPackageIds(), (QList<int>{2301, 2302}));
+  passOnceThen(QStringLiteral("DELETE"), kPackages, [](be::FaultRule& r) { r.status = 503; });
+  model->addPackage(package(QStringLiteral("تازه")));
+  EXPECT_FALSE(runTask(model->savePackages()));
+  EXPECT_EQ(model->removedPackageIds(), (QList<int>{2302}));
+  ASSERT_TRUE(runTask(model->savePackages()));
+  EXPECT_TRUE(model->removedPackageIds().isEmpty());
+  EXPECT_EQ(sent(kPackages, "DELETE").size(), 3);
+  EXPECT_EQ(stored(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("companionAssistanceId").toInt() == 14; }), 1);
+}
+
+TEST_F(CompanionServicesPagesTest, ThePackageListCannotChangeWhileAStepSaves) {
+  auto model = wizard(14);
+  addRule(QStringLiteral("PUT"), kPackages, [](be::FaultRule& r) { r.delayMs = 300; });
+  auto saving = model->savePackages();
+  ASSERT_TRUE(model->isSaving());
+  model->removePackage(0);
+  model->addPackage(package(QStringLiteral("در حین ذخیره")));
+  runTask(model->uploadPackageImages(0, {{QByteArray("x"), QStringLiteral("x.png")}}));
+  EXPECT_EQ(model->packages().size(), 2);
+  EXPECT_FALSE(runTask(model->saveDetails()));  // one save at a time
+  EXPECT_TRUE(runTask(std::move(saving)));
+  EXPECT_TRUE(model->removedPackageIds().isEmpty());
+}
+
+TEST_F(CompanionServicesPagesTest, AnEditWhoseReadsAreRefusedNeitherCreatesNorClosesTheWeek) {
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), kServices + QStringLiteral("/14"), 200, QJsonObject{{"isSuccess", false}}));
+  auto unread = wizard(14);
+  EXPECT_TRUE(unread->message());
+  EXPECT_FALSE(runTask(unread->saveDetails()));
+  EXPECT_TRUE(sent(kServices, "POST").isEmpty());
+  EXPECT_TRUE(sent(kServices, "PUT").isEmpty());
+
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/CompanionTime"), 200,
+                                             QJsonObject{{"isSuccess", false}, {"messages", QJsonArray{QJsonObject{{"item1", "زمانبندی در دسترس نیست."}}}}}));
+  auto noWeek = wizard(14);
+  EXPECT_EQ(noWeek->message(), QStringLiteral("زمانبندی در دسترس نیست."));
+  EXPECT_TRUE(noWeek->schedule().isEmpty());
+  EXPECT_EQ(cs::scheduleProblem(noWeek->schedule()), QStringLiteral("حداقل یک روز کاری را فعال کنید"));
+}
+
+TEST_F(CompanionServicesPagesTest, PicturesOfAPackage) {
+  auto model = wizard(14);
+  // 8104 (cover), 8105, 8106.
+  model->makePackageImageCover(0, 0);
+  model->makePackageImageCover(0, 7);
+  EXPECT_EQ(model->packages()[0].images.first().pictureId, 8104);
+  model->makePackageImageCover(0, 2);
+  EXPECT_EQ(model->packages()[0].images.first().pictureId, 8106);
+  EXPECT_EQ(model->packages()[0].primaryPictureId, 8106);
+  EXPECT_TRUE(sent(kLinks, "DELETE").isEmpty());  // local until the step is saved
+  runTask(model->removePackageImage(0, 0));
+  EXPECT_EQ(sent(kLinks, "DELETE").size(), 1);
+  EXPECT_EQ(model->packages()[0].images.first().pictureId, 8104);
+  // The package editor dropped a saved picture: its link goes as the edit is applied.
+  CompanionServicePackageDraft edited = model->packages()[0];
+  edited = edited.withImages(edited.images.mid(1));
+  runTask(model->savePackageEdit(0, edited));
+  EXPECT_EQ(sent(kLinks, "DELETE").size(), 2);
+  // Uploads to a package without pictures give it a cover.
+  runTask(model->removePackageImage(1, 0));  // the unlisted own cover: nothing to delete
+  EXPECT_EQ(sent(kLinks, "DELETE").size(), 2);
+  EXPECT_FALSE(model->packages()[1].primaryPictureId);
+  runTask(model->uploadPackageImages(1, {{QByteArray("a"), QStringLiteral("a.png")}, {QByteArray("b"), QStringLiteral("b.png")}}));
+  ASSERT_EQ(model->packages()[1].images.size(), 2);
+  EXPECT_EQ(model->packages()[1].primaryPictureId, model->packages()[1].images.first().pictureId);
+}
+
+// --- Rules of the wizard and the editors ---
+
+TEST(CompanionServiceRules, NearestDateOfAWeekDay) {
+  // 2026-12-17 is a Thursday (week day 6).
+  const QDateTime thursday(QDate(2026, 12, 17), QTime(10, 0));
+  struct Case {
+    int number;
+    QDate date;
+  };
+  const Case cases[] = {{6, QDate(2026, 12, 17)}, {7, QDate(2026, 12, 18)}, {1, QDate(2026, 12, 19)}, {5, QDate(2026, 12, 23)},
+                        {0, QDate(2026, 12, 19)}, {9, QDate(2026, 12, 18)}};
+  for (const Case& c : cases)
+    EXPECT_EQ(cs::nextPersianDate(c.number, thursday), formatJalali(c.date.toString(Qt::ISODate))) << c.number;
+}
+
+TEST(CompanionServiceRules, TimesOfTheWeek) {
+  const QList<QPair<QString, int>> minutes{{"09:30", 570}, {"9", 540}, {"", 0}, {"10", 600}, {"x:30", 30}};
+  for (const auto& [text, m] : minutes) EXPECT_EQ(cs::minutesOf(text), m) << text.toStdString();
+  EXPECT_EQ(cs::pickerStart(QStringLiteral("7")), QTime(7, 0));
+  EXPECT_EQ(cs::pickerStart(QStringLiteral("x")), QTime(9, 0));
+  EXPECT_EQ(cs::timeText(QTime(9, 5)), QStringLiteral("09:05"));
+  CompanionScheduleDay day{1, QStringLiteral("شنبه"), 1, 0, QStringLiteral("08:00"), QStringLiteral("08:00"), true};
+  EXPECT_EQ(cs::scheduleProblem({day}), QStringLiteral("ساعت پایان هر روز باید بعد از ساعت شروع باشد"));
+  day.active = false;
+  EXPECT_EQ(cs::scheduleProblem({day, day.copyWith(std::nullopt, QStringLiteral("09:00"), true)}), std::nullopt);
+}
+
+TEST(CompanionServiceRules, ModePricing) {
+  {
+    PackageModePricingController only39({{39, 200000, 20000}}, 0, 0, {38, 39});
+    EXPECT_FALSE(only39.row(38)->enabled);
+    EXPECT_TRUE(only39.row(38)->priceText.isEmpty());
+    EXPECT_EQ(only39.row(39)->priceText, QStringLiteral("200,000"));
+  }
+  {
+    PackageModePricingController fallback({}, 150000, 20000, {38, 39});
+    EXPECT_TRUE(fallback.row(38)->enabled && fallback.row(39)->enabled);
+    PackageModePricingController unpriced({}, 0, 0, {38, 39});
+    EXPECT_FALSE(unpriced.row(38)->enabled || unpriced.row(39)->enabled);
+    EXPECT_FALSE(unpriced.validate());
+    EXPECT_EQ(unpriced.formError(), QStringLiteral("حداقل یک نحوه ارائه را فعال کنید."));
+    unpriced.setEnabled(38, true);
+    EXPECT_TRUE(unpriced.formError().isEmpty());
+    unpriced.setPrePaymentText(38, QStringLiteral("5"));
+    EXPECT_FALSE(unpriced.validate());
+    EXPECT_EQ(unpriced.row(38)->priceError, QStringLiteral("قیمت معتبر وارد کنید"));
+    EXPECT_EQ(unpriced.row(38)->prePaymentError, QStringLiteral("بیشتر از قیمت است"));
+    unpriced.setPriceText(38, QStringLiteral("۱۰۰٬۰۰۰"));
+    unpriced.setPrePaymentText(38, QStringLiteral("100,000"));
+    EXPECT_TRUE(unpriced.validate());  // a prepayment equal to the price is valid
+    unpriced.setEnabled(39, true);
+    unpriced.setPriceText(39, QStringLiteral("100000"));
+    EXPECT_EQ(unpriced.cheapest()->companionAssistanceTypeId, 38);
+  }
+  EXPECT_EQ(cs::companionModeLabel(37), QStringLiteral("آنلاین"));
+  EXPECT_EQ(cs::companionModeLabel(40), QStringLiteral("حالت 40"));
+}
+
+TEST(CompanionServiceRules, PlainTextIconsAndOptionSearch) {
+  EXPECT_EQ(cs::plainText(QStringLiteral("<p><br></p>  ")), QString());
+  EXPECT_EQ(cs::plainText(QStringLiteral("<b>واکسن</b>\n\n سالانه")), QStringLiteral("واکسن سالانه"));
+  EXPECT_EQ(cs::serviceIconRow(QStringLiteral("ویزیت آنلاین")), 2);
+  EXPECT_EQ(cs::serviceIconRow(QStringLiteral("واکسن")), 1);
+  EXPECT_EQ(cs::serviceIconRow(QStringLiteral("هیچ")), 0);
+  const QList<CompanionLookupOption> options{{1, QStringLiteral("حمام")}, {2, QStringLiteral("حمام و شستشو")}, {3, QStringLiteral("ویزیت")}};
+  EXPECT_EQ(cs::filterOptions(options, QStringLiteral("  حمام ")).size(), 2);
+  EXPECT_EQ(cs::filterOptions(options, QStringLiteral(" ")).size(), 3);
+}
+
+// --- The pages ---
+
+TEST_F(CompanionServicesPagesTest, ThePageNarrowsByGroupAndFilterAndSaysWhyItIsEmpty) {
+  CompanionServicesPageSeams seams;
+  QStringList visited;
+  seams.navigate = [&](const QString& l) { visited.append(l); };
+  auto* page = new CompanionServicesPage(repository(), seams, window_.get());
+  page->resize(1000, 700);
+  window_->show();
+  ASSERT_TRUE(servicesSettle([&] { return page->viewModel()->result().has_value(); }));
+  EXPECT_EQ(page->shownServices().size(), 7);
+  page->selectGroup(10002);
+  EXPECT_EQ(page->shownServices().size(), 1);
+  page->setFilter(CompanionServiceFilter::active);  // its one service is off
+  EXPECT_TRUE(page->shownServices().isEmpty());
+  servicesSettle([] { return false; }, 50);
+  auto* empty = page->findChild<AppEmptyState*>(QStringLiteral("companionServicesEmpty"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->title(), QStringLiteral("خدمتی با این فیلتر پیدا نشد"));
+  // The choices stay across a reload.
+  runTask(page->refresh());
+  EXPECT_EQ(page->selectedGroup(), 10002);
+  EXPECT_EQ(page->filter(), CompanionServiceFilter::active);
+}
+
+TEST_F(CompanionServicesPagesTest, TheDetailsSheetShowsPlainTextAndItsPackages) {
+  CompanionServicesViewModel model(repository());
+  runTask(model.load());
+  const auto find = [&](int id) { return *std::find_if(model.result()->items.begin(), model.result()->items.end(), [id](const auto& i) { return i.id == id; }); };
+  const CompanionServiceItem vaccine = find(15);  // its description is only markup; it has no summary
+  auto* sheet = new CompanionServiceDetailsSheet(vaccine, [&]() { return model.loadPackages(15); }, {}, {}, window_.get());
+  EXPECT_EQ(sheet->descriptionText(), QStringLiteral("توضیحی برای این خدمت ثبت نشده است."));
+  EXPECT_EQ(sheet->detailRows().size(), 5);
+  CompanionServiceItem untyped = vaccine;
+  untyped.companionTypeName.clear();
+  auto* bare = new CompanionServiceDetailsSheet(untyped, [&]() { return model.loadPackages(15); }, {}, {}, window_.get());
+  EXPECT_EQ(bare->detailRows().size(), 4);
+  ASSERT_TRUE(servicesSettle([&] { return sheet->packagesState() != CompanionServiceDetailsSheet::PackagesState::loading; }));
+  EXPECT_EQ(sheet->packagesState(), CompanionServiceDetailsSheet::PackagesState::loaded);
+
+  addRule(QStringLiteral("GET"), kPackages, [](be::FaultRule& r) { r.status = 500; });
+  auto* failed = new CompanionServiceDetailsSheet(vaccine, [&]() { return model.loadPackages(15); }, {}, {}, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return failed->packagesState() != CompanionServiceDetailsSheet::PackagesState::loading; }));
+  EXPECT_NE(failed->findChild<AppHint*>(QStringLiteral("serviceDetailsPackagesFailed")), nullptr);
+}
+
+TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
+  CompanionServiceWizardSeams seams;
+  QStringList toasts;
+  QStringList visited;
+  seams.navigate = [&](const QString& l) { visited.append(l); };
+  seams.toast = [&](QWidget*, const QString& text) { toasts.append(text); };
+  seams.editPackage = [](QWidget*, CompanionServicePackageDraft, CompanionPictureUpload, QList<int>) -> QCoro::Task<std::optional<CompanionServicePackageDraft>> {
+    co_return package(QStringLiteral("پکیج صفحه"));
+  };
+  seams.pickTime = [](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> { co_return initial.addSecs(3600 * 2); };
+  auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+  runTask(page->next());
+  EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائهدهنده را انتخاب کنید"));
+  EXPECT_TRUE(sent(kServices, "POST").isEmpty());
+  CompanionServiceDraft draft = page->viewModel()->draft();
+  draft.assistanceId = 120;
+  page->viewModel()->updateService(draft);
+  runTask(page->next());
+  ASSERT_EQ(page->step(), 1);
+  runTask(page->next());
+  EXPECT_EQ(toasts.value(1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
+  runTask(page->editPackage(std::nullopt));
+  ASSERT_EQ(page->viewModel()->packages().size(), 1);
+  runTask(page->next());
+  ASSERT_EQ(page->step(), 2);
+  // Day 4 (Tuesday) opens, its start picked two hours later: 11:00 to 17:00.
+  page->viewModel()->updateSchedule(3, page->viewModel()->schedule()[3].copyWith(std::nullopt, std::nullopt, true));
+  runTask(page->pickTime(3, true));
+  EXPECT_EQ(page->viewModel()->schedule()[3].startTime, QStringLiteral("11:00"));
+  for (int i = 0; i < 3; ++i) page->viewModel()->updateSchedule(i, page->viewModel()->schedule()[i].copyWith(std::nullopt, std::nullopt, false));
+  runTask(page->next());
+  EXPECT_EQ(visited, (QStringList{QStringLiteral("/companion/services")}));
+  page->back();
+  EXPECT_EQ(page->step(), 1);
+}
+
+TEST_F(CompanionServicesPagesTest, ThePackageEditorRefusesUntilEverythingIsRight) {
+  CompanionServicePackageDraft stored = package(QStringLiteral("  "));
+  stored.id = 2301;
+  stored.petSize = QStringLiteral("XXL");
+  stored.types = {{37, 5, 0}, {38, 120000, 0}};
+  stored = stored.withImages({{9501, 8105, std::nullopt, {}}, {9502, 8104, std::nullopt, {}}, {9503, 8106, std::nullopt, {}}});
+  CompanionPackageEditorSeams seams;
+  seams.pickCover = [](QWidget*) -> QCoro::Task<std::optional<AppCroppedImage>> { co_return AppCroppedImage{QByteArray("cover"), QStringLiteral("c.png")}; };
+  int uploads = 0;
+  CompanionPictureUpload upload = [&](QByteArray, QString) -> QCoro::Task<std::optional<int>> {
+    ++uploads;
+    co_return std::optional<int>(777);
+  };
+  auto* editor = new CompanionPackageEditor(stored, upload, {38}, seams, window_.get());
+  EXPECT_FALSE(editor->submit());  // an unknown size first
+  editor->setSizes({});
+  EXPECT_FALSE(editor->submit());  // no name
+  EXPECT_EQ(editor->nameField()->errorText(), QStringLiteral("نام پکیج را وارد کنید"));
+  editor->nameField()->setText(QStringLiteral(" ویزیت "));
+  editor->removeCover();
+  EXPECT_EQ(editor->images().first().pictureId, 8104);
+  runTask(editor->pickCover());
+  EXPECT_EQ(uploads, 1);
+  EXPECT_EQ(editor->images().first(), (CompanionPackageImageDraft{0, 777, std::nullopt, QByteArray("cover")}));
+  const std::optional<CompanionServicePackageDraft> done = editor->submit();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->id, 2301);
+  EXPECT_EQ(done->name, QStringLiteral("ویزیت"));
+  EXPECT_EQ(done->types, (QList<CompanionPackageModePrice>{{38, 120000, 0}}));  // only the modes the sheet shows
+  EXPECT_EQ(done->price, 120000);
+  EXPECT_EQ(done->primaryPictureId, 777);
+  editor->removeCover();
+  editor->removeCover();
+  const auto bare = editor->submit();
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->images.isEmpty());
+  EXPECT_FALSE(bare->primaryPictureId);
+}
+
+}  // namespace
+}  // namespace brivel
