@@ -44,6 +44,9 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// Online consultation: the customer sheet over the queue, a chat with a typed reply
+// (snapshot_scenes_consultation.cpp).
+QList<SnapshotScene> consultationSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

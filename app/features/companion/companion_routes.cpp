@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/companion/consultation_routes.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -29,11 +30,7 @@ ShellFactory companionShell(CompanionShellRoot root, const CompanionShellService
 
 RouteTable companionSessionRoutes() {
   return {
-      // The session window comes only as the extra value of its own type, which no panel builds yet.
-      standaloneRoute(QStringLiteral("/companion/consultation/room/:id"), QStringLiteral("CompanionConsultationRoomPage"),
-                      [](const NavigationState& s) -> PageArguments {
-                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))}, {QStringLiteral("window"), QVariant()}};
-                      }),
+      consultationRoomRoute(),
       standaloneRoute(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"),
                       [](const NavigationState& s) -> PageArguments {
                         return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
@@ -100,11 +97,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
       QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
           companionDashboardRoute(),
-          placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
-                           [](const NavigationState& s) -> PageArguments {
-                             return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))},
-                                     {QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
-                           }),
+          companionReservesRoute(),
           placeholderRoute(QStringLiteral("/companion/services"), QStringLiteral("CompanionServicesPage"),
                            [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(false)}}; }),
           placeholderRoute(QStringLiteral("/companion/services/new"), QStringLiteral("CompanionServiceWizardPage"),

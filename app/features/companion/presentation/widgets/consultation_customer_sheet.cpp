@@ -83,7 +83,8 @@ ConsultationTimelineList::ConsultationTimelineList(const QList<ConsultationTimel
 
 // --- Add-record sheet --------------------------------------------------------------------------
 
-ConsultationRecordSheet::ConsultationRecordSheet(QString petName, Save save, QWidget* parent) : QWidget(parent), save_(std::move(save)) {
+ConsultationRecordSheet::ConsultationRecordSheet(QString petName, Save save, QWidget* toastContext, QWidget* parent)
+    : QWidget(parent), save_(std::move(save)), toastContext_(toastContext) {
   setObjectName(QStringLiteral("consultationRecordSheet"));
   Q_UNUSED(petName);
   auto* column = new QVBoxLayout(this);
@@ -127,7 +128,7 @@ QCoro::Task<void> ConsultationRecordSheet::submit() {
   title_->setEnabled(true);
   description_->setEnabled(true);
   if (failed) {
-    showAppToast(this, errorText(failed), ToastType::error);  // the sheet stays with what was typed
+    showAppToast(toastContext_ ? toastContext_.data() : this, errorText(failed), ToastType::error);  // the sheet stays with what was typed
     co_return;
   }
   OverlayHost::close(this, true);
@@ -175,10 +176,11 @@ QCoro::Task<void> ConsultationCustomerSheet::addRecord(CompanionReservationPet p
     co_await repo.addPetRecord(id, title, description);
   };
   ReserveSheetFrameArgs frame{.title = QStringLiteral("ثبت سابقه برای ") + pet.name,
-                              .child = new ConsultationRecordSheet(pet.name, save),
+                              .child = new ConsultationRecordSheet(pet.name, save, this),
                               .color = AppColors::brand,
                               .icon = AppIcon::notePad};
-  const OverlayResult done = co_await host->showSheet(new ReserveSheetFrame(frame), ReserveSheetFrame::sheetArgs());
+  const SheetArgs sheet = ReserveSheetFrame::sheetArgs();
+  const OverlayResult done = co_await host->showSheet(new ReserveSheetFrame(frame), sheet);
   if (!done || !self) co_return;
   added_[pet.id] += 1;
   rebuild();
@@ -189,6 +191,7 @@ QCoro::Task<void> ConsultationCustomerSheet::addRecord(CompanionReservationPet p
 void ConsultationCustomerSheet::rebuild() {
   if (content_) {
     content_->hide();
+    content_->setParent(nullptr);
     content_->deleteLater();
   }
   content_ = new QWidget(this);
@@ -287,7 +290,8 @@ QCoro::Task<void> showConsultationCustomerSheet(QWidget* context, ConsultationCu
                               .child = new ConsultationCustomerSheet(std::move(args)),
                               .color = AppColors::brand,
                               .icon = AppIcon::folder};
-  co_await host->showSheet(new ReserveSheetFrame(frame), ReserveSheetFrame::sheetArgs());
+  const SheetArgs sheet = ReserveSheetFrame::sheetArgs();
+  co_await host->showSheet(new ReserveSheetFrame(frame), sheet);
 }
 
 }  // namespace brivel

@@ -75,7 +75,8 @@ class ConsultationRecordSheet : public QWidget {
   Q_OBJECT
  public:
   using Save = std::function<QCoro::Task<void>(QString title, QString description)>;
-  ConsultationRecordSheet(QString petName, Save save, QWidget* parent = nullptr);
+  // Failures are toasted on `toastContext` (the sheet that opened this one).
+  ConsultationRecordSheet(QString petName, Save save, QWidget* toastContext, QWidget* parent = nullptr);
 
   AppTextField* titleField() const { return title_; }
   AppTextField* descriptionField() const { return description_; }
@@ -85,6 +86,7 @@ class ConsultationRecordSheet : public QWidget {
 
  private:
   Save save_;
+  QPointer<QWidget> toastContext_;
   AppTextField* title_;
   AppTextField* description_;
   AppButton* submit_;

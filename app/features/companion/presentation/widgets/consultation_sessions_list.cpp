@@ -166,7 +166,9 @@ QString ConsultationSessionsList::subtitleOf(const ConsultationSessionRow& row, 
 
 void ConsultationSessionsList::rebuild() {
   if (content_) {
+    // Out of the tree at once (a press inside it may still be on the stack, so not deleted yet).
     content_->hide();
+    content_->setParent(nullptr);
     content_->deleteLater();
     content_ = nullptr;
   }
@@ -363,7 +365,9 @@ QCoro::Task<void> ConsultationSessionsList::start(ConsultationSessionRow row) {
   std::exception_ptr failed;
   try {
     const ConsultationWindow window = co_await repo->start(row.id);
-    if (self) co_await push(kRoomPrefix + QString::number(row.id), QVariant::fromValue(window));
+    const QString room = kRoomPrefix + QString::number(row.id);
+    const QVariant extra = QVariant::fromValue(window);
+    if (self) co_await push(room, extra);
   } catch (...) {
     failed = std::current_exception();
   }
@@ -377,13 +381,16 @@ QCoro::Task<void> ConsultationSessionsList::start(ConsultationSessionRow row) {
 QCoro::Task<void> ConsultationSessionsList::enter(ConsultationSessionRow row) {
   QPointer<ConsultationSessionsList> self(this);
   const auto push = deps_.push;
-  co_await push(kRoomPrefix + QString::number(row.id), QVariant());
+  const QString room = kRoomPrefix + QString::number(row.id);
+  const QVariant none;
+  co_await push(room, none);
   if (self) self->load(true);
 }
 
 QCoro::Task<void> ConsultationSessionsList::complete(ConsultationSessionRow row) {
   QPointer<ConsultationSessionsList> self(this);
-  const bool yes = co_await confirmCompleteConsultation(this, row.customerName);
+  const QString name = row.customerName;
+  const bool yes = co_await confirmCompleteConsultation(this, name);
   if (!yes || !self || completing_) co_return;
   completing_ = row.id;
   rebuild();
@@ -412,7 +419,8 @@ QCoro::Task<void> ConsultationSessionsList::assign(ConsultationSessionRow row) {
                               .child = new ConsultationAssignSheet(row),
                               .color = AppColors::brand,
                               .icon = AppIcon::userCheck};
-  const OverlayResult chosen = co_await host->showSheet(new ReserveSheetFrame(frame), ReserveSheetFrame::sheetArgs());
+  const SheetArgs sheet = ReserveSheetFrame::sheetArgs();
+  const OverlayResult chosen = co_await host->showSheet(new ReserveSheetFrame(frame), sheet);
   if (!chosen || !self || assigning_) co_return;
   const qint64 value = chosen->toLongLong();
   const std::optional<qint64> target = value == ConsultationAssignSheet::kNobody ? std::nullopt : std::optional<qint64>(value);
