@@ -128,7 +128,9 @@ QWidget* roomDateDivider(const QDateTime& at, QWidget* parent) {
 // The customer's picture in a circle, or the initial of the name on its tint.
 QWidget* roomAvatar(const std::optional<QString>& picture, const QString& name, int size, QWidget* parent) {
   ReserveImageFallback fallback{.icon = AppIcon::user, .initial = nameInitial(name), .tint = AppColors::tintFor(name), .initialSize = size / 3};
-  return new ReserveNetworkImage(picture, size, fallback, true, parent);
+  auto* avatar = new ReserveNetworkImage(picture, size, fallback, true, parent);
+  avatar->setFixedSize(size, size);
+  return avatar;
 }
 
 }  // namespace
@@ -333,7 +335,7 @@ void CompanionConsultationRoomPage::showState() {
     back->setObjectName(QStringLiteral("roomErrorBack"));
     connect(back, &AppButton::pressed, this, [] { AppRouter::router().go(kListLocation); });
     lines->addWidget(hint);
-    lines->addWidget(back);
+    lines->addWidget(back, 0, Qt::AlignHCenter);
     column->addStretch(1);
     column->addWidget(box, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -420,8 +422,11 @@ QWidget* CompanionConsultationRoomPage::buildCompleteBar(QWidget* parent) {
   completeButton_->setLoading(completing_);
   completeButton_->setEnabled(!completing_);
   connect(completeButton_, &AppButton::pressed, this, [this] { completeSession(); });
-  row->addWidget(file, 1);
-  row->addWidget(completeButton_, 1);
+  // Two equal halves, each button centred in its own.
+  for (AppButton* button : {file, completeButton_}) {
+    button->setExpand(false);
+    row->addWidget(button, 1, Qt::AlignHCenter);
+  }
   return bar;
 }
 

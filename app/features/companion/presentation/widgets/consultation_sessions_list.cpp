@@ -489,7 +489,8 @@ class ConsultationAgentOption : public QWidget {
   }
   void setChosen(bool chosen) {
     chosen_ = chosen;
-    check_->setVisible(chosen);
+    // Kept in the layout either way, so the empty circle has its place.
+    check_->setColor(chosen ? AppColors::brand : AdaptiveColor::fixed(0x00000000));
     update();
   }
   bool chosen() const { return chosen_; }
