@@ -159,6 +159,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes();
+         consultationSnapshotScenes();
   return scenes;
 }
 
