@@ -82,6 +82,15 @@ void DevBackend::registerControlRoutes() {
         return ok(*item);
       },
       Access::Public);
+  control_.post(
+      QStringLiteral("/__control/consultation/messages"),
+      [this](RouteContext& ctx) {
+        QString error;
+        const std::optional<QJsonObject> item = addCustomerConsultationMessage(state_, ctx.body(), &error);
+        if (!item) return badRequest(error);
+        return ok(*item);
+      },
+      Access::Public);
   control_.get(
       QStringLiteral("/__control/otp"),
       [this](RouteContext& ctx) {

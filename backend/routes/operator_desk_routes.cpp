@@ -50,7 +50,9 @@ HttpResponse listRecords(RouteContext& ctx) {
 
 HttpResponse addRecord(RouteContext& ctx) {
   const qint64 clinic = operatedClinic(ctx);
-  if (clinic <= 0) return failure(403, text::forbidden);
+  // A service centre writes into the files of its consultation customers' pets too.
+  const qint64 centre = asId(ctx.account().value(QStringLiteral("companionId")));
+  if (clinic <= 0 && centre <= 0) return failure(403, text::forbidden);
   const QJsonObject body = ctx.body();
   const qint64 pet = asId(body.value(QStringLiteral("userPetId")));
   const QString name = body.value(QStringLiteral("name")).toString().trimmed();
@@ -59,7 +61,7 @@ HttpResponse addRecord(RouteContext& ctx) {
   const QJsonObject account = ctx.account();
   const QJsonObject stored = ctx.store().insert(
       kRecords,
-      QJsonObject{{QStringLiteral("clinicId"), clinic},
+      QJsonObject{{clinic > 0 ? QStringLiteral("clinicId") : QStringLiteral("companionId"), clinic > 0 ? clinic : centre},
                   {QStringLiteral("userPetId"), pet},
                   {QStringLiteral("name"), name},
                   {QStringLiteral("createDate"),

@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionReservationRoutes(routes);
+  registerConsultationRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -63,4 +63,11 @@ std::optional<QJsonObject> oneTimeCodeFor(BackendState& state, const QString& mo
 // with `error` set for an unknown account or a request without title and body.
 std::optional<QJsonObject> addInboxNotification(BackendState& state, const QJsonObject& request, QString* error);
 
+// The centre's online consultation: the session queue and its actions, pet profiles, the online
+// session check and its messages.
+void registerConsultationRoutes(const Routes& routes);
+// A customer's message in an online session (the control call "/__control/consultation/messages"):
+// {"onlineSessionId", "content", "picture"}. None with `error` set when it lacks a session or text.
+std::optional<QJsonObject> addCustomerConsultationMessage(BackendState& state, const QJsonObject& request, QString* error);
+
 }  // namespace brivel::backend

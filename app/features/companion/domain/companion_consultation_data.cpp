@@ -1,0 +1,493 @@
+#include "app/features/companion/domain/companion_consultation_data.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/core/network/dio_client.h"
+#include "app/core/platform/clock.h"
+#include "app/core/utils/json_read.h"
+
+namespace brivel {
+
+namespace {
+
+const QString kProviderPrefix = QStringLiteral("/api/Provider/");
+
+QString ownerInfix(ConsultationOwnerKind kind) {
+  switch (kind) {
+    case ConsultationOwnerKind::clinic: return QStringLiteral("Clinic");
+    case ConsultationOwnerKind::coach: return QStringLiteral("Coach");
+    case ConsultationOwnerKind::companion: break;
+  }
+  return {};
+}
+
+// The first value of `keys` that is present and not null; null when none.
+QJsonValue firstNonNull(const QJsonObject& o, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isNull() && !v.isUndefined()) return v;
+  }
+  return QJsonValue::Null;
+}
+
+QJsonObject objectOf(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+
+// A positive id under "userPetId", or "id" when that is null; none otherwise.
+std::optional<qint64> positivePetId(const QJsonObject& o) {
+  const qint64 id = consultation_json::integer(firstNonNull(o, {"userPetId", "id"}));
+  if (id < 1) return std::nullopt;
+  return id;
+}
+
+CompanionReservationPet petOfSession(const QJsonObject& o, qint64 id) {
+  CompanionReservationPet pet;
+  pet.id = id;
+  pet.name = consultation_json::text(o.value(QLatin1String("name")));
+  pet.kindName = consultation_json::text(firstNonNull(o, {"petName", "kind"}));
+  pet.pictureUrl = consultation_json::pictureUrl(o.value(QLatin1String("picture")));
+  return pet;
+}
+
+struct ConsultationCustomer {
+  QString name;
+  QString mobile;
+  qint64 userId = 0;
+  QJsonObject object;
+};
+
+ConsultationCustomer customerOf(const QJsonObject& entry) {
+  using namespace consultation_json;
+  ConsultationCustomer c;
+  c.object = objectOf(firstNonNull(entry, {"customer", "user", "booker"}));
+  QJsonValue name = firstNonNull(entry, {"customerName", "customerFullName", "userFullName"});
+  if (name.isNull()) name = c.object.value(QLatin1String("fullName"));
+  c.name = text(name);
+  if (c.name.isEmpty()) c.name = QStringLiteral("کاربر بریول");
+  QJsonValue mobile = firstNonNull(entry, {"customerMobile", "userMobile", "mobile"});
+  if (mobile.isNull()) mobile = c.object.value(QLatin1String("mobile"));
+  c.mobile = text(mobile);
+  const QJsonValue userId = entry.value(QLatin1String("userId"));
+  c.userId = integer(userId.isNull() || userId.isUndefined() ? c.object.value(QLatin1String("id")) : userId);
+  return c;
+}
+
+// The entries of a timeline key: a list, or an object holding "list" or "items".
+QJsonArray timelineEntries(const QJsonValue& v) {
+  if (v.isArray()) return v.toArray();
+  if (v.isObject()) {
+    const QJsonObject o = v.toObject();
+    const QJsonValue inner = firstNonNull(o, {"list", "items"});
+    if (inner.isArray()) return inner.toArray();
+  }
+  return {};
+}
+
+QString ageText(qint64 months) {
+  if (months <= 0) return {};
+  QStringList parts;
+  if (months >= 12) parts << QString::number(months / 12) + QStringLiteral(" سال");
+  if (months % 12 > 0) parts << QString::number(months % 12) + QStringLiteral(" ماه");
+  return parts.join(QStringLiteral(" و "));
+}
+
+}  // namespace
+
+// --- Owner -------------------------------------------------------------------------------------
+
+QString ConsultationOwner::onlinePath() const { return kProviderPrefix + ownerInfix(kind) + QStringLiteral("ConsultationOnline"); }
+QString ConsultationOwner::packagePath() const { return kProviderPrefix + ownerInfix(kind) + QStringLiteral("ConsultationPackage"); }
+
+QueryItems ConsultationOwner::packageQuery() const {
+  if (kind == ConsultationOwnerKind::companion) return {};
+  return {{onlineIdKey(), QString::number(id)}};
+}
+
+QString ConsultationOwner::onlineIdKey() const {
+  switch (kind) {
+    case ConsultationOwnerKind::clinic: return QStringLiteral("clinicId");
+    case ConsultationOwnerKind::coach: return QStringLiteral("coachId");
+    case ConsultationOwnerKind::companion: break;
+  }
+  return QStringLiteral("companionId");
+}
+
+std::chrono::hours ConsultationOwner::onlineWindow() const {
+  return kind == ConsultationOwnerKind::coach ? std::chrono::hours(6) : std::chrono::hours(3);
+}
+
+// --- Channels, statuses, timeline kinds ----------------------------------------------------------
+
+QString consultationChannelLabel(ConsultationChannel c) {
+  switch (c) {
+    case ConsultationChannel::chat: return QStringLiteral("چت");
+    case ConsultationChannel::inAppCall: return QStringLiteral("تماس درون\u200cبرنامه\u200cای");
+    case ConsultationChannel::videoCall: return QStringLiteral("تماس تصویری");
+    case ConsultationChannel::phone: return QStringLiteral("تماس تلفنی");
+  }
+  return {};
+}
+
+std::optional<ConsultationChannel> consultationChannelFromId(qint64 id) {
+  for (ConsultationChannel c : kConsultationChannels)
+    if (consultationChannelId(c) == id) return c;
+  return std::nullopt;
+}
+
+int consultationStatusId(ConsultationStatus s) {
+  switch (s) {
+    case ConsultationStatus::paid: return 2;
+    case ConsultationStatus::active: return 3;
+    case ConsultationStatus::completed: return 4;
+    case ConsultationStatus::other: break;
+  }
+  return 0;
+}
+
+QString consultationStatusLabel(ConsultationStatus s) {
+  switch (s) {
+    case ConsultationStatus::paid: return QStringLiteral("منتظر شروع");
+    case ConsultationStatus::active: return QStringLiteral("در جریان");
+    case ConsultationStatus::completed: return QStringLiteral("پایان\u200cیافته");
+    case ConsultationStatus::other: break;
+  }
+  return QStringLiteral("نامشخص");
+}
+
+ConsultationStatus consultationStatusFromId(qint64 id) {
+  for (ConsultationStatus s : {ConsultationStatus::paid, ConsultationStatus::active, ConsultationStatus::completed})
+    if (consultationStatusId(s) == id) return s;
+  return ConsultationStatus::other;
+}
+
+QString consultationTimelineLabel(ConsultationTimelineKind k) {
+  switch (k) {
+    case ConsultationTimelineKind::record: return QStringLiteral("سابقه ثبت\u200cشده");
+    case ConsultationTimelineKind::clinicVisit: return QStringLiteral("ویزیت کلینیک");
+    case ConsultationTimelineKind::pastConsultation: return QStringLiteral("مشاوره قبلی");
+  }
+  return {};
+}
+
+std::optional<std::chrono::milliseconds> countdown(const QDateTime& deadline, const QDateTime& serverNow, const QDateTime& receivedAt,
+                                                   const QDateTime& localNow) {
+  if (!deadline.isValid() || !serverNow.isValid()) return std::nullopt;
+  const qint64 elapsed = receivedAt.isValid() ? receivedAt.msecsTo(localNow) : 0;
+  const qint64 left = serverNow.msecsTo(deadline) - elapsed;
+  return std::chrono::milliseconds(std::max<qint64>(0, left));
+}
+
+std::optional<std::chrono::milliseconds> countdown(const QDateTime& deadline, const QDateTime& serverNow, const QDateTime& receivedAt,
+                                                   const Clock& clock) {
+  return countdown(deadline, serverNow, receivedAt, clock.now());
+}
+
+std::optional<std::chrono::milliseconds> ConsultationSessionRow::remaining(const Clock& clock) const {
+  return countdown(expireDate, serverNow, receivedAt, clock);
+}
+
+std::optional<std::chrono::milliseconds> ConsultationSessionRow::startRemaining(const Clock& clock) const {
+  return countdown(startDeadline, serverNow, receivedAt, clock);
+}
+
+std::optional<std::chrono::milliseconds> ConsultationWindow::remaining(const Clock& clock) const {
+  return countdown(expireDate, serverNow, receivedAt, clock);
+}
+
+// --- Packages ----------------------------------------------------------------------------------
+
+QJsonObject ConsultationPackage::toJson() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("name"), normalizeConsultationName(name)},
+          {QStringLiteral("channelId"), consultationChannelId(channel)},
+          {QStringLiteral("durationMinutes"), durationMinutes},
+          {QStringLiteral("price"), price},
+          {QStringLiteral("active"), active},
+          {QStringLiteral("description"), description.trimmed()},
+          {QStringLiteral("pictureId"), pictureId ? QJsonValue(*pictureId) : QJsonValue(QJsonValue::Null)}};
+}
+
+std::optional<QString> ConsultationPackage::validate() const {
+  const qsizetype nameLength = normalizeConsultationName(name).size();
+  if (nameLength < 2 || nameLength > 100) return QStringLiteral("نام پکیج باید بین 2 تا 100 کاراکتر باشد.");
+  static constexpr int kLengths[] = {15, 30, 45, 60, 90};
+  if (std::find(std::begin(kLengths), std::end(kLengths), durationMinutes) == std::end(kLengths))
+    return QStringLiteral("مدت انتخاب\u200cشده مجاز نیست.");
+  const qsizetype descriptionLength = description.trimmed().size();
+  if (descriptionLength > 500)
+    return QStringLiteral("سرور برای توضیح پکیج مشاوره حداکثر 500 کاراکتر می\u200cپذیرد؛ متن فعلی ") + QString::number(descriptionLength) +
+           QStringLiteral(" کاراکتر است.");
+  if (price < 0) return QStringLiteral("قیمت نمی\u200cتواند منفی باشد.");
+  if (active && price < 1) return QStringLiteral("برای فعال\u200cکردن پکیج، قیمت بزرگتر از صفر وارد کنید.");
+  return std::nullopt;
+}
+
+QList<ConsultationPackageGroup> ConsultationPackageGroup::from(const QList<ConsultationPackage>& list) {
+  QList<ConsultationPackageGroup> groups;
+  QHash<QString, qsizetype> byKey;
+  for (const ConsultationPackage& p : list) {
+    const QString name = normalizeConsultationName(p.name);
+    const QString key = name + QLatin1Char('|') + QString::number(p.durationMinutes);
+    auto found = byKey.constFind(key);
+    if (found == byKey.constEnd()) {
+      found = byKey.insert(key, groups.size());
+      groups.append(ConsultationPackageGroup{name, p.durationMinutes, {}});
+    }
+    groups[*found].packages.insert(p.channel, p);
+  }
+  return groups;
+}
+
+QList<ConsultationPackage> ConsultationPackageGroup::members() const {
+  QList<ConsultationPackage> out;
+  for (ConsultationChannel c : kConsultationChannels)
+    if (const auto it = packages.constFind(c); it != packages.constEnd()) out.append(*it);
+  return out;
+}
+
+const ConsultationPackage& ConsultationPackageGroup::first() const {
+  for (ConsultationChannel c : kConsultationChannels)
+    if (const auto it = packages.constFind(c); it != packages.constEnd()) return *it;
+  static const ConsultationPackage kNone;
+  return kNone;
+}
+
+bool ConsultationPackageGroup::active() const {
+  return std::any_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.active && p.price > 0; });
+}
+bool ConsultationPackageGroup::unapproved() const {
+  return std::any_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.approved == false; });
+}
+bool ConsultationPackageGroup::allApproved() const {
+  return std::all_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.approved != false; });
+}
+bool ConsultationPackageGroup::approvalKnown() const {
+  return std::any_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.approved.has_value(); });
+}
+bool ConsultationPackageGroup::visibleToCustomer() const {
+  return std::any_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.visibleToCustomer(); });
+}
+bool ConsultationPackageGroup::pendingApproval() const {
+  return std::any_of(packages.cbegin(), packages.cend(), [](const ConsultationPackage& p) { return p.pendingApproval(); });
+}
+
+// --- Texts -------------------------------------------------------------------------------------
+
+QString normalizeConsultationName(const QString& name) {
+  QString out = name;
+  out.replace(QChar(0x064A), QChar(0x06CC));
+  out.replace(QChar(0x0643), QChar(0x06A9));
+  out = out.trimmed();
+  static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+  out.replace(kSpaces, QStringLiteral(" "));
+  return out;
+}
+
+QString consultationDurationLabel(int minutes) {
+  if (minutes == 60) return QStringLiteral("یک ساعته");
+  if (minutes == 90) return QStringLiteral("یک ساعت و نیم");
+  return QString::number(minutes) + QStringLiteral(" دقیقه");
+}
+
+// --- Readers -----------------------------------------------------------------------------------
+
+namespace consultation_json {
+
+QString text(const QJsonValue& v) { return jsonText(v); }
+
+qint64 integer(const QJsonValue& v) { return jsonInteger(v).value_or(0); }
+
+bool flag(const QJsonValue& v) { return v.isBool() && v.toBool(); }
+
+QDateTime date(const QJsonValue& v) {
+  QString raw = text(v);
+  if (raw.isEmpty()) return {};
+  static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
+  raw.remove(kZone);
+  QDateTime parsed = QDateTime::fromString(raw, Qt::ISODateWithMs);
+  if (!parsed.isValid()) return {};
+  if (parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+  return parsed;
+}
+
+std::optional<QString> pictureUrl(const QJsonValue& v) {
+  const QString path = text(firstNonNull(objectOf(v), {"url", "path", "filePath"}));
+  if (path.isEmpty()) return std::nullopt;
+  return DioClient::fileUrl(path);
+}
+
+std::optional<ConsultationChannel> channelOf(const QJsonObject& entry) {
+  return consultationChannelFromId(integer(entry.value(QLatin1String("channelId"))));
+}
+
+QList<ConsultationAgent> agents(const QJsonValue& list) {
+  QList<ConsultationAgent> out;
+  if (!list.isArray()) return out;
+  for (const QJsonValue& item : list.toArray()) {
+    if (!item.isObject()) continue;
+    const QJsonObject o = item.toObject();
+    const qint64 userId = integer(o.value(QLatin1String("userId")));
+    if (userId < 1) continue;
+    ConsultationAgent agent{userId, text(o.value(QLatin1String("fullName"))), std::nullopt};
+    const QString url = text(firstNonNull(o, {"pictureUrl", "imageUrl"}));
+    agent.pictureUrl = url.isEmpty() ? pictureUrl(o.value(QLatin1String("picture"))) : DioClient::fileUrl(url);
+    out.append(agent);
+  }
+  return out;
+}
+
+QList<CompanionReservationPet> customerPets(const QJsonValue& list) {
+  QList<CompanionReservationPet> out;
+  if (!list.isArray()) return out;
+  for (const QJsonValue& item : list.toArray()) {
+    if (!item.isObject()) continue;
+    const QJsonObject o = item.toObject();
+    if (const std::optional<qint64> id = positivePetId(o)) out.append(petOfSession(o, *id));
+  }
+  return out;
+}
+
+QList<CompanionReservationPet> selectedPets(const QJsonObject& entry) {
+  const QList<CompanionReservationPet> all = customerPets(entry.value(QLatin1String("customerPets")));
+  const QJsonObject chosen = objectOf(entry.value(QLatin1String("userPet")));
+  QJsonValue chosenValue = entry.value(QLatin1String("userPetId"));
+  if (chosenValue.isNull() || chosenValue.isUndefined()) chosenValue = firstNonNull(chosen, {"userPetId", "id"});
+  const qint64 chosenId = integer(chosenValue);
+  if (chosenId <= 0) return all;
+  QList<CompanionReservationPet> matching;
+  for (const CompanionReservationPet& p : all)
+    if (p.id == chosenId) matching.append(p);
+  if (!matching.isEmpty()) return matching;
+  if (chosen.isEmpty()) return all;
+  return {petOfSession(chosen, chosenId)};
+}
+
+ConsultationSessionRow sessionRow(const QJsonObject& e, const QDateTime& receivedAt) {
+  ConsultationSessionRow row;
+  row.id = integer(firstNonNull(e, {"purchaseId", "id"}));
+  row.channel = channelOf(e).value_or(ConsultationChannel::chat);
+  row.durationMinutes = int(integer(e.value(QLatin1String("durationMinutes"))));
+  row.status = consultationStatusFromId(integer(e.value(QLatin1String("status"))));
+  const ConsultationCustomer customer = customerOf(e);
+  row.customerName = customer.name;
+  row.customerMobile = customer.mobile;
+  row.userId = customer.userId;
+  const QJsonValue userPicture = e.value(QLatin1String("userPicture"));
+  row.customerPictureUrl =
+      pictureUrl(userPicture.isNull() || userPicture.isUndefined() ? customer.object.value(QLatin1String("picture")) : userPicture);
+  row.companionName = text(e.value(QLatin1String("companionName")));
+  row.packageName = text(e.value(QLatin1String("packageName")));
+  row.startDeadline = date(e.value(QLatin1String("startDeadline")));
+  row.expireDate = date(e.value(QLatin1String("expireDate")));
+  row.canStart = flag(e.value(QLatin1String("canStart")));
+  row.canEnter = flag(e.value(QLatin1String("canEnter")));
+  row.agentName = text(e.value(QLatin1String("agentName")));
+  row.canAssign = flag(e.value(QLatin1String("canAssign")));
+  row.agents = agents(e.value(QLatin1String("assignableAgents")));
+  row.pets = selectedPets(e);
+  row.hasSelectedPets = flag(e.value(QLatin1String("hasSelectedPets")));
+  row.serverNow = date(e.value(QLatin1String("serverNow")));
+  row.receivedAt = receivedAt;
+  return row;
+}
+
+std::optional<ConsultationWindow> window(const QJsonObject& d, const QDateTime& receivedAt) {
+  const std::optional<ConsultationChannel> channel = channelOf(d);
+  if (!channel) return std::nullopt;
+  const ConsultationCustomer customer = customerOf(d);
+  return ConsultationWindow{integer(d.value(QLatin1String("onlineSessionId"))),
+                            *channel,
+                            customer.name,
+                            customer.mobile,
+                            customer.userId,
+                            date(d.value(QLatin1String("expireDate"))),
+                            date(d.value(QLatin1String("serverNow"))),
+                            receivedAt};
+}
+
+ConsultationMessage message(const QJsonObject& e) {
+  ConsultationMessage m;
+  m.id = integer(e.value(QLatin1String("id")));
+  m.content = text(e.value(QLatin1String("content")));
+  m.isMine = flag(e.value(QLatin1String("isMine"))) || flag(e.value(QLatin1String("isMe"))) || flag(e.value(QLatin1String("fromMe")));
+  const QString image = text(firstNonNull(e, {"imageThumbnailUrl", "imageUrl"}));
+  if (!image.isEmpty()) m.imageUrl = image;
+  m.createDate = date(e.value(QLatin1String("createDate")));
+  return m;
+}
+
+ConsultationPackage package(const QJsonObject& e) {
+  ConsultationPackage p;
+  const QJsonValue approved = e.value(QLatin1String("approved"));
+  if (approved.isBool()) p.approved = approved.toBool();
+  p.id = integer(e.value(QLatin1String("id")));
+  p.name = text(e.value(QLatin1String("name")));
+  p.channel = channelOf(e).value_or(ConsultationChannel::chat);
+  p.durationMinutes = int(integer(e.value(QLatin1String("durationMinutes"))));
+  p.price = integer(e.value(QLatin1String("price")));
+  p.active = flag(e.value(QLatin1String("active")));
+  p.description = text(e.value(QLatin1String("description")));
+  const QJsonObject picture = objectOf(e.value(QLatin1String("picture")));
+  QJsonValue pictureId = e.value(QLatin1String("pictureId"));
+  if (pictureId.isNull() || pictureId.isUndefined()) pictureId = picture.value(QLatin1String("id"));
+  if (const qint64 id = integer(pictureId); id >= 1) p.pictureId = id;
+  QJsonValue url = firstNonNull(picture, {"url", "path", "filePath"});
+  if (url.isNull()) url = e.value(QLatin1String("pictureUrl"));
+  if (const QString path = text(url); !path.isEmpty()) p.pictureUrl = DioClient::fileUrl(path);
+  p.sortOrder = int(integer(e.value(QLatin1String("sortOrder"))));
+  return p;
+}
+
+ConsultationPetProfile petProfile(const QJsonObject& e) {
+  ConsultationPetProfile profile;
+  auto addEntries = [&](const char* key, ConsultationTimelineKind kind, const char* title, const char* subtitle, const char* note,
+                        const char* dateKey) {
+    for (const QJsonValue& item : timelineEntries(e.value(QLatin1String(key)))) {
+      if (!item.isObject()) continue;
+      const QJsonObject o = item.toObject();
+      profile.timeline.append({kind, text(o.value(QLatin1String(title))), text(o.value(QLatin1String(subtitle))),
+                               note ? text(o.value(QLatin1String(note))) : QString(), date(o.value(QLatin1String(dateKey)))});
+    }
+  };
+  addEntries("records", ConsultationTimelineKind::record, "text", "operatorName", nullptr, "createDate");
+  addEntries("clinicVisits", ConsultationTimelineKind::clinicVisit, "title", "venueName", "note", "date");
+  addEntries("pastConsultations", ConsultationTimelineKind::pastConsultation, "title", "venueName", nullptr, "date");
+  std::stable_sort(profile.timeline.begin(), profile.timeline.end(), [](const ConsultationTimelineItem& a, const ConsultationTimelineItem& b) {
+    if (!a.date.isValid()) return false;
+    if (!b.date.isValid()) return true;
+    return a.date > b.date;
+  });
+
+  CompanionReservationPet& pet = profile.pet;
+  pet.id = integer(e.value(QLatin1String("userPetId")));
+  pet.name = text(e.value(QLatin1String("name")));
+  pet.pictureUrl = pictureUrl(e.value(QLatin1String("picture")));
+  pet.kindName = text(e.value(QLatin1String("petName")));
+  pet.breedName = text(e.value(QLatin1String("breedName")));
+  const QString second = text(e.value(QLatin1String("breed2Name")));
+  if (flag(e.value(QLatin1String("isMixBreed"))) && !second.isEmpty()) pet.breedName += QStringLiteral(" و ") + second;
+  const QJsonValue male = e.value(QLatin1String("isMale"));
+  if (male.isBool()) pet.sex = male.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده");
+  pet.weight = text(e.value(QLatin1String("weight")));
+  pet.size = text(e.value(QLatin1String("size")));
+  pet.birthday = text(e.value(QLatin1String("birthday")));
+  pet.microChipCode = text(e.value(QLatin1String("microChipCode")));
+  pet.isSterile = flag(e.value(QLatin1String("isSterile")));
+  pet.specificDisease = text(e.value(QLatin1String("specificDisease")));
+  pet.specificMedicine = text(e.value(QLatin1String("specificMedicine")));
+  pet.age = ageText(integer(e.value(QLatin1String("ageMonths"))));
+  return profile;
+}
+
+ConsultationOnlineStatus onlineStatus(const QJsonObject& d) {
+  return {flag(d.value(QLatin1String("online"))), date(d.value(QLatin1String("expiresAt")))};
+}
+
+}  // namespace consultation_json
+
+}  // namespace brivel
