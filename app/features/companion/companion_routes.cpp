@@ -3,6 +3,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
+#include "app/features/companion/presentation/companion_reservation_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
@@ -100,11 +101,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
       QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
           companionDashboardRoute(),
-          placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
-                           [](const NavigationState& s) -> PageArguments {
-                             return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))},
-                                     {QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
-                           }),
+          companionReservationsRoute(),
           placeholderRoute(QStringLiteral("/companion/services"), QStringLiteral("CompanionServicesPage"),
                            [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(false)}}; }),
           placeholderRoute(QStringLiteral("/companion/services/new"), QStringLiteral("CompanionServiceWizardPage"),
