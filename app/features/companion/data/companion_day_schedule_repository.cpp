@@ -153,10 +153,13 @@ CompanionDayScheduleRepository::CompanionDayScheduleRepository(HttpClient& clien
 QCoro::Task<DaySchedule> CompanionDayScheduleRepository::load(std::optional<qint64> companionId, std::optional<QDate> date, bool includeCancelled,
                                                              bool mineOnly) {
   const QueryItems query = scheduleQuery(companionId, date, includeCancelled, mineOnly);
+  // The repository may go while the answer is on its way; the client and clock outlive it.
+  HttpClient& client = client_;
+  const Clock& clock = clock_;
   HttpResponse response;
   std::exception_ptr failure;
   try {
-    response = co_await client_.get(kPath, query);
+    response = co_await client.get(kPath, query);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -164,7 +167,7 @@ QCoro::Task<DaySchedule> CompanionDayScheduleRepository::load(std::optional<qint
   const QJsonObject body = scheduleMap(response.data);
   if (body.value(QLatin1String("isSuccess")) == QJsonValue(false))
     throw StateError(ApiFailure::messageFromBody(body).value_or(kLoadFailed));
-  const QDateTime receivedAt = clock_.now();
+  const QDateTime receivedAt = clock.now();
   co_return parse(body.value(QLatin1String("data")), receivedAt);
 }
 

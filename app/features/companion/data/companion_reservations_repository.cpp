@@ -251,7 +251,9 @@ QCoro::Task<CompanionReservation> CompanionReservationsRepository::readReservati
   std::vector<QCoro::Task<CompanionReservationPet>> pets;
   pets.reserve(size_t(sources.pets.size()));
   for (const QJsonObject& pet : sources.pets) pets.push_back(readPet(pet, pictures_));
-  for (auto& task : pets) found.pets.append(co_await std::move(task));
+  QList<CompanionReservationPet> read;
+  for (auto& task : pets) read.append(co_await std::move(task));
+  found.pets = read;
   co_return readCompanionReservation(reserve, found);
 }
 

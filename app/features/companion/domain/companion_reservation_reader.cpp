@@ -195,7 +195,11 @@ CompanionReservation readCompanionReservation(const QJsonObject& reserve, const 
     r.startTime = found.slot->first;
     r.endTime = found.slot->second;
   }
-  r.pets = found.pets;
+  if (found.pets) {
+    r.pets = *found.pets;
+  } else {
+    for (const QJsonObject& pet : sources.pets) r.pets.append(readCompanionReservationPet(pet));
+  }
 
   r.id = jsonInteger(reserveValueAt(reserve, "id")).value_or(0);
   r.reserveCode = jsonText(reserve, {"reserveCode"}, reserveRawText(reserveValueAt(reserve, "id")));

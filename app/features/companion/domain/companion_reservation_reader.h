@@ -50,7 +50,8 @@ struct CompanionReservationLookups {
   BrivelAddressInfo address;
   // The looked-up slot's start and end, when one was asked for and found.
   std::optional<QPair<QString, QString>> slot;
-  QList<CompanionReservationPet> pets;
+  // The pets with their pictures looked up; none: read from the object without look-ups.
+  std::optional<QList<CompanionReservationPet>> pets;
 };
 
 CompanionReservation readCompanionReservation(const QJsonObject& reserve, const CompanionReservationLookups& found);

@@ -82,7 +82,7 @@ CompanionReservationsPage::CompanionReservationsPage(std::optional<QString> kind
   loadTodayCount();
 
   viewModel_ = new CompanionReservationsViewModel(std::make_shared<CompanionReservationsRepository>(client_, deps_.clock), this);
-  consultations_ = std::make_unique<CompanionConsultationRepository>(client_);
+  consultations_ = std::make_shared<CompanionConsultationRepository>(client_);
 
   auto* frame = new QWidget;
   stack_ = new QStackedLayout(frame);
@@ -372,10 +372,11 @@ QCoro::Task<void> CompanionReservationsPage::openById(QWidget*, qint64 id) {
 
 QCoro::Task<void> CompanionReservationsPage::loadConsultationCount() {
   QPointer<CompanionReservationsPage> self(this);
+  const std::shared_ptr<CompanionConsultationRepository> consultations = consultations_;
   QList<ConsultationSessionRow> sessions;
   bool read = false;
   try {
-    sessions = co_await consultations_->loadSessions();
+    sessions = co_await consultations->loadSessions();
     read = true;
   } catch (...) {
     // The old count stays.

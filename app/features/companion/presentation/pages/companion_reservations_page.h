@@ -102,7 +102,7 @@ class CompanionReservationsPage : public QWidget {
   std::optional<int> todayCount_;
   int consultationCount_ = 0;
   QList<CompanionReservation> visible_;
-  std::unique_ptr<CompanionConsultationRepository> consultations_;
+  std::shared_ptr<CompanionConsultationRepository> consultations_;
   std::unique_ptr<InboxRefresh> inboxRefresh_;
   QPointer<Timer> refreshTimer_;
 

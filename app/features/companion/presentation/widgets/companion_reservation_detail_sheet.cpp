@@ -115,7 +115,7 @@ void CompanionReservationDetailSheet::showFile(const CompanionReservation& r) {
   args.color = status.color;
   auto* frame = new ReserveSheetFrame(args, this);
   frame->setObjectName(QStringLiteral("companionReservationFile"));
-  layout_->replaceWidget(current_, frame);
+  delete layout_->replaceWidget(current_, frame);
   current_->hide();
   current_->deleteLater();
   current_ = frame;

@@ -151,8 +151,8 @@ DayScheduleView::DayScheduleView(DayScheduleViewArgs args, QWidget* parent)
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
   HttpClient& client = args_.client ? *args_.client : DioClient::instance().httpClient();
-  repository_ = std::make_unique<CompanionDayScheduleRepository>(client, &clock_);
-  consultations_ = std::make_unique<CompanionConsultationRepository>(client);
+  repository_ = std::make_shared<CompanionDayScheduleRepository>(client, &clock_);
+  consultations_ = std::make_shared<CompanionConsultationRepository>(client);
   poll_ = (args_.timers ? *args_.timers : TimerSource::system()).createTimer(this);
   connect(poll_, &Timer::timeout, this, [this] { load(true); });
   connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &DayScheduleView::onApplicationStateChanged);
@@ -205,15 +205,19 @@ QCoro::Task<void> DayScheduleView::load(bool silent) {
     rebuild();
   }
   ++loadsSent_;
+  ++pendingLoads_;
+  const std::shared_ptr<CompanionDayScheduleRepository> repository = repository_;
   std::optional<DaySchedule> loaded;
   std::exception_ptr failure;
   try {
-    loaded = co_await repository_->load(centre_, date_, includeCancelled_, mineOnly_);
+    loaded = co_await repository->load(centre_, date_, includeCancelled_, mineOnly_);
   } catch (...) {
     failure = std::current_exception();
   }
+  if (!self) co_return;
+  --pendingLoads_;
   // A later load (another day or centre, a filter) owns the screen now.
-  if (!self || generation != generation_) co_return;
+  if (generation != generation_) co_return;
   if (loaded) {
     schedule_ = std::move(*loaded);
     date_ = schedule_->date.date();
@@ -239,6 +243,7 @@ void DayScheduleView::reload(std::optional<qint64> centre, std::optional<QDate> 
 
 void DayScheduleView::scrollToFocus() {
   scrolled_ = true;
+  ++focusScrolls_;
   QPointer<DayScheduleView> self(this);
   QTimer::singleShot(0, this, [self] {
     if (!self || !self->focusCard_) return;
@@ -328,10 +333,11 @@ QCoro::Task<void> DayScheduleView::startConsultation(DayScheduleItem item) {
   if (!yes || !self || self->startingId_) co_return;
   self->startingId_ = item.id;
   self->rebuild();
+  const std::shared_ptr<CompanionConsultationRepository> consultations = self->consultations_;
   std::optional<ConsultationWindow> window;
   std::exception_ptr failure;
   try {
-    window = co_await self->consultations_->start(item.id);
+    window = co_await consultations->start(item.id);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -371,7 +377,7 @@ void DayScheduleView::rebuild() {
   }
   if (schedule_) column->addWidget(body());
   if (content_) {
-    column_->replaceWidget(content_, next);
+    delete column_->replaceWidget(content_, next);
     content_->hide();
     content_->deleteLater();
   } else {

@@ -71,6 +71,10 @@ class DayScheduleView : public QWidget {
   std::optional<qint64> busyReserve() const { return busyId_; }
   bool isPolling() const;
   int loadsSent() const { return loadsSent_; }
+  // Loads whose answer has not come back yet.
+  int pendingLoads() const { return pendingLoads_; }
+  // Focus scrolls begun (after the first load and every change of day, centre or filter).
+  int focusScrolls() const { return focusScrolls_; }
   // The cards' item ids in order, and the index the now marker stands before (none: no marker;
   // the item count: after the last card).
   QList<qint64> shownItems() const;
@@ -104,8 +108,9 @@ class DayScheduleView : public QWidget {
 
   DayScheduleViewArgs args_;
   const Clock& clock_;
-  std::unique_ptr<CompanionDayScheduleRepository> repository_;
-  std::unique_ptr<CompanionConsultationRepository> consultations_;
+  // Shared with the coroutines that wait on them, so an answer after the view went finds them.
+  std::shared_ptr<CompanionDayScheduleRepository> repository_;
+  std::shared_ptr<CompanionConsultationRepository> consultations_;
   QVBoxLayout* column_;
   QWidget* content_ = nullptr;
   QPointer<QWidget> focusCard_;
@@ -123,6 +128,8 @@ class DayScheduleView : public QWidget {
   std::optional<int> markerIndex_;
   int generation_ = 0;
   int loadsSent_ = 0;
+  int focusScrolls_ = 0;
+  int pendingLoads_ = 0;
 };
 
 }  // namespace brivel
