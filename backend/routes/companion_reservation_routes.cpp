@@ -267,6 +267,11 @@ QJsonObject scheduleReserveItem(RouteContext& ctx, const QJsonObject& row, const
       end = slot->value(QStringLiteral("endTime")).toString();
     }
   }
+  // A reserve without a slot starts at the time of its date.
+  if (start.isEmpty()) {
+    const QDateTime at = QDateTime::fromString(row.value(QStringLiteral("doDate")).toString(), Qt::ISODate);
+    if (at.isValid() && at.time() != QTime(0, 0)) start = at.toString(QStringLiteral("HH:mm"));
+  }
   const QJsonObject booker = row.value(QStringLiteral("booker")).toObject();
   const QJsonObject assigneeUser = row.value(QStringLiteral("companionAssistanceUser")).toObject().value(QStringLiteral("user")).toObject();
   QJsonArray packages;

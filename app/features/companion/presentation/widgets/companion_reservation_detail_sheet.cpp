@@ -127,7 +127,9 @@ QCoro::Task<bool> showCompanionReservationDetails(QWidget* context, CompanionRes
   OverlayHost* host = OverlayHost::of(context);
   if (!host) co_return false;
   auto* sheet = new CompanionReservationDetailSheet(model, std::move(listed), std::move(navigate), client);
-  const SheetArgs args = ReserveSheetFrame::sheetArgs();
+  // The file replaces the short loading frame once read: the sheet takes its full height at once.
+  SheetArgs args = ReserveSheetFrame::sheetArgs();
+  args.heightFraction = args.maxHeightFraction;
   const OverlayResult answer = co_await host->showSheet(sheet, args);
   co_return answer && answer->toBool();
 }

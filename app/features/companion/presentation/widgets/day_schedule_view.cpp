@@ -510,19 +510,21 @@ QWidget* DayScheduleView::body() {
   static_cast<QHBoxLayout*>(hoursTitle->layout())->addStretch(1);
   hoursInner->layout()->addWidget(hoursTitle);
   if (!s.workingHours.isEmpty()) {
-    QList<QWidget*> chips;
+    auto* chipRow = scheduleRow(hoursInner);
+    chipRow->setObjectName(QStringLiteral("dayScheduleWorkingHours"));
     for (const DayScheduleWorkingHour& hour : s.workingHours) {
       auto* chip = new TintedFrame(scheduleTint(AppColors::info));
       auto* chipLayout = new QVBoxLayout(chip);
       chipLayout->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
-      auto* range = new AppText(toPersianDigits(hour.start + QStringLiteral(" – ") + hour.end), AppTextStyles::size12.c(AppColors::info), 1, chip);
-      range->setLayoutDirection(Qt::LeftToRight);
+      // The range reads left to right, start first (an embedding: the painter ignores isolates).
+      auto* range = new AppText(QChar(0x202A) + toPersianDigits(hour.start + QStringLiteral(" – ") + hour.end) + QChar(0x202C), AppTextStyles::size12.c(AppColors::info), 1, chip);
       chipLayout->addWidget(range);
       if (hour.capacity > 0)
         chipLayout->addWidget(new AppText(QStringLiteral("ظرفیت ") + toPersianDigits(QString::number(hour.capacity)), AppTextStyles::size11.c(AppColors::textSecondary), 1, chip));
-      chips.append(chip);
+      chipRow->layout()->addWidget(chip);
     }
-    hoursInner->layout()->addWidget(new AppChipRow(chips, 0));
+    static_cast<QHBoxLayout*>(chipRow->layout())->addStretch(1);
+    hoursInner->layout()->addWidget(chipRow);
   }
   hoursInner->layout()->addWidget(horizontalRule());
   auto* counters = scheduleRow(hoursInner);
