@@ -160,6 +160,7 @@ const QList<SnapshotScene>& snapshotScenes() {
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes();
          consultationSnapshotScenes();
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
   return scenes;
 }
 

@@ -49,6 +49,8 @@ QList<SnapshotScene> servicesSnapshotScenes();
 // Online consultation: the customer sheet over the queue, a chat with a typed reply
 // (snapshot_scenes_consultation.cpp).
 QList<SnapshotScene> consultationSnapshotScenes();
+// The centre's reservations page (snapshot_scenes_reservations.cpp).
+QList<SnapshotScene> reservationSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

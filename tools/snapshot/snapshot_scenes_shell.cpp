@@ -29,7 +29,8 @@ void shellSkipTour(const SceneContext& context) {
 std::optional<QString> shellPendingBadge(const SceneContext& context) {
   if (!context.root->findChild<ProviderShell*>()) return QStringLiteral("open a centre location (--location /companion)");
   shellSkipTour(context);
-  CompanionPendingReservesViewModel::instance().setCount(3);
+  // The count is the seed's open reserves, read by the shell's own start.
+  spinUntil([] { return CompanionPendingReservesViewModel::instance().count() > 0; }, 3000);
   return std::nullopt;
 }
 

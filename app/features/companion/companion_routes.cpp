@@ -5,6 +5,7 @@
 #include "app/features/companion/consultation_routes.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/companion_service_routes.h"
+#include "app/features/companion/presentation/companion_reservation_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
@@ -107,6 +108,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
                                      {QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
                            }),
           companionReservesRoute(),
+          companionReservationsRoute(),
           placeholderRoute(QStringLiteral("/companion/services"), QStringLiteral("CompanionServicesPage"),
                            [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(false)}}; }),
           placeholderRoute(QStringLiteral("/companion/services/new"), QStringLiteral("CompanionServiceWizardPage"),
