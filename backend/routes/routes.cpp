@@ -19,6 +19,7 @@ void registerAllRoutes(const Routes& routes) {
   registerSellerFinanceRoutes(routes);
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
+  registerPansionRoutes(routes);
 }
 
 }  // namespace brivel::backend

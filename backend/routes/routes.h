@@ -47,6 +47,9 @@ HttpResponse companionTeam(RouteContext& ctx);
 void registerSellerFinanceRoutes(const Routes& routes);
 // The centre shell's reads: the centre's types and one school.
 void registerCompanionShellRoutes(const Routes& routes);
+// The boarding centres: one centre with its species and gallery, reserves and their decisions,
+// comments and answers.
+void registerPansionRoutes(const Routes& routes);
 
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.
