@@ -75,6 +75,8 @@ RouteHandler centreList(const QString& collection, std::function<bool(RouteConte
 }
 
 HttpResponse centreReserves(RouteContext& ctx) {
+  // The reservations page asks without "CompanionId": the server scopes by the token.
+  if (!ctx.hasQuery(QStringLiteral("CompanionId"))) return companionReservationList(ctx);
   if (auto refused = refuseOtherCentre(ctx)) return *refused;
   const QDate today = backendToday(ctx);
   const QStringList keys{QStringLiteral("reserveDate"), QStringLiteral("doDate")};

@@ -51,6 +51,12 @@ void registerCompanionShellRoutes(const Routes& routes);
 // comments and answers.
 void registerPansionRoutes(const Routes& routes);
 
+// The centre's reservations page and day schedule: one reserve, its decisions, the day's plan.
+void registerCompanionReservationRoutes(const Routes& routes);
+// GET "/api/Companion/CompanionReserve" without "CompanionId": the account's centre's reserves,
+// "Q" over booker, service and code.
+HttpResponse companionReservationList(RouteContext& ctx);
+
 // The one-time code last sent to a number (the control call "/__control/otp"): {"mobile", "code",
 // "purpose" ("signin" or "recovery"), "issuedAtMs", "expiresAtMs"}; none when no code is waiting.
 std::optional<QJsonObject> oneTimeCodeFor(BackendState& state, const QString& mobile);

@@ -5,6 +5,7 @@
 #include "app/core/utils/exact_integer.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -143,6 +144,92 @@ QJsonArray jsonArray(const QJsonObject& object, JsonKeys keys) {
     if (v.isArray()) return v.toArray();
   }
   return {};
+}
+
+}  // namespace brivel
+
+namespace brivel {
+
+std::optional<qint64> jsonPositiveId(const QJsonValue& value) {
+  const std::optional<qint64> n = jsonInteger(value);
+  if (!n || *n < 1) return std::nullopt;
+  return n;
+}
+
+std::optional<qint64> jsonFirstPositiveId(std::initializer_list<QJsonValue> values) {
+  for (const QJsonValue& value : values)
+    if (const auto id = jsonPositiveId(value)) return id;
+  return std::nullopt;
+}
+
+std::optional<QString> jsonFirstText(std::initializer_list<QJsonValue> values) {
+  for (const QJsonValue& value : values) {
+    QString text = jsonText(value);
+    if (!text.isEmpty()) return text;
+  }
+  return std::nullopt;
+}
+
+double jsonAmount(const QJsonValue& value) {
+  if (value.isDouble()) return value.toDouble();
+  if (!value.isString()) return 0;
+  QString text = value.toString();
+  text.remove(QLatin1Char(','));
+  text.remove(QChar(u'\u066C'));
+  return jsonNumber(QJsonValue(text)).value_or(0);
+}
+
+double jsonNumberOrZero(const QJsonValue& value) {
+  if (value.isDouble()) return value.toDouble();
+  return jsonNumber(QJsonValue(jsonText(value))).value_or(0);
+}
+
+qint64 jsonWholeNumber(const QJsonValue& value) {
+  if (value.isDouble() && isIntegerLiteral(value)) return value.toInteger();
+  return exactInteger(std::trunc(jsonNumberOrZero(value))).value_or(0);
+}
+
+bool jsonFlag(const QJsonValue& value) {
+  if (value.isBool()) return value.toBool();
+  if (value.isDouble()) return value.toDouble() == 1;
+  if (value.isString()) return value.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  return false;
+}
+
+QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath> paths) {
+  for (const JsonPath& path : paths) {
+    QJsonValue current(object);
+    bool reached = true;
+    for (const char* key : path) {
+      const QJsonObject step = current.toObject();
+      if (!current.isObject() || !step.contains(QLatin1StringView(key))) {
+        reached = false;
+        break;
+      }
+      current = step.value(QLatin1StringView(key));
+    }
+    if (!reached) continue;
+    QString text = jsonText(current);
+    if (!text.isEmpty()) return text;
+  }
+  return {};
+}
+
+std::optional<QDateTime> jsonWallClock(const QJsonValue& value) {
+  QString text = jsonText(value);
+  if (text.isEmpty()) return std::nullopt;
+  static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
+  text.remove(zone);
+  QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!parsed.isValid()) parsed = QDateTime::fromString(text, Qt::ISODate);
+  if (!parsed.isValid()) {
+    // A bare day ("2024-07-22") is its midnight.
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid()) return std::nullopt;
+    parsed = QDateTime(day, QTime(0, 0));
+  }
+  parsed.setTimeSpec(Qt::LocalTime);
+  return parsed;
 }
 
 }  // namespace brivel

@@ -57,3 +57,36 @@ QJsonObject jsonObject(const QJsonObject& object, JsonKeys keys);
 QJsonArray jsonArray(const QJsonObject& object, JsonKeys keys);
 
 }  // namespace brivel
+
+namespace brivel {
+
+// --- The readers of service-centre reserves and of the day schedule ---------------------------
+// These two differ on purpose: reserve amounts may carry thousands separators, schedule numbers
+// never do, and each reads flags by its own rule.
+
+using JsonPath = std::initializer_list<const char*>;
+
+// jsonInteger when it is above 0; none otherwise.
+std::optional<qint64> jsonPositiveId(const QJsonValue& value);
+// The first of `values` that reads as an integer above 0 (numbers truncated, texts parsed).
+std::optional<qint64> jsonFirstPositiveId(std::initializer_list<QJsonValue> values);
+// The first of `values` whose jsonText is not empty, as that text.
+std::optional<QString> jsonFirstText(std::initializer_list<QJsonValue> values);
+// A number, or a text holding one once every comma ("," and "٬") is removed; 0 otherwise.
+double jsonAmount(const QJsonValue& value);
+// A number, or a text holding one as it is; 0 otherwise.
+double jsonNumberOrZero(const QJsonValue& value);
+// jsonNumberOrZero truncated toward zero.
+qint64 jsonWholeNumber(const QJsonValue& value);
+// true for true, the number 1 or the text "true" in any letter case; false for anything else.
+bool jsonFlag(const QJsonValue& value);
+// true only for the JSON value true.
+inline bool jsonExactlyTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
+// Of each path in turn, the value reached by stepping into objects key by key; the first whose
+// jsonText is not empty gives that text; empty when none does.
+QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath> paths);
+// A date-time text as a local wall-clock time: one trailing zone designator ("Z", "+03:30",
+// "-0430") is dropped, not applied. None for an empty or unparsable text.
+std::optional<QDateTime> jsonWallClock(const QJsonValue& value);
+
+}  // namespace brivel
