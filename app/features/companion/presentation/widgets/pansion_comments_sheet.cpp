@@ -241,7 +241,7 @@ void PansionCommentsSheet::render() {
   line->setObjectName(QStringLiteral("pansionCommentsSheetCount"));
   summary->layout()->addWidget(line);
   static_cast<QHBoxLayout*>(summary->layout())->addStretch(1);
-  summary_->parentWidget()->layout()->replaceWidget(summary_, summary);
+  delete summary_->parentWidget()->layout()->replaceWidget(summary_, summary);
   summary_->deleteLater();
   summary_ = summary;
 
@@ -281,7 +281,7 @@ void PansionCommentsSheet::render() {
     }
   }
   list->addStretch(1);
-  column_->replaceWidget(body_, body);
+  delete column_->replaceWidget(body_, body);
   body_->deleteLater();
   body_ = body;
 }

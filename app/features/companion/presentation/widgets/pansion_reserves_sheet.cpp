@@ -135,7 +135,7 @@ void PansionReservesSheet::render() {
   }
   auto* tabs = new AppChipRow(chips, 0);
   tabs->setObjectName(QStringLiteral("pansionReservesSheetTabs"));
-  column_->replaceWidget(tabs_, tabs);
+  delete column_->replaceWidget(tabs_, tabs);
   tabs_->deleteLater();
   tabs_ = tabs;
 
@@ -170,7 +170,7 @@ void PansionReservesSheet::render() {
     }
   }
   list->addStretch(1);
-  column_->replaceWidget(body_, body);
+  delete column_->replaceWidget(body_, body);
   body_->deleteLater();
   body_ = body;
 }
