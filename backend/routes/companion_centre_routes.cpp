@@ -165,9 +165,12 @@ RouteHandler settlementsOf(const QString& collection, const QString& ownerKey, s
   return [=](RouteContext& ctx) {
     const qint64 own = owner(ctx);
     if (own < 1) return failure(403, kNoCentre);
+    // "kind" 1 asks for the earlier settlements; rows without a kind are the new ones.
+    const int kind = ctx.queryInt(QStringLiteral("kind"), 0);
     QList<QJsonObject> rows;
     for (const QJsonObject& row : ctx.store().all(collection))
-      if (centreIdOf(row.value(ownerKey)) == own) rows.append(dated(row, backendToday(ctx), {QStringLiteral("date")}));
+      if (centreIdOf(row.value(ownerKey)) == own && row.value(QStringLiteral("kind")).toInt() == kind)
+        rows.append(dated(row, backendToday(ctx), {QStringLiteral("date")}));
     return ok(pageOf(rows, ctx, 20));
   };
 }
@@ -193,13 +196,19 @@ HttpResponse pansionFinance(RouteContext& ctx) {
     rows.append(dated(row, backendToday(ctx), {QStringLiteral("date")}));
   }
   QJsonArray listed;
-  for (const QJsonObject& centre : centres)
+  // Deleted centres stay in the report with their past income (seed/pansion_finance_centres.json).
+  QList<QJsonObject> reported = centres;
+  reported.append(ctx.store().where(QStringLiteral("pansion_finance_centres"),
+                                    [&](const QJsonObject& r) { return centreIdOf(r.value(QStringLiteral("providerId"))) == provider; }));
+  for (const QJsonObject& centre : reported)
     listed.append(QJsonObject{{QStringLiteral("id"), centre.value(QStringLiteral("id"))},
                               {QStringLiteral("name"), centre.value(QStringLiteral("name"))},
                               {QStringLiteral("providerId"), provider},
                               {QStringLiteral("active"), centre.value(QStringLiteral("isActive"))},
-                              {QStringLiteral("isDeleted"), false},
-                              {QStringLiteral("commission"), 10}});
+                              {QStringLiteral("isDaycare"), centre.value(QStringLiteral("isDaycare"))},
+                              {QStringLiteral("deleted"), centre.value(QStringLiteral("deleted")).toBool()},
+                              {QStringLiteral("dailyCommissionPercent"), 10},
+                              {QStringLiteral("hasCommission"), true}});
   return ok(QJsonObject{{QStringLiteral("financeCompanionReserves"), rows}, {QStringLiteral("pansions"), listed}});
 }
 

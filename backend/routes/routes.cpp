@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);
+  registerPansionRoutes(routes);
   registerCompanionReservationRoutes(routes);
   registerConsultationRoutes(routes);
 }

@@ -161,6 +161,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       servicesSnapshotScenes();
          consultationSnapshotScenes();
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes();
   return scenes;
 }
 

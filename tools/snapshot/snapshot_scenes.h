@@ -51,6 +51,8 @@ QList<SnapshotScene> servicesSnapshotScenes();
 QList<SnapshotScene> consultationSnapshotScenes();
 // The centre's reservations page (snapshot_scenes_reservations.cpp).
 QList<SnapshotScene> reservationSnapshotScenes();
+// The boarding panel's sheets and finance tabs (snapshot_scenes_pansion.cpp).
+QList<SnapshotScene> pansionSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

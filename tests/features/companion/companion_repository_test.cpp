@@ -475,12 +475,14 @@ TEST_F(CompanionRepositoryTest, BoardingFinanceKeepsBoardingRowsAndListsTheCentr
   signInAs(QStringLiteral("pansion"));
   auto repository = makeRepository();
   const FinanceData all = runTask(repository->loadFinance(true));
-  EXPECT_EQ(all.transactions.size(), 2);
+  EXPECT_EQ(all.transactions.size(), 3);
   EXPECT_EQ(all.payableAmount, 900000);  // the unsettled rows' share
-  EXPECT_EQ(all.settledAmount, 360000);
-  EXPECT_EQ(all.settlements.size(), 1);
-  ASSERT_EQ(repository->lastPansions().size(), 2);
+  EXPECT_EQ(all.settledAmount, 360000 + 315000);
+  EXPECT_EQ(all.settlements.size(), 2);  // the new ones: without "kind"
+  // The deleted centre stays in the report with its past income.
+  ASSERT_EQ(repository->lastPansions().size(), 3);
   EXPECT_EQ(repository->lastPansions()[0].id, 1);
+  EXPECT_TRUE(repository->lastPansions()[2].deleted);
   EXPECT_TRUE(sent(kFinance).isEmpty());  // no centre reports for the boarding finance
   const FinanceData one = runTask(repository->loadFinance(true, 2));
   EXPECT_EQ(one.transactions.size(), 1);

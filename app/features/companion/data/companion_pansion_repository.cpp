@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -9,28 +10,19 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/provider_panels.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
 namespace {
 
 const QString kUploadPath = QStringLiteral("/api/PictureUpload");
-const QString kFailedReply = QStringLiteral("عملیات ناموفق بود.");
 
-QJsonObject asMap(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
-
-bool isNull(const QJsonValue& value) { return value.isNull() || value.isUndefined(); }
-
-// What a value reads as when shown: a text as it is, a number or flag written out, else JSON.
-QString textForm(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isDouble()) return QString::number(value.toDouble(), 'g', 17);
-  if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  if (value.isObject()) return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-  if (value.isArray()) return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-  return {};
-}
+using pansion_json::asMap;
+using pansion_json::isNull;
 
 QueryItems firstPage(std::initializer_list<QPair<QString, QString>> filters, int pageSize) {
   QueryItems query(filters);
@@ -64,12 +56,7 @@ CompanionPansionRepository::CompanionPansionRepository(HttpClient& client, QUrl 
 
 // --- Reading ---------------------------------------------------------------------------------
 
-int CompanionPansionRepository::asInt(const QJsonValue& value) {
-  if (value.isDouble()) return int(value.toDouble());
-  bool ok = false;
-  const int parsed = textForm(value).trimmed().toInt(&ok);
-  return ok ? parsed : 0;
-}
+int CompanionPansionRepository::asInt(const QJsonValue& value) { return int(pansion_json::asInt(value)); }
 
 QString CompanionPansionRepository::text(const QJsonObject& source, const QStringList& keys, const QString& fallback) {
   for (const QString& key : keys) {
@@ -79,40 +66,9 @@ QString CompanionPansionRepository::text(const QJsonObject& source, const QStrin
   return fallback;
 }
 
-QList<QJsonObject> CompanionPansionRepository::collection(const QJsonValue& body) {
-  const QJsonObject map = asMap(body);
-  const QJsonValue data = map.value(QLatin1String("data"));
-  QJsonValue rows;
-  for (const QJsonValue& candidate : {map.value(QLatin1String("list")), data.isObject() ? data.toObject().value(QLatin1String("list")) : QJsonValue(),
-                                      data.isArray() ? data : QJsonValue(), map.value(QLatin1String("items"))}) {
-    if (!isNull(candidate)) {
-      rows = candidate;
-      break;
-    }
-  }
-  QList<QJsonObject> items;
-  for (const QJsonValue& row : rows.toArray())
-    if (row.isObject()) items.append(row.toObject());
-  return items;
-}
+QList<QJsonObject> CompanionPansionRepository::collection(const QJsonValue& body) { return pansion_json::collection(body).items; }
 
-void CompanionPansionRepository::ensureSuccess(const QJsonValue& body) {
-  const QJsonObject map = asMap(body);
-  if (map.value(QLatin1String("isSuccess")) != QJsonValue(false)) return;
-  QJsonValue messages = map.value(QLatin1String("messages"));
-  if (isNull(messages)) messages = map.value(QLatin1String("errors"));
-  const QJsonArray list = messages.toArray();
-  if (!list.isEmpty()) {
-    const QJsonValue first = list.first();
-    if (!first.isObject()) throw StateError(textForm(first));
-    const QJsonObject entry = first.toObject();
-    for (const char* key : {"item1", "message"})
-      if (const QJsonValue v = entry.value(QLatin1String(key)); !isNull(v)) throw StateError(textForm(v));
-    throw StateError(kFailedReply);
-  }
-  const QString message = textForm(map.value(QLatin1String("message")));
-  throw StateError(message.isEmpty() ? kFailedReply : message);
-}
+void CompanionPansionRepository::ensureSuccess(const QJsonValue& body) { pansion_json::ensureSuccess(body); }
 
 // --- Look-ups --------------------------------------------------------------------------------
 
@@ -213,6 +169,309 @@ QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray byt
   }
   if (recorded) throw pictureUploadFailure(*recorded);
   throw StateError(QStringLiteral("شناسه تصویر از سرور دریافت نشد."));
+}
+
+// --- Centres --------------------------------------------------------------------------------
+
+namespace {
+
+// The "data" object of a reply when it has any key, else the reply itself.
+QJsonObject pansionDataOrBody(const QJsonValue& body) {
+  const QJsonObject map = asMap(body);
+  const QJsonObject data = asMap(map.value(QLatin1StringView("data")));
+  return data.isEmpty() ? map : data;
+}
+
+QList<PansionPetItem> pansionPetsOf(const QJsonArray& rows, int pansionId) {
+  using namespace pansion_json;
+  QList<PansionPetItem> pets;
+  for (const QJsonValue& value : rows) {
+    if (!value.isObject()) continue;
+    const QJsonObject row = value.toObject();
+    PansionPetItem pet;
+    pet.id = int(asInt(row.value(QLatin1StringView("id"))));
+    pet.pansionId = pansionId;
+    const QJsonValue petId = row.value(QLatin1StringView("petId"));
+    pet.petId = int(asInt(isNull(petId) ? asMap(row.value(QLatin1StringView("pet"))).value(QLatin1StringView("id")) : petId));
+    const QJsonValue size = row.value(QLatin1StringView("petSize"));
+    const QString sizeText = isNull(size) ? QString() : textForm(size);
+    pet.petSize = normalizePetSize(sizeText).value_or(sizeText);
+    pet.pansionPrice = number(row, {"pansionPrice"});
+    pet.schoolPrice = number(row, {"schoolPrice"});
+    pets.append(std::move(pet));
+  }
+  return pets;
+}
+
+QJsonArray pansionArrayOf(const QList<QJsonObject>& rows) {
+  QJsonArray array;
+  for (const QJsonObject& row : rows) array.append(row);
+  return array;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> CompanionPansionRepository::lookUpPicture(int pictureId) {
+  std::optional<HttpResponse> response;
+  try {
+    response = co_await client_.get(QStringLiteral("/api/Common/Picture/") + QString::number(pictureId));
+  } catch (...) {
+  }
+  if (!response) co_return std::nullopt;
+  const QJsonObject picture = pansionDataOrBody(response->data);
+  QString url = pansion_json::text(picture, {"url", "path", "filePath"});
+  const QString fileName = pansion_json::text(picture, {"name", "guidName", "fileName"});
+  if (!url.isEmpty() && !fileName.isEmpty() && !url.contains(fileName)) {
+    if (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    co_return url + QLatin1Char('/') + fileName;
+  }
+  if (!url.isEmpty()) co_return url;
+  if (!fileName.isEmpty()) co_return fileName;
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> CompanionPansionRepository::resolvePictureUrl(int pictureId) {
+  if (pictureId < 1) co_return std::nullopt;
+  std::shared_ptr<SharedTask<std::optional<QString>>> pending = pictureUrls_.value(pictureId);
+  if (!pending) {
+    // Stored before it starts, so every caller from now on joins this one request.
+    pending = SharedTask<std::optional<QString>>::start(lookUpPicture(pictureId));
+    pictureUrls_.insert(pictureId, pending);
+  }
+  std::optional<QString> url = co_await pending->wait();
+  co_return url;
+}
+
+QCoro::Task<QList<PansionPictureItem>> CompanionPansionRepository::mapPictures(QJsonArray rows) {
+  using namespace pansion_json;
+  QList<PansionPictureItem> pictures;
+  for (const QJsonValue& value : rows) {
+    if (!value.isObject()) continue;
+    const QJsonObject row = value.toObject();
+    if (row.value(QLatin1StringView("deleted")) == QJsonValue(true)) continue;
+    const QJsonObject picture = asMap(row.value(QLatin1StringView("picture")));
+    const QJsonValue rowPictureId = row.value(QLatin1StringView("pictureId"));
+    const int pictureId = int(asInt(isNull(rowPictureId) ? picture.value(QLatin1StringView("id")) : rowPictureId));
+    QString url = text(picture, {"url", "path", "filePath"});
+    if (url.isEmpty() && pictureId > 0) url = (co_await resolvePictureUrl(pictureId)).value_or(QString());
+    PansionPictureItem item;
+    item.id = int(asInt(row.value(QLatin1StringView("id"))));
+    item.url = DioClient::fileUrl(url, fileHost_).value_or(url);
+    pictures.append(std::move(item));
+  }
+  co_return pictures;
+}
+
+QCoro::Task<PansionItem> CompanionPansionRepository::mapToPansionItem(QJsonObject row) {
+  using namespace pansion_json;
+  PansionItem item;
+  item.id = int(asInt(row.value(QLatin1StringView("id"))));
+  item.name = text(row, {"name", "title"}, QStringLiteral("پانسیون شماره ") + QString::number(item.id));
+  const QJsonValue daycare = row.value(QLatin1StringView("isDaycare"));
+  item.isDaycare = asBool(daycare);
+  if (isNull(daycare)) {
+    item.offersBoth = number(row, {"pansionPrice", "price"}) > 0 && number(row, {"schoolPrice"}) > 0;
+    item.kindUnknown = !item.offersBoth;
+  }
+  item.isInfectious = asBool(row.value(QLatin1StringView("isInfectious")));
+  item.active = asBool(row.value(QLatin1StringView("active")));
+  item.showToSite = asBool(row.value(QLatin1StringView("showToSite")));
+  const QJsonValue approve = row.value(QLatin1StringView("approve"));
+  item.approved = asBool(isNull(approve) ? row.value(QLatin1StringView("approved")) : approve);
+  item.approvalValue = text(row, {"approvalValue"});
+  item.stateId = int(asInt(row.value(QLatin1StringView("stateId"))));
+  item.cityId = int(asInt(row.value(QLatin1StringView("cityId"))));
+  item.stateName = text(asMap(row.value(QLatin1StringView("state"))), {"name", "title"});
+  if (item.stateName.isEmpty()) item.stateName = stateNames_.value(item.stateId);
+  if (item.stateName.isEmpty()) item.stateName = text(row, {"stateName"});
+  item.cityName = text(asMap(row.value(QLatin1StringView("city"))), {"name", "title"});
+  if (item.cityName.isEmpty()) item.cityName = cityNames_.value(item.cityId);
+  if (item.cityName.isEmpty()) item.cityName = text(row, {"cityName"});
+  item.description = text(row, {"discription", "description", "summary"});
+  item.address = text(row, {"addressValue", "address"});
+  item.latitude = coordinate(row.value(QLatin1StringView("location")), "y");
+  item.longitude = coordinate(row.value(QLatin1StringView("location")), "x");
+  item.rateAvg = number(row, {"rateAvg", "rateAverage", "rating"});
+  item.pictureId = asNullableInt(row.value(QLatin1StringView("pictureId")));
+  QString url = text(asMap(row.value(QLatin1StringView("picture"))), {"url", "path", "filePath"});
+  if (url.isEmpty() && item.pictureId) url = (co_await resolvePictureUrl(*item.pictureId)).value_or(QString());
+  if (!url.isEmpty()) item.pictureUrl = DioClient::fileUrl(url, fileHost_);
+  item.suggested = asBool(row.value(QLatin1StringView("suggested")));
+  item.pansionPrice = number(row, {"pansionPrice", "price"});
+  item.schoolPrice = number(row, {"schoolPrice"});
+  item.regulations = text(row, {"regulations", "rules"});
+  item.openHour = text(row, {"openHour", "openTime"});
+  item.closeHour = text(row, {"closeHour", "closeTime"});
+  QJsonValue pets = row.value(QLatin1StringView("pansionPets"));
+  if (isNull(pets)) pets = row.value(QLatin1StringView("pets"));
+  if (pets.isArray()) item.pets = pansionPetsOf(pets.toArray(), item.id);
+  if (const QJsonValue gallery = row.value(QLatin1StringView("pansionPictures")); gallery.isArray())
+    item.pictures = co_await mapPictures(gallery.toArray());
+  for (const char* key : {"reserveCount", "pansionReserveCount", "activeReserves"}) {
+    if (const QJsonValue count = row.value(QLatin1StringView(key)); !isNull(count)) {
+      item.reserveCount = int(asInt(count));
+      break;
+    }
+  }
+  co_return item;
+}
+
+QCoro::Task<PansionSearchResult> CompanionPansionRepository::loadPansions(QString query) {
+  const QList<QJsonObject> rows = co_await loadProviderPanels(client_, QStringLiteral("Pansion"));
+  const QString needle = query.trimmed().toLower();
+  PansionSearchResult result;
+  for (const QJsonObject& row : rows) {
+    PansionItem item = co_await mapToPansionItem(row);
+    if (!needle.isEmpty() && !item.name.toLower().contains(needle) && !item.address.toLower().contains(needle)) continue;
+    result.items.append(std::move(item));
+  }
+  co_return result;
+}
+
+QCoro::Task<PansionItem> CompanionPansionRepository::loadPansionById(int id) {
+  std::optional<HttpResponse> response;
+  try {
+    response = co_await client_.get(QStringLiteral("/api/Provider/Pansion/") + QString::number(id));
+  } catch (...) {
+  }
+  // A refused or empty reply would read as a blank centre, which the wizard would then save
+  // over the real one: only a reply that names a centre counts.
+  if (response && asMap(response->data).value(QLatin1StringView("isSuccess")) != QJsonValue(false)) {
+    const QJsonObject centre = pansionDataOrBody(response->data);
+    if (pansion_json::asInt(centre.value(QLatin1StringView("id"))) >= 1) {
+      PansionItem item = co_await mapToPansionItem(centre);
+      co_return item;
+    }
+  }
+  const PansionSearchResult all = co_await loadPansions();
+  for (const PansionItem& item : all.items)
+    if (item.id == id) co_return item;
+  throw StateError(QStringLiteral("اطلاعات مرکز مورد نظر یافت نشد."));
+}
+
+QCoro::Task<QList<PansionPetItem>> CompanionPansionRepository::loadPansionPets(int pansionId) {
+  std::optional<HttpResponse> detail;
+  try {
+    detail = co_await client_.get(QStringLiteral("/api/Provider/Pansion/") + QString::number(pansionId));
+  } catch (...) {
+  }
+  if (detail) {
+    const QJsonValue pets = pansionDataOrBody(detail->data).value(QLatin1StringView("pansionPets"));
+    if (pets.isArray()) co_return pansionPetsOf(pets.toArray(), pansionId);
+  }
+  QueryItems query = firstPage({{QStringLiteral("PansionId"), QString::number(pansionId)}}, 200);
+  const HttpResponse rows = co_await client_.get(QStringLiteral("/api/Provider/PansionPet"), std::move(query));
+  ensureSuccess(rows.data);
+  co_return pansionPetsOf(pansionArrayOf(collection(rows.data)), pansionId);
+}
+
+QCoro::Task<QList<PansionPictureItem>> CompanionPansionRepository::loadPansionPictures(int pansionId) {
+  std::optional<HttpResponse> response;
+  try {
+    QueryItems query = firstPage({{QStringLiteral("PansionId"), QString::number(pansionId)}}, 100);
+    response = co_await client_.get(QStringLiteral("/api/Provider/PansionPicture"), std::move(query));
+  } catch (...) {
+  }
+  if (!response || asMap(response->data).value(QLatin1StringView("isSuccess")) == QJsonValue(false)) co_return QList<PansionPictureItem>();
+  QList<PansionPictureItem> pictures = co_await mapPictures(pansionArrayOf(collection(response->data)));
+  co_return pictures;
+}
+
+// --- Paged lists and writes ------------------------------------------------------------------
+
+QCoro::Task<QList<QJsonObject>> CompanionPansionRepository::allPages(QString path, QueryItems filters, int pageSize) {
+  QList<QJsonObject> rows;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    QueryItems query = filters;
+    query.append({QStringLiteral("PageIndex"), QString::number(page)});
+    query.append({QStringLiteral("PageSize"), QString::number(pageSize)});
+    const HttpResponse response = co_await client_.get(path, std::move(query));
+    ensureSuccess(response.data);
+    pansion_json::Collection read = pansion_json::collection(response.data);
+    const qsizetype received = read.items.size();
+    rows.append(std::move(read.items));
+    if (received == 0 || received < pageSize) break;
+    if (read.hasTotal && rows.size() >= read.totalCount) break;
+  }
+  co_return rows;
+}
+
+QCoro::Task<void> CompanionPansionRepository::put(QString path, QJsonObject body) {
+  const HttpResponse response = co_await client_.put(path, QJsonValue(std::move(body)));
+  ensureSuccess(response.data);
+}
+
+// --- Reserves --------------------------------------------------------------------------------
+
+QCoro::Task<QList<PansionReserveItem>> CompanionPansionRepository::loadPansionReserves(QString query, int pageSize, std::optional<int> pansionId) {
+  QueryItems filters;
+  const bool oneCentre = pansionId && *pansionId > 0;
+  if (oneCentre) filters.append({QStringLiteral("PansionId"), QString::number(*pansionId)});
+  if (const QString q = query.trimmed(); !q.isEmpty()) filters.append({QStringLiteral("Q"), q});
+  std::optional<QSet<qint64>> own;
+  if (!oneCentre) {
+    const PansionSearchResult centres = co_await loadPansions();
+    own.emplace();
+    for (const PansionItem& centre : centres.items) own->insert(centre.id);
+  }
+  const QList<QJsonObject> rows = co_await allPages(QStringLiteral("/api/Provider/PansionReserve"), std::move(filters), pageSize);
+  QList<PansionReserveItem> items;
+  items.reserve(rows.size());
+  for (const QJsonObject& row : rows) {
+    if (own && !own->contains(pansion_json::asInt(row.value(QLatin1StringView("pansionId"))))) continue;
+    PansionReserveItem item = PansionReserveItem::fromJson(row);
+    if (item.hiddenFromList()) continue;
+    items.append(std::move(item));
+  }
+  co_return items;
+}
+
+QCoro::Task<QJsonObject> CompanionPansionRepository::loadPansionReserveRaw(qint64 id) {
+  std::optional<HttpResponse> response;
+  try {
+    response = co_await client_.get(QStringLiteral("/api/Provider/PansionReserve/") + QString::number(id));
+  } catch (...) {
+  }
+  if (!response) co_return QJsonObject();
+  co_return pansionDataOrBody(response->data);
+}
+
+QCoro::Task<void> CompanionPansionRepository::approvePansionReserve(qint64 id) {
+  return put(QStringLiteral("/api/Provider/PansionReserveApprove"), QJsonObject{{QStringLiteral("id"), id}});
+}
+
+QCoro::Task<void> CompanionPansionRepository::rejectPansionReserve(qint64 id, QString reason) {
+  return put(QStringLiteral("/api/Provider/PansionReserveReject"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}});
+}
+
+QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QString reason) {
+  return put(QStringLiteral("/api/Provider/PansionReserveCancel"),
+             QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("isCancel"), true}, {QStringLiteral("cancelDetail"), reason.trimmed()}});
+}
+
+QCoro::Task<void> CompanionPansionRepository::changePansionReserveStatus(qint64 id, int statusId) {
+  return put(QStringLiteral("/api/Provider/PansionReserveChangeStatus"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}});
+}
+
+// --- Comments --------------------------------------------------------------------------------
+
+QCoro::Task<QList<PansionCommentItem>> CompanionPansionRepository::loadAllPansionComments() {
+  const QList<QJsonObject> rows = co_await allPages(QStringLiteral("/api/Provider/PansionComment"), QueryItems(), 200);
+  QList<PansionCommentItem> comments;
+  for (const QJsonObject& row : rows) comments.append(PansionCommentItem::fromJson(0, row));
+  co_return comments;
+}
+
+QCoro::Task<QList<PansionCommentItem>> CompanionPansionRepository::loadPansionComments(int pansionId) {
+  QueryItems filters{{QStringLiteral("PansionId"), QString::number(pansionId)}};
+  const QList<QJsonObject> rows = co_await allPages(QStringLiteral("/api/Provider/PansionComment"), std::move(filters), 100);
+  QList<PansionCommentItem> comments;
+  for (const QJsonObject& row : rows) comments.append(PansionCommentItem::fromJson(pansionId, row));
+  co_return comments;
+}
+
+QCoro::Task<void> CompanionPansionRepository::replyPansionComment(int id, QString answer) {
+  return put(QStringLiteral("/api/Provider/PansionComment/Reply"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("answer"), answer.trimmed()}});
 }
 
 }  // namespace brivel

@@ -1,21 +1,30 @@
 // The boarding-centre data layer, which is also the application's one source of the general
 // look-ups (provinces, cities, neighbourhoods, species) and its one picture upload. Every page or
-// sheet builds its own instance; the name caches live as long as that instance.
+// sheet builds its own instance; the name and picture caches live as long as that instance.
+//
+// A coroutine of the repository uses the instance after each await: callers keep it alive (a
+// shared_ptr held by the awaiting coroutine) until the task ends.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QJsonValue>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
+
 #include <QCoroTask>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/platform/shared_task.h"
 #include "app/features/companion/domain/companion_lookup_option.h"
+#include "app/features/companion/domain/companion_pansion_data.h"
 
 namespace brivel {
 
@@ -37,6 +46,42 @@ class CompanionPansionRepository {
   // id from any host, and the picture-upload ApiFailure for a failed request.
   QCoro::Task<int> uploadPansionPicture(QByteArray bytes, QString fileName);
 
+  // --- Centres ---
+  // Every centre of the account, read one after another; `query` (trimmed, any letter case)
+  // keeps those whose name or address holds it.
+  QCoro::Task<PansionSearchResult> loadPansions(QString query = {});
+  // The detail read; a refused reply, one without a centre id, or a failure falls back to the
+  // list. StateError "اطلاعات مرکز مورد نظر یافت نشد." when the list lacks it too.
+  QCoro::Task<PansionItem> loadPansionById(int id);
+  // The detail's "pansionPets", else the species-row list (whose failure reaches the caller).
+  QCoro::Task<QList<PansionPetItem>> loadPansionPets(int pansionId);
+  // Never fails: any failure gives an empty list.
+  QCoro::Task<QList<PansionPictureItem>> loadPansionPictures(int pansionId);
+  // The address of an uploaded picture; none for an id below 1 or a failed look-up. One request
+  // per id for the life of the instance, shared by concurrent callers; a failure is remembered.
+  QCoro::Task<std::optional<QString>> resolvePictureUrl(int pictureId);
+  QCoro::Task<PansionItem> mapToPansionItem(QJsonObject row);
+
+  // --- Reserves ---
+  // Every page of the reserves (until the total or a short page). Without `pansionId` only the
+  // rows of the account's own centres are kept. Unpaid bookings nobody decides on are left out.
+  QCoro::Task<QList<PansionReserveItem>> loadPansionReserves(QString query, int pageSize = 100, std::optional<int> pansionId = std::nullopt);
+  // The detail row; an empty map on any failure.
+  QCoro::Task<QJsonObject> loadPansionReserveRaw(qint64 id);
+  QCoro::Task<void> approvePansionReserve(qint64 id);
+  QCoro::Task<void> rejectPansionReserve(qint64 id, QString reason);
+  QCoro::Task<void> cancelPansionReserve(qint64 id, QString reason);
+  QCoro::Task<void> changePansionReserveStatus(qint64 id, int statusId);
+
+  // --- Comments ---
+  QCoro::Task<QList<PansionCommentItem>> loadAllPansionComments();
+  QCoro::Task<QList<PansionCommentItem>> loadPansionComments(int pansionId);
+  QCoro::Task<void> replyPansionComment(int id, QString answer);
+
+  // The rows of every page of `path`: pages of `pageSize` until the total, an empty or a short
+  // page (at most kMaxPages).
+  static constexpr int kMaxPages = 50;
+
   // Names of the provinces and cities loaded so far, by id.
   const QHash<int, QString>& stateNames() const { return stateNames_; }
   const QHash<int, QString>& cityNames() const { return cityNames_; }
@@ -57,8 +102,14 @@ class CompanionPansionRepository {
   QCoro::Task<QList<CompanionLookupOption>> lookUp(QString path, QueryItems query, QStringList labelKeys, QString fallbackPrefix,
                                                    QHash<int, QString>* names);
 
+  QCoro::Task<QList<QJsonObject>> allPages(QString path, QueryItems filters, int pageSize);
+  QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);
+  QCoro::Task<QList<PansionPictureItem>> mapPictures(QJsonArray rows);
+  QCoro::Task<void> put(QString path, QJsonObject body);
+
   HttpClient& client_;
   QUrl fileHost_;
+  QHash<int, std::shared_ptr<SharedTask<std::optional<QString>>>> pictureUrls_;
   QHash<int, QString> stateNames_;
   QHash<int, QString> cityNames_;
 };

@@ -8,10 +8,12 @@
 #include <exception>
 #include <memory>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/companion/domain/companion_pansion_data.h"
 
 namespace brivel {
 
@@ -71,6 +73,25 @@ QCoro::Task<CompanionSchool> CompanionSchoolRepository::loadSchool(int id) {
   const QJsonObject school = body.value(QStringLiteral("data")).isObject() ? body.value(QStringLiteral("data")).toObject() : body;
   if (school.isEmpty()) throw StateError(QStringLiteral("مدرسه پیدا نشد."));
   co_return companionSchoolFromJson(school);
+}
+
+QCoro::Task<QList<SchoolSettlement>> CompanionSchoolRepository::loadSettlements(QString path, QueryItems query) {
+  constexpr int kSettlementPageSize = 100;
+  constexpr int kSettlementMaxPages = 50;
+  QList<SchoolSettlement> settlements;
+  for (int page = 1; page <= kSettlementMaxPages; ++page) {
+    QueryItems pageQuery = query;
+    pageQuery.append({QStringLiteral("PageIndex"), QString::number(page)});
+    pageQuery.append({QStringLiteral("PageSize"), QString::number(kSettlementPageSize)});
+    const HttpResponse response = co_await client_.get(path, std::move(pageQuery));
+    const QJsonObject body = pansion_json::asMap(response.data);
+    if (body.value(QLatin1StringView("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response);
+    const pansion_json::Collection rows = pansion_json::collection(response.data);
+    for (const QJsonObject& row : rows.items) settlements.append(SchoolSettlement::fromJson(row));
+    if (rows.items.isEmpty()) break;
+    if (rows.hasTotal ? settlements.size() >= rows.totalCount : rows.items.size() < kSettlementPageSize) break;
+  }
+  co_return settlements;
 }
 
 }  // namespace brivel

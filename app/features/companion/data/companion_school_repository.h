@@ -6,9 +6,14 @@
 #include <optional>
 
 #include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "app/core/network/http/http_types.h"
 
 #include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/domain/companion_school_settlement.h"
 
 namespace brivel {
 
@@ -28,6 +33,11 @@ class CompanionSchoolRepository {
   // "مدرسه پیدا نشد." for an empty answer; the read's failure when the list does not hold the
   // school either.
   QCoro::Task<CompanionSchool> loadSchool(int id);
+
+  // Every settlement of `path` with `query`, 100 a page (at most 50 pages), until an empty page,
+  // the total ("totalCount" of the body or of its "data"), or without a total a short page.
+  // ApiFailure for a refused page; the client's failure for a failed one.
+  QCoro::Task<QList<SchoolSettlement>> loadSettlements(QString path = QStringLiteral("/api/Provider/SchoolSettlement"), QueryItems query = {});
 
  private:
   HttpClient& client_;

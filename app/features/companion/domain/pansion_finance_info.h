@@ -1,4 +1,5 @@
-// One boarding centre as the boarding finance report lists it, for the finance page's centre chips.
+// One boarding centre as the boarding finance report lists it ("pansions"), for the finance
+// page's centre chips.
 #pragma once
 
 #include <QJsonObject>
@@ -11,14 +12,14 @@ namespace brivel {
 struct PansionFinanceInfo {
   int id = 0;
   QString name;
-  bool isDayCare = false;
-  bool active = false;
-  bool deleted = false;
+  std::optional<bool> isDaycare;  // only a boolean reads
+  bool active = true;             // false only for the boolean false
+  bool deleted = false;           // true only for the boolean true
   std::optional<int> providerId;
   std::optional<int> companionId;
-  // The platform's share of this centre's reserves: a percentage or a fixed amount.
-  std::optional<double> commission;
-  bool commissionIsPercent = true;
+  std::optional<double> dailyCommissionPercent;
+  std::optional<double> hourlyCommissionPercent;
+  bool hasCommission = false;
 
   static PansionFinanceInfo fromJson(const QJsonObject& row);
 

@@ -1,0 +1,416 @@
+#include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
+
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/platform/clock.h"
+#include "app/core/presentation/overlay_host.h"
+#include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/domain/reserve_kind.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_details.h"
+#include "app/core/reserves/presentation/display/reserve_detail_body.h"
+#include "app/core/reserves/presentation/display/reserve_reschedule_button.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/utils/dates.h"
+#include "app/core/utils/state_error.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_dialog_frame.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/features/companion/data/companion_reservation_picture_lookup.h"
+#include "app/features/companion/data/companion_reservations_repository.h"
+
+namespace brivel {
+namespace {
+
+QString pansionDetailText(const QJsonValue& value) {
+  if (value.isNull() || value.isUndefined()) return {};
+  const QString text = pansion_json::textForm(value).trimmed();
+  return text == QLatin1String("null") ? QString() : text;
+}
+
+double pansionDetailNumber(const QJsonValue& value) {
+  if (value.isDouble()) return value.toDouble();
+  bool ok = false;
+  const double parsed = pansion_json::textForm(value).trimmed().toDouble(&ok);
+  return ok ? parsed : 0;
+}
+
+std::optional<QString> pansionPictureOf(const QJsonValue& value) {
+  const QString path = pansion_json::text(pansion_json::asMap(value), {"url", "path", "filePath"});
+  if (path.isEmpty()) return std::nullopt;
+  return DioClient::fileUrl(path);
+}
+
+QString pansionJalaliRange(const QString& from, const QString& to) {
+  return joinFilled({formatJalali(from), formatJalali(to)}, QStringLiteral(" تا "));
+}
+
+}  // namespace
+
+QString pansionFailureText(std::exception_ptr error, const QString& fallback) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StateError& e) {
+    return e.message();
+  } catch (...) {
+  }
+  return fallback;
+}
+
+std::shared_ptr<CompanionPansionRepository> makePansionRepository() {
+  return std::make_shared<CompanionPansionRepository>(DioClient::instance().httpClient());
+}
+
+const PansionReasonDialog PansionReasonDialog::reject{
+    QStringLiteral("رد رزرو"), QStringLiteral("با رد رزرو، کل مبلغ پرداختشده به کیف پول کاربر برمیگردد."), QStringLiteral("دلیل رد"),
+    QStringLiteral("دلیل رد رزرو را وارد کنید."), QStringLiteral("رد رزرو")};
+const PansionReasonDialog PansionReasonDialog::cancel{
+    QStringLiteral("لغو رزرو"), QStringLiteral("با لغو رزرو، کل مبلغ پرداختشده به کیف پول مشتری برمیگردد و این کار برگشت ندارد."),
+    QStringLiteral("دلیل لغو"), QStringLiteral("دلیل لغو رزرو را وارد کنید."), QStringLiteral("لغو رزرو")};
+
+QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog) {
+  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
+  if (!host) co_return std::nullopt;
+  auto* frame = new AppDialogFrame(dialog.title);
+  frame->setObjectName(QStringLiteral("pansionReasonDialog"));
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::md);
+  column->addWidget(new AppText(dialog.message, AppTextStyles::size13.c(AppColors::textSecondary), 0, body));
+  AppTextFieldArgs args;
+  args.label = dialog.fieldLabel;
+  args.maxLines = 3;
+  args.keyboardType = AppKeyboardType::multiline;
+  auto* field = new AppTextField(args, body);
+  field->setObjectName(QStringLiteral("pansionReasonField"));
+  column->addWidget(field);
+  frame->setBody(body);
+  auto* back = appTextButton(QStringLiteral("انصراف"));
+  back->setObjectName(QStringLiteral("pansionReasonBack"));
+  auto* submit = new AppButton(dialog.submitLabel, AppButtonVariant::destructive, AppButtonSize::small);
+  submit->setObjectName(QStringLiteral("pansionReasonSubmit"));
+  frame->addAction(back);
+  frame->addAction(submit);
+  QObject::connect(field, &AppTextField::changed, field, [field] {
+    if (field->hasError()) field->setErrorText(QString());
+  });
+  QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
+  const QString required = dialog.requiredError;
+  QObject::connect(submit, &AppButton::pressed, frame, [frame, field, required] {
+    const QString reason = field->text().trimmed();
+    if (reason.isEmpty()) {
+      field->setErrorText(required);
+      return;
+    }
+    OverlayHost::close(frame, reason);
+  });
+  const OverlayResult chosen = co_await host->showDialog(frame);
+  if (!chosen) co_return std::nullopt;
+  co_return chosen->toString();
+}
+
+AdaptiveColor pansionStatusColor(CompanionStatusKind kind, AdaptiveColor other) {
+  switch (kind) {
+    case CompanionStatusKind::success: return AppColors::success;
+    case CompanionStatusKind::pending: return AppColors::warning;
+    case CompanionStatusKind::danger: return AppColors::danger;
+    case CompanionStatusKind::neutral:
+    case CompanionStatusKind::progress: break;
+  }
+  return other;
+}
+
+std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateTime& now) {
+  const QDateTime at = QDateTime::fromString(deadline.trimmed(), Qt::ISODateWithMs);
+  if (!at.isValid()) return std::nullopt;
+  const QString shown = formatJalaliDateTime(at.toLocalTime());
+  if (at < now)
+    return QStringLiteral("مهلت پاسخ (") + shown +
+           QStringLiteral(") به نظر گذشته؛ تا ثبت خودکار انقضا توسط سرور (هر ۵ دقیقه) هنوز میتوانید پاسخ دهید.");
+  return QStringLiteral("مهلت پاسخ: ") + shown;
+}
+
+// --- Decision bar ----------------------------------------------------------------------------
+
+PansionOwnerApprovalBar::PansionOwnerApprovalBar(PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository, Changed onChanged,
+                                                 const Clock* clock, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), repository_(std::move(repository)), onChanged_(std::move(onChanged)) {
+  setObjectName(QStringLiteral("pansionApprovalBar"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::sm);
+  // Worked out once: the bar does not count down.
+  deadline_ = pansionDeadlineLine(item_.ownerApprovalDeadline, (clock ? *clock : Clock::system()).now());
+  if (deadline_) {
+    auto* line = new AppText(*deadline_, AppTextStyles::size12.c(AppColors::warning), 0, this);
+    line->setObjectName(QStringLiteral("pansionApprovalDeadline"));
+    column->addWidget(line);
+  }
+  auto* row = new QHBoxLayout;
+  row->setSpacing(AppSpacing::sm);
+  approve_ = new AppButton(QStringLiteral("تأیید رزرو"), AppButtonVariant::primary, AppButtonSize::small, this);
+  approve_->setObjectName(QStringLiteral("pansionApprove"));
+  reject_ = new AppButton(QStringLiteral("رد رزرو"), AppButtonVariant::destructiveSecondary, AppButtonSize::small, this);
+  reject_->setObjectName(QStringLiteral("pansionReject"));
+  row->addWidget(approve_, 1);
+  row->addWidget(reject_, 1);
+  column->addLayout(row);
+  connect(approve_, &AppButton::pressed, this, [this] { approve(); });
+  connect(reject_, &AppButton::pressed, this, [this] { reject(); });
+}
+
+void PansionOwnerApprovalBar::setBusy(bool busy) {
+  busy_ = busy;
+  approve_->setLoading(busy);
+  approve_->setEnabled(!busy);
+  reject_->setEnabled(!busy);
+}
+
+QCoro::Task<void> PansionOwnerApprovalBar::approve() {
+  if (busy_) co_return;
+  co_await run(repository_->approvePansionReserve(item_.id), QStringLiteral("رزرو تأیید شد."));
+}
+
+QCoro::Task<void> PansionOwnerApprovalBar::reject() {
+  if (busy_) co_return;
+  QPointer<PansionOwnerApprovalBar> self(this);
+  const std::optional<QString> reason = co_await askPansionReason(this, PansionReasonDialog::reject);
+  if (!self || !reason || busy_) co_return;
+  co_await run(repository_->rejectPansionReserve(item_.id, *reason), QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت."));
+}
+
+QCoro::Task<void> PansionOwnerApprovalBar::run(QCoro::Task<void> request, QString successText) {
+  QPointer<PansionOwnerApprovalBar> self(this);
+  // The request holds the repository; keep it for the whole run even if the bar goes.
+  std::shared_ptr<CompanionPansionRepository> keep = repository_;
+  Changed onChanged = onChanged_;
+  setBusy(true);
+  std::exception_ptr failure;
+  try {
+    co_await std::move(request);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    if (self) showAppToast(self, successText, ToastType::success);
+    if (self && onChanged) co_await onChanged();
+  } else if (self) {
+    showAppToast(self, pansionFailureText(failure, QStringLiteral("ثبت تصمیم انجام نشد.")), ToastType::error);
+  }
+  if (self) self->setBusy(false);
+}
+
+// --- Cancelling ------------------------------------------------------------------------------
+
+QCoro::Task<bool> cancelPansionReserveWithReason(QWidget* context, PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository) {
+  QPointer<QWidget> screen(context);
+  const std::optional<QString> reason = co_await askPansionReason(context, PansionReasonDialog::cancel);
+  if (!reason || !screen) co_return false;
+  std::exception_ptr failure;
+  try {
+    co_await repository->cancelPansionReserve(item.id, *reason);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (screen)
+      showAppToast(screen,
+                   pansionFailureText(failure, QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید.")),
+                   ToastType::error);
+    co_return false;
+  }
+  if (screen) showAppToast(screen, QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."), ToastType::success);
+  co_return true;
+}
+
+// --- Details ---------------------------------------------------------------------------------
+
+QJsonObject pansionMergedRow(const PansionReserveItem& item, const QJsonObject& detail) {
+  QJsonObject merged = item.raw;
+  for (auto it = detail.begin(); it != detail.end(); ++it) merged.insert(it.key(), it.value());
+  return merged;
+}
+
+CompanionReservationPet pansionFallbackPet(const PansionReserveItem& item) {
+  CompanionReservationPet pet;
+  pet.id = item.petId;
+  pet.name = item.petName;
+  pet.breedName = item.petBreed;
+  return pet;
+}
+
+ReserveDetailData pansionReserveDetailData(const PansionReserveItem& item, const QJsonObject& merged, const CompanionReservationPet& pet) {
+  using pansion_json::asMap;
+  QJsonObject booker = asMap(merged.value(QLatin1StringView("booker")));
+  if (booker.isEmpty()) booker = asMap(merged.value(QLatin1StringView("user")));
+  const QJsonObject centre = asMap(merged.value(QLatin1StringView("pansion")));
+
+  ReserveDetailData data;
+  data.code = item.reserveCode.isEmpty() ? QString::number(item.id) : item.reserveCode;
+  data.mode = CompanionReservationMode::center;
+  data.statusLabel = item.statusTitle;
+  data.statusColor = pansionStatusColor(item.statusKind, AppColors::info);
+  data.serviceName = item.pansionName.isEmpty() ? QStringLiteral("پانسیون مرکز") : item.pansionName;
+  data.serviceImageUrl = pansionPictureOf(centre.value(QLatin1StringView("picture")));
+
+  const QString dayCare = pansionDetailText(merged.value(QLatin1StringView("schoolCreateDate")));
+  data.dateText = dayCare.isEmpty() ? pansionJalaliRange(item.fromDate, item.toDate) : formatJalali(dayCare);
+  const double nights = std::trunc(pansionDetailNumber(merged.value(QLatin1StringView("dayCount"))));
+  const double hours = std::trunc(pansionDetailNumber(merged.value(QLatin1StringView("hourCount"))));
+  data.timeText = joinFilled({joinFilled({item.startTime, item.endTime}, QStringLiteral(" تا ")),
+                              nights > 0 ? QString::number(qint64(nights)) + QStringLiteral(" شب") : QString(),
+                              hours > 0 ? QString::number(qint64(hours)) + QStringLiteral(" ساعت") : QString()},
+                             QStringLiteral(" · "));
+
+  const double paid = item.paymentPrice + item.walletPrice;
+  const QJsonValue finalValue = merged.value(QLatin1StringView("finalAmount"));
+  const double finalAmount = finalValue.isDouble() ? finalValue.toDouble() : std::max(0.0, item.price - item.discount);
+  data.paidAmount = paid;
+  data.finalAmount = finalAmount;
+  data.financeStatus = item.statusTitle;
+  data.ownerName = item.customerName;
+  data.ownerPhone = item.customerMobile;
+  data.ownerEmail = pansionDetailText(booker.value(QLatin1StringView("email")));
+  data.ownerPictureUrl = pansionPictureOf(booker.value(QLatin1StringView("picture")));
+  data.pets = {pet};
+  data.medical = false;
+
+  auto money = [](double amount) { return formatMoney(amount); };
+  data.invoiceRows = {{QStringLiteral("مبلغ رزرو"), money(item.price)},
+                      {QStringLiteral("تخفیف"), money(item.discount)},
+                      {QStringLiteral("پرداخت آنلاین"), money(item.paymentPrice)},
+                      {QStringLiteral("پرداخت کیف پول"), money(item.walletPrice)},
+                      {QStringLiteral("مبلغ نهایی"), money(finalAmount), true},
+                      {QStringLiteral("جمع پرداختی"), money(paid)}};
+  if (pansion_json::asBool(merged.value(QLatin1StringView("commissionCalculated")))) {
+    data.invoiceRows.append({QStringLiteral("سهم مرکز"), money(pansionDetailNumber(merged.value(QLatin1StringView("finalProviderShare")))), true});
+    data.invoiceRows.append({QStringLiteral("سهم نهایی بریول"), money(pansionDetailNumber(merged.value(QLatin1StringView("finalSiteShare"))))});
+    data.invoiceRows.append({QStringLiteral("ماندهٔ انتقال از بریول"), money(pansionDetailNumber(merged.value(QLatin1StringView("settlementBalance"))))});
+  } else {
+    data.invoiceRows.append({QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه میشود")});
+  }
+  const QJsonObject trip = asMap(merged.value(QLatin1StringView("petVolanTrip")));
+  if (!trip.isEmpty()) {
+    data.invoiceRows.append({QStringLiteral("هزینه سفر پتولان"),
+                             money(pansionDetailNumber(trip.value(QLatin1StringView("price")))) + QStringLiteral(" · ") +
+                                 (pansion_json::asBool(trip.value(QLatin1StringView("isPaid"))) ? QStringLiteral("پرداختشده") : QStringLiteral("پرداختنشده"))});
+  }
+  if (const double total = pansionDetailNumber(merged.value(QLatin1StringView("totalPrice"))); total > 0)
+    data.invoiceRows.append({QStringLiteral("جمع رزرو و سفر"), money(total), true});
+
+  QString userNote;
+  for (const char* key : {"bookerDetail", "userDescription", "description"}) {
+    const QJsonValue value = merged.value(QLatin1StringView(key));
+    if (value.isNull() || value.isUndefined()) continue;
+    userNote = pansionDetailText(value);
+    break;
+  }
+  data.noteRows = {{QStringLiteral("توضیح کاربر"), userNote},
+                   {QStringLiteral("علت لغو"), item.cancelDetail.value_or(QString())},
+                   {QStringLiteral("دلیل تصمیم مرکز"), item.ownerDecisionReason}};
+  if (!trip.isEmpty()) {
+    const QString driver = pansionDetailText(trip.value(QLatin1StringView("driverName")));
+    data.noteRows.append({QStringLiteral("سفر پتولان"),
+                          joinFilled({pansionDetailText(trip.value(QLatin1StringView("tripStatusLabel"))),
+                                      driver.isEmpty() ? QString() : QStringLiteral("راننده: ") + driver,
+                                      pansionDetailText(trip.value(QLatin1StringView("driverStatusLabel")))},
+                                     QStringLiteral(" · "))});
+  }
+  data.callLabel = QStringLiteral("پیوستن به تماس");
+  return data;
+}
+
+PansionReserveDetailsView::PansionReserveDetailsView(PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), repository_(std::move(repository)) {
+  setObjectName(QStringLiteral("pansionReserveDetails"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::lg);
+  auto* spinner = new AppSpinner(28, 3, AppColors::brand, this);
+  spinner->setObjectName(QStringLiteral("pansionReserveDetailsLoading"));
+  column->addWidget(spinner, 0, Qt::AlignHCenter);
+}
+
+QCoro::Task<void> PansionReserveDetailsView::build() {
+  QPointer<PansionReserveDetailsView> self(this);
+  std::shared_ptr<CompanionPansionRepository> repository = repository_;
+  const PansionReserveItem item = item_;
+  const QJsonObject detail = co_await repository->loadPansionReserveRaw(item.id);
+  if (!self) co_return;
+  const QJsonObject merged = pansionMergedRow(item, detail);
+  const QJsonObject petObject = pansion_json::asMap(merged.value(QLatin1StringView("userPet")));
+  CompanionReservationPet pet = pansionFallbackPet(item);
+  if (!petObject.isEmpty()) {
+    auto pictures = std::make_shared<CompanionReservationPictureLookup>(DioClient::instance().httpClient());
+    try {
+      pet = co_await CompanionReservationsRepository::readPet(petObject, *pictures);
+    } catch (...) {
+      pet = pansionFallbackPet(item);
+    }
+    if (!self) co_return;
+  }
+  show(pansionReserveDetailData(item, merged, pet));
+}
+
+void PansionReserveDetailsView::show(ReserveDetailData data) {
+  data_ = data;
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  while (QLayoutItem* old = column->takeAt(0)) {
+    if (QWidget* gone = old->widget()) {
+      gone->hide();
+      gone->deleteLater();
+    }
+    delete old;
+  }
+  auto* body = new ReserveDetailBody(std::move(data), petRecordsBuilder(), nullptr, {}, this);
+  column->addWidget(body);
+  column->addWidget(new ReserveCompletionDetails(ReserveKind::pansion, item_.id, {}, this));
+  if (!item_.isComplete() && !item_.isCancel) {
+    ReserveRescheduleArgs args;
+    args.kind = ReserveKind::pansion;
+    args.reserveId = item_.id;
+    args.daycare = item_.isDaycare();
+    QPointer<PansionReserveDetailsView> self(this);
+    args.onChanged = [self] {
+      if (self) OverlayHost::close(self, true);
+    };
+    auto* reschedule = new ReserveRescheduleButton(std::move(args), this);
+    reschedule->setObjectName(QStringLiteral("pansionReserveReschedule"));
+    column->addWidget(reschedule);
+  }
+  built_ = true;
+  Q_EMIT built();
+}
+
+QCoro::Task<void> showPansionReserveDetails(QWidget* context, PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository) {
+  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
+  if (!host) co_return;
+  auto* view = new PansionReserveDetailsView(item, std::move(repository));
+  ReserveSheetFrameArgs args;
+  args.title = QStringLiteral("رزرو پانسیون #") + QString::number(item.id);
+  if (!item.pansionName.isEmpty()) args.subtitle = item.pansionName;
+  args.status = item.statusTitle;
+  args.color = pansionStatusColor(item.statusKind, AppColors::info);
+  args.icon = AppIcon::bed;
+  args.child = view;
+  auto* frame = new ReserveSheetFrame(args);
+  frame->setObjectName(QStringLiteral("pansionReserveDetailsSheet"));
+  view->build();
+  // The body arrives after the sheet opens: it takes its full height from the start.
+  SheetArgs sheet = ReserveSheetFrame::sheetArgs();
+  sheet.heightFraction = sheet.maxHeightFraction;
+  co_await host->showSheet(frame, sheet);
+}
+
+}  // namespace brivel
