@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerConsultationRoutes(routes);
+  registerConsultationOwnerRoutes(routes);
 }
 
 }  // namespace brivel::backend
