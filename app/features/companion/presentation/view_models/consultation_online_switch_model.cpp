@@ -4,25 +4,14 @@
 
 #include <exception>
 
-#include "app/core/network/api_failure.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 namespace brivel {
 namespace {
-
-// A state error (a refusal too) speaks for itself; anything else through the common texts.
-QString onlineSwitchFailureText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StateError& e) {
-    return e.message();
-  } catch (...) {
-  }
-  return errorText(error);
-}
 
 std::optional<QString> deniedTextOf(const std::exception_ptr& error) {
   try {
@@ -124,7 +113,7 @@ QCoro::Task<void> ConsultationOnlineSwitchModel::runLoad(bool renewAfter) {
     denied_ = std::move(denied);
     error_.reset();
   } else if (!status_) {
-    error_ = onlineSwitchFailureText(failure);
+    error_ = consultationFailureText(failure);
   }
   Q_EMIT changed();
 }
@@ -191,7 +180,7 @@ QCoro::Task<void> ConsultationOnlineSwitchModel::runToggle(bool value) {
   }
   if (std::optional<QString> denied = deniedTextOf(failure)) denied_ = std::move(denied);
   Q_EMIT changed();
-  Q_EMIT toast(onlineSwitchFailureText(failure), ToastType::error);
+  Q_EMIT toast(consultationFailureText(failure), ToastType::error);
   load();
 }
 

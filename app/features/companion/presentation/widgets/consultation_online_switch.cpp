@@ -8,7 +8,6 @@
 #include "app/core/platform/clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
-#include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_notice.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_toast.h"
@@ -16,13 +15,12 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 namespace brivel {
 namespace {
 
-// The kit has no headset: the microphone stands for the consultation line.
-constexpr AppIcon kOnlineSwitchIcon = AppIcon::mic;
-const AppIconBoxStyle kOnlineSwitchTileStyle{22, kAppIconStroke, 0.14, 0.28};
+constexpr AppIcon kOnlineSwitchIcon = AppIcon::headset;
 
 std::shared_ptr<CompanionConsultationRepository> onlineSwitchRepository(std::shared_ptr<CompanionConsultationRepository> given) {
   return given ? std::move(given) : std::make_shared<CompanionConsultationRepository>();
@@ -48,7 +46,7 @@ ConsultationOnlineSwitch::ConsultationOnlineSwitch(std::shared_ptr<CompanionCons
 
 ConsultationOnlineSwitch::~ConsultationOnlineSwitch() = default;
 
-AppSwitch* ConsultationOnlineSwitch::control() const { return form_ == Form::panel ? switch_ : nullptr; }
+AppSwitch* ConsultationOnlineSwitch::control() const { return switch_; }
 AppButton* ConsultationOnlineSwitch::retryButton() const { return form_ == Form::error ? retry_ : nullptr; }
 
 QStringList ConsultationOnlineSwitch::shownTexts() const {
@@ -75,11 +73,13 @@ void ConsultationOnlineSwitch::rebuild(Form form) {
     connect(retry_, &AppButton::pressed, model_, &ConsultationOnlineSwitchModel::load);
     body_ = new AppNotice(kOnlineSwitchIcon, AppColors::danger, QStringLiteral("وضعیت آنلاین مشاوره دریافت نشد"), {*model_->errorText()}, retry_);
   } else {
-    auto* frame = new TintedFrame(TintedFrameStyle{AppColors::success, 0, AppColors::border, 1, AppRadius::md});
+    const bool online = form == Form::online;
+    auto* frame = new TintedFrame(online ? TintedFrameStyle{AppColors::success, 0.07, AppColors::success, 0.5, AppRadius::md}
+                                         : TintedFrameStyle{AppColors::success, 0, AppColors::border, 1, AppRadius::md});
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
-    tile_ = new AppIconBox(kOnlineSwitchIcon, 44, AppColors::textMuted, kOnlineSwitchTileStyle);
+    tile_ = new ConsultationIconTile(kOnlineSwitchIcon, online ? AppColors::success : AppColors::textMuted, 44);
     row->addWidget(tile_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(AppSpacing::xxs);
@@ -102,15 +102,16 @@ void ConsultationOnlineSwitch::rebuild(Form form) {
 
 void ConsultationOnlineSwitch::refresh() {
   const ConsultationOnlineSwitchModel& m = *model_;
-  const Form form = m.deniedText() ? Form::denied : (m.errorText() && !m.status()) ? Form::error : m.status() ? Form::panel : Form::none;
-  // A notice carries its text from construction, so a changed text builds it again.
-  if (form != form_ || form == Form::denied || form == Form::error) rebuild(form);
-  if (form != Form::panel) return;
   const bool online = m.online();
-  auto* frame = static_cast<TintedFrame*>(body_);
-  frame->setFrameStyle(online ? TintedFrameStyle{AppColors::success, 0.07, AppColors::success, 0.5, AppRadius::md}
-                              : TintedFrameStyle{AppColors::success, 0, AppColors::border, 1, AppRadius::md});
-  tile_->setColor(online ? AppColors::success : AppColors::textMuted);
+  const Form form = m.deniedText()                    ? Form::denied
+                    : (m.errorText() && !m.status()) ? Form::error
+                    : !m.status()                    ? Form::none
+                    : online                         ? Form::online
+                                                     : Form::offline;
+  // A notice carries its text from construction, so a changed text builds it again; the panel is
+  // built again only when it flips between online and offline (its tile takes its tint once).
+  if (form != form_ || form == Form::denied || form == Form::error) rebuild(form);
+  if (form != Form::online && form != Form::offline) return;
   if (online) {
     title_->setText(QStringLiteral("شما برای مشاوره آنلاین هستید"));
     const auto left = m.remaining();

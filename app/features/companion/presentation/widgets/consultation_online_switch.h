@@ -11,12 +11,12 @@
 namespace brivel {
 
 class AppButton;
-class AppIconBox;
 class AppSpinner;
 class AppSwitch;
 class AppText;
 class Clock;
 class CompanionConsultationRepository;
+class ConsultationIconTile;
 class ConsultationOnlineSwitchModel;
 class TimerSource;
 
@@ -38,14 +38,14 @@ class ConsultationOnlineSwitch : public QWidget {
 
 
  private:
-  enum class Form { none, denied, error, panel };
+  enum class Form { none, denied, error, online, offline };
   void refresh();
   void rebuild(Form form);
 
   ConsultationOnlineSwitchModel* model_;
   Form form_ = Form::none;
   QWidget* body_ = nullptr;
-  AppIconBox* tile_ = nullptr;
+  ConsultationIconTile* tile_ = nullptr;
   AppText* title_ = nullptr;
   AppText* line_ = nullptr;
   AppSwitch* switch_ = nullptr;

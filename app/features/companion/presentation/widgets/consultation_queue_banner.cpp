@@ -25,12 +25,11 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 namespace brivel {
 namespace {
 
-constexpr AppIcon kBannerHeadset = AppIcon::mic;  // the kit has no headset
-const AppIconBoxStyle kBannerTileStyle{20, kAppIconStroke, 0.14, 0.28};
 const QString kConsultationQueue = QStringLiteral("/companion/reserves?kind=consultation");
 
 // Wraps its children right to left over lines, `gap` apart both ways.
@@ -88,26 +87,6 @@ class BannerDot : public QWidget {
 };
 
 }  // namespace
-
-AppIcon consultationChannelIcon(ConsultationChannel channel) {
-  switch (channel) {
-    case ConsultationChannel::chat: return AppIcon::message;
-    case ConsultationChannel::inAppCall: return AppIcon::phone;
-    case ConsultationChannel::videoCall: return AppIcon::video;
-    case ConsultationChannel::phone: return AppIcon::phone;
-  }
-  return AppIcon::message;
-}
-
-AdaptiveColor consultationChannelAccent(ConsultationChannel channel) {
-  switch (channel) {
-    case ConsultationChannel::chat: return AppColors::info;
-    case ConsultationChannel::inAppCall: return AppColors::success;
-    case ConsultationChannel::videoCall: return AppColors::violet;
-    case ConsultationChannel::phone: return AppColors::orange;
-  }
-  return AppColors::info;
-}
 
 // --- Channel pill ---------------------------------------------------------------------------
 
@@ -277,7 +256,7 @@ QWidget* ConsultationQueueBanner::idleCard() {
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(AppSpacing::md);
-  row->addWidget(new AppIconBox(kBannerHeadset, 40, AppColors::info, kBannerTileStyle));
+  row->addWidget(new ConsultationIconTile(AppIcon::headset, AppColors::info, 40));
   auto* column = new QVBoxLayout;
   column->setSpacing(AppSpacing::xxs);
   column->addWidget(new AppText(QStringLiteral("مشاوره آنلاین"), AppTextStyles::size14.c(AppColors::textPrimary)));
@@ -337,7 +316,7 @@ QWidget* ConsultationQueueBanner::activeTile(const ConsultationSessionRow& row) 
   auto* line = new QHBoxLayout(tile);
   line->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
   line->setSpacing(AppSpacing::sm);
-  line->addWidget(new AppIconBox(consultationChannelIcon(row.channel), 36, consultationChannelAccent(row.channel), kBannerTileStyle));
+  line->addWidget(new ConsultationIconTile(consultationChannelIcon(row.channel), consultationChannelAccent(row.channel), 36));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(new AppText(row.customerName, AppTextStyles::size13.c(AppColors::textPrimary), 1));

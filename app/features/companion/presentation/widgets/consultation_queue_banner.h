@@ -14,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/theme/adaptive_color.h"
-#include "app/core/widgets/app_icon.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
 
 class QVBoxLayout;
@@ -29,10 +27,6 @@ class MotionAnimation;
 class StatusBadge;
 class Timer;
 class TimerSource;
-
-// The icon and accent every consultation screen draws a channel with.
-AppIcon consultationChannelIcon(ConsultationChannel channel);
-AdaptiveColor consultationChannelAccent(ConsultationChannel channel);
 
 // A rounded pill in the channel's accent: its icon, its label and, when given, a count in Persian digits.
 class ConsultationChannelPill : public QWidget {
