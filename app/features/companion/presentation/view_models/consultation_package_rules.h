@@ -44,6 +44,8 @@ struct ConsultationPackageFormValues {
   bool active = true;
   QMap<ConsultationChannel, bool> offered;
   QMap<ConsultationChannel, QString> priceTexts;  // as typed (Persian digits and "," allowed)
+
+  bool operator==(const ConsultationPackageFormValues&) const = default;
 };
 
 // The values a sheet opens with: the group's, or a new package's (30 minutes, on sale, nothing offered).
