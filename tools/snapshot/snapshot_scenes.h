@@ -44,6 +44,9 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// Online consultation: the online page, the package sheet, the queue banner (snapshot_scenes_consultation_online.cpp).
+QList<SnapshotScene> consultationOnlineSnapshotScenes();
+
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -145,7 +145,9 @@ QCoro::Task<void> ConsultationOnlinePage::change(std::function<QCoro::Task<void>
 
 QCoro::Task<void> ConsultationOnlinePage::setActive(ConsultationPackageGroup group, bool active) {
   const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
-  co_await change([repository, group, active]() { return repository->setGroupActive(group, active); });
+  // Named first: g++ 12 destroys a temporary inside a co_await expression twice.
+  std::function<QCoro::Task<void>()> action = [repository, group, active]() { return repository->setGroupActive(group, active); };
+  co_await change(std::move(action));
 }
 
 QCoro::Task<void> ConsultationOnlinePage::remove(ConsultationPackageGroup group) {
@@ -157,7 +159,8 @@ QCoro::Task<void> ConsultationOnlinePage::remove(ConsultationPackageGroup group)
   const bool yes = co_await confirmAppAction(this, ask);
   if (!self || !yes) co_return;
   const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
-  co_await change([repository, group]() { return repository->deleteGroup(group); });
+  std::function<QCoro::Task<void>()> action = [repository, group]() { return repository->deleteGroup(group); };
+  co_await change(std::move(action));
 }
 
 QCoro::Task<void> ConsultationOnlinePage::edit(std::optional<ConsultationPackageGroup> group) {
