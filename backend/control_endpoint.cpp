@@ -91,6 +91,18 @@ void DevBackend::registerControlRoutes() {
         return ok(*item);
       },
       Access::Public);
+  for (const auto& [path, apply] : {std::pair{"/__control/consultation/online", &setConsultationOwnerOnline},
+                                     std::pair{"/__control/consultation/approve", &approveConsultationPackage}}) {
+    control_.post(
+        QLatin1String(path),
+        [this, apply](RouteContext& ctx) {
+          QString error;
+          const std::optional<QJsonObject> item = apply(state_, ctx.body(), &error);
+          if (!item) return badRequest(error);
+          return ok(*item);
+        },
+        Access::Public);
+  }
   control_.get(
       QStringLiteral("/__control/otp"),
       [this](RouteContext& ctx) {

@@ -23,6 +23,7 @@ void registerAllRoutes(const Routes& routes) {
   registerPansionRoutes(routes);
   registerCompanionReservationRoutes(routes);
   registerConsultationRoutes(routes);
+  registerConsultationOwnerRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -76,4 +76,12 @@ void registerConsultationRoutes(const Routes& routes);
 // {"onlineSessionId", "content", "picture"}. None with `error` set when it lacks a session or text.
 std::optional<QJsonObject> addCustomerConsultationMessage(BackendState& state, const QJsonObject& request, QString* error);
 
+// Online consultation of a clinic or a trainer profile: its online switch and its packages.
+void registerConsultationOwnerRoutes(const Routes& routes);
+// Puts an owner online with a chosen expiry (the control call "/__control/consultation/online"):
+// {"kind" (companion, clinic, coach), "id", "expiry" (inside, beyond, missing, past, offline)}.
+std::optional<QJsonObject> setConsultationOwnerOnline(BackendState& state, const QJsonObject& request, QString* error);
+// Sets a package's review result (the control call "/__control/consultation/approve"): {"id", "approved"}.
+std::optional<QJsonObject> approveConsultationPackage(BackendState& state, const QJsonObject& request, QString* error);
+
 }  // namespace brivel::backend

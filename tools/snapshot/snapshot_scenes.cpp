@@ -162,6 +162,7 @@ const QList<SnapshotScene>& snapshotScenes() {
          consultationSnapshotScenes();
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes();
+                                                consultationOnlineSnapshotScenes();
   return scenes;
 }
 

@@ -53,6 +53,9 @@ QList<SnapshotScene> consultationSnapshotScenes();
 QList<SnapshotScene> reservationSnapshotScenes();
 // The boarding panel's sheets and finance tabs (snapshot_scenes_pansion.cpp).
 QList<SnapshotScene> pansionSnapshotScenes();
+// Online consultation: the online page, the package sheet, the queue banner (snapshot_scenes_consultation_online.cpp).
+QList<SnapshotScene> consultationOnlineSnapshotScenes();
+
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -2,6 +2,8 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/clinic/data/clinic_session.h"
+#include "app/features/companion/consultation_online_routes.h"
 
 namespace brivel {
 
@@ -14,7 +16,9 @@ RouteTable clinicRoutes() {
   rows.title = &AppRouter::clinicTitle;
   rows.consultations = true;
   rows.prescription = true;
-  return {rolePanelShell(rows)};
+  ShellSpec shell = rolePanelShell(rows);
+  useConsultationOnlinePage(shell, QStringLiteral("/clinic/online"), ConsultationOwnerKind::clinic, ClinicSession::instance());
+  return {std::move(shell)};
 }
 
 }  // namespace brivel

@@ -2,6 +2,8 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/coach/data/coach_session.h"
+#include "app/features/companion/consultation_online_routes.h"
 
 namespace brivel {
 
@@ -13,7 +15,9 @@ RouteTable coachRoutes() {
   rows.prefix = QStringLiteral("Coach");
   rows.title = &AppRouter::coachTitle;
   rows.consultations = true;
-  return {rolePanelShell(rows)};
+  ShellSpec shell = rolePanelShell(rows);
+  useConsultationOnlinePage(shell, QStringLiteral("/coach/online"), ConsultationOwnerKind::coach, CoachSession::instance());
+  return {std::move(shell)};
 }
 
 }  // namespace brivel

@@ -1,0 +1,19 @@
+#include "app/features/companion/consultation_online_routes.h"
+
+#include "app/core/setup/profile_session.h"
+#include "app/features/companion/presentation/pages/consultation_online_page.h"
+
+namespace brivel {
+
+void useConsultationOnlinePage(ShellSpec& shell, const QString& pattern, ConsultationOwnerKind kind, const ProfileSession& session) {
+  const ProfileSession* opened = &session;
+  for (std::vector<RouteSpec>& branch : shell.branches)
+    for (RouteSpec& route : branch) {
+      if (route.pattern.compare(pattern, Qt::CaseInsensitive) != 0) continue;
+      route.page = PageFactory([kind, opened](const NavigationState&) -> QWidget* {
+        return new ConsultationOnlinePage(ConsultationOwner{kind, opened->profileToOpen().value_or(0)});
+      });
+    }
+}
+
+}  // namespace brivel

@@ -1,0 +1,75 @@
+// The online consultation page of a clinic or a trainer: the add box, the online switch, how
+// pricing works, the review note, and the owner's package cards with their sale switches, edit
+// and delete. Loads apply newest first; a change (sale switch, delete) keeps the cards' switches
+// disabled until the reload after it has come.
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "app/features/companion/domain/companion_consultation_data.h"
+
+class QVBoxLayout;
+
+namespace brivel {
+
+class AppPage;
+class Clock;
+class CompanionConsultationRepository;
+class ConsultationOnlineSwitch;
+class ConsultationPackagesSection;
+class TimerSource;
+
+class ConsultationOnlinePage : public QWidget {
+  Q_OBJECT
+ public:
+  static inline const QString kReviewNote = QStringLiteral("بسته\u200cهای شما در انتظار تأیید بریول است؛ هنوز چیزی برای مشتری نمایش داده نمی\u200cشود.");
+
+  explicit ConsultationOnlinePage(ConsultationOwner owner, QWidget* parent = nullptr);
+  ConsultationOnlinePage(ConsultationOwner owner, std::shared_ptr<CompanionConsultationRepository> repository, const Clock& clock,
+                         TimerSource& timers, QWidget* parent = nullptr);
+  ~ConsultationOnlinePage() override;
+
+  const QList<ConsultationPackageGroup>& groups() const { return groups_; }
+  bool loaded() const { return loaded_; }
+  bool busy() const { return busy_; }
+  const std::optional<QString>& errorText() const { return error_; }
+  int inFlight() const { return inFlight_; }
+  ConsultationOnlineSwitch* onlineSwitch() const { return switch_; }
+  ConsultationPackagesSection* section() const { return section_; }
+  AppPage* page() const { return page_; }
+  // The texts of the part below the switch (hints, header, cards), for tests and the snapshot tool.
+  QStringList listTexts() const;
+
+  QCoro::Task<void> load();
+  // The card actions, as the section runs them.
+  QCoro::Task<void> edit(std::optional<ConsultationPackageGroup> group);
+  QCoro::Task<void> remove(ConsultationPackageGroup group);
+  QCoro::Task<void> setActive(ConsultationPackageGroup group, bool active);
+
+ private:
+  QCoro::Task<void> change(std::function<QCoro::Task<void>()> action);
+  void rebuildList();
+
+  ConsultationOwner owner_;
+  std::shared_ptr<CompanionConsultationRepository> repository_;
+  AppPage* page_ = nullptr;
+  QWidget* addBox_ = nullptr;
+  ConsultationOnlineSwitch* switch_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* listLayout_ = nullptr;
+  ConsultationPackagesSection* section_ = nullptr;
+  QList<ConsultationPackageGroup> groups_;
+  bool loaded_ = false;
+  bool busy_ = false;
+  std::optional<QString> error_;
+  int inFlight_ = 0;
+  quint64 issued_ = 0;
+  quint64 applied_ = 0;
+};
+
+}  // namespace brivel

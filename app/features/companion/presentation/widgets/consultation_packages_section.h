@@ -1,0 +1,49 @@
+// The one list of consultation package cards, fed by the online page of a clinic or trainer and
+// by the centre's services page: per group its picture, name, length and description, one row
+// per channel with its price, the review hint, the status line with the sale switch, and a menu
+// to edit or delete. Also the box that adds a package.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/companion/presentation/widgets/consultation_package_picture.h"
+
+namespace brivel {
+
+class AppCard;
+class AppSwitch;
+
+struct ConsultationPackagesActions {
+  std::function<void(const ConsultationPackageGroup&)> onEdit;
+  std::function<void(const ConsultationPackageGroup&)> onDelete;
+  std::function<void(const ConsultationPackageGroup&, bool)> onActiveChanged;
+  ConsultationPictureResolver resolvePictureUrl;
+};
+
+class ConsultationPackagesSection : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kCardGap = 12;
+
+  ConsultationPackagesSection(QList<ConsultationPackageGroup> groups, bool busy, ConsultationPackagesActions actions, QWidget* parent = nullptr);
+
+  // The cards' sale switches, in group order.
+  QList<AppSwitch*> activeSwitches() const { return switches_; }
+  QList<AppCard*> cards() const { return cards_; }
+
+ private:
+  QWidget* groupCard(const ConsultationPackageGroup& group, bool busy);
+
+  ConsultationPackagesActions actions_;
+  QList<AppSwitch*> switches_;
+  QList<AppCard*> cards_;
+};
+
+// "افزودن پکیج مشاوره‌ی آنلاین": runs `onTap`, or nothing when disabled (`onTap` empty).
+QWidget* consultationAddPackageBox(std::function<void()> onTap);
+
+}  // namespace brivel
