@@ -72,8 +72,9 @@ HttpResponse updateCentre(RouteContext& ctx) {
 }
 
 bool paidReserveOpen(const QJsonObject& r) {
+  const int status = r.value(QStringLiteral("statusId")).toInt();
   return r.value(QStringLiteral("isReserved")).toBool() && !r.value(QStringLiteral("isCancel")).toBool() && !r.value(QStringLiteral("isComplete")).toBool() &&
-         r.value(QStringLiteral("doneDate")).toString().isEmpty();
+         r.value(QStringLiteral("doneDate")).toString().isEmpty() && status != 36 && status != 48;
 }
 
 HttpResponse deleteCentre(RouteContext& ctx) {

@@ -22,7 +22,7 @@ QString pansionWizardFailureText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const StateError& state) {
-    return state.message();
+    return faServerText(state.message());
   } catch (...) {
   }
   return errorText(error);
