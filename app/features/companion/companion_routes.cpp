@@ -4,6 +4,7 @@
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
+#include "app/features/companion/presentation/pansion_page_routes.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
 namespace brivel {
@@ -58,10 +59,10 @@ RouteTable boardingRoutes(CompanionShellServices services) {
       shellRoute(QStringLiteral("boarding"), companionShell(CompanionShellRoot::pansion, services), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
                  {
                      placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
-                     placeholderRoute(QStringLiteral("/pansion/reserves"), QStringLiteral("PansionReservesPage")),
+                     pansionReservesRoute(),
                      placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
-                     placeholderRoute(QStringLiteral("/pansion/finance"), QStringLiteral("PansionFinancePage")),
-                     placeholderRoute(QStringLiteral("/pansion/comments"), QStringLiteral("PansionCommentsPage")),
+                     pansionFinanceRoute(),
+                     pansionCommentsRoute(),
                      placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
                  }),
   };
