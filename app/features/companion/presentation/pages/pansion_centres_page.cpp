@@ -26,6 +26,8 @@
 #include "app/features/companion/presentation/widgets/pansion_centre_card.h"
 #include "app/features/companion/presentation/widgets/pansion_centre_details_sheet.h"
 #include "app/features/companion/presentation/widgets/pansion_comments_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_gallery_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 #include "app/features/companion/presentation/widgets/pansion_reserves_sheet.h"
 
@@ -36,6 +38,8 @@ constexpr int kCentresMaxWidth = 1080;
 
 PansionCentreSheets withDefaultSheets(PansionCentreSheets sheets) {
   if (!sheets.reserves) sheets.reserves = [](QWidget* c, PansionItem item) { return showPansionReservesSheet(c, std::move(item)); };
+  if (!sheets.species) sheets.species = [](QWidget* c, PansionItem item) { return showPansionPetsSheet(c, std::move(item)); };
+  if (!sheets.gallery) sheets.gallery = [](QWidget* c, PansionItem item) { return showPansionGallerySheet(c, std::move(item)); };
   if (!sheets.comments) sheets.comments = [](QWidget* c, PansionItem item) { return showPansionCommentsSheet(c, std::move(item)); };
   if (!sheets.editor)
     sheets.editor = [](int id) -> QCoro::Task<bool> {
