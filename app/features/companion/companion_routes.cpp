@@ -64,7 +64,7 @@ RouteTable boardingRoutes(CompanionShellServices services) {
                      placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
                      pansionFinanceRoute(),
                      pansionCommentsRoute(),
-                     placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
+                     pansionWizardRoute(),
                  }),
   };
 }

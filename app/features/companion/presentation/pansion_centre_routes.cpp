@@ -2,11 +2,17 @@
 
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/presentation/pages/pansion_centres_page.h"
+#include "app/features/companion/presentation/pages/pansion_wizard_page.h"
 
 namespace brivel {
 
 RouteSpec pansionCentresRoute() {
   return pageRoute(QStringLiteral("/pansion"), [](const NavigationState&) -> QWidget* { return new CompanionPansionsPage(); });
+}
+
+RouteSpec pansionWizardRoute() {
+  return pageRoute(QStringLiteral("/pansion/wizard"),
+                   [](const NavigationState& s) -> QWidget* { return new CompanionPansionWizardPage(int(intOrZero(s.query(QStringLiteral("id"))))); });
 }
 
 }  // namespace brivel

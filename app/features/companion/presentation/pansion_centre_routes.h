@@ -6,5 +6,7 @@
 namespace brivel {
 
 RouteSpec pansionCentresRoute();
+// "/pansion/wizard" with the query "id" (0 when missing or not a number: a new centre).
+RouteSpec pansionWizardRoute();
 
 }  // namespace brivel

@@ -57,7 +57,6 @@ PansionWizardState::PansionWizardState(int id, std::shared_ptr<CompanionPansionR
       host_(std::move(host)),
       rules_(new RulesController(this)),
       savedId_(std::max(id, 0)) {
-  connect(rules_, &RulesController::changed, this, &PansionWizardState::changed);
 }
 
 PansionWizardState::~PansionWizardState() = default;
