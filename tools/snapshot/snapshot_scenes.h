@@ -44,6 +44,8 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// The boarding centres' sheets and wizard steps (snapshot_scenes_pansion_centres.cpp).
+QList<SnapshotScene> pansionCentreSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

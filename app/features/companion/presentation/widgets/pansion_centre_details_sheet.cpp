@@ -50,7 +50,8 @@ QWidget* detailsSection(const PansionSection& section, AppIcon icon, AdaptiveCol
   head->addWidget(new AppIconBox(icon, 24, color));
   head->addWidget(new AppText(section.title, AppTextStyles::size13.c(color)), 1);
   layout->addLayout(head);
-  layout->addWidget(new AppText(section.text, AppTextStyles::size13.c(AppColors::textSecondary), 12));
+  for (const QString& line : section.text.split(QLatin1Char('\n')))
+    if (!line.trimmed().isEmpty()) layout->addWidget(new AppText(line.trimmed(), AppTextStyles::size13.c(AppColors::textSecondary), 6));
   return frame;
 }
 

@@ -206,6 +206,8 @@ QCoro::Task<void> showPansionGallerySheet(QWidget* context, PansionItem centre) 
   SheetArgs sheet = ReserveSheetFrame::sheetArgs();
   sheet.maxWidth = 720;
   sheet.maxHeightFraction = 0.88;
+  // Drawn at full height from the start: the rows arrive after the sheet opens.
+  sheet.heightFraction = 0.88;
   co_await host->showSheet(new ReserveSheetFrame(std::move(args)), sheet);
 }
 

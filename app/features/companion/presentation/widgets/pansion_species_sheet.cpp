@@ -1,5 +1,6 @@
 #include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -139,8 +140,9 @@ PansionRateDialog::PansionRateDialog(QString speciesTitle, QStringList sizes, bo
   column->setSpacing(10);
   column->addWidget(new AppText(QStringLiteral("سایز"), AppTextStyles::size13.c(AppColors::textSecondary)));
   chips_ = new QWidget;
-  auto* wrap = new QHBoxLayout(chips_);
+  auto* wrap = new QGridLayout(chips_);
   wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setSpacing(6);
   column->addWidget(chips_);
   warning_ = new AppHint(QStringLiteral("اندازهٔ قبلی معتبر نیست؛ سایز صحیح یا «همهی سایزها» را انتخاب کنید."), AppHintTone::warning);
   warning_->setObjectName(QStringLiteral("pansionRateWarning"));
@@ -184,13 +186,14 @@ void PansionRateDialog::choose(const QString& size) {
 
 void PansionRateDialog::refresh() {
   clearSpeciesLayout(chips_->layout());
-  for (const QString& code : sizes_) {
+  auto* grid = static_cast<QGridLayout*>(chips_->layout());
+  for (int i = 0; i < sizes_.size(); ++i) {
+    const QString code = sizes_[i];
     auto* chip = new AppChoiceChip(speciesChipLabel(code), size_ == code);
     chip->setObjectName(QStringLiteral("pansionRateChip") + (code.isEmpty() ? QStringLiteral("All") : code));
     connect(chip, &AppChoiceChip::tapped, this, [this, code] { choose(code); });
-    chips_->layout()->addWidget(chip);
+    grid->addWidget(chip, i / 3, i % 3);
   }
-  static_cast<QHBoxLayout*>(chips_->layout())->addStretch(1);
   warning_->setVisible(!size_ || error_);
 }
 
@@ -384,6 +387,8 @@ QCoro::Task<void> showPansionPetsSheet(QWidget* context, PansionItem centre) {
   SheetArgs sheet = ReserveSheetFrame::sheetArgs();
   sheet.maxWidth = 640;
   sheet.maxHeightFraction = 0.85;
+  // Drawn at full height from the start: the rows arrive after the sheet opens.
+  sheet.heightFraction = 0.85;
   co_await host->showSheet(new ReserveSheetFrame(std::move(args)), sheet);
 }
 
