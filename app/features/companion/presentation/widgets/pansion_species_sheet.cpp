@@ -309,14 +309,16 @@ QCoro::Task<void> PansionPetsSheet::togglePet(CompanionLookupOption species) {
   for (const PansionPetItem& row : rows_)
     if (row.petId == species.id) taken.append(row);
   const int centre = centre_.id;
-  co_await run(species.id, [writes, taken, centre, species]() -> QCoro::Task<void> {
+  // Built outside the await: g++ 12 destroys a temporary inside a co_await expression twice.
+  std::function<QCoro::Task<void>()> action = [writes, taken, centre, species]() -> QCoro::Task<void> {
     if (taken.isEmpty()) {
       co_await writes->addPansionPet(centre, species.id);
       co_return;
     }
     // Rows deleted before a failure stay deleted; the failure ends the loop.
     for (const PansionPetItem& row : taken) co_await writes->deletePansionPet(row.id);
-  });
+  };
+  co_await run(species.id, std::move(action));
 }
 
 QCoro::Task<void> PansionPetsSheet::editRate(CompanionLookupOption species, std::optional<PansionPetItem> row) {
@@ -328,20 +330,22 @@ QCoro::Task<void> PansionPetsSheet::editRate(CompanionLookupOption species, std:
   const std::optional<PansionPetRate> rate = co_await ask_(this, pansionShowsHour(centre_), pansionShowsNight(centre_), species.label, rows, row);
   if (!self || !rate) co_return;
   const int centre = centre_.id;
-  co_await run(species.id, [writes, rate, row, centre, species]() -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>()> action = [writes, rate, row, centre, species]() -> QCoro::Task<void> {
     const double night = double(rate->nightPrice.value_or(0));
     const double hour = double(rate->hourPrice.value_or(0));
     if (row)
       co_await writes->updatePansionPet(*row, night, rate->size, hour);
     else
       co_await writes->addPansionPet(centre, species.id, rate->size, night, hour);
-  });
+  };
+  co_await run(species.id, std::move(action));
 }
 
 QCoro::Task<void> PansionPetsSheet::deleteRow(CompanionLookupOption species, PansionPetItem row) {
   std::shared_ptr<PansionCentreWrites> writes = writes_;
   const int id = row.id;
-  co_await run(species.id, [writes, id]() -> QCoro::Task<void> { co_await writes->deletePansionPet(id); });
+  std::function<QCoro::Task<void>()> action = [writes, id]() -> QCoro::Task<void> { co_await writes->deletePansionPet(id); };
+  co_await run(species.id, std::move(action));
 }
 
 void PansionPetsSheet::render() {
