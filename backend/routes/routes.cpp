@@ -21,6 +21,7 @@ void registerAllRoutes(const Routes& routes) {
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);
   registerPansionRoutes(routes);
+  registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);

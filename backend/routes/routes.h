@@ -53,6 +53,8 @@ void registerCompanionServiceRoutes(const Routes& routes);
 // The boarding centres: one centre with its species and gallery, reserves and their decisions,
 // comments and answers.
 void registerPansionRoutes(const Routes& routes);
+// The boarding centres' writes: centres, their species rate rows and gallery pictures.
+void registerPansionCentreRoutes(const Routes& routes);
 
 // The centre's reservations page and day schedule: one reserve, its decisions, the day's plan.
 void registerCompanionReservationRoutes(const Routes& routes);

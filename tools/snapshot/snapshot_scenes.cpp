@@ -163,6 +163,7 @@ const QList<SnapshotScene>& snapshotScenes() {
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes();
                                                 consultationOnlineSnapshotScenes();
+                                            pansionCentreSnapshotScenes();
   return scenes;
 }
 

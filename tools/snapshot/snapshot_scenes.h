@@ -56,6 +56,8 @@ QList<SnapshotScene> pansionSnapshotScenes();
 // Online consultation: the online page, the package sheet, the queue banner (snapshot_scenes_consultation_online.cpp).
 QList<SnapshotScene> consultationOnlineSnapshotScenes();
 
+// The boarding centres' sheets and wizard steps (snapshot_scenes_pansion_centres.cpp).
+QList<SnapshotScene> pansionCentreSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

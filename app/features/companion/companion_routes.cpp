@@ -7,6 +7,7 @@
 #include "app/features/companion/presentation/companion_service_routes.h"
 #include "app/features/companion/presentation/companion_reservation_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
+#include "app/features/companion/presentation/pansion_centre_routes.h"
 #include "app/features/companion/presentation/pansion_page_routes.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
@@ -57,12 +58,12 @@ RouteTable boardingRoutes(CompanionShellServices services) {
                     [](const NavigationState& s) { return std::optional<QString>(withQuery(QStringLiteral("/pansion/wizard"), s)); }),
       shellRoute(QStringLiteral("boarding"), companionShell(CompanionShellRoot::pansion, services), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
                  {
-                     placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
+                     pansionCentresRoute(),
                      pansionReservesRoute(),
                      placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
                      pansionFinanceRoute(),
                      pansionCommentsRoute(),
-                     placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
+                     pansionWizardRoute(),
                  }),
   };
 }

@@ -1,0 +1,53 @@
+// The centre details sheet: a banner with the centre's name and kind, four metrics, its address,
+// description and rules (and the admins' reason for a rejection), its status pills, and five
+// actions. It sends nothing; the page hands in the actions, each run once the sheet has closed.
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/features/companion/domain/companion_pansion_data.h"
+
+class QGridLayout;
+
+namespace brivel {
+
+struct PansionDetailsActions {
+  std::function<void()> edit, reserves, gallery, species, comments;
+};
+
+// Tiles in `wide` columns from `wideWidth` on, else in `narrow` columns.
+class PansionTileGrid : public QWidget {
+  Q_OBJECT
+ public:
+  PansionTileGrid(QList<QWidget*> tiles, int wide, int narrow, int wideWidth = 520, QWidget* parent = nullptr);
+  int columns() const { return columns_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place(int columns);
+
+  QList<QWidget*> tiles_;
+  QGridLayout* grid_;
+  int wide_, narrow_, wideWidth_;
+  int columns_ = 0;
+};
+
+class PansionDetailsSheet : public QWidget {
+  Q_OBJECT
+ public:
+  PansionDetailsSheet(const PansionItem& centre, PansionDetailsActions actions, QWidget* parent = nullptr);
+
+ private:
+  // Closes the sheet, then runs `action` on the next turn of the event loop, once it is gone.
+  void closeAndRun(const std::function<void()>& action);
+};
+
+QCoro::Task<void> showPansionDetailsSheet(QWidget* context, PansionItem centre, PansionDetailsActions actions);
+
+}  // namespace brivel

@@ -1,0 +1,245 @@
+// The boarding centres' page, species sheet, gallery sheet and wizard page, offscreen over real
+// HTTP to the stand-in back end: what they show, what each action sends (once), the busy marks,
+// a run that stops at its first failure, and a wizard that never edits an unread centre.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "app/core/platform/activity.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/app_wizard.h"
+#include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/features/companion/data/pansion_centre_writes.h"
+#include "app/features/companion/presentation/pages/pansion_centres_page.h"
+#include "app/features/companion/presentation/pages/pansion_wizard_page.h"
+#include "app/features/companion/presentation/view_models/pansion_centres_view_model.h"
+#include "app/features/companion/presentation/view_models/pansion_wizard_state.h"
+#include "app/features/companion/presentation/widgets/pansion_centre_card.h"
+#include "app/features/companion/presentation/widgets/pansion_gallery_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
+#include "tests/core/utils/qt_print.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/recording_overlay_host.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace be = brivel::backend;
+
+class PansionCentrePagesTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("pansion"));
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1280, 720);
+    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
+    repository_ = std::make_shared<CompanionPansionRepository>(http(), backend().fileUrl());
+    writes_ = std::make_shared<PansionCentreWrites>(http());
+  }
+  void TearDown() override {
+    int quiet = 0;
+    waitUntil([&] {
+      quiet = Activity::instance().isIdle() ? quiet + 1 : 0;
+      return quiet >= 5;
+    });
+    host_.reset();
+    window_.reset();
+  }
+
+  QList<be::LoggedRequest> arrivals(const QByteArray& method, const QString& path) const {
+    QList<be::LoggedRequest> out;
+    for (const auto& e : backend().requestLog())
+      if (e.method == method && e.path.compare(path, Qt::CaseInsensitive) == 0) out.append(e);
+    return out;
+  }
+  QStringList toasts() const {
+    QStringList out;
+    for (const auto& t : host_->toasts)
+      if (auto* toast = qobject_cast<AppToast*>(t.data())) out.append(toast->message());
+    return out;
+  }
+  template <typename T>
+  T* adopt(T* widget) {
+    widget->setParent(window_.get());
+    return widget;
+  }
+  PansionItem centre(int id) { return runTask(repository_->loadPansionById(id)); }
+
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<test::RecordingOverlayHost> host_;
+  std::shared_ptr<CompanionPansionRepository> repository_;
+  std::shared_ptr<PansionCentreWrites> writes_;
+};
+
+TEST_F(PansionCentrePagesTest, PageShowsCardsChipsAndTheSwitchSendsOnce) {
+  QStringList opened;
+  PansionCentreSheets sheets;
+  sheets.species = [&](QWidget*, PansionItem item) -> QCoro::Task<void> {
+    opened.append(QStringLiteral("species ") + QString::number(item.id));
+    co_return;
+  };
+  auto* page = adopt(new CompanionPansionsPage(repository_, writes_, sheets));
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<PansionManagementCard*>() != nullptr; }));
+  EXPECT_EQ(page->findChildren<PansionManagementCard*>().size(), 5);
+  auto* daycare = page->findChild<AppChoiceChip*>(QStringLiteral("pansionCentresChip") + QString::number(int(PansionFilter::daycare)));
+  ASSERT_NE(daycare, nullptr);
+  Q_EMIT daycare->tapped();
+  ASSERT_TRUE(waitUntil([&] { return page->findChildren<PansionManagementCard*>().size() == 2; }));
+
+  // Unapproved centres have no switch, approved ones do.
+  page->viewModel().setFilter(PansionFilter::all);
+  auto* card1 = page->findChild<PansionManagementCard*>(QStringLiteral("pansionCard1"));
+  auto* card2 = page->findChild<PansionManagementCard*>(QStringLiteral("pansionCard2"));
+  ASSERT_TRUE(card1 && card2);
+  EXPECT_EQ(card2->activeSwitch(), nullptr);
+  ASSERT_NE(card1->activeSwitch(), nullptr);
+  Q_EMIT card1->activeSwitch()->changed(false);
+  ASSERT_TRUE(waitUntil([&] { return !page->viewModel().isBusy(1) && arrivals("PUT", QStringLiteral("/api/Provider/PansionActive")).size() == 1; }));
+  EXPECT_TRUE(toasts().isEmpty());
+
+  // A refused switch is reported in a toast with the server's sentence.
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), QStringLiteral("/api/Provider/PansionActive"), 500,
+                                             QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("سرور در دسترس نیست.")}}));
+  runTask(page->toggle(centre(1), true));
+  ASSERT_EQ(toasts().size(), 1);
+  EXPECT_TRUE(toasts()[0].startsWith(QStringLiteral("تغییر وضعیت انجام نشد: ")));
+
+  // Delete: "انصراف" sends nothing.
+  auto removal = page->remove(centre(31));
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  host_->answer(false);
+  runTask(std::move(removal));
+  EXPECT_TRUE(arrivals("DELETE", QStringLiteral("/api/Provider/Pansion")).isEmpty());
+  auto confirmed = page->remove(centre(31));
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  host_->answer(true);
+  runTask(std::move(confirmed));
+  EXPECT_EQ(arrivals("DELETE", QStringLiteral("/api/Provider/Pansion")).size(), 1);
+  EXPECT_EQ(toasts().last(), QStringLiteral("پانسیون حذف شد."));
+  EXPECT_EQ(page->findChildren<PansionManagementCard*>().size(), 4);
+}
+
+TEST_F(PansionCentrePagesTest, SpeciesSwitchOffStopsAtTheFirstFailedDeletion) {
+  runTask(writes_->addPansionPet(1, 1, QStringLiteral("M"), 0, 0));
+  runTask(writes_->addPansionPet(1, 1, QStringLiteral("L"), 0, 0));
+  auto* sheet = adopt(new PansionPetsSheet(centre(1), repository_, writes_));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
+  const CompanionLookupOption dog{1, QStringLiteral("سگ")};
+  QList<PansionPetItem> dogRows;
+  for (const PansionPetItem& row : sheet->rows())
+    if (row.petId == 1) dogRows.append(row);
+  ASSERT_EQ(dogRows.size(), 3);
+  backend().clearRequestLog();
+  // The first deletion goes through (its rule lets the route run), the second fails, the third is not sent.
+  backend().addFault(be::FaultRule{.method = QStringLiteral("DELETE"), .path = QStringLiteral("/api/Provider/PansionPet"), .times = 1, .afterServe = true});
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("DELETE"), QStringLiteral("/api/Provider/PansionPet"), 500, QJsonObject{{QStringLiteral("isSuccess"), false}}));
+  auto toggling = sheet->togglePet(dog);
+  EXPECT_TRUE(sheet->isBusy(1));
+  runTask(std::move(toggling));
+  EXPECT_FALSE(sheet->isBusy(1));
+  EXPECT_EQ(arrivals("DELETE", QStringLiteral("/api/Provider/PansionPet")).size(), 2);
+  ASSERT_EQ(toasts().size(), 1);
+  int left = 0;
+  for (const PansionPetItem& row : sheet->rows()) left += row.petId == 1 ? 1 : 0;
+  EXPECT_EQ(left, 2);
+
+  // Switching a species on adds one every-size row at base prices.
+  const CompanionLookupOption bird{3, QStringLiteral("پرندگان")};
+  runTask(sheet->togglePet(bird));
+  const auto added = arrivals("POST", QStringLiteral("/api/Provider/PansionPet"));
+  ASSERT_EQ(added.size(), 1);
+  const QJsonObject body = QJsonDocument::fromJson(added[0].body).object();
+  EXPECT_TRUE(body.value(QStringLiteral("petSize")).isNull());
+  EXPECT_TRUE(body.value(QStringLiteral("pansionPrice")).isNull());
+}
+
+TEST_F(PansionCentrePagesTest, RateDialogOffersFreeSizesAndRefusesAnUnknownOne) {
+  const QList<PansionPetItem> rows{{1, 1, 1, QStringLiteral("XS"), 0, 0}, {2, 1, 1, QStringLiteral("S"), 0, 0}};
+  auto asked = showPansionPetRateDialog(window_.get(), false, true, QStringLiteral("سگ"), rows, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  auto* dialog = host_->topContent()->findChild<PansionRateDialog*>();
+  if (!dialog) dialog = qobject_cast<PansionRateDialog*>(host_->topContent());
+  ASSERT_NE(dialog, nullptr);
+  QStringList chips;
+  for (auto* chip : dialog->findChildren<AppChoiceChip*>()) chips.append(chip->objectName());
+  EXPECT_EQ(chips, (QStringList{QStringLiteral("pansionRateChipAll"), QStringLiteral("pansionRateChipM"), QStringLiteral("pansionRateChipL"),
+                                QStringLiteral("pansionRateChipXL"), QStringLiteral("pansionRateChipG")}));
+  EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("pansionRateHour")), nullptr);  // boarding only
+  dialog->choose(QStringLiteral("M"));
+  Q_EMIT dialog->findChild<AppButton*>(QStringLiteral("pansionRateSave"))->pressed();
+  const std::optional<PansionPetRate> rate = runTask(std::move(asked));
+  ASSERT_TRUE(rate);
+  EXPECT_EQ(*rate, (PansionPetRate{QStringLiteral("M"), std::nullopt, std::nullopt}));
+
+  // A row stored with an unknown size opens with no size chosen and the warning; save refuses.
+  const PansionPetItem odd{3, 1, 1, QStringLiteral("huge"), 0, 0};
+  PansionRateDialog refusing(QStringLiteral("سگ"), pansionOfferedSizes({odd}, &odd), true, false, &odd);
+  EXPECT_FALSE(refusing.size());
+  EXPECT_FALSE(refusing.submit());
+  EXPECT_FALSE(refusing.findChild<QWidget*>(QStringLiteral("pansionRateWarning"))->isHidden());
+  refusing.choose(QString());
+  EXPECT_TRUE(refusing.submit());
+  // No size left: no dialog.
+  QList<PansionPetItem> all;
+  for (const auto& [code, label] : pansionSizeLabels()) all.append(PansionPetItem{int(all.size()) + 1, 1, 1, code, 0, 0});
+  EXPECT_FALSE(runTask(showPansionPetRateDialog(window_.get(), false, true, QStringLiteral("سگ"), all, std::nullopt)));
+  EXPECT_EQ(host_->shown.size(), 1);
+}
+
+TEST_F(PansionCentrePagesTest, GalleryRunStopsAtTheFirstFailureAndTheLastDeletionEmptiesTheGrid) {
+  PansionGalleryHooks hooks;
+  hooks.pick = [](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> {
+    co_return QList<AppCroppedImage>{{QByteArray("one"), QStringLiteral("1.png")}, {QByteArray("two"), QStringLiteral("2.png")},
+                                     {QByteArray("three"), QStringLiteral("3.png")}};
+  };
+  hooks.confirm = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+  auto* sheet = adopt(new PansionGallerySheet(centre(33), repository_, writes_, hooks));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
+  EXPECT_TRUE(sheet->pictures().isEmpty());
+  EXPECT_NE(sheet->findChild<AppEmptyState*>(QStringLiteral("pansionGalleryEmpty")), nullptr);
+  backend().clearRequestLog();
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .times = 1, .afterServe = true});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .times = 3, .status = 500});
+  runTask(sheet->addPictures());
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/PansionPicture")).size(), 1);
+  EXPECT_FALSE(sheet->uploading());
+  ASSERT_EQ(toasts().size(), 1);
+  EXPECT_TRUE(sheet->pictures().isEmpty());  // not reloaded after the failure
+  backend().clearFaults();
+  runTask(sheet->load());
+  ASSERT_EQ(sheet->pictures().size(), 1);
+  runTask(sheet->deletePicture(sheet->pictures().first()));
+  EXPECT_TRUE(sheet->pictures().isEmpty());
+  EXPECT_EQ(toasts().last(), QStringLiteral("تصویر حذف شد."));
+  EXPECT_NE(sheet->findChild<AppEmptyState*>(QStringLiteral("pansionGalleryEmpty")), nullptr);
+}
+
+TEST_F(PansionCentrePagesTest, WizardPageShowsTheLoadFailureWithRetryAndSteps) {
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/Pansion/1"), .status = 500});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/Pansion"), .status = 500});
+  auto* page = adopt(new CompanionPansionWizardPage(1, repository_, writes_));
+  ASSERT_TRUE(waitUntil([&] { return !page->state().loading(); }));
+  EXPECT_EQ(page->wizard(), nullptr);
+  auto* retry = page->findChild<AppButton*>(QStringLiteral("pansionWizardRetry"));
+  ASSERT_NE(retry, nullptr);
+  Q_EMIT retry->pressed();
+  ASSERT_TRUE(waitUntil([&] { return page->wizard() != nullptr; }));
+  EXPECT_EQ(page->state().name, QStringLiteral("پانسیون حیوانات خانگی آرامش"));
+  // The kind cards drive the state.
+  auto* daycare = page->findChild<QWidget*>(QStringLiteral("pansionKindDaycare"));
+  ASSERT_NE(daycare, nullptr);
+  page->state().tapDaycare();
+  EXPECT_TRUE(page->wizard()->body()->findChild<QWidget*>(QStringLiteral("pansionKindDaycare"))->property("selected").toBool());
+  page->state().goTo(4);
+  EXPECT_EQ(page->wizard()->currentStep(), 2);  // the stored city is not the province's
+}
+
+}  // namespace
+}  // namespace brivel
