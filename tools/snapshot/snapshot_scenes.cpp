@@ -158,12 +158,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("province-picker"), provincePicker, false},
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
-      servicesSnapshotScenes();
-         consultationSnapshotScenes();
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes();
-                                                consultationOnlineSnapshotScenes();
-                                            pansionCentreSnapshotScenes();
+      servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + pansionSnapshotScenes() +
+      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes();
   return scenes;
 }
 

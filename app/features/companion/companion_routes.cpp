@@ -104,18 +104,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
           companionServicesRoute(),
           companionServiceNewRoute(),
           companionServiceEditRoute(),
-          placeholderRoute(QStringLiteral("/companion/reserves"), QStringLiteral("CompanionReservationsPage"),
-                           [](const NavigationState& s) -> PageArguments {
-                             return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))},
-                                     {QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
-                           }),
-          companionReservesRoute(),
           companionReservationsRoute(),
-          placeholderRoute(QStringLiteral("/companion/services"), QStringLiteral("CompanionServicesPage"),
-                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(false)}}; }),
-          placeholderRoute(QStringLiteral("/companion/services/new"), QStringLiteral("CompanionServiceWizardPage"),
-                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("id"), argument(qint64(0))}}; }),
-          placeholderRoute(QStringLiteral("/companion/services/:id/edit"), QStringLiteral("CompanionServiceWizardPage"), pathId),
           placeholderRoute(QStringLiteral("/companion/packages"), QStringLiteral("CompanionModulePage"),
                            [](const NavigationState&) {
                              return companionModule(QStringLiteral("packages"), QStringLiteral("پکیجهای خدماتی"), QStringLiteral("package"));
