@@ -10,6 +10,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/cancel_token.h"

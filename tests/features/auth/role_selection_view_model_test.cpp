@@ -4,6 +4,9 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+#include <optional>
+
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/router/app_router.h"
 #include "app/features/auth/data/collaboration_repository.h"
@@ -365,6 +368,21 @@ TEST_F(HubTest, ASecondClearAttemptFinishesTheSignOut) {
   runTask(vm.signOut());
   EXPECT_EQ(problems.count(), 0);
   EXPECT_FALSE(runTask(tokens_->readSession()).access.has_value());
+}
+
+// A view model that goes before its load's first turn ends that load at once, having done
+// nothing: no frame of it is left waiting for a turn that may never come.
+TEST_F(HubTest, ALoadWhoseOwnerGoesBeforeItsFirstTurnEndsAtOnceHavingDoneNothing) {
+  signInAs(QStringLiteral("multi"));
+  client_->setStoreId(QStringLiteral("5"));
+  auto vm = std::make_unique<RoleSelectionViewModel>(deps());
+  QCoro::Task<RoleSelectionData> load = vm->load();
+  EXPECT_FALSE(load.isReady());
+  vm.reset();
+  EXPECT_TRUE(load.isReady());
+  EXPECT_THROW(runTask(std::move(load)), StateError);
+  EXPECT_EQ(client_->storeId(), std::optional<QString>(QStringLiteral("5"))) << "the load closed nothing";
+  EXPECT_EQ(requestsTo(QStringLiteral("/api")), 0);
 }
 
 TEST_F(HubTest, SignOutMakesARunningLoadStale) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/core/network/http/cancel_token.h"

@@ -1,10 +1,11 @@
 #include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
+#include <utility>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/companion_identity_cache.h"
@@ -78,13 +79,26 @@ QCoro::Task<T> source(LoadGuard guard, QString label, std::function<QCoro::Task<
   co_return fallback;
 }
 
-// Lets the caller finish before the load does anything.
-QCoro::Task<void> yieldOnce() {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(0);
-  co_await timer;
-}
+// Lets the caller finish before the load does anything. Ends at once when `owner` goes, so the
+// load stops at its guard instead of waiting for a turn of the event loop that may never come
+// (a test or the program ending right after the page was built).
+class NextTurnOrOwnerGone {
+ public:
+  explicit NextTurnOrOwnerGone(QObject* owner) : owner_(owner) {}
+  bool await_ready() const noexcept { return owner_.isNull(); }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    auto fired = std::make_shared<bool>(false);
+    auto wake = [fired, waiting] {
+      if (!std::exchange(*fired, true)) waiting.resume();
+    };
+    QTimer::singleShot(0, owner_.data(), wake);
+    QObject::connect(owner_.data(), &QObject::destroyed, wake);
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  QPointer<QObject> owner_;
+};
 
 void resetRoleSessions() {
   GroomerSession::instance().reset();
@@ -211,7 +225,7 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
   const LoadGuard guard{QPointer<RoleSelectionViewModel>(this), ++loadGeneration_, deps_.tokens, deps_.tokens->accountGeneration()};
   // Copies: the owner may be gone after any wait, and the guard then ends the load.
   const RoleSelectionDeps deps = deps_;
-  co_await yieldOnce();
+  co_await NextTurnOrOwnerGone(this);
   guard.ensure();
 
   deps.acting->exit();
