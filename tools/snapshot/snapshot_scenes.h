@@ -44,6 +44,8 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// The centre dashboard's and settings' guided tours (snapshot_scenes_companion_tours.cpp).
+QList<SnapshotScene> companionTourSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot
