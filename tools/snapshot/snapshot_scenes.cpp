@@ -160,6 +160,7 @@ const QList<SnapshotScene>& snapshotScenes() {
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes();
+                                                    companionTourSnapshotScenes();
   return scenes;
 }
 

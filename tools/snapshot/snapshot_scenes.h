@@ -58,6 +58,8 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes();
 
 // The boarding centres' sheets and wizard steps (snapshot_scenes_pansion_centres.cpp).
 QList<SnapshotScene> pansionCentreSnapshotScenes();
+// The centre dashboard's and settings' guided tours (snapshot_scenes_companion_tours.cpp).
+QList<SnapshotScene> companionTourSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot
