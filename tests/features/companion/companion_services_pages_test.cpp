@@ -17,6 +17,7 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/features/companion/data/companion_repository.h"
+#include "app/features/companion/presentation/companion_service_routes.h"
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_services_page.h"
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
@@ -350,6 +351,15 @@ TEST(CompanionServiceRules, ModePricing) {
   }
   EXPECT_EQ(cs::companionModeLabel(37), QStringLiteral("آنلاین"));
   EXPECT_EQ(cs::companionModeLabel(40), QStringLiteral("حالت 40"));
+}
+
+TEST(CompanionServiceRules, TheEditRouteOpensItsPathIdOrANewService) {
+  const QList<QPair<QString, int>> cases{{"8", 8}, {"x", 0}, {"-3", 0}, {"99999999999", 0}, {"", 0}};
+  for (const auto& [id, expected] : cases) {
+    NavigationState state(QStringLiteral("/companion/services/") + id + QStringLiteral("/edit"));
+    state.setPathParameters({{QStringLiteral("id"), id}});
+    EXPECT_EQ(companionServiceWizardId(state), expected) << id.toStdString();
+  }
 }
 
 TEST(CompanionServiceRules, PlainTextIconsAndOptionSearch) {

@@ -2,26 +2,32 @@
 
 #include <climits>
 
-#include "app/core/router/navigation_state.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_services_page.h"
 
 namespace brivel {
 
+int companionServiceWizardId(const NavigationState& state) {
+  const qint64 id = intOrZero(state.param(QStringLiteral("id")));
+  return id > 0 && id <= INT_MAX ? int(id) : 0;
+}
+
 RouteSpec companionServicesRoute() {
-  return pageRoute(QStringLiteral("/companion/services"), [](const NavigationState&) -> QWidget* { return new CompanionServicesPage(); });
+  return pageRoute(QStringLiteral("/companion/services"), [](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new CompanionServicesPage({}, CompanionServicesPageSeams::defaults(), parent);
+  });
 }
 
 RouteSpec companionServiceNewRoute() {
-  return pageRoute(QStringLiteral("/companion/services/new"), [](const NavigationState&) -> QWidget* { return new CompanionServiceWizardPage(0); });
+  return pageRoute(QStringLiteral("/companion/services/new"), [](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new CompanionServiceWizardPage(0, {}, CompanionServiceWizardSeams::defaults(), nullptr, parent);
+  });
 }
 
-// A path id that is not a number opens a new service.
 RouteSpec companionServiceEditRoute() {
-  return pageRoute(QStringLiteral("/companion/services/:id/edit"), [](const NavigationState& s) -> QWidget* {
-    const qint64 id = intOrZero(s.param(QStringLiteral("id")));
-    return new CompanionServiceWizardPage(id > 0 && id <= INT_MAX ? int(id) : 0);
+  return pageRoute(QStringLiteral("/companion/services/:id/edit"), [](const NavigationState& s, QWidget* parent) -> QWidget* {
+    return new CompanionServiceWizardPage(companionServiceWizardId(s), {}, CompanionServiceWizardSeams::defaults(), nullptr, parent);
   });
 }
 
