@@ -321,6 +321,24 @@ std::optional<QString> pictureUrl(const QJsonValue& v) {
   return DioClient::fileUrl(path);
 }
 
+QList<QJsonObject> list(const QJsonValue& body) {
+  const QJsonObject o = objectOf(body);
+  auto pick = [](const QJsonObject& from) {
+    const QJsonValue found = from.value(QLatin1String("list"));
+    return found.isNull() || found.isUndefined() ? from.value(QLatin1String("items")) : found;
+  };
+  QJsonValue found = pick(o);
+  if (found.isNull() || found.isUndefined()) {
+    found = o.value(QLatin1String("data"));
+    if (found.isObject()) found = pick(found.toObject());
+  }
+  QList<QJsonObject> out;
+  if (!found.isArray()) return out;
+  for (const QJsonValue& v : found.toArray())
+    if (v.isObject()) out.append(v.toObject());
+  return out;
+}
+
 std::optional<ConsultationChannel> channelOf(const QJsonObject& entry) {
   return consultationChannelFromId(integer(entry.value(QLatin1String("channelId"))));
 }
