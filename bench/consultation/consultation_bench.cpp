@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
 
 namespace {
@@ -48,7 +47,7 @@ void BM_ConsultationSessionRows(benchmark::State& state) {
   const QDateTime at = QDateTime::currentDateTime();
   for (auto _ : state) {
     QList<brivel::ConsultationSessionRow> rows;
-    for (const QJsonObject& o : brivel::CompanionConsultationRepository::listOf(answer))
+    for (const QJsonObject& o : brivel::consultation_json::list(answer))
       if (brivel::consultation_json::channelOf(o)) rows.append(brivel::consultation_json::sessionRow(o, at));
     benchmark::DoNotOptimize(rows);
   }

@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
+#include "app/core/router/app_router.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/presentation/pages/companion_consultation_room_page.h"
 #include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
@@ -45,7 +48,14 @@ RouteSpec companionReservesRoute() {
   const PageFactory placeholder = stand.page;
   return pageRoute(QStringLiteral("/companion/reserves"), [placeholder](const NavigationState& s, QWidget* parent) -> QWidget* {
     if (equalsText(s.query(QStringLiteral("kind")), QStringLiteral("consultation"))) return consultationQueuePage(parent);
-    return placeholder(s, parent);
+    // Until the reservations page with its kinds lands, its stand-in leads to the consultation view.
+    QWidget* page = placeholder(s, parent);
+    auto* toQueue = new AppButton(QStringLiteral("مشاوره\u200cهای آنلاین"), AppButtonVariant::secondary, AppButtonSize::medium, page);
+    toQueue->setObjectName(QStringLiteral("reservesToConsultations"));
+    toQueue->setIcon(AppIcon::headset);
+    QObject::connect(toQueue, &AppButton::pressed, page, [] { AppRouter::router().go(QStringLiteral("/companion/reserves?kind=consultation")); });
+    if (auto* column = qobject_cast<QBoxLayout*>(page->layout())) column->insertWidget(0, toQueue, 0, Qt::AlignHCenter);
+    return page;
   });
 }
 

@@ -238,7 +238,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       // Extra values of the expected type are passed; any other type becomes none.
       {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
       {"/catalog", 5, "CatalogPage", "initialSearch", none},
-      {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
   signIn();

@@ -56,23 +56,7 @@ CompanionConsultationRepository::CompanionConsultationRepository(HttpClient& cli
 CompanionConsultationRepository::CompanionConsultationRepository()
     : CompanionConsultationRepository(DioClient::instance().httpClient()) {}
 
-QList<QJsonObject> CompanionConsultationRepository::listOf(const QJsonValue& body) {
-  const QJsonObject o = consultationObjectOf(body);
-  auto pick = [](const QJsonObject& from) {
-    const QJsonValue list = from.value(QLatin1String("list"));
-    return list.isNull() || list.isUndefined() ? from.value(QLatin1String("items")) : list;
-  };
-  QJsonValue found = pick(o);
-  if (found.isNull() || found.isUndefined()) {
-    found = o.value(QLatin1String("data"));
-    if (found.isObject()) found = pick(found.toObject());
-  }
-  QList<QJsonObject> out;
-  if (!found.isArray()) return out;
-  for (const QJsonValue& v : found.toArray())
-    if (v.isObject()) out.append(v.toObject());
-  return out;
-}
+QList<QJsonObject> CompanionConsultationRepository::listOf(const QJsonValue& body) { return consultation_json::list(body); }
 
 QCoro::Task<QJsonObject> CompanionConsultationRepository::send(QByteArray method, QString path, RequestBody body, QueryItems query,
                                                                QString failureText) {

@@ -307,11 +307,18 @@ bool flag(const QJsonValue& v) { return v.isBool() && v.toBool(); }
 QDateTime date(const QJsonValue& v) {
   QString raw = text(v);
   if (raw.isEmpty()) return {};
+  // Local wall-clock times cost a time-zone look-up each; a reply repeats its texts ("serverNow" on
+  // every row), so the last few hundred readings are kept.
+  static thread_local QHash<QString, QDateTime> read;
+  if (const auto it = read.constFind(raw); it != read.constEnd()) return *it;
+  if (read.size() >= 512) read.clear();
+  const QString key = raw;
   static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
   raw.remove(kZone);
   QDateTime parsed = QDateTime::fromString(raw, Qt::ISODateWithMs);
-  if (!parsed.isValid()) return {};
-  if (parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+  if (parsed.isValid() && parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+  if (!parsed.isValid()) parsed = QDateTime();
+  read.insert(key, parsed);
   return parsed;
 }
 
@@ -319,6 +326,24 @@ std::optional<QString> pictureUrl(const QJsonValue& v) {
   const QString path = text(firstNonNull(objectOf(v), {"url", "path", "filePath"}));
   if (path.isEmpty()) return std::nullopt;
   return DioClient::fileUrl(path);
+}
+
+QList<QJsonObject> list(const QJsonValue& body) {
+  const QJsonObject o = objectOf(body);
+  auto pick = [](const QJsonObject& from) {
+    const QJsonValue found = from.value(QLatin1String("list"));
+    return found.isNull() || found.isUndefined() ? from.value(QLatin1String("items")) : found;
+  };
+  QJsonValue found = pick(o);
+  if (found.isNull() || found.isUndefined()) {
+    found = o.value(QLatin1String("data"));
+    if (found.isObject()) found = pick(found.toObject());
+  }
+  QList<QJsonObject> out;
+  if (!found.isArray()) return out;
+  for (const QJsonValue& v : found.toArray())
+    if (v.isObject()) out.append(v.toObject());
+  return out;
 }
 
 std::optional<ConsultationChannel> channelOf(const QJsonObject& entry) {

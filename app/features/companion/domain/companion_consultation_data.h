@@ -221,6 +221,10 @@ bool flag(const QJsonValue& v);
 QDateTime date(const QJsonValue& v);
 std::optional<QString> pictureUrl(const QJsonValue& v);
 
+// The list of a list reply: "list", "items", or those of "data" (or "data" itself); elements that
+// are not objects are skipped.
+QList<QJsonObject> list(const QJsonValue& body);
+
 // "channelId" as the lists read it: the entry is skipped when this gives none.
 std::optional<ConsultationChannel> channelOf(const QJsonObject& entry);
 
