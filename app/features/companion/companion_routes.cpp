@@ -59,10 +59,10 @@ RouteTable boardingRoutes(CompanionShellServices services) {
       shellRoute(QStringLiteral("boarding"), companionShell(CompanionShellRoot::pansion, services), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
                  {
                      placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
-                     pansionReservesRoute(),
+                     pansionReservesRoute(services.client),
                      placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
-                     pansionFinanceRoute(),
-                     pansionCommentsRoute(),
+                     pansionFinanceRoute(services.client),
+                     pansionCommentsRoute(services.client),
                      placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
                  }),
   };
