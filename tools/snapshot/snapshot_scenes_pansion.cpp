@@ -89,7 +89,8 @@ std::optional<QString> pansionCommentsSheetScene(const SceneContext& context) {
   return std::nullopt;
 }
 
-std::optional<QString> pansionFinanceSettlements(const SceneContext& context) {
+// The finance page loaded, its tours put away, on `tab`.
+std::optional<QString> pansionFinanceTab(const SceneContext& context, int tab) {
   PansionFinancePage* page = nullptr;
   spinUntil([&] {
     page = context.root->findChild<PansionFinancePage*>();
@@ -97,19 +98,8 @@ std::optional<QString> pansionFinanceSettlements(const SceneContext& context) {
   }, 10000);
   if (!page || !page->data()) return QStringLiteral("open the boarding finance (--account pansion --location /pansion/finance)");
   pansionSkipTours();
-  page->setTab(1);
+  page->setTab(tab);
   spinUntil([] { return false; }, 400);
-  return std::nullopt;
-}
-
-std::optional<QString> pansionFinanceIncome(const SceneContext& context) {
-  PansionFinancePage* page = nullptr;
-  spinUntil([&] {
-    page = context.root->findChild<PansionFinancePage*>();
-    return page && page->data().has_value();
-  }, 10000);
-  if (!page || !page->data()) return QStringLiteral("open the boarding finance (--account pansion --location /pansion/finance)");
-  pansionSkipTours();
   return std::nullopt;
 }
 
@@ -120,8 +110,8 @@ QList<SnapshotScene> pansionSnapshotScenes() {
       {QStringLiteral("pansion-reserve-details"), pansionReserveDetails, false},
       {QStringLiteral("pansion-reserves-sheet"), pansionReservesSheetScene, false},
       {QStringLiteral("pansion-comments-sheet"), pansionCommentsSheetScene, false},
-      {QStringLiteral("pansion-finance-income"), pansionFinanceIncome, false},
-      {QStringLiteral("pansion-finance-settlements"), pansionFinanceSettlements, false},
+      {QStringLiteral("pansion-finance-income"), [](const SceneContext& c) { return pansionFinanceTab(c, 0); }, false},
+      {QStringLiteral("pansion-finance-settlements"), [](const SceneContext& c) { return pansionFinanceTab(c, 1); }, false},
   };
 }
 

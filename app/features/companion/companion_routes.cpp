@@ -64,6 +64,12 @@ RouteTable boardingRoutes(CompanionShellServices services) {
                      pansionFinanceRoute(),
                      pansionCommentsRoute(),
                      pansionWizardRoute(),
+                     placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
+                     pansionReservesRoute(services.client),
+                     placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
+                     pansionFinanceRoute(services.client),
+                     pansionCommentsRoute(services.client),
+                     placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
                  }),
   };
 }

@@ -5,8 +5,11 @@
 
 namespace brivel {
 
-RouteSpec pansionReservesRoute();
-RouteSpec pansionCommentsRoute();
-RouteSpec pansionFinanceRoute();
+class HttpClient;
+
+// The pages talk through `client` (DioClient's when null), the shell's own.
+RouteSpec pansionReservesRoute(HttpClient* client = nullptr);
+RouteSpec pansionCommentsRoute(HttpClient* client = nullptr);
+RouteSpec pansionFinanceRoute(HttpClient* client = nullptr);
 
 }  // namespace brivel

@@ -202,12 +202,7 @@ PansionCommentsSheet::PansionCommentsSheet(PansionItem centre, std::shared_ptr<C
   connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
   header->layout()->addWidget(close);
   column_->addWidget(header);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("pansionCommentsSheetScroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = makePansionSheetScroll(this, QStringLiteral("pansionCommentsSheetScroll"));
   column_->addWidget(scroll_, 1);
   render();
   load();
@@ -253,28 +248,18 @@ void PansionCommentsSheet::render() {
   summary_ = summary;
 
   auto* body = new QWidget;
-  body->setAutoFillBackground(false);
   body->setObjectName(QStringLiteral("pansionCommentsSheetBody"));
   auto* list = new QVBoxLayout(body);
   const int side = window() && window()->width() >= kCommentsWideScreen ? AppSpacing::xl : AppSpacing::sm;
   list->setContentsMargins(side, 0, side, 0);
   list->setSpacing(12);
   if (loading_) {
-    list->addWidget(new AppSpinner(28, 3, AppColors::brand, body), 0, Qt::AlignHCenter);
+    addPansionSheetSpinner(list);
   } else if (error_) {
-    list->addWidget(new AppIconBox(AppIcon::alertCircle, 40, AppColors::danger), 0, Qt::AlignHCenter);
-    auto* text = new AppText(*error_, AppTextStyles::size13.c(AppColors::textSecondary), 0, body);
-    text->setObjectName(QStringLiteral("pansionCommentsSheetError"));
-    list->addWidget(text, 0, Qt::AlignHCenter);
-    auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::small, body);
-    retry->setObjectName(QStringLiteral("pansionCommentsSheetRetry"));
-    connect(retry, &AppButton::pressed, this, [this] { load(); });
-    list->addWidget(retry, 0, Qt::AlignHCenter);
+    addPansionSheetNotice(list, AppIcon::alertCircle, AppColors::danger, *error_, QStringLiteral("pansionCommentsSheetError"), [this] { load(); });
   } else if (comments_.isEmpty()) {
-    list->addWidget(new AppIconBox(AppIcon::message, 40, AppColors::textMuted), 0, Qt::AlignHCenter);
-    auto* none = new AppText(QStringLiteral("هنوز نظری برای این پانسیون ثبت نشده است."), AppTextStyles::size13.c(AppColors::textSecondary), 1, body);
-    none->setObjectName(QStringLiteral("pansionCommentsSheetEmpty"));
-    list->addWidget(none, 0, Qt::AlignHCenter);
+    addPansionSheetNotice(list, AppIcon::message, AppColors::textMuted, QStringLiteral("هنوز نظری برای این پانسیون ثبت نشده است."),
+                          QStringLiteral("pansionCommentsSheetEmpty"));
   } else {
     QPointer<PansionCommentsSheet> self(this);
     std::shared_ptr<CompanionPansionRepository> repository = repository_;
@@ -289,12 +274,7 @@ void PansionCommentsSheet::render() {
     }
   }
   list->addStretch(1);
-  // The old body may hold the button whose press led here: it goes on the next turn.
-  if (QWidget* old = scroll_->takeWidget()) {
-    old->hide();
-    old->deleteLater();
-  }
-  scroll_->setWidget(body);
+  setPansionSheetBody(scroll_, body);
 }
 
 QCoro::Task<void> showPansionCommentsSheet(QWidget* context, PansionItem centre) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonValue>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
+#include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
@@ -66,6 +68,41 @@ QString pansionFailureText(std::exception_ptr error, const QString& fallback) {
   }
   return fallback;
 }
+
+QScrollArea* makePansionSheetScroll(QWidget* parent, const QString& name) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
+void setPansionSheetBody(QScrollArea* scroll, QWidget* body) {
+  body->setAutoFillBackground(false);
+  // The old body may hold the button whose press led here: it goes on the next turn.
+  if (QWidget* old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll->setWidget(body);
+}
+
+void addPansionSheetNotice(QVBoxLayout* list, AppIcon icon, AdaptiveColor color, const QString& text, const QString& textName,
+                           std::function<void()> retry) {
+  list->addWidget(new AppIconBox(icon, 40, color), 0, Qt::AlignHCenter);
+  auto* line = new AppText(text, AppTextStyles::size13.c(AppColors::textSecondary), 0);
+  line->setObjectName(textName);
+  list->addWidget(line, 0, Qt::AlignHCenter);
+  if (!retry) return;
+  auto* button = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::small);
+  button->setObjectName(textName + QStringLiteral("Retry"));
+  QObject::connect(button, &AppButton::pressed, button, std::move(retry));
+  list->addWidget(button, 0, Qt::AlignHCenter);
+}
+
+void addPansionSheetSpinner(QVBoxLayout* list) { list->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignHCenter); }
 
 std::shared_ptr<CompanionPansionRepository> makePansionRepository() {
   return std::make_shared<CompanionPansionRepository>(DioClient::instance().httpClient());

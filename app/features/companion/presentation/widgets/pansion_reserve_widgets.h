@@ -17,8 +17,12 @@
 
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
 #include "app/features/companion/domain/companion_reservation_pet.h"
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace brivel {
 
@@ -26,6 +30,15 @@ class AppButton;
 class AppText;
 class Clock;
 class CompanionPansionRepository;
+
+// A boarding sheet's list area: it scrolls, and each render hands it a whole new body.
+QScrollArea* makePansionSheetScroll(QWidget* parent, const QString& name);
+void setPansionSheetBody(QScrollArea* scroll, QWidget* body);
+// What a sheet's list shows in place of rows: `icon` over `text` (named `textName`), with a
+// retry button (named `textName` + "Retry") when `retry` is given.
+void addPansionSheetNotice(QVBoxLayout* list, AppIcon icon, AdaptiveColor color, const QString& text, const QString& textName,
+                           std::function<void()> retry = {});
+void addPansionSheetSpinner(QVBoxLayout* list);
 
 // The repository every boarding page and sheet builds for itself, over DioClient's client.
 std::shared_ptr<CompanionPansionRepository> makePansionRepository();

@@ -89,12 +89,7 @@ PansionReservesSheet::PansionReservesSheet(PansionItem centre, std::shared_ptr<C
   column_->addWidget(search_);
   tabs_ = new QWidget(this);
   column_->addWidget(tabs_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("pansionReservesSheetScroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_ = makePansionSheetScroll(this, QStringLiteral("pansionReservesSheetScroll"));
   column_->addWidget(scroll_, 1);
   render();
   load();
@@ -147,22 +142,14 @@ void PansionReservesSheet::render() {
   tabs_ = tabs;
 
   auto* body = new QWidget;
-  body->setAutoFillBackground(false);
   body->setObjectName(QStringLiteral("pansionReservesSheetBody"));
   auto* list = new QVBoxLayout(body);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(12);
   if (loading_) {
-    list->addWidget(new AppSpinner(28, 3, AppColors::brand, body), 0, Qt::AlignHCenter);
+    addPansionSheetSpinner(list);
   } else if (error_) {
-    list->addWidget(new AppIconBox(AppIcon::alertCircle, 40, AppColors::danger), 0, Qt::AlignHCenter);
-    auto* text = new AppText(*error_, AppTextStyles::size13.c(AppColors::textSecondary), 0, body);
-    text->setObjectName(QStringLiteral("pansionReservesSheetError"));
-    list->addWidget(text, 0, Qt::AlignHCenter);
-    auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::small, body);
-    retry->setObjectName(QStringLiteral("pansionReservesSheetRetry"));
-    connect(retry, &AppButton::pressed, this, [this] { load(); });
-    list->addWidget(retry, 0, Qt::AlignHCenter);
+    addPansionSheetNotice(list, AppIcon::alertCircle, AppColors::danger, *error_, QStringLiteral("pansionReservesSheetError"), [this] { load(); });
   } else {
     int shown = 0;
     for (const PansionReserveItem& item : items_) {
@@ -171,19 +158,12 @@ void PansionReservesSheet::render() {
       ++shown;
     }
     if (shown == 0) {
-      list->addWidget(new AppIconBox(AppIcon::calendar, 40, AppColors::textMuted), 0, Qt::AlignHCenter);
-      auto* none = new AppText(QStringLiteral("هیچ رزروی در این بخش یافت نشد."), AppTextStyles::size13.c(AppColors::textSecondary), 1, body);
-      none->setObjectName(QStringLiteral("pansionReservesSheetEmpty"));
-      list->addWidget(none, 0, Qt::AlignHCenter);
+      addPansionSheetNotice(list, AppIcon::calendar, AppColors::textMuted, QStringLiteral("هیچ رزروی در این بخش یافت نشد."),
+                            QStringLiteral("pansionReservesSheetEmpty"));
     }
   }
   list->addStretch(1);
-  // The old body may hold the button whose press led here: it goes on the next turn.
-  if (QWidget* old = scroll_->takeWidget()) {
-    old->hide();
-    old->deleteLater();
-  }
-  scroll_->setWidget(body);
+  setPansionSheetBody(scroll_, body);
 }
 
 QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
