@@ -157,7 +157,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("address-picker"), addressPicker, true},
       {QStringLiteral("province-picker"), provincePicker, false},
       {QStringLiteral("change-password"), changePassword, false},
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes() +
                                             pansionCentreSnapshotScenes();
   return scenes;
 }

@@ -46,6 +46,8 @@ QList<SnapshotScene> shellSnapshotScenes();
 QList<SnapshotScene> financePageSnapshotScenes();
 // The boarding centres' sheets and wizard steps (snapshot_scenes_pansion_centres.cpp).
 QList<SnapshotScene> pansionCentreSnapshotScenes();
+// The boarding panel's sheets and finance tabs (snapshot_scenes_pansion.cpp).
+QList<SnapshotScene> pansionSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

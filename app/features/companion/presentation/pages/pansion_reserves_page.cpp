@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kReservesPageSize = 200;
 constexpr int kReservesMaxWidth = 1080;
+constexpr int kReservesEagerCards = 30;
 
 QString reservesPageDate(const PansionReserveItem& item) {
   if (item.isDaycare()) {
@@ -176,6 +177,11 @@ void PansionReservesPage::fillCards() {
     auto* empty = new AppEmptyState(AppIcon::bed, items_->isEmpty() ? QStringLiteral("هنوز رزرو پانسیونی ندارید") : QStringLiteral("رزروی با این فیلتر نیست"));
     empty->setObjectName(QStringLiteral("pansionReservesEmpty"));
     block = empty;
+  } else if (shown.size() > kReservesEagerCards) {
+    // A long list keeps views only for the cards on screen.
+    auto* grid = new AppCardGrid(int(shown.size()), [this, shown](QWidget*, int index) { return card(shown[index], index == 0); }, 12);
+    grid->setObjectName(QStringLiteral("pansionReservesGrid"));
+    block = grid;
   } else {
     QList<QWidget*> cards;
     for (int i = 0; i < shown.size(); ++i) cards.append(card(shown[i], i == 0));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,8 +202,13 @@ PansionCommentsSheet::PansionCommentsSheet(PansionItem centre, std::shared_ptr<C
   connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
   header->layout()->addWidget(close);
   column_->addWidget(header);
-  body_ = new QWidget(this);
-  column_->addWidget(body_, 1);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("pansionCommentsSheetScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column_->addWidget(scroll_, 1);
   render();
   load();
 }
@@ -242,10 +248,12 @@ void PansionCommentsSheet::render() {
   summary->layout()->addWidget(line);
   static_cast<QHBoxLayout*>(summary->layout())->addStretch(1);
   delete summary_->parentWidget()->layout()->replaceWidget(summary_, summary);
+  summary_->hide();
   summary_->deleteLater();
   summary_ = summary;
 
-  auto* body = new QWidget(this);
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
   body->setObjectName(QStringLiteral("pansionCommentsSheetBody"));
   auto* list = new QVBoxLayout(body);
   const int side = window() && window()->width() >= kCommentsWideScreen ? AppSpacing::xl : AppSpacing::sm;
@@ -281,9 +289,12 @@ void PansionCommentsSheet::render() {
     }
   }
   list->addStretch(1);
-  delete column_->replaceWidget(body_, body);
-  body_->deleteLater();
-  body_ = body;
+  // The old body may hold the button whose press led here: it goes on the next turn.
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll_->setWidget(body);
 }
 
 QCoro::Task<void> showPansionCommentsSheet(QWidget* context, PansionItem centre) {

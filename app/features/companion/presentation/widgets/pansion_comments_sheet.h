@@ -13,6 +13,7 @@
 
 #include "app/features/companion/domain/companion_pansion_data.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace brivel {
@@ -58,7 +59,7 @@ class PansionCommentsSheet : public QWidget {
   PansionItem centre_;
   std::shared_ptr<CompanionPansionRepository> repository_;
   QWidget* summary_ = nullptr;
-  QWidget* body_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* column_;
   bool loading_ = false;
   std::optional<QString> error_;

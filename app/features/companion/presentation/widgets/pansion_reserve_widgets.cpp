@@ -367,7 +367,10 @@ void PansionReserveDetailsView::show(ReserveDetailData data) {
   data_ = data;
   auto* column = static_cast<QVBoxLayout*>(layout());
   while (QLayoutItem* old = column->takeAt(0)) {
-    if (old->widget()) old->widget()->deleteLater();
+    if (QWidget* gone = old->widget()) {
+      gone->hide();
+      gone->deleteLater();
+    }
     delete old;
   }
   auto* body = new ReserveDetailBody(std::move(data), petRecordsBuilder(), nullptr, {}, this);
@@ -404,7 +407,10 @@ QCoro::Task<void> showPansionReserveDetails(QWidget* context, PansionReserveItem
   auto* frame = new ReserveSheetFrame(args);
   frame->setObjectName(QStringLiteral("pansionReserveDetailsSheet"));
   view->build();
-  co_await host->showSheet(frame, ReserveSheetFrame::sheetArgs());
+  // The body arrives after the sheet opens: it takes its full height from the start.
+  SheetArgs sheet = ReserveSheetFrame::sheetArgs();
+  sheet.heightFraction = sheet.maxHeightFraction;
+  co_await host->showSheet(frame, sheet);
 }
 
 }  // namespace brivel

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -88,8 +89,13 @@ PansionReservesSheet::PansionReservesSheet(PansionItem centre, std::shared_ptr<C
   column_->addWidget(search_);
   tabs_ = new QWidget(this);
   column_->addWidget(tabs_);
-  body_ = new QWidget(this);
-  column_->addWidget(body_, 1);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("pansionReservesSheetScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column_->addWidget(scroll_, 1);
   render();
   load();
 }
@@ -136,10 +142,12 @@ void PansionReservesSheet::render() {
   auto* tabs = new AppChipRow(chips, 0);
   tabs->setObjectName(QStringLiteral("pansionReservesSheetTabs"));
   delete column_->replaceWidget(tabs_, tabs);
+  tabs_->hide();
   tabs_->deleteLater();
   tabs_ = tabs;
 
-  auto* body = new QWidget(this);
+  auto* body = new QWidget;
+  body->setAutoFillBackground(false);
   body->setObjectName(QStringLiteral("pansionReservesSheetBody"));
   auto* list = new QVBoxLayout(body);
   list->setContentsMargins(0, 0, 0, 0);
@@ -170,9 +178,12 @@ void PansionReservesSheet::render() {
     }
   }
   list->addStretch(1);
-  delete column_->replaceWidget(body_, body);
-  body_->deleteLater();
-  body_ = body;
+  // The old body may hold the button whose press led here: it goes on the next turn.
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll_->setWidget(body);
 }
 
 QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {

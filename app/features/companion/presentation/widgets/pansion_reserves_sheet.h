@@ -14,6 +14,7 @@
 
 #include "app/features/companion/domain/companion_pansion_data.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace brivel {
@@ -53,7 +54,7 @@ class PansionReservesSheet : public QWidget {
   AppSearchField* search_;
   AppText* count_;
   QWidget* tabs_ = nullptr;
-  QWidget* body_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* column_;
   bool loading_ = false;
   std::optional<QString> error_;

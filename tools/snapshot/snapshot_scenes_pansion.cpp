@@ -1,0 +1,128 @@
+// Scenes of the boarding panel (--account pansion): a reserve's details sheet and the per-centre
+// reserves sheet over "/pansion/reserves", the comments sheet, and the finance page's
+// settlements tab. The centres page that opens the two sheets in the app comes later.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "app/core/tour/coach.h"
+#include "app/core/widgets/app_button.h"
+#include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/features/companion/presentation/pages/pansion_finance_page.h"
+#include "app/features/companion/presentation/pages/pansion_reserves_page.h"
+#include "app/features/companion/presentation/widgets/pansion_comments_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
+#include "app/features/companion/presentation/widgets/pansion_reserves_sheet.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+// Every guided tour that shows within a while is put away.
+void pansionSkipTours() {
+  QElapsedTimer quiet, total;
+  quiet.start();
+  total.start();
+  while (quiet.elapsed() < 1500 && total.elapsed() < 6000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
+      overlay->skip();
+      quiet.restart();
+    }
+  }
+}
+
+PansionReservesPage* pansionReadyReserves(const SceneContext& context) {
+  PansionReservesPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<PansionReservesPage*>();
+    return page && page->items().has_value();
+  }, 10000);
+  pansionSkipTours();
+  return page && page->items() ? page : nullptr;
+}
+
+PansionItem pansionSceneCentre() {
+  PansionItem centre;
+  centre.id = 1;
+  centre.name = QStringLiteral("پانسیون حیوانات خانگی آرامش");
+  centre.rateAvg = 4.5;
+  return centre;
+}
+
+std::optional<QString> pansionReserveDetails(const SceneContext& context) {
+  PansionReservesPage* page = pansionReadyReserves(context);
+  if (!page) return QStringLiteral("open the boarding reserves (--account pansion --location /pansion/reserves)");
+  for (const PansionReserveItem& item : *page->items()) {
+    if (item.id != 8204) continue;
+    showPansionReserveDetails(page, item, makePansionRepository());
+    spinUntil([&] {
+      auto* view = context.root->findChild<PansionReserveDetailsView*>();
+      return view && view->isBuilt();
+    }, 8000);
+    spinUntil([] { return false; }, 500);
+    return std::nullopt;
+  }
+  return QStringLiteral("reserve 8204 is not listed");
+}
+
+std::optional<QString> pansionReservesSheetScene(const SceneContext& context) {
+  PansionReservesPage* page = pansionReadyReserves(context);
+  if (!page) return QStringLiteral("open the boarding reserves (--account pansion --location /pansion/reserves)");
+  showPansionReservesSheet(page, pansionSceneCentre());
+  spinUntil([&] {
+    auto* sheet = context.root->findChild<PansionReservesSheet*>();
+    return sheet && !sheet->isLoading();
+  }, 8000);
+  spinUntil([] { return false; }, 500);
+  return std::nullopt;
+}
+
+std::optional<QString> pansionCommentsSheetScene(const SceneContext& context) {
+  PansionReservesPage* page = pansionReadyReserves(context);
+  if (!page) return QStringLiteral("open the boarding reserves (--account pansion --location /pansion/reserves)");
+  showPansionCommentsSheet(page, pansionSceneCentre());
+  spinUntil([&] {
+    auto* sheet = context.root->findChild<PansionCommentsSheet*>();
+    return sheet && !sheet->isLoading();
+  }, 8000);
+  spinUntil([] { return false; }, 500);
+  return std::nullopt;
+}
+
+std::optional<QString> pansionFinanceSettlements(const SceneContext& context) {
+  PansionFinancePage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<PansionFinancePage*>();
+    return page && page->data().has_value();
+  }, 10000);
+  if (!page || !page->data()) return QStringLiteral("open the boarding finance (--account pansion --location /pansion/finance)");
+  pansionSkipTours();
+  page->setTab(1);
+  spinUntil([] { return false; }, 400);
+  return std::nullopt;
+}
+
+std::optional<QString> pansionFinanceIncome(const SceneContext& context) {
+  PansionFinancePage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<PansionFinancePage*>();
+    return page && page->data().has_value();
+  }, 10000);
+  if (!page || !page->data()) return QStringLiteral("open the boarding finance (--account pansion --location /pansion/finance)");
+  pansionSkipTours();
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> pansionSnapshotScenes() {
+  return {
+      {QStringLiteral("pansion-reserve-details"), pansionReserveDetails, false},
+      {QStringLiteral("pansion-reserves-sheet"), pansionReservesSheetScene, false},
+      {QStringLiteral("pansion-comments-sheet"), pansionCommentsSheetScene, false},
+      {QStringLiteral("pansion-finance-income"), pansionFinanceIncome, false},
+      {QStringLiteral("pansion-finance-settlements"), pansionFinanceSettlements, false},
+  };
+}
+
+}  // namespace brivel::snapshot
