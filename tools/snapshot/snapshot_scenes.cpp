@@ -161,6 +161,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes();
                                                     companionTourSnapshotScenes();
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes() +
+                                            pansionCentreSnapshotScenes();
   return scenes;
 }
 

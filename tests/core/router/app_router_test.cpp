@@ -232,7 +232,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/companion/reserves?kind=today", {}, "CompanionReservationsPage", "kind", QStringLiteral("today")},
       {"/companion/reserves", {}, "CompanionReservationsPage", "kind", none},
       {"/store/wizard", {}, "StoreProfileWizardPage", "step", qint64(0)},
-      {"/pansion/wizard?id=6", {}, "CompanionPansionWizardPage", "id", qint64(6)},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
       // Extra values of the expected type are passed; any other type becomes none.

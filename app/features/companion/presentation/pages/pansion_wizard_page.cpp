@@ -13,6 +13,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -274,7 +275,8 @@ QWidget* CompanionPansionWizardPage::introStep() {
   } else if (QWidget* picked = wizardPicture(s.pickedPicture, s.pictureUrl, 320, 180)) {
     tile = picked;
   } else if (s.pictureUrl && !s.pictureUrl->isEmpty()) {
-    tile = new AppText(QStringLiteral("عکس فعلی پانسیون"), AppTextStyles::size12.c(AppColors::textMuted));
+    // A loaded picture that cannot be fetched draws the fallback icon.
+    tile = new ReserveNetworkImage(s.pictureUrl, 180, ReserveImageFallback{AppIcon::image, 0.3});
   }
   auto* pick = new AppButton(tile ? QStringLiteral("تغییر عکس") : QStringLiteral("افزودن عکس پانسیون"), tile ? AppButtonVariant::tertiary : AppButtonVariant::secondary);
   pick->setObjectName(QStringLiteral("pansionWizardPicture"));
