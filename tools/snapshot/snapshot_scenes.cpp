@@ -159,10 +159,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + pansionSnapshotScenes() +
-      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes();
-                                                    companionTourSnapshotScenes();
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + pansionSnapshotScenes() +
-                                            pansionCentreSnapshotScenes();
+      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes();
   return scenes;
 }
 

@@ -60,10 +60,6 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes();
 QList<SnapshotScene> pansionCentreSnapshotScenes();
 // The centre dashboard's and settings' guided tours (snapshot_scenes_companion_tours.cpp).
 QList<SnapshotScene> companionTourSnapshotScenes();
-// The boarding centres' sheets and wizard steps (snapshot_scenes_pansion_centres.cpp).
-QList<SnapshotScene> pansionCentreSnapshotScenes();
-// The boarding panel's sheets and finance tabs (snapshot_scenes_pansion.cpp).
-QList<SnapshotScene> pansionSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

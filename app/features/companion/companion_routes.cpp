@@ -59,17 +59,11 @@ RouteTable boardingRoutes(CompanionShellServices services) {
       shellRoute(QStringLiteral("boarding"), companionShell(CompanionShellRoot::pansion, services), &AppRouter::pansionTitle, QStringLiteral("pansion.shell"),
                  {
                      pansionCentresRoute(),
-                     pansionReservesRoute(),
-                     placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
-                     pansionFinanceRoute(),
-                     pansionCommentsRoute(),
-                     pansionWizardRoute(),
-                     placeholderRoute(QStringLiteral("/pansion"), QStringLiteral("CompanionPansionsPage")),
                      pansionReservesRoute(services.client),
                      placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
                      pansionFinanceRoute(services.client),
                      pansionCommentsRoute(services.client),
-                     placeholderRoute(QStringLiteral("/pansion/wizard"), QStringLiteral("CompanionPansionWizardPage"), queryId),
+                     pansionWizardRoute(),
                  }),
   };
 }
