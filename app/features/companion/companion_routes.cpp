@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/companion/consultation_online_routes.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -96,7 +97,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
 }
 
 RouteTable companionRoutes(CompanionShellServices services) {
-  return {shellRoute(
+  RouteTable table{shellRoute(
       QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
           companionDashboardRoute(),
@@ -132,6 +133,8 @@ RouteTable companionRoutes(CompanionShellServices services) {
           pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
           companionSettingsRoute(),
       })};
+  useCentreConsultationPackages(table, QStringLiteral("/companion/services"));
+  return table;
 }
 
 }  // namespace brivel

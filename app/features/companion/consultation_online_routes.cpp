@@ -5,15 +5,27 @@
 
 namespace brivel {
 
+namespace {
+
+void replaceConsultationRow(ShellSpec& shell, const QString& pattern, const PageFactory& page) {
+  for (std::vector<RouteSpec>& branch : shell.branches)
+    for (RouteSpec& route : branch)
+      if (route.pattern.compare(pattern, Qt::CaseInsensitive) == 0) route.page = page;
+}
+
+}  // namespace
+
 void useConsultationOnlinePage(ShellSpec& shell, const QString& pattern, ConsultationOwnerKind kind, const ProfileSession& session) {
   const ProfileSession* opened = &session;
-  for (std::vector<RouteSpec>& branch : shell.branches)
-    for (RouteSpec& route : branch) {
-      if (route.pattern.compare(pattern, Qt::CaseInsensitive) != 0) continue;
-      route.page = PageFactory([kind, opened](const NavigationState&) -> QWidget* {
-        return new ConsultationOnlinePage(ConsultationOwner{kind, opened->profileToOpen().value_or(0)});
-      });
-    }
+  replaceConsultationRow(shell, pattern, PageFactory([kind, opened](const NavigationState&) -> QWidget* {
+                           return new ConsultationOnlinePage(ConsultationOwner{kind, opened->profileToOpen().value_or(0)});
+                         }));
+}
+
+void useCentreConsultationPackages(RouteTable& table, const QString& pattern) {
+  for (RouteEntry& entry : table)
+    if (auto* shell = std::get_if<ShellSpec>(&entry))
+      replaceConsultationRow(*shell, pattern, PageFactory([](const NavigationState&) -> QWidget* { return new ConsultationOnlinePage(ConsultationOwner{}); }));
 }
 
 }  // namespace brivel
