@@ -10,10 +10,12 @@
 
 namespace brivel {
 
+class HttpClient;
 class ProfileSession;
 
 void useConsultationOnlinePage(ShellSpec& shell, const QString& pattern, ConsultationOwnerKind kind, const ProfileSession& session);
 // The centre's online switch and packages on its services row, until the services page holds them.
-void useCentreConsultationPackages(RouteTable& table, const QString& pattern);
+// `client` null: DioClient's.
+void useCentreConsultationPackages(RouteTable& table, const QString& pattern, HttpClient* client);
 
 }  // namespace brivel
