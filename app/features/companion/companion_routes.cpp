@@ -133,7 +133,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
           pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
           companionSettingsRoute(),
       })};
-  useCentreConsultationPackages(table, QStringLiteral("/companion/services"));
+  useCentreConsultationPackages(table, QStringLiteral("/companion/services"), services.client);
   return table;
 }
 
