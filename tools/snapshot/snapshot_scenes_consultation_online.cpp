@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/core/router/app_router.h"
@@ -62,6 +64,12 @@ std::optional<QString> packageSheet(const SceneContext& context, bool editing, b
   if (pressSave) {
     form->save();
     spinUntil([&] { return !form->busy() && form->errorText(); }, 3000);
+    // The error stands above the save button, at the end of the sheet.
+    for (QWidget* w = form; w; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        break;
+      }
   }
   return std::nullopt;
 }

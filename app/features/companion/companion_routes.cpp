@@ -97,7 +97,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
 }
 
 RouteTable companionRoutes(CompanionShellServices services) {
-  return {shellRoute(
+  RouteTable table{shellRoute(
       QStringLiteral("centre"), companionShell(CompanionShellRoot::centre, services), &AppRouter::companionTitle, QStringLiteral("companion.shell"),
       {
           companionDashboardRoute(),
@@ -127,6 +127,7 @@ RouteTable companionRoutes(CompanionShellServices services) {
           pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
           companionSettingsRoute(),
       })};
+  return table;
 }
 
 }  // namespace brivel

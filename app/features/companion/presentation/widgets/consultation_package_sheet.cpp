@@ -26,6 +26,7 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/companion/presentation/widgets/consultation_online_wrap_row.h"
 #include "app/features/companion/presentation/widgets/consultation_package_picture.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
@@ -92,19 +93,17 @@ ConsultationPackageForm::ConsultationPackageForm(std::optional<ConsultationPacka
   column->addWidget(name_);
 
   column->addWidget(new AppText(QStringLiteral("مدت مشاوره"), AppTextStyles::size13.c(AppColors::textPrimary)));
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(AppSpacing::sm);
+  auto* chips = new ConsultationWrapRow(AppSpacing::sm);
   for (int minutes : kConsultationDurations) {
-    auto* chip = new AppChoiceChip(packageDurationChipLabel(minutes), minutes == edited_.durationMinutes);
+    auto* chip = new AppChoiceChip(packageDurationChipLabel(minutes), minutes == edited_.durationMinutes, AppColors::brand);
     connect(chip, &AppChoiceChip::tapped, this, [this, minutes] {
       edited_.durationMinutes = minutes;
       refresh();
     });
     chips_.append(chip);
-    chips->addWidget(chip);
+    chips->add(chip);
   }
-  chips->addStretch(1);
-  column->addLayout(chips);
+  column->addWidget(chips);
 
   column->addWidget(new AppText(QStringLiteral("روش\u200cها و قیمت"), AppTextStyles::size13.c(AppColors::textPrimary)));
   column->addWidget(new AppText(QStringLiteral("هر روشی را که ارائه می\u200cدهید روشن و قیمتش را وارد کنید؛ روش\u200cهای خاموش برای این پکیج فروخته نمی\u200cشوند."),
@@ -340,6 +339,7 @@ QCoro::Task<std::optional<bool>> showConsultationPackageSheet(QWidget* context, 
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(form);
   QObject::connect(form, &ConsultationPackageForm::saved, scroll, [scroll] { OverlayHost::close(scroll, true); });
   const OverlayResult result = co_await host->showSheet(scroll, SheetArgs{.heightFraction = 0.9});

@@ -25,47 +25,13 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/companion/presentation/widgets/consultation_online_wrap_row.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 namespace brivel {
 namespace {
 
 const QString kConsultationQueue = QStringLiteral("/companion/reserves?kind=consultation");
-
-// Wraps its children right to left over lines, `gap` apart both ways.
-class BannerPillRow : public QWidget {
- public:
-  explicit BannerPillRow(int gap) : gap_(gap) {}
-  void add(QWidget* w) {
-    w->setParent(this);
-    items_.append(w);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(width, false); }
-  QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
-
- private:
-  int arrange(int width, bool place) const {
-    int x = 0, y = 0, line = 0;
-    for (QWidget* w : items_) {
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += line + gap_;
-        line = 0;
-      }
-      if (place) w->setGeometry(width - x - s.width(), y, s.width(), s.height());
-      x += s.width() + gap_;
-      line = std::max(line, s.height());
-    }
-    return y + line;
-  }
-  int gap_;
-  QList<QWidget*> items_;
-};
 
 // The pulsing dot: its opacity comes from the banner.
 class BannerDot : public QWidget {
@@ -292,7 +258,7 @@ QWidget* ConsultationQueueBanner::busyBox() {
                                        : QStringLiteral("جلسه\u200cهای جاری و زمان باقی\u200cمانده\u200cشان."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (urgent) {
-    auto* pills = new BannerPillRow(AppSpacing::sm);
+    auto* pills = new ConsultationWrapRow(AppSpacing::sm);
     QList<ConsultationChannel> seen;
     for (const ConsultationSessionRow& r : waits)
       if (!seen.contains(r.channel)) seen.append(r.channel);
