@@ -36,7 +36,19 @@ constexpr int kCompleted = 4;
 
 qint64 consultationIdOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
 
-QString wallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); }
+QString wallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'); }
+
+// One reading of the clock per request, so a deadline and "serverNow" of one answer agree: every
+// handler of this file runs through `once`, which reads the clock before it (the server answers
+// one request at a time).
+qint64 consultationRequestNow = 0;
+qint64 consultationNow(RouteContext&) { return consultationRequestNow; }
+RouteHandler once(HttpResponse (*handler)(RouteContext&)) {
+  return [handler](RouteContext& ctx) {
+    consultationRequestNow = ctx.nowMs();
+    return handler(ctx);
+  };
+}
 
 qint64 centreOf(RouteContext& ctx) { return consultationIdOf(ctx.account().value(QStringLiteral("companionId"))); }
 
@@ -45,7 +57,7 @@ QJsonObject fixTimes(RouteContext& ctx, QJsonObject row) {
   QJsonObject patch;
   for (const auto& [offset, at] : {std::pair{"startDeadlineInMinutes", "startDeadlineMs"}, std::pair{"expireInMinutes", "expireMs"}}) {
     if (!row.contains(QLatin1String(offset)) || row.contains(QLatin1String(at))) continue;
-    patch.insert(QLatin1String(at), double(ctx.nowMs() + qint64(row.value(QLatin1String(offset)).toDouble() * 60000)));
+    patch.insert(QLatin1String(at), double(consultationNow(ctx) + qint64(row.value(QLatin1String(offset)).toDouble() * 60000)));
   }
   if (!patch.isEmpty()) {
     ctx.store().update(kSessions, Store::idOf(row), patch);
@@ -77,7 +89,7 @@ std::optional<QJsonObject> sessionByOnlineId(RouteContext& ctx, qint64 onlineId)
 }
 
 bool expired(RouteContext& ctx, const QJsonObject& row) {
-  return row.contains(QStringLiteral("expireMs")) && qint64(row.value(QStringLiteral("expireMs")).toDouble()) <= ctx.nowMs();
+  return row.contains(QStringLiteral("expireMs")) && qint64(row.value(QStringLiteral("expireMs")).toDouble()) <= consultationNow(ctx);
 }
 
 QJsonObject rowOut(RouteContext& ctx, QJsonObject row) {
@@ -87,7 +99,7 @@ QJsonObject rowOut(RouteContext& ctx, QJsonObject row) {
   }
   row.remove(QStringLiteral("startDeadlineInMinutes"));
   row.remove(QStringLiteral("expireInMinutes"));
-  row.insert(QStringLiteral("serverNow"), wallClock(ctx.nowMs()));
+  row.insert(QStringLiteral("serverNow"), wallClock(consultationNow(ctx)));
   return row;
 }
 
@@ -115,7 +127,7 @@ HttpResponse startSession(RouteContext& ctx) {
   const std::optional<QJsonObject> row = centreSession(ctx, ctx.param(QStringLiteral("id")).toLongLong());
   if (!row) return failure(404, kNotFound);
   if (row->value(QStringLiteral("status")).toInt() != kPaid || !row->value(QStringLiteral("canStart")).toBool()) return failure(200, kNotStartable);
-  const qint64 expire = ctx.nowMs() + qint64(row->value(QStringLiteral("durationMinutes")).toDouble() * 60000);
+  const qint64 expire = consultationNow(ctx) + qint64(row->value(QStringLiteral("durationMinutes")).toDouble() * 60000);
   const QJsonObject patch{{QStringLiteral("status"), kActive},
                           {QStringLiteral("canStart"), false},
                           {QStringLiteral("canEnter"), true},
@@ -195,7 +207,7 @@ QString consultationFileOrigin(RouteContext& ctx) {
 
 QJsonObject messageOut(RouteContext& ctx, const QJsonObject& m) {
   const qint64 at = m.contains(QStringLiteral("atMs")) ? qint64(m.value(QStringLiteral("atMs")).toDouble())
-                                                       : ctx.nowMs() - qint64(m.value(QStringLiteral("minutesAgo")).toDouble() * 60000);
+                                                       : consultationNow(ctx) - qint64(m.value(QStringLiteral("minutesAgo")).toDouble() * 60000);
   QJsonObject out{{QStringLiteral("id"), Store::idOf(m)},
                   {QStringLiteral("onlineSessionId"), m.value(QStringLiteral("onlineSessionId"))},
                   {QStringLiteral("content"), m.value(QStringLiteral("content"))},
@@ -238,7 +250,7 @@ HttpResponse sendMessage(RouteContext& ctx) {
   const QJsonObject stored = ctx.store().insert(kMessages, QJsonObject{{QStringLiteral("onlineSessionId"), session},
                                                                        {QStringLiteral("content"), content},
                                                                        {QStringLiteral("fromProvider"), true},
-                                                                       {QStringLiteral("atMs"), double(ctx.nowMs())}});
+                                                                       {QStringLiteral("atMs"), double(consultationNow(ctx))}});
   return ok(messageOut(ctx, stored));
 }
 
@@ -261,12 +273,12 @@ HttpResponse onlineOf(RouteContext& ctx, qint64 asked, std::optional<bool> set) 
   if (set) {
     const QJsonObject patch{{QStringLiteral("companionId"), centre},
                             {QStringLiteral("online"), *set},
-                            {QStringLiteral("expiresMs"), *set ? double(ctx.nowMs() + 3 * 3600 * 1000) : 0.0}};
+                            {QStringLiteral("expiresMs"), *set ? double(consultationNow(ctx) + 3 * 3600 * 1000) : 0.0}};
     if (row) ctx.store().update(kOnline, Store::idOf(*row), patch);
     else ctx.store().insert(kOnline, patch);
     row = patch;
   }
-  const bool online = row && row->value(QStringLiteral("online")).toBool() && qint64(row->value(QStringLiteral("expiresMs")).toDouble()) > ctx.nowMs();
+  const bool online = row && row->value(QStringLiteral("online")).toBool() && qint64(row->value(QStringLiteral("expiresMs")).toDouble()) > consultationNow(ctx);
   return ok(QJsonObject{{QStringLiteral("online"), online},
                         {QStringLiteral("expiresAt"), online ? QJsonValue(wallClock(qint64(row->value(QStringLiteral("expiresMs")).toDouble()))) : QJsonValue()}});
 }
@@ -324,25 +336,28 @@ std::optional<QJsonObject> addCustomerConsultationMessage(BackendState& state, c
 }
 
 void registerConsultationRoutes(const Routes& routes) {
-  routes.api.get(QStringLiteral("/api/Provider/ConsultationOnline"),
-                 [](RouteContext& ctx) { return onlineOf(ctx, ctx.query(QStringLiteral("companionId")).toLongLong(), std::nullopt); });
+  routes.api.get(QStringLiteral("/api/Provider/ConsultationOnline"), [](RouteContext& ctx) {
+    consultationRequestNow = ctx.nowMs();
+    return onlineOf(ctx, ctx.query(QStringLiteral("companionId")).toLongLong(), std::nullopt);
+  });
   routes.api.put(QStringLiteral("/api/Provider/ConsultationOnline"), [](RouteContext& ctx) {
+    consultationRequestNow = ctx.nowMs();
     return onlineOf(ctx, consultationIdOf(ctx.body().value(QStringLiteral("companionId"))), ctx.body().value(QStringLiteral("online")).toBool());
   });
-  routes.api.get(QStringLiteral("/api/Provider/ConsultationPackage"), listPackages);
+  routes.api.get(QStringLiteral("/api/Provider/ConsultationPackage"), once(listPackages));
   routes.api.post(QStringLiteral("/api/Provider/ConsultationPackage"), [](RouteContext& ctx) { return savePackage(ctx, true); });
   routes.api.put(QStringLiteral("/api/Provider/ConsultationPackage"), [](RouteContext& ctx) { return savePackage(ctx, false); });
-  routes.api.del(QStringLiteral("/api/Provider/ConsultationPackage"), deletePackage);
-  routes.api.get(QStringLiteral("/api/Provider/ConsultationSession"), listSessions);
-  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Start"), startSession);
-  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Enter"), enterSession);
-  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Complete"), completeSession);
-  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Assign"), assignSession);
-  routes.api.get(QStringLiteral("/api/Provider/ConsultationSession/{id}/Pets"), sessionPets);
-  routes.api.get(QStringLiteral("/api/OnlineSession/{id}"), onlineSession);
-  routes.api.get(QStringLiteral("/api/OnlineSessionMessage"), listMessages);
-  routes.api.post(QStringLiteral("/api/OnlineSessionMessage"), sendMessage);
-  routes.api.put(QStringLiteral("/api/OnlineSessionMessage/Read"), markRead);
+  routes.api.del(QStringLiteral("/api/Provider/ConsultationPackage"), once(deletePackage));
+  routes.api.get(QStringLiteral("/api/Provider/ConsultationSession"), once(listSessions));
+  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Start"), once(startSession));
+  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Enter"), once(enterSession));
+  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Complete"), once(completeSession));
+  routes.api.post(QStringLiteral("/api/Provider/ConsultationSession/{id}/Assign"), once(assignSession));
+  routes.api.get(QStringLiteral("/api/Provider/ConsultationSession/{id}/Pets"), once(sessionPets));
+  routes.api.get(QStringLiteral("/api/OnlineSession/{id}"), once(onlineSession));
+  routes.api.get(QStringLiteral("/api/OnlineSessionMessage"), once(listMessages));
+  routes.api.post(QStringLiteral("/api/OnlineSessionMessage"), once(sendMessage));
+  routes.api.put(QStringLiteral("/api/OnlineSessionMessage/Read"), once(markRead));
 }
 
 }  // namespace brivel::backend

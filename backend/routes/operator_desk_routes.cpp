@@ -38,11 +38,13 @@ HttpResponse reserveById(RouteContext& ctx) {
 
 HttpResponse listRecords(RouteContext& ctx) {
   const qint64 clinic = operatedClinic(ctx);
-  if (clinic <= 0) return failure(403, text::forbidden);
+  // A service centre reads one pet's whole file (the pets of its consultation customers).
+  const qint64 centre = asId(ctx.account().value(QStringLiteral("companionId")));
   const bool byPet = ctx.hasQuery(QStringLiteral("UserPetId"));
+  if (clinic <= 0 && (centre <= 0 || !byPet)) return failure(403, text::forbidden);
   const qint64 pet = ctx.queryInt(QStringLiteral("UserPetId"), 0);
   QList<QJsonObject> rows = ctx.store().where(kRecords, [&](const QJsonObject& r) {
-    return asId(r.value(QStringLiteral("clinicId"))) == clinic && (!byPet || asId(r.value(QStringLiteral("userPetId"))) == pet);
+    return (clinic <= 0 || asId(r.value(QStringLiteral("clinicId"))) == clinic) && (!byPet || asId(r.value(QStringLiteral("userPetId"))) == pet);
   });
   std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) { return Store::idOf(a) < Store::idOf(b); });
   return ok(pageOf(rows, ctx, 20));

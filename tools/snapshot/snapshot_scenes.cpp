@@ -157,7 +157,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("address-picker"), addressPicker, true},
       {QStringLiteral("province-picker"), provincePicker, false},
       {QStringLiteral("change-password"), changePassword, false},
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() + reservationSnapshotScenes();
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
+         consultationSnapshotScenes() + reservationSnapshotScenes();
   return scenes;
 }
 

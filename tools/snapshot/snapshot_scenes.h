@@ -46,6 +46,9 @@ QList<SnapshotScene> shellSnapshotScenes();
 QList<SnapshotScene> financePageSnapshotScenes();
 // The centre's reservations page (snapshot_scenes_reservations.cpp).
 QList<SnapshotScene> reservationSnapshotScenes();
+// Online consultation: the customer sheet over the queue, a chat with a typed reply
+// (snapshot_scenes_consultation.cpp).
+QList<SnapshotScene> consultationSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -508,6 +508,24 @@ Glyph glyphOf(AppIcon icon) {
       rounded(p, {10, 15, 4, 5}, 0.8);
       polyline(p, {{12, 7.5}, {12, 3}, {16, 4.2}, {12, 5.4}});
       break;
+    case AppIcon::headset:
+      p.moveTo(4.5, 14);
+      p.cubicTo(4.5, 3.5, 19.5, 3.5, 19.5, 14);
+      rounded(p, {4, 13, 4, 6.5}, 1.5);
+      rounded(p, {16, 13, 4, 6.5}, 1.5);
+      polyline(p, {{18, 19.5}, {18, 20.5}, {13.5, 21}});
+      break;
+    case AppIcon::smartphone:
+      rounded(p, {6.5, 2.5, 11, 19}, 2.2);
+      polyline(p, {{10.5, 18.2}, {13.5, 18.2}});
+      break;
+    case AppIcon::send:
+      polyline(p, {{20.5, 3.5}, {3.5, 10.5}, {10.5, 13.5}, {20.5, 3.5}, {13.5, 20.5}, {10.5, 13.5}});
+      break;
+    case AppIcon::folder:
+      polyline(p, {{3.5, 18}, {3.5, 6}, {9.5, 6}, {11.5, 8.5}, {20.5, 8.5}, {20.5, 18}, {19.5, 19}, {4.5, 19}, {3.5, 18}});
+      polyline(p, {{3.5, 11}, {20.5, 11}});
+      break;
   }
   return g;
 }

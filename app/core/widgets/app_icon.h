@@ -90,6 +90,11 @@ enum class AppIcon {
   menu,
   bed,
   school,
+  // Online consultation.
+  headset,
+  smartphone,
+  send,
+  folder,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/companion/consultation_routes.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/companion_reservation_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
@@ -30,11 +31,7 @@ ShellFactory companionShell(CompanionShellRoot root, const CompanionShellService
 
 RouteTable companionSessionRoutes() {
   return {
-      // The session window comes only as the extra value of its own type, which no panel builds yet.
-      standaloneRoute(QStringLiteral("/companion/consultation/room/:id"), QStringLiteral("CompanionConsultationRoomPage"),
-                      [](const NavigationState& s) -> PageArguments {
-                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))}, {QStringLiteral("window"), QVariant()}};
-                      }),
+      consultationRoomRoute(),
       standaloneRoute(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"),
                       [](const NavigationState& s) -> PageArguments {
                         return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
