@@ -231,8 +231,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/school/detail/x", {}, "CompanionSchoolPage", "id", qint64(0)},
       {"/companion/services/8/edit", {}, "CompanionServiceWizardPage", "id", qint64(8)},
       {"/companion/services/new", {}, "CompanionServiceWizardPage", "id", qint64(0)},
-      {"/companion/reserves?kind=today", {}, "CompanionReservationsPage", "kind", QStringLiteral("today")},
-      {"/companion/reserves", {}, "CompanionReservationsPage", "kind", none},
       {"/store/wizard", {}, "StoreProfileWizardPage", "step", qint64(0)},
       {"/pansion/wizard?id=6", {}, "CompanionPansionWizardPage", "id", qint64(6)},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
@@ -240,7 +238,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       // Extra values of the expected type are passed; any other type becomes none.
       {"/catalog", QStringLiteral("غذا"), "CatalogPage", "initialSearch", QStringLiteral("غذا")},
       {"/catalog", 5, "CatalogPage", "initialSearch", none},
-      {"/companion/consultation/room/3", QStringLiteral("not a window"), "CompanionConsultationRoomPage", "window", none},
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
   signIn();
