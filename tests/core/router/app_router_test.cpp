@@ -229,8 +229,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "course", qint64(4)},
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "school", qint64(9)},
       {"/school/detail/x", {}, "CompanionSchoolPage", "id", qint64(0)},
-      {"/companion/reserves?kind=today", {}, "CompanionReservationsPage", "kind", QStringLiteral("today")},
-      {"/companion/reserves", {}, "CompanionReservationsPage", "kind", none},
       {"/store/wizard", {}, "StoreProfileWizardPage", "step", qint64(0)},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},

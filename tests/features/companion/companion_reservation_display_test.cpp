@@ -6,9 +6,11 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include "app/core/router/navigation_state.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
 #include "app/features/companion/domain/companion_reservation_reader.h"
+#include "app/features/companion/presentation/companion_reservation_routes.h"
 #include "tests/core/utils/qt_print.h"
 
 namespace brivel {
@@ -165,6 +167,25 @@ TEST(CompanionReservationDisplay, DetailData) {
   EXPECT_EQ(companionReservationChatLocation(named), QStringLiteral("/reserve-chat/3309?name=") + QString::fromLatin1(QUrl::toPercentEncoding(named.bookerName)));
   EXPECT_TRUE(companionReservationCallLocation(named).startsWith(QStringLiteral("/reserve-call/3309?video=1&name=%D9%86")));
   EXPECT_EQ(companionReservationCallLocation(named).count(QLatin1Char('&')), 1) << "the name's own & is encoded";
+}
+
+// The route builds the page from the location's query (the router's own tests held this while the
+// row was a stand-in).
+TEST(CompanionReservationDisplay, TheRouteReadsKindAndOpen) {
+  struct Case {
+    const char* location;
+    std::optional<QString> kind;
+    std::optional<qint64> open;
+  };
+  const Case cases[] = {{"/companion/reserves?kind=today", QStringLiteral("today"), std::nullopt},
+                        {"/companion/reserves", std::nullopt, std::nullopt},
+                        {"/companion/reserves?open=3307&kind=consultation", QStringLiteral("consultation"), 3307},
+                        {"/companion/reserves?open=x", std::nullopt, std::nullopt}};
+  for (const Case& c : cases) {
+    const CompanionReservationsLocation read = companionReservationsLocation(NavigationState(QString::fromUtf8(c.location)));
+    EXPECT_EQ(read.kind, c.kind) << c.location;
+    EXPECT_EQ(read.open, c.open) << c.location;
+  }
 }
 
 }  // namespace

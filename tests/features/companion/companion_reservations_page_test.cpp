@@ -29,6 +29,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 #include "app/core/utils/digits.h"
 #include "tests/core/utils/qt_print.h"
@@ -141,6 +142,7 @@ TEST_F(CompanionReservationsWidgetTest, TheLocationsKindChoosesTheView) {
       EXPECT_FALSE(page->findChild<AppSearchField*>(QStringLiteral("companionReservationsSearch"))->isVisibleTo(page));
       EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("companionReservationsChips"))->isVisibleTo(page));
       EXPECT_TRUE(page->visible().isEmpty());
+      EXPECT_NE(page->findChild<ConsultationSessionsList*>(QStringLiteral("companionReservationsConsultations")), nullptr);
     }
     if (c.today) {
       // Switching the toggle shows the list with the kind "all"; today's plan goes.

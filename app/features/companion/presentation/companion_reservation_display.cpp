@@ -141,17 +141,8 @@ QString companionReservationDateTime(const CompanionReservation& reservation) {
 }
 
 QString companionReservationModeText(CompanionReservationMode mode) {
-  switch (mode) {
-    case CompanionReservationMode::online:
-      return QStringLiteral("آنلاین");
-    case CompanionReservationMode::center:
-      return QStringLiteral("در مرکز");
-    case CompanionReservationMode::home:
-      return QStringLiteral("در محل کاربر");
-    case CompanionReservationMode::unknown:
-      break;
-  }
-  return QStringLiteral("نوع نامشخص");
+  // The kit's visit texts, with the page's own word for an unknown mode.
+  return mode == CompanionReservationMode::unknown ? QStringLiteral("نوع نامشخص") : reserveVisitTypeText(mode);
 }
 
 QList<CompanionReservation> companionVisibleReservations(const QList<CompanionReservation>& items, CompanionReservationKind kind,

@@ -6,9 +6,14 @@
 
 namespace brivel {
 
+CompanionReservationsLocation companionReservationsLocation(const NavigationState& state) {
+  return {textOrNone(state.query(QStringLiteral("kind"))), intOrNone(state.query(QStringLiteral("open")))};
+}
+
 RouteSpec companionReservationsRoute() {
   return pageRoute(QStringLiteral("/companion/reserves"), [](const NavigationState& s) -> QWidget* {
-    return new CompanionReservationsPage(textOrNone(s.query(QStringLiteral("kind"))), intOrNone(s.query(QStringLiteral("open"))));
+    const CompanionReservationsLocation location = companionReservationsLocation(s);
+    return new CompanionReservationsPage(location.kind, location.open);
   });
 }
 

@@ -33,6 +33,7 @@
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 
 namespace brivel {
@@ -288,8 +289,13 @@ void CompanionReservationsPage::refreshContent() {
   visible_ = companionVisibleReservations(items, kind_, filter_);
   QWidget* next = nullptr;
   if (consultation) {
-    // The consultation sessions' list stands here once it exists.
-    next = new QWidget;
+    // The waiting queue and every running session, shown also when empty.
+    if (contentBlock_ && contentBlock_->objectName() == QLatin1String("companionReservationsConsultations")) return;
+    ConsultationSessionsListDeps listDeps;
+    listDeps.http = &client_;
+    listDeps.clock = deps_.clock;
+    listDeps.timers = deps_.timers;
+    next = new ConsultationSessionsList(std::nullopt, false, false, nullptr, listDeps);
     next->setObjectName(QStringLiteral("companionReservationsConsultations"));
     grid_ = nullptr;
   } else if (visible_.isEmpty()) {

@@ -40,9 +40,11 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_capabilities.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/companion/presentation/widgets/consultation_customer_sheet.h"
 
 namespace brivel {
 namespace {
@@ -280,8 +282,20 @@ QCoro::Task<void> DayScheduleView::pickDate() {
 }
 
 QCoro::Task<void> DayScheduleView::open(DayScheduleItem item) {
-  // The consultation's customer file opens from its own list; a reserve opens through the page.
-  if (item.isConsultation || busyId_ || !args_.onOpen) co_return;
+  if (item.isConsultation) {
+    // The customer's file: no busy mark, no reload.
+    ConsultationCustomerSheetArgs sheet;
+    sheet.customerName = item.customerName;
+    sheet.customerMobile = item.customerMobile;
+    sheet.customerPictureUrl = item.customerPictureUrl;
+    sheet.showMedicalFile = !CompanionCapabilities::instance().isTrainer();
+    sheet.allowOutsideCall = item.channelId == consultationChannelId(ConsultationChannel::phone);
+    sheet.pets = item.pets;
+    sheet.http = args_.client;
+    co_await showConsultationCustomerSheet(this, sheet);
+    co_return;
+  }
+  if (busyId_ || !args_.onOpen) co_return;
   QPointer<DayScheduleView> self(this);
   busyId_ = item.id;
   rebuild();
@@ -347,7 +361,7 @@ QCoro::Task<void> DayScheduleView::startConsultation(DayScheduleItem item) {
     if (self->args_.navigate)
       self->args_.navigate(room);
     else
-      AppRouter::router().go(room, QVariant::fromValue(*window));
+      AppRouter::router().push(room, QVariant::fromValue(*window));
   } else {
     showAppToast(self, errorText(failure), ToastType::error);
   }
@@ -603,7 +617,7 @@ QWidget* DayScheduleView::card(const DayScheduleItem& item, bool focus) {
     menu->setObjectName(QStringLiteral("dayScheduleMenu"));
     args.trailing = menu;
   }
-  if (!item.isConsultation) {
+  {
     const DayScheduleItem copy = item;
     args.onTap = [this, copy] { open(copy); };
   }
