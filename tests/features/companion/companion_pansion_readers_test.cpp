@@ -50,7 +50,7 @@ QJsonObject parsed(const char* text) { return QJsonDocument::fromJson(QByteArray
 
 TEST_F(PansionReadersTest, CentresReadEveryFieldAndShareOnePictureLookUpPerId) {
   const PansionSearchResult all = runTask(repository_->loadPansions());
-  ASSERT_EQ(all.items.size(), 2);  // centre 3 is another provider's
+  ASSERT_EQ(all.items.size(), 5);  // centre 3 is another provider's; 31 to 33 come after the first two
   const PansionItem& first = all.items[0];
   EXPECT_EQ(first.name, QStringLiteral("پانسیون حیوانات خانگی آرامش"));
   EXPECT_EQ(first.kindTitle(), QStringLiteral("پانسیون عادی"));

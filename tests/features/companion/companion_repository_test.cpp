@@ -480,9 +480,9 @@ TEST_F(CompanionRepositoryTest, BoardingFinanceKeepsBoardingRowsAndListsTheCentr
   EXPECT_EQ(all.settledAmount, 360000 + 315000);
   EXPECT_EQ(all.settlements.size(), 2);  // the new ones: without "kind"
   // The deleted centre stays in the report with its past income.
-  ASSERT_EQ(repository->lastPansions().size(), 3);
+  ASSERT_EQ(repository->lastPansions().size(), 6);
   EXPECT_EQ(repository->lastPansions()[0].id, 1);
-  EXPECT_TRUE(repository->lastPansions()[2].deleted);
+  EXPECT_TRUE(repository->lastPansions().back().deleted);
   EXPECT_TRUE(sent(kFinance).isEmpty());  // no centre reports for the boarding finance
   const FinanceData one = runTask(repository->loadFinance(true, 2));
   EXPECT_EQ(one.transactions.size(), 1);

@@ -456,6 +456,7 @@ TEST_F(PansionPagesTest, FinanceChipsTabsAndTheNewestCentre) {
   auto* page = adopt(new PansionFinancePage(&http()));
   ASSERT_TRUE(waitUntil([&] { return page->data().has_value(); }));
   EXPECT_EQ(page->chipLabels(), (QStringList{"همهی پانسیونها", "پانسیون حیوانات خانگی آرامش", "پانسیون و مهد روزانه آرامش - شعبه دو",
+                                             "مهد روزانه پت کوچولو", "پانسیون بی‌نوع", "پانسیون ایزوله شفا",
                                              "پانسیون قدیمی آرامش (حذفشده)"}));
   EXPECT_EQ(page->newSettlements().size(), 2);
   EXPECT_EQ(page->previousSettlements().size(), 2);
@@ -479,7 +480,7 @@ TEST_F(PansionPagesTest, FinanceChipsTabsAndTheNewestCentre) {
     return quiet >= 5;
   }));
   EXPECT_EQ(page->data()->transactions.first().code, QStringLiteral("P-77"));
-  EXPECT_EQ(page->chipLabels().size(), 4);  // the chips keep every centre
+  EXPECT_EQ(page->chipLabels().size(), 7);  // the chips keep every centre
 
   page->setTab(1);
   auto* list = page->findChild<SettlementHistoryList*>();

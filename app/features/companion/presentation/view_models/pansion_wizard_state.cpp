@@ -82,7 +82,9 @@ qint64 PansionWizardState::priceOf(const QString& text) { return parseAmount(tex
 
 QCoro::Task<void> PansionWizardState::load() {
   QPointer<PansionWizardState> self(this);
+  // The reads may outlive the state (the page closed meanwhile): they use only these copies.
   std::shared_ptr<CompanionPansionRepository> repository = repository_;
+  const qint64 id = id_;
   loading_ = true;
   loadFailed_ = false;
   error_.reset();
@@ -95,8 +97,8 @@ QCoro::Task<void> PansionWizardState::load() {
   try {
     states = co_await repository->loadStates();
     species = co_await repository->loadAvailablePetsLookup();
-    if (id_ >= 1) {
-      centre = co_await repository->loadPansionById(id_);
+    if (id >= 1) {
+      centre = co_await repository->loadPansionById(id);
       if (centre->stateId >= 1) cities = co_await repository->loadCities(centre->stateId);
     }
   } catch (...) {
