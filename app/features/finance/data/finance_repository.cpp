@@ -131,7 +131,7 @@ std::optional<FinanceOrderField> financeOrderFieldOf(QStringView key) {
   return std::nullopt;
 }
 
-bool financePresent(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
+bool financeRowValuePresent(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
 bool financeIsTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
 
 QString financeReceiptLabelOf(const QJsonValue& received, const QJsonValue& receivedAuto, const QJsonValue& sentDate) {
@@ -181,7 +181,7 @@ struct FinanceOrderRow {
     bool hasGoods = false, hasDelivery = false, hasNet = false;
     const auto amount = [](const QJsonValue& v, double& into, bool* present = nullptr) {
       into = financeAmount(v);
-      if (present) *present = financePresent(v);
+      if (present) *present = financeRowValuePresent(v);
     };
     for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
       const std::optional<F> field = financeOrderFieldOf(it.key());
