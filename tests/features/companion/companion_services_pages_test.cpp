@@ -36,10 +36,10 @@ using test::runTask;
 namespace be = brivel::backend;
 namespace cs = companion_services;
 
-const QString kServices = QStringLiteral("/api/Companion/CompanionAssistance");
-const QString kPackages = QStringLiteral("/api/Companion/CompanionAssistancePackage");
-const QString kLinks = QStringLiteral("/api/Companion/CompanionAssistancePackagePicture");
-const QString kTimes = QStringLiteral("/api/Companion/CompanionTime");
+const QString kPageServices = QStringLiteral("/api/Companion/CompanionAssistance");
+const QString kPagePackages = QStringLiteral("/api/Companion/CompanionAssistancePackage");
+const QString kPageLinks = QStringLiteral("/api/Companion/CompanionAssistancePackagePicture");
+const QString kPageTimes = QStringLiteral("/api/Companion/CompanionTime");
 
 bool servicesSettle(const std::function<bool()>& done, int limitMs = 8000) {
   QElapsedTimer clock;
@@ -113,14 +113,14 @@ class CompanionServicesPagesTest : public test::DioClientFixture {
 
 TEST_F(CompanionServicesPagesTest, ASearchSubmittedDuringALoadRunsNewestWhenItEnds) {
   CompanionServicesViewModel model(repository());
-  addRule(QStringLiteral("GET"), kServices, [](be::FaultRule& r) { r.delayMs = 300; });
+  addRule(QStringLiteral("GET"), kPageServices, [](be::FaultRule& r) { r.delayMs = 300; });
   model.load();
   ASSERT_TRUE(model.isLoading());
   model.load(QStringLiteral("ویزیت"));
   model.load(QStringLiteral("واکسن"));  // replaces the search still waiting
-  ASSERT_TRUE(servicesSettle([&] { return !model.isLoading() && sent(kServices, "GET").size() == 2; }));
+  ASSERT_TRUE(servicesSettle([&] { return !model.isLoading() && sent(kPageServices, "GET").size() == 2; }));
   servicesSettle([] { return false; }, 200);
-  const auto gets = sent(kServices, "GET");
+  const auto gets = sent(kPageServices, "GET");
   ASSERT_EQ(gets.size(), 2);
   EXPECT_EQ(gets[1].queryValue(QStringLiteral("Q")), QStringLiteral("واکسن"));
   ASSERT_TRUE(model.result());
@@ -133,15 +133,15 @@ TEST_F(CompanionServicesPagesTest, TogglesAreRefusedWhileBusyAndFailuresPutTheSw
   CompanionServicesViewModel model(repository());
   runTask(model.load());
   const CompanionServiceItem service = model.result()->items.first();
-  addRule(QStringLiteral("GET"), kServices + QStringLiteral("/11"), [](be::FaultRule& r) { r.delayMs = 200; });
+  addRule(QStringLiteral("GET"), kPageServices + QStringLiteral("/11"), [](be::FaultRule& r) { r.delayMs = 200; });
   auto first = model.setActive(service, false);
   EXPECT_FALSE(model.result()->items.first().active);  // the switch moves at once
   EXPECT_FALSE(runTask(model.setActive(service, false)));
   EXPECT_TRUE(runTask(std::move(first)));
-  EXPECT_EQ(sent(kServices, "PUT").size(), 1);
+  EXPECT_EQ(sent(kPageServices, "PUT").size(), 1);
 
   // Refused by the server: the old state is back and its sentence is in the banner.
-  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kServices, 200,
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kPageServices, 200,
                                              QJsonObject{{"isSuccess", false}, {"messages", QJsonArray{QJsonObject{{"item1", "تغییر مجاز نیست."}}}}}));
   const CompanionServiceItem now = model.result()->items.first();
   EXPECT_FALSE(runTask(model.setActive(now, true)));
@@ -186,10 +186,10 @@ TEST_F(CompanionServicesPagesTest, ANewServiceInThreeStepsWritesEachPartOnce) {
 
   model->updateSchedule(3, model->schedule()[3].copyWith(QStringLiteral("10:00"), QStringLiteral("13:00"), true));
   ASSERT_TRUE(runTask(model->saveSchedule()));
-  EXPECT_EQ(sent(kServices, "POST").size(), 1);
-  EXPECT_EQ(sent(kPackages, "POST").size(), 1);
-  EXPECT_EQ(sent(kLinks, "POST").size(), 1);
-  EXPECT_EQ(sent(kTimes, "POST").size(), 1);
+  EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
+  EXPECT_EQ(sent(kPagePackages, "POST").size(), 1);
+  EXPECT_EQ(sent(kPageLinks, "POST").size(), 1);
+  EXPECT_EQ(sent(kPageTimes, "POST").size(), 1);
 
   // The edit of it: the same service and package are put back, nothing new is made.
   const int id = model->draft().id;
@@ -199,11 +199,11 @@ TEST_F(CompanionServicesPagesTest, ANewServiceInThreeStepsWritesEachPartOnce) {
   EXPECT_TRUE(edit->schedule()[3].active);
   ASSERT_TRUE(runTask(edit->saveDetails()));
   ASSERT_TRUE(runTask(edit->savePackages()));
-  EXPECT_EQ(sent(kServices, "POST").size(), 1);
-  EXPECT_EQ(sent(kPackages, "POST").size(), 1);
-  EXPECT_EQ(sent(kLinks, "POST").size(), 1);
-  EXPECT_EQ(sent(kServices, "PUT").size(), 1);
-  EXPECT_EQ(sent(kPackages, "PUT").size(), 1);
+  EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
+  EXPECT_EQ(sent(kPagePackages, "POST").size(), 1);
+  EXPECT_EQ(sent(kPageLinks, "POST").size(), 1);
+  EXPECT_EQ(sent(kPageServices, "PUT").size(), 1);
+  EXPECT_EQ(sent(kPagePackages, "PUT").size(), 1);
 }
 
 TEST_F(CompanionServicesPagesTest, APackagesSaveFailingPartWayIsTakenUpWhereItStopped) {
@@ -211,10 +211,10 @@ TEST_F(CompanionServicesPagesTest, APackagesSaveFailingPartWayIsTakenUpWhereItSt
   // Two new packages, the second refused with a 503 once; then a link that fails once.
   model->addPackage(package(QStringLiteral("الف")));
   model->addPackage(package(QStringLiteral("ب"), {CompanionPackageImageDraft{0, 8101, std::nullopt, {}}}));
-  passOnceThen(QStringLiteral("POST"), kPackages, [](be::FaultRule& r) { r.status = 503; });
+  passOnceThen(QStringLiteral("POST"), kPagePackages, [](be::FaultRule& r) { r.status = 503; });
   EXPECT_FALSE(runTask(model->savePackages()));
   EXPECT_FALSE(model->message()->isEmpty());
-  addRule(QStringLiteral("POST"), kLinks, [](be::FaultRule& r) { r.status = 500; });
+  addRule(QStringLiteral("POST"), kPageLinks, [](be::FaultRule& r) { r.status = 500; });
   EXPECT_FALSE(runTask(model->savePackages()));
   ASSERT_TRUE(runTask(model->savePackages()));
   for (const QString& name : {QStringLiteral("الف"), QStringLiteral("ب")})
@@ -228,19 +228,19 @@ TEST_F(CompanionServicesPagesTest, DeletesDoneBeforeAFailureAreNotAskedAgain) {
   model->removePackage(0);
   model->removePackage(0);
   EXPECT_EQ(model->removedPackageIds(), (QList<int>{2301, 2302}));
-  passOnceThen(QStringLiteral("DELETE"), kPackages, [](be::FaultRule& r) { r.status = 503; });
+  passOnceThen(QStringLiteral("DELETE"), kPagePackages, [](be::FaultRule& r) { r.status = 503; });
   model->addPackage(package(QStringLiteral("تازه")));
   EXPECT_FALSE(runTask(model->savePackages()));
   EXPECT_EQ(model->removedPackageIds(), (QList<int>{2302}));
   ASSERT_TRUE(runTask(model->savePackages()));
   EXPECT_TRUE(model->removedPackageIds().isEmpty());
-  EXPECT_EQ(sent(kPackages, "DELETE").size(), 3);
+  EXPECT_EQ(sent(kPagePackages, "DELETE").size(), 3);
   EXPECT_EQ(stored(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("companionAssistanceId").toInt() == 14; }), 1);
 }
 
 TEST_F(CompanionServicesPagesTest, ThePackageListCannotChangeWhileAStepSaves) {
   auto model = wizard(14);
-  addRule(QStringLiteral("PUT"), kPackages, [](be::FaultRule& r) { r.delayMs = 300; });
+  addRule(QStringLiteral("PUT"), kPagePackages, [](be::FaultRule& r) { r.delayMs = 300; });
   auto saving = model->savePackages();
   ASSERT_TRUE(model->isSaving());
   model->removePackage(0);
@@ -253,12 +253,12 @@ TEST_F(CompanionServicesPagesTest, ThePackageListCannotChangeWhileAStepSaves) {
 }
 
 TEST_F(CompanionServicesPagesTest, AnEditWhoseReadsAreRefusedNeitherCreatesNorClosesTheWeek) {
-  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), kServices + QStringLiteral("/14"), 200, QJsonObject{{"isSuccess", false}}));
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), kPageServices + QStringLiteral("/14"), 200, QJsonObject{{"isSuccess", false}}));
   auto unread = wizard(14);
   EXPECT_TRUE(unread->message());
   EXPECT_FALSE(runTask(unread->saveDetails()));
-  EXPECT_TRUE(sent(kServices, "POST").isEmpty());
-  EXPECT_TRUE(sent(kServices, "PUT").isEmpty());
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
+  EXPECT_TRUE(sent(kPageServices, "PUT").isEmpty());
 
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/CompanionTime"), 200,
                                              QJsonObject{{"isSuccess", false}, {"messages", QJsonArray{QJsonObject{{"item1", "زمانبندی در دسترس نیست."}}}}}));
@@ -277,18 +277,18 @@ TEST_F(CompanionServicesPagesTest, PicturesOfAPackage) {
   model->makePackageImageCover(0, 2);
   EXPECT_EQ(model->packages()[0].images.first().pictureId, 8106);
   EXPECT_EQ(model->packages()[0].primaryPictureId, 8106);
-  EXPECT_TRUE(sent(kLinks, "DELETE").isEmpty());  // local until the step is saved
+  EXPECT_TRUE(sent(kPageLinks, "DELETE").isEmpty());  // local until the step is saved
   runTask(model->removePackageImage(0, 0));
-  EXPECT_EQ(sent(kLinks, "DELETE").size(), 1);
+  EXPECT_EQ(sent(kPageLinks, "DELETE").size(), 1);
   EXPECT_EQ(model->packages()[0].images.first().pictureId, 8104);
   // The package editor dropped a saved picture: its link goes as the edit is applied.
   CompanionServicePackageDraft edited = model->packages()[0];
   edited = edited.withImages(edited.images.mid(1));
   runTask(model->savePackageEdit(0, edited));
-  EXPECT_EQ(sent(kLinks, "DELETE").size(), 2);
+  EXPECT_EQ(sent(kPageLinks, "DELETE").size(), 2);
   // Uploads to a package without pictures give it a cover.
   runTask(model->removePackageImage(1, 0));  // the unlisted own cover: nothing to delete
-  EXPECT_EQ(sent(kLinks, "DELETE").size(), 2);
+  EXPECT_EQ(sent(kPageLinks, "DELETE").size(), 2);
   EXPECT_FALSE(model->packages()[1].primaryPictureId);
   runTask(model->uploadPackageImages(1, {{QByteArray("a"), QStringLiteral("a.png")}, {QByteArray("b"), QStringLiteral("b.png")}}));
   ASSERT_EQ(model->packages()[1].images.size(), 2);
@@ -413,7 +413,7 @@ TEST_F(CompanionServicesPagesTest, TheDetailsSheetShowsPlainTextAndItsPackages) 
   ASSERT_TRUE(servicesSettle([&] { return sheet->packagesState() != CompanionServiceDetailsSheet::PackagesState::loading; }));
   EXPECT_EQ(sheet->packagesState(), CompanionServiceDetailsSheet::PackagesState::loaded);
 
-  addRule(QStringLiteral("GET"), kPackages, [](be::FaultRule& r) { r.status = 500; });
+  addRule(QStringLiteral("GET"), kPagePackages, [](be::FaultRule& r) { r.status = 500; });
   auto* failed = new CompanionServiceDetailsSheet(vaccine, [&]() { return model.loadPackages(15); }, {}, {}, window_.get());
   ASSERT_TRUE(servicesSettle([&] { return failed->packagesState() != CompanionServiceDetailsSheet::PackagesState::loading; }));
   EXPECT_NE(failed->findChild<AppHint*>(QStringLiteral("serviceDetailsPackagesFailed")), nullptr);
@@ -433,7 +433,7 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
   runTask(page->next());
   EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائهدهنده را انتخاب کنید"));
-  EXPECT_TRUE(sent(kServices, "POST").isEmpty());
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
   CompanionServiceDraft draft = page->viewModel()->draft();
   draft.assistanceId = 120;
   page->viewModel()->updateService(draft);
