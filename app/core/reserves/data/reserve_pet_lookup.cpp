@@ -1,4 +1,5 @@
 #include "app/core/reserves/data/reserve_pet_lookup.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -13,7 +14,7 @@ namespace brivel {
 namespace {
 
 qint64 lookupIdOf(const QJsonValue& value) {
-  if (value.isDouble()) return qint64(value.toDouble());
+  if (value.isDouble()) return truncatedInteger(value.toDouble()).value_or(0);
   bool ok = false;
   const qint64 id = value.toString().trimmed().toLongLong(&ok);
   return ok ? id : 0;

@@ -1,4 +1,5 @@
 #include "app/core/reserves/domain/reserve_detail_rules.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -84,8 +85,9 @@ std::optional<QHash<qint64, QString>> breedNamesFromReply(const QJsonObject& rep
   for (const QJsonValue& item : list.toArray()) {
     const QJsonObject breed = item.toObject();
     const QJsonValue id = breed.value(QLatin1String("id"));
-    if (!id.isDouble()) continue;
-    names.insert(qint64(id.toDouble()), breed.value(QLatin1String("name")).toVariant().toString().trimmed());
+    const std::optional<qint64> key = id.isDouble() ? truncatedInteger(id.toDouble()) : std::nullopt;
+    if (!key) continue;
+    names.insert(*key, breed.value(QLatin1String("name")).toVariant().toString().trimmed());
   }
   return names;
 }

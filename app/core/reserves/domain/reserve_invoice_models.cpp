@@ -1,4 +1,5 @@
 #include "app/core/reserves/domain/reserve_invoice_models.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -156,8 +157,9 @@ std::optional<ReserveInvoiceReference> ReserveInvoiceReference::fromMetadata(con
   if (!map) return std::nullopt;
   QJsonValue id = map->value(QStringLiteral("id"));
   if (id.isUndefined() || id.isNull()) id = map->value(QStringLiteral("invoiceId"));
-  if (!id.isDouble() || !std::isfinite(id.toDouble())) return std::nullopt;
-  const qint64 invoiceId = qint64(std::trunc(id.toDouble()));
+  const std::optional<qint64> read = id.isDouble() ? truncatedInteger(id.toDouble()) : std::nullopt;
+  if (!read) return std::nullopt;
+  const qint64 invoiceId = *read;
   const QString hash = jsonTextForm(map->value(QStringLiteral("contentSha256"))).value_or(QString()).toLower();
   static const QRegularExpression hex(QStringLiteral("^[a-f0-9]{64}$"));
   if (invoiceId <= 0 || !hex.match(hash).hasMatch()) return std::nullopt;

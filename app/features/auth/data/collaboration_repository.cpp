@@ -1,4 +1,5 @@
 #include "app/features/auth/data/collaboration_repository.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QJsonArray>
 
@@ -13,7 +14,7 @@ namespace {
 QString pathOf(CollaborationKind kind) { return QStringLiteral("/api/EndUser/") + collaborationSegment(kind) + QStringLiteral("StaffInvite"); }
 
 int idOf(const QJsonValue& value) {
-  if (value.isDouble()) return int(value.toDouble());
+  if (value.isDouble()) return truncatedInt(value.toDouble()).value_or(0);
   bool ok = false;
   const int id = jsonText(value).toInt(&ok);
   return ok ? id : 0;

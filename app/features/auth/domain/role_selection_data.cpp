@@ -1,4 +1,5 @@
 #include "app/features/auth/domain/role_selection_data.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -165,7 +166,7 @@ qint64 RoleSelectionData::extractId(const QJsonValue& root, const QStringList& p
     }
     if (!walked) continue;
     std::optional<qint64> id;
-    if (node.isDouble()) id = qint64(node.toDouble());
+    if (node.isDouble()) id = truncatedInteger(node.toDouble());
     else if (node.isString()) {
       bool ok = false;
       const qint64 n = node.toString().trimmed().toLongLong(&ok);

@@ -1,4 +1,5 @@
 #include "app/features/companion/data/consultation_call_controller.h"
+#include "app/core/utils/exact_integer.h"
 
 #include "app/core/hub/signalr_hub_connection.h"
 #include "app/core/network/app_config.h"
@@ -431,7 +432,7 @@ std::optional<ConsultationCallController::Candidate> ConsultationCallController:
   const QJsonValue mid = o.value(QLatin1String("sdpMid"));
   if (!mid.isNull() && !mid.isUndefined()) c.sdpMid = asText(mid);
   const QJsonValue line = o.value(QLatin1String("sdpMLineIndex"));
-  if (line.isDouble()) c.sdpMLineIndex = int(line.toDouble());
+  if (line.isDouble()) c.sdpMLineIndex = truncatedInt(line.toDouble());
   return c;
 }
 

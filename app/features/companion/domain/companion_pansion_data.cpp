@@ -1,4 +1,5 @@
 #include "app/features/companion/domain/companion_pansion_data.h"
+#include "app/core/utils/exact_integer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,7 @@ QString textForm(const QJsonValue& value) {
 }
 
 qint64 asInt(const QJsonValue& value) {
-  if (value.isDouble()) return qint64(value.toDouble());
+  if (value.isDouble()) return truncatedInteger(value.toDouble()).value_or(0);
   bool ok = false;
   const qint64 parsed = textForm(value).trimmed().toLongLong(&ok);
   return ok ? parsed : 0;

@@ -11,6 +11,7 @@
 
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/features/companion/domain/companion_json.h"
 
@@ -58,7 +59,7 @@ ServiceJsonField scalarField(const char* key, const QJsonValue& value) { return 
 
 QJsonValue amountValue(double amount) {
   // Whole toman amounts travel as integers.
-  if (amount == double(qint64(amount))) return QJsonValue(qint64(amount));
+  if (const std::optional<qint64> whole = exactInteger(amount)) return QJsonValue(*whole);
   return QJsonValue(amount);
 }
 

@@ -1,4 +1,5 @@
 #include "app/features/companion/domain/pansion_finance_info.h"
+#include "app/core/utils/exact_integer.h"
 
 #include "app/features/companion/domain/companion_pansion_data.h"
 
@@ -6,7 +7,7 @@ namespace brivel {
 namespace {
 
 std::optional<int> financeInfoInteger(const QJsonValue& value) {
-  if (value.isDouble()) return int(value.toDouble());
+  if (value.isDouble()) return truncatedInt(value.toDouble());
   bool ok = false;
   const int parsed = pansion_json::textForm(value).trimmed().toInt(&ok);
   return ok ? std::optional<int>(parsed) : std::nullopt;
