@@ -232,30 +232,50 @@ QCoro::Task<void> DioClient::refreshSession() {
   if (!stored) throw RefreshSuperseded();
 }
 
+namespace {
+
+// The file host's address without its trailing slashes, as a path is joined to it.
+QString dioFileBaseText(const QUrl& fileBase) {
+  QString base = fileBase.toString();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base;
+}
+
+std::optional<QString> dioFileUrlOn(const QString& path, const QString& base) {
+  const QString trimmed = path.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  // Only a text with a colon can name a scheme: the usual stored path skips the address parse
+  // (lists of a thousand rows ask for several addresses each).
+  if (trimmed.contains(QLatin1Char(':'))) {
+    const QUrl parsed(trimmed);
+    if (parsed.isValid() && !parsed.scheme().isEmpty()) {
+      // Only web addresses reach the image loaders; "file:" and other schemes sent by a server do not.
+      const QString scheme = parsed.scheme().toLower();
+      if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return trimmed;
+      return std::nullopt;
+    }
+  }
+  QStringView rest(trimmed);
+  while (rest.startsWith(QLatin1Char('/'))) rest = rest.mid(1);
+  if (rest.startsWith(QLatin1String("files/"))) {
+    rest = rest.mid(6);
+    while (rest.startsWith(QLatin1Char('/'))) rest = rest.mid(1);
+  }
+  QString address;
+  address.reserve(base.size() + 1 + rest.size());
+  address.append(base).append(QLatin1Char('/')).append(rest);
+  return address;
+}
+
+}  // namespace
+
 std::optional<QString> DioClient::fileUrl(const QString& path) {
-  static const QUrl base = AppConfig::fileBaseUrl();
-  return fileUrl(path, base);
+  static const QString base = dioFileBaseText(AppConfig::fileBaseUrl());
+  return dioFileUrlOn(path, base);
 }
 
 std::optional<QString> DioClient::fileUrl(const QString& path, const QUrl& fileBase) {
-  const QString trimmed = path.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  const QUrl parsed(trimmed);
-  if (parsed.isValid() && !parsed.scheme().isEmpty()) {
-    // Only web addresses reach the image loaders; "file:" and other schemes sent by a server do not.
-    const QString scheme = parsed.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return trimmed;
-    return std::nullopt;
-  }
-  QString rest = trimmed;
-  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
-  if (rest.startsWith(QLatin1String("files/"))) {
-    rest.remove(0, 6);
-    while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
-  }
-  QString base = fileBase.toString();
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return base + QLatin1Char('/') + rest;
+  return dioFileUrlOn(path, dioFileBaseText(fileBase));
 }
 
 }  // namespace brivel

@@ -85,37 +85,51 @@ int codeIdOf(const QString& name) {
   return it == byName.cend() ? 0 : it->id;
 }
 
-QString codeLabelOf(const QJsonObject& json, const QString& field) {
-  const QJsonValue value = json.value(field);
+namespace {
+
+// codeLabelOf over the field's value and the value under field + "Id".
+QString codeLabelOfValues(const QJsonValue& value, const QJsonValue& id) {
   if (value.isObject()) {
     const QString label = jsonText(value.toObject().value(QLatin1StringView("label")));
     if (!label.isEmpty()) return label;
   }
-  QJsonValue idValue = json.value(field + QLatin1String("Id"));
+  QJsonValue idValue = id;
   if ((idValue.isUndefined() || idValue.isNull()) && value.isObject()) {
     idValue = value.toObject().value(QLatin1StringView("id"));
   }
   // A plain number stored under `field` itself is not an id.
-  const std::optional<qint64> id = jsonInteger(idValue);
-  if (!id || *id < INT_MIN || *id > INT_MAX) return {};
-  return tables().seedLabels.value(int(*id));
+  const std::optional<qint64> known = jsonInteger(idValue);
+  if (!known || *known < INT_MIN || *known > INT_MAX) return {};
+  return tables().seedLabels.value(int(*known));
+}
+
+}  // namespace
+
+QString codeLabelOf(const QJsonObject& json, const QString& field) {
+  return codeLabelOfValues(json.value(field), json.value(field + QLatin1String("Id")));
 }
 
 QString reserveStatusLabel(const QJsonObject& json) {
+  return reserveStatusLabel(ReserveStateFields{json.value(QLatin1StringView("operatorState")), json.value(QLatin1StringView("operatorStateId")),
+                                               json.value(QLatin1StringView("state")), json.value(QLatin1StringView("stateId")),
+                                               json.value(QLatin1StringView("isCancel")), json.value(QLatin1StringView("isReserved"))});
+}
+
+QString reserveStatusLabel(const ReserveStateFields& fields) {
   const QString cancelled = QStringLiteral("OperatorState_Cancelled");
   const QString complete = QStringLiteral("CompanianReserveState_Complete");
   const QString paid = QStringLiteral("CompanianReserveState_Paid");
   const QString prePaid = QStringLiteral("CompanianReserveState_PrePaid");
 
-  const QString operatorState = codeLabelOf(json, QStringLiteral("operatorState"));
-  const QString state = codeLabelOf(json, QStringLiteral("state"));
+  const QString operatorState = codeLabelOfValues(fields.operatorState, fields.operatorStateId);
+  const QString state = codeLabelOfValues(fields.state, fields.stateId);
   if (operatorState == cancelled) return cancelled;
-  if (jsonBool(json.value(QLatin1StringView("isCancel"))).value_or(false)) return cancelled;
+  if (jsonBool(fields.isCancel).value_or(false)) return cancelled;
   if (operatorState == QLatin1String("OperatorState_Complete")) return complete;
   if (state == complete) return complete;
   if (state == paid) return paid;
   if (state == prePaid) return prePaid;
-  if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return prePaid;
+  if (jsonBool(fields.isReserved).value_or(false)) return prePaid;
   return QStringLiteral("CompanianReserveState_Registered");
 }
 

@@ -6,6 +6,7 @@
 #include "app/core/status/companion_status_kind.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,13 @@ QString codeLabelOf(const QJsonObject& json, const QString& field);
 
 // The code name a service reservation shows; never empty.
 QString reserveStatusLabel(const QJsonObject& json);
+
+// The fields reserveStatusLabel reads, for a reader that has already taken them out of the row
+// (undefined when missing).
+struct ReserveStateFields {
+  QJsonValue operatorState, operatorStateId, state, stateId, isCancel, isReserved;
+};
+QString reserveStatusLabel(const ReserveStateFields& fields);
 
 // Whether a service reservation counts as paid.
 bool isServiceReservePaid(const QJsonObject& json);

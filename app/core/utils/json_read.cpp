@@ -146,6 +146,30 @@ QJsonArray jsonArray(const QJsonObject& object, JsonKeys keys) {
   return {};
 }
 
+quint64 jsonReadFields(const QJsonObject& object, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into) {
+  Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
+  quint64 present = 0;
+  if (keys.empty()) return present;
+  // An object walks its keys in sorted order: with `keys` sorted too, the search for the next key
+  // starts where the last one was found and mostly hits at once. Any order still reads right.
+  std::size_t next = 0;
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+    const QString key = it.key();
+    if (key.isEmpty()) continue;
+    for (std::size_t step = 0; step < keys.size(); ++step) {
+      const std::size_t i = (next + step) % keys.size();
+      const QLatin1StringView wanted = keys[i];
+      // Length and first letter tell most keys apart before a whole comparison.
+      if (wanted.size() != key.size() || QLatin1Char(wanted.front()) != key.front() || wanted != key) continue;
+      into[i] = it.value();
+      present |= quint64(1) << i;
+      next = i + 1;
+      break;
+    }
+  }
+  return present;
+}
+
 }  // namespace brivel
 
 namespace brivel {

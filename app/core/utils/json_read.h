@@ -10,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace brivel {
 
@@ -55,6 +57,14 @@ QDateTime jsonDate(const QJsonObject& object, JsonKeys keys);
 // The first value that is an object (a list); empty when there is none.
 QJsonObject jsonObject(const QJsonObject& object, JsonKeys keys);
 QJsonArray jsonArray(const QJsonObject& object, JsonKeys keys);
+
+// --- A row read field by field ---------------------------------------------------------------
+
+// One pass over `object`'s keys: `into[i]` takes the value of `keys[i]` (left as it was when the
+// key is missing); bit i of the answer tells it was present. At most 64 keys, fastest in sorted
+// order. Cheaper than a look-up per key once more than a few keys are read: each look-up is a
+// search of the object.
+quint64 jsonReadFields(const QJsonObject& object, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into);
 
 }  // namespace brivel
 

@@ -470,6 +470,9 @@ TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {
       // A server-sent address of any other scheme never reaches the image loaders.
       {QStringLiteral("file:///etc/passwd"), std::nullopt},
       {QStringLiteral("javascript:alert(1)"), std::nullopt},
+      // A colon after the first slash names no scheme: still a stored path.
+      {QStringLiteral("pics/a:1.png"), QStringLiteral("https://file.example/pics/a:1.png")},
+      {QStringLiteral("C:/pics/a.png"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(DioClient::fileUrl(c.path, base), c.url) << c.path.toStdString();
 }

@@ -7,7 +7,9 @@
 
 #include <QJsonDocument>
 
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace brivel {
 namespace {
@@ -147,6 +149,31 @@ TEST(JsonRead, AlternativeKeysAreTriedInOrderAndTheFirstUsableValueWins) {
   EXPECT_TRUE(jsonValue(o, {"missing"}).isUndefined());
   EXPECT_EQ(jsonNumber(o, {"missing"}), std::nullopt);
   EXPECT_TRUE(jsonObject(o, {"items"}).isEmpty());
+}
+
+// The one-pass reader must give every field what a look-up by its key gives, whatever the order
+// of the caller's keys: keys that differ only by letter case, by length or by their last letter.
+TEST(JsonRead, FieldsReadInOnePassMatchTheirLookUps) {
+  const QJsonObject o = object(R"({"id": 7, "Id": "x", "ids": [1], "idz": null, "name": "رکس", "": 3, "user": {"a": 1}})");
+  const std::array<std::vector<QLatin1StringView>, 3> orders{{
+      {QLatin1StringView("Id"), QLatin1StringView("id"), QLatin1StringView("idz"), QLatin1StringView("ids"), QLatin1StringView("missing"),
+       QLatin1StringView("name"), QLatin1StringView("user")},
+      {QLatin1StringView("user"), QLatin1StringView("name"), QLatin1StringView("missing"), QLatin1StringView("ids"), QLatin1StringView("idz"),
+       QLatin1StringView("id"), QLatin1StringView("Id")},
+      {QLatin1StringView("name"), QLatin1StringView("id")},
+  }};
+  for (const auto& keys : orders) {
+    std::vector<QJsonValue> into(keys.size(), QJsonValue(QStringLiteral("kept")));
+    const quint64 present = jsonReadFields(o, keys, into);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(QString(keys[i]).toStdString());
+      const bool there = o.contains(keys[i]);
+      EXPECT_EQ(bool(present & (quint64(1) << i)), there);
+      EXPECT_EQ(into[i], there ? o.value(keys[i]) : QJsonValue(QStringLiteral("kept")));
+    }
+  }
+  std::vector<QJsonValue> none;
+  EXPECT_EQ(jsonReadFields(o, {}, none), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "app/core/network/dio_client.h"
@@ -54,6 +55,97 @@ CompanionReservationPet petOfSession(const QJsonObject& o, qint64 id) {
   return pet;
 }
 
+// The top-level keys a session row (and a room's window) is read by, in one pass over the row:
+// a list of a thousand rows would otherwise search each row some thirty times.
+namespace consultation_row {
+enum : std::size_t {
+  agentName,
+  assignableAgents,
+  booker,
+  canAssign,
+  canEnter,
+  canStart,
+  channelId,
+  companionName,
+  customer,
+  customerFullName,
+  customerMobile,
+  customerName,
+  customerPets,
+  durationMinutes,
+  expireDate,
+  hasSelectedPets,
+  id,
+  mobile,
+  onlineSessionId,
+  packageName,
+  purchaseId,
+  serverNow,
+  startDeadline,
+  status,
+  user,
+  userFullName,
+  userId,
+  userMobile,
+  userPet,
+  userPetId,
+  userPicture,
+  count
+};
+}  // namespace consultation_row
+
+// In the order an object walks its keys.
+constexpr std::array<QLatin1StringView, consultation_row::count> kConsultationRowKeys{
+    QLatin1StringView("agentName"),
+    QLatin1StringView("assignableAgents"),
+    QLatin1StringView("booker"),
+    QLatin1StringView("canAssign"),
+    QLatin1StringView("canEnter"),
+    QLatin1StringView("canStart"),
+    QLatin1StringView("channelId"),
+    QLatin1StringView("companionName"),
+    QLatin1StringView("customer"),
+    QLatin1StringView("customerFullName"),
+    QLatin1StringView("customerMobile"),
+    QLatin1StringView("customerName"),
+    QLatin1StringView("customerPets"),
+    QLatin1StringView("durationMinutes"),
+    QLatin1StringView("expireDate"),
+    QLatin1StringView("hasSelectedPets"),
+    QLatin1StringView("id"),
+    QLatin1StringView("mobile"),
+    QLatin1StringView("onlineSessionId"),
+    QLatin1StringView("packageName"),
+    QLatin1StringView("purchaseId"),
+    QLatin1StringView("serverNow"),
+    QLatin1StringView("startDeadline"),
+    QLatin1StringView("status"),
+    QLatin1StringView("user"),
+    QLatin1StringView("userFullName"),
+    QLatin1StringView("userId"),
+    QLatin1StringView("userMobile"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("userPetId"),
+    QLatin1StringView("userPicture"),
+};
+
+using ConsultationRowValues = std::array<QJsonValue, consultation_row::count>;
+
+ConsultationRowValues consultationRowValues(const QJsonObject& row) {
+  ConsultationRowValues v;
+  jsonReadFields(row, kConsultationRowKeys, v);
+  return v;
+}
+
+bool consultationMissing(const QJsonValue& v) { return v.isNull() || v.isUndefined(); }
+
+// firstNonNull over values already read.
+QJsonValue firstNonNullOf(std::initializer_list<const QJsonValue*> values) {
+  for (const QJsonValue* v : values)
+    if (!consultationMissing(*v)) return *v;
+  return QJsonValue::Null;
+}
+
 struct ConsultationCustomer {
   QString name;
   QString mobile;
@@ -61,20 +153,37 @@ struct ConsultationCustomer {
   QJsonObject object;
 };
 
-ConsultationCustomer customerOf(const QJsonObject& entry) {
+ConsultationCustomer customerOf(const ConsultationRowValues& v) {
   using namespace consultation_json;
+  namespace f = consultation_row;
   ConsultationCustomer c;
-  c.object = objectOf(firstNonNull(entry, {"customer", "user", "booker"}));
-  QJsonValue name = firstNonNull(entry, {"customerName", "customerFullName", "userFullName"});
+  c.object = objectOf(firstNonNullOf({&v[f::customer], &v[f::user], &v[f::booker]}));
+  QJsonValue name = firstNonNullOf({&v[f::customerName], &v[f::customerFullName], &v[f::userFullName]});
   if (name.isNull()) name = c.object.value(QLatin1String("fullName"));
   c.name = text(name);
   if (c.name.isEmpty()) c.name = QStringLiteral("کاربر بریول");
-  QJsonValue mobile = firstNonNull(entry, {"customerMobile", "userMobile", "mobile"});
+  QJsonValue mobile = firstNonNullOf({&v[f::customerMobile], &v[f::userMobile], &v[f::mobile]});
   if (mobile.isNull()) mobile = c.object.value(QLatin1String("mobile"));
   c.mobile = text(mobile);
-  const QJsonValue userId = entry.value(QLatin1String("userId"));
-  c.userId = integer(userId.isNull() || userId.isUndefined() ? c.object.value(QLatin1String("id")) : userId);
+  c.userId = integer(consultationMissing(v[f::userId]) ? c.object.value(QLatin1String("id")) : v[f::userId]);
   return c;
+}
+
+// The pets a session is about: its chosen pet among the customer's, the chosen pet alone when
+// it is not among them, or all of them when none is chosen.
+QList<CompanionReservationPet> selectedPetsOf(const QJsonValue& customerPets, const QJsonValue& userPet, const QJsonValue& userPetId) {
+  const QList<CompanionReservationPet> all = consultation_json::customerPets(customerPets);
+  const QJsonObject chosen = objectOf(userPet);
+  QJsonValue chosenValue = userPetId;
+  if (consultationMissing(chosenValue)) chosenValue = firstNonNull(chosen, {"userPetId", "id"});
+  const qint64 chosenId = consultation_json::integer(chosenValue);
+  if (chosenId <= 0) return all;
+  QList<CompanionReservationPet> matching;
+  for (const CompanionReservationPet& p : all)
+    if (p.id == chosenId) matching.append(p);
+  if (!matching.isEmpty()) return matching;
+  if (chosen.isEmpty()) return all;
+  return {petOfSession(chosen, chosenId)};
 }
 
 // The entries of a timeline key: a list, or an object holding "list" or "items".
@@ -378,60 +487,52 @@ QList<CompanionReservationPet> customerPets(const QJsonValue& list) {
 }
 
 QList<CompanionReservationPet> selectedPets(const QJsonObject& entry) {
-  const QList<CompanionReservationPet> all = customerPets(entry.value(QLatin1String("customerPets")));
-  const QJsonObject chosen = objectOf(entry.value(QLatin1String("userPet")));
-  QJsonValue chosenValue = entry.value(QLatin1String("userPetId"));
-  if (chosenValue.isNull() || chosenValue.isUndefined()) chosenValue = firstNonNull(chosen, {"userPetId", "id"});
-  const qint64 chosenId = integer(chosenValue);
-  if (chosenId <= 0) return all;
-  QList<CompanionReservationPet> matching;
-  for (const CompanionReservationPet& p : all)
-    if (p.id == chosenId) matching.append(p);
-  if (!matching.isEmpty()) return matching;
-  if (chosen.isEmpty()) return all;
-  return {petOfSession(chosen, chosenId)};
+  return selectedPetsOf(entry.value(QLatin1String("customerPets")), entry.value(QLatin1String("userPet")),
+                        entry.value(QLatin1String("userPetId")));
 }
 
 ConsultationSessionRow sessionRow(const QJsonObject& e, const QDateTime& receivedAt) {
+  namespace f = consultation_row;
+  const ConsultationRowValues v = consultationRowValues(e);
   ConsultationSessionRow row;
-  row.id = integer(firstNonNull(e, {"purchaseId", "id"}));
-  row.channel = channelOf(e).value_or(ConsultationChannel::chat);
-  row.durationMinutes = int(integer(e.value(QLatin1String("durationMinutes"))));
-  row.status = consultationStatusFromId(integer(e.value(QLatin1String("status"))));
-  const ConsultationCustomer customer = customerOf(e);
+  row.id = integer(firstNonNullOf({&v[f::purchaseId], &v[f::id]}));
+  row.channel = consultationChannelFromId(integer(v[f::channelId])).value_or(ConsultationChannel::chat);
+  row.durationMinutes = int(integer(v[f::durationMinutes]));
+  row.status = consultationStatusFromId(integer(v[f::status]));
+  const ConsultationCustomer customer = customerOf(v);
   row.customerName = customer.name;
   row.customerMobile = customer.mobile;
   row.userId = customer.userId;
-  const QJsonValue userPicture = e.value(QLatin1String("userPicture"));
-  row.customerPictureUrl =
-      pictureUrl(userPicture.isNull() || userPicture.isUndefined() ? customer.object.value(QLatin1String("picture")) : userPicture);
-  row.companionName = text(e.value(QLatin1String("companionName")));
-  row.packageName = text(e.value(QLatin1String("packageName")));
-  row.startDeadline = date(e.value(QLatin1String("startDeadline")));
-  row.expireDate = date(e.value(QLatin1String("expireDate")));
-  row.canStart = flag(e.value(QLatin1String("canStart")));
-  row.canEnter = flag(e.value(QLatin1String("canEnter")));
-  row.agentName = text(e.value(QLatin1String("agentName")));
-  row.canAssign = flag(e.value(QLatin1String("canAssign")));
-  row.agents = agents(e.value(QLatin1String("assignableAgents")));
-  row.pets = selectedPets(e);
-  row.hasSelectedPets = flag(e.value(QLatin1String("hasSelectedPets")));
-  row.serverNow = date(e.value(QLatin1String("serverNow")));
+  row.customerPictureUrl = pictureUrl(consultationMissing(v[f::userPicture]) ? customer.object.value(QLatin1String("picture")) : v[f::userPicture]);
+  row.companionName = text(v[f::companionName]);
+  row.packageName = text(v[f::packageName]);
+  row.startDeadline = date(v[f::startDeadline]);
+  row.expireDate = date(v[f::expireDate]);
+  row.canStart = flag(v[f::canStart]);
+  row.canEnter = flag(v[f::canEnter]);
+  row.agentName = text(v[f::agentName]);
+  row.canAssign = flag(v[f::canAssign]);
+  row.agents = agents(v[f::assignableAgents]);
+  row.pets = selectedPetsOf(v[f::customerPets], v[f::userPet], v[f::userPetId]);
+  row.hasSelectedPets = flag(v[f::hasSelectedPets]);
+  row.serverNow = date(v[f::serverNow]);
   row.receivedAt = receivedAt;
   return row;
 }
 
 std::optional<ConsultationWindow> window(const QJsonObject& d, const QDateTime& receivedAt) {
-  const std::optional<ConsultationChannel> channel = channelOf(d);
+  namespace f = consultation_row;
+  const ConsultationRowValues v = consultationRowValues(d);
+  const std::optional<ConsultationChannel> channel = consultationChannelFromId(integer(v[f::channelId]));
   if (!channel) return std::nullopt;
-  const ConsultationCustomer customer = customerOf(d);
-  return ConsultationWindow{integer(d.value(QLatin1String("onlineSessionId"))),
+  const ConsultationCustomer customer = customerOf(v);
+  return ConsultationWindow{integer(v[f::onlineSessionId]),
                             *channel,
                             customer.name,
                             customer.mobile,
                             customer.userId,
-                            date(d.value(QLatin1String("expireDate"))),
-                            date(d.value(QLatin1String("serverNow"))),
+                            date(v[f::expireDate]),
+                            date(v[f::serverNow]),
                             receivedAt};
 }
 

@@ -80,24 +80,6 @@ double firstNumber(const QList<QJsonObject>& maps, std::initializer_list<const c
   return fallback;
 }
 
-quint64 readFields(const QJsonObject& map, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into) {
-  Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
-  quint64 present = 0;
-  for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-    const QString key = it.key();
-    if (key.isEmpty()) continue;
-    // Length and first letter tell most keys apart before a whole comparison.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const QLatin1StringView wanted = keys[i];
-      if (wanted.size() != key.size() || QLatin1Char(wanted.front()) != key.front() || wanted != key) continue;
-      into[i] = it.value();
-      present |= quint64(1) << i;
-      break;
-    }
-  }
-  return present;
-}
-
 CompanionRawCollection collection(const QJsonValue& body) {
   const QJsonObject envelope = asMap(body);
   const QJsonValue payload = envelope.contains(QLatin1StringView("data")) ? envelope.value(QLatin1StringView("data")) : body;

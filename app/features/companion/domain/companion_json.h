@@ -56,11 +56,6 @@ double number(const QJsonObject& map, std::initializer_list<const char*> keys);
 // `fallback` when no map has any of the keys.
 double firstNumber(const QList<QJsonObject>& maps, std::initializer_list<const char*> keys, double fallback);
 
-// One pass over `map`'s keys for a row read field by field: `into[i]` takes the value of
-// `keys[i]` (left as it was when the key is missing); bit i of the answer tells it was present.
-// Cheaper than a look-up per key once more than a few keys are read (each is a search).
-quint64 readFields(const QJsonObject& map, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into);
-
 // The rows and total of a list answer: "data" (else the body) as a list, or the first list of its
 // "list", "items", "results" and "data" with "totalCount", "count" or the envelope's "totalCount".
 CompanionRawCollection collection(const QJsonValue& body);

@@ -59,56 +59,74 @@ QString firstFilled(const QString& fallback, Reads&&... reads) {
 // The top-level keys a reserve row is read by.
 namespace reserve_field {
 enum : std::size_t {
-  userPets,
-  userPet,
-  pet,
+  resolvedBookerPicture,
+  resolvedReservePicture,
+  amount,
+  assistance,
+  booker,
   companionAssistance,
   companionAssistancePackages,
-  booker,
-  user,
   companionAssistanceTime,
-  reserveDate,
-  date,
-  price,
-  totalPrice,
-  amount,
-  doDate,
-  createDate,
-  mobile,
-  assistance,
-  companionAssistanceUser,
-  operatorUser,
   companionAssistanceTypeId,
-  resolvedReservePicture,
-  resolvedBookerPicture,
+  companionAssistanceUser,
+  createDate,
+  date,
+  doDate,
+  isCancel,
+  isReserved,
+  mobile,
+  operatorUser,
+  operatorState,
+  operatorStateId,
+  pet,
+  price,
+  reserveDate,
+  state,
+  stateId,
+  totalPrice,
+  user,
+  userPet,
+  userPets,
   count
 };
 }  // namespace reserve_field
 
+// In the order an object walks its keys.
 constexpr std::array<QLatin1StringView, reserve_field::count> kReserveKeys{
-    QLatin1StringView("userPets"),
-    QLatin1StringView("userPet"),
-    QLatin1StringView("pet"),
+    QLatin1StringView("_resolvedBookerPictureUrl"),
+    QLatin1StringView("_resolvedReservePictureUrl"),
+    QLatin1StringView("amount"),
+    QLatin1StringView("assistance"),
+    QLatin1StringView("booker"),
     QLatin1StringView("companionAssistance"),
     QLatin1StringView("companionAssistancePackages"),
-    QLatin1StringView("booker"),
-    QLatin1StringView("user"),
     QLatin1StringView("companionAssistanceTime"),
-    QLatin1StringView("reserveDate"),
-    QLatin1StringView("date"),
-    QLatin1StringView("price"),
-    QLatin1StringView("totalPrice"),
-    QLatin1StringView("amount"),
-    QLatin1StringView("doDate"),
-    QLatin1StringView("createDate"),
-    QLatin1StringView("mobile"),
-    QLatin1StringView("assistance"),
-    QLatin1StringView("companionAssistanceUser"),
-    QLatin1StringView("operator"),
     QLatin1StringView("companionAssistanceTypeId"),
-    QLatin1StringView("_resolvedReservePictureUrl"),
-    QLatin1StringView("_resolvedBookerPictureUrl"),
+    QLatin1StringView("companionAssistanceUser"),
+    QLatin1StringView("createDate"),
+    QLatin1StringView("date"),
+    QLatin1StringView("doDate"),
+    QLatin1StringView("isCancel"),
+    QLatin1StringView("isReserved"),
+    QLatin1StringView("mobile"),
+    QLatin1StringView("operator"),
+    QLatin1StringView("operatorState"),
+    QLatin1StringView("operatorStateId"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("price"),
+    QLatin1StringView("reserveDate"),
+    QLatin1StringView("state"),
+    QLatin1StringView("stateId"),
+    QLatin1StringView("totalPrice"),
+    QLatin1StringView("user"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("userPets"),
 };
+
+StatusText reserveStatusOfLabel(const QString& label) {
+  if (const auto known = codeStatus(label)) return {known->title, known->kind};
+  return {QStringLiteral("ثبت شده"), Kind::pending};
+}
 
 // The first element of a non-empty list, as an object.
 QJsonObject firstObjectOf(const QJsonValue& list) {
@@ -120,7 +138,7 @@ QJsonObject firstObjectOf(const QJsonValue& list) {
 CompanionPanelItem reserveItem(const QJsonObject& row, int id) {
   namespace f = reserve_field;
   std::array<QJsonValue, f::count> v;
-  const quint64 present = readFields(row, kReserveKeys, v);
+  const quint64 present = jsonReadFields(row, kReserveKeys, v);
   const auto textOf = [&v](std::size_t field) { return jsonText(v[field]); };
 
   CompanionPanelItem item;
@@ -142,7 +160,8 @@ CompanionPanelItem reserveItem(const QJsonObject& row, int id) {
   item.subtitle = customer.isEmpty()
                       ? firstFilled(someone, scheduled, [&] { return textOf(f::reserveDate); }, [&] { return textOf(f::date); })
                       : customer;
-  std::tie(item.statusLabel, item.statusKind) = reserveStatus(row);
+  std::tie(item.statusLabel, item.statusKind) = reserveStatusOfLabel(
+      reserveStatusLabel(ReserveStateFields{v[f::operatorState], v[f::operatorStateId], v[f::state], v[f::stateId], v[f::isCancel], v[f::isReserved]}));
   item.amount = jsonNumber(v[f::price]).value_or(jsonNumber(v[f::totalPrice]).value_or(jsonNumber(v[f::amount]).value_or(0)));
   item.date = itemDate(firstFilled({}, [&] { return textOf(f::doDate); }, [&] { return textOf(f::reserveDate); },
                                    [&] { return textOf(f::date); }, [&] { return textOf(f::createDate); }, scheduled));
@@ -302,10 +321,7 @@ CompanionPanelItem toReserveCommentItem(const QJsonObject& row) {
   return item;
 }
 
-StatusText reserveStatus(const QJsonObject& row) {
-  if (const auto known = codeStatus(reserveStatusLabel(row))) return {known->title, known->kind};
-  return {QStringLiteral("ثبت شده"), Kind::pending};
-}
+StatusText reserveStatus(const QJsonObject& row) { return reserveStatusOfLabel(reserveStatusLabel(row)); }
 
 StatusText status(const QJsonObject& row) {
   const QJsonValue value = jsonValue(row, {"reserveState", "stateName", "statusName", "state", "status", "active", "available"});
