@@ -40,7 +40,9 @@ const std::shared_future<QImage>& decodedLogo(bool onDark) {
 
 void BrivelLogo::prepareOnDarkPicture() { decodedLogo(true); }
 
-const QImage& BrivelLogo::picture() const { return decodedLogo(picturePath() == QLatin1String(kOnDarkPicture)).get(); }
+const QImage& BrivelLogo::pictureFor(bool onDark) { return decodedLogo(onDark).get(); }
+
+const QImage& BrivelLogo::picture() const { return pictureFor(picturePath() == QLatin1String(kOnDarkPicture)); }
 
 QSize BrivelLogo::sizeHint() const {
   const QImage& image = picture();

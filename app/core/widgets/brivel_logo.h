@@ -19,6 +19,9 @@ class BrivelLogo : public QWidget {
   // Starts decoding the picture for dark backgrounds (the first page's, in the default
   // appearance) on another thread, so it is ready when a logo first needs it.
   static void prepareOnDarkPicture();
+  // The decoded picture for dark (or light) backgrounds, for painters that draw the logo
+  // themselves; null when it is not packaged.
+  static const QImage& pictureFor(bool onDark);
 
   // The picture the logo shows now.
   QString picturePath() const;

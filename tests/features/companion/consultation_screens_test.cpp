@@ -4,14 +4,20 @@
 // sending, expiry, completion, the phone panel, the error view).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/core/utils/qt_print.h"
 
 #include <QAction>
 #include <QCoroSignal>
+#include <QImage>
 #include <QJsonArray>
+#include <QScrollArea>
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/platform/app_lifecycle.h"
+#include "app/core/theme/app_colors.h"
 #include "app/core/reserves/presentation/display/reserve_detail_body.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_confirm_dialog.h"
@@ -472,6 +478,39 @@ TEST_F(ConsultationScreensTest, ExpiryHidesTheBarAndMakesTheChatReadOnly) {
   EXPECT_EQ(r->fetchesInFlight(), 0);  // expired: the ticks fetch nothing
   EXPECT_EQ(sent("/api/OnlineSessionMessage").filter(QStringLiteral("GET")).size(), fetches);
   EXPECT_EQ(r->messages().size(), 34);  // what was said stays
+}
+
+// The messages scroll over a fixed backdrop: the page colour with the logo repeated faintly.
+TEST_F(ConsultationScreensTest, ChatLiesOverAFaintLogoPattern) {
+  CompanionConsultationRoomPage* r = room(806);
+  ASSERT_TRUE(waitUntil([&] { return r->messages().size() == 30 && r->fetchesInFlight() == 0; }));
+  window_->show();
+  r->resize(640, 800);
+  r->show();
+  ASSERT_TRUE(waitUntil([&] { return child<QWidget>(r, QStringLiteral("chatBackdrop"))->height() > 300; }));
+  QWidget* backdrop = child<QWidget>(r, QStringLiteral("chatBackdrop"));
+  ASSERT_NE(backdrop, nullptr);
+  ASSERT_GT(backdrop->width() * backdrop->height(), 100000);
+  QImage shot(backdrop->size(), QImage::Format_ARGB32);
+  shot.fill(Qt::black);
+  backdrop->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  const QColor page(AppColors::background);
+  int marked = 0, strongest = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      const int d = std::max({std::abs(c.red() - page.red()), std::abs(c.green() - page.green()), std::abs(c.blue() - page.blue())});
+      strongest = std::max(strongest, d);
+      if (d > 0) ++marked;
+    }
+  }
+  EXPECT_GT(marked, shot.width() * shot.height() / 50);  // the pattern covers the whole area
+  EXPECT_LE(strongest, 14);                              // at 5 %: a twentieth of any contrast
+  // The list in front lets it through.
+  auto* scroll = child<QScrollArea>(r, QStringLiteral("chatScroll"));
+  EXPECT_EQ(scroll->parentWidget(), backdrop);
+  EXPECT_FALSE(scroll->viewport()->autoFillBackground());
+  EXPECT_FALSE(scroll->widget()->autoFillBackground());
 }
 
 TEST_F(ConsultationScreensTest, CompletionFailsUsablyAndSucceedsOnceThenLeaves) {

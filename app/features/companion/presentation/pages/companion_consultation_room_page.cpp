@@ -3,7 +3,9 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -32,6 +35,7 @@
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/brivel_logo.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_capabilities.h"
@@ -110,6 +114,51 @@ class ConsultationBubble : public QWidget {
 
  private:
   bool mine_;
+};
+
+// The chat's fixed backdrop behind the (see-through) message list, so the messages move over it:
+// the page colour with the logo for dark backgrounds repeated at a seventh of its size and 5 %
+// opacity, in both appearances. The scaled tile is kept per device pixel ratio.
+class ConsultationChatBackdrop : public QWidget {
+ public:
+  static constexpr qreal kTileScale = 7;
+  static constexpr qreal kPatternOpacity = 0.05;
+
+  explicit ConsultationChatBackdrop(QWidget* parent = nullptr) : QWidget(parent) {
+    setObjectName(QStringLiteral("chatBackdrop"));
+    setAutoFillBackground(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter p(this);
+    p.fillRect(event->rect(), QColor(AppColors::background));
+    const QPixmap& tile = this->tile();
+    if (tile.isNull()) return;
+    const QSizeF shown = tile.deviceIndependentSize();
+    // One tile sits in the middle, as a centred repeat lays it: the tile's point at the top left.
+    const auto start = [](qreal room, qreal step) {
+      const qreal edge = std::fmod((room - step) / 2, step);
+      return edge <= 0 ? -edge : step - edge;
+    };
+    p.setOpacity(kPatternOpacity);
+    p.drawTiledPixmap(QRectF(rect()), tile, QPointF(start(width(), shown.width()), start(height(), shown.height())));
+  }
+
+ private:
+  const QPixmap& tile() {
+    const qreal ratio = devicePixelRatioF();
+    if (tile_.isNull() || tile_.devicePixelRatio() != ratio) {
+      const QImage& logo = BrivelLogo::pictureFor(true);
+      if (logo.isNull()) return tile_;
+      const QSize pixels = (QSizeF(logo.size()) * ratio / kTileScale).toSize().expandedTo(QSize(1, 1));
+      tile_ = QPixmap::fromImage(logo.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      tile_.setDevicePixelRatio(ratio);
+    }
+    return tile_;
+  }
+
+  QPixmap tile_;
 };
 
 // The centred pill with the message day's Jalali date.
@@ -436,11 +485,17 @@ QWidget* CompanionConsultationRoomPage::buildChat(QWidget* parent) {
   auto* column = new QVBoxLayout(chat);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  chatScroll_ = new QScrollArea(chat);
+  auto* backdrop = new ConsultationChatBackdrop(chat);
+  auto* backdropLayout = new QVBoxLayout(backdrop);
+  backdropLayout->setContentsMargins(0, 0, 0, 0);
+  chatScroll_ = new QScrollArea(backdrop);
   chatScroll_->setObjectName(QStringLiteral("chatScroll"));
   chatScroll_->setFrameShape(QFrame::NoFrame);
   chatScroll_->setWidgetResizable(true);
   chatScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chatScroll_->setAutoFillBackground(false);
+  chatScroll_->viewport()->setAutoFillBackground(false);
+  backdropLayout->addWidget(chatScroll_);
   chatList_ = new QWidget();
   chatList_->setObjectName(QStringLiteral("chatList"));
   chatColumn_ = new QVBoxLayout(chatList_);
@@ -452,7 +507,9 @@ QWidget* CompanionConsultationRoomPage::buildChat(QWidget* parent) {
   chatColumn_->addWidget(chatEmpty_);
   chatColumn_->addStretch(1);
   chatScroll_->setWidget(chatList_);
-  column->addWidget(chatScroll_, 1);
+  // The list lets the backdrop through (the scroll area fills its widget by default).
+  chatList_->setAutoFillBackground(false);
+  column->addWidget(backdrop, 1);
 
   auto* bottom = new QWidget(chat);
   bottom->setObjectName(QStringLiteral("chatInputArea"));
