@@ -194,6 +194,36 @@ TEST_F(CompanionPagesTest, DashboardLoadsOnceAtATime) {
   EXPECT_FALSE(viewModel.loading());
 }
 
+TEST_F(CompanionPagesTest, DashboardOnlineTabListsTheSessionsAndLeadsToTheQueue) {
+  QStringList went;
+  CompanionDashboardPage page(repository(), [&](const QString& location) { went << location; });
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+  const auto sessionCards = [&] {
+    QList<AppCard*> cards;
+    for (AppCard* card : page.findChildren<AppCard*>())
+      if (card->objectName().startsWith(QLatin1String("companionDashboardSession_"))) cards.append(card);
+    return cards;
+  };
+  page.setTab(1);
+  ASSERT_TRUE(settleUntil([&] { return !sessionCards().isEmpty(); }));
+  EXPECT_LE(sessionCards().size(), CompanionDashboardViewModel::kShownReserves);
+  EXPECT_EQ(requests(QStringLiteral("/api/Provider/ConsultationSession")), 1);
+  auto* kind = sessionCards().first()->findChild<AppText*>(QStringLiteral("companionDashboardSessionKind"));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_TRUE(kind->text().endsWith(QStringLiteral(" دقیقه"))) << kind->text().toStdString();
+  Q_EMIT sessionCards().first()->tapped();
+  ASSERT_FALSE(went.isEmpty());
+  EXPECT_EQ(went.last(), QStringLiteral("/companion/reserves?kind=consultation"));
+
+  // A failed load says so in the list's place.
+  fail(QStringLiteral("/api/Provider/ConsultationSession"), 503, 5);
+  page.setTab(0);
+  page.setTab(1);
+  ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions")) != nullptr; }));
+  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions"))->title(), QStringLiteral("دریافت مشاوره\u200cها انجام نشد"));
+}
+
 TEST(CompanionDashboardFormat, NumbersMoneyAndDates) {
   EXPECT_EQ(companionDashboardMoney(1234567.5), QStringLiteral("۱٬۲۳۴٬۵۶۸"));
   EXPECT_TRUE(companionDashboardMoney(-12.5).endsWith(QStringLiteral("۱۳")));  // half away from zero
@@ -368,6 +398,27 @@ TEST_F(CompanionPagesTest, SettingsUploadFailuresLeaveThePictureUnchangedAndTheF
     EXPECT_EQ(name->text(), QStringLiteral("نام من"));
     backend().clearFaults();
   }
+}
+
+TEST_F(CompanionPagesTest, SettingsSaveDuringAnUploadSendsNothing) {
+  const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(64, 'x');
+  CompanionSettingsPage page(repository(), quietSeams(AppCroppedImage{jpeg, QStringLiteral("cover.jpg")}));
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  be::FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = QStringLiteral("/api/PictureUpload");
+  slow.delayMs = 400;
+  backend().addFault(slow);
+  auto upload = page.pickImage(CompanionMediaKind::cover);
+  ASSERT_TRUE(settleUntil([&] { return static_cast<bool>(page.uploading()); }));
+  runTask(page.save());
+  EXPECT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 0);
+  runTask(std::move(upload));
+  ASSERT_TRUE(page.uploadedPictureIds().contains(CompanionMediaKind::cover));
+  // Once the upload is in, the save goes out with the new cover.
+  runTask(page.save());
+  EXPECT_EQ(requests(QStringLiteral("/api/Companion/Companion"), "PUT"), 1);
 }
 
 TEST_F(CompanionPagesTest, SettingsRefusesAPictureBeforeUploadingIt) {

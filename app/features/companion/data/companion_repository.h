@@ -58,6 +58,9 @@ class CompanionRepository {
   // Over DioClient::instance(), shared.
   static std::shared_ptr<CompanionRepository> create();
 
+  // The client it talks through, for the page's other repositories (the consultation sessions).
+  HttpClient& transport() const { return transport_; }
+
   // --- Frame ---
   // The centre id, 0 when none is known. Fails when the current-user request fails.
   QCoro::Task<int> currentCompanionId();

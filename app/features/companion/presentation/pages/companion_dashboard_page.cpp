@@ -1,6 +1,7 @@
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +28,12 @@
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_stat_tile.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/core/platform/clock.h"
+#include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 #include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
 #include "app/features/provider_chrome/presentation/widgets/provider_picture.h"
 
@@ -95,9 +101,123 @@ QString companionDashboardDateTime(const std::optional<QDateTime>& date) {
   return formatJalali(local.date().toString(Qt::ISODate));
 }
 
+// The online tab: up to eight of the centre's consultation sessions, loaded once when the tab
+// shows; each card leads to the consultation view of the reservations.
+class CompanionDashboardSessions : public QWidget {
+ public:
+  CompanionDashboardSessions(HttpClient& http, CompanionDashboardPage::Navigate navigate, QWidget* parent)
+      : QWidget(parent), repository_(std::make_shared<CompanionConsultationRepository>(http)), navigate_(std::move(navigate)) {
+    setObjectName(QStringLiteral("companionDashboardSessions"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(AppSpacing::md);
+    column_->addWidget(new AppSpinner(32, 3, AppColors::brand, this), 0, Qt::AlignCenter);
+    load();
+  }
+
+  bool loaded() const { return loaded_; }
+
+ private:
+  QCoro::Task<void> load() {
+    QPointer<CompanionDashboardSessions> self(this);
+    const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
+    std::optional<QList<ConsultationSessionRow>> rows;
+    try {
+      rows = co_await repository->loadSessions();
+    } catch (...) {
+      rows.reset();
+    }
+    if (!self) co_return;
+    fill(rows);
+  }
+
+  void fill(const std::optional<QList<ConsultationSessionRow>>& rows) {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+      if (item->widget()) item->widget()->deleteLater();
+      delete item;
+    }
+    if (!rows || rows->isEmpty()) {
+      auto* empty = new AppEmptyState(AppIcon::message, rows ? QStringLiteral("مشاوره‌ی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاوره‌ها انجام نشد"),
+                                      QStringLiteral("چت‌ها و تماس‌های مشاوره اینجا نمایش داده می‌شوند."), nullptr, this);
+      empty->setObjectName(QStringLiteral("companionDashboardNoSessions"));
+      column_->addWidget(empty);
+    } else {
+      for (const ConsultationSessionRow& row : rows->mid(0, CompanionDashboardViewModel::kShownReserves)) column_->addWidget(sessionRow(row));
+    }
+    loaded_ = true;
+  }
+
+  QWidget* sessionRow(const ConsultationSessionRow& row) {
+    AppCardArgs args;
+    args.style.padding = QMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    args.tappable = true;
+    auto* card = new AppCard(nullptr, args, this);
+    card->setObjectName(QStringLiteral("companionDashboardSession_%1").arg(row.id));
+    connect(card, &AppCard::tapped, this, [this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); });
+    auto* body = new QWidget(card->face());
+    if (auto* faceLayout = card->face()->layout()) faceLayout->addWidget(body);
+    else (new QVBoxLayout(card->face()))->addWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppSpacing::md);
+
+    auto* first = new QHBoxLayout();
+    first->setSpacing(AppSpacing::md);
+    first->addWidget(new ConsultationIconTile(consultationChannelIcon(row.channel), consultationChannelAccent(row.channel), 40, body));
+    auto* names = new QVBoxLayout();
+    names->setSpacing(AppSpacing::xxs);
+    auto* name = new AppText(row.customerName, AppTextStyles::size14.c(AppColors::textPrimary), 1, body);
+    name->setObjectName(QStringLiteral("companionDashboardSessionName"));
+    names->addWidget(name);
+    auto* kind = new AppText(consultationChannelLabel(row.channel) + QStringLiteral(" · ") + companionDashboardNumber(row.durationMinutes) +
+                                 QStringLiteral(" دقیقه"),
+                             AppTextStyles::size12.c(AppColors::textSecondary), 1, body);
+    kind->setObjectName(QStringLiteral("companionDashboardSessionKind"));
+    names->addWidget(kind);
+    first->addLayout(names, 1);
+    const AdaptiveColor tone = row.status == ConsultationStatus::paid     ? AppColors::warning
+                               : row.status == ConsultationStatus::active ? AppColors::success
+                               : row.status == ConsultationStatus::completed ? AppColors::textMuted
+                                                                              : AppColors::textSecondary;
+    auto* badge = new StatusBadge(consultationStatusLabel(row.status), tone, {}, body);
+    badge->setObjectName(QStringLiteral("companionDashboardSessionStatus"));
+    first->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(first);
+
+    const std::optional<std::chrono::milliseconds> left = row.remaining(Clock::system());
+    if (!row.customerMobile.isEmpty() || left) {
+      auto* second = new QHBoxLayout();
+      second->setSpacing(AppSpacing::xs);
+      if (!row.customerMobile.isEmpty()) {
+        second->addWidget(new AppIconView(AppIcon::phone, 16, AppColors::textMuted, body));
+        auto* mobile = new AppText(row.customerMobile, AppTextStyles::size12.c(AppColors::textMuted), 1, body);
+        mobile->setObjectName(QStringLiteral("companionDashboardSessionMobile"));
+        second->addWidget(mobile);
+      }
+      second->addStretch(1);
+      if (left && left->count() >= 0) {
+        second->addWidget(new AppIconView(AppIcon::clock, 16, AppColors::warning, body));
+        auto* minutes = new AppText(companionDashboardNumber(double(std::chrono::duration_cast<std::chrono::minutes>(*left).count())) +
+                                        QStringLiteral(" دقیقه مانده"),
+                                    AppTextStyles::size12.c(AppColors::warning), 1, body);
+        minutes->setObjectName(QStringLiteral("companionDashboardSessionLeft"));
+        second->addWidget(minutes);
+      }
+      column->addLayout(second);
+    }
+    return card;
+  }
+
+  std::shared_ptr<CompanionConsultationRepository> repository_;
+  CompanionDashboardPage::Navigate navigate_;
+  QVBoxLayout* column_;
+  bool loaded_ = false;
+};
+
 CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate, QWidget* parent)
     : QWidget(parent),
-      viewModel_(new CompanionDashboardViewModel(repository ? std::move(repository) : CompanionRepository::create(), this)),
+      http_((repository ? repository : repository = CompanionRepository::create())->transport()),
+      viewModel_(new CompanionDashboardViewModel(std::move(repository), this)),
       navigate_(navigate ? std::move(navigate) : Navigate([](const QString& location) { AppRouter::router().go(location); })),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("companionDashboardPage"));
@@ -261,8 +381,10 @@ void CompanionDashboardPage::fillReserves() {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
-  // The online sessions' list belongs to the consultations; its place stays empty until it lands.
-  if (tab_ == 1) return;
+  if (tab_ == 1) {
+    reserveColumn_->addWidget(new CompanionDashboardSessions(http_, navigate_, reserveList_));
+    return;
+  }
   QList<QWidget*> chips;
   const QStringList& labels = CompanionDashboardViewModel::statusLabels();
   for (int i = 0; i < labels.size(); ++i) {

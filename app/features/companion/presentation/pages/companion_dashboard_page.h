@@ -1,7 +1,7 @@
 // "/companion": the centre's home page. Who the centre is, its income with the 30-day reserve
-// trend, four counters and the latest paid reserves by status, or the online sessions; every
-// element leads to the page that handles it. Pieces of other panels (the online switch and queue
-// banner, today's plan, the session list) take their places once they exist; until then those
+// trend, four counters and the latest paid reserves by status, or the latest online consultation
+// sessions; every element leads to the page that handles it. Pieces of other panels (the online
+// switch and queue banner, today's plan) take their places once they exist; until then those
 // places stay empty.
 #pragma once
 
@@ -22,6 +22,7 @@ class AppPage;
 class AppPageStates;
 class CompanionDashboardViewModel;
 class CompanionRepository;
+class HttpClient;
 struct CompanionPanelItem;
 struct ReservationCardArgs;
 
@@ -54,6 +55,7 @@ class CompanionDashboardPage : public QWidget {
   QWidget* statsBlock();
   void fillReserves();
 
+  HttpClient& http_;
   CompanionDashboardViewModel* viewModel_;
   Navigate navigate_;
   AppPageStates* states_;
