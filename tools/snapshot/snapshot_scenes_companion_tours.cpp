@@ -1,12 +1,17 @@
 // The centre dashboard's and settings' guided tours on screen: `--account companion --location
 // /companion --scene companion-tour` (or "/companion/settings"); "companion-tour-last" steps to the
 // tour's last card. The shell's own tour, shown first on narrow windows, is skipped.
+// The dashboard's other states: "companion-online" (its آنلاین tab) and "companion-error" (every
+// read failing, as without a connection), both on `--location /companion`.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStringList>
 
 #include "app/core/router/app_router.h"
+#include "app/features/companion/presentation/pages/companion_dashboard_page.h"
+#include "backend/dev_backend.h"
+#include "backend/faults.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "tools/snapshot/snapshot_scenes.h"
@@ -36,19 +41,48 @@ tour::CoachOverlay* companionPageTour() {
   return nullptr;
 }
 
-std::optional<QString> showCompanionTour(const SceneContext& context, bool toLastStep) {
-  // The tours' store knows the user only once the panel hub named them, which a fresh snapshot
-  // profile has not when the page first shows: name them and open the page again.
-  tour::CoachStore::instance().setUser(context.account);
+// Opens the location again, so that its page loads anew.
+void companionReopen() {
   const QString location = AppRouter::router().location();
   AppRouter::router().go(QStringLiteral("/companion/more"));
   spinUntil([] { return !AppRouter::router().isNavigating(); }, 5000);
   AppRouter::router().go(location);
   spinUntil([] { return !AppRouter::router().isNavigating(); }, 5000);
+}
+
+std::optional<QString> showCompanionTour(const SceneContext& context, bool toLastStep) {
+  // The tours' store knows the user only once the panel hub named them, which a fresh snapshot
+  // profile has not when the page first shows: name them and open the page again.
+  tour::CoachStore::instance().setUser(context.account);
+  companionReopen();
   tour::CoachOverlay* overlay = companionPageTour();
   if (!overlay) return QStringLiteral("no centre page tour showed (open /companion or /companion/settings as companion)");
   while (toLastStep && overlay->index() + 1 < overlay->stepCount()) overlay->next();
   spinUntil([] { return false; }, 300);
+  return std::nullopt;
+}
+
+std::optional<QString> showCompanionOnlineTab(const SceneContext& context) {
+  auto* page = context.root->findChild<CompanionDashboardPage*>();
+  if (!page) return QStringLiteral("open the dashboard (--location /companion)");
+  page->setTab(1);
+  spinUntil([] { return false; }, 300);
+  return std::nullopt;
+}
+
+std::optional<QString> showCompanionError(const SceneContext& context) {
+  if (!context.root->findChild<CompanionDashboardPage*>()) return QStringLiteral("open the dashboard (--location /companion)");
+  for (const char* path : {"/api/EndUser/CurrentUser", "/api/Companion/FinanceCompanion"}) {
+    backend::FaultRule rule;
+    rule.method = QStringLiteral("GET");
+    rule.path = QString::fromLatin1(path);
+    rule.status = 503;
+    rule.times = 50;
+    context.backend.addFault(rule);
+  }
+  companionReopen();
+  spinUntil([&] { return context.root->findChild<QWidget*>(QStringLiteral("companionDashboardError")) != nullptr; }, 8000);
+  if (!context.root->findChild<QWidget*>(QStringLiteral("companionDashboardError"))) return QStringLiteral("the error view did not show");
   return std::nullopt;
 }
 
@@ -58,6 +92,8 @@ QList<SnapshotScene> companionTourSnapshotScenes() {
   return {
       {QStringLiteral("companion-tour"), [](const SceneContext& c) { return showCompanionTour(c, false); }, false},
       {QStringLiteral("companion-tour-last"), [](const SceneContext& c) { return showCompanionTour(c, true); }, false},
+      {QStringLiteral("companion-online"), showCompanionOnlineTab, false},
+      {QStringLiteral("companion-error"), showCompanionError, false},
   };
 }
 
