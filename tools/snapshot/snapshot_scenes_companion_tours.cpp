@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/app_page.h"
+#include "app/core/widgets/app_segmented.h"
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
@@ -65,7 +69,18 @@ std::optional<QString> showCompanionTour(const SceneContext& context, bool toLas
 std::optional<QString> showCompanionOnlineTab(const SceneContext& context) {
   auto* page = context.root->findChild<CompanionDashboardPage*>();
   if (!page) return QStringLiteral("open the dashboard (--location /companion)");
+  auto* tabs = page->findChild<AppSegmented*>(QStringLiteral("companionDashboardTabs"));
+  if (!tabs) return QStringLiteral("the dashboard has not loaded");
+  tabs->setValue(1);
   page->setTab(1);
+  // The page's own tour would cover the list: it is skipped, as a person would.
+  spinUntil([] { return tour::CoachRunner::instance().activeOverlay() != nullptr; }, 2500);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
+  spinUntil([page] { return page->findChild<QWidget*>(QStringLiteral("companionDashboardNoSessions")) ||
+                            page->findChild<QWidget*>(QStringLiteral("companionDashboardSessionName")); }, 5000);
+  spinUntil([] { return false; }, 300);
+  // The list at the foot of the page: scrolled to the end.
+  if (auto* body = page->findChild<AppPage*>()) body->scrollArea()->verticalScrollBar()->setValue(body->scrollArea()->verticalScrollBar()->maximum());
   spinUntil([] { return false; }, 300);
   return std::nullopt;
 }
@@ -80,6 +95,9 @@ std::optional<QString> showCompanionError(const SceneContext& context) {
     rule.times = 50;
     context.backend.addFault(rule);
   }
+  // The first page's tour is skipped first: the error view has none.
+  spinUntil([] { return tour::CoachRunner::instance().activeOverlay() != nullptr; }, 2500);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
   companionReopen();
   spinUntil([&] { return context.root->findChild<QWidget*>(QStringLiteral("companionDashboardError")) != nullptr; }, 8000);
   if (!context.root->findChild<QWidget*>(QStringLiteral("companionDashboardError"))) return QStringLiteral("the error view did not show");

@@ -133,7 +133,10 @@ class CompanionDashboardSessions : public QWidget {
 
   void fill(const std::optional<QList<ConsultationSessionRow>>& rows) {
     while (QLayoutItem* item = column_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
+      if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->deleteLater();
+      }
       delete item;
     }
     if (!rows || rows->isEmpty()) {
@@ -378,7 +381,11 @@ void CompanionDashboardPage::setTab(int tab) {
 void CompanionDashboardPage::fillReserves() {
   if (!reserveColumn_) return;
   while (QLayoutItem* item = reserveColumn_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    // Hidden at once: a deferred deletion would leave the old rows drawn under the new ones.
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
     delete item;
   }
   if (tab_ == 1) {
