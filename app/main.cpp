@@ -5,6 +5,7 @@
 #include "app/brivel_provider_app.h"
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
+#include "app/core/platform/keychain_secure_store.h"
 #include "app/core/widgets/brivel_logo.h"
 #include "channel/host_api.h"
 #include "channel/startup_trace.h"
@@ -14,6 +15,7 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   auto* content = static_cast<QWidget*>(api->contentWidget);
   brivel::traceStartup("app-entry");
   brivel::BrivelLogo::prepareOnDarkPicture();
+  brivel::KeychainSecureStore::prepareSession();
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();

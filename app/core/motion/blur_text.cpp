@@ -96,13 +96,23 @@ QString BlurText::wordWithSpace(int i) const {
   return i + 1 < words_.size() ? words_[i] + QLatin1Char(' ') : words_[i];
 }
 
+const QList<qreal>& BlurText::wordAdvances() const {
+  if (wordAdvances_.size() != words_.size()) {
+    const QFontMetricsF metrics(font_);
+    wordAdvances_.clear();
+    for (int i = 0; i < words_.size(); ++i) wordAdvances_.append(metrics.horizontalAdvance(wordWithSpace(i)));
+  }
+  return wordAdvances_;
+}
+
 QList<QPointF> BlurText::layoutWords(int width) const {
   const QFontMetricsF metrics(font_);
+  const QList<qreal>& advances = wordAdvances();
   QList<QPointF> places;
   qreal used = 0;
   qreal top = 0;
   for (int i = 0; i < words_.size(); ++i) {
-    const qreal advance = metrics.horizontalAdvance(wordWithSpace(i));
+    const qreal advance = advances[i];
     if (used > 0 && used + advance > width) {
       used = 0;
       top += metrics.lineSpacing();
@@ -117,7 +127,7 @@ QList<QPointF> BlurText::layoutWords(int width) const {
 QSize BlurText::sizeHint() const {
   const QFontMetricsF metrics(font_);
   qreal width = 0;
-  for (int i = 0; i < words_.size(); ++i) width += metrics.horizontalAdvance(wordWithSpace(i));
+  for (const qreal advance : wordAdvances()) width += advance;
   return {int(std::ceil(width)), int(std::ceil(metrics.lineSpacing()))};
 }
 
@@ -146,7 +156,7 @@ void BlurText::paintEvent(QPaintEvent*) {
     if (v <= 0) continue;
     const QPointF at = places[i] + QPointF(10 * (1 - v), 0);
     const QString word = wordWithSpace(i);
-    const QRectF box(at, QSizeF(metrics.horizontalAdvance(word), metrics.lineSpacing()));
+    const QRectF box(at, QSizeF(wordAdvances()[i], metrics.lineSpacing()));
     if (v >= 1) {
       painter.setOpacity(1);
       painter.setPen(color);

@@ -40,10 +40,14 @@ class BlurText : public QWidget {
   // Top-left corner of every word for `width`.
   QList<QPointF> layoutWords(int width) const;
   QString wordWithSpace(int i) const;
+  // The advance of each word with its space, measured once: the words and the font never change,
+  // and layouts ask for the height at many widths (each measure shapes the word again).
+  const QList<qreal>& wordAdvances() const;
 
   QStringList words_;
   AppTextStyle style_;
   QFont font_;
+  mutable QList<qreal> wordAdvances_;
   bool played_ = false;
   MotionAnimation* clock_;
 };

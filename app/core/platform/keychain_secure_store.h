@@ -29,6 +29,11 @@ class KeychainSecureStore final : public SecureStore {
   QCoro::Task<void> write(QString key, QString value) override;
   QCoro::Task<void> remove(QString key) override;
 
+  // Opens the platform store's session ahead of the first operation, on a thread of its own: on
+  // Linux that is the Secret Service's key exchange, the costliest step of the first read. The
+  // first operation of every store waits for it (at most its own time limit). Call once, early.
+  static void prepareSession();
+
   // For the operations that start after the call.
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 

@@ -49,6 +49,27 @@ TEST(KeychainSecureStore, TheOperationAfterATimeOutWaitsForTheTimedOutJobsEnd) {
   if (timedOut == 0) GTEST_SKIP() << "the keyring answered every write within a millisecond";
 }
 
+// The application opens the store's session on a thread of its own at start; the operations
+// queued meanwhile wait for it and then reach the keyring as usual (ctest runs each case in a
+// process of its own, so the opening is still under way when they start).
+TEST(KeychainSecureStore, OperationsStartedWhileTheSessionOpensWaitForItAndSucceed) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  auto store = test::isolatedKeychainStore();
+  AppSecureStorage storage(*store);
+  const QString key = QStringLiteral("brivel_opened_early");
+  KeychainSecureStore::prepareSession();
+  KeychainSecureStore::prepareSession();  // a second call starts nothing new
+
+  auto read = storage.read(key);
+  auto write = storage.write(key, QStringLiteral("session"));
+  auto readBack = storage.read(key);
+  EXPECT_EQ(runTask(std::move(read)), std::nullopt);
+  EXPECT_NO_THROW(runTask(std::move(write)));
+  EXPECT_EQ(runTask(std::move(readBack)), QStringLiteral("session"));
+  runTask(storage.remove(key));
+  EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+}
+
 TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
   FakeSecureStore backend;
   backend.values.insert(QStringLiteral("a"), QStringLiteral("1"));
