@@ -8,7 +8,9 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/platform/clock.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
@@ -26,9 +28,14 @@
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_stat_tile.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
+#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
 #include "app/features/provider_chrome/presentation/widgets/provider_picture.h"
 
 namespace brivel {
@@ -64,6 +71,123 @@ QWidget* dashboardStep(const char16_t* title, const char16_t* body, QWidget* chi
   return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
 }
 
+constexpr int kDashboardShownSessions = 8;
+
+// Icon and colour of a session's channel on the dashboard.
+std::pair<AppIcon, AdaptiveColor> dashboardChannelLook(ConsultationChannel channel) {
+  switch (channel) {
+    case ConsultationChannel::chat: return {AppIcon::message, AppColors::info};
+    case ConsultationChannel::inAppCall: return {AppIcon::phone, AppColors::success};
+    case ConsultationChannel::videoCall: return {AppIcon::video, AppColors::violet};
+    case ConsultationChannel::phone: return {AppIcon::smartphone, AppColors::warning};
+  }
+  return {AppIcon::message, AppColors::info};
+}
+
+AdaptiveColor dashboardSessionStatusColor(ConsultationStatus status) {
+  switch (status) {
+    case ConsultationStatus::paid: return AppColors::warning;
+    case ConsultationStatus::active: return AppColors::success;
+    case ConsultationStatus::completed: return AppColors::textMuted;
+    case ConsultationStatus::other: break;
+  }
+  return AppColors::textSecondary;
+}
+
+// A small icon and one line of text in one colour.
+QWidget* dashboardMeta(AppIcon icon, const QString& text, AdaptiveColor color) {
+  auto* row = dashboardRow(nullptr);
+  row->layout()->setSpacing(AppSpacing::xs);
+  row->layout()->addWidget(new AppIconView(icon, 16, color));
+  row->layout()->addWidget(new AppText(text, AppTextStyles::size12.c(color), 1, row));
+  return row;
+}
+
+QWidget* dashboardSessionRow(const ConsultationSessionRow& session, const Clock& clock, std::function<void()> onTap) {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+  column->setSpacing(AppSpacing::md);
+  auto* first = dashboardRow(body);
+  const auto [icon, tint] = dashboardChannelLook(session.channel);
+  first->layout()->addWidget(new ConsultationIconTile(icon, tint, 40, first));
+  auto* names = new QWidget(first);
+  auto* texts = new QVBoxLayout(names);
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(AppSpacing::xxs);
+  texts->addWidget(new AppText(session.customerName, AppTextStyles::size14.c(AppColors::textPrimary), 1, names));
+  texts->addWidget(new AnimatedNumberText(consultationChannelLabel(session.channel) + QStringLiteral(" · ") +
+                                              companionDashboardNumber(session.durationMinutes) + QStringLiteral(" دقیقه"),
+                                          AppTextStyles::size12.c(AppColors::textSecondary), names));
+  first->layout()->addWidget(names);
+  static_cast<QHBoxLayout*>(first->layout())->setStretchFactor(names, 1);
+  first->layout()->addWidget(new StatusBadge(consultationStatusLabel(session.status), dashboardSessionStatusColor(session.status), {}, first));
+  column->addWidget(first);
+  const std::optional<std::chrono::milliseconds> left = session.remaining(clock);
+  if (!session.customerMobile.isEmpty() || left) {
+    auto* second = dashboardRow(body);
+    if (!session.customerMobile.isEmpty()) second->layout()->addWidget(dashboardMeta(AppIcon::phone, session.customerMobile, AppColors::textMuted));
+    static_cast<QHBoxLayout*>(second->layout())->addStretch(1);
+    if (left && left->count() >= 0) {
+      const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(*left).count();
+      second->layout()->addWidget(dashboardMeta(AppIcon::clock, companionDashboardNumber(double(minutes)) + QStringLiteral(" دقیقه مانده"), AppColors::warning));
+    }
+    column->addWidget(second);
+  }
+  auto* card = new AppCard(body, AppCardArgs{.tappable = true});
+  card->setObjectName(QStringLiteral("companionDashboardSession_%1").arg(session.id));
+  QObject::connect(card, &AppCard::tapped, card, [onTap] { onTap(); });
+  return card;
+}
+
+// The online tab's sessions: read once when shown, then up to eight rows or an empty state.
+class DashboardSessions : public QWidget {
+ public:
+  DashboardSessions(std::shared_ptr<CompanionConsultationRepository> repository, const Clock& clock, std::function<void()> onTap)
+      : repository_(std::move(repository)), clock_(clock), onTap_(std::move(onTap)), column_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("companionDashboardSessions"));
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(AppSpacing::md);
+    auto* waiting = new QWidget(this);
+    waiting->setFixedHeight(160);
+    auto* centre = new QVBoxLayout(waiting);
+    centre->addWidget(new AppSpinner(28, 2.6, AppColors::brand, waiting), 0, Qt::AlignCenter);
+    column_->addWidget(waiting);
+    load();
+  }
+
+ private:
+  QCoro::Task<void> load() {
+    QPointer<QWidget> self(this);
+    const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
+    std::optional<QList<ConsultationSessionRow>> sessions;
+    try {
+      sessions = co_await repository->loadSessions();
+    } catch (...) {
+      sessions.reset();
+    }
+    if (!self) co_return;
+    while (QLayoutItem* item = column_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    if (!sessions || sessions->isEmpty()) {
+      auto* empty = new AppEmptyState(AppIcon::message, sessions ? QStringLiteral("مشاورهی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاورهها انجام نشد"),
+                                      QStringLiteral("چتها و تماسهای مشاوره اینجا نمایش داده میشوند."));
+      empty->setObjectName(QStringLiteral("companionDashboardNoSessions"));
+      empty->setFixedHeight(220);
+      column_->addWidget(empty);
+      co_return;
+    }
+    for (const ConsultationSessionRow& session : sessions->mid(0, kDashboardShownSessions)) column_->addWidget(dashboardSessionRow(session, clock_, onTap_));
+  }
+
+  std::shared_ptr<CompanionConsultationRepository> repository_;
+  const Clock& clock_;
+  std::function<void()> onTap_;
+  QVBoxLayout* column_;
+};
+
 }  // namespace
 
 ReservationCardArgs companionReserveRowArgs(const CompanionPanelItem& item) {
@@ -96,9 +220,14 @@ QString companionDashboardDateTime(const std::optional<QDateTime>& date) {
 }
 
 CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate, QWidget* parent)
+    : CompanionDashboardPage(std::move(repository), std::move(navigate), CompanionDashboardConsultation{}, parent) {}
+
+CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate,
+                                               CompanionDashboardConsultation consultation, QWidget* parent)
     : QWidget(parent),
       viewModel_(new CompanionDashboardViewModel(repository ? std::move(repository) : CompanionRepository::create(), this)),
       navigate_(navigate ? std::move(navigate) : Navigate([](const QString& location) { AppRouter::router().go(location); })),
+      consultation_(std::move(consultation)),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("companionDashboardPage"));
   auto* layout = new QVBoxLayout(this);
@@ -139,8 +268,9 @@ QWidget* CompanionDashboardPage::buildContent() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  // The online switch and today's schedule are not on this page yet, so their steps are not either.
+  // Today's schedule is not on this page yet, so its step is not either.
   QList<QWidget*> blocks{identityBlock(),
+                         consultationBlock(),
                          dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
                                        u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
@@ -187,6 +317,29 @@ QWidget* CompanionDashboardPage::identityBlock() {
   row->layout()->addWidget(names);
   static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
   return row;
+}
+
+std::shared_ptr<CompanionConsultationRepository> CompanionDashboardPage::consultationRepository() const {
+  std::shared_ptr<CompanionConsultationRepository> made = consultation_.repository ? consultation_.repository() : nullptr;
+  return made ? made : std::make_shared<CompanionConsultationRepository>();
+}
+
+QWidget* CompanionDashboardPage::consultationBlock() {
+  if (consultationBlock_) return consultationBlock_;
+  const auto repository = [this] { return consultationRepository(); };
+  const Clock& clock = consultation_.clock ? *consultation_.clock : Clock::system();
+  TimerSource& timers = consultation_.timers ? *consultation_.timers : TimerSource::system();
+  consultationBlock_ = new QWidget;
+  consultationBlock_->setObjectName(QStringLiteral("companionDashboardConsultation"));
+  auto* column = new QVBoxLayout(consultationBlock_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::md);
+  onlineSwitch_ = new ConsultationOnlineSwitch(repository(), clock, timers);
+  column->addWidget(dashboardStep(u"کلید مشاوره آنلاین", u"روشن باشد تا مشاورههای آنلاین فوری به شما برسد. خاموش یعنی درخواست مشاوره دریافت نمیکنید.",
+                                  onlineSwitch_));
+  queueBanner_ = new ConsultationQueueBanner([this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); }, repository(), clock, timers);
+  column->addWidget(queueBanner_);
+  return consultationBlock_;
 }
 
 QWidget* CompanionDashboardPage::incomeBlock() {
@@ -257,12 +410,21 @@ void CompanionDashboardPage::setTab(int tab) {
 
 void CompanionDashboardPage::fillReserves() {
   if (!reserveColumn_) return;
+  // The sessions stay while their tab does (also through a reload of the page); leaving the tab
+  // drops them, so coming back reads them again.
+  if (tab_ == 1 && sessions_) reserveColumn_->removeWidget(sessions_);
+  else sessions_ = nullptr;
   while (QLayoutItem* item = reserveColumn_->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
   }
-  // The online sessions' list belongs to the consultations; its place stays empty until it lands.
-  if (tab_ == 1) return;
+  if (tab_ == 1) {
+    if (!sessions_)
+      sessions_ = new DashboardSessions(consultationRepository(), consultation_.clock ? *consultation_.clock : Clock::system(),
+                                        [this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); });
+    reserveColumn_->addWidget(sessions_);
+    return;
+  }
   QList<QWidget*> chips;
   const QStringList& labels = CompanionDashboardViewModel::statusLabels();
   for (int i = 0; i < labels.size(); ++i) {
