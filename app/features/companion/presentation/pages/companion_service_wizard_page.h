@@ -77,6 +77,8 @@ class CompanionServiceWizardPage : public QWidget {
   CompanionServiceWizardViewModel* viewModel_;
   int step_ = 0;
   int shownStep_ = -1;
+  // Kept across rebuilds, so a step change animates it.
+  QPointer<QWidget> timeline_;
   QVBoxLayout* column_ = nullptr;
   QPointer<QWidget> body_;
   AppPageStates* states_;
