@@ -38,6 +38,7 @@
 #include "app/features/companion/presentation/widgets/consultation_packages_section.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
@@ -543,7 +544,7 @@ TEST_F(CompanionServicesPagesTest, ARefusedGroupReadLeavesTheInPersonTabAloneAnd
 // The centre's package writes from the online tab: each reaches the server once (twice with a
 // renewal), and a failed save keeps what was typed.
 TEST_F(CompanionServicesPagesTest, EachOnlineTabWriteReachesTheServerOnceAndTypedTextStays) {
-  enum class Fault { noAnswer, storedThenLost, badGateway, renewal, actingForbidden };
+  using test::WriteFault;
   using Ch = ConsultationChannel;
   struct Write {
     const char* name;
@@ -580,33 +581,24 @@ TEST_F(CompanionServicesPagesTest, EachOnlineTabWriteReachesTheServerOnceAndType
   };
   QApplication::setActiveWindow(window_.get());
   for (const Write& w : writes) {
-    for (Fault f : {Fault::noAnswer, Fault::storedThenLost, Fault::badGateway, Fault::renewal, Fault::actingForbidden}) {
+    for (WriteFault f : test::kWriteFaults) {
       SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(f)));
       for (QWidget* old : window_->findChildren<CompanionServicesPage*>(Qt::FindDirectChildrenOnly)) delete old;
       acting_.exit();
       ASSERT_TRUE(backend().reset());
       signInAs(QStringLiteral("companion"));
-      if (f == Fault::actingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 301}, {"providerUserId", 9001}}));
+      if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 301}, {"providerUserId", 9001}}));
       CompanionServicesPage* page = openServices();
       page->setTab(CompanionServicesPage::Tab::online);
       if (QString::fromLatin1(w.method) == QStringLiteral("POST")) {
         test::tap(page->newPackageButton());
         ASSERT_TRUE(test::waitUntil([&] { return top<ConsultationPackageForm>() != nullptr; }));
       }
-      const QString method = QString::fromLatin1(w.method);
       const QString path = kPageConsultationPackages;
-      switch (f) {
-        case Fault::noAnswer: backend().addFault(be::FaultRule{.method = method, .path = path, .drop = true}); break;
-        case Fault::storedThenLost: backend().addFault(be::FaultRule{.method = method, .path = path, .drop = true, .afterServe = true}); break;
-        case Fault::badGateway: backend().addFault(be::FaultRule::jsonBody(method, path, 502, QJsonObject{{"isSuccess", false}})); break;
-        case Fault::renewal: backend().addFault(be::FaultRule::jsonBody(method, path, 401, QJsonObject{{"isSuccess", false}})); break;
-        case Fault::actingForbidden:
-          backend().addFault(be::FaultRule::jsonBody(method, path, 403, QJsonObject{{"isSuccess", false}, {"message", "دسترسی شما به این پنل قطع شده است."}}));
-          break;
-      }
+      test::addWriteFault(backend(), f, QString::fromLatin1(w.method), path);
       w.run(*this, page);
       ASSERT_TRUE(test::waitUntil([&] { return !page->packageGroups().busy() && page->packageGroups().inFlight() == 0; }));
-      EXPECT_EQ(sent(path, w.method).size(), f == Fault::renewal ? 2 : 1);
+      EXPECT_EQ(sent(path, w.method).size(), f == WriteFault::Renewal ? 2 : 1);
       if (auto* form = top<ConsultationPackageForm>()) {
         EXPECT_TRUE(OverlayHost::dismiss(form));
         ASSERT_TRUE(test::waitUntil([&] { return top<ConsultationPackageForm>() == nullptr; }));
