@@ -333,7 +333,8 @@ QWidget* CompanionDashboardPage::consultationBlock() {
   consultationBlock_->setObjectName(QStringLiteral("companionDashboardConsultation"));
   auto* column = new QVBoxLayout(consultationBlock_);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(AppSpacing::md);
+  // The switch brings its own space below.
+  column->setSpacing(0);
   onlineSwitch_ = new ConsultationOnlineSwitch(repository(), clock, timers);
   column->addWidget(dashboardStep(u"کلید مشاوره آنلاین", u"روشن باشد تا مشاورههای آنلاین فوری به شما برسد. خاموش یعنی درخواست مشاوره دریافت نمیکنید.",
                                   onlineSwitch_));
@@ -415,7 +416,11 @@ void CompanionDashboardPage::fillReserves() {
   if (tab_ == 1 && sessions_) reserveColumn_->removeWidget(sessions_);
   else sessions_ = nullptr;
   while (QLayoutItem* item = reserveColumn_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    // Hidden at once: until the event loop deletes it, nothing of the old list shows.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   if (tab_ == 1) {
