@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -647,13 +648,18 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   CompanionServiceDraft draft = page->viewModel()->draft();
   draft.assistanceId = 120;
   page->viewModel()->updateService(draft);
-  // The timeline stays through the step change and moves its nodes over 220 ms.
+  // The timeline stays through the step change and moves its nodes over 220 ms; the two steps
+  // cross-fade over 260 ms.
   QWidget* timeline = page->findChild<QWidget*>(QStringLiteral("serviceWizardTimeline"));
   ASSERT_NE(timeline, nullptr);
+  page->resize(900, 700);
+  window_->show();
+  servicesSettle([] { return false; }, 50);
   MotionClock::instance().setMode(MotionClock::Mode::Manual);
   runTask(page->next());
   ASSERT_EQ(page->step(), 1);
   EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("serviceWizardTimeline")), timeline);
+  EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr) << "the details step fades out";
   auto* change = timeline->findChild<MotionAnimation*>();
   ASSERT_NE(change, nullptr);
   EXPECT_NE(change->state(), QAbstractAnimation::Stopped);
@@ -661,6 +667,9 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   EXPECT_NE(change->state(), QAbstractAnimation::Stopped);
   MotionClock::instance().advance(std::chrono::milliseconds(30));
   EXPECT_EQ(change->state(), QAbstractAnimation::Stopped);
+  MotionClock::instance().advance(std::chrono::milliseconds(40));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr);
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   runTask(page->next());
   EXPECT_EQ(toasts.value(1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));

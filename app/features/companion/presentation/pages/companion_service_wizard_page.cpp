@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -212,6 +214,19 @@ void CompanionServiceWizardPage::render() {
     return;
   }
   ensureBody();
+  // The last picture of the step on screen, for fading it out over the next one. A view built by a
+  // rebuild just before the step change was never shown, so the picture taken earlier stands.
+  if (stepView_ && stepView_->isVisible()) {
+    leaving_ = stepView_->grab();
+    leavingAt_ = stepView_->geometry();
+    leavingStep_ = shownStep_;
+  }
+  QPixmap leaving;
+  QRect leavingAt;
+  if (shownStep_ >= 0 && shownStep_ != step_ && leavingStep_ == shownStep_) {
+    leaving = leaving_;
+    leavingAt = leavingAt_;
+  }
   if (timeline_) column_->removeWidget(timeline_);
   while (QLayoutItem* item = column_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -224,14 +239,37 @@ void CompanionServiceWizardPage::render() {
   if (viewModel_->message()) column_->addWidget(companionServiceErrorBanner(*viewModel_->message()));
   QWidget* stepView = step_ == 0 ? detailsStep() : step_ == 1 ? packagesStep() : scheduleStep();
   column_->addWidget(stepView);
-  // A new step fades in (260 ms, ease-out cubic); a rebuild of the same step does not.
+  // A step change cross-fades the two steps (260 ms, ease-out cubic); a rebuild of the same step
+  // does not.
+  stepView_ = stepView;
   if (shownStep_ >= 0 && shownStep_ != step_) {
     auto* effect = new MotionEffect(stepView);
     effect->setOpacity(0);
     stepView->setGraphicsEffect(effect);
     auto* fade = new MotionAnimation(kWizardStepFadeMs, stepView);
-    connect(fade, &QVariantAnimation::valueChanged, effect, [effect, fade] { effect->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(fade->t())); });
-    connect(fade, &QAbstractAnimation::finished, effect, [effect] { effect->setOpacity(1); });
+    QLabel* old = nullptr;
+    MotionEffect* oldEffect = nullptr;
+    if (!leaving.isNull() && column_->parentWidget()) {
+      old = new QLabel(column_->parentWidget());
+      old->setObjectName(QStringLiteral("serviceWizardLeavingStep"));
+      old->setPixmap(leaving);
+      old->setGeometry(leavingAt);
+      old->setAttribute(Qt::WA_TransparentForMouseEvents);
+      oldEffect = new MotionEffect(old);
+      old->setGraphicsEffect(oldEffect);
+      old->show();
+      old->raise();
+    }
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect, fade, oldEffect] {
+      const qreal t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(fade->t());
+      effect->setOpacity(t);
+      if (oldEffect) oldEffect->setOpacity(1 - t);
+    });
+    QPointer<QLabel> oldView(old);
+    connect(fade, &QAbstractAnimation::finished, effect, [effect, oldView] {
+      effect->setOpacity(1);
+      if (oldView) oldView->deleteLater();
+    });
     fade->play();
   }
   shownStep_ = step_;
