@@ -106,7 +106,7 @@ QWidget* dashboardMeta(AppIcon icon, const QString& text, AdaptiveColor color) {
 QWidget* dashboardSessionRow(const ConsultationSessionRow& session, const Clock& clock, std::function<void()> onTap) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
   auto* first = dashboardRow(body);
   const auto [icon, tint] = dashboardChannelLook(session.channel);
@@ -134,8 +134,12 @@ QWidget* dashboardSessionRow(const ConsultationSessionRow& session, const Clock&
     }
     column->addWidget(second);
   }
-  auto* card = new AppCard(body, AppCardArgs{.tappable = true});
+  AppCardArgs args;
+  args.tappable = true;
+  args.style.padding = QMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+  auto* card = new AppCard(body, args);
   card->setObjectName(QStringLiteral("companionDashboardSession_%1").arg(session.id));
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   QObject::connect(card, &AppCard::tapped, card, [onTap] { onTap(); });
   return card;
 }
@@ -180,6 +184,7 @@ class DashboardSessions : public QWidget {
       co_return;
     }
     for (const ConsultationSessionRow& session : sessions->mid(0, kDashboardShownSessions)) column_->addWidget(dashboardSessionRow(session, clock_, onTap_));
+    column_->addStretch(1);
   }
 
   std::shared_ptr<CompanionConsultationRepository> repository_;
