@@ -1,7 +1,7 @@
 // Scenes of online consultation: the online page of a clinic (offline, online, refused, a failed
 // read) and of a trainer, the package sheet (new, edit, a refused save), and the queue banner in
 // its three forms. Open them on the panel: --account clinic --location /clinic --scene NAME
-// (coach: /coach; the banner: --account companion --location /companion).
+// (coach: /coach; the banner and the dashboard's sessions: --account companion --location /companion).
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QJsonArray>
@@ -14,8 +14,10 @@
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_segmented.h"
 #include "app/features/clinic/data/clinic_session.h"
 #include "app/features/coach/data/coach_session.h"
+#include "app/features/companion/presentation/pages/companion_dashboard_page.h"
 #include "app/features/companion/presentation/pages/consultation_online_page.h"
 #include "app/features/companion/presentation/widgets/consultation_package_sheet.h"
 #include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
@@ -110,6 +112,33 @@ std::optional<QString> queueBanners(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The centre dashboard's online tab with its sessions, scrolled to them.
+std::optional<QString> dashboardSessions(const SceneContext& context) {
+  CompanionDashboardPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<CompanionDashboardPage*>();
+    return page && page->findChild<QWidget*>(QStringLiteral("companionDashboardTabs"));
+  }, 5000);
+  if (!page) return QStringLiteral("open /companion as companion");
+  spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 1500);
+  if (auto* skip = context.root->findChild<AppButton*>(QStringLiteral("coachSkip"))) skip->pressed();
+  // As a tap on the control: it shows the tab and tells the page.
+  if (auto* tabs = page->findChild<AppSegmented*>(QStringLiteral("companionDashboardTabs"))) {
+    tabs->setValue(1);
+    Q_EMIT tabs->changed(QVariant(1));
+  }
+  spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("companionDashboardNoSessions")) || page->findChild<QWidget*>(QStringLiteral("companionDashboardSession_801")); }, 5000);
+  spinUntil([] { return false; }, 300);
+  if (auto* tabs = page->findChild<QWidget*>(QStringLiteral("companionDashboardTabs")))
+    for (QWidget* w = tabs->parentWidget(); w; w = w->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        scroll->verticalScrollBar()->setValue(tabs->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60);
+        break;
+      }
+  spinUntil([] { return false; }, 300);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> consultationOnlineSnapshotScenes() {
@@ -123,6 +152,7 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes() {
       {QStringLiteral("consultation-sheet-edit"), [](const SceneContext& c) { return packageSheet(c, true, false); }, false},
       {QStringLiteral("consultation-sheet-error"), [](const SceneContext& c) { return packageSheet(c, false, true); }, false},
       {QStringLiteral("consultation-banners"), queueBanners, false},
+      {QStringLiteral("dashboard-sessions"), dashboardSessions, false},
   };
 }
 

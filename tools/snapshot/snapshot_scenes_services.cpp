@@ -9,6 +9,8 @@
 #include "app/features/companion/presentation/pages/companion_services_page.h"
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
+#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 
@@ -54,6 +56,8 @@ std::optional<QString> servicesOnline(const SceneContext& context) {
   CompanionServicesPage* page = servicesPage(context);
   if (!page) return QStringLiteral("open /companion/services");
   page->setTab(CompanionServicesPage::Tab::online);
+  spinUntil([&] { return page->packageGroups().loaded() && page->packageGroups().inFlight() == 0 && page->onlineSwitch()->control(); }, 5000);
+  spinUntil([] { return false; }, 600);
   return std::nullopt;
 }
 

@@ -1,8 +1,6 @@
 #include "app/features/companion/consultation_online_routes.h"
 
-#include "app/core/platform/clock.h"
 #include "app/core/setup/profile_session.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/pages/consultation_online_page.h"
 
 namespace brivel {
@@ -22,16 +20,6 @@ void useConsultationOnlinePage(ShellSpec& shell, const QString& pattern, Consult
   replaceConsultationRow(shell, pattern, PageFactory([kind, opened](const NavigationState&) -> QWidget* {
                            return new ConsultationOnlinePage(ConsultationOwner{kind, opened->profileToOpen().value_or(0)});
                          }));
-}
-
-void useCentreConsultationPackages(RouteTable& table, const QString& pattern, HttpClient* client) {
-  const PageFactory page([client](const NavigationState&) -> QWidget* {
-    if (!client) return new ConsultationOnlinePage(ConsultationOwner{});
-    return new ConsultationOnlinePage(ConsultationOwner{}, std::make_shared<CompanionConsultationRepository>(*client), Clock::system(),
-                                      TimerSource::system());
-  });
-  for (RouteEntry& entry : table)
-    if (auto* shell = std::get_if<ShellSpec>(&entry)) replaceConsultationRow(*shell, pattern, page);
 }
 
 }  // namespace brivel

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
@@ -22,10 +23,14 @@
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
 #include "app/features/companion/presentation/pages/companion_settings_page.h"
 #include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
+#include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
@@ -82,6 +87,18 @@ class CompanionPagesTest : public test::DioClientFixture {
   std::shared_ptr<CompanionRepository> repository() {
     return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
   }
+  // The online switch and the queue banner over this test's client and clock.
+  CompanionDashboardConsultation consultation() {
+    return {[this] { return std::make_shared<CompanionConsultationRepository>(http(), ConsultationOwner{}, clock_); }, &clock_, &clock_};
+  }
+  // The switch's, the banner's and the sessions' reads end before the page and the client go.
+  static void quiet(CompanionDashboardPage& page) {
+    EXPECT_TRUE(settleUntil([&] {
+      const auto* sessions = page.findChild<QWidget*>(QStringLiteral("companionDashboardSessions"));
+      return (!page.onlineSwitch() || page.onlineSwitch()->model().inFlight() == 0) && (!page.queueBanner() || page.queueBanner()->inFlight() == 0) &&
+             (!sessions || !sessions->findChild<AppSpinner*>());
+    }));
+  }
   int requests(const QString& path, const QByteArray& method = "GET") const {
     int n = 0;
     for (const auto& entry : backend().requestLog())
@@ -119,7 +136,7 @@ void tapPressable(Pressable* press) {
 // --- Dashboard ---
 
 TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage) {
-  CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); });
+  CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); }, consultation());
   page.resize(1280, 720);
   page.show();
   ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
@@ -153,15 +170,17 @@ TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage)
   page.setTab(1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_5")), nullptr);
+  quiet(page);
 }
 
 // Every source failing (the current user refused) showed zeros and a placeholder without error.
 TEST_F(CompanionPagesTest, DashboardWhoseEverySourceFailsShowsTheErrorThenKeepsOldData) {
   fail(QStringLiteral("/api/EndUser/CurrentUser"), 500, 20);
   fail(QStringLiteral("/api/Companion/FinanceCompanion"), 503, 5);
-  CompanionDashboardPage page(repository(), [](const QString&) {});
+  CompanionDashboardPage page(repository(), [](const QString&) {}, consultation());
   page.show();
   ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardError")) != nullptr; }));
+  EXPECT_EQ(page.onlineSwitch(), nullptr) << "the error view stands alone";
   EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardError"))->title(), QStringLiteral("دریافت اطلاعات پنل کلینیک ناموفق بود."));
 
   backend().clearFaults();
@@ -181,6 +200,82 @@ TEST_F(CompanionPagesTest, DashboardWhoseEverySourceFailsShowsTheErrorThenKeepsO
   EXPECT_TRUE(page.viewModel().data());
   EXPECT_TRUE(page.viewModel().error());
   EXPECT_NE(child<QWidget>(&page, QStringLiteral("companionDashboardContent")), nullptr);
+  quiet(page);
+}
+
+// Under the identity: the online switch, then the queue banner leading into the queue. A reload
+// of the page keeps both as they are (no second status read, the same widgets).
+TEST_F(CompanionPagesTest, DashboardHoldsTheOnlineSwitchAndTheQueueBannerAcrossReloads) {
+  CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); }, consultation());
+  page.resize(400, 800);
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+  ConsultationOnlineSwitch* onlineSwitch = page.onlineSwitch();
+  ConsultationQueueBanner* banner = page.queueBanner();
+  ASSERT_NE(onlineSwitch, nullptr);
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(settleUntil([&] { return onlineSwitch->control() != nullptr && banner->form() != ConsultationQueueBanner::Form::hidden; }));
+  EXPECT_EQ(banner->form(), ConsultationQueueBanner::Form::urgent);  // the seed's centre has paid sessions waiting
+  QWidget* content = child<QWidget>(&page, QStringLiteral("companionDashboardContent"));
+  const auto top = [content](QWidget* w) { return w->mapTo(content, QPoint(0, 0)).y(); };
+  EXPECT_LT(top(child<QWidget>(&page, QStringLiteral("companionDashboardIdentity"))), top(onlineSwitch));
+  EXPECT_LT(top(onlineSwitch), top(banner));
+  EXPECT_LT(top(banner), top(child<QWidget>(&page, QStringLiteral("companionDashboardIncomeCard"))));
+  ASSERT_NE(banner->openButton(), nullptr);
+  Q_EMIT banner->openButton()->pressed();
+  EXPECT_EQ(visited_.value(visited_.size() - 1), QStringLiteral("/companion/reserves?kind=consultation"));
+
+  const int reads = requests(QStringLiteral("/api/Provider/ConsultationOnline"));
+  EXPECT_EQ(reads, 1);
+  const quint64 before = page.viewModel().dataVersion();
+  runTask(page.viewModel().load());
+  ASSERT_TRUE(settleUntil([&] { return page.viewModel().dataVersion() != before; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page.onlineSwitch(), onlineSwitch);
+  EXPECT_EQ(page.queueBanner(), banner);
+  EXPECT_TRUE(onlineSwitch->isVisibleTo(&page));
+  EXPECT_EQ(requests(QStringLiteral("/api/Provider/ConsultationOnline")), reads);
+  quiet(page);
+}
+
+// The online tab: the first eight sessions, each leading to the consultation queue; read once while
+// the tab stays open (a reload of the page too), again after going away and back.
+TEST_F(CompanionPagesTest, DashboardOnlineTabReadsTheSessionsOnceWhileItIsOpen) {
+  CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); }, consultation());
+  page.resize(400, 800);
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+  ASSERT_TRUE(settleUntil([&] { return page.queueBanner()->inFlight() == 0; }));
+  const QString sessionsPath = QStringLiteral("/api/Provider/ConsultationSession");
+  const int before = requests(sessionsPath);
+  const QRegularExpression rowName(QStringLiteral("^companionDashboardSession_"));
+  page.setTab(1);
+  ASSERT_TRUE(settleUntil([&] { return !page.findChildren<AppCard*>(rowName).isEmpty(); }));
+  const QList<AppCard*> rows = page.findChildren<AppCard*>(rowName);
+  EXPECT_EQ(rows.size(), 8);  // of the centre's thirteen
+  Q_EMIT rows.first()->tapped();
+  EXPECT_EQ(visited_.value(visited_.size() - 1), QStringLiteral("/companion/reserves?kind=consultation"));
+  EXPECT_EQ(requests(sessionsPath), before + 1);
+
+  const quint64 version = page.viewModel().dataVersion();
+  runTask(page.viewModel().load());
+  ASSERT_TRUE(settleUntil([&] { return page.viewModel().dataVersion() != version; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page.findChildren<AppCard*>(rowName).size(), 8);
+  EXPECT_EQ(requests(sessionsPath), before + 1);
+
+  be::FaultRule refused;
+  refused.method = QStringLiteral("GET");
+  refused.path = sessionsPath;
+  refused.status = 500;
+  refused.times = 1;
+  backend().addFault(refused);
+  page.setTab(0);
+  page.setTab(1);
+  ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions")) != nullptr; }));
+  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions"))->title(), QStringLiteral("دریافت مشاورهها انجام نشد"));
+  EXPECT_EQ(requests(sessionsPath), before + 2);
+  quiet(page);
 }
 
 TEST_F(CompanionPagesTest, DashboardLoadsOnceAtATime) {
@@ -254,14 +349,17 @@ CompanionSettingsPageSeams quietSeams(std::optional<AppCroppedImage> picture = s
 TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
   tourStore_.setUser(QStringLiteral("1005"));
   {
-    CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); });
+    CompanionDashboardPage page(repository(), [this](const QString& location) { visited_.append(location); }, consultation());
     page.resize(1280, 720);
     page.show();
     ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return page.onlineSwitch()->control() != nullptr; }));
     EXPECT_EQ(tour::CoachHost::tourOf(child<QWidget>(&page, QStringLiteral("companionDashboardContent"))), QStringLiteral("companion.dashboard"));
-    // Only the parts on the page: the online switch and today's schedule are not on it.
-    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"), QStringLiteral("رزروهای حضوری و آنلاین")}));
+    // Only the parts on the page: today's schedule is not on it.
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("کلید مشاوره آنلاین"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
+                                         QStringLiteral("رزروهای حضوری و آنلاین")}));
     EXPECT_TRUE(tourStore_.seen(QStringLiteral("companion.dashboard")));
+    quiet(page);
   }
   {
     CompanionSettingsPage page(repository(), quietSeams());
@@ -272,11 +370,12 @@ TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
                                          QStringLiteral("آدرس و موقعیت"), QStringLiteral("ثبت تغییرات")}));
   }
   // Seen once, never again.
-  CompanionDashboardPage again(repository(), [](const QString&) {});
+  CompanionDashboardPage again(repository(), [](const QString&) {}, consultation());
   again.resize(1280, 720);
   again.show();
   ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&again, QStringLiteral("companionDashboardContent")) != nullptr; }));
   EXPECT_TRUE(tourTitles().isEmpty());
+  quiet(again);
 }
 
 TEST_F(CompanionPagesTest, SettingsReloadKeepsEditsAndUploadedPicturesAndOnlyTheNewestLoadApplies) {

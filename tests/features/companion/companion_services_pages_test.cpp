@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
@@ -13,18 +15,31 @@
 #include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_confirm_dialog.h"
+#include "app/core/widgets/app_segmented.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/companion_service_routes.h"
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_services_page.h"
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
+#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/view_models/package_mode_pricing_controller.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
+#include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/companion/presentation/widgets/consultation_package_sheet.h"
+#include "app/features/companion/presentation/widgets/consultation_packages_section.h"
+#include "tests/support/overlay_window_test.h"
+#include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
@@ -40,6 +55,8 @@ const QString kPageServices = QStringLiteral("/api/Companion/CompanionAssistance
 const QString kPagePackages = QStringLiteral("/api/Companion/CompanionAssistancePackage");
 const QString kPageLinks = QStringLiteral("/api/Companion/CompanionAssistancePackagePicture");
 const QString kPageTimes = QStringLiteral("/api/Companion/CompanionTime");
+const QString kPageConsultationPackages = QStringLiteral("/api/Provider/ConsultationPackage");
+const QString kPageConsultationOnline = QStringLiteral("/api/Provider/ConsultationOnline");
 
 bool servicesSettle(const std::function<bool()>& done, int limitMs = 8000) {
   QElapsedTimer clock;
@@ -63,9 +80,55 @@ class CompanionServicesPagesTest : public test::DioClientFixture {
     host_ = new WindowOverlayHost(window_.get());
   }
   void TearDown() override {
+    // The online tab's requests end before the client they run on.
+    for (CompanionServicesPage* page : window_->findChildren<CompanionServicesPage*>())
+      EXPECT_TRUE(servicesSettle([page] {
+        return page->packageGroups().inFlight() == 0 && !page->packageGroups().busy() && (!page->onlineSwitch() || page->onlineSwitch()->model().inFlight() == 0);
+      }));
     window_.reset();
+    DioClient::actingForbiddenHook = nullptr;
     MotionClock::instance().setMode(MotionClock::Mode::Live);
   }
+  // The page's seams with the consultation parts on this test's client and clock.
+  CompanionServicesPageSeams onlineSeams() {
+    CompanionServicesPageSeams seams;
+    seams.navigate = [](const QString&) {};
+    seams.consultation = [this] { return std::make_shared<CompanionConsultationRepository>(http(), ConsultationOwner{}, clock_); };
+    seams.clock = &clock_;
+    seams.timers = &clock_;
+    return seams;
+  }
+  CompanionServicesPage* openServices() {
+    auto* page = new CompanionServicesPage(repository(), onlineSeams(), window_.get());
+    page->resize(window_->size());
+    window_->show();
+    page->show();
+    EXPECT_TRUE(servicesSettle([&] { return page->viewModel()->result().has_value() && page->packageGroups().loaded(); }));
+    return page;
+  }
+
+ public:
+  template <typename T>
+  T* top() const {
+    QWidget* layer = host_->topLayer();
+    return layer ? layer->findChild<T*>() : nullptr;
+  }
+  void answerConfirm(bool yes) {
+    ASSERT_TRUE(test::waitUntil([&] { return top<AppConfirmDialog>() != nullptr; }));
+    test::tap(top<AppConfirmDialog>()->findChild<AppButton*>(yes ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel")));
+  }
+  static std::optional<ConsultationPackageGroup> groupNamed(CompanionServicesPage* page, const QString& name) {
+    for (const ConsultationPackageGroup& g : page->packageGroups().groups())
+      if (g.name == name) return g;
+    return std::nullopt;
+  }
+  static QString onlineTabLabel(CompanionServicesPage* page) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* tabs = page->findChild<AppSegmented*>(QStringLiteral("companionServicesTabs"));
+    return tabs ? tabs->options().value(1).second : QString();
+  }
+
+ protected:
   std::shared_ptr<CompanionRepository> repository() {
     return std::make_shared<CompanionRepository>(http(), CompanionRepositoryDeps{nullptr, &preferences_, &clock_, backend().fileUrl()});
   }
@@ -398,6 +461,154 @@ TEST_F(CompanionServicesPagesTest, ThePageNarrowsByGroupAndFilterAndSaysWhyItIsE
   EXPECT_EQ(page->filter(), CompanionServiceFilter::active);
 }
 
+// The online tab: the centre's switch, the new-package button and its package groups; the tab
+// keeps its switch (one status read) when the user goes to the other tab and back.
+TEST_F(CompanionServicesPagesTest, TheOnlineTabHoldsTheSwitchAndThePackageGroups) {
+  CompanionServicesPage* page = openServices();
+  ASSERT_EQ(page->packageGroups().groups().size(), 2);  // the seed's unknown channel is left out
+  EXPECT_EQ(onlineTabLabel(page), QStringLiteral("آنلاین (۲)"));
+  EXPECT_EQ(page->onlineSwitch(), nullptr) << "built when the tab first shows";
+  page->setTab(CompanionServicesPage::Tab::online);
+  ConsultationOnlineSwitch* onlineSwitch = page->onlineSwitch();
+  ASSERT_NE(onlineSwitch, nullptr);
+  ASSERT_TRUE(servicesSettle([&] { return onlineSwitch->control() != nullptr; }));
+  ASSERT_NE(page->packagesSection(), nullptr);
+  EXPECT_EQ(page->packagesSection()->cards().size(), 2);
+  EXPECT_FALSE(page->searchField()->isVisibleTo(page));
+  page->setTab(CompanionServicesPage::Tab::inPerson);
+  page->setTab(CompanionServicesPage::Tab::online);
+  EXPECT_EQ(page->onlineSwitch(), onlineSwitch);
+  EXPECT_EQ(sent(kPageConsultationOnline, "GET").size(), 1);
+
+  // A delete asks first; while it runs the new-package button and the sale switches wait.
+  const auto group = groupNamed(page, QStringLiteral("ویزیت تصویری"));
+  ASSERT_TRUE(group);
+  page->packageGroups().remove(*group);
+  answerConfirm(false);
+  servicesSettle([] { return false; }, 50);
+  EXPECT_TRUE(sent(kPageConsultationPackages, "DELETE").isEmpty());
+  addRule(QStringLiteral("GET"), kPageConsultationPackages, [](be::FaultRule& r) { r.delayMs = 300; });
+  page->packageGroups().remove(*group);
+  answerConfirm(true);
+  ASSERT_TRUE(servicesSettle([&] { return sent(kPageConsultationPackages, "DELETE").size() == 1; }));
+  ASSERT_TRUE(servicesSettle([&] { return page->packagesSection() != nullptr; }));
+  EXPECT_TRUE(page->packageGroups().busy());
+  EXPECT_FALSE(page->newPackageButton()->isEnabled());
+  for (AppSwitch* s : page->packagesSection()->activeSwitches()) EXPECT_FALSE(s->isEnabled());
+  ASSERT_TRUE(servicesSettle([&] { return !page->packageGroups().busy(); }));
+  EXPECT_FALSE(groupNamed(page, QStringLiteral("ویزیت تصویری")));
+  EXPECT_EQ(onlineTabLabel(page), QStringLiteral("آنلاین (۱)"));
+  EXPECT_TRUE(page->newPackageButton()->isEnabled());
+
+  // A pull reads both lists again.
+  const qsizetype services = sent(kPageServices, "GET").size();
+  const qsizetype groups = sent(kPageConsultationPackages, "GET").size();
+  runTask(page->refresh());
+  EXPECT_EQ(sent(kPageServices, "GET").size(), services + 1);
+  EXPECT_EQ(sent(kPageConsultationPackages, "GET").size(), groups + 1);
+}
+
+TEST_F(CompanionServicesPagesTest, ARefusedGroupReadLeavesTheInPersonTabAloneAndAFailedOneSaysSo) {
+  addRule(QStringLiteral("GET"), kPageConsultationPackages, [](be::FaultRule& r) {
+    r.status = 500;
+    r.times = 1;
+  });
+  CompanionServicesPage* page = openServices();
+  page->setTab(CompanionServicesPage::Tab::online);
+  ASSERT_TRUE(page->packageGroups().errorText());
+  EXPECT_FALSE(page->packageGroups().forbidden());
+  servicesSettle([] { return false; }, 50);
+  QStringList shown;
+  for (AppHint* h : page->findChildren<AppHint*>())
+    if (h->isVisibleTo(page)) shown << h->text();
+  EXPECT_TRUE(shown.contains(*page->packageGroups().errorText())) << shown.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(page->packagesSection(), nullptr);
+
+  addRule(QStringLiteral("GET"), kPageConsultationPackages, [](be::FaultRule& r) {
+    r.status = 403;
+    r.times = 1;
+  });
+  runTask(page->packageGroups().load());
+  servicesSettle([] { return false; }, 50);
+  EXPECT_TRUE(page->packageGroups().forbidden());
+  EXPECT_EQ(page->tab(), CompanionServicesPage::Tab::inPerson);
+  auto* tabs = page->findChild<AppSegmented*>(QStringLiteral("companionServicesTabs"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_FALSE(tabs->isVisibleTo(page));
+  EXPECT_TRUE(page->searchField()->isVisibleTo(page));
+  // The next good read brings the tabs back.
+  runTask(page->packageGroups().load());
+  servicesSettle([] { return false; }, 50);
+  EXPECT_TRUE(page->findChild<AppSegmented*>(QStringLiteral("companionServicesTabs"))->isVisibleTo(page));
+}
+
+// The centre's package writes from the online tab: each reaches the server once (twice with a
+// renewal), and a failed save keeps what was typed.
+TEST_F(CompanionServicesPagesTest, EachOnlineTabWriteReachesTheServerOnceAndTypedTextStays) {
+  using test::WriteFault;
+  using Ch = ConsultationChannel;
+  struct Write {
+    const char* name;
+    QByteArray method;
+    std::function<void(CompanionServicesPagesTest&, CompanionServicesPage*)> run;
+  };
+  const Write writes[] = {
+      {"activate", "PUT",
+       [](CompanionServicesPagesTest&, CompanionServicesPage* page) {
+         const auto g = groupNamed(page, QStringLiteral("ویزیت تصویری"));
+         ASSERT_TRUE(g);
+         page->packageGroups().setActive(*g, false);
+       }},
+      {"delete", "DELETE",
+       [](CompanionServicesPagesTest& t, CompanionServicesPage* page) {
+         const auto g = groupNamed(page, QStringLiteral("ویزیت تصویری"));
+         ASSERT_TRUE(g);
+         page->packageGroups().remove(*g);
+         t.answerConfirm(true);
+       }},
+      {"save", "POST",
+       [](CompanionServicesPagesTest& t, CompanionServicesPage*) {
+         QPointer<ConsultationPackageForm> form = t.top<ConsultationPackageForm>();
+         ASSERT_NE(form, nullptr);
+         test::typeText(form->nameField()->lineEdit(), QStringLiteral("مشاوره شب"));
+         form->channelSwitch(Ch::chat)->changed(true);
+         test::typeText(form->priceField(Ch::chat)->lineEdit(), QStringLiteral("40000"));
+         test::tap(form->saveButton());
+         ASSERT_TRUE(test::waitUntil([&] { return !form || (form->errorText() && !form->busy()); }));
+         if (form) {
+           EXPECT_EQ(form->nameField()->text(), QStringLiteral("مشاوره شب")) << "typed text lost";
+         }
+       }},
+  };
+  QApplication::setActiveWindow(window_.get());
+  for (const Write& w : writes) {
+    for (WriteFault f : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(f)));
+      for (QWidget* old : window_->findChildren<CompanionServicesPage*>(Qt::FindDirectChildrenOnly)) delete old;
+      acting_.exit();
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("companion"));
+      if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 301}, {"providerUserId", 9001}}));
+      CompanionServicesPage* page = openServices();
+      page->setTab(CompanionServicesPage::Tab::online);
+      if (QString::fromLatin1(w.method) == QStringLiteral("POST")) {
+        test::tap(page->newPackageButton());
+        ASSERT_TRUE(test::waitUntil([&] { return top<ConsultationPackageForm>() != nullptr; }));
+      }
+      const QString path = kPageConsultationPackages;
+      test::addWriteFault(backend(), f, QString::fromLatin1(w.method), path);
+      w.run(*this, page);
+      ASSERT_TRUE(test::waitUntil([&] { return !page->packageGroups().busy() && page->packageGroups().inFlight() == 0; }));
+      EXPECT_EQ(sent(path, w.method).size(), f == WriteFault::Renewal ? 2 : 1);
+      if (auto* form = top<ConsultationPackageForm>()) {
+        EXPECT_TRUE(OverlayHost::dismiss(form));
+        ASSERT_TRUE(test::waitUntil([&] { return top<ConsultationPackageForm>() == nullptr; }));
+        ASSERT_TRUE(test::waitUntil([&] { return page->packageGroups().inFlight() == 0; }));
+      }
+    }
+  }
+}
+
 TEST_F(CompanionServicesPagesTest, TheDetailsSheetShowsPlainTextAndItsPackages) {
   CompanionServicesViewModel model(repository());
   runTask(model.load());
@@ -437,8 +648,29 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   CompanionServiceDraft draft = page->viewModel()->draft();
   draft.assistanceId = 120;
   page->viewModel()->updateService(draft);
+  // The timeline stays through the step change and moves its nodes over 220 ms; the two steps
+  // cross-fade over 260 ms.
+  QWidget* timeline = page->findChild<QWidget*>(QStringLiteral("serviceWizardTimeline"));
+  ASSERT_NE(timeline, nullptr);
+  page->resize(900, 700);
+  window_->show();
+  servicesSettle([] { return false; }, 50);
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
   runTask(page->next());
   ASSERT_EQ(page->step(), 1);
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("serviceWizardTimeline")), timeline);
+  EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr) << "the details step fades out";
+  auto* change = timeline->findChild<MotionAnimation*>();
+  ASSERT_NE(change, nullptr);
+  EXPECT_NE(change->state(), QAbstractAnimation::Stopped);
+  MotionClock::instance().advance(std::chrono::milliseconds(200));
+  EXPECT_NE(change->state(), QAbstractAnimation::Stopped);
+  MotionClock::instance().advance(std::chrono::milliseconds(30));
+  EXPECT_EQ(change->state(), QAbstractAnimation::Stopped);
+  MotionClock::instance().advance(std::chrono::milliseconds(40));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr);
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
   runTask(page->next());
   EXPECT_EQ(toasts.value(1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
   runTask(page->editPackage(std::nullopt));

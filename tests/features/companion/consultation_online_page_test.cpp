@@ -32,6 +32,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -278,7 +279,7 @@ TEST_F(OnlinePageTest, ABrokenPictureIsResolvedOnceFromItsId) {
 
 // --- Writes under the network's faults -----------------------------------------------------
 
-enum class PageFault { NoAnswer, StoredThenLost, BadGateway, Renewal, ActingForbidden };
+using test::WriteFault;
 
 TEST_F(OnlinePageTest, EachWriteReachesTheServerOnceAndTypedTextStays) {
   struct Write {
@@ -313,27 +314,18 @@ TEST_F(OnlinePageTest, EachWriteReachesTheServerOnceAndTypedTextStays) {
        }},
   };
   for (const Write& w : writes) {
-    for (PageFault f : {PageFault::NoAnswer, PageFault::StoredThenLost, PageFault::BadGateway, PageFault::Renewal, PageFault::ActingForbidden}) {
+    for (WriteFault f : test::kWriteFaults) {
       SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(f)));
       delete page_;
       acting_.exit();
       ASSERT_TRUE(backend().reset());
       signInAs(QStringLiteral("clinic"));
-      if (f == PageFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}, {"providerUserId", 9001}}));
+      if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}, {"providerUserId", 9001}}));
       openPage();
-      const QString method = QString::fromLatin1(w.method);
-      switch (f) {
-        case PageFault::NoAnswer: backend().addFault(be::FaultRule{.method = method, .path = kPackages, .drop = true}); break;
-        case PageFault::StoredThenLost: backend().addFault(be::FaultRule{.method = method, .path = kPackages, .drop = true, .afterServe = true}); break;
-        case PageFault::BadGateway: backend().addFault(be::FaultRule::jsonBody(method, kPackages, 502, QJsonObject{{"isSuccess", false}})); break;
-        case PageFault::Renewal: backend().addFault(be::FaultRule::jsonBody(method, kPackages, 401, QJsonObject{{"isSuccess", false}})); break;
-        case PageFault::ActingForbidden:
-          backend().addFault(be::FaultRule::jsonBody(method, kPackages, 403, QJsonObject{{"isSuccess", false}, {"message", "دسترسی شما به این پنل قطع شده است."}}));
-          break;
-      }
+      test::addWriteFault(backend(), f, QString::fromLatin1(w.method), kPackages);
       w.run(*this);
       settle();
-      EXPECT_EQ(arrivals(w.method), f == PageFault::Renewal ? 2 : 1);
+      EXPECT_EQ(arrivals(w.method), f == WriteFault::Renewal ? 2 : 1);
       // A sheet left open by a failed save is closed by hand; the page reloads after it.
       if (auto* form = top<ConsultationPackageForm>()) {
         EXPECT_TRUE(OverlayHost::dismiss(form));

@@ -16,6 +16,7 @@
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
 #include "backend/routes/routes.h"
 #include "tests/support/manual_clock.h"
 
@@ -280,45 +281,37 @@ TEST_F(OnlineSwitchTest, RefusalsShowOnlyTheNoticeAndAFailedFirstReadOffersARetr
 
 // --- The switch under the network's faults --------------------------------------------------
 
-enum class SwitchFault { NoAnswer, StoredThenLost, BadGateway, Renewal, ActingForbidden };
+using test::WriteFault;
 
 TEST_F(OnlineSwitchTest, ASwitchReachesTheServerOnceAndThenShowsWhatTheServerHolds) {
-  for (SwitchFault f : {SwitchFault::NoAnswer, SwitchFault::StoredThenLost, SwitchFault::BadGateway, SwitchFault::Renewal, SwitchFault::ActingForbidden}) {
+  for (WriteFault f : test::kWriteFaults) {
     SCOPED_TRACE(int(f));
     switch_.reset();
     acting_.exit();
     ASSERT_TRUE(backend().reset());
     toasts_.clear();
     signInAs(QStringLiteral("clinic"));
-    if (f == SwitchFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}, {"providerUserId", 9001}}));
+    if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}, {"providerUserId", 9001}}));
     openSigned(ConsultationOwnerKind::clinic, 1);
     ASSERT_NE(switch_->control(), nullptr);
     const QString method = QStringLiteral("PUT");
-    switch (f) {
-      case SwitchFault::NoAnswer: backend().addFault(be::FaultRule{.method = method, .path = kClinicOnline, .drop = true}); break;
-      case SwitchFault::StoredThenLost: backend().addFault(be::FaultRule{.method = method, .path = kClinicOnline, .drop = true, .afterServe = true}); break;
-      case SwitchFault::BadGateway: backend().addFault(be::FaultRule::jsonBody(method, kClinicOnline, 502, QJsonObject{{"isSuccess", false}})); break;
-      case SwitchFault::Renewal: backend().addFault(be::FaultRule::jsonBody(method, kClinicOnline, 401, QJsonObject{{"isSuccess", false}})); break;
-      case SwitchFault::ActingForbidden:
-        backend().addFault(be::FaultRule::jsonBody(method, kClinicOnline, 403, QJsonObject{{"isSuccess", false}, {"message", "دسترسی شما به این پنل قطع شده است."}}));
-        break;
-    }
+    test::addWriteFault(backend(), f, method, kClinicOnline);
     model().toggle(true);
     model().toggle(true);  // ignored while busy
     settle();
     EXPECT_FALSE(model().busy());
-    EXPECT_EQ(arrivals("PUT", kClinicOnline), f == SwitchFault::Renewal ? 2 : 1);
+    EXPECT_EQ(arrivals("PUT", kClinicOnline), f == WriteFault::Renewal ? 2 : 1);
     ASSERT_FALSE(toasts_.isEmpty());
-    if (f == SwitchFault::Renewal) {
+    if (f == WriteFault::Renewal) {
       EXPECT_EQ(toasts_.last().second, ToastType::success);
       EXPECT_TRUE(model().online());
       continue;
     }
     EXPECT_EQ(toasts_.last().second, ToastType::error);
-    if (f == SwitchFault::ActingForbidden) EXPECT_EQ(toasts_.last().first, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+    if (f == WriteFault::ActingForbidden) EXPECT_EQ(toasts_.last().first, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
     // The re-read after a failure shows the server's state: on when it stored the switch.
-    EXPECT_EQ(model().online(), f == SwitchFault::StoredThenLost);
-    EXPECT_EQ(switch_->control() && switch_->control()->value(), f == SwitchFault::StoredThenLost);
+    EXPECT_EQ(model().online(), f == WriteFault::StoredThenLost);
+    EXPECT_EQ(switch_->control() && switch_->control()->value(), f == WriteFault::StoredThenLost);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/features/operator/data/operator_repository.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
 #include "tests/support/manual_clock.h"
 
 namespace brivel {
@@ -279,17 +280,17 @@ TEST_F(ConsultationRepositoryTest, DeleteAndSwitchGroupsOneRequestAtATimeInChann
 
 // --- Every write under the network's faults ---------------------------------------------------
 
-enum class ConsultationFault { NoAnswer, StoredThenLost, BadGateway, Renewal, ActingForbidden };
+using test::WriteFault;
 
 class ConsultationWriteFaultsTest : public test::DioClientFixture {
  protected:
   void TearDown() override { DioClient::actingForbiddenHook = nullptr; }
 
-  void begin(ConsultationFault f) {
+  void begin(WriteFault f) {
     fault_ = f;
     acting_.exit();
     ASSERT_TRUE(backend().reset());
-    if (f == ConsultationFault::ActingForbidden) {
+    if (f == WriteFault::ActingForbidden) {
       signInAs(QStringLiteral("admin"));
       acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}, {"providerUserId", 9001}}));
     } else {
@@ -297,15 +298,7 @@ class ConsultationWriteFaultsTest : public test::DioClientFixture {
     }
   }
   void order(const QString& method, const QString& path) {
-    switch (fault_) {
-      case ConsultationFault::NoAnswer: backend().addFault(be::FaultRule{.method = method, .path = path, .drop = true}); break;
-      case ConsultationFault::StoredThenLost: backend().addFault(be::FaultRule{.method = method, .path = path, .drop = true, .afterServe = true}); break;
-      case ConsultationFault::BadGateway: backend().addFault(be::FaultRule::jsonBody(method, path, 502, QJsonObject{{"isSuccess", false}})); break;
-      case ConsultationFault::Renewal: backend().addFault(be::FaultRule::jsonBody(method, path, 401, QJsonObject{{"isSuccess", false}})); break;
-      case ConsultationFault::ActingForbidden:
-        backend().addFault(be::FaultRule::jsonBody(method, path, 403, QJsonObject{{"isSuccess", false}, {"message", "دسترسی شما به این پنل قطع شده است."}}));
-        break;
-    }
+    test::addWriteFault(backend(), fault_, method, path);
   }
   int arrivals(const QByteArray& method, const QString& path) const {
     int n = 0;
@@ -313,7 +306,7 @@ class ConsultationWriteFaultsTest : public test::DioClientFixture {
       if (e.method == method && e.path.compare(path, Qt::CaseInsensitive) == 0) ++n;
     return n;
   }
-  ConsultationFault fault_ = ConsultationFault::NoAnswer;
+  WriteFault fault_ = WriteFault::NoAnswer;
 };
 
 TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
@@ -344,8 +337,7 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
        }},
   };
   for (const Write& w : writes) {
-    for (ConsultationFault f : {ConsultationFault::NoAnswer, ConsultationFault::StoredThenLost, ConsultationFault::BadGateway,
-                                ConsultationFault::Renewal, ConsultationFault::ActingForbidden}) {
+    for (WriteFault f : test::kWriteFaults) {
       SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(f)));
       begin(f);
       order(QString::fromLatin1(w.method), w.path);
@@ -358,14 +350,14 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
         result = errorText(std::current_exception());
       }
       const int n = arrivals(w.method, w.path);
-      if (f == ConsultationFault::Renewal) {
+      if (f == WriteFault::Renewal) {
         EXPECT_EQ(n, 2);  // refused before it ran, then repeated once with the new token
         EXPECT_EQ(result, QString());
       } else {
         EXPECT_EQ(n, 1);
         EXPECT_NE(result, QString());
       }
-      if (f == ConsultationFault::ActingForbidden) EXPECT_EQ(result, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+      if (f == WriteFault::ActingForbidden) EXPECT_EQ(result, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
     }
   }
 }

@@ -1,7 +1,6 @@
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
 
 #include <QGridLayout>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -9,7 +8,9 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/platform/clock.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
@@ -27,14 +28,14 @@
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_stat_tile.h"
-#include "app/core/widgets/widget_support.h"
-#include "app/core/platform/clock.h"
-#include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/status_badge.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
-#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 #include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
+#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
 #include "app/features/provider_chrome/presentation/widgets/provider_picture.h"
 
 namespace brivel {
@@ -70,6 +71,128 @@ QWidget* dashboardStep(const char16_t* title, const char16_t* body, QWidget* chi
   return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
 }
 
+constexpr int kDashboardShownSessions = 8;
+
+// Icon and colour of a session's channel on the dashboard.
+std::pair<AppIcon, AdaptiveColor> dashboardChannelLook(ConsultationChannel channel) {
+  switch (channel) {
+    case ConsultationChannel::chat: return {AppIcon::message, AppColors::info};
+    case ConsultationChannel::inAppCall: return {AppIcon::phone, AppColors::success};
+    case ConsultationChannel::videoCall: return {AppIcon::video, AppColors::violet};
+    case ConsultationChannel::phone: return {AppIcon::smartphone, AppColors::warning};
+  }
+  return {AppIcon::message, AppColors::info};
+}
+
+AdaptiveColor dashboardSessionStatusColor(ConsultationStatus status) {
+  switch (status) {
+    case ConsultationStatus::paid: return AppColors::warning;
+    case ConsultationStatus::active: return AppColors::success;
+    case ConsultationStatus::completed: return AppColors::textMuted;
+    case ConsultationStatus::other: break;
+  }
+  return AppColors::textSecondary;
+}
+
+// A small icon and one line of text in one colour.
+QWidget* dashboardMeta(AppIcon icon, const QString& text, AdaptiveColor color) {
+  auto* row = dashboardRow(nullptr);
+  row->layout()->setSpacing(AppSpacing::xs);
+  row->layout()->addWidget(new AppIconView(icon, 16, color));
+  row->layout()->addWidget(new AppText(text, AppTextStyles::size12.c(color), 1, row));
+  return row;
+}
+
+QWidget* dashboardSessionRow(const ConsultationSessionRow& session, const Clock& clock, std::function<void()> onTap) {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::md);
+  auto* first = dashboardRow(body);
+  const auto [icon, tint] = dashboardChannelLook(session.channel);
+  first->layout()->addWidget(new ConsultationIconTile(icon, tint, 40, first));
+  auto* names = new QWidget(first);
+  auto* texts = new QVBoxLayout(names);
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(AppSpacing::xxs);
+  texts->addWidget(new AppText(session.customerName, AppTextStyles::size14.c(AppColors::textPrimary), 1, names));
+  texts->addWidget(new AnimatedNumberText(consultationChannelLabel(session.channel) + QStringLiteral(" · ") +
+                                              companionDashboardNumber(session.durationMinutes) + QStringLiteral(" دقیقه"),
+                                          AppTextStyles::size12.c(AppColors::textSecondary), names));
+  first->layout()->addWidget(names);
+  static_cast<QHBoxLayout*>(first->layout())->setStretchFactor(names, 1);
+  first->layout()->addWidget(new StatusBadge(consultationStatusLabel(session.status), dashboardSessionStatusColor(session.status), {}, first));
+  column->addWidget(first);
+  const std::optional<std::chrono::milliseconds> left = session.remaining(clock);
+  if (!session.customerMobile.isEmpty() || left) {
+    auto* second = dashboardRow(body);
+    if (!session.customerMobile.isEmpty()) second->layout()->addWidget(dashboardMeta(AppIcon::phone, session.customerMobile, AppColors::textMuted));
+    static_cast<QHBoxLayout*>(second->layout())->addStretch(1);
+    if (left && left->count() >= 0) {
+      const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(*left).count();
+      second->layout()->addWidget(dashboardMeta(AppIcon::clock, companionDashboardNumber(double(minutes)) + QStringLiteral(" دقیقه مانده"), AppColors::warning));
+    }
+    column->addWidget(second);
+  }
+  AppCardArgs args;
+  args.tappable = true;
+  args.style.padding = QMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+  auto* card = new AppCard(body, args);
+  card->setObjectName(QStringLiteral("companionDashboardSession_%1").arg(session.id));
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  QObject::connect(card, &AppCard::tapped, card, [onTap] { onTap(); });
+  return card;
+}
+
+// The online tab's sessions: read once when shown, then up to eight rows or an empty state.
+class DashboardSessions : public QWidget {
+ public:
+  DashboardSessions(std::shared_ptr<CompanionConsultationRepository> repository, const Clock& clock, std::function<void()> onTap)
+      : repository_(std::move(repository)), clock_(clock), onTap_(std::move(onTap)), column_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("companionDashboardSessions"));
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(AppSpacing::md);
+    auto* waiting = new QWidget(this);
+    waiting->setFixedHeight(160);
+    auto* centre = new QVBoxLayout(waiting);
+    centre->addWidget(new AppSpinner(28, 2.6, AppColors::brand, waiting), 0, Qt::AlignCenter);
+    column_->addWidget(waiting);
+    load();
+  }
+
+ private:
+  QCoro::Task<void> load() {
+    QPointer<QWidget> self(this);
+    const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
+    std::optional<QList<ConsultationSessionRow>> sessions;
+    try {
+      sessions = co_await repository->loadSessions();
+    } catch (...) {
+      sessions.reset();
+    }
+    if (!self) co_return;
+    while (QLayoutItem* item = column_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    if (!sessions || sessions->isEmpty()) {
+      auto* empty = new AppEmptyState(AppIcon::message, sessions ? QStringLiteral("مشاورهی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاورهها انجام نشد"),
+                                      QStringLiteral("چتها و تماسهای مشاوره اینجا نمایش داده میشوند."));
+      empty->setObjectName(QStringLiteral("companionDashboardNoSessions"));
+      empty->setFixedHeight(220);
+      column_->addWidget(empty);
+      co_return;
+    }
+    for (const ConsultationSessionRow& session : sessions->mid(0, kDashboardShownSessions)) column_->addWidget(dashboardSessionRow(session, clock_, onTap_));
+    column_->addStretch(1);
+  }
+
+  std::shared_ptr<CompanionConsultationRepository> repository_;
+  const Clock& clock_;
+  std::function<void()> onTap_;
+  QVBoxLayout* column_;
+};
+
 }  // namespace
 
 ReservationCardArgs companionReserveRowArgs(const CompanionPanelItem& item) {
@@ -101,127 +224,15 @@ QString companionDashboardDateTime(const std::optional<QDateTime>& date) {
   return formatJalali(local.date().toString(Qt::ISODate));
 }
 
-// The online tab: up to eight of the centre's consultation sessions, loaded once when the tab
-// shows; each card leads to the consultation view of the reservations.
-class CompanionDashboardSessions : public QWidget {
- public:
-  CompanionDashboardSessions(HttpClient& http, CompanionDashboardPage::Navigate navigate, QWidget* parent)
-      : QWidget(parent), repository_(std::make_shared<CompanionConsultationRepository>(http)), navigate_(std::move(navigate)) {
-    setObjectName(QStringLiteral("companionDashboardSessions"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(AppSpacing::md);
-    column_->addWidget(new AppSpinner(32, 3, AppColors::brand, this), 0, Qt::AlignCenter);
-    load();
-  }
-
-  bool loaded() const { return loaded_; }
-
- private:
-  QCoro::Task<void> load() {
-    QPointer<CompanionDashboardSessions> self(this);
-    const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
-    std::optional<QList<ConsultationSessionRow>> rows;
-    try {
-      rows = co_await repository->loadSessions();
-    } catch (...) {
-      rows.reset();
-    }
-    if (!self) co_return;
-    fill(rows);
-  }
-
-  void fill(const std::optional<QList<ConsultationSessionRow>>& rows) {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* widget = item->widget()) {
-        widget->hide();
-        widget->deleteLater();
-      }
-      delete item;
-    }
-    if (!rows || rows->isEmpty()) {
-      auto* empty = new AppEmptyState(AppIcon::message, rows ? QStringLiteral("مشاوره‌ی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاوره‌ها انجام نشد"),
-                                      QStringLiteral("چت‌ها و تماس‌های مشاوره اینجا نمایش داده می‌شوند."), nullptr, this);
-      empty->setObjectName(QStringLiteral("companionDashboardNoSessions"));
-      column_->addWidget(empty);
-    } else {
-      for (const ConsultationSessionRow& row : rows->mid(0, CompanionDashboardViewModel::kShownReserves)) column_->addWidget(sessionRow(row));
-    }
-    loaded_ = true;
-  }
-
-  QWidget* sessionRow(const ConsultationSessionRow& row) {
-    AppCardArgs args;
-    args.style.padding = QMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-    args.tappable = true;
-    auto* card = new AppCard(nullptr, args, this);
-    card->setObjectName(QStringLiteral("companionDashboardSession_%1").arg(row.id));
-    connect(card, &AppCard::tapped, this, [this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); });
-    auto* body = new QWidget(card->face());
-    if (auto* faceLayout = card->face()->layout()) faceLayout->addWidget(body);
-    else (new QVBoxLayout(card->face()))->addWidget(body);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(AppSpacing::md);
-
-    auto* first = new QHBoxLayout();
-    first->setSpacing(AppSpacing::md);
-    first->addWidget(new ConsultationIconTile(consultationChannelIcon(row.channel), consultationChannelAccent(row.channel), 40, body));
-    auto* names = new QVBoxLayout();
-    names->setSpacing(AppSpacing::xxs);
-    auto* name = new AppText(row.customerName, AppTextStyles::size14.c(AppColors::textPrimary), 1, body);
-    name->setObjectName(QStringLiteral("companionDashboardSessionName"));
-    names->addWidget(name);
-    auto* kind = new AppText(consultationChannelLabel(row.channel) + QStringLiteral(" · ") + companionDashboardNumber(row.durationMinutes) +
-                                 QStringLiteral(" دقیقه"),
-                             AppTextStyles::size12.c(AppColors::textSecondary), 1, body);
-    kind->setObjectName(QStringLiteral("companionDashboardSessionKind"));
-    names->addWidget(kind);
-    first->addLayout(names, 1);
-    const AdaptiveColor tone = row.status == ConsultationStatus::paid     ? AppColors::warning
-                               : row.status == ConsultationStatus::active ? AppColors::success
-                               : row.status == ConsultationStatus::completed ? AppColors::textMuted
-                                                                              : AppColors::textSecondary;
-    auto* badge = new StatusBadge(consultationStatusLabel(row.status), tone, {}, body);
-    badge->setObjectName(QStringLiteral("companionDashboardSessionStatus"));
-    first->addWidget(badge, 0, Qt::AlignTop);
-    column->addLayout(first);
-
-    const std::optional<std::chrono::milliseconds> left = row.remaining(Clock::system());
-    if (!row.customerMobile.isEmpty() || left) {
-      auto* second = new QHBoxLayout();
-      second->setSpacing(AppSpacing::xs);
-      if (!row.customerMobile.isEmpty()) {
-        second->addWidget(new AppIconView(AppIcon::phone, 16, AppColors::textMuted, body));
-        auto* mobile = new AppText(row.customerMobile, AppTextStyles::size12.c(AppColors::textMuted), 1, body);
-        mobile->setObjectName(QStringLiteral("companionDashboardSessionMobile"));
-        second->addWidget(mobile);
-      }
-      second->addStretch(1);
-      if (left && left->count() >= 0) {
-        second->addWidget(new AppIconView(AppIcon::clock, 16, AppColors::warning, body));
-        auto* minutes = new AppText(companionDashboardNumber(double(std::chrono::duration_cast<std::chrono::minutes>(*left).count())) +
-                                        QStringLiteral(" دقیقه مانده"),
-                                    AppTextStyles::size12.c(AppColors::warning), 1, body);
-        minutes->setObjectName(QStringLiteral("companionDashboardSessionLeft"));
-        second->addWidget(minutes);
-      }
-      column->addLayout(second);
-    }
-    return card;
-  }
-
-  std::shared_ptr<CompanionConsultationRepository> repository_;
-  CompanionDashboardPage::Navigate navigate_;
-  QVBoxLayout* column_;
-  bool loaded_ = false;
-};
-
 CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate, QWidget* parent)
+    : CompanionDashboardPage(std::move(repository), std::move(navigate), CompanionDashboardConsultation{}, parent) {}
+
+CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate,
+                                               CompanionDashboardConsultation consultation, QWidget* parent)
     : QWidget(parent),
-      http_((repository ? repository : repository = CompanionRepository::create())->transport()),
-      viewModel_(new CompanionDashboardViewModel(std::move(repository), this)),
+      viewModel_(new CompanionDashboardViewModel(repository ? std::move(repository) : CompanionRepository::create(), this)),
       navigate_(navigate ? std::move(navigate) : Navigate([](const QString& location) { AppRouter::router().go(location); })),
+      consultation_(std::move(consultation)),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("companionDashboardPage"));
   auto* layout = new QVBoxLayout(this);
@@ -262,8 +273,9 @@ QWidget* CompanionDashboardPage::buildContent() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  // The online switch and today's schedule are not on this page yet, so their steps are not either.
+  // Today's schedule is not on this page yet, so its step is not either.
   QList<QWidget*> blocks{identityBlock(),
+                         consultationBlock(),
                          dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
                                        u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
@@ -310,6 +322,30 @@ QWidget* CompanionDashboardPage::identityBlock() {
   row->layout()->addWidget(names);
   static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
   return row;
+}
+
+std::shared_ptr<CompanionConsultationRepository> CompanionDashboardPage::consultationRepository() const {
+  std::shared_ptr<CompanionConsultationRepository> made = consultation_.repository ? consultation_.repository() : nullptr;
+  return made ? made : std::make_shared<CompanionConsultationRepository>();
+}
+
+QWidget* CompanionDashboardPage::consultationBlock() {
+  if (consultationBlock_) return consultationBlock_;
+  const auto repository = [this] { return consultationRepository(); };
+  const Clock& clock = consultation_.clock ? *consultation_.clock : Clock::system();
+  TimerSource& timers = consultation_.timers ? *consultation_.timers : TimerSource::system();
+  consultationBlock_ = new QWidget;
+  consultationBlock_->setObjectName(QStringLiteral("companionDashboardConsultation"));
+  auto* column = new QVBoxLayout(consultationBlock_);
+  column->setContentsMargins(0, 0, 0, 0);
+  // The switch brings its own space below.
+  column->setSpacing(0);
+  onlineSwitch_ = new ConsultationOnlineSwitch(repository(), clock, timers);
+  column->addWidget(dashboardStep(u"کلید مشاوره آنلاین", u"روشن باشد تا مشاورههای آنلاین فوری به شما برسد. خاموش یعنی درخواست مشاوره دریافت نمیکنید.",
+                                  onlineSwitch_));
+  queueBanner_ = new ConsultationQueueBanner([this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); }, repository(), clock, timers);
+  column->addWidget(queueBanner_);
+  return consultationBlock_;
 }
 
 QWidget* CompanionDashboardPage::incomeBlock() {
@@ -380,16 +416,23 @@ void CompanionDashboardPage::setTab(int tab) {
 
 void CompanionDashboardPage::fillReserves() {
   if (!reserveColumn_) return;
+  // The sessions stay while their tab does (also through a reload of the page); leaving the tab
+  // drops them, so coming back reads them again.
+  if (tab_ == 1 && sessions_) reserveColumn_->removeWidget(sessions_);
+  else sessions_ = nullptr;
   while (QLayoutItem* item = reserveColumn_->takeAt(0)) {
-    // Hidden at once: a deferred deletion would leave the old rows drawn under the new ones.
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
+    // Hidden at once: until the event loop deletes it, nothing of the old list shows.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
     }
     delete item;
   }
   if (tab_ == 1) {
-    reserveColumn_->addWidget(new CompanionDashboardSessions(http_, navigate_, reserveList_));
+    if (!sessions_)
+      sessions_ = new DashboardSessions(consultationRepository(), consultation_.clock ? *consultation_.clock : Clock::system(),
+                                        [this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); });
+    reserveColumn_->addWidget(sessions_);
     return;
   }
   QList<QWidget*> chips;

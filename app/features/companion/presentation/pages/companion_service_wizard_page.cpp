@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/motion_effect.h"
+#include "app/core/motion/pressable.h"
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/router/app_router.h"
@@ -52,51 +55,108 @@ QWidget* wizardSection(const QString& title, QWidget* content, QWidget* parent) 
   return box;
 }
 
-// One node of the timeline: a circle (tick when done, ringed when current) and its label.
-class WizardTimelineNode : public QWidget {
+// The three nodes of the timeline, each a circle (tick when done, ringed when current) with its
+// label and the connectors between them. A change of step blends every node from its old look to
+// its new one over 220 ms; a rebuild at the same step keeps the timeline as it is.
+class WizardTimelineView : public QWidget {
  public:
-  WizardTimelineNode(int number, const QString& label, int step, QWidget* parent) : QWidget(parent), number_(number), step_(step) {
+  static constexpr int kChangeMs = 220;
+
+  WizardTimelineView(QStringList labels, int step, QWidget* parent)
+      : QWidget(parent), labels_(std::move(labels)), from_(step), to_(step), change_(new MotionAnimation(kChangeMs, this)) {
+    setObjectName(QStringLiteral("serviceWizardTimeline"));
     setMinimumHeight(64);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 40, 0, 0);
-    const bool strong = number_ - 1 <= step_;
-    auto* text = new AppText(label, AppTextStyles::size12.c(strong ? AppColors::textPrimary : AppColors::textMuted), 1, this);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
+    connect(change_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(change_, &QAbstractAnimation::finished, this, [this] {
+      from_ = to_;
+      update();
+    });
+    followTheme(this, [this] { update(); });
+  }
+
+  void setStep(int step) {
+    if (step == to_) return;
+    from_ = to_;
+    to_ = step;
+    change_->play();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int index = number_ - 1;
-    const QPointF centre(width() / 2.0, 18);
+    const qreal t = change_->state() == QAbstractAnimation::Running ? QEasingCurve(QEasingCurve::OutCubic).valueForProgress(change_->t()) : 1.0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // Connectors run towards the previous node (start side) and the next one (end side).
-    const qreal startX = rtl ? width() : 0;
-    const qreal endX = rtl ? 0 : width();
-    if (index > 0) {
-      painter.setPen(QPen(index <= step_ ? QColor(AppColors::brand) : QColor(AppColors::border), 2));
-      painter.drawLine(QPointF(startX, centre.y()), QPointF(centre.x() + (rtl ? 16 : -16), centre.y()));
+    const int count = int(labels_.size());
+    const qreal column = width() / qreal(std::max(count, 1));
+    const QColor brand(AppColors::brand);
+    const QColor border(AppColors::border);
+    const auto lineColor = [&](bool on) { return on ? brand : border; };
+    for (int index = 0; index < count; ++index) {
+      const qreal left = rtl ? width() - (index + 1) * column : index * column;
+      const QPointF centre(left + column / 2.0, 18);
+      // Connectors run towards the previous node (start side) and the next one (end side).
+      const qreal startX = rtl ? left + column : left;
+      const qreal endX = rtl ? left : left + column;
+      if (index > 0) {
+        painter.setPen(QPen(blend(lineColor(index <= from_), lineColor(index <= to_), t), 2));
+        painter.drawLine(QPointF(startX, centre.y()), QPointF(centre.x() + (rtl ? 16 : -16), centre.y()));
+      }
+      if (index < count - 1) {
+        painter.setPen(QPen(blend(lineColor(index < from_), lineColor(index < to_), t), 2));
+        painter.drawLine(QPointF(centre.x() + (rtl ? -16 : 16), centre.y()), QPointF(endX, centre.y()));
+      }
+      const Look before = look(index, from_);
+      const Look after = look(index, to_);
+      painter.setPen(QPen(blend(before.ring, after.ring, t), before.ringWidth + (after.ringWidth - before.ringWidth) * t));
+      painter.setBrush(blend(before.fill, after.fill, t));
+      painter.drawEllipse(centre, 14, 14);
+      painter.setFont(AppTextStyles::size13.font());
+      const QRectF mark(centre.x() - 14, centre.y() - 14, 28, 28);
+      // The tick and the number cross-fade when the mark changes.
+      const auto drawMark = [&](const Look& l, qreal opacity) {
+        if (opacity <= 0) return;
+        painter.setPen(atOpacity(blend(before.text, after.text, t), opacity));
+        painter.drawText(mark, Qt::AlignCenter, l.done ? QStringLiteral("✓") : toPersianDigits(QString::number(index + 1)));
+      };
+      if (before.done == after.done) {
+        drawMark(after, 1);
+      } else {
+        drawMark(before, 1 - t);
+        drawMark(after, t);
+      }
+      painter.setFont(AppTextStyles::size12.font());
+      painter.setPen(blend(before.label, after.label, t));
+      const QRectF labelBox(left + 2, 40, column - 4, height() - 40);
+      painter.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop,
+                       QFontMetrics(painter.font()).elidedText(labels_[index], Qt::ElideRight, int(labelBox.width())));
     }
-    if (index < 2) {
-      painter.setPen(QPen(index < step_ ? QColor(AppColors::brand) : QColor(AppColors::border), 2));
-      painter.drawLine(QPointF(centre.x() + (rtl ? -16 : 16), centre.y()), QPointF(endX, centre.y()));
-    }
-    const bool done = index < step_;
-    const bool current = index == step_;
-    painter.setPen(current ? QPen(QColor(AppColors::brand), 2) : QPen(QColor(AppColors::border), 1));
-    painter.setBrush(done ? QColor(AppColors::brand) : current ? atOpacity(AppColors::brand, 0.15) : QColor(AppColors::surface));
-    painter.drawEllipse(centre, 14, 14);
-    painter.setPen(done ? QColor(AppColors::onBrand) : current ? QColor(AppColors::brand) : QColor(AppColors::textMuted));
-    painter.setFont(AppTextStyles::size13.font());
-    painter.drawText(QRectF(centre.x() - 14, centre.y() - 14, 28, 28), Qt::AlignCenter,
-                     done ? QStringLiteral("✓") : toPersianDigits(QString::number(number_)));
   }
 
  private:
-  int number_;
-  int step_;
+  struct Look {
+    QColor ring;
+    qreal ringWidth;
+    QColor fill;
+    QColor text;
+    QColor label;
+    bool done;
+  };
+  static Look look(int index, int step) {
+    const bool done = index < step;
+    const bool current = index == step;
+    return {current ? QColor(AppColors::brand) : QColor(AppColors::border),
+            current ? 2.0 : 1.0,
+            done ? QColor(AppColors::brand) : current ? atOpacity(AppColors::brand, 0.15) : QColor(AppColors::surface),
+            done ? QColor(AppColors::onBrand) : current ? QColor(AppColors::brand) : QColor(AppColors::textMuted),
+            done || current ? QColor(AppColors::textPrimary) : QColor(AppColors::textMuted),
+            done};
+  }
+
+  QStringList labels_;
+  int from_;
+  int to_;
+  MotionAnimation* change_;
 };
 
 }  // namespace
@@ -154,6 +214,20 @@ void CompanionServiceWizardPage::render() {
     return;
   }
   ensureBody();
+  // The last picture of the step on screen, for fading it out over the next one. A view built by a
+  // rebuild just before the step change was never shown, so the picture taken earlier stands.
+  if (stepView_ && stepView_->isVisible()) {
+    leaving_ = stepView_->grab();
+    leavingAt_ = stepView_->geometry();
+    leavingStep_ = shownStep_;
+  }
+  QPixmap leaving;
+  QRect leavingAt;
+  if (shownStep_ >= 0 && shownStep_ != step_ && leavingStep_ == shownStep_) {
+    leaving = leaving_;
+    leavingAt = leavingAt_;
+  }
+  if (timeline_) column_->removeWidget(timeline_);
   while (QLayoutItem* item = column_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
@@ -165,14 +239,37 @@ void CompanionServiceWizardPage::render() {
   if (viewModel_->message()) column_->addWidget(companionServiceErrorBanner(*viewModel_->message()));
   QWidget* stepView = step_ == 0 ? detailsStep() : step_ == 1 ? packagesStep() : scheduleStep();
   column_->addWidget(stepView);
-  // A new step fades in (260 ms, ease-out cubic); a rebuild of the same step does not.
+  // A step change cross-fades the two steps (260 ms, ease-out cubic); a rebuild of the same step
+  // does not.
+  stepView_ = stepView;
   if (shownStep_ >= 0 && shownStep_ != step_) {
     auto* effect = new MotionEffect(stepView);
     effect->setOpacity(0);
     stepView->setGraphicsEffect(effect);
     auto* fade = new MotionAnimation(kWizardStepFadeMs, stepView);
-    connect(fade, &QVariantAnimation::valueChanged, effect, [effect, fade] { effect->setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(fade->t())); });
-    connect(fade, &QAbstractAnimation::finished, effect, [effect] { effect->setOpacity(1); });
+    QLabel* old = nullptr;
+    MotionEffect* oldEffect = nullptr;
+    if (!leaving.isNull() && column_->parentWidget()) {
+      old = new QLabel(column_->parentWidget());
+      old->setObjectName(QStringLiteral("serviceWizardLeavingStep"));
+      old->setPixmap(leaving);
+      old->setGeometry(leavingAt);
+      old->setAttribute(Qt::WA_TransparentForMouseEvents);
+      oldEffect = new MotionEffect(old);
+      old->setGraphicsEffect(oldEffect);
+      old->show();
+      old->raise();
+    }
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect, fade, oldEffect] {
+      const qreal t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(fade->t());
+      effect->setOpacity(t);
+      if (oldEffect) oldEffect->setOpacity(1 - t);
+    });
+    QPointer<QLabel> oldView(old);
+    connect(fade, &QAbstractAnimation::finished, effect, [effect, oldView] {
+      effect->setOpacity(1);
+      if (oldView) oldView->deleteLater();
+    });
     fade->play();
   }
   shownStep_ = step_;
@@ -181,14 +278,12 @@ void CompanionServiceWizardPage::render() {
 }
 
 QWidget* CompanionServiceWizardPage::timeline() {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("serviceWizardTimeline"));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(0);
-  const QStringList labels{QStringLiteral("جزئیات خدمت"), QStringLiteral("پکیجهای خدمت"), QStringLiteral("زمانبندی")};
-  for (int i = 0; i < labels.size(); ++i) line->addWidget(new WizardTimelineNode(i + 1, labels[i], step_, row), 1);
-  return row;
+  if (!timeline_) {
+    timeline_ = new WizardTimelineView({QStringLiteral("جزئیات خدمت"), QStringLiteral("پکیجهای خدمت"), QStringLiteral("زمانبندی")}, step_, nullptr);
+  } else {
+    static_cast<WizardTimelineView*>(timeline_.data())->setStep(step_);
+  }
+  return timeline_;
 }
 
 QWidget* CompanionServiceWizardPage::detailsStep() {
@@ -336,7 +431,12 @@ QWidget* CompanionServiceWizardPage::packageCard(int index) {
     thumb->contentLayout()->setContentsMargins(2, 2, 2, 2);
     auto* holder = new QGridLayout;
     holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(companionPackagePicture(picture.bytes, picture.url, 60, thumb), 0, 0);
+    // A tap makes the picture the cover (the cover itself stays as it is).
+    auto* press = new Pressable(companionPackagePicture(picture.bytes, picture.url, 60, nullptr), locked ? std::function<void()>() : [self, index, k] {
+      if (self) self->viewModel_->makePackageImageCover(index, k);
+    }, {}, thumb);
+    press->setObjectName(QStringLiteral("serviceWizardPictureTap_%1_%2").arg(index).arg(k));
+    holder->addWidget(press, 0, 0);
     auto* remove = new AppIconButton(AppIcon::close, QStringLiteral("حذف تصویر"), AppIconButtonStyle{20, 12, AppColors::danger, 0.5}, thumb);
     remove->setObjectName(QStringLiteral("serviceWizardRemovePicture_%1_%2").arg(index).arg(k));
     remove->setEnabled(!locked);
@@ -345,14 +445,6 @@ QWidget* CompanionServiceWizardPage::packageCard(int index) {
     });
     holder->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     if (k == 0) holder->addWidget(companionServiceTag(QStringLiteral("کاور"), AppColors::brand, thumb), 0, 0, Qt::AlignBottom | Qt::AlignRight);
-    else {
-      auto* cover = new AppIconButton(AppIcon::star, QStringLiteral("کاور"), AppIconButtonStyle{20, 12, AppColors::brand, 0.5}, thumb);
-      cover->setObjectName(QStringLiteral("serviceWizardMakeCover_%1_%2").arg(index).arg(k));
-      connect(cover, &AppIconButton::pressed, this, [self, index, k] {
-        if (self) self->viewModel_->makePackageImageCover(index, k);
-      });
-      holder->addWidget(cover, 0, 0, Qt::AlignBottom | Qt::AlignRight);
-    }
     thumb->contentLayout()->addLayout(holder);
     pictureLine->addWidget(thumb);
   }

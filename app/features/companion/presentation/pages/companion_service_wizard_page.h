@@ -7,7 +7,9 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QTime>
 #include <QWidget>
 
@@ -77,6 +79,12 @@ class CompanionServiceWizardPage : public QWidget {
   CompanionServiceWizardViewModel* viewModel_;
   int step_ = 0;
   int shownStep_ = -1;
+  // Kept across rebuilds, so a step change animates it.
+  QPointer<QWidget> timeline_;
+  QPointer<QWidget> stepView_;
+  QPixmap leaving_;
+  QRect leavingAt_;
+  int leavingStep_ = -1;
   QVBoxLayout* column_ = nullptr;
   QPointer<QWidget> body_;
   AppPageStates* states_;

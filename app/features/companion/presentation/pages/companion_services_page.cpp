@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/platform/clock.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
@@ -22,6 +23,7 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_filter_box.h"
+#include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_page.h"
@@ -30,10 +32,14 @@
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
+#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_service_parts.h"
+#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/companion/presentation/widgets/consultation_packages_section.h"
 
 namespace brivel {
 namespace {
@@ -72,6 +78,11 @@ QWidget* addServiceButton(std::function<void()> onTap, QWidget* parent) {
   return box;
 }
 
+std::shared_ptr<CompanionConsultationRepository> servicesConsultation(const CompanionServicesPageSeams& seams) {
+  std::shared_ptr<CompanionConsultationRepository> repository = seams.consultation ? seams.consultation() : nullptr;
+  return repository ? repository : std::make_shared<CompanionConsultationRepository>();
+}
+
 }  // namespace
 
 CompanionServicesPageSeams CompanionServicesPageSeams::defaults() {
@@ -85,13 +96,16 @@ CompanionServicesPage::CompanionServicesPage(std::shared_ptr<CompanionRepository
       repository_(repository ? std::move(repository) : CompanionRepository::create()),
       seams_(std::move(seams)),
       viewModel_(new CompanionServicesViewModel(repository_, this)),
+      groups_(new ConsultationPackageGroupsModel(servicesConsultation(seams_), this)),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("companionServicesPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
   connect(viewModel_, &CompanionServicesViewModel::changed, this, &CompanionServicesPage::render);
+  connect(groups_, &ConsultationPackageGroupsModel::changed, this, &CompanionServicesPage::groupsChanged);
   viewModel_->load();
+  groups_->load();
   render();
 }
 
@@ -121,10 +135,17 @@ void CompanionServicesPage::setFilter(CompanionServiceFilter filter) {
 }
 
 QCoro::Task<void> CompanionServicesPage::refresh() {
-  QPointer<CompanionServicesPage> self(this);
-  CompanionServicesViewModel* viewModel = viewModel_;
-  co_await viewModel->load(search_ ? search_->text() : QString());
-  if (!self) co_return;
+  // Both lists together; the pull ends when both have.
+  QCoro::Task<void> groups = groups_->load();
+  QCoro::Task<void> services = viewModel_->load(search_ ? search_->text() : QString());
+  co_await std::move(services);
+  co_await std::move(groups);
+}
+
+void CompanionServicesPage::groupsChanged() {
+  // A refused group read leaves the in-person tab alone on the page.
+  if (groups_->forbidden()) tab_ = Tab::inPerson;
+  render();
 }
 
 void CompanionServicesPage::render() {
@@ -192,29 +213,31 @@ void CompanionServicesPage::fillTab() {
       delete item;
     }
   };
+  if (online_) {
+    tabBody_->removeWidget(online_);
+    online_->hide();
+  }
   clear(tabHolder_);
   clear(tabBody_);
 
-  const int online = seams_.onlineGroupCount ? seams_.onlineGroupCount() : 0;
+  const int online = int(groups_->groups().size());
   auto* segmented = new AppSegmented({{QVariant(0), QStringLiteral("در محل و مرکز (") + servicesCount(int(all.size())) + QLatin1Char(')')},
                                       {QVariant(1), QStringLiteral("آنلاین (") + servicesCount(online) + QLatin1Char(')')}},
                                      QVariant(tab_ == Tab::online ? 1 : 0));
   segmented->setObjectName(QStringLiteral("companionServicesTabs"));
   connect(segmented, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt() == 1 ? Tab::online : Tab::inPerson); });
-  tabHolder_->addWidget(new Coach(0,
-                                  CoachTip{QStringLiteral("نوع خدمات"),
-                                           QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیجهای مشاورهی آنلاین جدا مدیریت میشوند.")},
-                                  segmented));
+  auto* tabStep = new Coach(0,
+                            CoachTip{QStringLiteral("نوع خدمات"),
+                                     QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیجهای مشاورهی آنلاین جدا مدیریت میشوند.")},
+                            segmented);
+  tabHolder_->addWidget(tabStep);
+  tabStep->setVisible(!groups_->forbidden());
   searchRow_->setVisible(tab_ == Tab::inPerson);
 
   if (tab_ == Tab::online) {
-    QWidget* content = seams_.onlineTab ? seams_.onlineTab(nullptr) : nullptr;
-    if (!content)
-      content = new AppEmptyState(AppIcon::message, QStringLiteral("هنوز پکیج مشاورهای ندارید"),
-                                  QStringLiteral("یک پکیج بسازید و چت، تماس صوتی، تصویری و تلفنی را در همان قیمتگذاری کنید."));
-    content->setObjectName(QStringLiteral("companionServicesOnline"));
-    content->setMinimumHeight(280);
-    tabBody_->addWidget(content);
+    tabBody_->addWidget(onlineTab());
+    online_->show();
+    fillOnlineList();
     return;
   }
 
@@ -276,6 +299,53 @@ void CompanionServicesPage::fillTab() {
   auto* grid = new AppCardGrid(cards, 12);
   grid->setObjectName(QStringLiteral("companionServicesGrid"));
   tabBody_->addWidget(grid);
+}
+
+QWidget* CompanionServicesPage::onlineTab() {
+  if (online_) return online_;
+  QPointer<CompanionServicesPage> self(this);
+  online_ = new QWidget;
+  online_->setObjectName(QStringLiteral("companionServicesOnline"));
+  auto* column = new QVBoxLayout(online_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  onlineSwitch_ = new ConsultationOnlineSwitch(servicesConsultation(seams_), seams_.clock ? *seams_.clock : Clock::system(),
+                                               seams_.timers ? *seams_.timers : TimerSource::system());
+  column->addWidget(onlineSwitch_);
+  newPackage_ = new AppButton(QStringLiteral("پکیج مشاوره جدید"), AppButtonVariant::primary);
+  newPackage_->setObjectName(QStringLiteral("companionServicesNewPackage"));
+  newPackage_->setIcon(AppIcon::plus);
+  connect(newPackage_, &AppButton::pressed, this, [self] {
+    if (self && !self->groups_->busy()) self->groups_->edit(std::nullopt);
+  });
+  column->addWidget(newPackage_, 0, Qt::AlignLeading);
+  auto* list = new QWidget(online_);
+  onlineList_ = new QVBoxLayout(list);
+  onlineList_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(list);
+  return online_;
+}
+
+void CompanionServicesPage::fillOnlineList() {
+  newPackage_->setEnabled(!groups_->busy());
+  while (QLayoutItem* item = onlineList_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  section_ = nullptr;
+  if (!groups_->loaded()) {
+    onlineList_->addWidget(new AppSpinner(28, 2.6, AppColors::brand), 0, Qt::AlignHCenter);
+  } else if (groups_->errorText()) {
+    onlineList_->addWidget(new AppHint(*groups_->errorText(), AppHintTone::error));
+  } else if (groups_->groups().isEmpty()) {
+    onlineList_->addWidget(consultationNoPackagesState(280));
+  } else {
+    section_ = consultationPackagesSection(*groups_);
+    onlineList_->addWidget(section_);
+  }
 }
 
 QWidget* CompanionServicesPage::serviceCard(const CompanionServiceItem& item, bool first) {

@@ -21,6 +21,7 @@ class AppPage;
 class Clock;
 class CompanionConsultationRepository;
 class ConsultationOnlineSwitch;
+class ConsultationPackageGroupsModel;
 class ConsultationPackagesSection;
 class TimerSource;
 
@@ -34,11 +35,12 @@ class ConsultationOnlinePage : public QWidget {
                          TimerSource& timers, QWidget* parent = nullptr);
   ~ConsultationOnlinePage() override;
 
-  const QList<ConsultationPackageGroup>& groups() const { return groups_; }
-  bool loaded() const { return loaded_; }
-  bool busy() const { return busy_; }
-  const std::optional<QString>& errorText() const { return error_; }
-  int inFlight() const { return inFlight_; }
+  ConsultationPackageGroupsModel& model() const { return *groups_; }
+  const QList<ConsultationPackageGroup>& groups() const;
+  bool loaded() const;
+  bool busy() const;
+  const std::optional<QString>& errorText() const;
+  int inFlight() const;
   ConsultationOnlineSwitch* onlineSwitch() const { return switch_; }
   ConsultationPackagesSection* section() const { return section_; }
   AppPage* page() const { return page_; }
@@ -52,24 +54,16 @@ class ConsultationOnlinePage : public QWidget {
   QCoro::Task<void> setActive(ConsultationPackageGroup group, bool active);
 
  private:
-  QCoro::Task<void> change(std::function<QCoro::Task<void>()> action);
   void rebuildList();
 
   ConsultationOwner owner_;
-  std::shared_ptr<CompanionConsultationRepository> repository_;
+  ConsultationPackageGroupsModel* groups_;
   AppPage* page_ = nullptr;
   QWidget* addBox_ = nullptr;
   ConsultationOnlineSwitch* switch_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   ConsultationPackagesSection* section_ = nullptr;
-  QList<ConsultationPackageGroup> groups_;
-  bool loaded_ = false;
-  bool busy_ = false;
-  std::optional<QString> error_;
-  int inFlight_ = 0;
-  quint64 issued_ = 0;
-  quint64 applied_ = 0;
 };
 
 }  // namespace brivel

@@ -1,6 +1,7 @@
 #include "app/features/companion/presentation/widgets/consultation_packages_section.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -15,6 +16,9 @@
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/core/widgets/app_empty_state.h"
+#include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/view_models/consultation_package_rules.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
@@ -111,6 +115,27 @@ QWidget* ConsultationPackagesSection::groupCard(const ConsultationPackageGroup& 
   });
   cards_.append(card);
   return card;
+}
+
+ConsultationPackagesSection* consultationPackagesSection(ConsultationPackageGroupsModel& model) {
+  QPointer<ConsultationPackageGroupsModel> groups(&model);
+  const std::shared_ptr<CompanionConsultationRepository> repository = model.repository();
+  return new ConsultationPackagesSection(
+      model.groups(), model.busy(),
+      ConsultationPackagesActions{
+          .onEdit = [groups](const ConsultationPackageGroup& g) { if (groups) groups->edit(g); },
+          .onDelete = [groups](const ConsultationPackageGroup& g) { if (groups) groups->remove(g); },
+          .onActiveChanged = [groups](const ConsultationPackageGroup& g, bool on) { if (groups) groups->setActive(g, on); },
+          .resolvePictureUrl = [repository](qint64 id) { return repository->resolvePictureUrl(id); },
+      });
+}
+
+QWidget* consultationNoPackagesState(int height) {
+  auto* empty = new AppEmptyState(AppIcon::headset, QStringLiteral("هنوز پکیج مشاوره\u200cای ندارید"),
+                                  QStringLiteral("یک پکیج بسازید و چت، تماس صوتی، تصویری و تلفنی را در همان قیمت\u200cگذاری کنید."));
+  empty->setObjectName(QStringLiteral("consultationNoPackages"));
+  empty->setFixedHeight(height);
+  return empty;
 }
 
 QWidget* consultationAddPackageBox(std::function<void()> onTap) {

@@ -16,6 +16,7 @@ namespace brivel {
 
 class AppCard;
 class AppSwitch;
+class ConsultationPackageGroupsModel;
 
 struct ConsultationPackagesActions {
   std::function<void(const ConsultationPackageGroup&)> onEdit;
@@ -42,6 +43,13 @@ class ConsultationPackagesSection : public QWidget {
   QList<AppSwitch*> switches_;
   QList<AppCard*> cards_;
 };
+
+// The section over a model's groups, its busy flag handed on; edit, delete and the sale switch run
+// through the model.
+ConsultationPackagesSection* consultationPackagesSection(ConsultationPackageGroupsModel& model);
+
+// "هنوز پکیج مشاوره‌ای ندارید", `height` high.
+QWidget* consultationNoPackagesState(int height);
 
 // "افزودن پکیج مشاوره‌ی آنلاین": runs `onTap`, or nothing when disabled (`onTap` empty).
 QWidget* consultationAddPackageBox(std::function<void()> onTap);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 class QVBoxLayout;
 
@@ -27,24 +28,6 @@ class MotionAnimation;
 class StatusBadge;
 class Timer;
 class TimerSource;
-
-// A rounded pill in the channel's accent: its icon, its label and, when given, a count in Persian digits.
-class ConsultationChannelPill : public QWidget {
-  Q_OBJECT
- public:
-  explicit ConsultationChannelPill(ConsultationChannel channel, std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
-  ConsultationChannel channel() const { return channel_; }
-  QString text() const { return text_; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  ConsultationChannel channel_;
-  QString text_;
-};
 
 class ConsultationQueueBanner : public QWidget {
   Q_OBJECT

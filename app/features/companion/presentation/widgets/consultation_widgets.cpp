@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "app/core/design/app_radius.h"
+#include "app/core/design/app_text_styles.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
@@ -53,6 +54,33 @@ void ConsultationIconTile::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, radius, radius);
   const qreal side = size_ / 2.0;
   paintAppIcon(p, icon_, QRectF((size_ - side) / 2, (size_ - side) / 2, side, side), tint, kAppIconStroke * side / 20.0);
+}
+
+ConsultationChannelPill::ConsultationChannelPill(ConsultationChannel channel, std::optional<int> count, QWidget* parent)
+    : QWidget(parent), channel_(channel), text_(consultationChannelLabel(channel)) {
+  if (count) text_ += QLatin1Char(' ') + toPersianDigits(QString::number(*count));
+  setObjectName(QStringLiteral("consultationChannelPill"));
+}
+
+QSize ConsultationChannelPill::sizeHint() const {
+  const QFontMetrics metrics(AppTextStyles::size11.font());
+  return {AppSpacing::sm + 14 + AppSpacing::xs + metrics.horizontalAdvance(text_) + AppSpacing::sm, std::max(24, metrics.height() + 8)};
+}
+
+void ConsultationChannelPill::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor accent = consultationChannelAccent(channel_).resolved();
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(atOpacity(accent, 0.35), 1));
+  p.setBrush(atOpacity(accent, 0.12));
+  p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  // Right to left: the icon at the start (right), then the text.
+  const QRect iconRect(width() - AppSpacing::sm - 14, (height() - 14) / 2, 14, 14);
+  paintAppIcon(p, consultationChannelIcon(channel_), iconRect, accent, kAppIconStroke);
+  p.setFont(AppTextStyles::size11.font());
+  p.setPen(accent);
+  p.drawText(QRect(AppSpacing::sm, 0, iconRect.left() - AppSpacing::xs - AppSpacing::sm, height()), Qt::AlignVCenter | Qt::AlignRight, text_);
 }
 
 QString consultationFailureText(std::exception_ptr error) {

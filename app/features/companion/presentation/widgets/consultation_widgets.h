@@ -1,5 +1,5 @@
 // Pieces every consultation screen shares: each channel's icon and accent, the rounded icon tile,
-// the failure text of an action, dialling a customer and the completion question.
+// the channel pill, the failure text of an action, dialling a customer and the completion question.
 #pragma once
 
 #include <QCoroTask>
@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <optional>
 
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
@@ -37,6 +38,24 @@ class ConsultationIconTile : public QWidget {
   AppIcon icon_;
   AdaptiveColor tint_;
   int size_;
+};
+
+// A rounded pill in the channel's accent: its icon, its label and, when given, a count in Persian digits.
+class ConsultationChannelPill : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ConsultationChannelPill(ConsultationChannel channel, std::optional<int> count = std::nullopt, QWidget* parent = nullptr);
+  ConsultationChannel channel() const { return channel_; }
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ConsultationChannel channel_;
+  QString text_;
 };
 
 // A StateError's own message (the repository's Persian failures), errorText for anything else.
