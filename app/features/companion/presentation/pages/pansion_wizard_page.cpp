@@ -296,7 +296,7 @@ QWidget* CompanionPansionWizardPage::introStep() {
   } else {
     PansionCoverPicture* picture = wizardPicture(s.pickedPicture, s.pictureUrl, QStringLiteral("افزودن عکس پانسیون"));
     QPointer<CompanionPansionWizardPage> self(this);
-    auto* pressable = new Pressable(picture, s.saving() ? std::function<void()>() : [self] {
+    auto* pressable = new Pressable(picture, s.saving() || uploading ? std::function<void()>() : [self] {
       if (self) self->pickImage();
     });
     pressable->setObjectName(QStringLiteral("pansionWizardPictureTile"));
