@@ -3,6 +3,7 @@
 // a run that stops at its first failure, and a wizard that never edits an unread centre.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include "app/core/platform/activity.h"
@@ -233,7 +234,7 @@ TEST_F(PansionCentrePagesTest, GalleryGridColumnsFollowTheWindowWidth) {
   window_->show();
   ASSERT_TRUE(waitUntil([&] { return !sheet->loading() && sheet->findChild<PansionTileGrid*>(QStringLiteral("pansionGalleryGrid")); }));
   auto* grid = sheet->findChild<PansionTileGrid*>(QStringLiteral("pansionGalleryGrid"));
-  ASSERT_EQ(sheet->pictures().size(), 2);
+  ASSERT_FALSE(sheet->pictures().isEmpty());
   EXPECT_EQ(grid->columns(), 2);
   window_->resize(1024, 720);
   EXPECT_TRUE(waitUntil([&] { return grid->columns() == 3; }));

@@ -89,13 +89,19 @@ QWidget* wizardChoice(AppIcon icon, const QString& title, const QString& subtitl
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(12, 14, 12, 14);
   column->setSpacing(4);
-  column->addWidget(new AppIconView(icon, 28, selected ? AppColors::brand : AppColors::textMuted), 0, Qt::AlignHCenter);
-  auto* t = new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary));
+  auto* glyph = new AppIconView(icon, 28, selected ? AppColors::brand : AppColors::textMuted);
+  glyph->setFixedSize(28, 28);
+  column->addWidget(glyph, 0, Qt::AlignHCenter);
+  auto* t = new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary), 2);
   t->setAlignment(Qt::AlignHCenter);
   column->addWidget(t);
   auto* s = new AppText(subtitle, AppTextStyles::size11.c(AppColors::textMuted), 2);
   s->setAlignment(Qt::AlignHCenter);
   column->addWidget(s);
+  column->addStretch(1);
+  // The card's frame does not pass on the texts' height for a width: room for two lines each on
+  // a narrow window.
+  body->setMinimumHeight(150);
   AppCardArgs args;
   args.tappable = true;
   args.highlighted = selected;
@@ -360,18 +366,16 @@ QWidget* CompanionPansionWizardPage::introStep() {
   description->setObjectName(QStringLiteral("pansionWizardDescription"));
   description->setText(s.description);
   description->setEnabled(!s.saving());
-  auto* chipsBox = new QWidget;
-  auto* chips = new QGridLayout(chipsBox);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(6);
+  QList<QWidget*> chipTiles;
   QList<AppChoiceChip*> chipList;
-  for (int i = 0; i < kWizardAmenities.size(); ++i) {
-    const QString amenity = kWizardAmenities[i];
+  for (const QString& amenity : kWizardAmenities) {
     auto* chip = new AppChoiceChip(amenity, s.description.contains(amenity));
     connect(chip, &AppChoiceChip::tapped, this, [this, amenity] { state_->addAmenity(amenity); });
-    chips->addWidget(chip, i / 4, i % 4);
+    chipTiles.append(chip);
     chipList.append(chip);
   }
+  // Four a row on a wide card, two on a phone: the longest amenity does not fit four times.
+  auto* chipsBox = new PansionTileGrid(chipTiles, 4, 2, 600);
   connect(description, &AppTextField::changed, this, [this, chipList](const QString& text) {
     state_->description = text;
     for (int i = 0; i < chipList.size(); ++i) chipList[i]->setSelected(text.contains(kWizardAmenities[i]));
@@ -496,11 +500,16 @@ QWidget* CompanionPansionWizardPage::reviewStep() {
   first.append(summary(QStringLiteral("نشانی"), s.address.trimmed()));
   first.append(summary(QStringLiteral("ساعت"), PansionWizardState::formatTime(s.openTime) + QStringLiteral(" تا ") + PansionWizardState::formatTime(s.closeTime)));
   first.append(summary(QStringLiteral("توضیحات"), s.description.trimmed()));
-  QStringList numbered;
-  const QStringList rules = s.rules().rules();
-  for (int i = 0; i < rules.size(); ++i) numbered.append(QString::number(i + 1) + QStringLiteral(". ") + rules[i]);
-  auto* rulesText = new AppText(numbered.isEmpty() ? QStringLiteral("—") : numbered.join(QLatin1Char('\n')), AppTextStyles::size13.c(AppColors::textPrimary), 30);
+  // One text a rule: a wrapped rule then starts its own line under the one before it.
+  auto* rulesText = new QWidget;
   rulesText->setObjectName(QStringLiteral("pansionWizardReviewRules"));
+  auto* ruleLines = new QVBoxLayout(rulesText);
+  ruleLines->setContentsMargins(0, 0, 0, 0);
+  ruleLines->setSpacing(4);
+  const QStringList rules = s.rules().rules();
+  for (int i = 0; i < rules.size(); ++i)
+    ruleLines->addWidget(new AppText(QString::number(i + 1) + QStringLiteral(". ") + rules[i], AppTextStyles::size13.c(AppColors::textPrimary), 6));
+  if (rules.isEmpty()) ruleLines->addWidget(new AppText(QStringLiteral("—"), AppTextStyles::size13.c(AppColors::textPrimary)));
   return wizardColumn({wizardCard(first), wizardCard({wizardSub(QStringLiteral("قوانین")), rulesText}),
                        new AppHint(s.editing() ? QStringLiteral("با ذخیره، پانسیون دوباره برای بررسی بریول میرود و تا تأیید مجدد از رزرو جدید خارج میشود.")
                                                : QStringLiteral("بعد از ثبت، پانسیون برای بررسی به بریول میرود و تا تأیید غیرفعال است."),

@@ -63,6 +63,8 @@ PansionTileGrid::PansionTileGrid(QList<QWidget*> tiles, int wide, int narrow, in
     : QWidget(parent), tiles_(std::move(tiles)), grid_(new QGridLayout(this)), wide_(wide), narrow_(narrow), wideWidth_(wideWidth) {
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(8);
+  // The columns follow the width given, so the tiles of a wide row must not hold it open.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   for (QWidget* tile : tiles_) tile->setParent(this);
   place(narrow_);
 }
@@ -75,8 +77,6 @@ void PansionTileGrid::followWindow(int spacing) {
 
 void PansionTileGrid::wrapTiles(int tileWidth, int spacing) {
   wrapWidth_ = tileWidth;
-  // The columns follow the width given, so the tiles' own widths must not hold it open.
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   grid_->setSpacing(spacing);
   grid_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   relayout();
