@@ -3,12 +3,14 @@
 // a run that stops at its first failure, and a wizard that never edits an unread centre.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include "app/core/platform/activity.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/app_wizard.h"
@@ -19,6 +21,8 @@
 #include "app/features/companion/presentation/view_models/pansion_centres_view_model.h"
 #include "app/features/companion/presentation/view_models/pansion_wizard_state.h"
 #include "app/features/companion/presentation/widgets/pansion_centre_card.h"
+#include "app/features/companion/presentation/widgets/pansion_centre_details_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 #include "app/features/companion/presentation/widgets/pansion_gallery_sheet.h"
 #include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
 #include "tests/core/utils/qt_print.h"
@@ -219,6 +223,30 @@ TEST_F(PansionCentrePagesTest, GalleryRunStopsAtTheFirstFailureAndTheLastDeletio
   EXPECT_TRUE(sheet->pictures().isEmpty());
   EXPECT_EQ(toasts().last(), QStringLiteral("تصویر حذف شد."));
   EXPECT_NE(sheet->findChild<AppEmptyState*>(QStringLiteral("pansionGalleryEmpty")), nullptr);
+}
+
+// The grid follows the window, not the sheet (whose width stops at 720): 2 columns below 1024.
+TEST_F(PansionCentrePagesTest, GalleryGridColumnsFollowTheWindowWidth) {
+  PansionGalleryHooks hooks;
+  auto* sheet = adopt(new PansionGallerySheet(centre(1), repository_, writes_, hooks));
+  sheet->resize(680, 600);
+  window_->resize(1023, 720);
+  window_->show();
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading() && sheet->findChild<PansionTileGrid*>(QStringLiteral("pansionGalleryGrid")); }));
+  auto* grid = sheet->findChild<PansionTileGrid*>(QStringLiteral("pansionGalleryGrid"));
+  ASSERT_FALSE(sheet->pictures().isEmpty());
+  EXPECT_EQ(grid->columns(), 2);
+  window_->resize(1024, 720);
+  EXPECT_TRUE(waitUntil([&] { return grid->columns() == 3; }));
+  window_->resize(800, 720);
+  EXPECT_TRUE(waitUntil([&] { return grid->columns() == 2; }));
+  // Each tile keeps 1.1 : 1 and its delete button whatever the picture does.
+  auto* tile = grid->findChild<PansionCoverPicture*>(QStringLiteral("pansionGalleryTile"));
+  ASSERT_NE(tile, nullptr);
+  sheet->resize(680, sheet->heightForWidth(680));
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(double(tile->width()) / tile->height(), 1.1, 0.02);
+  EXPECT_NE(tile->findChild<AppIconButton*>(QStringLiteral("pansionGalleryDelete")), nullptr);
 }
 
 TEST_F(PansionCentrePagesTest, WizardPageShowsTheLoadFailureWithRetryAndSteps) {

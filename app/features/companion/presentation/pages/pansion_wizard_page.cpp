@@ -2,8 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -13,7 +11,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
-#include "app/core/reserves/presentation/display/reserve_network_image.h"
+#include "app/core/motion/pressable.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -24,7 +22,6 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_hint.h"
-#include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_page_states.h"
 #include "app/core/widgets/app_picker.h"
@@ -36,10 +33,13 @@
 #include "app/core/widgets/app_wizard.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/rules_controller.h"
+#include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/pansion_centre_writes.h"
 #include "app/features/companion/presentation/view_models/pansion_wizard_state.h"
+#include "app/features/companion/presentation/widgets/pansion_centre_details_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 #include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
 
@@ -89,13 +89,19 @@ QWidget* wizardChoice(AppIcon icon, const QString& title, const QString& subtitl
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(12, 14, 12, 14);
   column->setSpacing(4);
-  column->addWidget(new AppIconBox(icon, 40, selected ? AppColors::brand : AppColors::textMuted), 0, Qt::AlignHCenter);
-  auto* t = new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary));
+  auto* glyph = new AppIconView(icon, 28, selected ? AppColors::brand : AppColors::textMuted);
+  glyph->setFixedSize(28, 28);
+  column->addWidget(glyph, 0, Qt::AlignHCenter);
+  auto* t = new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary), 2);
   t->setAlignment(Qt::AlignHCenter);
   column->addWidget(t);
   auto* s = new AppText(subtitle, AppTextStyles::size11.c(AppColors::textMuted), 2);
   s->setAlignment(Qt::AlignHCenter);
   column->addWidget(s);
+  column->addStretch(1);
+  // The card's frame does not pass on the texts' height for a width: room for two lines each on
+  // a narrow window.
+  body->setMinimumHeight(150);
   AppCardArgs args;
   args.tappable = true;
   args.highlighted = selected;
@@ -108,16 +114,31 @@ QWidget* wizardChoice(AppIcon icon, const QString& title, const QString& subtitl
   return card;
 }
 
-QWidget* wizardPicture(const QByteArray& bytes, const std::optional<QString>& url, int width, int height) {
-  if (bytes.isEmpty()) return nullptr;
-  QPixmap pixmap;
-  pixmap.loadFromData(bytes);
-  auto* label = new QLabel;
-  label->setPixmap(pixmap.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-  label->setFixedSize(width, height);
-  label->setScaledContents(true);
-  Q_UNUSED(url);
-  return label;
+// The main picture at 16:9: the picked bytes, else the loaded picture (nothing while it loads or
+// when it fails); with neither, the stand-in icon and caption when one is given.
+PansionCoverPicture* wizardPicture(const QByteArray& bytes, const std::optional<QString>& url, const QString& standIn) {
+  const bool has = !bytes.isEmpty() || (url && !url->trimmed().isEmpty());
+  if (!has && standIn.isEmpty()) return nullptr;
+  PansionCoverArgs args{.aspect = 16.0 / 9.0};
+  if (!has) {
+    args.tint = AppColors::textMuted;
+    args.icon = AppIcon::image;
+    args.iconSize = 36;
+    args.caption = standIn;
+  }
+  auto* picture = new PansionCoverPicture(args);
+  if (!bytes.isEmpty())
+    picture->setBytes(bytes);
+  else
+    picture->setUrl(url);
+  return picture;
+}
+
+// A fixed tile of the new centre's gallery row.
+PansionCoverPicture* wizardGalleryTile() {
+  auto* tile = new PansionCoverPicture(PansionCoverArgs{.radius = 8, .tint = AppColors::textMuted, .icon = AppIcon::imagePlus, .iconSize = 26});
+  tile->setFixedSize(96, 72);
+  return tile;
 }
 
 }  // namespace
@@ -269,51 +290,70 @@ QWidget* CompanionPansionWizardPage::introStep() {
   connect(name, &AppTextField::changed, this, [this](const QString& text) { state_->name = text; });
 
   const bool uploading = s.pictureUploading || s.galleryUploading;
+  const bool hasPicture = !s.pickedPicture.isEmpty() || (s.pictureUrl && !s.pictureUrl->trimmed().isEmpty());
   QWidget* tile = nullptr;
   if (s.pictureUploading) {
-    tile = new AppSpinner(28, 3, AppColors::brand);
-  } else if (QWidget* picked = wizardPicture(s.pickedPicture, s.pictureUrl, 320, 180)) {
-    tile = picked;
-  } else if (s.pictureUrl && !s.pictureUrl->isEmpty()) {
-    // A loaded picture that cannot be fetched draws the fallback icon.
-    tile = new ReserveNetworkImage(s.pictureUrl, 180, ReserveImageFallback{AppIcon::image, 0.3});
+    auto* waiting = new QWidget;
+    waiting->setObjectName(QStringLiteral("pansionWizardPictureUploading"));
+    waiting->setFixedHeight(180);
+    auto* centre = new QVBoxLayout(waiting);
+    centre->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignCenter);
+    tile = waiting;
+  } else {
+    PansionCoverPicture* picture = wizardPicture(s.pickedPicture, s.pictureUrl, QStringLiteral("افزودن عکس پانسیون"));
+    QPointer<CompanionPansionWizardPage> self(this);
+    auto* pressable = new Pressable(picture, s.saving() || uploading ? std::function<void()>() : [self] {
+      if (self) self->pickImage();
+    });
+    pressable->setObjectName(QStringLiteral("pansionWizardPictureTile"));
+    tile = pressable;
   }
-  auto* pick = new AppButton(tile ? QStringLiteral("تغییر عکس") : QStringLiteral("افزودن عکس پانسیون"), tile ? AppButtonVariant::tertiary : AppButtonVariant::secondary);
-  pick->setObjectName(QStringLiteral("pansionWizardPicture"));
-  pick->setEnabled(!s.saving() && !uploading);
-  connect(pick, &AppButton::pressed, this, [this] { pickImage(); });
+  AppButton* change = nullptr;
+  if (hasPicture && !uploading) {
+    change = new AppButton(QStringLiteral("تغییر عکس"), AppButtonVariant::tertiary, AppButtonSize::small);
+    change->setObjectName(QStringLiteral("pansionWizardPicture"));
+    change->setEnabled(!s.saving());
+    connect(change, &AppButton::pressed, this, [this] { pickImage(); });
+  }
 
   QList<QWidget*> first{wizardTitle(QStringLiteral("پانسیون را معرفی کنید"), QStringLiteral("نام و عکس، اولین چیزی است که صاحبان پت میبینند.")), name,
-                        wizardSub(QStringLiteral("عکس اصلی")), tile, pick};
+                        wizardSub(QStringLiteral("عکس اصلی")), tile, change};
   if (!s.editing()) {
     first.append(wizardSub(QStringLiteral("عکسهای بیشتر (اختیاری، تا 8 عکس)")));
-    auto* gallery = new QWidget;
-    auto* row = new QHBoxLayout(gallery);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    QList<QWidget*> tiles;
     for (int i = 0; i < s.galleryPictures.size(); ++i) {
-      auto* cell = new QWidget;
-      auto* stack = new QVBoxLayout(cell);
-      stack->setContentsMargins(0, 0, 0, 0);
-      stack->addWidget(wizardPicture(s.galleryPictures[i], std::nullopt, 96, 72));
-      auto* remove = new AppIconButton(AppIcon::close, QStringLiteral("حذف"));
+      PansionCoverPicture* picture = wizardGalleryTile();
+      picture->setBytes(s.galleryPictures[i]);
+      picture->setObjectName(QStringLiteral("pansionWizardGalleryPicture"));
+      auto* remove = new AppIconButton(AppIcon::close, QStringLiteral("حذف"), AppIconButtonStyle{22, 13, AppColors::danger});
+      remove->setObjectName(QStringLiteral("pansionWizardGalleryRemove"));
       connect(remove, &AppIconButton::pressed, this, [this, i] { state_->removeGalleryPicture(i); });
-      stack->addWidget(remove, 0, Qt::AlignHCenter);
-      row->addWidget(cell);
+      auto* disc = new TintedFrame(TintedFrameStyle{AppColors::surface, 0.92, AppColors::border, 1, 11});
+      disc->setFixedSize(22, 22);
+      auto* discLayout = new QVBoxLayout(disc);
+      discLayout->setContentsMargins(0, 0, 0, 0);
+      discLayout->addWidget(remove);
+      picture->setCornerWidget(disc, 4);
+      tiles.append(picture);
     }
     if (s.galleryIds.size() < PansionWizardState::kMaxGallery) {
       QWidget* add = nullptr;
       if (s.galleryUploading) {
-        add = new AppSpinner(24, 3, AppColors::brand);
+        auto* waiting = new TintedFrame(TintedFrameStyle{AppColors::textMuted, 0.12, AppColors::border, 1, 8});
+        waiting->setFixedSize(96, 72);
+        auto* centre = new QVBoxLayout(waiting);
+        centre->addWidget(new AppSpinner(22, 3, AppColors::brand), 0, Qt::AlignCenter);
+        add = waiting;
       } else {
-        auto* button = new AppIconButton(AppIcon::imagePlus, QStringLiteral("افزودن عکس"));
-        button->setObjectName(QStringLiteral("pansionWizardGalleryAdd"));
-        connect(button, &AppIconButton::pressed, this, [this] { addGalleryImage(); });
-        add = button;
+        auto* pressable = new Pressable(wizardGalleryTile(), [this] { addGalleryImage(); });
+        pressable->setAccessibleName(QStringLiteral("افزودن عکس"));
+        add = pressable;
       }
-      row->addWidget(add);
+      add->setObjectName(QStringLiteral("pansionWizardGalleryAdd"));
+      tiles.append(add);
     }
-    row->addStretch(1);
+    auto* gallery = new PansionTileGrid(tiles, 1, 1);
+    gallery->wrapTiles(96, 8);
     first.append(gallery);
   }
 
@@ -326,18 +366,16 @@ QWidget* CompanionPansionWizardPage::introStep() {
   description->setObjectName(QStringLiteral("pansionWizardDescription"));
   description->setText(s.description);
   description->setEnabled(!s.saving());
-  auto* chipsBox = new QWidget;
-  auto* chips = new QGridLayout(chipsBox);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(6);
+  QList<QWidget*> chipTiles;
   QList<AppChoiceChip*> chipList;
-  for (int i = 0; i < kWizardAmenities.size(); ++i) {
-    const QString amenity = kWizardAmenities[i];
+  for (const QString& amenity : kWizardAmenities) {
     auto* chip = new AppChoiceChip(amenity, s.description.contains(amenity));
     connect(chip, &AppChoiceChip::tapped, this, [this, amenity] { state_->addAmenity(amenity); });
-    chips->addWidget(chip, i / 4, i % 4);
+    chipTiles.append(chip);
     chipList.append(chip);
   }
+  // Four a row on a wide card, two on a phone: the longest amenity does not fit four times.
+  auto* chipsBox = new PansionTileGrid(chipTiles, 4, 2, 600);
   connect(description, &AppTextField::changed, this, [this, chipList](const QString& text) {
     state_->description = text;
     for (int i = 0; i < chipList.size(); ++i) chipList[i]->setSelected(text.contains(kWizardAmenities[i]));
@@ -450,7 +488,7 @@ QWidget* CompanionPansionWizardPage::reviewStep() {
     return row;
   };
   QList<QWidget*> first{wizardTitle(QStringLiteral("همهچیز درست است؟"), QStringLiteral("برای اصلاح هر بخش، روی شمارهی همان مرحله در بالا بزنید.")),
-                        wizardPicture(s.pickedPicture, s.pictureUrl, 320, 180), summary(QStringLiteral("نام"), s.name.trimmed()),
+                        wizardPicture(s.pickedPicture, s.pictureUrl, QString()), summary(QStringLiteral("نام"), s.name.trimmed()),
                         summary(QStringLiteral("خدمات"), s.servicesTitle())};
   if (s.boarding()) first.append(summary(QStringLiteral("هر شب"), formatAmount(double(PansionWizardState::priceOf(s.nightPrice))) + QStringLiteral(" تومان")));
   if (s.daycare()) first.append(summary(QStringLiteral("هر ساعت"), formatAmount(double(PansionWizardState::priceOf(s.hourPrice))) + QStringLiteral(" تومان")));
@@ -462,11 +500,16 @@ QWidget* CompanionPansionWizardPage::reviewStep() {
   first.append(summary(QStringLiteral("نشانی"), s.address.trimmed()));
   first.append(summary(QStringLiteral("ساعت"), PansionWizardState::formatTime(s.openTime) + QStringLiteral(" تا ") + PansionWizardState::formatTime(s.closeTime)));
   first.append(summary(QStringLiteral("توضیحات"), s.description.trimmed()));
-  QStringList numbered;
-  const QStringList rules = s.rules().rules();
-  for (int i = 0; i < rules.size(); ++i) numbered.append(QString::number(i + 1) + QStringLiteral(". ") + rules[i]);
-  auto* rulesText = new AppText(numbered.isEmpty() ? QStringLiteral("—") : numbered.join(QLatin1Char('\n')), AppTextStyles::size13.c(AppColors::textPrimary), 30);
+  // One text a rule: a wrapped rule then starts its own line under the one before it.
+  auto* rulesText = new QWidget;
   rulesText->setObjectName(QStringLiteral("pansionWizardReviewRules"));
+  auto* ruleLines = new QVBoxLayout(rulesText);
+  ruleLines->setContentsMargins(0, 0, 0, 0);
+  ruleLines->setSpacing(4);
+  const QStringList rules = s.rules().rules();
+  for (int i = 0; i < rules.size(); ++i)
+    ruleLines->addWidget(new AppText(QString::number(i + 1) + QStringLiteral(". ") + rules[i], AppTextStyles::size13.c(AppColors::textPrimary), 6));
+  if (rules.isEmpty()) ruleLines->addWidget(new AppText(QStringLiteral("—"), AppTextStyles::size13.c(AppColors::textPrimary)));
   return wizardColumn({wizardCard(first), wizardCard({wizardSub(QStringLiteral("قوانین")), rulesText}),
                        new AppHint(s.editing() ? QStringLiteral("با ذخیره، پانسیون دوباره برای بررسی بریول میرود و تا تأیید مجدد از رزرو جدید خارج میشود.")
                                                : QStringLiteral("بعد از ثبت، پانسیون برای بررسی به بریول میرود و تا تأیید غیرفعال است."),

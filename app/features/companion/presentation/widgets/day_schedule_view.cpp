@@ -530,8 +530,11 @@ QWidget* DayScheduleView::body() {
       auto* chip = new TintedFrame(scheduleTint(AppColors::info));
       auto* chipLayout = new QVBoxLayout(chip);
       chipLayout->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
-      // The range reads left to right, start first (an embedding: the painter ignores isolates).
-      auto* range = new AppText(QChar(0x202A) + toPersianDigits(hour.start + QStringLiteral(" – ") + hour.end) + QChar(0x202C), AppTextStyles::size12.c(AppColors::info), 1, chip);
+      // The range reads left to right, start first: its own paragraph runs left to right (in the
+      // page's right-to-left one the digit runs around the dash would be ordered right to left).
+      auto* range = new AppText(toPersianDigits(hour.start + QStringLiteral(" – ") + hour.end), AppTextStyles::size12.c(AppColors::info), 1, chip);
+      range->setObjectName(QStringLiteral("dayScheduleHourRange"));
+      range->setLayoutDirection(Qt::LeftToRight);
       chipLayout->addWidget(range);
       if (hour.capacity > 0)
         chipLayout->addWidget(new AppText(QStringLiteral("ظرفیت ") + toPersianDigits(QString::number(hour.capacity)), AppTextStyles::size11.c(AppColors::textSecondary), 1, chip));

@@ -4,15 +4,14 @@
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
-#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_hint.h"
-#include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 
 namespace brivel {
 
@@ -42,10 +41,11 @@ PansionManagementCard::PansionManagementCard(const PansionItem& item, bool busy,
   top->setSpacing(12);
   const AdaptiveColor accent = pansionAccent(item);
   const AppIcon icon = pansionDaycareOnly(item) ? AppIcon::sun : AppIcon::bed;
-  if (item.pictureUrl && !item.pictureUrl->isEmpty())
-    top->addWidget(new ReserveNetworkImage(item.pictureUrl, 56, ReserveImageFallback{icon, 0.45, {}, accent}), 0, Qt::AlignTop);
-  else
-    top->addWidget(new AppIconBox(icon, 56, accent), 0, Qt::AlignTop);
+  auto* cover = new PansionCoverPicture(PansionCoverArgs{.tint = accent, .icon = icon, .iconSize = 26});
+  cover->setObjectName(QStringLiteral("pansionCardCover"));
+  cover->setFixedSize(56, 56);
+  cover->setUrl(item.pictureUrl);
+  top->addWidget(cover, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(new AppText(item.name, AppTextStyles::size14.c(AppColors::textPrimary), 2));

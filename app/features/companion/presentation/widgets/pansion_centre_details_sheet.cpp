@@ -8,9 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/core/design/app_text_styles.h"
 #include "app/core/presentation/overlay_host.h"
-#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_card.h"
@@ -21,6 +22,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/domain/pansion_centre_rules.h"
 #include "app/features/companion/presentation/widgets/pansion_centre_card.h"
+#include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 
 namespace brivel {
 namespace {
@@ -61,13 +63,53 @@ PansionTileGrid::PansionTileGrid(QList<QWidget*> tiles, int wide, int narrow, in
     : QWidget(parent), tiles_(std::move(tiles)), grid_(new QGridLayout(this)), wide_(wide), narrow_(narrow), wideWidth_(wideWidth) {
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(8);
+  // The columns follow the width given, so the tiles of a wide row must not hold it open.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   for (QWidget* tile : tiles_) tile->setParent(this);
   place(narrow_);
 }
 
+void PansionTileGrid::followWindow(int spacing) {
+  followWindow_ = true;
+  grid_->setSpacing(spacing);
+  relayout();
+}
+
+void PansionTileGrid::wrapTiles(int tileWidth, int spacing) {
+  wrapWidth_ = tileWidth;
+  grid_->setSpacing(spacing);
+  grid_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  relayout();
+}
+
 void PansionTileGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  place(event->size().width() >= wideWidth_ ? wide_ : narrow_);
+  relayout();
+}
+
+void PansionTileGrid::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (followWindow_ && watchedWindow_ != window()) {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+  }
+  relayout();
+}
+
+bool PansionTileGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::Resize) relayout();
+  return QWidget::eventFilter(watched, event);
+}
+
+void PansionTileGrid::relayout() {
+  if (wrapWidth_ > 0) {
+    const int spacing = grid_->spacing();
+    place(std::max(1, (width() + spacing) / (wrapWidth_ + spacing)));
+    return;
+  }
+  const int measured = followWindow_ ? window()->width() : width();
+  place(measured >= wideWidth_ ? wide_ : narrow_);
 }
 
 void PansionTileGrid::place(int columns) {
@@ -75,7 +117,7 @@ void PansionTileGrid::place(int columns) {
   columns_ = columns;
   for (QWidget* tile : tiles_) grid_->removeWidget(tile);
   for (int i = 0; i < tiles_.size(); ++i) grid_->addWidget(tiles_[i], i / columns, i % columns);
-  for (int c = 0; c < std::max(wide_, narrow_); ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+  for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, c < columns && wrapWidth_ == 0 ? 1 : 0);
 }
 
 PansionDetailsSheet::PansionDetailsSheet(const PansionItem& centre, PansionDetailsActions actions, QWidget* parent) : QWidget(parent) {
@@ -85,17 +127,15 @@ PansionDetailsSheet::PansionDetailsSheet(const PansionItem& centre, PansionDetai
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
-  // The banner.
-  auto* hero = new TintedFrame(TintedFrameStyle{accent, 0.12, AppColors::border, 1, 16});
+  // The banner: the picture (or the kind's icon on the accent) under a fade to the surface.
+  const AppIcon icon = pansionDaycareOnly(centre) ? AppIcon::sun : AppIcon::bed;
+  auto* hero = new PansionCoverPicture(PansionCoverArgs{.radius = 16, .tint = accent, .icon = icon, .iconSize = 42, .gradient = true});
   hero->setObjectName(QStringLiteral("pansionDetailsHero"));
   hero->setFixedHeight(190);
+  hero->setUrl(centre.pictureUrl);
   auto* heroLayout = new QVBoxLayout(hero);
   heroLayout->setContentsMargins(16, 16, 16, 14);
-  const AppIcon icon = pansionDaycareOnly(centre) ? AppIcon::sun : AppIcon::bed;
-  if (centre.pictureUrl && !centre.pictureUrl->isEmpty())
-    heroLayout->addWidget(new ReserveNetworkImage(centre.pictureUrl, 96, ReserveImageFallback{icon, 0.45, {}, accent}), 0, Qt::AlignHCenter);
-  else
-    heroLayout->addWidget(new AppIconBox(icon, 64, accent), 0, Qt::AlignHCenter);
+  heroLayout->setSpacing(2);
   heroLayout->addStretch(1);
   heroLayout->addWidget(new AppText(centre.name, AppTextStyles::size16.c(AppColors::textPrimary), 2));
   auto* kind = new AppText(pansionDetailsKindLine(centre), AppTextStyles::size12.c(AppColors::textSecondary));

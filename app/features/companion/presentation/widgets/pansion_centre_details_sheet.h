@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,23 +20,33 @@ struct PansionDetailsActions {
   std::function<void()> edit, reserves, gallery, species, comments;
 };
 
-// Tiles in `wide` columns from `wideWidth` on, else in `narrow` columns.
+// Tiles in `wide` columns from `wideWidth` on, else in `narrow` columns. The width compared is
+// the grid's own, or with `followWindow` the window's (a sheet's width stops at its maximum).
 class PansionTileGrid : public QWidget {
   Q_OBJECT
  public:
   PansionTileGrid(QList<QWidget*> tiles, int wide, int narrow, int wideWidth = 520, QWidget* parent = nullptr);
+  void followWindow(int spacing);
+  // Fixed-size tiles: as many columns as fit, from the leading edge.
+  void wrapTiles(int tileWidth, int spacing);
   int columns() const { return columns_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void relayout();
   void place(int columns);
 
   QList<QWidget*> tiles_;
   QGridLayout* grid_;
   int wide_, narrow_, wideWidth_;
   int columns_ = 0;
+  bool followWindow_ = false;
+  int wrapWidth_ = 0;
+  QPointer<QWidget> watchedWindow_;
 };
 
 class PansionDetailsSheet : public QWidget {

@@ -10,7 +10,6 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/presentation/overlay_host.h"
-#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
@@ -18,10 +17,12 @@
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/pansion_centre_writes.h"
 #include "app/features/companion/presentation/widgets/pansion_centre_details_sheet.h"
+#include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 
 namespace brivel {
@@ -144,8 +145,12 @@ void PansionGallerySheet::render() {
   auto* count = new AppText(QString::number(pictures_.size()) + QStringLiteral(" تصویر ثبت شده در این مرکز"), AppTextStyles::size12.c(AppColors::textSecondary));
   count->setObjectName(QStringLiteral("pansionGalleryCount"));
   head->addWidget(count, 1);
-  auto* add = new AppButton(uploading_ ? QStringLiteral("در حال آپلود…") : QStringLiteral("افزودن عکس"), AppButtonVariant::primary, AppButtonSize::small);
+  auto* add = new AppButton(QStringLiteral("افزودن عکس"), AppButtonVariant::primary, AppButtonSize::small);
   add->setObjectName(QStringLiteral("pansionGalleryAdd"));
+  if (uploading_)
+    add->setLeading(new AppSpinner(14, 2, AppColors::onBrand));
+  else
+    add->setIcon(AppIcon::imagePlus);
   add->setEnabled(!uploading_);
   connect(add, &AppButton::pressed, this, [self] {
     if (self) self->addPictures();
@@ -167,6 +172,7 @@ void PansionGallerySheet::render() {
   if (pictures_.isEmpty()) {
     auto* first = new AppButton(QStringLiteral("آپلود اولین تصویر"), AppButtonVariant::secondary);
     first->setObjectName(QStringLiteral("pansionGalleryFirst"));
+    first->setIcon(AppIcon::imagePlus);
     connect(first, &AppButton::pressed, this, [self] {
       if (self) self->addPictures();
     });
@@ -177,21 +183,26 @@ void PansionGallerySheet::render() {
   }
   QList<QWidget*> tiles;
   for (const PansionPictureItem& picture : pictures_) {
-    auto* tile = new QWidget;
+    auto* tile = new PansionCoverPicture(PansionCoverArgs{.aspect = 1.1, .tint = AppColors::textMuted, .icon = AppIcon::image, .iconSize = 34});
     tile->setObjectName(QStringLiteral("pansionGalleryTile"));
-    auto* stack = new QVBoxLayout(tile);
-    stack->setContentsMargins(0, 0, 0, 0);
-    auto* image = new ReserveNetworkImage(picture.url.isEmpty() ? std::nullopt : std::optional(picture.url), 150, ReserveImageFallback{AppIcon::image, 0.3});
-    stack->addWidget(image, 0, Qt::AlignHCenter);
-    auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف تصویر"));
+    tile->setUrl(picture.url.isEmpty() ? std::nullopt : std::optional(picture.url));
+    // The delete button on a dark disc, so it shows on any picture.
+    constexpr AdaptiveColor galleryDisc{0xFF000000, 0xFF000000};
+    auto* disc = new TintedFrame(TintedFrameStyle{galleryDisc, 0.6, galleryDisc, 0, 16});
+    disc->setFixedSize(32, 32);
+    auto* discLayout = new QVBoxLayout(disc);
+    discLayout->setContentsMargins(0, 0, 0, 0);
+    auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف تصویر"), AppIconButtonStyle{32, 17, AdaptiveColor{0xFFFFFFFF, 0xFFFFFFFF}});
     remove->setObjectName(QStringLiteral("pansionGalleryDelete"));
     connect(remove, &AppIconButton::pressed, this, [self, picture] {
       if (self) self->deletePicture(picture);
     });
-    stack->addWidget(remove, 0, Qt::AlignHCenter);
+    discLayout->addWidget(remove);
+    tile->setCornerWidget(disc, 6);
     tiles.append(tile);
   }
-  auto* grid = new PansionTileGrid(tiles, 3, 2, 660);
+  auto* grid = new PansionTileGrid(tiles, 3, 2, 1024);
+  grid->followWindow(14);
   grid->setObjectName(QStringLiteral("pansionGalleryGrid"));
   body_->addWidget(grid);
 }

@@ -67,9 +67,11 @@ PansionPetRatesCard::PansionPetRatesCard(PansionPetRatesCardArgs args, QWidget* 
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
-  head->addWidget(new AppText(pansionPetEmoji(args_.pet.label) + QLatin1Char(' ') + args_.pet.label,
-                              AppTextStyles::size14.c(on ? AppColors::textPrimary : AppColors::textMuted)),
-                  1);
+  // The emoji has a text of its own: a colour glyph drawn in the off card's muted pen vanishes.
+  auto* emoji = new AppText(pansionPetEmoji(args_.pet.label), AppTextStyles::size14.c(AppColors::textPrimary));
+  emoji->setObjectName(QStringLiteral("pansionPetEmoji"));
+  head->addWidget(emoji);
+  head->addWidget(new AppText(args_.pet.label, AppTextStyles::size14.c(on ? AppColors::textPrimary : AppColors::textMuted)), 1);
   if (args_.busy) {
     head->addWidget(new AppSpinner(18, 2, AppColors::brand));
   } else {
@@ -109,6 +111,7 @@ PansionPetRatesCard::PansionPetRatesCard(PansionPetRatesCardArgs args, QWidget* 
     if (!pansionOfferedSizes(args_.rows, nullptr).isEmpty()) {
       auto* more = new AppButton(QStringLiteral("قیمت برای سایز دیگر"), AppButtonVariant::secondary, AppButtonSize::small);
       more->setObjectName(QStringLiteral("pansionPetMore"));
+      more->setIcon(AppIcon::plus);
       more->setEnabled(!args_.busy);
       connect(more, &AppButton::pressed, this, [this] {
         if (args_.onEdit) args_.onEdit(nullptr);
