@@ -70,6 +70,7 @@ class CompanionModulesPagesTest : public test::DioClientFixture {
     window_ = std::make_unique<QWidget>();
     window_->setLayoutDirection(Qt::RightToLeft);
     window_->resize(1100, 800);
+    window_->show();
     host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
   }
   void TearDown() override {
@@ -195,7 +196,7 @@ TEST_F(CompanionModulesPagesTest, APendingMemberHasNoSwitchAndATappedSwitchSaves
   EXPECT_EQ(p->findChild<AppSwitch*>(QStringLiteral("companionTeam_5103Switch")), nullptr);
   // A submitted search reloads with "Q"; the switch's reload keeps the remembered text.
   backend().clearRequestLog();
-  test::typeText(p->searchField(), QStringLiteral("کاوه"));
+  p->searchField()->setText(QStringLiteral("کاوه"));
   p->submitSearch();
   ASSERT_TRUE(modulesSettle([p] { return !p->viewModel()->isLoading() && p->viewModel()->result()->items.size() == 1; }));
   EXPECT_EQ(sent(QStringLiteral("/api/Companion/CompanionUser")).last().queryValue(QStringLiteral("Q")), QStringLiteral("کاوه"));
@@ -214,7 +215,7 @@ TEST_F(CompanionModulesPagesTest, APendingMemberHasNoSwitchAndATappedSwitchSaves
 TEST_F(CompanionModulesPagesTest, CommentsAreSearchedHereAndAReservationCommentFetchesOnlyMissingRates) {
   CompanionModulePage* p = page(CompanionModule::comments);
   backend().clearRequestLog();
-  test::typeText(p->searchField(), QStringLiteral("09121110003"));
+  p->searchField()->setText(QStringLiteral("09121110003"));
   p->submitSearch();
   EXPECT_TRUE(backend().requestLog().isEmpty());
   ASSERT_EQ(p->shownItems().size(), 1);

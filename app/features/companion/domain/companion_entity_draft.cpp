@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <climits>
+
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/pet_sizes.h"

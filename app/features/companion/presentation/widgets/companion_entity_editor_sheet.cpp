@@ -1,6 +1,8 @@
 #include "app/features/companion/presentation/widgets/companion_entity_editor_sheet.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

@@ -14,6 +14,7 @@
 
 #include "app/features/companion/domain/companion_panel_data.h"
 
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace brivel {
@@ -43,7 +44,7 @@ class CompanionTeamTiles : public QWidget {
 
  private:
   bool sideBySide_ = false;
-  class QBoxLayout* layout_;
+  QBoxLayout* layout_;
 };
 
 class CompanionCommentDetailsSheet : public QWidget {

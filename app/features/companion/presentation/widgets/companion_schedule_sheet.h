@@ -16,6 +16,7 @@
 
 #include "app/features/companion/domain/companion_service_records.h"
 
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace brivel {
@@ -74,7 +75,7 @@ class CompanionScheduleDayRow : public QWidget {
 
  private:
   QWidget* times_;
-  class QBoxLayout* layout_;
+  QBoxLayout* layout_;
   bool oneLine_ = true;
 };
 
