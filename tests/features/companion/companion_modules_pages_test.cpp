@@ -56,6 +56,9 @@ bool modulesSettle(const std::function<bool()>& done, int limitMs = 8000) {
   return true;
 }
 
+// Widgets a page replaced go only when the loop deletes them; findChild would still see them.
+void modulesFlush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 QCoro::Task<void> modulesFlag(QCoro::Task<void> task, bool* done) {
   co_await std::move(task);
   *done = true;
@@ -171,6 +174,7 @@ TEST_F(CompanionModulesPagesTest, PackagesPageCountsPerServiceAndSaysWhyItIsEmpt
   CompanionModulePage* p = page(CompanionModule::packages);
   ASSERT_NE(p->findChild<AppFilterBox*>(QStringLiteral("companionModuleService_11")), nullptr);
   const auto chipCount = [p](CompanionPackageFilter f) {
+    modulesFlush();
     auto* chip = p->findChild<AppChoiceChip*>(QStringLiteral("companionModuleFilter_%1").arg(int(f)));
     return chip ? chip->countText() : QStringLiteral("<none>");
   };
@@ -183,6 +187,7 @@ TEST_F(CompanionModulesPagesTest, PackagesPageCountsPerServiceAndSaysWhyItIsEmpt
   EXPECT_EQ(p->shownItems().first().id, 2101);
   p->selectService(12);
   p->setPackageFilter(CompanionPackageFilter::inactive);
+  modulesFlush();
   auto* empty = p->findChild<AppEmptyState*>(QStringLiteral("companionModuleEmpty"));
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->title(), QStringLiteral("موردی با این فیلتر پیدا نشد"));
@@ -385,7 +390,7 @@ TEST_F(CompanionModulesPagesTest, AFailedUploadShowsTheSavedPictureAgainAndADraf
   ASSERT_TRUE(modulesSettle([failing] { return !failing->viewModel()->isLoading() && failing->viewModel()->error(); }));
   auto* retry = failing->findChild<AppButton*>(QStringLiteral("editorRetry"));
   ASSERT_NE(retry, nullptr);
-  QTest::mouseClick(retry, Qt::LeftButton);
+  retry->pressed();
   ASSERT_TRUE(modulesSettle([failing] { return failing->viewModel()->draft().has_value(); }));
   EXPECT_EQ(failing->viewModel()->draft()->id, 2102);
 }
@@ -419,7 +424,7 @@ TEST_F(CompanionModulesPagesTest, TheScheduleSheetChecksTheWizardsRuleAndRetries
   EXPECT_EQ(sheet->days()->at(0).startTime, QStringLiteral("08:05"));  // the edits stay
   auto* retry = sheet->findChild<AppButton*>(QStringLiteral("companionScheduleRetry"));
   ASSERT_NE(retry, nullptr);
-  QTest::mouseClick(retry, Qt::LeftButton);
+  retry->pressed();
   ASSERT_TRUE(modulesSettle([&] { return sent(kPagesTimes, "POST").size() == 2; }));
   modulesSettle([] { return false; }, 200);
   const auto stored = backend().store().where(QStringLiteral("companion_times"), [&](const QJsonObject& r) {

@@ -361,7 +361,8 @@ QCoro::Task<void> CompanionModulePage::remove(CompanionPanelItem item) {
     co_return;
   }
   CompanionModuleViewModel* viewModel = viewModel_;
-  co_await viewModel->load(search_ ? search_->text() : QString());
+  std::optional<QString> typed = search_ ? search_->text() : QString();
+  co_await viewModel->load(std::move(typed));
   if (self) showAppToast(this, noun + QStringLiteral(" حذف شد."));
 }
 
@@ -371,7 +372,8 @@ QCoro::Task<void> CompanionModulePage::openEditor(int id) {
   const bool saved = co_await open(this, id, module_);
   if (!self || !saved) co_return;
   CompanionModuleViewModel* viewModel = viewModel_;
-  co_await viewModel->load(search_ ? search_->text() : QString());
+  std::optional<QString> typed = search_ ? search_->text() : QString();
+  co_await viewModel->load(std::move(typed));
   if (self) showAppToast(this, cm::singularNoun(module_) + QStringLiteral(" با موفقیت ذخیره شد."));
 }
 
@@ -381,9 +383,11 @@ QCoro::Task<void> CompanionModulePage::showPackageDetails(CompanionPanelItem ite
   if (!host) co_return;
   SheetArgs args;
   args.maxWidth = 720;
-  co_await host->showSheet(companionPackageDetailsSheet(
-                               item, [self, id = item.id] { if (self) self->openEditor(id); }, [self, item] { if (self) self->remove(item); }),
-                           args);
+  // Built before the await: g++ 12 destroys temporaries of an awaited expression twice.
+  std::function<void()> onEdit = [self, id = item.id] { if (self) self->openEditor(id); };
+  std::function<void()> onDelete = [self, item] { if (self) self->remove(item); };
+  QWidget* sheet = companionPackageDetailsSheet(item, std::move(onEdit), std::move(onDelete));
+  co_await host->showSheet(sheet, args);
 }
 
 QCoro::Task<void> CompanionModulePage::showTeamDetails(CompanionPanelItem item) {
@@ -393,9 +397,10 @@ QCoro::Task<void> CompanionModulePage::showTeamDetails(CompanionPanelItem item) 
   SheetArgs args;
   args.maxWidth = 660;
   args.maxHeightFraction = 0.88;
-  co_await host->showSheet(companionTeamDetailsSheet(
-                               item, [self, id = item.id] { if (self) self->openEditor(id); }, [self, item] { if (self) self->remove(item); }),
-                           args);
+  std::function<void()> onEdit = [self, id = item.id] { if (self) self->openEditor(id); };
+  std::function<void()> onDelete = [self, item] { if (self) self->remove(item); };
+  QWidget* sheet = companionTeamDetailsSheet(item, std::move(onEdit), std::move(onDelete));
+  co_await host->showSheet(sheet, args);
 }
 
 QCoro::Task<void> CompanionModulePage::showCommentDetails(CompanionPanelItem item) {

@@ -24,7 +24,8 @@ QString CompanionModuleViewModel::failureText(std::exception_ptr error, const QS
 
 QCoro::Task<void> CompanionModuleViewModel::load(std::optional<QString> query) {
   if (loading_) co_return;
-  co_await reload(std::move(query));
+  std::optional<QString> asked = std::move(query);
+  co_await reload(std::move(asked));
 }
 
 QCoro::Task<void> CompanionModuleViewModel::reload(std::optional<QString> query) {
@@ -75,7 +76,10 @@ QCoro::Task<bool> CompanionModuleViewModel::switchActive(CompanionPanelItem item
     failure = std::current_exception();
   }
   if (!self) co_return !failure;
-  if (!failure) co_await reload(query_);
+  if (!failure) {
+    std::optional<QString> remembered = query_;
+    co_await reload(std::move(remembered));
+  }
   if (!self) co_return !failure;
   QSet<int>& still = package ? busyPackageIds_ : busyMemberIds_;
   if (failure)
@@ -107,7 +111,8 @@ QCoro::Task<bool> CompanionModuleViewModel::updateCentreComment(CompanionPanelIt
     Q_EMIT changed();
     co_return false;
   }
-  co_await reload(query_);
+  std::optional<QString> remembered = query_;
+  co_await reload(std::move(remembered));
   co_return true;
 }
 
@@ -158,7 +163,10 @@ QCoro::Task<bool> CompanionModuleViewModel::financeAction(std::function<QCoro::T
     failure = std::current_exception();
   }
   if (!self) co_return !failure;
-  if (!failure) co_await reload(std::nullopt);
+  if (!failure) {
+    std::optional<QString> none;
+    co_await reload(std::move(none));
+  }
   if (!self) co_return !failure;
   if (failure) message_ = failureText(failure, QStringLiteral("انجام عملیات مالی ناموفق بود."));
   financeBusy_ = false;

@@ -600,7 +600,8 @@ QCoro::Task<bool> showCompanionEntityEditor(QWidget* context, int id, CompanionM
   SheetArgs args;
   args.maxWidth = kEditorMaxWidth + 40;
   args.maxHeightFraction = 0.92;
-  const OverlayResult result = co_await host->showSheet(CompanionEntityEditorSheet::framed(new CompanionEntityEditorSheet(module, id, std::move(repository), std::move(seams))), args);
+  QWidget* sheet = CompanionEntityEditorSheet::framed(new CompanionEntityEditorSheet(module, id, std::move(repository), std::move(seams)));
+  const OverlayResult result = co_await host->showSheet(sheet, args);
   co_return result && result->toBool();
 }
 

@@ -367,7 +367,8 @@ QCoro::Task<std::optional<std::pair<int, QString>>> CompanionCommentAnswerSheet:
   SheetArgs args;
   args.maxWidth = kModuleSheetTeamWidth + 40;
   args.maxHeightFraction = 0.88;
-  const OverlayResult result = co_await host->showSheet(framed(new CompanionCommentAnswerSheet(std::move(item))), args);
+  QWidget* sheet = framed(new CompanionCommentAnswerSheet(std::move(item)));
+  const OverlayResult result = co_await host->showSheet(sheet, args);
   if (!result) co_return std::nullopt;
   const QVariantList pair = result->toList();
   if (pair.size() != 2) co_return std::nullopt;

@@ -233,7 +233,8 @@ QCoro::Task<bool> CompanionScheduleSheet::open(QWidget* context, int serviceId, 
   SheetArgs args;
   args.maxWidth = kScheduleSheetWidth + 40;
   args.maxHeightFraction = 0.9;
-  const OverlayResult result = co_await host->showSheet(framed(new CompanionScheduleSheet(serviceId, std::move(repository), std::move(pickTime))), args);
+  QWidget* sheet = framed(new CompanionScheduleSheet(serviceId, std::move(repository), std::move(pickTime)));
+  const OverlayResult result = co_await host->showSheet(sheet, args);
   co_return result && result->toBool();
 }
 
