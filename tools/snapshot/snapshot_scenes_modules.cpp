@@ -12,6 +12,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/presentation/pages/companion_module_page.h"
+#include "app/features/companion/presentation/view_models/companion_editor_view_model.h"
 #include "app/features/companion/presentation/view_models/companion_module_view_model.h"
 #include "app/features/companion/presentation/widgets/companion_entity_editor_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_schedule_sheet.h"
@@ -125,7 +126,7 @@ std::optional<QString> modulesEditor(const SceneContext& context, CompanionModul
   showCompanionEntityEditor(page, id, module);
   spinUntil([&] {
     auto* sheet = context.root->findChild<CompanionEntityEditorSheet*>();
-    return sheet && !sheet->viewModel()->isLoading() && sheet->viewModel()->draft();
+    return sheet && !sheet->viewModel()->isLoading() && sheet->viewModel()->draft().has_value();
   }, 5000);
   spinUntil([] { return false; }, 700);
   return std::nullopt;
