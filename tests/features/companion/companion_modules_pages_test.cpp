@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_empty_state.h"
@@ -29,6 +30,7 @@
 #include "app/features/companion/presentation/widgets/companion_module_cards.h"
 #include "app/features/companion/presentation/widgets/companion_module_sheets.h"
 #include "app/features/companion/presentation/widgets/companion_schedule_sheet.h"
+#include "app/features/companion/presentation/widgets/companion_service_parts.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
@@ -431,6 +433,32 @@ TEST_F(CompanionModulesPagesTest, TheScheduleSheetChecksTheWizardsRuleAndRetries
     return r.value("companionId").toInt() == 301 && r.value("startTime").toString().startsWith(QLatin1String("08:05"));
   });
   EXPECT_EQ(stored.size(), 1);
+}
+
+// The overlay measures a sheet when it opens; the days arrive later and the sheet must grow to
+// them (it stayed a spinner's height, the days cut off below the window).
+TEST_F(CompanionModulesPagesTest, TheScheduleSheetGrowsToItsDaysOnceTheyArrive) {
+  auto window = std::make_unique<QWidget>();
+  window->setLayoutDirection(Qt::RightToLeft);
+  window->resize(1100, 800);
+  new WindowOverlayHost(window.get());
+  window->show();
+  const CompanionTimePick pick = [](QWidget*, QString, QTime) -> QCoro::Task<std::optional<QTime>> { co_return std::nullopt; };
+  QCoro::Task<bool> shown = CompanionScheduleSheet::open(window.get(), 14, repository(), pick);
+  CompanionScheduleSheet* sheet = nullptr;
+  ASSERT_TRUE(modulesSettle([&] {
+    sheet = window->findChild<CompanionScheduleSheet*>();
+    return sheet && sheet->days().has_value();
+  }));
+  modulesSettle([] { return false; }, 150);
+  auto* body = window->findChild<CompanionSheetBody*>();
+  ASSERT_NE(body, nullptr);
+  auto* card = body->parentWidget();
+  ASSERT_NE(card, nullptr);
+  EXPECT_GE(card->height(), std::min(body->sizeHint().height(), int(800 * 0.9)));
+  EXPECT_GT(sheet->height(), 300);  // seven day rows, not the spinner
+  window.reset();
+  modulesSettle([] { return false; }, 50);
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ void CompanionEntityEditorSheet::render() {
       inner->addStretch(1);
     }
     column_->addWidget(holder);
+    companionRefitSheet(this);
     Q_EMIT changed();
     return;
   }
@@ -178,6 +179,7 @@ void CompanionEntityEditorSheet::render() {
     buildForm();
   }
   fillSlots();
+  companionRefitSheet(this);
   Q_EMIT changed();
 }
 

@@ -1,6 +1,8 @@
 #include "app/features/companion/presentation/widgets/companion_module_sheets.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -122,6 +124,20 @@ QWidget* moduleSheetTile(AppIcon icon, const QString& label, const QString& valu
 }
 
 }  // namespace
+
+void companionRefitSheet(QWidget* inside) {
+  OverlayHost* host = inside ? OverlayHost::of(inside) : nullptr;
+  if (!host) return;
+  // The sheet's scroll area keeps a grown body's new height to itself; the frame around it
+  // measures again only when told.
+  for (QWidget* w = inside; w; w = w->parentWidget()) {
+    if (auto* body = qobject_cast<CompanionSheetBody*>(w)) {
+      body->updateGeometry();
+      break;
+    }
+  }
+  if (auto* served = qobject_cast<QWidget*>(host->parent())) QCoreApplication::postEvent(served, new QEvent(QEvent::LayoutRequest));
+}
 
 QWidget* companionSheetHeader(const QString& title, QWidget* parent) {
   auto* header = new QWidget(parent);
@@ -302,6 +318,7 @@ QCoro::Task<void> CompanionCommentDetailsSheet::loadRates(CompanionRatesLoader r
   spinner->hide();
   spinner->deleteLater();
   if (!loaded.isEmpty()) ratesSlot_->addWidget(moduleSheetRates(loaded, this));
+  companionRefitSheet(this);
   Q_EMIT ratesShown();
 }
 

@@ -26,6 +26,9 @@ using CompanionRatesLoader = std::function<QCoro::Task<QList<CompanionCommentRat
 
 // A title row with a close button that dismisses the sheet.
 QWidget* companionSheetHeader(const QString& title, QWidget* parent = nullptr);
+// Asks the overlay holding `inside` to size its sheet again: the overlay measures a sheet when
+// the widget it serves lays out, so one that grew after an answer arrived stayed cut off.
+void companionRefitSheet(QWidget* inside);
 
 // The framed content of the two detail sheets; the actions close the sheet first.
 QWidget* companionPackageDetailsSheet(const CompanionPanelItem& item, std::function<void()> onEdit, std::function<void()> onDelete);

@@ -220,6 +220,7 @@ void CompanionScheduleSheet::render() {
     connect(submit, &AppButton::pressed, this, [this] { save(); });
     column_->addWidget(submit);
   }
+  companionRefitSheet(this);
   Q_EMIT changed();
 }
 
