@@ -15,6 +15,7 @@
 #include "app/features/companion/presentation/view_models/companion_editor_view_model.h"
 #include "app/features/companion/presentation/view_models/companion_module_view_model.h"
 #include "app/features/companion/presentation/widgets/companion_entity_editor_sheet.h"
+#include "app/core/widgets/app_search_field.h"
 #include "app/features/companion/presentation/widgets/companion_schedule_sheet.h"
 #include "backend/dev_backend.h"
 
@@ -86,7 +87,10 @@ std::optional<QString> modulesFilteredEmpty(const SceneContext& context) {
     page->selectService(12);
     page->setPackageFilter(CompanionPackageFilter::inactive);
   } else if (page->module() == CompanionModule::team) {
+    // Every team filter holds someone; a search nobody matches under one of them is empty.
     page->setTeamFilter(CompanionTeamFilter::pending);
+    page->searchField()->setText(QStringLiteral("نیلوفر"));
+    page->submitSearch();
   } else {
     page->setCommentFilter(CompanionCommentFilter::critical);
     page->setCommentFilter(CompanionCommentFilter::positive);
