@@ -326,6 +326,8 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
        countOf("companion_team", [](const QJsonObject& o) { return o.value("userId").toInt() == 1201; }), true},
       {"editor package", "POST", kModulePackagesPath, [&](CompanionRepository& r) { runTask(r.saveDraft(package)); },
        countOf("companion_packages", [](const QJsonObject& o) { return o.value("name").toString() == QStringLiteral("پکیج ویرایشگر"); }), true},
+      {"package delete", "DELETE", kModulePackagesPath, [](CompanionRepository& r) { runTask(r.deleteServicePackage(2101)); },
+       [](be::DevBackend& b) { return b.store().where(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("id").toInt() == 2101; }).isEmpty() ? 1 : 0; }},
       {"comment answer", "PUT", kModuleCommentsPath, [](CompanionRepository& r) { runTask(r.updateCentreComment(QStringLiteral("ممنون"), 4102, 2)); },
        countOf("companion_comments", [](const QJsonObject& o) { return o.value("id").toInt() == 4102 && o.value("statusId").toInt() == 2; })},
   };

@@ -350,8 +350,12 @@ QCoro::Task<void> CompanionModulePage::remove(CompanionPanelItem item) {
   if (!self || !yes) co_return;
   const std::shared_ptr<CompanionRepository> repository = repository_;
   std::exception_ptr failure;
+  const CompanionModule module = module_;
   try {
-    co_await repository->deleteEntity(module_, item.id);
+    // A package delete whose answer was lost and is tried again finds it gone: that is done,
+    // not a failure (the services page's delete already reads it so).
+    if (module == CompanionModule::packages) co_await repository->deleteServicePackage(item.id);
+    else co_await repository->deleteEntity(module, item.id);
   } catch (...) {
     failure = std::current_exception();
   }
