@@ -110,7 +110,10 @@ HttpResponse servicePackages(RouteContext& ctx) {
 HttpResponse reserveCommentRates(RouteContext& ctx) {
   const auto row = ctx.store().byId(QStringLiteral("companion_reserve_comments"), ctx.param(QStringLiteral("id")).toLongLong());
   if (!row || centreIdOf(row->value(QStringLiteral("companionId"))) != accountCentre(ctx)) return failure(404, kRowMissing);
-  return ok(*row);
+  // A row listed without its rate lines gives them here ("detailRates").
+  QJsonObject out = *row;
+  if (out.contains(QStringLiteral("detailRates"))) out.insert(QStringLiteral("companionReserveCommentRates"), out.take(QStringLiteral("detailRates")));
+  return ok(out);
 }
 
 // Deletes one of the centre's rows; packages belong to it through their service.
@@ -239,7 +242,17 @@ HttpResponse saveCentre(RouteContext& ctx) {
 
 HttpResponse companionTeam(RouteContext& ctx) {
   if (auto refused = refuseOtherCentre(ctx)) return *refused;
-  return ok(pageOf(searched(ctx, ofCentre(ctx, QStringLiteral("companion_team"), accountCentre(ctx))), ctx, 20));
+  QList<QJsonObject> rows = ofCentre(ctx, QStringLiteral("companion_team"), accountCentre(ctx));
+  // "UserId": the rows of one user (the invitation's duplicate check).
+  if (ctx.hasQuery(QStringLiteral("UserId"))) {
+    const qint64 user = ctx.query(QStringLiteral("UserId")).toLongLong();
+    rows.removeIf([&](const QJsonObject& r) {
+      const qint64 own = r.contains(QStringLiteral("userId")) ? centreIdOf(r.value(QStringLiteral("userId")))
+                                                              : centreIdOf(r.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")));
+      return own != user;
+    });
+  }
+  return ok(pageOf(searched(ctx, rows), ctx, 20));
 }
 
 void registerCompanionCentreRoutes(const Routes& routes) {

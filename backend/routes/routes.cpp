@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);
+  registerCompanionModuleRoutes(routes);
   registerPansionRoutes(routes);
   registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);

@@ -50,6 +50,9 @@ void registerCompanionShellRoutes(const Routes& routes);
 // The centre's services as its wizard writes them: one service, packages, their pictures, the
 // catalogue and its groups, the week and its save.
 void registerCompanionServiceRoutes(const Routes& routes);
+// The centre's module pages: a package and a member by id, users by mobile, member saves and the
+// expertise catalogue.
+void registerCompanionModuleRoutes(const Routes& routes);
 // The boarding centres: one centre with its species and gallery, reserves and their decisions,
 // comments and answers.
 void registerPansionRoutes(const Routes& routes);

@@ -44,6 +44,9 @@ QList<SnapshotScene> mapSnapshotScenes();
 QList<SnapshotScene> shellSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
+// The centre's module pages, their sheets, the entity editor and the schedule sheet
+// (snapshot_scenes_modules.cpp).
+QList<SnapshotScene> moduleSnapshotScenes();
 // The centre's services (snapshot_scenes_services.cpp).
 QList<SnapshotScene> servicesSnapshotScenes();
 // Online consultation: the customer sheet over the queue, a chat with a typed reply

@@ -3,6 +3,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/companion/consultation_routes.h"
+#include "app/features/companion/presentation/companion_module_routes.h"
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/companion_service_routes.h"
 #include "app/features/companion/presentation/companion_reservation_routes.h"
@@ -21,10 +22,6 @@ PageArguments courseAndSchool(const NavigationState& s) {
 }
 
 PageArguments queryId(const NavigationState& s) { return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))}}; }
-
-PageArguments companionModule(const QString& module, const QString& title, const QString& icon) {
-  return {{QStringLiteral("module"), argument(module)}, {QStringLiteral("title"), argument(title)}, {QStringLiteral("icon"), argument(icon)}};
-}
 
 ShellFactory companionShell(CompanionShellRoot root, const CompanionShellServices& services) {
   return providerShell(companionShellDescriptor(root, services));
@@ -105,25 +102,15 @@ RouteTable companionRoutes(CompanionShellServices services) {
           companionServiceNewRoute(),
           companionServiceEditRoute(),
           companionReservationsRoute(),
-          placeholderRoute(QStringLiteral("/companion/packages"), QStringLiteral("CompanionModulePage"),
-                           [](const NavigationState&) {
-                             return companionModule(QStringLiteral("packages"), QStringLiteral("پکیجهای خدماتی"), QStringLiteral("package"));
-                           }),
-          placeholderRoute(QStringLiteral("/companion/team"), QStringLiteral("CompanionModulePage"),
-                           [](const NavigationState&) { return companionModule(QStringLiteral("team"), QStringLiteral("تیم کلینیک"), QStringLiteral("group")); }),
-          placeholderRoute(QStringLiteral("/companion/comments"), QStringLiteral("CompanionModulePage"),
-                           [](const NavigationState&) {
-                             return companionModule(QStringLiteral("comments"), QStringLiteral("نظرات"), QStringLiteral("speech bubble"));
-                           }),
+          companionPackagesRoute(),
+          companionTeamRoute(),
+          companionCommentsRoute(),
           redirectRoute(QStringLiteral("/companion/consultation"),
                         [](const NavigationState& s) -> std::optional<QString> {
                           if (equalsText(s.query(QStringLiteral("tab")), QStringLiteral("packages"))) return QStringLiteral("/companion/services");
                           return QStringLiteral("/companion/reserves?kind=consultation");
                         }),
-          placeholderRoute(QStringLiteral("/companion/finance"), QStringLiteral("CompanionModulePage"),
-                           [](const NavigationState&) {
-                             return companionModule(QStringLiteral("finance"), QStringLiteral("مالی و تسویه"), QStringLiteral("wallet"));
-                           }),
+          companionFinanceRoute(),
           pageRoute(QStringLiteral("/companion/more"), [](const NavigationState&) -> QWidget* { return new CompanionMorePage(); }),
           companionSettingsRoute(),
       })};

@@ -360,11 +360,12 @@ TEST_F(CompanionRepositoryTest, FiftyPackagesOfOnePictureCostOneLookUp) {
 
 TEST_F(CompanionRepositoryTest, TeamAndPaidReservesComeAsItems) {
   const CompanionModuleResult team = runTask(repository_->loadModule(CompanionModule::team));
-  ASSERT_EQ(team.items.size(), 3);
+  ASSERT_EQ(team.items.size(), 4);
   EXPECT_EQ(team.items[0].statusLabel, QStringLiteral("فعال"));
   EXPECT_EQ(team.items[0].pictureUrl, QStringLiteral("https://cdn.example.test/users/8002.jpg"));
   EXPECT_EQ(team.items[1].statusLabel, QStringLiteral("در انتظار پذیرش"));
   EXPECT_EQ(team.items[2].statusLabel, QStringLiteral("دعوت رد شده"));
+  EXPECT_EQ(team.items[3].statusLabel, QStringLiteral("غیرفعال"));
   const CompanionModuleResult reserves = runTask(repository_->loadModule(CompanionModule::reserves));
   EXPECT_TRUE(std::none_of(reserves.items.begin(), reserves.items.end(), [](const CompanionPanelItem& i) { return i.id == 3104 || i.id == 3111; }));
   const CompanionModuleResult finance = runTask(repository_->loadModule(CompanionModule::finance));
@@ -374,7 +375,7 @@ TEST_F(CompanionRepositoryTest, TeamAndPaidReservesComeAsItems) {
 
 TEST_F(CompanionRepositoryTest, CommentsMergeBothSourcesAndNoticeTheOneThatFailed) {
   const CompanionModuleResult both = runTask(repository_->loadModule(CompanionModule::comments));
-  ASSERT_EQ(both.items.size(), 4);  // every status of the centre's own, plus the reservation's
+  ASSERT_EQ(both.items.size(), 7);  // every status of the centre's own, plus the reservations'
   EXPECT_EQ(queryValue(sent(kComments).first(), QStringLiteral("AllStatus")), QStringLiteral("true"));
   EXPECT_EQ(both.items[0].id, 4201);  // newest first
   EXPECT_TRUE(both.items[0].isReserveComment);
@@ -382,11 +383,11 @@ TEST_F(CompanionRepositoryTest, CommentsMergeBothSourcesAndNoticeTheOneThatFaile
 
   fail(kReserveComments, 500);
   const CompanionModuleResult centreOnly = runTask(repository_->loadModule(CompanionModule::comments));
-  EXPECT_EQ(centreOnly.items.size(), 3);
+  EXPECT_EQ(centreOnly.items.size(), 5);
   EXPECT_EQ(centreOnly.notice, QStringLiteral("نظر رزروها از سرور دریافت نشد؛ فقط نظرهای مستقیم روی مرکز نمایش داده میشود."));
   fail(kComments, 500);
   const CompanionModuleResult reserveOnly = runTask(repository_->loadModule(CompanionModule::comments));
-  EXPECT_EQ(reserveOnly.items.size(), 1);
+  EXPECT_EQ(reserveOnly.items.size(), 2);
   EXPECT_EQ(reserveOnly.notice, QStringLiteral("نظرهای مستقیم روی مرکز از سرور دریافت نشد؛ فقط نظر رزروها نمایش داده میشود."));
   fail(kComments, 500);
   fail(kReserveComments, 500);

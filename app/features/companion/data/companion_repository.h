@@ -25,6 +25,7 @@
 #include "app/core/network/http/http_types.h"
 #include "app/core/platform/shared_task.h"
 #include "app/features/auth/data/auth_api.h"
+#include "app/features/companion/domain/companion_entity_draft.h"
 #include "app/features/companion/domain/companion_json.h"
 #include "app/features/companion/domain/companion_panel_data.h"
 #include "app/features/companion/domain/companion_service_records.h"
@@ -155,10 +156,25 @@ class CompanionRepository {
   // Never fails: each list that cannot be read is empty.
   QCoro::Task<CompanionEditorLookups> loadEditorLookups(CompanionModule module, std::optional<int> stateId = std::nullopt);
 
+  // --- Entity drafts (companion_repository_drafts.cpp) ---
+  // The new draft, unsent, for an id below 1. A read that does not give back the asked id
+  // (refused, vanished) fails: its draft would be saved as a new entity.
+  QCoro::Task<CompanionEntityDraft> loadDraft(CompanionModule module, int id);
+  // A new member is looked up by mobile and checked against the team first. A create whose
+  // answer was lost is looked for before it is sent again.
+  QCoro::Task<void> saveDraft(CompanionEntityDraft draft);
+  // Only a member who accepted the invitation; the whole member as read, with the new flag.
+  QCoro::Task<void> setTeamMemberActive(int id, bool active);
+  // The whole package as read (its mode prices included), with the new flag.
+  QCoro::Task<void> setPackageActive(int id, bool active);
+  QCoro::Task<QList<CompanionLookupOption>> loadCities(int stateId);
+
  private:
   // POST of a new row at most once per outcome: the ids `matching` reads that were not among
   // `before` name a row the lost answer had made.
-  QCoro::Task<int> createOnce(QString key, QSet<int> before, QString path, QByteArray body, std::function<QCoro::Task<QList<int>>()> matching);
+  // `check` reads the answer (ensureSuccess when none).
+  QCoro::Task<int> createOnce(QString key, QSet<int> before, QString path, QByteArray body, std::function<QCoro::Task<QList<int>>()> matching,
+                              std::function<void(const QJsonValue&)> check = {});
   QCoro::Task<QJsonObject> financeReport(bool pansion, std::optional<int> pansionId, std::optional<bool> permitted);
 
   HttpClient& transport_;

@@ -73,7 +73,7 @@ QList<int> idsWhere(const QList<QJsonObject>& rows, const std::function<bool(con
 // --- Writes at most once ------------------------------------------------------------------------
 
 QCoro::Task<int> CompanionRepository::createOnce(QString key, QSet<int> before, QString path, QByteArray body,
-                                                 std::function<QCoro::Task<QList<int>>()> matching) {
+                                                 std::function<QCoro::Task<QList<int>>()> matching, std::function<void(const QJsonValue&)> check) {
   HttpClient& transport = transport_;
   if (const auto pending = uncertainCreates_.constFind(key); pending != uncertainCreates_.cend()) {
     // The last attempt's answer was lost: its row may be stored already. A failed read keeps
@@ -107,7 +107,8 @@ QCoro::Task<int> CompanionRepository::createOnce(QString key, QSet<int> before, 
     }
     std::rethrow_exception(failure);
   }
-  ensureSuccess(response->data);
+  if (check) check(response->data);
+  else ensureSuccess(response->data);
   co_return answeredId(response->data);
 }
 

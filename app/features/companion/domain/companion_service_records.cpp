@@ -16,37 +16,24 @@
 #include "app/features/companion/domain/companion_json.h"
 
 namespace brivel {
-namespace {
+namespace companion_services {
 
-using namespace companion_json;
-
-int serviceInt(const QJsonValue& value) { return int(std::clamp<qint64>(asInt(value), INT_MIN, INT_MAX)); }
-
-QJsonValue field(const QJsonObject& map, const char* key) { return map.value(QLatin1String(key)); }
-
-bool present(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
-
-// --- An object written with its keys in the given order (QJsonObject sorts them) ---
-QByteArray serviceJsonScalar(const QJsonValue& value) {
+// --- Objects written with their keys in the given order (QJsonObject sorts them) ---
+QByteArray orderedJsonScalar(const QJsonValue& value) {
   const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
   return list.mid(1, list.size() - 2);
 }
 
-struct ServiceJsonField {
-  QString key;
-  QByteArray raw;  // already written JSON
-};
-
-QByteArray serviceJsonObject(const QList<ServiceJsonField>& fields) {
+QByteArray orderedJsonObject(const QList<OrderedJsonField>& fields) {
   QByteArray out("{");
   for (qsizetype i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    out += serviceJsonScalar(fields[i].key) + ':' + fields[i].raw;
+    out += orderedJsonScalar(fields[i].key) + ':' + fields[i].raw;
   }
   return out + '}';
 }
 
-QByteArray serviceJsonArray(const QList<QByteArray>& items) {
+QByteArray orderedJsonArray(const QList<QByteArray>& items) {
   QByteArray out("[");
   for (qsizetype i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
@@ -55,13 +42,32 @@ QByteArray serviceJsonArray(const QList<QByteArray>& items) {
   return out + ']';
 }
 
-ServiceJsonField scalarField(const char* key, const QJsonValue& value) { return {QLatin1String(key), serviceJsonScalar(value)}; }
+OrderedJsonField orderedField(const char* key, const QJsonValue& value) { return {QLatin1String(key), orderedJsonScalar(value)}; }
 
-QJsonValue amountValue(double amount) {
+QJsonValue amountJson(double amount) {
   // Whole toman amounts travel as integers.
   if (const std::optional<qint64> whole = exactInteger(amount)) return QJsonValue(*whole);
   return QJsonValue(amount);
 }
+
+}  // namespace companion_services
+
+namespace {
+
+using companion_services::amountJson;
+using companion_services::OrderedJsonField;
+using companion_services::orderedField;
+using companion_services::orderedJsonArray;
+using companion_services::orderedJsonObject;
+
+
+using namespace companion_json;
+
+int serviceInt(const QJsonValue& value) { return int(std::clamp<qint64>(asInt(value), INT_MIN, INT_MAX)); }
+
+QJsonValue field(const QJsonObject& map, const char* key) { return map.value(QLatin1String(key)); }
+
+bool present(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
 
 std::optional<QString> fileUrlOf(const QString& path) { return path.isEmpty() ? std::nullopt : DioClient::fileUrl(path); }
 
@@ -123,8 +129,8 @@ QJsonArray packageTypesBody(const QList<CompanionPackageModePrice>& types) {
   QJsonArray out;
   for (const CompanionPackageModePrice& type : types)
     out.append(QJsonObject{{QStringLiteral("companionAssistanceTypeId"), type.companionAssistanceTypeId},
-                           {QStringLiteral("price"), amountValue(type.price)},
-                           {QStringLiteral("prePaymentPrice"), amountValue(type.prePaymentPrice)}});
+                           {QStringLiteral("price"), amountJson(type.price)},
+                           {QStringLiteral("prePaymentPrice"), amountJson(type.prePaymentPrice)}});
   return out;
 }
 
@@ -311,9 +317,9 @@ QList<CompanionScheduleDay> scheduleDays(const QList<QJsonObject>& weekDays, con
 // --- Bodies -----------------------------------------------------------------------------------
 
 QByteArray serviceBody(const CompanionServiceDraft& draft, int companionId) {
-  return serviceJsonObject({scalarField("id", draft.id), scalarField("companionId", companionId), scalarField("assistanceId", draft.assistanceId),
-                            scalarField("isSinglePackage", draft.isSinglePackage), scalarField("approved", draft.approved),
-                            scalarField("active", draft.active), scalarField("companionTypeId", draft.companionTypeId),
+  return orderedJsonObject({orderedField("id", draft.id), orderedField("companionId", companionId), orderedField("assistanceId", draft.assistanceId),
+                            orderedField("isSinglePackage", draft.isSinglePackage), orderedField("approved", draft.approved),
+                            orderedField("active", draft.active), orderedField("companionTypeId", draft.companionTypeId),
                             {QStringLiteral("companionAssistanceTypeIds"), QByteArray("[]")}});
 }
 
@@ -321,40 +327,41 @@ QByteArray packageBody(int serviceId, const CompanionServicePackageDraft& packag
   const QJsonObject sizes = petSizesBody(package.petSize);
   std::optional<int> pictureId = package.primaryPictureId;
   if (!package.images.isEmpty()) pictureId = package.images.first().pictureId;
-  QList<ServiceJsonField> fields{scalarField("id", package.id), scalarField("name", package.name.trimmed()),
-                                 scalarField("petSizes", sizes.value(QLatin1String("petSizes"))),
-                                 scalarField("petSize", sizes.value(QLatin1String("petSize"))),
-                                 scalarField("price", amountValue(package.price)),
-                                 scalarField("prePaymentPrice", amountValue(package.prePaymentPrice)),
-                                 scalarField("pictureId", pictureId ? QJsonValue(*pictureId) : QJsonValue(QJsonValue::Null)),
-                                 scalarField("active", package.active), scalarField("companionAssistanceId", serviceId),
-                                 scalarField("discription", package.description.trimmed())};
-  if (!package.types.isEmpty()) {
-    QList<QByteArray> types;
-    for (const CompanionPackageModePrice& type : package.types)
-      types.append(serviceJsonObject({scalarField("companionAssistanceTypeId", type.companionAssistanceTypeId),
-                                      scalarField("price", amountValue(type.price)),
-                                      scalarField("prePaymentPrice", amountValue(type.prePaymentPrice))}));
-    fields.append({QStringLiteral("types"), serviceJsonArray(types)});
-  }
-  return serviceJsonObject(fields);
+  QList<OrderedJsonField> fields{orderedField("id", package.id), orderedField("name", package.name.trimmed()),
+                                 orderedField("petSizes", sizes.value(QLatin1String("petSizes"))),
+                                 orderedField("petSize", sizes.value(QLatin1String("petSize"))),
+                                 orderedField("price", amountJson(package.price)),
+                                 orderedField("prePaymentPrice", amountJson(package.prePaymentPrice)),
+                                 orderedField("pictureId", pictureId ? QJsonValue(*pictureId) : QJsonValue(QJsonValue::Null)),
+                                 orderedField("active", package.active), orderedField("companionAssistanceId", serviceId),
+                                 orderedField("discription", package.description.trimmed())};
+  if (!package.types.isEmpty()) fields.append({QStringLiteral("types"), packageTypesJson(package.types)});
+  return orderedJsonObject(fields);
+}
+
+QByteArray packageTypesJson(const QList<CompanionPackageModePrice>& types) {
+  QList<QByteArray> out;
+  for (const CompanionPackageModePrice& type : types)
+    out.append(orderedJsonObject({orderedField("companionAssistanceTypeId", type.companionAssistanceTypeId), orderedField("price", amountJson(type.price)),
+                                  orderedField("prePaymentPrice", amountJson(type.prePaymentPrice))}));
+  return orderedJsonArray(out);
 }
 
 QByteArray packagePictureBody(int packageId, int pictureId) {
-  return serviceJsonObject({scalarField("id", 0), scalarField("companionAssistancePackageId", packageId), scalarField("pictureId", pictureId)});
+  return orderedJsonObject({orderedField("id", 0), orderedField("companionAssistancePackageId", packageId), orderedField("pictureId", pictureId)});
 }
 
 QByteArray scheduleBody(const QList<CompanionScheduleDay>& days, int companionId) {
   QList<QByteArray> list;
   for (const CompanionScheduleDay& day : days) {
-    const QByteArray weekDay = serviceJsonObject(
-        {scalarField("id", day.weekDayId), scalarField("name", day.label), scalarField("label", day.label), scalarField("number", day.number)});
-    const QByteArray time = serviceJsonObject({scalarField("id", day.timeId), scalarField("startTime", day.startTime),
-                                               scalarField("endTime", day.endTime), scalarField("active", day.active),
-                                               scalarField("weekDayId", day.weekDayId), scalarField("companionId", companionId)});
-    list.append(serviceJsonObject({{QStringLiteral("weekDay"), weekDay}, {QStringLiteral("companionTimes"), serviceJsonArray({time})}}));
+    const QByteArray weekDay = orderedJsonObject(
+        {orderedField("id", day.weekDayId), orderedField("name", day.label), orderedField("label", day.label), orderedField("number", day.number)});
+    const QByteArray time = orderedJsonObject({orderedField("id", day.timeId), orderedField("startTime", day.startTime),
+                                               orderedField("endTime", day.endTime), orderedField("active", day.active),
+                                               orderedField("weekDayId", day.weekDayId), orderedField("companionId", companionId)});
+    list.append(orderedJsonObject({{QStringLiteral("weekDay"), weekDay}, {QStringLiteral("companionTimes"), orderedJsonArray({time})}}));
   }
-  return serviceJsonObject({scalarField("companionId", companionId), {QStringLiteral("companionTimeUpdateList"), serviceJsonArray(list)}});
+  return orderedJsonObject({orderedField("companionId", companionId), {QStringLiteral("companionTimeUpdateList"), orderedJsonArray(list)}});
 }
 
 // --- The services page ------------------------------------------------------------------------

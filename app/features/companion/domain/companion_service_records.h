@@ -192,6 +192,18 @@ QList<CompanionPackageImageDraft> orderPackageImages(QList<CompanionPackageImage
 QList<CompanionScheduleDay> scheduleDays(const QList<QJsonObject>& weekDays, const QList<QJsonObject>& times);
 
 // --- Request bodies, keys in the server's order ---
+// A JSON object written with its keys in the given order (QJsonObject sorts them).
+struct OrderedJsonField {
+  QString key;
+  QByteArray raw;  // already written JSON
+};
+OrderedJsonField orderedField(const char* key, const QJsonValue& value);
+QByteArray orderedJsonObject(const QList<OrderedJsonField>& fields);
+QByteArray orderedJsonArray(const QList<QByteArray>& items);
+// Whole amounts as integers, others as they are.
+QJsonValue amountJson(double amount);
+// The "types" list as written: mode, price, prepayment, in that order.
+QByteArray packageTypesJson(const QList<CompanionPackageModePrice>& types);
 QByteArray serviceBody(const CompanionServiceDraft& draft, int companionId);
 // Throws StateError for a package whose sizes hold an unknown code.
 QByteArray packageBody(int serviceId, const CompanionServicePackageDraft& package);
