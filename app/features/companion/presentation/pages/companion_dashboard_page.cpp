@@ -29,6 +29,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/view_models/companion_dashboard_view_model.h"
+#include "app/features/companion/presentation/widgets/today_schedule_card.h"
 #include "app/features/provider_chrome/presentation/widgets/provider_picture.h"
 
 namespace brivel {
@@ -139,8 +140,10 @@ QWidget* CompanionDashboardPage::buildContent() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  // The online switch and today's schedule are not on this page yet, so their steps are not either.
+  // The online switch is not on this page yet, so its step is not either.
   QList<QWidget*> blocks{identityBlock(),
+                         dashboardStep(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.",
+                                       new TodayScheduleCard(QStringLiteral("/companion/reserves?kind=today"), TodayScheduleCardDeps{.navigate = navigate_})),
                          dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
                                        u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
