@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QCoroTimer>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 #include "app/core/status/code_status.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
 #include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
@@ -236,13 +239,13 @@ TEST_F(CompanionSheetsTest, RescheduleOffersTodayTo120DaysAndDropsASupersededDay
   };
   args.loadSlots = [&](QString day) -> QCoro::Task<QList<CompanionRescheduleSlot>> {
     asked.append(day);
-    const int mine = int(asked.size());
-    // The first day's answer waits until the test lets it go.
-    while (mine == 1 && release == 0) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    // The 21st's answer waits until the test lets it go, and then names another slot.
+    const bool slow = day == QLatin1String("2026-12-21");
+    while (slow && release == 0) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     QList<CompanionRescheduleSlot> slots{{11, "09:00", "10:00", 2, true, false, {}},
                                          {12, "10:00", "11:00", 0, false, false, QStringLiteral("این بازه ظرفیت خالی ندارد.")},
                                          {13, "11:00", "12:00", 0, false, true, {}}};
-    if (mine == 1) slots = {{99, "07:00", "08:00", 5, true, false, {}}};
+    if (slow) slots = {{99, "07:00", "08:00", 5, true, false, {}}};
     co_return slots;
   };
   CompanionRescheduleSheet sheet(args);
@@ -258,7 +261,7 @@ TEST_F(CompanionSheetsTest, RescheduleOffersTodayTo120DaysAndDropsASupersededDay
   sheet.chooseDay(QDate(2026, 12, 21));
   runTask(sheet.chooseDay(QDate(2026, 12, 22)));
   release = 1;
-  sheetsSettle([] { return false; }, 100);
+  sheetsSettle([] { return false; }, 200);
   EXPECT_EQ(sheet.dayIso(), QStringLiteral("2026-12-22"));
   ASSERT_EQ(sheet.slotTiles().size(), 3);
   EXPECT_EQ(sheet.slotTiles()[0]->objectName(), QStringLiteral("companionRescheduleSlot_11"));
@@ -371,7 +374,18 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   ASSERT_TRUE(r.canManage());
   EXPECT_EQ(CompanionReservationsPage::menuLabels(r),
             (QStringList{QStringLiteral("تغییر مسئول"), QStringLiteral("تکمیل و تعرفه"), QStringLiteral("تغییر زمان"), QStringLiteral("لغو رزرو")}));
-  ASSERT_TRUE(sheetsSettle([&] { return page->findChild<QWidget*>("companionReservation_3301") != nullptr; }));
+  // Only the cards on screen have views: the list scrolls until the card has one.
+  const auto cardOf = [&] { return page->findChild<QWidget*>("companionReservation_3301"); };
+  auto* grid = page->findChild<QWidget*>("companionReservationsGrid");
+  ASSERT_NE(grid, nullptr);
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = grid->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  for (int step = 0; !cardOf() && step < 60; ++step) {
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 120);
+    sheetsSettle([&] { return cardOf() != nullptr; }, 60);
+  }
+  ASSERT_NE(cardOf(), nullptr);
   auto* menu = page->findChild<QWidget*>("companionReservation_3301")->findChild<AppOverflowMenu*>("companionReservationMenu");
   ASSERT_NE(menu, nullptr);
   QStringList labels;
@@ -400,10 +414,15 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   test::tap(cancel->confirm());
   ASSERT_TRUE(sheetsSettle([&] { return toastText() == QStringLiteral("رزرو لغو شد."); }));
   EXPECT_EQ(sent(CompanionReservationsRepository::kOperatorUpdatePath, "PUT").size(), 1);
-  ASSERT_TRUE(sheetsSettle([&] {
-    QWidget* card = page->findChild<QWidget*>("companionReservation_3301");
-    return card && !card->findChild<AppOverflowMenu*>("companionReservationMenu");
-  }));
+  const auto shownIndex = [&]() -> int {
+    for (int i = 0; i < page->visible().size(); ++i)
+      if (page->visible()[i].id == 3301) return page->visible()[i].isCanceled() ? i : -1;
+    return -1;
+  };
+  ASSERT_TRUE(sheetsSettle([&] { return shownIndex() >= 0; }));
+  auto* cards = page->findChild<AppCardGrid*>("companionReservationsGrid");
+  ASSERT_NE(cards, nullptr);
+  if (QWidget* card = cards->cardView(shownIndex())) EXPECT_EQ(card->findChild<AppOverflowMenu*>("companionReservationMenu"), nullptr);
 }
 
 enum class SheetFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -68,6 +69,8 @@ class ReserveChatTest : public test::DioClientFixture {
   }
   void TearDown() override {
     window_.reset();
+    // A read mark is never waited for: let the last one end before the client goes.
+    chatSettle([] { return false; }, 300);
     MotionClock::instance().setMode(MotionClock::Mode::Live);
   }
 

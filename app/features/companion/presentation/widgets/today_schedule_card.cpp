@@ -204,7 +204,7 @@ void TodayScheduleCard::rebuild() {
   card->setObjectName(QStringLiteral("todayCard"));
   connect(card, &AppCard::tapped, this, [this] { deps_.navigate(route_); });
   if (card_) {
-    layout_->replaceWidget(card_, card);
+    delete layout_->replaceWidget(card_, card);  // the old item is ours to delete
     card_->deleteLater();
   } else {
     layout_->addWidget(card);
