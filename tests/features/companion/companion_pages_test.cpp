@@ -138,6 +138,9 @@ TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage)
   }
   Q_EMIT child<AppCard>(&page, QStringLiteral("companionDashboardIncomeCard"))->tapped();
   EXPECT_EQ(visited_.last(), QStringLiteral("/companion/finance"));
+  ASSERT_TRUE(settleUntil([&] { return child<AppCard>(&page, QStringLiteral("todayCard")) != nullptr; }));
+  Q_EMIT child<AppCard>(&page, QStringLiteral("todayCard"))->tapped();
+  EXPECT_EQ(visited_.last(), QStringLiteral("/companion/reserves?kind=today"));
 
   // A chip with no reserve: the empty state, the counters unchanged.
   auto* registered = child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_1"));
@@ -229,8 +232,11 @@ TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
     page.show();
     ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
     EXPECT_EQ(tour::CoachHost::tourOf(child<QWidget>(&page, QStringLiteral("companionDashboardContent"))), QStringLiteral("companion.dashboard"));
-    // Only the parts on the page: the online switch and today's schedule are not on it.
-    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"), QStringLiteral("رزروهای حضوری و آنلاین")}));
+    // Only the parts on the page: the online switch is not on it; today's card shows once its
+    // day loaded.
+    ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("todayCard")) != nullptr; }));
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("برنامهی امروز"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
+                                         QStringLiteral("رزروهای حضوری و آنلاین")}));
     EXPECT_TRUE(tourStore_.seen(QStringLiteral("companion.dashboard")));
   }
   {

@@ -57,6 +57,8 @@ class CompanionRepository {
 
   // Over DioClient::instance(), shared.
   static std::shared_ptr<CompanionRepository> create();
+  // The client its requests go through (for the page's other parts).
+  HttpClient& transport() const { return transport_; }
 
   // --- Frame ---
   // The centre id, 0 when none is known. Fails when the current-user request fails.

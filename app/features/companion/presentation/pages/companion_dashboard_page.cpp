@@ -141,9 +141,10 @@ QWidget* CompanionDashboardPage::buildContent() {
     if (model) co_await model->load();
   };
   // The online switch is not on this page yet, so its step is not either.
+  auto* today = new TodayScheduleCard(QStringLiteral("/companion/reserves?kind=today"),
+                                      TodayScheduleCardDeps{.client = &viewModel_->repository().transport(), .navigate = navigate_});
   QList<QWidget*> blocks{identityBlock(),
-                         dashboardStep(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.",
-                                       new TodayScheduleCard(QStringLiteral("/companion/reserves?kind=today"), TodayScheduleCardDeps{.navigate = navigate_})),
+                         dashboardStep(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.", today),
                          dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
                                        u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
