@@ -88,7 +88,6 @@ std::optional<QString> actionsTodayTones(const SceneContext& context) {
   };
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("todayTones"));
-  column->setMinimumWidth(560);
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(12);
   for (const QJsonObject& day : days) {

@@ -81,6 +81,10 @@ TEST(TodayPlan, TheFirstRuleThatAppliesNamesTheDay) {
   const TodayPlan current = TodayPlan::of(cases[2].schedule);
   EXPECT_EQ(current.nextLine(), QStringLiteral("الان · 10:00 – 10:45 · خدمت 1 · مشتری 1"));
   EXPECT_TRUE(TodayPlan::of(cases[3].schedule).nextLine().startsWith(QStringLiteral("بعدی · 09:00")));
+  // A reserve without a slot has no time: no empty part between the dots.
+  DayScheduleItem untimed = todayItem(8, "", S::now);
+  untimed.endTime.clear();
+  EXPECT_EQ(TodayPlan::of(todaySchedule({untimed}, 0, 1, 0, 0)).nextLine(), QStringLiteral("الان · خدمت 8 · مشتری 8"));
 }
 
 class TodayScheduleCardTest : public test::DioClientFixture {

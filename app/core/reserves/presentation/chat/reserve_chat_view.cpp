@@ -37,7 +37,7 @@ bool chatIsWebAddress(const QString& address) {
   return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-AdaptiveColor chatTextColor(bool mine) { return mine ? AdaptiveColor::fixed(0xFFFFFFFF) : AppColors::textPrimary; }
+AdaptiveColor chatTextColor(bool mine) { return mine ? AppColors::onBrand : AppColors::textPrimary; }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ ReserveChatBubble::ReserveChatBubble(const ReserveChatMessage& m, bool mine, QWi
   column->setSpacing(AppSpacing::xs);
   const AdaptiveColor ink = chatTextColor(mine);
   if (!m.replyContent.isEmpty()) {
-    auto* box = new TintedFrame(TintedFrameStyle{mine ? AdaptiveColor::fixed(0xFFFFFFFF) : AppColors::brand, 0.14, AppColors::outline, 0, AppRadius::sm}, this);
+    auto* box = new TintedFrame(TintedFrameStyle{mine ? AppColors::onBrand : AppColors::brand, 0.14, AppColors::outline, 0, AppRadius::sm}, this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
     auto* reply = new AppText(m.replyContent, AppTextStyles::size11.c(ink), kChatReplyLines, box);

@@ -94,7 +94,10 @@ TodayPlan TodayPlan::of(const DaySchedule& schedule) {
 
 QString TodayPlan::nextLine() const {
   if (!next) return {};
-  return QStringList{nextIsCurrent() ? QStringLiteral("الان") : QStringLiteral("بعدی"), next->timeRange(), next->title, next->customerName}.join(QStringLiteral(" · "));
+  // An item without a time or a customer leaves its part out rather than an empty one between dots.
+  QStringList parts{nextIsCurrent() ? QStringLiteral("الان") : QStringLiteral("بعدی"), next->timeRange(), next->title, next->customerName};
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral(" · "));
 }
 
 TodayScheduleCard::TodayScheduleCard(QString route, TodayScheduleCardDeps deps, QWidget* parent)
