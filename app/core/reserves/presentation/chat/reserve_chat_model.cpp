@@ -177,50 +177,42 @@ QCoro::Task<void> ReserveChatModel::afterSend() {
 QCoro::Task<std::optional<QString>> ReserveChatModel::send(QString text) {
   const QString content = text.trimmed();
   if (content.isEmpty() || sending_) co_return std::nullopt;
-  if (!loaded_ || myUserId_ < 1) co_return kSendFailed;
-  QPointer<ReserveChatModel> self(this);
-  const std::shared_ptr<ReserveChatRepository> repository = repository_;
-  sending_ = true;
-  Q_EMIT changed();
-  std::exception_ptr failure;
-  try {
-    co_await repository->sendText(reserveId_, content, myUserId_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return std::nullopt;
-  if (!failure) {
-    Q_EMIT sent();
-    co_await afterSend();
-    if (!self) co_return std::nullopt;
-  }
-  sending_ = false;
-  Q_EMIT changed();
-  if (failure) co_return chatFailureText(failure, kSendFailed);
-  co_return std::nullopt;
+  co_return co_await deliver(content, {}, {});
 }
 
 QCoro::Task<std::optional<QString>> ReserveChatModel::sendImage(QByteArray bytes, QString fileName) {
   if (sending_) co_return std::nullopt;
-  if (!loaded_ || myUserId_ < 1) co_return kPictureFailed;
+  co_return co_await deliver({}, std::move(bytes), std::move(fileName));
+}
+
+QCoro::Task<std::optional<QString>> ReserveChatModel::deliver(QString text, QByteArray bytes, QString fileName) {
+  const bool picture = text.isEmpty();
+  const QString failedText = picture ? kPictureFailed : kSendFailed;
+  if (!loaded_ || myUserId_ < 1) co_return failedText;
   QPointer<ReserveChatModel> self(this);
   const std::shared_ptr<ReserveChatRepository> repository = repository_;
+  const qint64 reserveId = reserveId_;
+  const qint64 me = myUserId_;
   sending_ = true;
   Q_EMIT changed();
   std::exception_ptr failure;
   try {
-    co_await repository->sendImage(reserveId_, bytes, fileName, myUserId_);
+    if (picture)
+      co_await repository->sendImage(reserveId, bytes, fileName, me);
+    else
+      co_await repository->sendText(reserveId, text, me);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return std::nullopt;
   if (!failure) {
+    if (!picture) Q_EMIT sent();
     co_await afterSend();
     if (!self) co_return std::nullopt;
   }
   sending_ = false;
   Q_EMIT changed();
-  if (failure) co_return chatFailureText(failure, kPictureFailed);
+  if (failure) co_return chatFailureText(failure, failedText);
   co_return std::nullopt;
 }
 

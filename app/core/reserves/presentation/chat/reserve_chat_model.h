@@ -74,6 +74,9 @@ class ReserveChatModel : public QObject {
   void sent();
 
  private:
+  // One write at a time (the text, or without one the picture), then the newest page again; the
+  // error text when it failed.
+  QCoro::Task<std::optional<QString>> deliver(QString text, QByteArray bytes, QString fileName);
   QCoro::Task<void> afterSend();
   void markRead();
   void merge(const QList<ReserveChatMessage>& fresh);

@@ -408,18 +408,22 @@ void CompanionReservationsPage::afterAction() {
   if (dayView_) dayView_->refresh();
 }
 
+void CompanionReservationsPage::finish(bool done, const QString& failed, const QString& succeeded) {
+  if (!done) {
+    toast(viewModel_->error().value_or(failed), true);
+    return;
+  }
+  toast(succeeded);
+  afterAction();
+}
+
 QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservation r) {
   QPointer<CompanionReservationsPage> self(this);
   const std::optional<QString> reason = co_await askCompanionCancelReason(this, r.reserveCode);
   if (!self || !reason) co_return;
   const bool done = co_await self->viewModel_->cancel(r.id, *reason);
   if (!self) co_return;
-  if (!done) {
-    self->toast(self->viewModel_->error().value_or(QStringLiteral("لغو رزرو انجام نشد.")), true);
-    co_return;
-  }
-  self->toast(QStringLiteral("رزرو لغو شد."));
-  self->afterAction();
+  self->finish(done, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
@@ -428,12 +432,7 @@ QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r
   if (!self || !draft) co_return;
   const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
   if (!self) co_return;
-  if (!done) {
-    self->toast(self->viewModel_->error().value_or(QStringLiteral("ثبت نتیجه رزرو انجام نشد.")), true);
-    co_return;
-  }
-  self->toast(QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
-  self->afterAction();
+  self->finish(done, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) {
@@ -475,12 +474,7 @@ QCoro::Task<void> CompanionReservationsPage::assign(CompanionReservation r) {
   if (!self || !chosen) co_return;
   const bool done = co_await self->viewModel_->assign(id, *chosen);
   if (!self) co_return;
-  if (!done) {
-    self->toast(self->viewModel_->error().value_or(QStringLiteral("ثبت مسئول جدید انجام نشد.")), true);
-    co_return;
-  }
-  self->toast(QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
-  self->afterAction();
+  self->finish(done, QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::manageById(qint64 id, ScheduleReserveAction action) {

@@ -101,6 +101,8 @@ class CompanionReservationsPage : public QWidget {
   QCoro::Task<void> openById(QWidget* context, qint64 id);
   QCoro::Task<void> manageById(qint64 id, ScheduleReserveAction action);
   void afterAction();
+  // The toast of a write, and after a stored one the plan again.
+  void finish(bool done, const QString& failed, const QString& succeeded);
   QCoro::Task<void> loadConsultationCount();
   QCoro::Task<void> loadTodayCount();
   void showTodayCount(int count);
