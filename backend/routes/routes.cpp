@@ -24,6 +24,7 @@ void registerAllRoutes(const Routes& routes) {
   registerPansionRoutes(routes);
   registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);
+  registerCompanionReserveChatRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
 }

@@ -158,7 +158,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("province-picker"), provincePicker, false},
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
-      servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + pansionSnapshotScenes() +
+      servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes();
   return scenes;
 }

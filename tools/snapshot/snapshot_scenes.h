@@ -54,6 +54,8 @@ QList<SnapshotScene> servicesSnapshotScenes();
 QList<SnapshotScene> consultationSnapshotScenes();
 // The centre's reservations page (snapshot_scenes_reservations.cpp).
 QList<SnapshotScene> reservationSnapshotScenes();
+// The centre's reserve actions: sheets, chat error, today card tones (snapshot_scenes_reserve_actions.cpp).
+QList<SnapshotScene> reserveActionSnapshotScenes();
 // The boarding panel's sheets and finance tabs (snapshot_scenes_pansion.cpp).
 QList<SnapshotScene> pansionSnapshotScenes();
 // Online consultation: the online page, the package sheet, the queue banner (snapshot_scenes_consultation_online.cpp).

@@ -7,6 +7,7 @@
 #include "app/features/companion/presentation/companion_page_routes.h"
 #include "app/features/companion/presentation/companion_service_routes.h"
 #include "app/features/companion/presentation/companion_reservation_routes.h"
+#include "app/features/companion/presentation/companion_reserve_routes.h"
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/companion/presentation/pansion_centre_routes.h"
 #include "app/features/companion/presentation/pansion_page_routes.h"
@@ -32,19 +33,8 @@ ShellFactory companionShell(CompanionShellRoot root, const CompanionShellService
 RouteTable companionSessionRoutes() {
   return {
       consultationRoomRoute(),
-      standaloneRoute(QStringLiteral("/reserve-call/:id"), QStringLiteral("CompanionReserveCallPage"),
-                      [](const NavigationState& s) -> PageArguments {
-                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
-                                {QStringLiteral("video"), argument(flagOne(s.query(QStringLiteral("video"))))},
-                                {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
-                                {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
-                      }),
-      standaloneRoute(QStringLiteral("/reserve-chat/:id"), QStringLiteral("CompanionReserveChatPage"),
-                      [](const NavigationState& s) -> PageArguments {
-                        return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
-                                {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))},
-                                {QStringLiteral("fromOperator"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("operator")))}};
-                      }),
+      companionReserveCallRoute(),
+      companionReserveChatRoute(),
   };
 }
 

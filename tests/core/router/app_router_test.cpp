@@ -209,13 +209,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "edit", false},
       {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "step", qint64(0)},
       {"/groomer/wizard?from=Companion", {}, "GroomerProfileWizardPage", "fromCompanion", false},
-      {"/reserve-call/15?video=true", {}, "CompanionReserveCallPage", "video", false},
-      {"/reserve-call/15?video=true", {}, "CompanionReserveCallPage", "id", qint64(15)},
-      {"/reserve-call/abc?video=1", {}, "CompanionReserveCallPage", "id", qint64(0)},
-      {"/reserve-call/abc?video=1", {}, "CompanionReserveCallPage", "video", true},
-      {"/reserve-call/3?name=%D8%B9%D9%84%DB%8C&from=operator", {}, "CompanionReserveCallPage", "name", QStringLiteral("علی")},
-      {"/reserve-call/3?name=%D8%B9%D9%84%DB%8C&from=operator", {}, "CompanionReserveCallPage", "fromOperator", true},
-      {"/reserve-chat/3", {}, "CompanionReserveChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
@@ -512,7 +505,7 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
 TEST_F(AppRouterTest, StandalonePagesLeadBackToWhereTheyCameFromOrThePanelSelection) {
   signIn();
   start();
-  for (const char* location : {"/provider-staff", "/provider-team", "/reserve-chat/4"}) {
+  for (const char* location : {"/provider-staff", "/provider-team", "/clinic-invites"}) {
     go(QLatin1String(location));
     ASSERT_NE(page(), nullptr) << location;
     auto* back = page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"));
@@ -523,7 +516,7 @@ TEST_F(AppRouterTest, StandalonePagesLeadBackToWhereTheyCameFromOrThePanelSelect
   }
 
   go(QStringLiteral("/clinic/reserves"));
-  auto done = router_->push(QStringLiteral("/reserve-chat/4"));
+  auto done = router_->push(QStringLiteral("/clinic-invites"));
   settle();
   page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"))->click();
   settle();

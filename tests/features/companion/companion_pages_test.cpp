@@ -155,6 +155,9 @@ TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage)
   }
   Q_EMIT child<AppCard>(&page, QStringLiteral("companionDashboardIncomeCard"))->tapped();
   EXPECT_EQ(visited_.last(), QStringLiteral("/companion/finance"));
+  ASSERT_TRUE(settleUntil([&] { return child<AppCard>(&page, QStringLiteral("todayCard")) != nullptr; }));
+  Q_EMIT child<AppCard>(&page, QStringLiteral("todayCard"))->tapped();
+  EXPECT_EQ(visited_.last(), QStringLiteral("/companion/reserves?kind=today"));
 
   // A chip with no reserve: the empty state, the counters unchanged.
   auto* registered = child<AppChoiceChip>(&page, QStringLiteral("companionDashboardChip_1"));
@@ -355,8 +358,9 @@ TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
     ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
     ASSERT_TRUE(settleUntil([&] { return page.onlineSwitch()->control() != nullptr; }));
     EXPECT_EQ(tour::CoachHost::tourOf(child<QWidget>(&page, QStringLiteral("companionDashboardContent"))), QStringLiteral("companion.dashboard"));
-    // Only the parts on the page: today's schedule is not on it.
-    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("کلید مشاوره آنلاین"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
+    // Every part of the page carries its step, today's card once its day loaded.
+    ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("todayCard")) != nullptr; }));
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("کلید مشاوره آنلاین"), QStringLiteral("برنامهی امروز"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
                                          QStringLiteral("رزروهای حضوری و آنلاین")}));
     EXPECT_TRUE(tourStore_.seen(QStringLiteral("companion.dashboard")));
     quiet(page);

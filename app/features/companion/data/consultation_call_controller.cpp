@@ -590,4 +590,25 @@ void ConsultationCallController::dispose() {
   disconnect(this, &ConsultationCallController::changed, nullptr, nullptr);
 }
 
+namespace {
+
+QCoro::Task<void> callKeeper(QPointer<ConsultationCallController> call) {
+  co_await call->hangUp();
+  if (!call) co_return;
+  call->dispose();
+  call->deleteLater();
+}
+
+}  // namespace
+
+void releaseCallController(ConsultationCallController* controller) {
+  if (!controller) return;
+  if (isCallActive(controller->state())) {
+    callKeeper(QPointer<ConsultationCallController>(controller));
+    return;
+  }
+  controller->dispose();
+  controller->deleteLater();
+}
+
 }  // namespace brivel

@@ -170,4 +170,9 @@ class ConsultationCallController : public QObject {
   QList<QPointer<Timer>> sleeps_;
 };
 
+// Lets a page go before its controller: a running call is hung up first (ended on the server),
+// then the controller is disposed and deleted; an idle one goes at once. The controller must have
+// no parent that dies with the page.
+void releaseCallController(ConsultationCallController* controller);
+
 }  // namespace brivel

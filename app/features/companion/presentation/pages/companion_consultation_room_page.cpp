@@ -223,18 +223,7 @@ CompanionConsultationRoomPage::~CompanionConsultationRoomPage() {
   if (ConsultationCallController* call = call_.data()) {
     delete callView_;  // it watches the controller
     // The controller outlives the room until its hang-up went out.
-    if (isCallActive(call->state())) {
-      [](QPointer<ConsultationCallController> c) -> QCoro::Task<void> {
-        co_await c->hangUp();
-        if (c) {
-          c->dispose();
-          c->deleteLater();
-        }
-      }(call);
-    } else {
-      call->dispose();
-      call->deleteLater();
-    }
+    releaseCallController(call);
   }
 }
 

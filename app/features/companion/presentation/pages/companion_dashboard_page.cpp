@@ -36,6 +36,7 @@
 #include "app/features/companion/presentation/widgets/consultation_online_switch.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 #include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
+#include "app/features/companion/presentation/widgets/today_schedule_card.h"
 #include "app/features/provider_chrome/presentation/widgets/provider_picture.h"
 
 namespace brivel {
@@ -273,9 +274,11 @@ QWidget* CompanionDashboardPage::buildContent() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  // Today's schedule is not on this page yet, so its step is not either.
+  auto* today = new TodayScheduleCard(QStringLiteral("/companion/reserves?kind=today"),
+                                      TodayScheduleCardDeps{.client = &viewModel_->repository().transport(), .navigate = navigate_});
   QList<QWidget*> blocks{identityBlock(),
                          consultationBlock(),
+                         dashboardStep(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.", today),
                          dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
                                        u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",

@@ -33,6 +33,9 @@
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/core/utils/state_error.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/features/companion/presentation/widgets/companion_reservation_sheets.h"
 #include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 
@@ -213,6 +216,9 @@ void CompanionReservationsPage::buildToday() {
   args.onOpen = [self](QWidget* context, qint64 id) -> QCoro::Task<void> {
     if (self) co_await self->openById(context, id);
   };
+  args.onManage = [self](QWidget*, qint64 id, ScheduleReserveAction action) -> QCoro::Task<void> {
+    if (self) co_await self->manageById(id, action);
+  };
   dayView_ = new DayScheduleView(args);
   AppPageArgs pageArgs;
   pageArgs.maxWidth = kReservationsMaxWidth;
@@ -321,12 +327,25 @@ void CompanionReservationsPage::refreshContent() {
 QWidget* CompanionReservationsPage::cardFor(int index, QWidget*) {
   const CompanionReservation r = visible_.value(index);
   ReservationCardArgs args = companionReservationCardArgs(r);
+  QPointer<CompanionReservationsPage> self(this);
   if (viewModel_->busyId() == r.id) {
     auto* ring = new AppSpinner(16, 2, AppColors::brand);
     ring->setObjectName(QStringLiteral("companionReservationBusy"));
     args.trailing = ring;
+  } else if (r.canManage()) {
+    const auto entry = [self, r](QCoro::Task<void> (CompanionReservationsPage::*action)(CompanionReservation)) {
+      return [self, r, action] {
+        if (self) (self.data()->*action)(r);
+      };
+    };
+    QList<AppMenuAction> actions{{QStringLiteral("تغییر مسئول"), entry(&CompanionReservationsPage::assign), std::nullopt},
+                                 {QStringLiteral("تکمیل و تعرفه"), entry(&CompanionReservationsPage::submitResult), std::nullopt}};
+    if (r.canReschedule()) actions.append({QStringLiteral("تغییر زمان"), entry(&CompanionReservationsPage::reschedule), std::nullopt});
+    actions.append({QStringLiteral("لغو رزرو"), entry(&CompanionReservationsPage::cancelReservation), AppColors::danger});
+    auto* menu = new AppOverflowMenu(actions);
+    menu->setObjectName(QStringLiteral("companionReservationMenu"));
+    args.trailing = menu;
   }
-  QPointer<CompanionReservationsPage> self(this);
   args.onTap = [self, r] {
     if (self) self->details(r);
   };
@@ -374,6 +393,109 @@ QCoro::Task<void> CompanionReservationsPage::openById(QWidget*, qint64 id) {
     co_return;
   }
   co_await self->details(*found);
+}
+
+QStringList CompanionReservationsPage::menuLabels(const CompanionReservation& r) {
+  if (!r.canManage()) return {};
+  QStringList labels{QStringLiteral("تغییر مسئول"), QStringLiteral("تکمیل و تعرفه")};
+  if (r.canReschedule()) labels.append(QStringLiteral("تغییر زمان"));
+  labels.append(QStringLiteral("لغو رزرو"));
+  return labels;
+}
+
+void CompanionReservationsPage::afterAction() {
+  // The plan shows the change too.
+  if (dayView_) dayView_->refresh();
+}
+
+void CompanionReservationsPage::finish(bool done, const QString& failed, const QString& succeeded) {
+  if (!done) {
+    toast(viewModel_->error().value_or(failed), true);
+    return;
+  }
+  toast(succeeded);
+  afterAction();
+}
+
+QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservation r) {
+  QPointer<CompanionReservationsPage> self(this);
+  const std::optional<QString> reason = co_await askCompanionCancelReason(this, r.reserveCode);
+  if (!self || !reason) co_return;
+  const bool done = co_await self->viewModel_->cancel(r.id, *reason);
+  if (!self) co_return;
+  self->finish(done, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
+}
+
+QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
+  QPointer<CompanionReservationsPage> self(this);
+  const std::optional<CompanionReservationResultDraft> draft = co_await askCompanionResult(this, r);
+  if (!self || !draft) co_return;
+  const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
+  if (!self) co_return;
+  self->finish(done, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
+}
+
+QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) {
+  QPointer<CompanionReservationsPage> self(this);
+  QPointer<CompanionReservationsViewModel> model(viewModel_);
+  const qint64 id = r.id;
+  CompanionRescheduleSheetArgs args;
+  args.reserveCode = r.reserveCode;
+  args.currentTime = companionReservationDateTime(r);
+  args.clock = deps_.clock;
+  args.pickDate = deps_.pickDate;
+  args.loadSlots = [model, id](QString day) -> QCoro::Task<QList<CompanionRescheduleSlot>> {
+    // The model is read before the wait; the closure is not touched after it.
+    if (!model) throw StateError(QStringLiteral("دریافت بازهها انجام نشد."));
+    co_return co_await model->rescheduleSlots(id, day);
+  };
+  const std::optional<CompanionRescheduleDraft> draft = co_await askCompanionReschedule(this, std::move(args));
+  if (!self || !draft) co_return;
+  const std::optional<CompanionRescheduleResult> result = co_await self->viewModel_->reschedule(id, draft->companionTimeId, draft->date, draft->reason);
+  if (!self) co_return;
+  if (!result) {
+    self->toast(self->viewModel_->error().value_or(QStringLiteral("تغییر زمان رزرو انجام نشد.")), true);
+    co_return;
+  }
+  const CompanionRescheduleToast shown = companionRescheduleToast(*result);
+  self->toast(shown.text, shown.error);
+  self->afterAction();
+}
+
+QCoro::Task<void> CompanionReservationsPage::assign(CompanionReservation r) {
+  QPointer<CompanionReservationsPage> self(this);
+  QPointer<CompanionReservationsViewModel> model(viewModel_);
+  const qint64 id = r.id;
+  const auto members = [model, id]() -> QCoro::Task<std::optional<QList<CompanionReservationAssignee>>> {
+    if (!model) co_return std::nullopt;
+    co_return co_await model->assigneeList(id);
+  };
+  const std::optional<qint64> chosen = co_await askCompanionAssignee(this, members, r.assigneeId);
+  if (!self || !chosen) co_return;
+  const bool done = co_await self->viewModel_->assign(id, *chosen);
+  if (!self) co_return;
+  self->finish(done, QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
+}
+
+QCoro::Task<void> CompanionReservationsPage::manageById(qint64 id, ScheduleReserveAction action) {
+  QPointer<CompanionReservationsPage> self(this);
+  const std::optional<CompanionReservation> found = co_await viewModel_->detail(id);
+  if (!self) co_return;
+  if (!found) {
+    self->toast(self->viewModel_->error().value_or(QStringLiteral("دریافت جزئیات رزرو ناموفق بود.")), true);
+    co_return;
+  }
+  switch (action) {
+    case ScheduleReserveAction::complete:
+      co_await self->submitResult(*found);
+      break;
+    case ScheduleReserveAction::assign:
+      co_await self->assign(*found);
+      break;
+    case ScheduleReserveAction::reschedule:
+      co_await self->reschedule(*found);
+      break;
+  }
 }
 
 QCoro::Task<void> CompanionReservationsPage::loadConsultationCount() {

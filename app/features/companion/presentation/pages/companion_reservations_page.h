@@ -16,7 +16,9 @@
 #include <qcorotask.h>
 
 #include "app/features/companion/presentation/companion_reservation_display.h"
+#include "app/core/presentation/widgets/app_jalali_date_picker.h"
 #include "app/features/companion/presentation/widgets/companion_reservation_detail_sheet.h"
+#include "app/features/companion/presentation/widgets/day_schedule_view.h"
 
 class QStackedLayout;
 
@@ -45,6 +47,8 @@ struct CompanionReservationsPageDeps {
   const Clock* clock = nullptr;                 // the system's when null
   NotificationInboxViewModel* inbox = nullptr;  // the process's when null
   CompanionNavigate navigate;                   // the router's go when empty
+  // The reschedule sheet's date question; the Jalali picker when empty.
+  std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QString title, JalaliDatePickerArgs bounds)> pickDate;
 };
 
 class CompanionReservationsPage : public QWidget {
@@ -76,6 +80,15 @@ class CompanionReservationsPage : public QWidget {
   // The list again (the foreground return, the timer, the inbox).
   void reload();
 
+ public:
+  // The card menu's and the plan's actions: a sheet, then the view model, then a toast.
+  QCoro::Task<void> cancelReservation(CompanionReservation reservation);
+  QCoro::Task<void> submitResult(CompanionReservation reservation);
+  QCoro::Task<void> reschedule(CompanionReservation reservation);
+  QCoro::Task<void> assign(CompanionReservation reservation);
+  // The card menu's entries for a reservation, in order (none when it cannot be managed).
+  static QStringList menuLabels(const CompanionReservation& reservation);
+
  private:
   void buildList();
   void buildToday();
@@ -86,6 +99,10 @@ class CompanionReservationsPage : public QWidget {
   void maybeOpenFromNotification();
   QCoro::Task<void> details(CompanionReservation reservation);
   QCoro::Task<void> openById(QWidget* context, qint64 id);
+  QCoro::Task<void> manageById(qint64 id, ScheduleReserveAction action);
+  void afterAction();
+  // The toast of a write, and after a stored one the plan again.
+  void finish(bool done, const QString& failed, const QString& succeeded);
   QCoro::Task<void> loadConsultationCount();
   QCoro::Task<void> loadTodayCount();
   void showTodayCount(int count);

@@ -26,6 +26,7 @@ class CompanionDashboardViewModel : public QObject {
   static const QStringList& statusLabels();
   static constexpr int kShownReserves = 8;
 
+  CompanionRepository& repository() const { return *repository_; }
   const std::optional<CompanionDashboardData>& data() const { return data_; }
   bool loading() const { return loading_; }
   const std::optional<QString>& error() const { return error_; }

@@ -136,9 +136,14 @@ QCoro::Task<QList<CompanionRescheduleSlot>> CompanionReservationsViewModel::resc
 }
 
 QCoro::Task<QList<CompanionReservationAssignee>> CompanionReservationsViewModel::assignees(qint64 id) {
+  const std::optional<QList<CompanionReservationAssignee>> list = co_await assigneeList(id);
+  co_return list.value_or(QList<CompanionReservationAssignee>());
+}
+
+QCoro::Task<std::optional<QList<CompanionReservationAssignee>>> CompanionReservationsViewModel::assigneeList(qint64 id) {
   QPointer<CompanionReservationsViewModel> self(this);
   auto repository = repository_;
-  QList<CompanionReservationAssignee> list;
+  std::optional<QList<CompanionReservationAssignee>> list;
   std::exception_ptr failure;
   try {
     list = co_await repository->assignees(id);

@@ -46,6 +46,9 @@ class CompanionReservationsViewModel : public QObject {
   QCoro::Task<QList<CompanionRescheduleSlot>> rescheduleSlots(qint64 id, QString date);
   // Never raise: on failure `error` is set and an empty list or none is given.
   QCoro::Task<QList<CompanionReservationAssignee>> assignees(qint64 id);
+  // The same, telling a failure (none, with `error` set) from an empty list, for the assignee
+  // sheet: a list that failed to load is no advice to add members.
+  QCoro::Task<std::optional<QList<CompanionReservationAssignee>>> assigneeList(qint64 id);
   QCoro::Task<std::optional<CompanionReservation>> detail(qint64 id, std::optional<CompanionReservation> fromList = std::nullopt);
 
   CompanionReservationsRepository& repository() { return *repository_; }

@@ -55,22 +55,6 @@ constexpr qreal kScheduleDimmed = 0.7;
 constexpr qreal kScheduleFocusTop = 0.1;
 constexpr int kScheduleMarkerLine = 2;
 
-AdaptiveColor scheduleStatusColor(DayScheduleStatus status) {
-  switch (status) {
-    case DayScheduleStatus::upcoming:
-      return AppColors::info;
-    case DayScheduleStatus::now:
-      return AppColors::success;
-    case DayScheduleStatus::done:
-      return AppColors::textSecondary;
-    case DayScheduleStatus::missed:
-      return AppColors::warning;
-    case DayScheduleStatus::cancelled:
-      break;
-  }
-  return AppColors::danger;
-}
-
 QWidget* scheduleRow(QWidget* parent, int spacing = AppSpacing::sm) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
@@ -126,6 +110,22 @@ std::optional<qint64> scheduleFocusOf(const DaySchedule& schedule) {
 }
 
 }  // namespace
+
+AdaptiveColor dayScheduleStatusColor(DayScheduleStatus status) {
+  switch (status) {
+    case DayScheduleStatus::upcoming:
+      return AppColors::info;
+    case DayScheduleStatus::now:
+      return AppColors::success;
+    case DayScheduleStatus::done:
+      return AppColors::textSecondary;
+    case DayScheduleStatus::missed:
+      return AppColors::warning;
+    case DayScheduleStatus::cancelled:
+      break;
+  }
+  return AppColors::danger;
+}
 
 QString dayScheduleToggleLabel(std::optional<int> count) {
   if (!count) return QStringLiteral("برنامه امروز");
@@ -551,7 +551,7 @@ QWidget* DayScheduleView::body() {
     if (status == DayScheduleStatus::cancelled && count < 1) continue;
     auto* counter = scheduleColumn(counters, 0);
     counter->setObjectName(QStringLiteral("dayScheduleCount_") + dayScheduleStatusName(status));
-    const AdaptiveColor color = scheduleStatusColor(status);
+    const AdaptiveColor color = dayScheduleStatusColor(status);
     counter->layout()->addWidget(new AppText(toPersianDigits(QString::number(count)), AppTextStyles::size16.c(color), 1, counter));
     counter->layout()->addWidget(new AppText(dayScheduleStatusLabel(status), AppTextStyles::size11.c(AppColors::textSecondary), 1, counter));
     counters->layout()->addWidget(counter);
@@ -599,7 +599,7 @@ QWidget* DayScheduleView::card(const DayScheduleItem& item, bool focus) {
   args.title = item.customerName;
   args.subtitle = QStringLiteral("ساعت ") + toPersianDigits(item.timeRange()) + (item.code.isEmpty() ? QString() : QStringLiteral(" · ") + item.code);
   args.statusLabel = dayScheduleStatusLabel(item.status);
-  args.statusColor = scheduleStatusColor(item.status);
+  args.statusColor = dayScheduleStatusColor(item.status);
   args.serviceTitle = item.title.isEmpty() ? QStringLiteral("رزرو ") + item.code : item.title;
   args.avatarUrl = item.customerPictureUrl;
   args.serviceDetail = scheduleServiceLine(item);

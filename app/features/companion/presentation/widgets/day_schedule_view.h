@@ -15,6 +15,7 @@
 
 #include <qcorotask.h>
 
+#include "app/core/theme/adaptive_color.h"
 #include "app/features/companion/domain/companion_day_schedule_data.h"
 
 class QScrollArea;
@@ -36,6 +37,8 @@ enum class ScheduleReserveAction { complete, assign, reschedule };
 // The two-way toggle above the view: "همهی رزروها" (false) and "برنامه امروز" with the count.
 AppSegmented* dayScheduleToggle(std::optional<int> count, bool value, std::function<void(bool)> onChanged, QWidget* parent = nullptr);
 QString dayScheduleToggleLabel(std::optional<int> count);
+// The colour of a status on the plan's cards, counters and the today card's chips.
+AdaptiveColor dayScheduleStatusColor(DayScheduleStatus status);
 // "۲۶ آذر ۱۴۰۵": day, month name and year of the Jalali date.
 QString dayScheduleDateTitle(const QDate& date);
 

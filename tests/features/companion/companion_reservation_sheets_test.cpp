@@ -1,0 +1,513 @@
+// The reservations page's decision sheets (cancel, result, reschedule, assignee), its card menu
+// and the writes behind them under every network fault, in a shown window with the real overlay
+// host over the stand-in back end.
+#include "app/features/companion/presentation/widgets/companion_reservation_sheets.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QCoroTimer>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/motion/motion_clock.h"
+#include "app/core/platform/app_lifecycle.h"
+#include "app/core/presentation/window_overlay_host.h"
+#include "app/core/reserves/presentation/display/result_sheet_widgets.h"
+#include "app/core/status/code_status.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/companion/presentation/pages/companion_reservations_page.h"
+#include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/overlay_window_test.h"
+#include "tests/support/type_text.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+
+bool sheetsSettle(const std::function<bool()>& done, int limitMs = 8000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Runs a sheet's question to its end in the background; the test answers it through the window.
+template <typename T>
+struct Asked {
+  bool done = false;
+  T answer{};
+};
+template <typename T>
+QCoro::Task<void> askInBackground(QCoro::Task<T> task, std::shared_ptr<Asked<T>> into) {
+  into->answer = co_await std::move(task);
+  into->done = true;
+}
+
+void typeInto(AppTextField* field, const QString& text) {
+  QWidget* editor = field->editor();
+  editor->setFocus();
+  test::typeText(editor, text);
+}
+
+class CompanionSheetsTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    signInAs(QStringLiteral("companion"));
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(1280, 900);
+    host_ = new WindowOverlayHost(window_.get());
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window_->show();
+  }
+  void TearDown() override {
+    window_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+  }
+  template <typename W>
+  W* top(const char* name) {
+    QWidget* layer = host_->topLayer();
+    return layer ? layer->findChild<W*>(QLatin1String(name)) : nullptr;
+  }
+  QString toastText() const {
+    QWidget* toast = host_->toastWidget();
+    if (!toast) return {};
+    QStringList texts;
+    for (AppText* text : toast->findChildren<AppText*>()) texts.append(text->text());
+    return texts.join(QLatin1Char('|'));
+  }
+  QList<be::LoggedRequest> sent(const QString& path, const QByteArray& method) const {
+    QList<be::LoggedRequest> out;
+    for (const auto& e : backend().requestLog())
+      if (e.method == method && e.path.compare(path, Qt::CaseInsensitive) == 0) out.append(e);
+    return out;
+  }
+
+  std::unique_ptr<QWidget> window_;
+  WindowOverlayHost* host_ = nullptr;
+  test::ManualClock clock_;
+};
+
+TEST_F(CompanionSheetsTest, ACancelReasonNeedsThreeCharactersAndIsSentTrimmed) {
+  const struct {
+    QString typed;
+    std::optional<QString> answer;
+  } cases[] = {{QStringLiteral("اب"), std::nullopt}, {QStringLiteral("    "), std::nullopt}, {QStringLiteral("  abc  "), QStringLiteral("abc")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    auto asked = std::make_shared<Asked<std::optional<QString>>>();
+    askInBackground(askCompanionCancelReason(window_.get(), QStringLiteral("BR-1")), asked);
+    ASSERT_TRUE(sheetsSettle([&] { return top<CompanionCancelSheet>("companionCancelSheet") != nullptr; }));
+    auto* sheet = top<CompanionCancelSheet>("companionCancelSheet");
+    sheet->reason()->setText(c.typed);
+    test::tap(sheet->confirm());
+    QCoreApplication::processEvents();
+    if (!c.answer) {
+      EXPECT_EQ(sheet->reason()->errorText(), CompanionCancelSheet::kReasonMissing);
+      EXPECT_FALSE(asked->done);
+      OverlayHost::dismiss(sheet);
+    }
+    ASSERT_TRUE(sheetsSettle([&] { return asked->done; }));
+    EXPECT_EQ(asked->answer, c.answer);
+  }
+}
+
+CompanionReservation sheetsReservation(double stuff, double wages, double package, std::optional<QString> state = std::nullopt) {
+  CompanionReservation r;
+  r.id = 1;
+  r.reserveCode = QStringLiteral("BR-1");
+  r.operatorStuffPrice = stuff;
+  r.operatorWagesPrice = wages;
+  r.packagePrice = package;
+  r.operatorStateCode = state;
+  r.prePaymentPrice = 50000;
+  r.operatorDetail = QStringLiteral("  یادداشت  ");
+  return r;
+}
+
+TEST_F(CompanionSheetsTest, TheResultSheetStartsFromTheReservation) {
+  const int complete = codeIdOf(QStringLiteral("OperatorState_Complete"));
+  const int incomplete = codeIdOf(QStringLiteral("OperatorState_InComplete"));
+  const struct {
+    CompanionReservation r;
+    QString amount;
+    int state;
+  } cases[] = {
+      {sheetsReservation(100000, 200000, 500000), QStringLiteral("300,000"), complete},
+      {sheetsReservation(0, 0, 450000, QStringLiteral("OperatorState_InComplete")), QStringLiteral("450,000"), incomplete},
+      {sheetsReservation(0, 0, 0, QStringLiteral("Unknown_Code")), QString(), complete},
+  };
+  for (const auto& c : cases) {
+    CompanionResultSheet sheet(c.r);
+    EXPECT_EQ(sheet.amount()->field()->text(), c.amount);
+    EXPECT_EQ(sheet.chosenState(), c.state);
+    EXPECT_EQ(sheet.note()->text(), c.r.operatorDetail);
+  }
+}
+
+TEST_F(CompanionSheetsTest, TheUnpaidSwitchNeedsADoneServiceWithAnAmount) {
+  CompanionReservation r = sheetsReservation(0, 0, 200000);
+  r.operatorUnpaid = true;
+  CompanionResultSheet sheet(r);
+  sheet.show();
+  EXPECT_TRUE(sheet.unpaidSwitch()->isVisibleTo(&sheet));
+  EXPECT_TRUE(sheet.draft().operatorUnpaid);
+  sheet.choose(codeIdOf(QStringLiteral("OperatorState_InComplete")));
+  EXPECT_FALSE(sheet.unpaidSwitch()->isVisibleTo(&sheet));
+  // The flag left on travels as false once the switch is hidden.
+  EXPECT_FALSE(sheet.draft().operatorUnpaid);
+  sheet.choose(codeIdOf(QStringLiteral("OperatorState_Complete")));
+  sheet.amount()->field()->setText(QString());
+  Q_EMIT sheet.amount()->changed();
+  EXPECT_FALSE(sheet.unpaidSwitch()->isVisibleTo(&sheet));
+  const CompanionReservationResultDraft draft = sheet.draft();
+  EXPECT_EQ(draft.operatorWagesPrice, 0);
+  EXPECT_EQ(draft.operatorStuffPrice, 0);
+  EXPECT_FALSE(draft.operatorUnpaid);
+  EXPECT_EQ(draft.operatorDetail, QStringLiteral("یادداشت"));
+}
+
+TEST_F(CompanionSheetsTest, AnAmountAboveThePackageIsConfirmedFirst) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    auto asked = std::make_shared<Asked<std::optional<CompanionReservationResultDraft>>>();
+    askInBackground(askCompanionResult(window_.get(), sheetsReservation(0, 0, 0)), asked);
+    ASSERT_TRUE(sheetsSettle([&] { return top<CompanionResultSheet>("companionResultSheet") != nullptr; }));
+    auto* sheet = top<CompanionResultSheet>("companionResultSheet");
+    sheet->amount()->field()->setText(QStringLiteral("120000"));
+    Q_EMIT sheet->amount()->changed();
+    test::tap(sheet->submitButton());
+    ASSERT_TRUE(sheetsSettle([&] { return host_->topLayer() && host_->topLayer()->findChild<QWidget*>() && top<CompanionResultSheet>("companionResultSheet") == nullptr; }));
+    QWidget* dialog = host_->topLayer();
+    QList<AppButton*> buttons = dialog->findChildren<AppButton*>();
+    ASSERT_GE(buttons.size(), 2);
+    AppButton* choice = nullptr;
+    for (AppButton* b : buttons)
+      if (b->label() == (accept ? QStringLiteral("بله، درست است") : QStringLiteral("ویرایش میکنم"))) choice = b;
+    ASSERT_NE(choice, nullptr);
+    test::tap(choice);
+    if (!accept) {
+      ASSERT_TRUE(sheetsSettle([&] { return top<CompanionResultSheet>("companionResultSheet") != nullptr; }));
+      EXPECT_EQ(top<CompanionResultSheet>("companionResultSheet")->amount()->field()->text(), QStringLiteral("120,000"));
+      EXPECT_FALSE(asked->done);
+      OverlayHost::dismiss(top<CompanionResultSheet>("companionResultSheet"));
+    }
+    ASSERT_TRUE(sheetsSettle([&] { return asked->done; }));
+    EXPECT_EQ(asked->answer.has_value(), accept);
+    if (accept) {
+      EXPECT_EQ(asked->answer->operatorWagesPrice, 120000);
+      EXPECT_EQ(asked->answer->operatorStateId, codeIdOf(QStringLiteral("OperatorState_Complete")));
+    }
+  }
+}
+
+TEST_F(CompanionSheetsTest, RescheduleOffersTodayTo120DaysAndDropsASupersededDaysSlots) {
+  clock_.setNow(QDateTime(QDate(2026, 12, 17), QTime(15, 40)));
+  QMap<QString, std::shared_ptr<QList<CompanionRescheduleSlot>>> answers;
+  QStringList asked;
+  int release = 0;
+  CompanionRescheduleSheetArgs args;
+  args.reserveCode = QStringLiteral("BR-1");
+  args.currentTime = QStringLiteral("۲۶ آذر");
+  args.clock = &clock_;
+  std::optional<JalaliDatePickerArgs> bounds;
+  args.pickDate = [&](QWidget*, QString, JalaliDatePickerArgs b) -> QCoro::Task<std::optional<QDate>> {
+    bounds = b;
+    co_return QDate(2026, 12, 20);
+  };
+  args.loadSlots = [&](QString day) -> QCoro::Task<QList<CompanionRescheduleSlot>> {
+    asked.append(day);
+    // The 21st's answer waits until the test lets it go, and then names another slot.
+    const bool slow = day == QLatin1String("2026-12-21");
+    while (slow && release == 0) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    QList<CompanionRescheduleSlot> slots{{11, "09:00", "10:00", 2, true, false, {}},
+                                         {12, "10:00", "11:00", 0, false, false, QStringLiteral("این بازه ظرفیت خالی ندارد.")},
+                                         {13, "11:00", "12:00", 0, false, true, {}}};
+    if (slow) slots = {{99, "07:00", "08:00", 5, true, false, {}}};
+    co_return slots;
+  };
+  CompanionRescheduleSheet sheet(args);
+  sheet.show();
+  EXPECT_FALSE(sheet.submitButton()->isEnabled());
+  EXPECT_TRUE(sheet.slotTiles().isEmpty());
+  runTask(sheet.pickDay());
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->firstDate, QDate(2026, 12, 17));
+  EXPECT_EQ(bounds->lastDate, QDate(2027, 4, 16));
+
+  // A slow first day, then another day: the first answer comes last and is dropped.
+  sheet.chooseDay(QDate(2026, 12, 21));
+  runTask(sheet.chooseDay(QDate(2026, 12, 22)));
+  release = 1;
+  sheetsSettle([] { return false; }, 200);
+  EXPECT_EQ(sheet.dayIso(), QStringLiteral("2026-12-22"));
+  ASSERT_EQ(sheet.slotTiles().size(), 3);
+  EXPECT_EQ(sheet.slotTiles()[0]->objectName(), QStringLiteral("companionRescheduleSlot_11"));
+
+  auto texts = [&](int i) {
+    QStringList out;
+    for (AppText* t : sheet.slotTiles()[i]->findChildren<AppText*>()) out.append(t->text());
+    return out;
+  };
+  EXPECT_EQ(texts(0), (QStringList{"09:00 تا 10:00", QStringLiteral("ظرفیت باقیمانده: ۲")}));
+  EXPECT_EQ(texts(1), (QStringList{"10:00 تا 11:00", QStringLiteral("این بازه ظرفیت خالی ندارد.")}));
+  EXPECT_EQ(texts(2), (QStringList{"11:00 تا 12:00", QStringLiteral("زمان فعلی همین رزرو")}));
+  EXPECT_NE(sheet.slotTiles()[1]->graphicsEffect(), nullptr);
+  QTest::mouseClick(sheet.slotTiles()[1], Qt::LeftButton);
+  EXPECT_FALSE(sheet.selected());
+  QTest::mouseClick(sheet.slotTiles()[0], Qt::LeftButton);
+  EXPECT_EQ(sheet.selected(), 11);
+  EXPECT_TRUE(sheet.submitButton()->isEnabled());
+  // Another day clears the selection.
+  runTask(sheet.chooseDay(QDate(2026, 12, 23)));
+  EXPECT_FALSE(sheet.selected());
+  EXPECT_FALSE(sheet.submitButton()->isEnabled());
+  // A blank reason is refused; 200 characters at most.
+  sheet.select(11);
+  sheet.reason()->setText(QStringLiteral("   "));
+  runTask(sheet.submit());
+  EXPECT_EQ(sheet.reason()->errorText(), CompanionRescheduleSheet::kReasonMissing);
+  typeInto(sheet.reason(), QString(210, QLatin1Char('a')));
+  EXPECT_EQ(sheet.reason()->text().trimmed().size(), CompanionRescheduleSheet::kReasonLimit);
+}
+
+TEST_F(CompanionSheetsTest, TheRescheduleToastNamesTheTripAndAMissingSms) {
+  const struct {
+    bool trip;
+    bool notified;
+    QString text;
+    bool error;
+  } cases[] = {
+      {false, true, QStringLiteral("پیام"), false},
+      {true, true, QStringLiteral("پیام\nزمان سفر پتولان هم تغییر کرد."), false},
+      {true, false, QStringLiteral("پیام\nزمان سفر پتولان هم تغییر کرد.\nپیامک به مشتری ارسال نشد؛ خودتان تماس بگیرید."), true},
+  };
+  for (const auto& c : cases) {
+    const CompanionRescheduleToast toast = companionRescheduleToast({QStringLiteral("پیام"), c.trip, c.notified});
+    EXPECT_EQ(toast.text, c.text);
+    EXPECT_EQ(toast.error, c.error);
+  }
+}
+
+CompanionReservationAssignee sheetsMember(qint64 id, bool assigned) {
+  CompanionReservationAssignee m;
+  m.id = id;
+  m.name = QStringLiteral("عضو ") + QString::number(id);
+  m.isAssigned = assigned;
+  return m;
+}
+
+TEST_F(CompanionSheetsTest, TheAssigneeButtonNeedsAnotherMemberAndAFailedListIsNoAdvice) {
+  using Members = std::optional<QList<CompanionReservationAssignee>>;
+  const auto of = [](Members list) {
+    return [list]() -> QCoro::Task<Members> { co_return list; };
+  };
+  CompanionAssigneeSheet sheet(of(QList<CompanionReservationAssignee>{sheetsMember(5101, true), sheetsMember(5102, false)}), 5101);
+  ASSERT_TRUE(sheetsSettle([&] { return !sheet.pending(); }));
+  ASSERT_EQ(sheet.tiles().size(), 2);
+  EXPECT_FALSE(sheet.submitButton()->isEnabled());
+  sheet.select(5102);
+  EXPECT_TRUE(sheet.submitButton()->isEnabled());
+  sheet.select(5101);
+  EXPECT_FALSE(sheet.submitButton()->isEnabled());
+  // The badge is the server's word, not the selection's.
+  EXPECT_NE(sheet.tiles()[0]->findChild<QWidget*>("companionAssigneeCurrent"), nullptr);
+  EXPECT_EQ(sheet.tiles()[1]->findChild<QWidget*>("companionAssigneeCurrent"), nullptr);
+
+  CompanionAssigneeSheet nobody(of(QList<CompanionReservationAssignee>{sheetsMember(5101, false)}), std::nullopt);
+  ASSERT_TRUE(sheetsSettle([&] { return !nobody.pending(); }));
+  EXPECT_FALSE(nobody.submitButton()->isEnabled());
+
+  CompanionAssigneeSheet empty(of(QList<CompanionReservationAssignee>{}), std::nullopt);
+  CompanionAssigneeSheet failed(of(std::nullopt), std::nullopt);
+  ASSERT_TRUE(sheetsSettle([&] { return !empty.pending() && !failed.pending(); }));
+  EXPECT_NE(empty.findChild<QWidget*>("companionAssigneeEmpty"), nullptr);
+  EXPECT_NE(failed.findChild<QWidget*>("companionAssigneeFailed"), nullptr);
+}
+
+TEST_F(CompanionSheetsTest, TheViewModelTellsAFailedMemberListFromAnEmptyOne) {
+  CompanionReservationsViewModel model(std::make_shared<CompanionReservationsRepository>(http()));
+  EXPECT_TRUE(runTask(model.assigneeList(3301)).has_value());
+  backend().addFault(be::FaultRule::jsonBody("GET", CompanionReservationsRepository::kAssigneePath + "/3301", 500, QJsonObject{}));
+  EXPECT_FALSE(runTask(model.assigneeList(3301)).has_value());
+  EXPECT_TRUE(model.error().has_value());
+}
+
+// The card menu of a manageable reservation in its order, and the whole cancel and assign paths:
+// the sheet, one write, the toast.
+TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
+  CompanionReservationsPageDeps deps;
+  deps.client = &http();
+  deps.timers = &clock_;
+  deps.navigate = [](const QString&) {};
+  auto* page = new CompanionReservationsPage(std::nullopt, std::nullopt, deps, window_.get());
+  window_->layout()->addWidget(page);
+  page->show();
+  ASSERT_TRUE(sheetsSettle([&] { return page->viewModel().result() && !page->viewModel().loading(); }));
+  const CompanionReservation* target = nullptr;
+  for (const CompanionReservation& r : page->visible())
+    if (r.id == 3301) target = &r;
+  ASSERT_NE(target, nullptr);
+  const CompanionReservation r = *target;
+  ASSERT_TRUE(r.canManage());
+  EXPECT_EQ(CompanionReservationsPage::menuLabels(r),
+            (QStringList{QStringLiteral("تغییر مسئول"), QStringLiteral("تکمیل و تعرفه"), QStringLiteral("تغییر زمان"), QStringLiteral("لغو رزرو")}));
+  // Only the cards on screen have views: the list scrolls until the card has one.
+  const auto cardOf = [&] { return page->findChild<QWidget*>("companionReservation_3301"); };
+  auto* grid = page->findChild<QWidget*>("companionReservationsGrid");
+  ASSERT_NE(grid, nullptr);
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = grid->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  for (int step = 0; !cardOf() && step < 60; ++step) {
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 120);
+    sheetsSettle([&] { return cardOf() != nullptr; }, 60);
+  }
+  ASSERT_NE(cardOf(), nullptr);
+  auto* menu = page->findChild<QWidget*>("companionReservation_3301")->findChild<AppOverflowMenu*>("companionReservationMenu");
+  ASSERT_NE(menu, nullptr);
+  QStringList labels;
+  for (const AppMenuAction& a : menu->actions()) labels.append(a.label);
+  EXPECT_EQ(labels, CompanionReservationsPage::menuLabels(r));
+  for (const CompanionReservation& other : page->visible())
+    if (other.isCanceled() || other.isCompleted()) EXPECT_TRUE(CompanionReservationsPage::menuLabels(other).isEmpty());
+
+  // Assign: the member list, another member, one write, the toast.
+  backend().clearRequestLog();
+  menu->actions()[0].onTap();
+  ASSERT_TRUE(sheetsSettle([&] { auto* s = top<CompanionAssigneeSheet>("companionAssigneeSheet"); return s && !s->pending(); }));
+  auto* assignee = top<CompanionAssigneeSheet>("companionAssigneeSheet");
+  ASSERT_GE(assignee->tiles().size(), 2);
+  assignee->select(5102);
+  test::tap(assignee->submitButton());
+  ASSERT_TRUE(sheetsSettle([&] { return toastText() == QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."); }));
+  ASSERT_EQ(sent(CompanionReservationsRepository::kAssignPath, "PUT").size(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(sent(CompanionReservationsRepository::kAssignPath, "PUT")[0].body).object().value("companionAssistanceUserId").toInt(), 5102);
+
+  // Cancel: a reason, one write, the toast, and the card has no menu any more.
+  page->cancelReservation(r);
+  ASSERT_TRUE(sheetsSettle([&] { return top<CompanionCancelSheet>("companionCancelSheet") != nullptr; }));
+  auto* cancel = top<CompanionCancelSheet>("companionCancelSheet");
+  typeInto(cancel->reason(), QStringLiteral("مشتری نیامد"));
+  test::tap(cancel->confirm());
+  ASSERT_TRUE(sheetsSettle([&] { return toastText() == QStringLiteral("رزرو لغو شد."); }));
+  EXPECT_EQ(sent(CompanionReservationsRepository::kOperatorUpdatePath, "PUT").size(), 1);
+  const auto shownIndex = [&]() -> int {
+    for (int i = 0; i < page->visible().size(); ++i)
+      if (page->visible()[i].id == 3301) return page->visible()[i].isCanceled() ? i : -1;
+    return -1;
+  };
+  ASSERT_TRUE(sheetsSettle([&] { return shownIndex() >= 0; }));
+  auto* cards = page->findChild<AppCardGrid*>("companionReservationsGrid");
+  ASSERT_NE(cards, nullptr);
+  if (QWidget* card = cards->cardView(shownIndex())) EXPECT_EQ(card->findChild<AppOverflowMenu*>("companionReservationMenu"), nullptr);
+}
+
+enum class SheetFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };
+
+// Every decision under every fault: the write reaches the server once (the renewal repeats the
+// one refused by the 401), the view model reports the failure, and the reload shows what the
+// server holds.
+TEST_F(CompanionSheetsTest, DecisionsUnderEveryFault) {
+  struct Write {
+    const char* name;
+    QString path;
+    std::function<QCoro::Task<bool>(CompanionReservationsViewModel&)> run;
+    std::function<bool(const CompanionReservation&)> stored;
+  };
+  const QString day = QDateTime::currentDateTime().addDays(3).date().toString(Qt::ISODate);
+  const Write writes[] = {
+      {"cancel", CompanionReservationsRepository::kOperatorUpdatePath,
+       [](CompanionReservationsViewModel& m) { return m.cancel(3301, QStringLiteral("علت لغو")); },
+       [](const CompanionReservation& r) { return r.isCanceled(); }},
+      {"result", CompanionReservationsRepository::kOperatorUpdatePath,
+       [](CompanionReservationsViewModel& m) {
+         CompanionReservationResultDraft draft;
+         draft.operatorStateId = codeIdOf(QStringLiteral("OperatorState_Complete"));
+         draft.operatorWagesPrice = 300000;
+         draft.operatorUnpaid = true;
+         return m.submitResult(3301, draft);
+       },
+       [](const CompanionReservation& r) { return r.operatorUnpaid; }},
+      {"reschedule", CompanionReservationsRepository::kReschedulePath,
+       [day](CompanionReservationsViewModel& m) -> QCoro::Task<bool> {
+         const auto moved = co_await m.reschedule(3301, 2, day, QStringLiteral("دلیل"));
+         co_return moved.has_value();
+       },
+       [day](const CompanionReservation& r) { return r.doDate.startsWith(day); }},
+      {"assign", CompanionReservationsRepository::kAssignPath,
+       [](CompanionReservationsViewModel& m) { return m.assign(3301, 5102); },
+       [](const CompanionReservation& r) { return r.assigneeId == 5102; }},
+  };
+  struct Case {
+    SheetFault fault;
+    const char* name;
+    bool succeeds;
+    bool stored;
+    int arrivals;
+  };
+  const Case cases[] = {{SheetFault::NoAnswer, "no answer", false, false, 1},
+                        {SheetFault::StoredThenLost, "dropped after it was stored", false, true, 1},
+                        {SheetFault::ServerError, "503", false, false, 1},
+                        {SheetFault::Renewal, "401 with renewal", true, true, 2},
+                        {SheetFault::Forbidden, "403", false, false, 1}};
+  for (const Write& w : writes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("companion"));
+      CompanionReservationsViewModel model(std::make_shared<CompanionReservationsRepository>(http()));
+      be::FaultRule rule;
+      rule.method = "PUT";
+      rule.path = w.path;
+      switch (c.fault) {
+        case SheetFault::NoAnswer: rule.drop = true; break;
+        case SheetFault::StoredThenLost: rule.drop = true; rule.afterServe = true; break;
+        case SheetFault::ServerError: rule = be::FaultRule::jsonBody("PUT", w.path, 503, QJsonObject{{"isSuccess", false}}); break;
+        case SheetFault::Renewal: rule = be::FaultRule::jsonBody("PUT", w.path, 401, QJsonObject{{"isSuccess", false}}); break;
+        case SheetFault::Forbidden:
+          rule = be::FaultRule::jsonBody("PUT", w.path, 403, QJsonObject{{"isSuccess", false}, {"message", QStringLiteral("دسترسی شما به این پنل قطع شده است.")}});
+          break;
+      }
+      backend().addFault(rule);
+      const bool done = runTask(w.run(model));
+      EXPECT_EQ(done, c.succeeds);
+      EXPECT_EQ(sent(w.path, "PUT").size(), c.arrivals);
+      if (!c.succeeds) {
+        ASSERT_TRUE(model.error());
+        runTask(model.load());  // what the page does after the error toast
+      }
+      ASSERT_TRUE(model.result());
+      const CompanionReservation* row = nullptr;
+      for (const CompanionReservation& r : model.result()->items)
+        if (r.id == 3301) row = &r;
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(w.stored(*row), c.stored);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brivel

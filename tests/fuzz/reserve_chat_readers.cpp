@@ -1,0 +1,32 @@
+// The reserve chat's reader on any answer: a page of messages (under "list" or as the list
+// itself) and each message on its own.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cstdlib>
+
+#include "app/core/reserves/data/reserve_chat_repository.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace brivel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray bytes = fuzz::bytesOf(data, size);
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
+  if (error.error != QJsonParseError::NoError) return 0;
+  const ReserveChatPaths paths = ReserveChatPaths::companion();
+  for (const QJsonValue& value : document.array()) {
+    const QList<ReserveChatMessage> page = ReserveChatRepository::messagesOf(value, paths);
+    // Oldest first, whatever the server's order.
+    for (qsizetype i = 1; i < page.size(); ++i)
+      if (page[i - 1].id > page[i].id) std::abort();
+    if (value.isObject()) {
+      const ReserveChatMessage one = ReserveChatMessage::fromJson(value.toObject(), paths);
+      for (const QString& url : one.attachments)
+        if (url.trimmed().isEmpty()) std::abort();
+    }
+  }
+  return 0;
+}

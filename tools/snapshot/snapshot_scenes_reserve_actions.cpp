@@ -1,0 +1,121 @@
+// The centre's reserve actions: each decision sheet opened from the reservations page, the chat
+// after a failed first load, and the today card in each of its tones.
+#include "tools/snapshot/snapshot_scenes.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+#include "app/core/presentation/overlay_host.h"
+#include "app/core/reserves/data/reserve_chat_repository.h"
+#include "app/core/router/app_router.h"
+#include "app/core/widgets/app_button.h"
+#include "app/features/companion/data/companion_day_schedule_repository.h"
+#include "app/features/companion/presentation/pages/companion_reservations_page.h"
+#include "app/features/companion/presentation/pages/companion_reserve_chat_page.h"
+#include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/features/companion/presentation/widgets/companion_reservation_sheets.h"
+#include "app/features/companion/presentation/widgets/today_schedule_card.h"
+#include "backend/dev_backend.h"
+
+namespace brivel::snapshot {
+namespace {
+
+using PageAction = QCoro::Task<void> (CompanionReservationsPage::*)(CompanionReservation);
+
+std::optional<QString> actionsOpenSheet(const SceneContext& context, PageAction action, const char* sheetName) {
+  if (!spinUntil([&] { return context.root->findChild<CompanionReservationsPage*>() != nullptr; }, 5000))
+    return QStringLiteral("open the reservations (--location /companion/reserves)");
+  spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 3000);
+  if (auto* skip = context.root->findChild<AppButton*>(QStringLiteral("coachSkip"))) skip->pressed();
+  auto* page = context.root->findChild<CompanionReservationsPage*>();
+  spinUntil([&] { return page->viewModel().result().has_value() && !page->viewModel().loading(); }, 5000);
+  for (const CompanionReservation& r : page->visible()) {
+    if (r.id != 3301) continue;
+    (page->*action)(r);
+    if (!spinUntil([&] { return context.root->window()->findChild<QWidget*>(QLatin1String(sheetName)) != nullptr; }, 5000))
+      return QStringLiteral("the sheet did not open");
+    spinUntil([] { return false; }, 600);
+    return std::nullopt;
+  }
+  return QStringLiteral("reserve 3301 is not listed");
+}
+
+std::optional<QString> actionsReschedule(const SceneContext& context) {
+  if (auto refused = actionsOpenSheet(context, &CompanionReservationsPage::reschedule, "companionRescheduleSheet")) return refused;
+  auto* sheet = context.root->window()->findChild<CompanionRescheduleSheet*>();
+  sheet->chooseDay(QDate::currentDate().addDays(2));
+  spinUntil([&] { return !sheet->loading(); }, 5000);
+  if (!sheet->slotTiles().isEmpty()) sheet->select(2);
+  spinUntil([] { return false; }, 300);
+  return std::nullopt;
+}
+
+std::optional<QString> actionsChatError(const SceneContext& context) {
+  const QString path = ReserveChatPaths::companion().messages;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 503, QJsonObject{{"isSuccess", false}}, 3));
+  AppRouter::router().go(QStringLiteral("/reserve-chat/3301?name=%D9%86%DA%AF%D8%A7%D8%B1"));
+  spinUntil([&] {
+    auto* page = context.root->findChild<CompanionReserveChatPage*>();
+    return page && page->model()->error().has_value();
+  }, 5000);
+  return std::nullopt;
+}
+
+QJsonObject actionsDay(int upcoming, int now, int done, int missed, QJsonArray items) {
+  return QJsonObject{{"isSuccess", true},
+                     {"data", QJsonObject{{"date", QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("T00:00:00")},
+                                          {"summary", QJsonObject{{"upcoming", upcoming}, {"now", now}, {"done", done}, {"missed", missed}, {"cancelled", 1}}},
+                                          {"items", items}}}};
+}
+
+QJsonObject actionsItem(int id, const char* start, int status, const QString& title) {
+  return QJsonObject{{"id", id}, {"kind", "reserve"}, {"startTime", start}, {"endTime", ""}, {"status", status}, {"title", title},
+                     {"customer", QJsonObject{{"fullName", QStringLiteral("نگار احمدی")}}}};
+}
+
+// Five cards, one per tone: empty (grey), now (green), left with none missed (blue), left with
+// one missed (orange), all done (green).
+std::optional<QString> actionsTodayTones(const SceneContext& context) {
+  const QString path = CompanionDayScheduleRepository::kPath;
+  const QList<QJsonObject> days{
+      actionsDay(0, 0, 0, 0, {}),
+      actionsDay(2, 1, 1, 0, {actionsItem(1, "10:00", 2, QStringLiteral("اصلاح و شستشو")), actionsItem(2, "11:30", 1, QStringLiteral("واکسن"))}),
+      actionsDay(3, 0, 1, 0, {actionsItem(3, "15:00", 1, QStringLiteral("ویزیت عمومی"))}),
+      actionsDay(3, 0, 0, 1, {actionsItem(4, "16:00", 1, QStringLiteral("ویزیت عمومی"))}),
+      actionsDay(0, 0, 4, 0, {actionsItem(5, "08:00", 3, QStringLiteral("واکسن"))}),
+  };
+  auto* column = new QWidget;
+  column->setObjectName(QStringLiteral("todayTones"));
+  auto* layout = new QVBoxLayout(column);
+  layout->setSpacing(12);
+  for (const QJsonObject& day : days) {
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 200, day));
+    auto* card = new TodayScheduleCard(QStringLiteral("/companion/reserves?kind=today"), {}, column);
+    layout->addWidget(card);
+    spinUntil([&] { return card->schedule().has_value(); }, 5000);
+  }
+  OverlayHost* host = OverlayHost::of(context.root);
+  if (!host) return QStringLiteral("no overlay host");
+  SheetArgs args;
+  args.maxHeightFraction = 0.95;
+  host->showSheet(column, args);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> reserveActionSnapshotScenes() {
+  return {
+      {QStringLiteral("reserve-cancel"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::cancelReservation, "companionCancelSheet"); }, false},
+      {QStringLiteral("reserve-result"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::submitResult, "companionResultSheet"); }, false},
+      {QStringLiteral("reserve-reschedule"), actionsReschedule, false},
+      {QStringLiteral("reserve-assignee"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::assign, "companionAssigneeSheet"); }, false},
+      {QStringLiteral("reserve-chat-error"), actionsChatError, false},
+      {QStringLiteral("today-card-tones"), actionsTodayTones, false},
+  };
+}
+
+}  // namespace brivel::snapshot
