@@ -58,9 +58,6 @@ class CompanionRepository {
 
   // Over DioClient::instance(), shared.
   static std::shared_ptr<CompanionRepository> create();
-  // The client its requests go through (for the page's other parts).
-  HttpClient& transport() const { return transport_; }
-
   // The client it talks through, for the page's other repositories (the consultation sessions).
   HttpClient& transport() const { return transport_; }
 
