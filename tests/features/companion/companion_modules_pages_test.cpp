@@ -217,6 +217,7 @@ TEST_F(CompanionModulesPagesTest, APendingMemberHasNoSwitchAndATappedSwitchSaves
   auto* access = host_->topContent()->findChild<AppText*>(QStringLiteral("companionTeamAccess"));
   ASSERT_NE(access, nullptr);
   EXPECT_EQ(access->text(), QStringLiteral("فعال"));
+  host_->dismissTop();  // a sheet left open keeps its awaiting coroutine past the test
 }
 
 TEST_F(CompanionModulesPagesTest, CommentsAreSearchedHereAndAReservationCommentFetchesOnlyMissingRates) {
@@ -240,6 +241,7 @@ TEST_F(CompanionModulesPagesTest, CommentsAreSearchedHereAndAReservationCommentF
   p->showCommentDetails(itemOf(p->viewModel(), 4102));
   EXPECT_TRUE(sent(QStringLiteral("/api/Companion/CompanionReserveComment/4102")).isEmpty());
   EXPECT_NE(host_->topContent()->findChild<AppButton*>(QStringLiteral("companionCommentAnswerButton")), nullptr);
+  host_->dismissTop();
 }
 
 TEST_F(CompanionModulesPagesTest, TheAnswerSheetRefusesNoChangeAndSendsTheTrimmedAnswer) {

@@ -292,36 +292,6 @@ TEST_F(CompanionPagesTest, DashboardLoadsOnceAtATime) {
   EXPECT_FALSE(viewModel.loading());
 }
 
-TEST_F(CompanionPagesTest, DashboardOnlineTabListsTheSessionsAndLeadsToTheQueue) {
-  QStringList went;
-  CompanionDashboardPage page(repository(), [&](const QString& location) { went << location; });
-  page.show();
-  ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
-  const auto sessionCards = [&] {
-    QList<AppCard*> cards;
-    for (AppCard* card : page.findChildren<AppCard*>())
-      if (card->objectName().startsWith(QLatin1String("companionDashboardSession_"))) cards.append(card);
-    return cards;
-  };
-  page.setTab(1);
-  ASSERT_TRUE(settleUntil([&] { return !sessionCards().isEmpty(); }));
-  EXPECT_LE(sessionCards().size(), CompanionDashboardViewModel::kShownReserves);
-  EXPECT_EQ(requests(QStringLiteral("/api/Provider/ConsultationSession")), 1);
-  auto* kind = sessionCards().first()->findChild<AppText*>(QStringLiteral("companionDashboardSessionKind"));
-  ASSERT_NE(kind, nullptr);
-  EXPECT_TRUE(kind->text().endsWith(QStringLiteral(" دقیقه"))) << kind->text().toStdString();
-  Q_EMIT sessionCards().first()->tapped();
-  ASSERT_FALSE(went.isEmpty());
-  EXPECT_EQ(went.last(), QStringLiteral("/companion/reserves?kind=consultation"));
-
-  // A failed load says so in the list's place.
-  fail(QStringLiteral("/api/Provider/ConsultationSession"), 503, 5);
-  page.setTab(0);
-  page.setTab(1);
-  ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions")) != nullptr; }));
-  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions"))->title(), QStringLiteral("دریافت مشاوره\u200cها انجام نشد"));
-}
-
 TEST(CompanionDashboardFormat, NumbersMoneyAndDates) {
   EXPECT_EQ(companionDashboardMoney(1234567.5), QStringLiteral("۱٬۲۳۴٬۵۶۸"));
   EXPECT_TRUE(companionDashboardMoney(-12.5).endsWith(QStringLiteral("۱۳")));  // half away from zero

@@ -224,7 +224,8 @@ TEST_F(CompanionReservationsListTest, SlotsAndAssignees) {
   EXPECT_EQ(sent(CompanionReservationsRepository::kSlotsPath, "GET").first().query, (QueryItems{{"reserveId", "3301"}, {"date", "2024-07-22"}}));
 
   const QList<CompanionReservationAssignee> team = runTask(repository_->assignees(3301));
-  ASSERT_EQ(team.size(), 3);
+  // Every member of centre 301's team, whatever its state (the stand-in does not filter).
+  ASSERT_EQ(team.size(), 4);
   EXPECT_EQ(team[0].name, QStringLiteral("سارا کریمی"));
   EXPECT_EQ(team[0].expertise, QStringLiteral("آرایشگر، دستیار دامپزشک"));
   EXPECT_TRUE(team[0].isAssigned);
