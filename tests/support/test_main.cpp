@@ -6,9 +6,11 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A test never waits on the outside network: a page that talks to the default API host, in a
-  // test that did not point it at the stand-in, is refused at once instead of waiting on DNS.
-  if (qEnvironmentVariableIsEmpty("BRIVEL_API_BASE_URL")) qputenv("BRIVEL_API_BASE_URL", "http://127.0.0.1:9");
+  // A test never waits on the outside network: a page that talks to the default API or file
+  // host, in a test that did not point it at the stand-in, is refused at once instead of waiting
+  // on DNS.
+  for (const char* host : {"BRIVEL_API_BASE_URL", "BRIVEL_FILE_BASE_URL"})
+    if (qEnvironmentVariableIsEmpty(host)) qputenv(host, "http://127.0.0.1:9");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);

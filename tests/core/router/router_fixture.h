@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/core/network/http/http_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/router/app_router.h"
@@ -31,6 +32,9 @@ class RouterFixture : public ::testing::Test {
   void TearDown() override {
     view_.reset();
     router_.reset();
+    // Pages read through the process's client; a read still running when the process ends
+    // (the token read of a slow keyring, under load) is left suspended and reported as a leak.
+    EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
   }
 
   void start(RouteTable table = appRouteTable()) {

@@ -188,7 +188,22 @@ QUrl HttpClient::resolve(const HttpRequestOptions& options) const {
   return url;
 }
 
+namespace {
+int httpRequestsInFlight = 0;
+
+// Counts a request from its first step to the end of its frame, however that ends.
+struct HttpRequestInFlight {
+  HttpRequestInFlight() { ++httpRequestsInFlight; }
+  ~HttpRequestInFlight() { --httpRequestsInFlight; }
+  HttpRequestInFlight(const HttpRequestInFlight&) = delete;
+  HttpRequestInFlight& operator=(const HttpRequestInFlight&) = delete;
+};
+}  // namespace
+
+int HttpClient::requestsInFlight() { return httpRequestsInFlight; }
+
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
+  const HttpRequestInFlight counted;
   // The client may go during any wait below: after the first one only `shared` is read, and
   // once the client has gone no further step runs.
   const std::shared_ptr<Shared> shared = shared_;

@@ -61,6 +61,10 @@ class HttpClient {
   // The address a request goes to: base + path + query (an absolute path stays as it is).
   QUrl resolve(const HttpRequestOptions& options) const;
 
+  // Requests of every client whose chain has not ended yet (on the GUI thread). A test waits
+  // for none before it ends, since a request parked in a step past the event loop never ends.
+  static int requestsInFlight();
+
  private:
   // What a request's frames still reach once the client has gone.
   struct Shared;
