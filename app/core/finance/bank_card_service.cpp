@@ -108,7 +108,7 @@ QList<QJsonObject> BankCardService::listOf(const QJsonValue& body) {
     found = holder.contains(QStringLiteral("list")) ? holder.value(QStringLiteral("list")) : holder.value(QStringLiteral("items"));
   }
   QList<QJsonObject> rows;
-  for (const QJsonValue& row : found.toArray())
+  for (const QJsonArray jsonList = found.toArray(); const QJsonValue& row : jsonList)
     if (row.isObject()) rows.append(row.toObject());
   return rows;
 }

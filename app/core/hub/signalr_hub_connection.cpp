@@ -148,7 +148,7 @@ QCoro::Task<void> SignalRHubConnection::connectOnce(quint64 generation) {
   if (connectionToken.isEmpty()) throw HubError(QStringLiteral("negotiate gave no connection token"));
   if (negotiation.contains(QLatin1String("availableTransports"))) {
     bool webSockets = false;
-    for (const QJsonValue& t : negotiation.value(QLatin1String("availableTransports")).toArray()) {
+    for (const QJsonArray jsonList = negotiation.value(QLatin1String("availableTransports")).toArray(); const QJsonValue& t : jsonList) {
       webSockets = webSockets || t.toObject().value(QLatin1String("transport")).toString() == QLatin1String("WebSockets");
     }
     if (!webSockets) throw HubError(QStringLiteral("the server offers no WebSocket transport"));

@@ -128,7 +128,7 @@ std::optional<HubMessage> readHubMessage(QByteArrayView bytes, QString* why) {
       const QJsonValue streams = object->value(QLatin1String("streamIds"));
       if (!streams.isUndefined() && !streams.isNull()) {
         if (!streams.isArray()) return refuse(why, QStringLiteral("\"streamIds\" is not a list"));
-        for (const QJsonValue& s : streams.toArray()) {
+        for (const QJsonArray jsonList = streams.toArray(); const QJsonValue& s : jsonList) {
           if (!s.isString()) return refuse(why, QStringLiteral("a stream id is not a text"));
           m.streamIds.append(s.toString());
         }

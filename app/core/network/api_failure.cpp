@@ -143,7 +143,7 @@ QString ApiFailure::safePath(const QUrl& address) {
 QJsonValue ApiFailure::redactSensitive(const QJsonValue& value) {
   if (value.isArray()) {
     QJsonArray out;
-    for (const QJsonValue& v : value.toArray()) out.append(redactSensitive(v));
+    for (const QJsonArray jsonList = value.toArray(); const QJsonValue& v : jsonList) out.append(redactSensitive(v));
     return out;
   }
   if (value.isObject()) {

@@ -30,7 +30,7 @@ QJsonValue firstPresent(const QJsonObject& map, const char* key, const char* alt
 QSet<QString> keySet(const QJsonValue& value) {
   QSet<QString> out;
   if (!value.isArray()) return out;
-  for (const QJsonValue& entry : value.toArray()) {
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& entry : jsonList) {
     QJsonValue v = entry;
     if (entry.isObject()) {
       const QJsonObject o = entry.toObject();
@@ -92,7 +92,7 @@ ProviderMembership ProviderMembership::fromJson(const QJsonObject& map) {
   m.roleName_ = textOf(map.value(QStringLiteral("roleName")));
   const QJsonValue centers = map.value(QStringLiteral("centers"));
   if (centers.isArray()) {
-    for (const QJsonValue& entry : centers.toArray()) {
+    for (const QJsonArray jsonList = centers.toArray(); const QJsonValue& entry : jsonList) {
       if (!entry.isObject()) continue;
       const QJsonObject c = entry.toObject();
       const std::optional<int> id = integerOf(c.value(QStringLiteral("id")));

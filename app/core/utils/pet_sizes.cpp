@@ -153,7 +153,7 @@ QString petSizesFromJson(const QJsonObject& json) {
   QStringList sizes;
   if (list.isArray() && !list.toArray().isEmpty()) {
     QStringList values;
-    for (const QJsonValue& v : list.toArray()) {
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& v : jsonList) {
       values.append(v.isNull() ? QStringLiteral("?") : jsonText(v));
     }
     sizes = readSizes(values);

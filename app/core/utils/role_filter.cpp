@@ -56,7 +56,7 @@ QStringList roleNames(const QJsonObject& item) {
   for (const char* field : kRoleFields) {
     const QJsonValue value = item.value(QLatin1StringView(field));
     if (value.isArray()) {
-      for (const QJsonValue& element : value.toArray()) addRoleValue(element, names);
+      for (const QJsonArray jsonList = value.toArray(); const QJsonValue& element : jsonList) addRoleValue(element, names);
     } else {
       addRoleValue(value, names);
     }

@@ -108,7 +108,7 @@ std::optional<AppRelease> AppRelease::fromManifest(const QJsonObject& top, AppRe
   QStringList notes;
   const QJsonValue notesValue = lookup(entry, top, QStringLiteral("releaseNotes"));
   if (notesValue.isArray())
-    for (const QJsonValue& item : notesValue.toArray())
+    for (const QJsonArray jsonList = notesValue.toArray(); const QJsonValue& item : jsonList)
       if (const QString note = textForm(item).trimmed(); !note.isEmpty()) notes << note;
 
   bool forced = false;

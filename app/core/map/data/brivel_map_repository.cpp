@@ -33,7 +33,7 @@ QList<BrivelMapSearchResult> BrivelMapRepository::parseSearch(const QJsonValue& 
   QList<BrivelMapSearchResult> results;
   const QJsonValue list = reply.toObject().value(QLatin1String("results"));
   if (!list.isArray()) return results;
-  for (const QJsonValue& entry : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& entry : jsonList) {
     if (!entry.isObject()) continue;
     const QJsonObject o = entry.toObject();
     const auto lng = jsonNumber(o, {"lng", "longitude"});

@@ -59,7 +59,7 @@ BrivelInboxPage BrivelInboxPage::fromJson(const QJsonObject& map) {
   QList<BrivelInboxNotification> items;
   const QJsonValue list = map.value(QLatin1String("list"));
   if (list.isArray()) {
-    for (const QJsonValue& element : list.toArray()) {
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& element : jsonList) {
       if (!element.isObject()) continue;
       BrivelInboxNotification item = BrivelInboxNotification::fromJson(element.toObject());
       if (item.id() > 0) items.append(std::move(item));

@@ -79,7 +79,7 @@ ReserveChatMessage ReserveChatMessage::fromJson(const QJsonObject& o, const Rese
   m.createDate = jsonWallClock(o.value(QLatin1String("createDate")));
   const QJsonValue reply = o.value(QLatin1String("replyToMessage")).toObject().value(QLatin1String("content"));
   m.replyContent = reply.isString() ? reply.toString() : QString();
-  for (const QJsonValue& element : o.value(QLatin1String("attachments")).toArray()) {
+  for (const QJsonArray jsonList = o.value(QLatin1String("attachments")).toArray(); const QJsonValue& element : jsonList) {
     if (!element.isObject()) continue;
     const QJsonObject a = element.toObject();
     QString path = jsonText(a.value(QLatin1String("url")));

@@ -81,7 +81,7 @@ std::optional<QString> invoiceCodeOf(const QJsonValue& body) {
   if (!body.isObject()) return std::nullopt;
   const QJsonObject o = body.toObject();
   QList<QJsonValue> candidates{o.value(QStringLiteral("errorCode")), o.value(QStringLiteral("code")), o.value(QStringLiteral("message"))};
-  for (const QJsonValue& m : o.value(QStringLiteral("messages")).toArray())
+  for (const QJsonArray jsonList = o.value(QStringLiteral("messages")).toArray(); const QJsonValue& m : jsonList)
     if (m.isObject()) candidates.append(m.toObject().value(QStringLiteral("item2")));
   for (const QJsonValue& c : candidates)
     if (c.isString() && c.toString().startsWith(QLatin1String("INVOICE_"))) return c.toString();
@@ -151,7 +151,7 @@ QList<QJsonObject> ReserveCompletionRepository::rows(const QJsonValue& value) {
   }
   QList<QJsonObject> out;
   if (list.isArray())
-    for (const QJsonValue& row : list.toArray())
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList)
       if (row.isObject()) out.append(row.toObject());
   return out;
 }

@@ -82,7 +82,7 @@ std::optional<QHash<qint64, QString>> breedNamesFromReply(const QJsonObject& rep
   }
   QHash<qint64, QString> names;
   if (!list.isArray()) return names;  // a kind without breeds: known to be empty
-  for (const QJsonValue& item : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& item : jsonList) {
     const QJsonObject breed = item.toObject();
     const QJsonValue id = breed.value(QLatin1String("id"));
     const std::optional<qint64> key = id.isDouble() ? truncatedInteger(id.toDouble()) : std::nullopt;

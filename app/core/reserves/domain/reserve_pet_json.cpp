@@ -102,7 +102,7 @@ std::optional<QString> reserveImageUrl(const QJsonObject& json, const QStringLis
   }
   const QJsonValue pictures = json.value(QLatin1String("userPetPictures"));
   if (pictures.isArray()) {
-    for (const QJsonValue& item : pictures.toArray()) {
+    for (const QJsonArray jsonList = pictures.toArray(); const QJsonValue& item : jsonList) {
       if (!item.isObject()) continue;
       if (auto url = usable(petMapRead(item.toObject().value(QLatin1String("picture"))).value(QLatin1String("url")))) return url;
     }
@@ -186,7 +186,7 @@ QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, c
   const QJsonValue list = firstPresent(reserve, {"pets", "userPets", "petItems"});
   if (list.isArray()) {
     QSet<qint64> taken;
-    for (const QJsonValue& item : list.toArray()) {
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& item : jsonList) {
       if (!item.isObject()) continue;
       const QJsonObject element = item.toObject();
       const bool isSource = element.value(QLatin1String("userPet")).isObject() || element.contains(QLatin1String("petName"));

@@ -37,7 +37,7 @@ QCoro::Task<QList<CollaborationInvite>> CollaborationRepository::staffInvites(Co
     body = body.toObject().value(QStringLiteral("data"));
   if (!body.isArray()) co_return out;
   const QString prefix = collaborationName(kind);
-  for (const QJsonValue& entry : body.toArray()) {
+  for (const QJsonArray jsonList = body.toArray(); const QJsonValue& entry : jsonList) {
     if (!entry.isObject()) continue;
     const QJsonObject row = entry.toObject();
     CollaborationInvite invite;

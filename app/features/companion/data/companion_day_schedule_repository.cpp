@@ -19,7 +19,7 @@ QJsonObject scheduleMap(const QJsonValue& value) { return value.isObject() ? val
 
 QList<QJsonObject> scheduleList(const QJsonValue& value) {
   QList<QJsonObject> out;
-  for (const QJsonValue& element : value.toArray())
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& element : jsonList)
     if (element.isObject()) out.append(element.toObject());
   return out;
 }

@@ -82,7 +82,7 @@ QCoro::Task<FinanceData> CompanionRepository::loadFinance(bool pansion, std::opt
 
   if (pansion) {
     QList<PansionFinanceInfo> pansions;
-    for (const QJsonValue& row : report.value(QLatin1StringView("pansions")).toArray())
+    for (const QJsonArray jsonList = report.value(QLatin1StringView("pansions")).toArray(); const QJsonValue& row : jsonList)
       if (row.isObject()) pansions.append(PansionFinanceInfo::fromJson(row.toObject()));
     lastPansions_ = std::move(pansions);
   }

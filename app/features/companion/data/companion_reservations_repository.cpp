@@ -57,7 +57,7 @@ QString expertiseNamesOf(const QJsonObject& first, const QJsonObject& second) {
   QJsonValue list = first.value(QLatin1String("expertises"));
   if (repositoryIsNone(list)) list = second.value(QLatin1String("expertises"));
   QStringList names;
-  for (const QJsonValue& element : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& element : jsonList) {
     if (!element.isObject()) continue;
     const QString name = jsonText(element.toObject(), {"name", "title"});
     if (!name.isEmpty()) names.append(name);
@@ -157,7 +157,7 @@ QList<QJsonObject> CompanionReservationsRepository::paidRows(const QJsonValue& b
   const QJsonObject data = companionUnwrap(body);
   const QJsonValue list = data.value(QLatin1String("list"));
   QList<QJsonObject> rows;
-  for (const QJsonValue& element : list.toArray())
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& element : jsonList)
     if (element.isObject() && isServiceReservePaid(element.toObject())) rows.append(element.toObject());
   return rows;
 }
@@ -177,7 +177,7 @@ QJsonObject CompanionReservationsRepository::withListSlot(QJsonObject reserve, c
 
 QList<CompanionRescheduleSlot> CompanionReservationsRepository::slotsOf(const QJsonValue& body) {
   QList<CompanionRescheduleSlot> slots;
-  for (const QJsonValue& element : companionUnwrap(body).value(QLatin1String("slots")).toArray()) {
+  for (const QJsonArray jsonList = companionUnwrap(body).value(QLatin1String("slots")).toArray(); const QJsonValue& element : jsonList) {
     if (!element.isObject()) continue;
     const QJsonObject o = element.toObject();
     CompanionRescheduleSlot slot;
@@ -217,7 +217,7 @@ QList<CompanionReservationAssignee> CompanionReservationsRepository::assigneesOf
     list = repositoryFirstPresent({inner.value(QLatin1String("list")), inner.value(QLatin1String("items")), object.value(QLatin1String("list"))});
   }
   QList<CompanionReservationAssignee> out;
-  for (const QJsonValue& element : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& element : jsonList) {
     if (!element.isObject()) continue;
     CompanionReservationAssignee a = assigneeOf(element.toObject());
     if (a.id > 0) out.append(std::move(a));

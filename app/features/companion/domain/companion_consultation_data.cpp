@@ -450,7 +450,7 @@ QList<QJsonObject> list(const QJsonValue& body) {
   }
   QList<QJsonObject> out;
   if (!found.isArray()) return out;
-  for (const QJsonValue& v : found.toArray())
+  for (const QJsonArray jsonList = found.toArray(); const QJsonValue& v : jsonList)
     if (v.isObject()) out.append(v.toObject());
   return out;
 }
@@ -462,7 +462,7 @@ std::optional<ConsultationChannel> channelOf(const QJsonObject& entry) {
 QList<ConsultationAgent> agents(const QJsonValue& list) {
   QList<ConsultationAgent> out;
   if (!list.isArray()) return out;
-  for (const QJsonValue& item : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& item : jsonList) {
     if (!item.isObject()) continue;
     const QJsonObject o = item.toObject();
     const qint64 userId = integer(o.value(QLatin1String("userId")));
@@ -478,7 +478,7 @@ QList<ConsultationAgent> agents(const QJsonValue& list) {
 QList<CompanionReservationPet> customerPets(const QJsonValue& list) {
   QList<CompanionReservationPet> out;
   if (!list.isArray()) return out;
-  for (const QJsonValue& item : list.toArray()) {
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& item : jsonList) {
     if (!item.isObject()) continue;
     const QJsonObject o = item.toObject();
     if (const std::optional<qint64> id = positivePetId(o)) out.append(petOfSession(o, *id));

@@ -73,7 +73,7 @@ namespace companion_drafts {
 QList<int> intList(const QJsonValue& value) {
   QList<int> out;
   if (!value.isArray()) return out;
-  for (const QJsonValue& element : value.toArray())
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& element : jsonList)
     if (const std::optional<int> id = asNullableInt(element)) out.append(*id);
   return out;
 }

@@ -13,7 +13,7 @@ QList<QJsonObject> financeRows(const QJsonObject& report) {
     const QJsonValue list = report.value(QLatin1StringView(key));
     if (!list.isArray()) continue;
     QList<QJsonObject> rows;
-    for (const QJsonValue& row : list.toArray())
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList)
       if (row.isObject()) rows.append(row.toObject());
     return rows;
   }

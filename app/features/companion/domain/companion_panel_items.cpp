@@ -359,7 +359,7 @@ std::optional<QDateTime> commentDate(const QJsonObject& row) {
 QList<CompanionCommentRate> commentRates(const QJsonValue& value) {
   QList<CompanionCommentRate> rates;
   if (!value.isArray()) return rates;
-  for (const QJsonValue& entry : value.toArray()) {
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& entry : jsonList) {
     if (!entry.isObject()) continue;
     const QJsonObject line = entry.toObject();
     rates.append({nestedText(line, {{"assistanceQuestionnaire", "name"}}, QStringLiteral("سؤال")), clampRate(asInt(line.value(QLatin1StringView("rate"))))});
@@ -371,7 +371,7 @@ QString expertiseNames(const QJsonObject& row) {
   const QJsonValue list = row.value(QLatin1StringView("expertises"));
   if (list.isArray()) {
     QStringList names;
-    for (const QJsonValue& entry : list.toArray())
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& entry : jsonList)
       if (const QString name = text(asMap(entry), {"name", "title"}); !name.isEmpty()) names.append(name);
     if (!names.isEmpty()) return names.join(QStringLiteral("، "));
   }

@@ -26,7 +26,7 @@ QList<QJsonObject> reserveObjectsAt(const QJsonObject& object, const char* key) 
   QList<QJsonObject> out;
   const QJsonValue value = object.value(QLatin1StringView(key));
   if (!value.isArray()) return out;
-  for (const QJsonValue& element : value.toArray())
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& element : jsonList)
     if (element.isObject()) out.append(element.toObject());
   return out;
 }

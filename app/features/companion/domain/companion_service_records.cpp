@@ -115,7 +115,7 @@ namespace companion_services {
 QList<CompanionPackageModePrice> packageTypes(const QJsonValue& value) {
   QList<CompanionPackageModePrice> out;
   if (!value.isArray()) return out;
-  for (const QJsonValue& entry : value.toArray()) {
+  for (const QJsonArray jsonList = value.toArray(); const QJsonValue& entry : jsonList) {
     if (!entry.isObject()) continue;
     const QJsonObject row = entry.toObject();
     const int id = serviceInt(field(row, "companionAssistanceTypeId"));
@@ -138,7 +138,7 @@ QList<int> codeIds(const QJsonObject& row) {
   QList<int> out;
   const QJsonValue codes = field(row, "codes");
   if (!codes.isArray()) return out;
-  for (const QJsonValue& code : codes.toArray()) {
+  for (const QJsonArray jsonList = codes.toArray(); const QJsonValue& code : jsonList) {
     if (!code.isObject()) continue;
     const int id = serviceInt(code.toObject().value(QLatin1String("id")));
     if (id > 0) out.append(id);
@@ -164,7 +164,7 @@ QHash<int, QJsonObject> assistanceGroups(const QJsonValue& reply) {
   QJsonValue list = asMap(reply).value(QLatin1String("list"));
   if (!list.isArray()) list = asMap(asMap(reply).value(QLatin1String("data"))).value(QLatin1String("list"));
   if (!list.isArray()) return out;
-  for (const QJsonValue& entry : list.toArray())
+  for (const QJsonArray jsonList = list.toArray(); const QJsonValue& entry : jsonList)
     if (entry.isObject()) out.insert(serviceInt(entry.toObject().value(QLatin1String("id"))), entry.toObject());
   return out;
 }

@@ -69,7 +69,7 @@ FinanceProductOrder FinanceProductOrder::fromJson(const QJsonObject& row) {
 
 FinanceStore FinanceStore::fromJson(const QJsonObject& summary) {
   FinanceStore store;
-  for (const QJsonValue& row : summary.value(QStringLiteral("financeProductOrders")).toArray())
+  for (const QJsonArray jsonList = summary.value(QStringLiteral("financeProductOrders")).toArray(); const QJsonValue& row : jsonList)
     if (row.isObject() && financeOrderKept(row.toObject())) store.orders.append(FinanceProductOrder::fromJson(row.toObject()));
   store.storeId = int(BankCardService::asInt(summary.value(QStringLiteral("storeId"))));
   store.productOrderCount = int(store.orders.size());

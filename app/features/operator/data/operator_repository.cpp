@@ -127,7 +127,7 @@ QCoro::Task<QList<QJsonObject>> OperatorRepository::allPages(QString path, Query
     if (list.isUndefined() || list.isNull()) list = reply.value(QStringLiteral("list"));
     if (!list.isUndefined() && !list.isNull() && !list.isArray()) throw JsonTypeError(QStringLiteral("list"));
     int count = 0;
-    for (const QJsonValue& row : list.toArray()) {
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList) {
       ++count;
       if (row.isObject()) rows.append(row.toObject());
     }

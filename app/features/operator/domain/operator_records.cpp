@@ -104,7 +104,7 @@ struct Contexts {
   QJsonObject firstPackage;
 
   explicit Contexts(const QJsonObject& row) : r(row) {
-    for (const QJsonValue& v : row.value(QStringLiteral("userPets")).toArray())
+    for (const QJsonArray jsonList = row.value(QStringLiteral("userPets")).toArray(); const QJsonValue& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
         break;
@@ -120,7 +120,7 @@ struct Contexts {
     centre = sa.value(QStringLiteral("companion")).isObject() ? sa.value(QStringLiteral("companion")).toObject()
                                                                : recordMap(row.value(QStringLiteral("companion")));
     time = firstMap(row, {"companionTime", "companionAssistanceTime"});
-    for (const QJsonValue& v : row.value(QStringLiteral("companionAssistancePackages")).toArray())
+    for (const QJsonArray jsonList = row.value(QStringLiteral("companionAssistancePackages")).toArray(); const QJsonValue& v : jsonList)
       if (v.isObject()) packages.append(v.toObject());
     firstPackage = packages.isEmpty() ? recordMap(row.value(QStringLiteral("companionAssistancePackage"))) : packages.first();
   }

@@ -31,7 +31,7 @@ QList<QJsonObject> rowsOf(const QJsonValue& value) {
   }
   QList<QJsonObject> rows;
   if (list.isArray())
-    for (const QJsonValue& row : list.toArray())
+    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList)
       if (row.isObject()) rows.append(row.toObject());
   return rows;
 }
