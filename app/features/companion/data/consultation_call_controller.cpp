@@ -63,7 +63,7 @@ QJsonObject readIceConfiguration(const QJsonValue& body, const QString& fallback
   QJsonValue data = body;
   if (data.isObject() && data.toObject().value(QLatin1String("data")).isObject()) data = data.toObject().value(QLatin1String("data"));
   QJsonArray servers;
-  for (const QJsonValue& entry : data.toObject().value(QLatin1String("iceServers")).toArray()) {
+  for (const QJsonArray jsonList = data.toObject().value(QLatin1String("iceServers")).toArray(); const QJsonValue& entry : jsonList) {
     if (!entry.isObject()) continue;
     const QJsonObject e = entry.toObject();
     const QJsonValue urls = e.value(QLatin1String("urls"));

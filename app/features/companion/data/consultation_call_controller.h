@@ -45,12 +45,12 @@ struct ConsultationCallDeps {
   std::function<QCoro::Task<QString>()> accessToken;   // TokenStorage::instance(), "" signed out
   QUrl apiBase;                                        // AppConfig::apiBaseUrl()
   std::function<HubConnection*(const HubConnectionOptions&)> hubFactory;  // SignalRHubConnection
-  std::function<CallMediaSession*()> mediaFactory;     // GstCallMediaSession
+  std::function<CallMediaSession*()> mediaFactory;     // the media module's GstCallMediaSession
   TimerSource* timers = nullptr;                       // TimerSource::system()
   QString fallbackStunUrl;                             // callFallbackStunUrl()
 };
 
-// Sessions of the machine's media stack (GStreamer).
+// Sessions of the machine's media stack (GStreamer, in the module of call_media_module.h).
 std::function<CallMediaSession*()> defaultCallMediaFactory();
 
 // The public STUN server used when the back end offers none: a build setting, overridden by

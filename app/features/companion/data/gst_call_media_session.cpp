@@ -1,7 +1,6 @@
 #include "app/features/companion/data/gst_call_media_session.h"
 
 #include "app/features/companion/data/call_devices.h"
-#include "app/features/companion/data/consultation_call_controller.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -104,7 +103,7 @@ QString percentEscaped(const QString& text) { return QString::fromLatin1(QUrl::t
 QStringList urlsOf(const QJsonValue& urls) {
   QStringList out;
   if (urls.isString()) out << urls.toString();
-  for (const QJsonValue& u : urls.toArray()) {
+  for (const QJsonArray jsonList = urls.toArray(); const QJsonValue& u : jsonList) {
     if (u.isString()) out << u.toString();
   }
   return out;
@@ -134,10 +133,6 @@ void ensureGStreamer() {
   if (!initialised) throw std::runtime_error("GStreamer could not be initialised");
 }
 
-std::function<CallMediaSession*()> defaultCallMediaFactory() {
-  return []() -> CallMediaSession* { return new GstCallMediaSession(); };
-}
-
 GstCallMediaOptions GstCallMediaOptions::fromEnvironment() {
   GstCallMediaOptions options;
   for (const QString& a : qEnvironmentVariable("BRIVEL_CALL_LOCAL_ADDRESSES").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -150,7 +145,7 @@ GstCallMediaOptions GstCallMediaOptions::fromEnvironment() {
 
 GstIceServers gstIceServers(const QJsonObject& iceConfiguration) {
   GstIceServers out;
-  for (const QJsonValue& entry : iceConfiguration.value(QLatin1String("iceServers")).toArray()) {
+  for (const QJsonArray jsonList = iceConfiguration.value(QLatin1String("iceServers")).toArray(); const QJsonValue& entry : jsonList) {
     const QJsonObject e = entry.toObject();
     for (const QString& url : urlsOf(e.value(QLatin1String("urls")))) {
       const qsizetype colon = url.indexOf(QLatin1Char(':'));
