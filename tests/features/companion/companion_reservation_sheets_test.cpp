@@ -392,7 +392,7 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   for (const AppMenuAction& a : menu->actions()) labels.append(a.label);
   EXPECT_EQ(labels, CompanionReservationsPage::menuLabels(r));
   for (const CompanionReservation& other : page->visible())
-    if (other.isCanceled() || other.isCompleted()) EXPECT_TRUE(CompanionReservationsPage::menuLabels(other).isEmpty());
+    if (other.isCanceled() || other.isCompleted()) { EXPECT_TRUE(CompanionReservationsPage::menuLabels(other).isEmpty()); }
 
   // Assign: the member list, another member, one write, the toast.
   backend().clearRequestLog();
@@ -422,7 +422,7 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   ASSERT_TRUE(sheetsSettle([&] { return shownIndex() >= 0; }));
   auto* cards = page->findChild<AppCardGrid*>("companionReservationsGrid");
   ASSERT_NE(cards, nullptr);
-  if (QWidget* card = cards->cardView(shownIndex())) EXPECT_EQ(card->findChild<AppOverflowMenu*>("companionReservationMenu"), nullptr);
+  if (QWidget* card = cards->cardView(shownIndex())) { EXPECT_EQ(card->findChild<AppOverflowMenu*>("companionReservationMenu"), nullptr); }
 }
 
 enum class SheetFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };

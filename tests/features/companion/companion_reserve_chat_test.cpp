@@ -388,7 +388,7 @@ TEST_F(ReserveChatTest, WritesUnderEveryFault) {
         failed = runTask(page->model()->send(QStringLiteral("سلام")));
       }
       EXPECT_EQ(!failed.has_value(), c.succeeds);
-      if (failed) EXPECT_FALSE(failed->isEmpty());
+      if (failed) { EXPECT_FALSE(failed->isEmpty()); }
       EXPECT_EQ(sent(path, "POST").size(), c.arrivals);
       if (picture) {
         // A half-made picture message is taken back whenever its attachment is not known stored.
