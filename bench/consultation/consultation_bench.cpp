@@ -46,9 +46,7 @@ void BM_ConsultationSessionRows(benchmark::State& state) {
   const QJsonValue answer = consultationBenchAnswer(int(state.range(0)));
   const QDateTime at = QDateTime::currentDateTime();
   for (auto _ : state) {
-    QList<brivel::ConsultationSessionRow> rows;
-    for (const QJsonObject& o : brivel::consultation_json::list(answer))
-      if (brivel::consultation_json::channelOf(o)) rows.append(brivel::consultation_json::sessionRow(o, at));
+    const QList<brivel::ConsultationSessionRow> rows = brivel::consultation_json::sessionRows(answer, at);
     benchmark::DoNotOptimize(rows);
   }
 }

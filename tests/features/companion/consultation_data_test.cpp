@@ -129,6 +129,32 @@ TEST(ConsultationReaders, AgentsSkipBadEntries) {
   EXPECT_TRUE(cj::agents(val(R"({"userId":1})")).isEmpty());
 }
 
+// A reply's rows are read with the team list of each run of equal lists read once: a row whose
+// list differs from the one before gets its own agents, and unknown channels are left out.
+TEST(ConsultationReaders, SessionRowsOfAReplyKeepEachRowsOwnAgents) {
+  const QDateTime at = local(2026, 12, 17, 12, 0);
+  const QJsonValue body = obj(R"({"data":{"items":[
+      {"purchaseId":1,"channelId":1,"assignableAgents":[{"userId":7,"fullName":"سارا"}]},
+      {"purchaseId":2,"channelId":1,"assignableAgents":[{"userId":7,"fullName":"سارا"}]},
+      {"purchaseId":3,"channelId":9,"assignableAgents":[{"userId":8,"fullName":"رضا"}]},
+      {"purchaseId":4,"channelId":3,"assignableAgents":[{"userId":8,"fullName":"رضا"}]},
+      {"purchaseId":5,"channelId":4},
+      {"purchaseId":6,"channelId":2,"assignableAgents":[{"userId":7,"fullName":"سارا"}]}]}})");
+  const QList<ConsultationSessionRow> rows = cj::sessionRows(body, at);
+  QList<qint64> ids;
+  QList<QList<qint64>> agentIds;
+  for (const ConsultationSessionRow& row : rows) {
+    ids << row.id;
+    QList<qint64> agents;
+    for (const ConsultationAgent& a : row.agents) agents << a.userId;
+    agentIds << agents;
+    EXPECT_EQ(row.receivedAt, at);
+  }
+  EXPECT_EQ(ids, (QList<qint64>{1, 2, 4, 5, 6}));
+  EXPECT_EQ(agentIds, (QList<QList<qint64>>{{7}, {7}, {8}, {}, {7}}));
+  EXPECT_EQ(rows[2].channel, ConsultationChannel::videoCall);
+}
+
 TEST(ConsultationReaders, SelectedPets) {
   const char* pets = R"("customerPets":[{"userPetId":1,"name":"الف","petName":"سگ"},{"id":"2","name":"ب","kind":"گربه"},{"id":0},5])";
   struct Row {

@@ -268,10 +268,7 @@ QCoro::Task<QList<ConsultationSessionRow>> CompanionConsultationRepository::load
   const Clock& clock = clock_;
   const QJsonValue body = co_await get(kSessionPath);
   const QDateTime receivedAt = clock.now();
-  QList<ConsultationSessionRow> rows;
-  for (const QJsonObject& o : listOf(body))
-    if (consultation_json::channelOf(o)) rows.append(consultation_json::sessionRow(o, receivedAt));
-  co_return rows;
+  co_return consultation_json::sessionRows(body, receivedAt);
 }
 
 QCoro::Task<ConsultationWindow> CompanionConsultationRepository::openSession(qint64 purchaseId, QString action, QString failureText) {

@@ -491,9 +491,19 @@ QList<CompanionReservationPet> selectedPets(const QJsonObject& entry) {
                         entry.value(QLatin1String("userPetId")));
 }
 
-ConsultationSessionRow sessionRow(const QJsonObject& e, const QDateTime& receivedAt) {
+}  // namespace consultation_json
+
+namespace {
+
+// The agents of the row read last, kept while the next rows carry the same list.
+struct ConsultationAgentsMemo {
+  QJsonValue json;
+  QList<ConsultationAgent> agents;
+};
+
+ConsultationSessionRow consultationRowOf(const ConsultationRowValues& v, const QDateTime& receivedAt, ConsultationAgentsMemo* memo) {
+  using namespace consultation_json;
   namespace f = consultation_row;
-  const ConsultationRowValues v = consultationRowValues(e);
   ConsultationSessionRow row;
   row.id = integer(firstNonNullOf({&v[f::purchaseId], &v[f::id]}));
   row.channel = consultationChannelFromId(integer(v[f::channelId])).value_or(ConsultationChannel::chat);
@@ -512,12 +522,43 @@ ConsultationSessionRow sessionRow(const QJsonObject& e, const QDateTime& receive
   row.canEnter = flag(v[f::canEnter]);
   row.agentName = text(v[f::agentName]);
   row.canAssign = flag(v[f::canAssign]);
-  row.agents = agents(v[f::assignableAgents]);
+  if (memo == nullptr) {
+    row.agents = agents(v[f::assignableAgents]);
+  } else {
+    // Comparing two lists reads no text; reading one makes every name and address anew.
+    if (memo->json != v[f::assignableAgents]) {
+      memo->json = v[f::assignableAgents];
+      memo->agents = agents(memo->json);
+    }
+    row.agents = memo->agents;
+  }
   row.pets = selectedPetsOf(v[f::customerPets], v[f::userPet], v[f::userPetId]);
   row.hasSelectedPets = flag(v[f::hasSelectedPets]);
   row.serverNow = date(v[f::serverNow]);
   row.receivedAt = receivedAt;
   return row;
+}
+
+}  // namespace
+
+namespace consultation_json {
+
+ConsultationSessionRow sessionRow(const QJsonObject& e, const QDateTime& receivedAt) {
+  return consultationRowOf(consultationRowValues(e), receivedAt, nullptr);
+}
+
+QList<ConsultationSessionRow> sessionRows(const QJsonValue& body, const QDateTime& receivedAt) {
+  namespace f = consultation_row;
+  const QList<QJsonObject> entries = list(body);
+  QList<ConsultationSessionRow> rows;
+  rows.reserve(entries.size());
+  ConsultationAgentsMemo memo;
+  for (const QJsonObject& e : entries) {
+    const ConsultationRowValues v = consultationRowValues(e);
+    if (!consultationChannelFromId(integer(v[f::channelId]))) continue;
+    rows.append(consultationRowOf(v, receivedAt, &memo));
+  }
+  return rows;
 }
 
 std::optional<ConsultationWindow> window(const QJsonObject& d, const QDateTime& receivedAt) {

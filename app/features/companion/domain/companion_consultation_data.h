@@ -229,6 +229,10 @@ QList<QJsonObject> list(const QJsonValue& body);
 std::optional<ConsultationChannel> channelOf(const QJsonObject& entry);
 
 ConsultationSessionRow sessionRow(const QJsonObject& entry, const QDateTime& receivedAt);
+// The rows of a queue reply: its list (as `list` reads it) without the entries whose channel is
+// unknown. A reply repeats the centre's team on every row, so each run of one same
+// "assignableAgents" list is read once.
+QList<ConsultationSessionRow> sessionRows(const QJsonValue& body, const QDateTime& receivedAt);
 // None when "channelId" matches no channel.
 std::optional<ConsultationWindow> window(const QJsonObject& data, const QDateTime& receivedAt);
 ConsultationMessage message(const QJsonObject& entry);
