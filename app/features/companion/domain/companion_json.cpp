@@ -1,5 +1,6 @@
 #include "app/features/companion/domain/companion_json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QDate>
 #include <QDateTime>
@@ -200,11 +201,20 @@ WrittenDateTime asWritten(const QString& text) {
 }  // namespace
 
 QDateTime dateTime(const QString& text) {
+  // A date in the system zone costs a zone look-up each, and a list repeats its times (the same
+  // slots on the same days), so the last few hundred readings are kept.
+  static thread_local QHash<QString, QDateTime> read;
+  if (const auto it = read.constFind(text); it != read.constEnd()) return *it;
+  if (read.size() >= 512) read.clear();
   const WrittenDateTime written = asWritten(text);
-  if (!written.at.isValid()) return {};
-  // The system zone held once, as the ledger rows hold it.
-  static const QTimeZone local = QTimeZone::systemTimeZone();
-  return written.zoned ? written.at.toTimeZone(local) : QDateTime(written.at.date(), written.at.time(), local);
+  QDateTime at;
+  if (written.at.isValid()) {
+    // The system zone held once, as the ledger rows hold it.
+    static const QTimeZone local = QTimeZone::systemTimeZone();
+    at = written.zoned ? written.at.toTimeZone(local) : QDateTime(written.at.date(), written.at.time(), local);
+  }
+  read.insert(text, at);
+  return at;
 }
 
 QDate writtenDay(const QString& text) { return asWritten(text).at.date(); }
