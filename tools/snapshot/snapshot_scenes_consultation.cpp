@@ -1,16 +1,20 @@
-// Scenes of online consultation: the customer and pet file sheet opened from a card of the queue,
-// the assign sheet of a waiting session, and the room in the states no location reaches: a chat
-// whose time ran out and a video call waiting for the customer.
+// Scenes of online consultation: the customer and pet file sheet opened from a card of the queue
+// (at its top and at a pet's history), the assign sheet of a waiting session, and the room in the
+// states no location reaches: a chat whose time ran out and a video call waiting for the customer.
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QCoroTask>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <chrono>
 #include <exception>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
+#include "app/features/companion/data/companion_capabilities.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/pages/companion_consultation_room_page.h"
 #include "app/features/companion/presentation/widgets/consultation_customer_sheet.h"
@@ -50,6 +54,25 @@ std::optional<QString> consultationPetFile(const SceneContext& context) {
     return sheet && sheet->profilesLoaded();
   }, 5000);
   return std::nullopt;
+}
+
+// The same sheet scrolled to the first pet's history: its records, visits and past consultations
+// and the button that adds a record. The seed centre also trains, and a trainer sees no medical
+// file: here it counts as a centre that does not.
+std::optional<QString> consultationPetHistory(const SceneContext& context) {
+  spinUntil([] { return CompanionCapabilities::instance().loaded(); }, 5000);
+  CompanionCapabilities::instance().set(false);
+  if (auto why = consultationPetFile(context)) return why;
+  auto* sheet = context.root->window()->findChild<ConsultationCustomerSheet*>();
+  QWidget* history = sheet ? sheet->findChild<QWidget*>(QStringLiteral("petHistory-3001")) : nullptr;
+  if (!history) return QStringLiteral("the sheet shows no history of pet 3001");
+  spinUntil([] { return false; }, 300);  // the sheet's content has its final height
+  for (QWidget* w = sheet; w; w = w->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+      scroll->verticalScrollBar()->setValue(history->mapTo(scroll->widget(), QPoint(0, 0)).y() - AppSpacing::lg);
+      return std::nullopt;
+    }
+  return QStringLiteral("the sheet does not scroll");
 }
 
 std::optional<QString> consultationAssign(const SceneContext& context) {
@@ -127,6 +150,7 @@ std::optional<QString> consultationRoomCall(const SceneContext& context) {
 QList<SnapshotScene> consultationSnapshotScenes() {
   return {
       {QStringLiteral("consultation-pet-file"), consultationPetFile, false},
+      {QStringLiteral("consultation-pet-history"), consultationPetHistory, false},
       {QStringLiteral("consultation-assign"), consultationAssign, false},
       {QStringLiteral("consultation-room-expired"), consultationRoomExpired, false},
       {QStringLiteral("consultation-room-call"), consultationRoomCall, false},

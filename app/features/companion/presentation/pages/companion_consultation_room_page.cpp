@@ -161,6 +161,18 @@ class ConsultationChatBackdrop : public QWidget {
   QPixmap tile_;
 };
 
+// The chat's input bar along the bottom edge, under a thin top border.
+class ConsultationInputArea : public QWidget {
+ public:
+  explicit ConsultationInputArea(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("chatInputArea")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, width(), 1), QColor(AppColors::border));
+  }
+};
+
 // The centred pill with the message day's Jalali date.
 QWidget* roomDateDivider(const QDateTime& at, QWidget* parent) {
   auto* holder = new QWidget(parent);
@@ -528,8 +540,7 @@ QWidget* CompanionConsultationRoomPage::buildChat(QWidget* parent) {
   chatList_->setAutoFillBackground(false);
   column->addWidget(backdrop, 1);
 
-  auto* bottom = new QWidget(chat);
-  bottom->setObjectName(QStringLiteral("chatInputArea"));
+  auto* bottom = new ConsultationInputArea(chat);
   auto* bottomColumn = new QVBoxLayout(bottom);
   bottomColumn->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::md);
   inputBar_ = new QWidget(bottom);
