@@ -4,6 +4,7 @@
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -25,11 +26,17 @@ namespace brivel::snapshot {
 
 namespace {
 
-// The opened page's guided tour, when it shows one, is put away: its bubble would cover the sheet
-// or stay over the room.
+// The opened page's guided tours, when it shows any, are put away: a bubble would cover the sheet
+// or stay over the room. A tour starts a while after its page (later still on a loaded machine),
+// and the next one queued follows a skipped one.
 void consultationPutTourAway(const SceneContext& context) {
-  spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 2000);
-  if (auto* skip = context.root->findChild<AppButton*>(QStringLiteral("coachSkip"))) Q_EMIT skip->pressed();
+  const auto skipButton = [&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")); };
+  for (int tours = 0; tours < 4; ++tours) {
+    if (!spinUntil([&] { return skipButton() != nullptr; }, 4000)) return;
+    QPointer<AppButton> skip = skipButton();
+    Q_EMIT skip->pressed();
+    spinUntil([&] { return skip.isNull() || !skip->isVisible(); }, 2000);
+  }
 }
 
 // Presses `button` of the card of session `id` once the queue has loaded.
