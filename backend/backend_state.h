@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ struct BackendState {
   Sessions sessions;
   StaticFiles files;
   std::function<qint64()> nowMs;  // the back end's clock, milliseconds since the epoch
+  std::function<QUrl()> fileUrl;  // the file host's address once it listens (its port is chosen at start)
   int accessTtlSeconds = 3600;
 
   // The seed account with that short name ("seller", "clinic", ...), from the "accounts" collection.

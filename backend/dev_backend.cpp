@@ -33,6 +33,7 @@ std::optional<QString> bearerToken(const HttpRequest& request) {
 DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
   state_.accessTtlSeconds = options_.accessTtlSeconds;
   state_.nowMs = [this] { return nowMs(); };
+  state_.fileUrl = [this] { return fileUrl(); };
   registerAllRoutes(Routes{routers_[0], routers_[1], routers_[2]});
   callHub_ = std::make_unique<CallHub>(state_);
   callHub_->registerRoutes(routers_[0]);

@@ -198,8 +198,14 @@ HttpResponse onlineSession(RouteContext& ctx) {
                         {QStringLiteral("serverNow"), out.value(QStringLiteral("serverNow"))}});
 }
 
-// The file host listens on the port after the API host's.
+// The file host's origin for a picture's address; the file host listens on a port of its own, not
+// always the one after the API's (free ports in tests and the snapshot tool).
 QString consultationFileOrigin(RouteContext& ctx) {
+  if (ctx.state().fileUrl) {
+    const QUrl file = ctx.state().fileUrl();
+    if (file.isValid() && file.port() > 0) return file.toString(QUrl::RemovePath);
+  }
+  // Without it: the port after the API host's, as a port base lays them out.
   QUrl api(QStringLiteral("http://") + QString::fromLatin1(ctx.request().header("Host")));
   if (api.port() > 0) api.setPort(api.port() + 1);
   return api.toString(QUrl::RemovePath);

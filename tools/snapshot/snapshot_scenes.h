@@ -49,8 +49,8 @@ QList<SnapshotScene> financePageSnapshotScenes();
 QList<SnapshotScene> moduleSnapshotScenes();
 // The centre's services (snapshot_scenes_services.cpp).
 QList<SnapshotScene> servicesSnapshotScenes();
-// Online consultation: the customer sheet over the queue, a chat with a typed reply
-// (snapshot_scenes_consultation.cpp).
+// Online consultation: the customer and assign sheets over the queue, the room after its time ran
+// out and in a waiting video call (snapshot_scenes_consultation.cpp).
 QList<SnapshotScene> consultationSnapshotScenes();
 // The centre's reservations page (snapshot_scenes_reservations.cpp).
 QList<SnapshotScene> reservationSnapshotScenes();

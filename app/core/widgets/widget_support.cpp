@@ -47,7 +47,11 @@ void AppText::paintEvent(QPaintEvent*) {
   QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
   option.setWrapMode(QTextOption::WordWrap);
   option.setTextDirection(layoutDirection());
-  QTextLayout layout(text_, font());
+  // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
+  // lines of a text with line breaks ran into one, over the height of all of them.
+  QString shown = text_;
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(shown, font());
   layout.setTextOption(option);
   layout.beginLayout();
   qreal y = 0;

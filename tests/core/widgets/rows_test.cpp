@@ -144,6 +144,25 @@ TEST_F(RowsTest, MenuSubtitleIsCutAfterTwoLines) {
   EXPECT_LE(subtitle->heightForWidth(280), 2 * line);
 }
 
+// A record's title, a blank line and its description were painted as one line over the height of
+// three.
+TEST_F(RowsTest, TextBreaksItsLinesWhereTheTextDoes) {
+  auto* text = show(new AppText(QStringLiteral("عنوان\n\nشرح"), AppTextStyles::size13.c(AppColors::textPrimary), 0), {300, 100});
+  const int line = QFontMetrics(text->font()).lineSpacing();
+  ASSERT_GE(text->heightForWidth(300), 3 * line);
+  const QImage image = text->grab().toImage();
+  const QColor ground = image.pixelColor(0, image.height() - 1);
+  const auto inked = [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) != ground) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, line));
+  EXPECT_FALSE(inked(line + 2, 2 * line - 2)) << "the blank line";
+  EXPECT_TRUE(inked(2 * line, 3 * line));
+}
+
 // A centred text (a header's title) stood at the start side whatever it was told.
 TEST_F(RowsTest, TextKeepsTheSideItIsGiven) {
   const auto inkCentre = [&](Qt::Alignment alignment) {

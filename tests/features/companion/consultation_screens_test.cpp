@@ -19,6 +19,7 @@
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/reserves/presentation/display/reserve_detail_body.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_hint.h"
@@ -400,7 +401,10 @@ TEST_F(ConsultationScreensTest, ChatPagesInWithoutDuplicatesAndMarksReadOnce) {
   EXPECT_TRUE(waitUntil([&] { return sent("/api/OnlineSessionMessage/Read").size() == 2; }));
   EXPECT_EQ(r->lastReadId(), r->messages().last().id);
   EXPECT_EQ(r->findChildren<QWidget*>(QStringLiteral("chatDateDivider")).size(), 2);
-  EXPECT_EQ(r->findChildren<QWidget*>(QStringLiteral("chatPicture")).size(), 1);
+  const auto pictures = r->findChildren<ReserveNetworkImage*>(QStringLiteral("chatPicture"));
+  ASSERT_EQ(pictures.size(), 1);
+  // Its address is the file host's, wherever that listens.
+  EXPECT_TRUE(waitUntil([&] { return pictures.first()->showsPicture(); }));
 
   // The customer writes (the control call plays the customer); two fetches overlap and both
   // bring the message: it is held once and marked read once.

@@ -161,6 +161,18 @@ class ConsultationChatBackdrop : public QWidget {
   QPixmap tile_;
 };
 
+// The chat's input bar along the bottom edge, under a thin top border.
+class ConsultationInputArea : public QWidget {
+ public:
+  explicit ConsultationInputArea(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("chatInputArea")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, width(), 1), QColor(AppColors::border));
+  }
+};
+
 // The centred pill with the message day's Jalali date.
 QWidget* roomDateDivider(const QDateTime& at, QWidget* parent) {
   auto* holder = new QWidget(parent);
@@ -180,6 +192,18 @@ QWidget* roomAvatar(const std::optional<QString>& picture, const QString& name, 
   auto* avatar = new ReserveNetworkImage(picture, size, fallback, true, parent);
   avatar->setFixedSize(size, size);
   return avatar;
+}
+
+// A row holding `narrow` in its middle, as wide as it asks up to its maximum width. Centred between
+// stretches, not by alignment: an aligned item is measured for the height of its wrapped texts at
+// the whole row's width, so on a wide window it got too little height and its lines ran into each
+// other or were cut off.
+QHBoxLayout* roomCentred(QWidget* narrow) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(narrow);
+  row->addStretch(1);
+  return row;
 }
 
 }  // namespace
@@ -333,6 +357,7 @@ void CompanionConsultationRoomPage::showState() {
   }
   // Widgets of the old screen go with it.
   badge_ = nullptr;
+  leaveButton_ = nullptr;
   completeBar_ = nullptr;
   completeButton_ = nullptr;
   chatScroll_ = nullptr;
@@ -375,7 +400,7 @@ void CompanionConsultationRoomPage::showState() {
     lines->addWidget(hint);
     lines->addWidget(back, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    column->addWidget(box, 0, Qt::AlignHCenter);
+    column->addLayout(roomCentred(box));
     column->addStretch(1);
   } else {
     column->addWidget(buildHeader(main_));
@@ -428,16 +453,31 @@ QWidget* CompanionConsultationRoomPage::buildHeader(QWidget* parent) {
   names->addLayout(channelRow);
   row->addLayout(names, 1);
   if (window_->channel == ConsultationChannel::chat) {
-    auto* leave = new AppButton(QStringLiteral("خروج از گفتگو"), AppButtonVariant::tertiary, AppButtonSize::small, header);
-    leave->setObjectName(QStringLiteral("roomLeaveChat"));
-    leave->setIcon(AppIcon::logout);
-    connect(leave, &AppButton::pressed, this, [this] { leaveChat(); });
-    row->addWidget(leave);
+    leaveButton_ = new AppButton(kLeaveChat, AppButtonVariant::tertiary, AppButtonSize::small, header);
+    leaveButton_->setObjectName(QStringLiteral("roomLeaveChat"));
+    leaveButton_->setIcon(AppIcon::logout);
+    leaveButton_->setToolTip(kLeaveChat);
+    connect(leaveButton_, &AppButton::pressed, this, [this] { leaveChat(); });
+    row->addWidget(leaveButton_);
+    refreshLeaveLabel();
   }
   badge_ = new StatusBadge(QString(), AppColors::success, {}, header);
   badge_->setObjectName(QStringLiteral("roomBadge"));
   row->addWidget(badge_);
   return header;
+}
+
+// On a narrow window the leave button keeps only its icon (its text stays the tooltip), so the
+// customer's name is not cut down to a few letters.
+void CompanionConsultationRoomPage::refreshLeaveLabel() {
+  if (!leaveButton_) return;
+  leaveButton_->setLabel(width() < kCompactWidth ? QString() : kLeaveChat);
+  leaveButton_->setAccessibleName(kLeaveChat);
+}
+
+void CompanionConsultationRoomPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refreshLeaveLabel();
 }
 
 QWidget* CompanionConsultationRoomPage::buildCompleteBar(QWidget* parent) {
@@ -500,8 +540,7 @@ QWidget* CompanionConsultationRoomPage::buildChat(QWidget* parent) {
   chatList_->setAutoFillBackground(false);
   column->addWidget(backdrop, 1);
 
-  auto* bottom = new QWidget(chat);
-  bottom->setObjectName(QStringLiteral("chatInputArea"));
+  auto* bottom = new ConsultationInputArea(chat);
   auto* bottomColumn = new QVBoxLayout(bottom);
   bottomColumn->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::md);
   inputBar_ = new QWidget(bottom);
@@ -597,7 +636,7 @@ QWidget* CompanionConsultationRoomPage::buildPhone(QWidget* parent) {
   column->addWidget(note);
   auto* card = new AppCard(content, {}, holder);
   card->setMaximumWidth(420);
-  outer->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+  outer->addLayout(roomCentred(card));
   outer->addStretch(1);
   scroll->setWidget(holder);
   return scroll;

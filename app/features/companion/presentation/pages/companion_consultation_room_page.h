@@ -53,6 +53,9 @@ class CompanionConsultationRoomPage : public QWidget {
   static constexpr std::chrono::seconds kTick{1};
   static constexpr std::chrono::seconds kChatPoll{5};
   static inline const QString kListLocation = QStringLiteral("/companion/reserves?kind=consultation");
+  static inline const QString kLeaveChat = QStringLiteral("خروج از گفتگو");
+  // Narrower than this, the header's leave button shows only its icon.
+  static constexpr int kCompactWidth = 520;
   static inline const QString kReadOnly = QStringLiteral("زمان مشاوره تمام شد؛ گفتگو فقط\u200cخواندنی است.");
 
   CompanionConsultationRoomPage(qint64 id, std::optional<ConsultationWindow> window, QWidget* parent = nullptr, ConsultationRoomDeps deps = {});
@@ -93,6 +96,9 @@ class CompanionConsultationRoomPage : public QWidget {
  Q_SIGNALS:
   void changed();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QCoro::Task<void> enterSession();
   void begin();
@@ -102,6 +108,7 @@ class CompanionConsultationRoomPage : public QWidget {
   void goBack();
   void showState();
   QWidget* buildHeader(QWidget* parent);
+  void refreshLeaveLabel();
   QWidget* buildCompleteBar(QWidget* parent);
   QWidget* buildChat(QWidget* parent);
   QWidget* buildPhone(QWidget* parent);
@@ -139,6 +146,7 @@ class CompanionConsultationRoomPage : public QWidget {
   QStackedLayout* stack_;
   QWidget* main_ = nullptr;
   StatusBadge* badge_ = nullptr;
+  AppButton* leaveButton_ = nullptr;
   QWidget* completeBar_ = nullptr;
   AppButton* completeButton_ = nullptr;
   // Chat.
