@@ -2,43 +2,16 @@
 // filter's count, the service boxes and the comment search over them, as one page render does.
 #include <benchmark/benchmark.h>
 
-#include <QJsonArray>
-#include <QJsonObject>
-
 #include "app/features/companion/domain/companion_module_filters.h"
 #include "app/features/companion/domain/companion_panel_items.h"
+#include "bench/companion/companion_module_rows.h"
 
 namespace {
 
 namespace cm = brivel::companion_module;
 
-QList<QJsonObject> moduleBenchPackages(int rows) {
-  QList<QJsonObject> out;
-  for (int i = 0; i < rows; ++i)
-    out.append(QJsonObject{{"id", 2000 + i},
-                           {"companionAssistanceId", 10 + i % 7},
-                           {"name", QStringLiteral("پکیج %1").arg(i)},
-                           {"discription", QStringLiteral("شستشو، خشک کردن و شانه")},
-                           {"petSizes", QJsonArray{"S", "M"}},
-                           {"price", 450000 + i},
-                           {"prePaymentPrice", i % 3 == 0 ? 0 : 100000},
-                           {"active", i % 4 != 0},
-                           {"companionAssistance", QJsonObject{{"id", 10 + i % 7}, {"assistance", QJsonObject{{"name", QStringLiteral("خدمت %1").arg(i % 7)}}}}}});
-  return out;
-}
-
-QList<QJsonObject> moduleBenchComments(int rows) {
-  QList<QJsonObject> out;
-  for (int i = 0; i < rows; ++i)
-    out.append(QJsonObject{{"id", 4000 + i},
-                           {"user", QJsonObject{{"fullName", QStringLiteral("نگار احمدی")}, {"mobile", QStringLiteral("0912111%1").arg(i, 4, 10, QLatin1Char('0'))}}},
-                           {"comment", QStringLiteral("برخورد کارکنان عالی بود.")},
-                           {"rate", i % 6},
-                           {"statusId", i % 4},
-                           {"answer", i % 2 ? QStringLiteral("ممنون") : QString()},
-                           {"createDate", QStringLiteral("2026-12-%1T10:20:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'))}});
-  return out;
-}
+using brivel::bench::moduleBenchComments;
+using brivel::bench::moduleBenchPackages;
 
 void BM_CompanionModuleItemsFiltersAndCounts(benchmark::State& state) {
   const QList<QJsonObject> packages = moduleBenchPackages(int(state.range(0)));

@@ -11,20 +11,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/core/design/app_fonts.h"
-#include "app/core/motion/motion_clock.h"
-#include "app/core/platform/platform_appearance.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/theme_controller.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_card_grid.h"
@@ -33,16 +26,14 @@
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "bench/support/bench_look.h"
+#include "bench/support/scroll_frames.h"
 
 namespace {
 
 using namespace brivel;
-
-class FixedDesktop final : public PlatformAppearance {
- public:
-  bool isLight() override { return false; }
-  bool animationsDisabled() override { return false; }
-};
+using bench::Frames;
+using bench::scrollThrough;
 
 // Resident and peak memory of this process, in KiB.
 long statusKib(const char* key) {
@@ -107,66 +98,10 @@ QWidget* buildRow(QWidget* recycled, int index, int* built) {
   return row;
 }
 
-struct Frames {
-  double median = 0, p99 = 0, worst = 0, total = 0;
-  int count = 0;
-  // The same on the thread's processor time, which other work on the machine does not inflate.
-  double cpuMedian = 0, cpuP99 = 0, cpuWorst = 0;
-};
-
-double threadCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
-  Frames f;
-  if (ms.empty()) return f;
-  f.count = int(ms.size());
-  for (double m : ms) f.total += m;
-  auto percentile = [](std::vector<double>& v, double p) { return v[std::min(v.size() - 1, size_t(double(v.size()) * p))]; };
-  std::sort(ms.begin(), ms.end());
-  std::sort(cpu.begin(), cpu.end());
-  f.median = ms[ms.size() / 2];
-  f.p99 = percentile(ms, 0.99);
-  f.worst = ms.back();
-  f.cpuMedian = cpu[cpu.size() / 2];
-  f.cpuP99 = percentile(cpu, 0.99);
-  f.cpuWorst = cpu.back();
-  return f;
-}
-
-// Scrolls `bar` from top to bottom by `step`. A frame is the step and the event processing that
-// paints what it changed, as the window would on screen.
-Frames scrollThrough(QScrollBar* bar, int step) {
-  std::vector<double> frames;
-  std::vector<double> cpu;
-  QElapsedTimer clock;
-  bar->setValue(0);
-  QApplication::processEvents();
-  while (true) {
-    const int before = bar->value();
-    clock.start();
-    const double cpuStart = threadCpuMs();
-    bar->setValue(before + step);
-    QApplication::processEvents();
-    frames.push_back(double(clock.nsecsElapsed()) / 1e6);
-    cpu.push_back(threadCpuMs() - cpuStart);
-    // Heights measured on the way move the end: stop only when a step no longer moves.
-    if (bar->value() == before) break;
-  }
-  return summarise(std::move(frames), std::move(cpu));
-}
-
 void report(const char* name, double firstPaintMs, const Frames& f, int views, int built, long rssBefore, long rssAfter) {
   std::printf("%s\n", name);
   std::printf("  first painted frame   %8.1f ms\n", firstPaintMs);
-  std::printf("  scroll frames         %8d (whole pass %.0f ms)\n", f.count, f.total);
-  std::printf("                            wall      cpu\n");
-  std::printf("  frame median          %8.2f %8.2f ms\n", f.median, f.cpuMedian);
-  std::printf("  frame 99th percentile %8.2f %8.2f ms\n", f.p99, f.cpuP99);
-  std::printf("  worst frame           %8.2f %8.2f ms\n", f.worst, f.cpuWorst);
+  bench::printFrames(f);
   std::printf("  row widgets held      %8d (built %d)\n", views, built);
   std::printf("  memory gained         %8.1f MiB (resident %.1f MiB)\n", (rssAfter - rssBefore) / 1024.0, rssAfter / 1024.0);
   std::fflush(stdout);
@@ -191,18 +126,7 @@ int main(int argc, char** argv) {
       if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
     }
   }
-  QApplication::setLayoutDirection(Qt::RightToLeft);
-  QApplication::setFont(QFont(loadAppFonts(), 11));
-  MotionClock::instance().setMode(MotionClock::Mode::Instant);
-  FixedDesktop desktop;
-  ThemeController themes(nullptr, desktop);
-  {
-    auto applying = themes.setMode(theme == QLatin1String("light") ? ThemeMode::Light : ThemeMode::Dark);
-    while (!applying.isReady()) QApplication::processEvents();
-  }
-  const AppTheme look = AppTheme::build(theme == QLatin1String("light"));
-  QApplication::setPalette(look.palette);
-  app.setStyleSheet(look.styleSheet);
+  const bench::BenchLook look(theme == QLatin1String("light"));
   std::printf("%d rows, %dx%d, %s theme, %d px per scroll step\n\n", rows, size.width(), size.height(), qPrintable(theme), step);
 
   {

@@ -1,7 +1,7 @@
-// Scenes of the centre's module pages: a filter that leaves nothing, an empty and a failed first
-// load, the detail and answer sheets, the entity editor per module and the weekly schedule sheet
-// (which only a services card's menu opens, so no location shows it). The guided tour is put away
-// first.
+// Scenes of the centre's module pages: their data, a filter that leaves nothing, an empty and a
+// failed first load, the detail and answer sheets, the entity editor per module and the weekly
+// schedule sheet (which only a services card's menu opens, so no location shows it). The guided
+// tour is put away first.
 //   brivel_snapshot --account companion --location /companion/comments --scene module-comment-details --out c.png
 //   brivel_snapshot --account companion --location /companion/packages --scene module-schedule --out s.png
 #include "tools/snapshot/snapshot_scenes.h"
@@ -79,6 +79,14 @@ std::optional<QString> modulesReopen(const SceneContext& context, const std::fun
   return std::nullopt;
 }
 
+// The page with its data, the tour put away (it would cover the cards).
+std::optional<QString> modulesData(const SceneContext& context) {
+  modulesSkipTour(context);
+  if (!modulesPage(context)) return QStringLiteral("open a module page");
+  spinUntil([] { return false; }, 400);
+  return std::nullopt;
+}
+
 std::optional<QString> modulesFilteredEmpty(const SceneContext& context) {
   modulesSkipTour(context);
   CompanionModulePage* page = modulesPage(context);
@@ -92,8 +100,10 @@ std::optional<QString> modulesFilteredEmpty(const SceneContext& context) {
     page->searchField()->setText(QStringLiteral("نیلوفر"));
     page->submitSearch();
   } else {
-    page->setCommentFilter(CompanionCommentFilter::critical);
+    // Comments are searched on the device: a name nobody wrote under one of the filters.
     page->setCommentFilter(CompanionCommentFilter::positive);
+    page->searchField()->setText(QStringLiteral("نیلوفر"));
+    page->submitSearch();
   }
   spinUntil([] { return false; }, 400);
   return std::nullopt;
@@ -153,6 +163,7 @@ std::optional<QString> modulesSchedule(const SceneContext& context) {
 
 QList<SnapshotScene> moduleSnapshotScenes() {
   return {
+      {QStringLiteral("module-data"), modulesData},
       {QStringLiteral("module-filtered-empty"), modulesFilteredEmpty},
       {QStringLiteral("module-empty"),
        [](const SceneContext& c) {

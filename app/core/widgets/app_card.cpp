@@ -1,6 +1,7 @@
 #include "app/core/widgets/app_card.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,10 @@
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
+
+namespace {
+constexpr qsizetype kCardShadowCacheBytes = 12 * 1024 * 1024;
+}  // namespace
 
 QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
   auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -72,7 +77,7 @@ class CardShadow : public QWidget {
   }
 
   void paintEvent(QPaintEvent*) override {
-    if (picture_.size() != size() * devicePixelRatioF()) picture_ = render();
+    if (picture_.size() != size() * devicePixelRatioF()) picture_ = cachedRender();
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), picture_);
   }
@@ -96,6 +101,31 @@ class CardShadow : public QWidget {
     stackUnder(card_);
   }
 
+  // Cards of a grid or list share their size, so one blurred picture serves them all: a card
+  // scrolled into view then costs no blur. Kept up to a memory budget.
+  QImage cachedRender() const {
+    static QHash<QString, QImage> shadows;
+    static qsizetype held = 0;
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3 r%4 b%5 o%6 c%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(style_.radius)
+                            .arg(style_.shadowBlur)
+                            .arg(style_.shadowOffsetY)
+                            .arg(style_.lightShadow.rgba());
+    if (const auto found = shadows.constFind(key); found != shadows.constEnd()) return *found;
+    QImage picture = render();
+    if (held + picture.sizeInBytes() > kCardShadowCacheBytes) {
+      shadows.clear();
+      held = 0;
+    }
+    held += picture.sizeInBytes();
+    shadows.insert(key, picture);
+    return picture;
+  }
+
   // The card's rounded shape in the shadow colour, moved down by the offset and blurred with
   // three box passes (close to a Gaussian of the effect's radius).
   QImage render() const {
@@ -114,13 +144,12 @@ class CardShadow : public QWidget {
     const int radius = std::max(1, int(style_.shadowBlur * dpr / 6));
     for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
     // Tint: the alpha that survived, at the shadow colour's strength.
-    const QColor tint = style_.lightShadow;
+    const QRgb tint = style_.lightShadow.rgba();
+    const int strength = qAlpha(tint);
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
-        const int a = qAlpha(line[x]) * tint.alpha() / 255;
-        line[x] = qPremultiply(qRgba(tint.red(), tint.green(), tint.blue(), a));
-      }
+      for (int x = 0; x < image.width(); ++x)
+        line[x] = qPremultiply(qRgba(qRed(tint), qGreen(tint), qBlue(tint), qAlpha(line[x]) * strength / 255));
     }
     return image;
   }
@@ -138,14 +167,14 @@ class CardShadow : public QWidget {
       }
       for (int i = 0; i < length; ++i) set(i, row[size_t(i)]);
     };
-    for (int y = 0; y < h; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      blurLine([line](int x) { return qAlpha(line[x]); }, [line](int x, int a) { line[x] = qRgba(0, 0, 0, a); }, w);
-    }
-    for (int x = 0; x < w; ++x) {
-      blurLine([&image, x](int y) { return qAlpha(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]); },
-               [&image, x](int y, int a) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(0, 0, 0, a); }, h);
-    }
+    // Straight over the bits: scanLine() checks for a detach on every call.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto pixel = [bits, stride](int x, int y) { return reinterpret_cast<QRgb*>(bits + y * stride) + x; };
+    for (int y = 0; y < h; ++y)
+      blurLine([&](int x) { return qAlpha(*pixel(x, y)); }, [&](int x, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, w);
+    for (int x = 0; x < w; ++x)
+      blurLine([&](int y) { return qAlpha(*pixel(x, y)); }, [&](int y, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, h);
   }
 
   // A plain widget pointer: the card may be half destroyed when the shadow last hears of it.

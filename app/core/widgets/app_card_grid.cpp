@@ -196,8 +196,9 @@ void AppCardGrid::arrangeLazy() {
   }
   const qint64 height = std::max(columns_[0]->totalHeight(), columns_[1]->totalHeight());
   arranging_ = false;
-  // Measured cards change the grid's height: the page lays it out again.
-  if (height != lastHeight_) {
+  // Measured cards change the grid's height: the page lays it out again. So does a height the
+  // page took from a guess made before the cards were measured at this width.
+  if (height != lastHeight_ || height != this->height()) {
     lastHeight_ = height;
     updateGeometry();
   }

@@ -2,8 +2,10 @@
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -392,6 +394,7 @@ void CompanionEntityEditorSheet::fillSlots() {
       auto* row = new QHBoxLayout(strip);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(9);
+      QPointer<QWidget> chosenCard;
       for (const CompanionLookupOption& option : lookups.packageServices) {
         const bool chosen = packageServiceId_ == option.id;
         auto* body = new QWidget;
@@ -406,6 +409,7 @@ void CompanionEntityEditorSheet::fillSlots() {
         auto* card = new AppCard(body, args);
         card->setObjectName(QStringLiteral("editorService_%1").arg(option.id));
         card->setFixedSize(174, 92);
+        if (chosen) chosenCard = card;
         const int id = option.id;
         connect(card, &AppCard::tapped, this, [self, id] { if (self) self->choosePackageService(id); });
         row->addWidget(card);
@@ -418,6 +422,12 @@ void CompanionEntityEditorSheet::fillSlots() {
       scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       scroll->setWidget(strip);
       services_->addWidget(scroll);
+      // An edited package's service may lie past the strip's first screen: bring it into view
+      // once the strip is laid out and can scroll.
+      if (chosenCard)
+        connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll, chosenCard] {
+          if (chosenCard) scroll->ensureWidgetVisible(chosenCard, 0, 0);
+        }, Qt::SingleShotConnection);
     }
   }
   if (expertises_) {

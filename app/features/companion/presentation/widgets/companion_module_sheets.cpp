@@ -125,7 +125,9 @@ QWidget* moduleSheetTile(AppIcon icon, const QString& label, const QString& valu
 
 }  // namespace
 
-void companionRefitSheet(QWidget* inside) {
+namespace {
+
+void moduleSheetRefitNow(QWidget* inside) {
   OverlayHost* host = inside ? OverlayHost::of(inside) : nullptr;
   if (!host) return;
   // The sheet's scroll area keeps a grown body's new height to itself; the frame around it
@@ -137,6 +139,16 @@ void companionRefitSheet(QWidget* inside) {
     }
   }
   if (auto* served = qobject_cast<QWidget*>(host->parent())) QCoreApplication::postEvent(served, new QEvent(QEvent::LayoutRequest));
+}
+
+}  // namespace
+
+void companionRefitSheet(QWidget* inside) {
+  moduleSheetRefitNow(inside);
+  // Widgets built just now settle their sizes on the loop's next pass: measure again after it.
+  QTimer::singleShot(0, inside, [inside = QPointer<QWidget>(inside)] {
+    if (inside) moduleSheetRefitNow(inside);
+  });
 }
 
 QWidget* companionSheetHeader(const QString& title, QWidget* parent) {

@@ -1,0 +1,78 @@
+// Frame times of a scroll pass offscreen, shared by the benchmarks that scroll long pages: a
+// frame is one scroll step and the event processing that paints what it changed, as the window
+// would on screen. Wall time and the main thread's processor time (which other work on the
+// machine does not inflate) are both kept.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace brivel::bench {
+
+struct Frames {
+  double median = 0, p99 = 0, worst = 0, total = 0;
+  int count = 0;
+  double cpuMedian = 0, cpuP99 = 0, cpuWorst = 0;
+};
+
+inline double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+inline Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
+  Frames f;
+  if (ms.empty()) return f;
+  f.count = int(ms.size());
+  for (double m : ms) f.total += m;
+  auto percentile = [](std::vector<double>& v, double p) { return v[std::min(v.size() - 1, size_t(double(v.size()) * p))]; };
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  f.median = ms[ms.size() / 2];
+  f.p99 = percentile(ms, 0.99);
+  f.worst = ms.back();
+  f.cpuMedian = cpu[cpu.size() / 2];
+  f.cpuP99 = percentile(cpu, 0.99);
+  f.cpuWorst = cpu.back();
+  return f;
+}
+
+// Scrolls `bar` from top to bottom by `step`.
+inline Frames scrollThrough(QScrollBar* bar, int step) {
+  std::vector<double> frames;
+  std::vector<double> cpu;
+  QElapsedTimer clock;
+  bar->setValue(0);
+  QApplication::processEvents();
+  while (true) {
+    const int before = bar->value();
+    clock.start();
+    const double cpuStart = threadCpuMs();
+    bar->setValue(before + step);
+    QApplication::processEvents();
+    frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+    cpu.push_back(threadCpuMs() - cpuStart);
+    // Heights measured on the way move the end: stop only when a step no longer moves.
+    if (bar->value() == before) break;
+  }
+  return summarise(std::move(frames), std::move(cpu));
+}
+
+inline void printFrames(const Frames& f) {
+  std::printf("  scroll frames         %8d (whole pass %.0f ms)\n", f.count, f.total);
+  std::printf("                            wall      cpu\n");
+  std::printf("  frame median          %8.2f %8.2f ms\n", f.median, f.cpuMedian);
+  std::printf("  frame 99th percentile %8.2f %8.2f ms\n", f.p99, f.cpuP99);
+  std::printf("  worst frame           %8.2f %8.2f ms\n", f.worst, f.cpuWorst);
+}
+
+}  // namespace brivel::bench
