@@ -477,8 +477,10 @@ class ConsultationAgentOption : public QWidget {
       ReserveImageFallback fallback{.initial = nameInitial(name), .tint = AppColors::tintFor(name)};
       row->addWidget(new ReserveNetworkImage(pictureUrl, 36, fallback, true, this));
     }
-    auto* label = new AppText(name, AppTextStyles::size13.c(AppColors::textPrimary), 1, this);
-    row->addWidget(label, 1);
+    // A person's name stays on one line; the fixed "nobody" label may take two, or a narrow sheet
+    // beside its tag always cut it.
+    auto* label = new AppText(name, AppTextStyles::size13.c(AppColors::textPrimary), nobody ? 2 : 1, this);
+    row->addWidget(label, 1, Qt::AlignVCenter);
     if (current) {
       auto* tag = new StatusBadge(QStringLiteral("تخصیص فعلی"), AppColors::success, {}, this);
       tag->setObjectName(QStringLiteral("agentCurrent"));
