@@ -44,6 +44,20 @@ HttpResponse schoolById(RouteContext& ctx) {
 
 }  // namespace
 
+std::optional<QJsonObject> setCompanionTypeAvailable(BackendState& state, const QJsonObject& request, QString* error) {
+  const QJsonValue id = request.value(QStringLiteral("id"));
+  const QJsonValue available = request.value(QStringLiteral("available"));
+  if (!id.isDouble() || !available.isBool()) {
+    *error = QStringLiteral("\"id\" (a number) and \"available\" (true or false) are required");
+    return std::nullopt;
+  }
+  if (!state.store.update(QStringLiteral("companion_types"), id.toInteger(), {{QStringLiteral("available"), available}})) {
+    *error = QStringLiteral("no centre type with this \"id\"");
+    return std::nullopt;
+  }
+  return state.store.byId(QStringLiteral("companion_types"), id.toInteger());
+}
+
 void registerCompanionShellRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/Companion/CompanionType"), companionTypes);
   routes.api.get(QStringLiteral("/api/Provider/School/{id}"), schoolById);

@@ -47,6 +47,9 @@ HttpResponse companionTeam(RouteContext& ctx);
 void registerSellerFinanceRoutes(const Routes& routes);
 // The centre shell's reads: the centre's types and one school.
 void registerCompanionShellRoutes(const Routes& routes);
+// Turns one of a centre's type rows on or off (the control call "/__control/companion/type"):
+// {"id", "available"}. Centre 301's trainer row (id 2) off makes it a centre that keeps medical files.
+std::optional<QJsonObject> setCompanionTypeAvailable(BackendState& state, const QJsonObject& request, QString* error);
 // The centre's services as its wizard writes them: one service, packages, their pictures, the
 // catalogue and its groups, the week and its save.
 void registerCompanionServiceRoutes(const Routes& routes);

@@ -190,6 +190,14 @@ TEST_F(CompanionShellBackendTest, TrainerAnswerSkipsOtherCentresRows) {
   const auto query = backend().requestLog().last().query;
   EXPECT_TRUE(query.contains({QStringLiteral("CompanionId"), QStringLiteral("301")}));
   EXPECT_TRUE(query.contains({QStringLiteral("Available"), QStringLiteral("true")}));
+  // The demo's control turns that row off, leaving a centre that keeps medical files.
+  const auto setType = [](int id, bool available) {
+    return sendJson("POST", api(QStringLiteral("/__control/companion/type")),
+                    QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("available"), available}}).status;
+  };
+  EXPECT_EQ(setType(2, false), 200);
+  EXPECT_FALSE(runTask(repository()->loadIsTrainer()));
+  EXPECT_EQ(setType(99, false), 400);
 
   struct Case {
     const char* name;
