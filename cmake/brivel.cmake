@@ -47,6 +47,12 @@ if(BRIVEL_FUZZ)
 endif()
 
 set(BRIVEL_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
+set(BRIVEL_PCH_HEADERS
+  <memory> <optional> <functional> <vector>
+  <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QList> <QHash> <QMap>
+  <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QPointer> <QTimer>
+  <QWidget> <QPainter>
+  <QCoro/QCoroTask>)
 
 # Unity builds: each of our targets compiles its sources in batches of BRIVEL_UNITY_BATCH_SIZE
 # files, one translation unit per batch, which parses the shared headers once per batch instead
@@ -107,6 +113,7 @@ function(brivel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brivel_test_support ${ARG_DEPS})
   brivel_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM brivel_test_pch)
   if(ARG_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()
