@@ -47,6 +47,12 @@ if(BRIVEL_FUZZ)
 endif()
 
 set(BRIVEL_PCH_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
+set(BRIVEL_PCH_HEADERS
+  <memory> <optional> <functional> <vector>
+  <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QList> <QHash> <QMap>
+  <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QPointer> <QTimer>
+  <QWidget> <QPainter>
+  <QCoro/QCoroTask>)
 
 # Unity builds: each of our targets compiles its sources in batches of BRIVEL_UNITY_BATCH_SIZE
 # files, one translation unit per batch, which parses the shared headers once per batch instead
@@ -64,8 +70,43 @@ if(BRIVEL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 set(BRIVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
+# A target none of whose files declares a Qt meta-object gets no moc step: automoc would still
+# scan it and compile an empty file, a few CPU seconds per target. Called at the end of the
+# configuration, when every target_sources call has been seen. A header is looked at when it is
+# listed or sits next to a listed source under the same name, as automoc itself does.
+function(_brivel_moc_only_when_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(f IN LISTS sources)
+    if(f MATCHES "^\\$<")
+      return()
+    endif()
+    cmake_path(ABSOLUTE_PATH f BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE path)
+    set(candidates "${path}")
+    if(path MATCHES "\\.(cpp|cxx|cc)$")
+      string(REGEX REPLACE "\\.[a-z]+$" ".h" header "${path}")
+      list(APPEND candidates "${header}")
+    endif()
+    foreach(c IN LISTS candidates)
+      if(EXISTS "${c}" AND NOT IS_DIRECTORY "${c}")
+        file(STRINGS "${c}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|moc" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      elseif(c STREQUAL path)
+        # A generated source: automoc stays on.
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # Common settings of every target we write ourselves.
 function(brivel_target_defaults target)
+  # A deferred call expands its arguments when it runs: the name goes in as text.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _brivel_moc_only_when_needed [[${target}]])")
   target_compile_options(${target} PRIVATE ${BRIVEL_WARNINGS})
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS
                                               )
@@ -107,6 +148,7 @@ function(brivel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brivel_test_support ${ARG_DEPS})
   brivel_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM brivel_test_pch)
   if(ARG_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()

@@ -73,6 +73,12 @@ AppRouter& AppRouter::router() {
 
 AppRouter* AppRouter::existing() { return processRouter(); }
 
+// The mapping itself is in notification_location.cpp (its own library, which needs no router).
+std::optional<QString> AppRouter::notificationLocation(const QString& route) {
+  const AppRouter* router = existing();
+  return notificationLocation(route, router ? router->path() : QString(), staffOnlyAccount);
+}
+
 void AppRouter::installRouteTable(std::function<RouteTable()> table) { installedTable() = std::move(table); }
 
 void AppRouter::go(const QString& location, const QVariant& extra) { navigate(Kind::Go, location, extra, nullptr); }

@@ -74,11 +74,6 @@ std::optional<QString> AppRouter::firstNumber(const QString& path) {
   return std::nullopt;
 }
 
-std::optional<QString> AppRouter::notificationLocation(const QString& route) {
-  const AppRouter* router = existing();
-  return notificationLocation(route, router ? router->path() : QString(), staffOnlyAccount);
-}
-
 std::optional<QString> AppRouter::notificationLocation(const QString& route, const QString& currentPath, bool staffOnly) {
   if (!isRelativeReference(route)) return std::nullopt;
 
