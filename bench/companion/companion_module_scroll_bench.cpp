@@ -26,6 +26,7 @@
 #include "backend/dev_backend.h"
 #include "bench/companion/companion_module_rows.h"
 #include "bench/support/bench_look.h"
+#include "bench/support/signed_in_backend.h"
 #include "bench/support/scroll_frames.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/fake_secure_store.h"
@@ -74,15 +75,10 @@ int main(int argc, char** argv) {
   }
   const bench::BenchLook look(theme == QLatin1String("light"));
 
-  backend::DevBackend backend;
-  if (!backend.start()) return 1;
-  test::FakeSecureStore store;
-  AppSecureStorage secure(store);
-  TokenStorage tokens(secure);
-  ProviderActing acting;
-  DioClient client(backend.apiUrl(), tokens, acting);
-  const auto session = backend.issueTokens(QStringLiteral("companion"));
-  test::runTask(tokens.save(session.access, session.refresh));
+  bench::SignedInBackend signedIn(QStringLiteral("companion"));
+  if (!signedIn.started()) return 1;
+  backend::DevBackend& backend = signedIn.backend;
+  DioClient& client = *signedIn.client;
   test::FakePreferences preferences;
 
   QList<QJsonObject> services;

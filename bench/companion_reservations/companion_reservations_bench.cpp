@@ -31,6 +31,7 @@
 #include "app/features/companion/domain/companion_reservation_reader.h"
 #include "app/features/companion/presentation/companion_reservation_display.h"
 #include "backend/dev_backend.h"
+#include "bench/support/signed_in_backend.h"
 #include "backend/faults.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/task_runner.h"
@@ -98,15 +99,10 @@ int main(int argc, char** argv) {
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   app.setStyleSheet(AppTheme::build(false).styleSheet);
 
-  backend::DevBackend backend;
-  if (!backend.start()) return 1;
-  test::FakeSecureStore store;
-  AppSecureStorage secure(store);
-  TokenStorage tokens(secure);
-  ProviderActing acting;
-  DioClient client(backend.apiUrl(), tokens, acting);
-  const auto session = backend.issueTokens(QStringLiteral("companion"));
-  test::runTask(tokens.save(session.access, session.refresh));
+  bench::SignedInBackend signedIn(QStringLiteral("companion"));
+  if (!signedIn.started()) return 1;
+  backend::DevBackend& backend = signedIn.backend;
+  DioClient& client = *signedIn.client;
 
   const QJsonArray rows = benchReserves();
   const QJsonObject body{{"isSuccess", true}, {"data", QJsonObject{{"list", rows}, {"totalCount", rows.size()}}}};

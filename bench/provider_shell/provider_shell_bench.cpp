@@ -28,6 +28,7 @@
 #include "app/features/companion/companion_routes.h"
 #include "app/features/companion/presentation/companion_nav_items.h"
 #include "backend/dev_backend.h"
+#include "bench/support/signed_in_backend.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/task_runner.h"
 
@@ -69,15 +70,11 @@ int main(int argc, char** argv) {
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   app.setStyleSheet(AppTheme::build(false).styleSheet);
 
-  backend::DevBackend backend;
-  if (!backend.start()) return 1;
-  test::FakeSecureStore store;
-  AppSecureStorage secure(store);
-  TokenStorage tokens(secure);
-  ProviderActing acting;
-  DioClient client(backend.apiUrl(), tokens, acting);
-  const auto session = backend.issueTokens(QStringLiteral("companion"));
-  test::runTask(tokens.save(session.access, session.refresh));
+  bench::SignedInBackend signedIn(QStringLiteral("companion"));
+  if (!signedIn.started()) return 1;
+  DioClient& client = *signedIn.client;
+  ProviderActing& acting = signedIn.acting;
+  TokenStorage& tokens = signedIn.tokens;
 
   CompanionShellServices services;
   services.client = &client.httpClient();
