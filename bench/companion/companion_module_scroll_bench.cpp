@@ -61,19 +61,11 @@ void scrollAnswer(backend::DevBackend& backend, const QString& path, const QByte
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int step = 240;
-  QString theme = QStringLiteral("light");
-  QSize size(1280, 720);
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--step")) step = args[i + 1].toInt();
-    if (args[i] == QLatin1String("--theme")) theme = args[i + 1];
-    if (args[i] == QLatin1String("--size")) {
-      const QStringList wh = args[i + 1].split(QLatin1Char('x'));
-      if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
-  }
-  const bench::BenchLook look(theme == QLatin1String("light"));
+  const bench::ScrollOptions options = bench::scrollOptions(app.arguments());
+  const int step = options.step;
+  const QString& theme = options.theme;
+  const QSize size = options.size;
+  const bench::BenchLook look(options.light());
 
   bench::SignedInBackend signedIn(QStringLiteral("companion"));
   if (!signedIn.started()) return 1;

@@ -7,15 +7,48 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace brivel::bench {
+
+// The options of a scrolling benchmark: "--step PX", "--theme light|dark", "--size WxH"; any
+// other "--name value" pair goes to `other`.
+struct ScrollOptions {
+  int step = 240;
+  QString theme = QStringLiteral("light");
+  QSize size{1280, 720};
+  bool light() const { return theme == QLatin1String("light"); }
+};
+
+inline ScrollOptions scrollOptions(const QStringList& args,
+                                   const std::function<void(const QString&, const QString&)>& other = {}) {
+  ScrollOptions options;
+  for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    const QString& name = args[i];
+    const QString& value = args[i + 1];
+    if (name == QLatin1String("--step")) {
+      options.step = value.toInt();
+    } else if (name == QLatin1String("--theme")) {
+      options.theme = value;
+    } else if (name == QLatin1String("--size")) {
+      const QStringList wh = value.split(QLatin1Char('x'));
+      if (wh.size() == 2) options.size = QSize(wh[0].toInt(), wh[1].toInt());
+    } else if (other) {
+      other(name, value);
+    }
+  }
+  return options;
+}
 
 struct Frames {
   double median = 0, p99 = 0, worst = 0, total = 0;
