@@ -43,8 +43,10 @@ TEST(KeychainSecureStore, TheOperationAfterATimeOutWaitsForTheTimedOutJobsEnd) {
       if (error.kind() == SecureStoreError::Kind::TimedOut) ++timedOut;
     }
     store->setTimeout(std::chrono::seconds(10));
-    runTask(store->remove(key));
-    EXPECT_EQ(runTask(store->read(key)), std::nullopt) << "round " << round;
+    // Each may wait its limit for the timed-out write's end and then its limit for its own job:
+    // a keyring slowed by a loaded machine must not outlast the test's own wait first.
+    runTask(store->remove(key), std::chrono::seconds(25));
+    EXPECT_EQ(runTask(store->read(key), std::chrono::seconds(25)), std::nullopt) << "round " << round;
   }
   if (timedOut == 0) GTEST_SKIP() << "the keyring answered every write within a millisecond";
 }
