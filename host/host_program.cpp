@@ -66,8 +66,8 @@ int runHost(int argc, char** argv) {
   if (guard->start() == SingleInstance::Start::HandedOver) return 0;
   ensureWebViewDataFolderVariable();
 
-  // The web engine of the map needs shared GL contexts, set before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No Qt::AA_ShareOpenGLContexts: the map makes the shared OpenGL context when it first shows
+  // (brivel_map_surface.cpp says why).
   QApplication application(argc, argv);
   traceStartup("host-application");
   const QString programFolder = QCoreApplication::applicationDirPath();

@@ -136,7 +136,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
   }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the map's web engine needs it
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("brivel_snapshot"));
 

@@ -26,11 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The web engine shares OpenGL contexts with the window; the attribute must be set before the
-// application object exists.
+// No Qt::AA_ShareOpenGLContexts, as in the host: the map makes the shared OpenGL context the web
+// engine needs when it first shows.
 // Without an X server the xcb platform cannot start at all; the tests then skip on offscreen.
-const bool kShareContexts = [] {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+const bool kEngineEnvironment = [] {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Tests run as root here, which the engine's sandbox refuses; WebGL needs the GPU blocklist off.
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

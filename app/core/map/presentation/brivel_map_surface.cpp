@@ -4,6 +4,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+QT_BEGIN_NAMESPACE
+// QtGui's own setter of the context every shared OpenGL context shares with (the web engine uses
+// it the same way); exported, but declared only in a private header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace brivel {
 namespace {
@@ -21,6 +28,29 @@ QString modulePath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/brivel_map_web"));
 }
 
+// The web engine draws in OpenGL contexts shared with the window's. The program does not ask for
+// that sharing at start (Qt::AA_ShareOpenGLContexts makes the application object create an
+// OpenGL context at once: about 150 ms and 50 MiB under a software renderer, for a map most
+// starts never show), so the shared context is made here, before the first web view exists.
+bool ensureSharedOpenGlContext() {
+  if (QOpenGLContext::globalShareContext() != nullptr) return true;
+  auto* context = new QOpenGLContext;
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  if (!context->create()) {
+    delete context;
+    return false;
+  }
+  qt_gl_set_global_share_context(context);
+  qAddPostRoutine([] {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    qt_gl_set_global_share_context(nullptr);
+    delete shared;
+  });
+  // Widgets that draw with OpenGL share only when the attribute says so.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return true;
+}
+
 }  // namespace
 
 BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
@@ -31,10 +61,9 @@ BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
 void setBrivelMapSurfaceFactory(BrivelMapSurfaceFactory factory) { factoryOverride() = std::move(factory); }
 
 std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent) {
-  // The web engine draws in OpenGL contexts shared with the window's; it crashes when the program
-  // did not ask for sharing before it made its application object.
-  if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-    qWarning("[BrivelMap] Map not shown: the program must set Qt::AA_ShareOpenGLContexts before it creates QApplication.");
+  // Without a shared context (no OpenGL at all) the engine would crash: the map is left out.
+  if (!ensureSharedOpenGlContext()) {
+    qWarning("[BrivelMap] Map not shown: no OpenGL context could be made for the web engine.");
     return nullptr;
   }
   // Loaded once and kept for the rest of the process, like the application library itself.
