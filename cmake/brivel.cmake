@@ -155,9 +155,26 @@ function(brivel_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  brivel_add_test_suites(${name} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# brivel_add_test_suites(<program> TIMEOUT <seconds per case> [ENVIRONMENT ...]
+#                        [ENVIRONMENT_MODIFICATION ...])
+# One ctest test per GoogleTest suite of <program>, found when ctest runs (the program is listed
+# again only when it was rebuilt): cmake/brivel_test_suites.cmake.
+function(brivel_add_test_suites name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(BRIVEL_SUITES_CMAKE \"${CMAKE_COMMAND}\")
+set(BRIVEL_SUITES_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(BRIVEL_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt\")
+set(BRIVEL_SUITES_CASE_TIMEOUT ${ARG_TIMEOUT})
+set(BRIVEL_SUITES_ENVIRONMENT \"${ARG_ENVIRONMENT}\")
+set(BRIVEL_SUITES_ENVIRONMENT_MODIFICATION \"${ARG_ENVIRONMENT_MODIFICATION}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/brivel_test_suites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # brivel_fuzz_target(<name> SOURCES ... LIBS ...)
