@@ -348,6 +348,8 @@ TEST_F(PansionPagesTest, SheetTabsAndTheEndOfStayBusyMark) {
   bool answer = true;
   auto* sheet = adopt(new PansionReservesSheet(centre, repository_, [&answer](QWidget*, PansionReserveItem) -> QCoro::Task<bool> { co_return answer; }));
   ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+  // The chip row the loading state drew is replaced and deleted later; it must not be read.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QStringList tabs;
   for (PansionReserveTab tab : pansionReserveTabs())
     tabs.append(sheet->findChild<AppChoiceChip*>(QStringLiteral("pansionReservesSheetTab") + QString::number(int(tab)))->label());
