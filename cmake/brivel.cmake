@@ -141,6 +141,22 @@ function(brivel_library name)
   endif()
 endfunction()
 
+# Test code (the test programs, their support library and precompiled header) is compiled
+# without optimisation under the sanitizers: it is half of what the ci build compiles, and at -O1
+# it took two thirds longer, mostly optimising the sanitizers' checks. The libraries under test
+# keep the preset's -O1, so the tests run the code that is checked as before.
+if(BRIVEL_SANITIZE)
+  set(BRIVEL_TEST_CODE_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
+else()
+  set(BRIVEL_TEST_CODE_OPTIMIZATION "" CACHE STRING "Optimisation of the test programs' own code")
+endif()
+
+# brivel_test_code_defaults(<target>): what every target of test code shares.
+function(brivel_test_code_defaults target)
+  target_compile_options(${target} PRIVATE ${BRIVEL_TEST_CODE_OPTIMIZATION})
+  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM brivel_test_pch)
+endfunction()
+
 # brivel_test(<name> [NO_UNITY] SOURCES ... DEPS ...)
 # One GoogleTest program; its main defaults to the offscreen platform (tests/support).
 function(brivel_test name)
@@ -148,7 +164,7 @@ function(brivel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brivel_test_support ${ARG_DEPS})
   brivel_target_defaults(${name})
-  set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM brivel_test_pch)
+  brivel_test_code_defaults(${name})
   if(ARG_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()

@@ -137,7 +137,9 @@ TEST_F(BankCardActionsTest, ALoadThatFailsToastsAndOpensNothing) {
     EXPECT_FALSE(runTask(actions_->loadBankCard(c.id))) << c.what;
     ASSERT_EQ(toastCount(), before + 1) << c.what;
     EXPECT_EQ(toast()->second, ToastType::error) << c.what;
-    if (!c.toast.isEmpty()) EXPECT_EQ(toast()->first, c.toast) << c.what;
+    if (!c.toast.isEmpty()) {
+      EXPECT_EQ(toast()->first, c.toast) << c.what;
+    }
   }
 }
 

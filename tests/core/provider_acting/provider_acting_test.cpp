@@ -40,7 +40,7 @@ TEST(ProviderMembership, ReadsTheBackEndsObjectTolerantly) {
 
 // Numbers beyond an int read as missing (no undefined conversion, no wrapped id).
 TEST(ProviderMembership, HugeNumbersReadAsMissing) {
-  for (const QJsonValue huge : {QJsonValue(1e300), QJsonValue(-1e300), QJsonValue(4294967297.0), QJsonValue(QStringLiteral("99999999999"))}) {
+  for (const QJsonValue& huge : {QJsonValue(1e300), QJsonValue(-1e300), QJsonValue(4294967297.0), QJsonValue(QStringLiteral("99999999999"))}) {
     const ProviderMembership m = membership(QJsonObject{{QStringLiteral("providerUserId"), huge},
                                                         {QStringLiteral("providerId"), huge},
                                                         {QStringLiteral("storeId"), huge},

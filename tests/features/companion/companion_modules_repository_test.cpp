@@ -345,7 +345,9 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
       const QString first = moduleFailureOf([&] { path.write(*repository_); });
       EXPECT_EQ(first == QStringLiteral("<no failure>"), succeeds) << qPrintable(first);
       EXPECT_EQ(sent(path.path, path.method.toUtf8()).size(), rule.status == 401 ? 2 : 1);
-      if (!succeeds) EXPECT_EQ(moduleFailureOf([&] { path.write(*repository_); }), QStringLiteral("<no failure>"));
+      if (!succeeds) {
+        EXPECT_EQ(moduleFailureOf([&] { path.write(*repository_); }), QStringLiteral("<no failure>"));
+      }
       EXPECT_EQ(path.stored(backend()), 1);
     }
   }

@@ -68,7 +68,9 @@ TEST(ConsultationReaders, DatesDropTheirZoneAndReadAsLocalWallClock) {
     SCOPED_TRACE(r.json);
     const QDateTime d = cj::date(val(r.json));
     EXPECT_EQ(d, r.expected);
-    if (d.isValid()) EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
+    if (d.isValid()) {
+      EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
+    }
   }
 }
 

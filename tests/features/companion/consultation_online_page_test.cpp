@@ -310,7 +310,9 @@ TEST_F(OnlinePageTest, EachWriteReachesTheServerOnceAndTypedTextStays) {
          test::typeText(form->priceField(Ch::chat)->lineEdit(), QStringLiteral("40000"));
          test::tap(form->saveButton());
          ASSERT_TRUE(test::waitUntil([&] { return !form || (form->errorText() && !form->busy()); }));
-         if (form) EXPECT_EQ(form->nameField()->text(), QStringLiteral("مشاوره شب")) << "typed text lost";
+         if (form) {
+           EXPECT_EQ(form->nameField()->text(), QStringLiteral("مشاوره شب")) << "typed text lost";
+         }
        }},
   };
   for (const Write& w : writes) {

@@ -308,7 +308,9 @@ TEST_F(OnlineSwitchTest, ASwitchReachesTheServerOnceAndThenShowsWhatTheServerHol
       continue;
     }
     EXPECT_EQ(toasts_.last().second, ToastType::error);
-    if (f == WriteFault::ActingForbidden) EXPECT_EQ(toasts_.last().first, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+    if (f == WriteFault::ActingForbidden) {
+      EXPECT_EQ(toasts_.last().first, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+    }
     // The re-read after a failure shows the server's state: on when it stored the switch.
     EXPECT_EQ(model().online(), f == WriteFault::StoredThenLost);
     EXPECT_EQ(switch_->control() && switch_->control()->value(), f == WriteFault::StoredThenLost);

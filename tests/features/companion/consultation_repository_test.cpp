@@ -357,7 +357,9 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
         EXPECT_EQ(n, 1);
         EXPECT_NE(result, QString());
       }
-      if (f == WriteFault::ActingForbidden) EXPECT_EQ(result, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+      if (f == WriteFault::ActingForbidden) {
+        EXPECT_EQ(result, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+      }
     }
   }
 }
