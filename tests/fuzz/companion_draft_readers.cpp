@@ -16,10 +16,9 @@ namespace cd = companion_drafts;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error != QJsonParseError::NoError) return 0;
-  const QJsonValue body = document.array().first();
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
+  const QJsonValue body = values->first();
   cd::teamSaveRefusal(body);
   QList<QJsonObject> rows = companion_json::collection(body).items;
   rows.append(companion_json::unwrapMap(body));

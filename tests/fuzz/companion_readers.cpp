@@ -53,9 +53,8 @@ void readCompanionRows(const QJsonValue& body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error != QJsonParseError::NoError) return 0;
-  for (const QJsonValue& value : document.array()) readCompanionRows(value);
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
+  for (const QJsonValue& value : *values) readCompanionRows(value);
   return 0;
 }

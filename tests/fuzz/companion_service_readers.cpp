@@ -76,9 +76,8 @@ void readServiceRows(const QJsonValue& body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error != QJsonParseError::NoError) return 0;
-  for (const QJsonValue& value : document.array()) readServiceRows(value);
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
+  for (const QJsonValue& value : *values) readServiceRows(value);
   return 0;
 }

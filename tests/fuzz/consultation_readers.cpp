@@ -13,12 +13,11 @@ using namespace brivel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error != QJsonParseError::NoError) return 0;
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
   const QDateTime at(QDate(2026, 12, 17), QTime(12, 0));
   namespace cj = consultation_json;
-  for (const QJsonValue& value : document.array()) {
+  for (const QJsonValue& value : *values) {
     for (const ConsultationSessionRow& row : cj::sessionRows(value, at)) {
       for (const ConsultationAgent& agent : row.agents)
         if (agent.userId < 1) std::abort();

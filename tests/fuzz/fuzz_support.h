@@ -5,12 +5,15 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QNetworkAccessManager>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace brivel::fuzz {
 
@@ -19,6 +22,15 @@ void ensureApplication();
 
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// The input read as the elements of one JSON list (so a bare value, or several separated by
+// commas, each reach the reader); none when it is not JSON.
+inline std::optional<QJsonArray> jsonValuesOf(const QByteArray& bytes) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
+  if (error.error != QJsonParseError::NoError) return std::nullopt;
+  return document.array();
 }
 
 // One input as several records, split at the byte 0x1E (ASCII record separator).

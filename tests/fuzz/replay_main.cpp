@@ -22,7 +22,11 @@ void runOne(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Weak: null unless the target defines it (g++ warns where it sees the definition).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#pragma GCC diagnostic pop
   int files = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);

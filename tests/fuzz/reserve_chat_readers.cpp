@@ -13,11 +13,10 @@ using namespace brivel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error != QJsonParseError::NoError) return 0;
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
   const ReserveChatPaths paths = ReserveChatPaths::companion();
-  for (const QJsonValue& value : document.array()) {
+  for (const QJsonValue& value : *values) {
     const QList<ReserveChatMessage> page = ReserveChatRepository::messagesOf(value, paths);
     // Oldest first, whatever the server's order.
     for (qsizetype i = 1; i < page.size(); ++i)

@@ -69,10 +69,8 @@ void format(const TextInputFormatter& formatter, const TextEditValue& edited) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
-  if (error.error == QJsonParseError::NoError) {
-    for (const QJsonValue& value : document.array()) {
+  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes)) {
+    for (const QJsonValue& value : *values) {
       readValue(value);
       if (value.isObject()) readObject(value.toObject());
     }
