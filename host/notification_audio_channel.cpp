@@ -11,11 +11,17 @@ std::string soundPathInProgramFolder(std::string_view programFolder) {
   // A Windows folder keeps its backslashes throughout.
   const char separator = path.back() == '\\' ? '\\' : '/';
   if (path.back() != separator) path += separator;
-  std::string rest = std::string(kHostDataFolder) + '/' + kEngineAssetFolder + '/' + kNotificationSoundFile;
+  // Appended in place: g++ 12 at -O2 misreads a chain of string additions as out of bounds.
+  std::string rest(kHostDataFolder);
+  rest += '/';
+  rest += kEngineAssetFolder;
+  rest += '/';
+  rest += kNotificationSoundFile;
   for (char& c : rest) {
     if (c == '/') c = separator;
   }
-  return path + rest;
+  path += rest;
+  return path;
 }
 
 void HandleNotificationAudioCall(NotificationSoundPlayer& player, const std::string& soundPath,
