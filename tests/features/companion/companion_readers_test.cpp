@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <climits>
 #include <functional>
 #include <numeric>
 
@@ -51,7 +52,8 @@ TEST(CompanionReaders, PaidFilterCountsTheRowsLeftOffThePage) {
   struct Case {
     int fetched, total, kept, expected;
   };
-  for (const Case& c : {Case{100, 340, 80, 320}, Case{100, 100, 80, 80}, Case{10, 5, 8, 8}, Case{0, 0, 0, 0}}) {
+  // The last one: the largest total an int holds, kept whole (adding to it overflowed).
+  for (const Case& c : {Case{100, 340, 80, 320}, Case{100, 100, 80, 80}, Case{10, 5, 8, 8}, Case{0, 0, 0, 0}, Case{3, INT_MAX, 3, INT_MAX}}) {
     CompanionRawCollection page;
     page.total = c.total;
     for (int i = 0; i < c.fetched; ++i) page.items.append(QJsonObject{{"keep", i < c.kept}});

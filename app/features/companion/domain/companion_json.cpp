@@ -20,7 +20,8 @@ CompanionRawCollection CompanionRawCollection::where(const std::function<bool(co
   for (const QJsonObject& row : items)
     if (keep(row)) kept.items.append(row);
   const int size = int(kept.items.size());
-  kept.total = std::max(total + size - int(items.size()), size);
+  // In 64 bits: the server's total may be as large as an int holds.
+  kept.total = int(std::clamp<qint64>(qint64(total) + size - items.size(), size, INT_MAX));
   return kept;
 }
 
