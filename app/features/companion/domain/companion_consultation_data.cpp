@@ -12,6 +12,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/json_read.h"
+#include "app/core/utils/recent_readings.h"
 
 namespace brivel {
 
@@ -414,21 +415,19 @@ qint64 integer(const QJsonValue& v) { return jsonInteger(v).value_or(0); }
 bool flag(const QJsonValue& v) { return v.isBool() && v.toBool(); }
 
 QDateTime date(const QJsonValue& v) {
-  QString raw = text(v);
+  const QString raw = text(v);
   if (raw.isEmpty()) return {};
   // Local wall-clock times cost a time-zone look-up each; a reply repeats its texts ("serverNow" on
   // every row), so the last few hundred readings are kept.
-  static thread_local QHash<QString, QDateTime> read;
-  if (const auto it = read.constFind(raw); it != read.constEnd()) return *it;
-  if (read.size() >= 512) read.clear();
-  const QString key = raw;
-  static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
-  raw.remove(kZone);
-  QDateTime parsed = QDateTime::fromString(raw, Qt::ISODateWithMs);
-  if (parsed.isValid() && parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
-  if (!parsed.isValid()) parsed = QDateTime();
-  read.insert(key, parsed);
-  return parsed;
+  static thread_local RecentReadings<QDateTime> recent;
+  return recent.get(raw, [&raw] {
+    static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
+    QString local = raw;
+    local.remove(kZone);
+    QDateTime parsed = QDateTime::fromString(local, Qt::ISODateWithMs);
+    if (parsed.isValid() && parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
+    return parsed.isValid() ? parsed : QDateTime();
+  });
 }
 
 std::optional<QString> pictureUrl(const QJsonValue& v) {

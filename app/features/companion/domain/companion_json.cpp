@@ -1,6 +1,5 @@
 #include "app/features/companion/domain/companion_json.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +10,7 @@
 #include <climits>
 
 #include "app/core/utils/json_read.h"
+#include "app/core/utils/recent_readings.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
@@ -204,18 +204,14 @@ WrittenDateTime asWritten(const QString& text) {
 QDateTime dateTime(const QString& text) {
   // A date in the system zone costs a zone look-up each, and a list repeats its times (the same
   // slots on the same days), so the last few hundred readings are kept.
-  static thread_local QHash<QString, QDateTime> read;
-  if (const auto it = read.constFind(text); it != read.constEnd()) return *it;
-  if (read.size() >= 512) read.clear();
-  const WrittenDateTime written = asWritten(text);
-  QDateTime at;
-  if (written.at.isValid()) {
+  static thread_local RecentReadings<QDateTime> recent;
+  return recent.get(text, [&text] {
+    const WrittenDateTime written = asWritten(text);
+    if (!written.at.isValid()) return QDateTime();
     // The system zone held once, as the ledger rows hold it.
     static const QTimeZone local = QTimeZone::systemTimeZone();
-    at = written.zoned ? written.at.toTimeZone(local) : QDateTime(written.at.date(), written.at.time(), local);
-  }
-  read.insert(text, at);
-  return at;
+    return written.zoned ? written.at.toTimeZone(local) : QDateTime(written.at.date(), written.at.time(), local);
+  });
 }
 
 QDate writtenDay(const QString& text) { return asWritten(text).at.date(); }
