@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -83,17 +82,11 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   QWidget window;
-  window.resize(size);
-  auto* layout = new QVBoxLayout(&window);
-  layout->setContentsMargins(0, 0, 0, 0);
   auto repository = std::make_shared<CompanionRepository>(client.httpClient(), CompanionRepositoryDeps{nullptr, &preferences, nullptr, backend.fileUrl()});
   auto* page = new CompanionModulePage(CompanionModule::packages, QStringLiteral("پکیجها"), repository);
-  layout->addWidget(page);
-  window.show();
+  bench::showAlone(window, size, page);
   test::waitUntil([&] { return page->viewModel()->result() && !page->viewModel()->isLoading(); });
-  window.repaint();
-  QApplication::processEvents();
-  const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+  const double firstPaint = bench::paintedAfter(window, clock);
 
   auto* grid = page->findChild<AppCardGrid*>(QStringLiteral("companionModuleGrid"));
   auto* body = page->findChild<AppPage*>(QStringLiteral("companionModuleBody"));

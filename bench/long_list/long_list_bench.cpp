@@ -128,18 +128,12 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     QWidget window;
-    window.resize(size);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* list = new AppAdaptiveList({.itemCount = rows,
                                       .itemBuilder = [&](QWidget* r, int i) { return buildRow(r, i, &built); },
                                       .padding = QMargins(20, 16, 20, 24),
                                       .header = new AppSectionHeader(QStringLiteral("سفارش‌ها"))});
-    layout->addWidget(list);
-    window.show();
-    window.repaint();
-    QApplication::processEvents();
-    const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+    bench::showAlone(window, size, list);
+    const double firstPaint = bench::paintedAfter(window, clock);
     const Frames frames = scrollThrough(list->verticalScrollBar(), step);
     report("AppAdaptiveList", firstPaint, frames, list->rowViewCount(), built, before, statusKib("VmRSS"));
   }
@@ -149,16 +143,10 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     QWidget window;
-    window.resize(size);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* grid = new AppCardGrid(rows, [&](QWidget* r, int i) { return buildRow(r, i, &built); });
     auto* page = new AppPage({new AppSectionHeader(QStringLiteral("محصولات")), grid});
-    layout->addWidget(page);
-    window.show();
-    window.repaint();
-    QApplication::processEvents();
-    const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+    bench::showAlone(window, size, page);
+    const double firstPaint = bench::paintedAfter(window, clock);
     const Frames frames = scrollThrough(page->scrollArea()->verticalScrollBar(), step);
     report("\nAppCardGrid in AppPage", firstPaint, frames, grid->cardViewCount(), built, before, statusKib("VmRSS"));
   }

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <time.h>
 
@@ -106,6 +108,22 @@ inline void printFrames(const Frames& f) {
   std::printf("  frame median          %8.2f %8.2f ms\n", f.median, f.cpuMedian);
   std::printf("  frame 99th percentile %8.2f %8.2f ms\n", f.p99, f.cpuP99);
   std::printf("  worst frame           %8.2f %8.2f ms\n", f.worst, f.cpuWorst);
+}
+
+// `content` alone in `window` at `size`, shown (the window takes it; nothing is painted yet).
+inline void showAlone(QWidget& window, QSize size, QWidget* content) {
+  window.resize(size);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  window.show();
+}
+
+// Paints `window` at once and gives the milliseconds since `clock` started: the first frame.
+inline double paintedAfter(QWidget& window, const QElapsedTimer& clock) {
+  window.repaint();
+  QApplication::processEvents();
+  return double(clock.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace brivel::bench
