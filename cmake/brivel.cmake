@@ -3,7 +3,7 @@
 set(BRIVEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 set(BRIVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 if(BRIVEL_SANITIZE)
-  # At -O1 with the sanitizers g++ 12 reports std::optional<QString> inside Qt's headers as
+  # Optimised with the sanitizers, g++ 12 reports std::optional<QString> inside Qt's headers as
   # maybe uninitialised; the optimised builds do not, so the warning stays on there.
   list(APPEND BRIVEL_WARNINGS -Wno-maybe-uninitialized)
   add_compile_options(${BRIVEL_SANITIZER_FLAGS})
@@ -144,7 +144,7 @@ endfunction()
 # Test code (the test programs, their support library and precompiled header) is compiled
 # without optimisation under the sanitizers: it is half of what the ci build compiles, and at -O1
 # it took two thirds longer, mostly optimising the sanitizers' checks. The libraries under test
-# keep the preset's -O1, so the tests run the code that is checked as before.
+# keep the preset's optimisation (-Og), so the tests run the code that is checked as before.
 if(BRIVEL_SANITIZE)
   set(BRIVEL_TEST_CODE_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
 else()
