@@ -10,6 +10,13 @@ if(BRIVEL_SANITIZE)
   add_link_options(${BRIVEL_SANITIZER_FLAGS})
 endif()
 
+# By default g++ collects its garbage each time its heap has doubled, from 128 MB on: a tenth of
+# a batch's time. From 512 MB on, a batch peaks at about what the largest batches took anyway
+# (1.2 GB) and compiles a tenth faster.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options("SHELL:--param ggc-min-heapsize=524288")
+endif()
+
 # The linker: mold (scripts/install-deps installs it) links the sanitised test programs several
 # times faster than the default bfd; lld is next best. BRIVEL_LINKER=default keeps the compiler's.
 set(BRIVEL_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld), mold, lld, gold or default")
