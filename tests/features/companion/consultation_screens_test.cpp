@@ -49,6 +49,10 @@ class ConsultationScreensTest : public test::DioClientFixture {
  protected:
   void SetUp() override {
     DioClientFixture::SetUp();
+    // The seed's messages lie up to an hour and about a day before the back end's clock: at its
+    // noon they fall on two days whenever the test runs (before sign-in, which the clock dates).
+    const QDateTime backendNow = QDateTime::fromMSecsSinceEpoch(backend().nowMs());
+    backend().advanceClock(std::chrono::milliseconds(backendNow.msecsTo(QDateTime(backendNow.date(), QTime(12, 0)))));
     MotionClock::instance().setMode(MotionClock::Mode::Instant);
     AppLifecycle::instance().setState(Qt::ApplicationActive);
     signInAs(QStringLiteral("companion"));
