@@ -37,6 +37,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/pansion_reserve_item.h"
+#include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "backend/dev_backend.h"
 #include "tools/reserve_kit/reserve_kit_page.h"
 

@@ -10,11 +10,11 @@
 
 #include "app/core/finance/finance_cards.h"
 #include "app/core/network/api_failure.h"
+#include "app/core/network/current_user.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/state_error.h"
-#include "app/features/auth/data/auth_api.h"
 
 namespace brivel {
 namespace {
@@ -90,9 +90,8 @@ QString bankCardUserIdKey(const QJsonObject& user) {
 
 }  // namespace
 
-BankCardService::BankCardService(HttpClient& client) : client_(client), auth_(std::make_shared<AuthApi>(client)) {}
+BankCardService::BankCardService(HttpClient& client) : client_(client) {}
 BankCardService::BankCardService() : BankCardService(DioClient::instance().httpClient()) {}
-BankCardService::BankCardService(HttpClient& client, std::shared_ptr<AuthApi> auth) : client_(client), auth_(std::move(auth)) {}
 BankCardService::~BankCardService() = default;
 
 // --- Readers ---------------------------------------------------------------------------------
@@ -242,7 +241,6 @@ QCoro::Task<void> BankCardService::update(int id, QString cardHolderName, QStrin
 QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderName, QString cardNumber, QString shebaNumber) {
   // Held here: the service may go away while a save runs (its page closed).
   HttpClient& client = client_;
-  const std::shared_ptr<AuthApi> auth = auth_;
   const QString card = bankCardDigits(cardNumber);
   if (card.size() != kCardDigits) throw StateError(kCardDigitsWrong);
   const QString sheba = bankCardDigits(shebaNumber);
@@ -251,7 +249,7 @@ QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderNa
   if (holder.size() < 3) throw StateError(kHolderTooShort);
 
   // Asked afresh: the page's list may be stale, and the first match in server order decides.
-  BankCardService fresh(client, auth);
+  BankCardService fresh(client);
   const QList<FinanceBankOption> options = co_await fresh.banks();
   int bankId = 0;
   for (const FinanceBankOption& option : options) {
@@ -262,7 +260,7 @@ QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderNa
   }
   if (bankId == 0) throw StateError(kBankUnknown);
 
-  const QJsonObject user = co_await auth->fetchCurrentUser();
+  const QJsonObject user = co_await fetchCurrentUserRecord(client);
   const qint64 userId = asInt(user.value(bankCardUserIdKey(user)));
   if (userId <= 0) throw StateError(kNoCurrentUser);
 

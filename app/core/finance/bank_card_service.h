@@ -15,14 +15,11 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
 #include "app/core/finance/finance_data.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
 
-class AuthApi;
 class HttpClient;
 
 class BankCardService {
@@ -41,7 +38,7 @@ class BankCardService {
   static inline const QString kDeleteFailed = QStringLiteral("حذف کارت بانکی انجام نشد.");
   static inline const QString kRefused = QStringLiteral("عملیات ناموفق بود.");
 
-  // `client` must outlive the service and every call it started; the service's AuthApi uses it.
+  // `client` must outlive the service and every call it started.
   explicit BankCardService(HttpClient& client);
   // Over DioClient::instance().
   BankCardService();
@@ -85,11 +82,9 @@ class BankCardService {
   static bool matches(const FinanceBankOption& option, const QString& cardDigits);
 
  private:
-  BankCardService(HttpClient& client, std::shared_ptr<AuthApi> auth);
   QCoro::Task<void> save(bool isNew, int id, QString cardHolderName, QString cardNumber, QString shebaNumber);
 
   HttpClient& client_;
-  std::shared_ptr<AuthApi> auth_;
 };
 
 }  // namespace brivel

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/features/companion/domain/companion_reservation_pet.h"
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 
 namespace brivel {
 

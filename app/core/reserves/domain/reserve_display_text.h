@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/features/companion/domain/companion_reservation_mode.h"
+#include "app/core/reserves/domain/companion_reservation_mode.h"
 
 namespace brivel {
 

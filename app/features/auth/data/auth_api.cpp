@@ -1,17 +1,16 @@
 #include "app/features/auth/data/auth_api.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 #include <exception>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/current_user.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/utils/exact_integer.h"
-#include "app/core/utils/state_error.h"
 
 namespace brivel {
 namespace {
@@ -24,7 +23,6 @@ const QString kPathForgetpassword = QStringLiteral("/api/Account/forgetpassword"
 const QString kPathResetpassword = QStringLiteral("/api/Account/resetpassword");
 const QString kPathChangepassword = QStringLiteral("/api/Account/changepassword");
 const QString kPathSignout = QStringLiteral("/api/Account/signout");
-const QString kPathCurrentUser = QStringLiteral("/api/EndUser/CurrentUser");
 const QString kPathProviderPanelAccess = QStringLiteral("/api/EndUser/ProviderPanelAccess");
 
 const QString kTooManyRequests = QStringLiteral("کمی بعد دوباره تلاش کنید.");
@@ -35,27 +33,7 @@ QJsonObject asMap(const QJsonValue& body) { return body.isObject() ? body.toObje
 
 bool refused(const QJsonValue& body) { return asMap(body).value(QLatin1String("isSuccess")) == QJsonValue(false); }
 
-// A value's text as the server would print it: texts as they are, numbers without a trailing
-// ".0", objects and lists as compact JSON; empty for null and undefined.
-QString textForm(const QJsonValue& value) {
-  switch (value.type()) {
-    case QJsonValue::String:
-      return value.toString();
-    case QJsonValue::Double: {
-      const double d = value.toDouble();
-      if (const auto whole = exactInteger(d)) return QString::number(*whole);
-      return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool:
-      return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-      return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-      return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default:
-      return {};
-  }
-}
+QString textForm(const QJsonValue& value) { return accountTextForm(value); }
 
 // A JSON number with no fractional part.
 std::optional<qint64> wholeNumber(const QJsonValue& value) {
@@ -122,33 +100,11 @@ AuthApi::AuthApi(HttpClient& transport) : transport_(transport) {}
 
 AuthApi::AuthApi() : AuthApi(DioClient::instance().httpClient()) {}
 
-std::optional<QString> AuthApi::firstMessage(const QJsonValue& messages) {
-  if (!messages.isArray() || messages.toArray().isEmpty()) return std::nullopt;
-  const QJsonValue first = messages.toArray().first();
-  if (first.isNull() || first.isUndefined()) return std::nullopt;
-  if (first.isObject()) {
-    for (const char* key : {"item1", "item2"}) {
-      const QJsonValue item = first.toObject().value(QLatin1String(key));
-      if (item.isString() && !item.toString().isEmpty()) return item.toString();
-    }
-  }
-  // An empty text would make a blank message; the caller's fallback says more.
-  const QString text = textForm(first);
-  if (text.isEmpty()) return std::nullopt;
-  return text;
-}
+std::optional<QString> AuthApi::firstMessage(const QJsonValue& messages) { return accountFirstMessage(messages); }
 
-QJsonObject AuthApi::unwrap(const QJsonValue& body) {
-  if (!body.isObject()) return {};
-  const QJsonValue data = body.toObject().value(QLatin1String("data"));
-  if (data.isObject()) return data.toObject();
-  return body.toObject();
-}
+QJsonObject AuthApi::unwrap(const QJsonValue& body) { return accountPayload(body); }
 
-QJsonObject AuthApi::throwIfFailed(const QJsonValue& body, const QString& fallback) {
-  if (refused(body)) throw ApiException(firstMessage(asMap(body).value(QLatin1String("messages"))).value_or(fallback));
-  return unwrap(body);
-}
+QJsonObject AuthApi::throwIfFailed(const QJsonValue& body, const QString& fallback) { return accountPayloadOrThrow(body, fallback); }
 
 std::optional<QString> AuthApi::pictureUrl(const QJsonValue& value) {
   if (value.isString()) return usableText(value);
@@ -240,15 +196,7 @@ QCoro::Task<AuthTokens> AuthApi::changePassword(QString mobile, QString newPassw
 
 QCoro::Task<void> AuthApi::signOut() { co_await transport_.post(kPathSignout); }
 
-QCoro::Task<QJsonObject> AuthApi::fetchCurrentUser() {
-  const HttpResponse response = co_await transport_.get(kPathCurrentUser);
-  const QJsonObject record = throwIfFailed(response.data, QStringLiteral("دریافت اطلاعات حساب انجام نشد."));
-  QJsonValue id = record.value(QLatin1String("userId"));
-  if (id.isNull() || id.isUndefined()) id = record.value(QLatin1String("id"));
-  const auto parsed = parseInteger(textForm(id));
-  if (!parsed || *parsed <= 0) throw StateError(QStringLiteral("هویت حساب کاربری دریافت نشد؛ دوباره تلاش کنید."));
-  co_return record;
-}
+QCoro::Task<QJsonObject> AuthApi::fetchCurrentUser() { co_return co_await fetchCurrentUserRecord(transport_); }
 
 QCoro::Task<std::optional<qint64>> AuthApi::fetchStoreId() {
   const QJsonObject record = co_await fetchCurrentUser();

@@ -23,7 +23,7 @@
 
 #include "app/core/network/http/http_types.h"
 #include "app/core/platform/shared_task.h"
-#include "app/features/companion/domain/companion_lookup_option.h"
+#include "app/core/reserves/domain/companion_lookup_option.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
 
 namespace brivel {

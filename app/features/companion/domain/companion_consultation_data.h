@@ -22,8 +22,8 @@
 #include <optional>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/utils/state_error.h"
-#include "app/features/companion/domain/companion_reservation_pet.h"
 
 namespace brivel {
 

@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "app/core/map/domain/brivel_address_info.h"
+#include "app/core/reserves/domain/companion_reservation_mode.h"
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/core/status/code_status.h"
-#include "app/features/companion/domain/companion_reservation_mode.h"
-#include "app/features/companion/domain/companion_reservation_pet.h"
 
 namespace brivel {
 

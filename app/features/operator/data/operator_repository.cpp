@@ -1,25 +1,20 @@
 #include "app/features/operator/data/operator_repository.h"
 
-#include <QJsonArray>
-
 #include <vector>
 
 #include "app/core/map/data/reserve_address_loader.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/reserves/data/operator_pet_records.h"
 #include "app/core/utils/json_read.h"
-#include "app/core/utils/json_strict.h"
 
 namespace brivel {
 namespace {
 
-const QString kRecordsPath = QStringLiteral("/api/Operator/UserPetRecord");
 const QString kReservePath = QStringLiteral("/api/Operator/CompanionReserve");
 const QString kAddRefused = QStringLiteral("ثبت پرونده پت انجام نشد.");
 const QString kAddFailed = QStringLiteral("خطا در ثبت پرونده پزشکی پت.");
-constexpr int kPageSize = 100;
-constexpr int kPageLimit = 50;
 
 QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
 
@@ -115,38 +110,11 @@ QCoro::Task<std::optional<QString>> OperatorRepository::fetchPicture(qint64 id) 
 }
 
 QCoro::Task<QList<QJsonObject>> OperatorRepository::allPages(QString path, QueryItems query) {
-  QList<QJsonObject> rows;
-  for (int page = 1; page <= kPageLimit; ++page) {
-    QueryItems pageQuery = query;
-    pageQuery.append({QStringLiteral("PageIndex"), QString::number(page)});
-    pageQuery.append({QStringLiteral("PageSize"), QString::number(kPageSize)});
-    const HttpResponse response = co_await client_.get(path, pageQuery);
-    const QJsonObject reply = asMap(response.data);
-    const QJsonObject data = asMap(reply.value(QStringLiteral("data")));
-    QJsonValue list = data.value(QStringLiteral("list"));
-    if (list.isUndefined() || list.isNull()) list = reply.value(QStringLiteral("list"));
-    if (!list.isUndefined() && !list.isNull() && !list.isArray()) throw JsonTypeError(QStringLiteral("list"));
-    int count = 0;
-    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList) {
-      ++count;
-      if (row.isObject()) rows.append(row.toObject());
-    }
-    QJsonValue total = data.value(QStringLiteral("totalCount"));
-    if (total.isUndefined() || total.isNull()) total = reply.value(QStringLiteral("totalCount"));
-    if (count < kPageSize || (total.isDouble() && rows.size() >= total.toDouble())) break;
-  }
-  co_return rows;
+  co_return co_await loadOperatorPageRows(client_, std::move(path), std::move(query));
 }
 
 QCoro::Task<QList<OperatorPetRecord>> OperatorRepository::loadPetRecordsStrict(qint64 userPetId) {
-  QueryItems query;
-  if (userPetId > 0) query.append({QStringLiteral("UserPetId"), QString::number(userPetId)});
-  const QList<QJsonObject> rows = co_await allPages(kRecordsPath, query);
-  QList<OperatorPetRecord> records;
-  records.reserve(rows.size());
-  for (const QJsonObject& row : rows) records.append(OperatorPetRecord::fromJson(row));
-  sortPetRecords(records);
-  co_return records;
+  co_return co_await loadOperatorPetRecords(client_, userPetId);
 }
 
 QCoro::Task<QList<OperatorPetRecord>> OperatorRepository::loadPetRecords(qint64 userPetId) {
@@ -160,7 +128,7 @@ QCoro::Task<QList<OperatorPetRecord>> OperatorRepository::loadPetRecords(qint64 
 }
 
 QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString title, QString description) {
-  if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kRecordsPath);
+  if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kOperatorPetRecordsPath);
   QString name = title.trimmed();
   if (const QString detail = description.trimmed(); !detail.isEmpty()) name += QStringLiteral("\n\n") + detail;
   // Built before the await: g++ 12 mishandles a braced temporary inside a co_await expression.
@@ -168,7 +136,7 @@ QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString tit
   HttpResponse response;
   std::exception_ptr failure;
   try {
-    response = co_await client_.post(kRecordsPath, body);
+    response = co_await client_.post(kOperatorPetRecordsPath, body);
   } catch (const HttpError&) {
     failure = std::current_exception();
   }

@@ -33,8 +33,8 @@ class OperatorRepository {
 
   // GET "/api/Operator/CompanionReserve/<id>" with its look-ups; none on any failure, never throws.
   QCoro::Task<std::optional<OperatorReserveItem>> loadReserve(qint64 id);
-  // Every page of GET "/api/Operator/UserPetRecord" ("UserPetId" only when above 0), newest
-  // first. The strict form passes any failure on; the other answers an empty list instead.
+  // A pet's records, as loadOperatorPetRecords reads them. The strict form passes any failure
+  // on; the other answers an empty list instead.
   QCoro::Task<QList<OperatorPetRecord>> loadPetRecords(qint64 userPetId);
   QCoro::Task<QList<OperatorPetRecord>> loadPetRecordsStrict(qint64 userPetId);
   // POST "/api/Operator/UserPetRecord" with "userPetId" and "name" (the title, and after a blank
@@ -45,7 +45,7 @@ class OperatorRepository {
   // picture id and slot once for the repository's life).
   QCoro::Task<OperatorReserveItem> toReserveItem(QJsonObject row);
 
-  // The rows of every page of a list (at most 50 pages of 100).
+  // The rows of every page of a list, as loadOperatorPageRows reads them.
   QCoro::Task<QList<QJsonObject>> allPages(QString path, QueryItems query);
 
  private:

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/features/companion/domain/companion_reservation_mode.h"
+#include "app/core/reserves/domain/companion_reservation_mode.h"
 
 namespace brivel {
 

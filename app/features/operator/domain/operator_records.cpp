@@ -40,23 +40,6 @@ qint64 asInt(const QJsonValue& v) { return jsonInteger(v).value_or(0); }
 double asNum(const QJsonValue& v) { return jsonNumber(v).value_or(0); }
 bool flag(const QJsonValue& v) { return jsonBool(v).value_or(false); }
 
-// An ISO date-time as local time; a text without a zone is local already.
-std::optional<QDateTime> parseLocal(const QString& raw) {
-  const QString t = raw.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!parsed.isValid()) parsed = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed.toLocalTime();
-}
-
-QString formatPersianDate(const QString& raw) {
-  if (raw.trimmed().isEmpty()) return {};
-  const std::optional<QDateTime> at = parseLocal(raw);
-  if (!at) return raw;
-  return formatJalaliDateTime(*at);
-}
-
 QString petAgeLabel(const QJsonObject& pet) {
   const QString age = text(pet, {"age"});
   if (!age.isEmpty()) return age;
@@ -212,8 +195,8 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.modeLabel = companionReservationModeLabel(item.mode);
 
   const QString date = jsonText(firstPresent(r, {"doDate", "date", "reserveDate"}));
-  item.dateLabel = formatPersianDate(date);
-  item.reserveDate = parseLocal(date);
+  item.dateLabel = operatorDateLabel(date);
+  item.reserveDate = operatorLocalDateTime(date);
   {
     QString start = firstNonEmpty({c.time.value(QStringLiteral("startTime")), r.value(QStringLiteral("startTime")), r.value(QStringLiteral("time"))})
                         .value_or(QString());
@@ -312,35 +295,6 @@ double OperatorReserveItem::paidAmount() const {
 double OperatorReserveItem::remainingAmount() const {
   const double total = operatorFinalPrice > 0 ? operatorFinalPrice : price;
   return std::max(0.0, total - paidAmount() - discount - rebatePrice);
-}
-
-OperatorPetRecord OperatorPetRecord::fromJson(const QJsonObject& m) {
-  const QJsonObject up = recordMap(m.value(QStringLiteral("userPet")));
-  const QJsonObject op = recordMap(m.value(QStringLiteral("operator")));
-  const QJsonObject ow = up.value(QStringLiteral("user")).isObject() ? up.value(QStringLiteral("user")).toObject()
-                                                                     : recordMap(m.value(QStringLiteral("user")));
-  OperatorPetRecord record;
-  record.id = asInt(m.value(QStringLiteral("id")));
-  const QString whole = text(m, {"name", "title"}, QStringLiteral("اقدام بالینی"));
-  const qsizetype split = whole.indexOf(QStringLiteral("\n\n"));
-  record.title = split < 0 ? whole : whole.left(split);
-  const QString rest = split < 0 ? QString() : whole.mid(split + 2).trimmed();
-  record.petName = text(up, {"name", "petName"}, QStringLiteral("پت مراجع"));
-  record.ownerName = text(ow, {"fullName", "name", "userName"});
-  record.operatorName = text(op, {"fullName", "name"}, QStringLiteral("اپراتور کلینیک"));
-  const QString created = jsonText(m.value(QStringLiteral("createDate")));
-  record.dateLabel = formatPersianDate(created);
-  record.description = text(m, {"description", "discription", "summary", "detail", "content"}, rest);
-  record.createDate = parseLocal(created);
-  return record;
-}
-
-void sortPetRecords(QList<OperatorPetRecord>& records) {
-  std::stable_sort(records.begin(), records.end(), [](const OperatorPetRecord& a, const OperatorPetRecord& b) {
-    if (a.createDate && b.createDate && *a.createDate != *b.createDate) return *a.createDate > *b.createDate;
-    if (a.createDate.has_value() != b.createDate.has_value()) return a.createDate.has_value();
-    return a.id > b.id;
-  });
 }
 
 }  // namespace brivel

@@ -1,5 +1,6 @@
-// The operator desk's records of a service reserve and of a pet's medical record, read
-// tolerantly from the server's loosely shaped JSON (alternative keys, numbers sent as text).
+// The operator desk's record of a service reserve (its pet records are OperatorPetRecord, beside
+// the reserve views that show them), read tolerantly from the server's loosely shaped JSON
+// (alternative keys, numbers sent as text).
 // Immutable values; the look-ups a reserve needs (time slot, pictures by id, address) are done by
 // OperatorRepository and handed in, so the mapping itself is pure.
 #pragma once
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "app/core/map/domain/brivel_address_info.h"
+#include "app/core/reserves/domain/operator_pet_record.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/core/status/companion_status_kind.h"
 #include "app/features/operator/domain/companion_reservation_mode.h"
@@ -124,21 +126,5 @@ struct OperatorReserveSources {
   static OperatorReserveSources of(const QJsonObject& row);
 };
 
-struct OperatorPetRecord {
-  qint64 id = 0;
-  QString title;
-  QString petName;
-  QString ownerName;
-  QString operatorName;
-  QString dateLabel;
-  QString description;
-  std::optional<QDateTime> createDate;
-
-  static OperatorPetRecord fromJson(const QJsonObject& row);
-  bool operator==(const OperatorPetRecord&) const = default;
-};
-
-// Newest first by creation date (records without one last; ties and undated by larger id first).
-void sortPetRecords(QList<OperatorPetRecord>& records);
 
 }  // namespace brivel

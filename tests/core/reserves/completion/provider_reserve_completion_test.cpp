@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/pansion_reserve_item.h"
+#include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
 namespace brivel {

@@ -17,17 +17,11 @@
 #include "app/core/reserves/presentation/completion/reserve_package_picker.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_toast.h"
-#include "app/features/companion/data/companion_school_repository.h"
-#include "app/features/companion/domain/pansion_reserve_item.h"
 
 namespace brivel {
 namespace {
 
 const QString kNotReady = QStringLiteral("این رزرو هنوز آمادهٔ تکمیل نیست.");
-
-HttpClient& completionClient(const ReserveCompletionEnvironment& environment) {
-  return environment.client ? *environment.client : DioClient::instance().httpClient();
-}
 
 // Disposes the draft on every way out of the flow.
 struct CompletionDraftHold {
@@ -39,6 +33,10 @@ struct CompletionDraftHold {
 
 }  // namespace
 
+HttpClient& reserveCompletionClient(const ReserveCompletionEnvironment& environment) {
+  return environment.client ? *environment.client : DioClient::instance().httpClient();
+}
+
 QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, ProviderReserveCompletionArgs args,
                                                 ReserveCompletionEnvironment environment) {
   QPointer<QWidget> context(contextWidget);
@@ -47,7 +45,7 @@ QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, Provider
   ReserveCompletionKeyHold key(ReserveCompletionKeys::keyOf(args.kind, args.reserveId));
   if (!key.held()) co_return false;
 
-  ReserveCompletionRepository repository(completionClient(environment), environment.clock);
+  ReserveCompletionRepository repository(reserveCompletionClient(environment), environment.clock);
   const ReserveCatalog catalog = std::make_shared<QList<ReserveCompletionPackage>>();
   CompletionDraftHold hold;
   std::exception_ptr failure;
@@ -116,30 +114,6 @@ QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, Provider
   }
   if (failure && context) showAppToast(context, errorText(failure), ToastType::error);
   co_return completed;
-}
-
-QCoro::Task<bool> completePansionReserve(QWidget* context, PansionReserveItem reserve, ReserveCompletionEnvironment environment) {
-  ProviderReserveCompletionArgs args;
-  args.kind = ReserveKind::pansion;
-  args.onlineAmount = reserve.paymentPrice + reserve.walletPrice + reserve.discount;
-  args.basePrice = reserve.price;
-  args.reserveId = reserve.id;
-  args.venueId = reserve.pansionId;
-  co_return co_await showProviderReserveCompletion(context, std::move(args), std::move(environment));
-}
-
-QCoro::Task<bool> completeSchoolReserve(QWidget* contextWidget, CompanionSchoolReserve reserve, ReserveCompletionEnvironment environment) {
-  QPointer<QWidget> context(contextWidget);
-  CompanionSchoolRepository schools(completionClient(environment));
-  const std::optional<CompanionSchoolReserve> fresh = co_await schools.loadReserve(reserve.id);
-  if (!context || !fresh) co_return false;
-  ProviderReserveCompletionArgs args;
-  args.kind = ReserveKind::school;
-  args.onlineAmount = fresh->paymentPrice + fresh->walletPrice + fresh->rebatePrice;
-  args.basePrice = fresh->price;
-  args.reserveId = reserve.id;
-  args.venueId = fresh->schoolId;
-  co_return co_await showProviderReserveCompletion(context, std::move(args), std::move(environment));
 }
 
 }  // namespace brivel

@@ -1,7 +1,8 @@
 // The one way a provider completes a reserve of any kind: it refuses a second open of the same
 // reserve, reads the reserve's rows, stops early for a completed or not-ready reserve, loads the
 // venue's catalogue, creates the invoice draft, opens the completion form and cleans up whatever
-// the outcome. Boarding stays and school enrolments enter through their own functions.
+// the outcome. Boarding stays and school enrolments enter through their own functions, on the
+// boarding centre's side (companion_reserve_completion.h).
 #pragma once
 
 #include <QCoroTask>
@@ -20,8 +21,6 @@ class FileChooser;
 class HttpClient;
 class ReserveDraftScope;
 class TimerSource;
-struct CompanionSchoolReserve;
-struct PansionReserveItem;
 
 // What the flow runs on; the process's own pieces where left empty.
 struct ReserveCompletionEnvironment {
@@ -43,11 +42,11 @@ struct ProviderReserveCompletionArgs {
   QStringList petSizes;
 };
 
+// The environment's client, else DioClient's.
+HttpClient& reserveCompletionClient(const ReserveCompletionEnvironment& environment);
+
 // True when the reserve ended completed.
 QCoro::Task<bool> showProviderReserveCompletion(QWidget* context, ProviderReserveCompletionArgs args,
                                                 ReserveCompletionEnvironment environment = {});
-QCoro::Task<bool> completePansionReserve(QWidget* context, PansionReserveItem reserve, ReserveCompletionEnvironment environment = {});
-// Reads the enrolment again first; false when it can no longer be read.
-QCoro::Task<bool> completeSchoolReserve(QWidget* context, CompanionSchoolReserve reserve, ReserveCompletionEnvironment environment = {});
 
 }  // namespace brivel

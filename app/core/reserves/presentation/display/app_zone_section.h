@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/features/companion/domain/companion_lookup_option.h"
+#include "app/core/reserves/domain/companion_lookup_option.h"
 
 namespace brivel {
 

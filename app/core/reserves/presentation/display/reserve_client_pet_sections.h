@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/features/companion/domain/companion_reservation_pet.h"
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 
 class QVBoxLayout;
 

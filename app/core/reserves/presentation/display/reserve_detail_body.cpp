@@ -13,6 +13,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_types.h"
+#include "app/core/reserves/data/operator_pet_records.h"
 #include "app/core/reserves/domain/reserve_detail_rules.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/domain/reserve_pet_json.h"
@@ -26,7 +27,6 @@
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
-#include "app/features/operator/data/operator_repository.h"
 
 namespace brivel {
 namespace {
@@ -229,11 +229,10 @@ void PetRecordsList::load() {
   const int generation = ++generation_;
   show(State::loading);
   auto run = [](QPointer<PetRecordsList> self, HttpClient& client, qint64 id, int generation) -> QCoro::Task<void> {
-    auto repository = std::make_shared<OperatorRepository>(client);
     QList<OperatorPetRecord> records;
     std::exception_ptr failure;
     try {
-      records = co_await repository->loadPetRecordsStrict(id);
+      records = co_await loadOperatorPetRecords(client, id);
     } catch (...) {
       failure = std::current_exception();
     }

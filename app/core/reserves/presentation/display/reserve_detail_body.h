@@ -11,10 +11,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/reserves/domain/companion_reservation_pet.h"
+#include "app/core/reserves/domain/operator_pet_record.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
-#include "app/features/companion/domain/companion_reservation_pet.h"
-#include "app/features/operator/domain/operator_records.h"
 
 namespace brivel {
 

@@ -8,7 +8,7 @@ foreach(_name IN ITEMS reserve_network_image reserve_sheet_parts reserve_display
                        reserve_workspace reservation_card app_zone_section result_sheet_widgets staff_pieces)
   list(APPEND _brivel_reserve_display_sources ${_brivel_reserve_display_dir}/${_name}.cpp ${_brivel_reserve_display_dir}/${_name}.h)
 endforeach()
-set(_brivel_reserve_display_deps brivel_core_reserves brivel_feature_operator brivel_core_presentation_widgets brivel_core_widgets
+set(_brivel_reserve_display_deps brivel_core_reserves brivel_core_presentation_widgets brivel_core_widgets
     brivel_core_presentation brivel_core_map brivel_core_motion brivel_core_theme brivel_core_design brivel_core_network
     brivel_core_platform brivel_core_utils Qt6::Widgets QCoro6::Core)
 if(TARGET brivel_core_reserves_widgets)

@@ -13,14 +13,14 @@
 
 #include "app/core/map/domain/brivel_address_info.h"
 #include "app/core/presentation/overlay_host.h"
+#include "app/core/reserves/domain/companion_reservation_mode.h"
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_detail_section.h"
 #include "app/core/widgets/app_icon.h"
-#include "app/features/companion/domain/companion_reservation_mode.h"
-#include "app/features/companion/domain/companion_reservation_pet.h"
 
 class QScrollArea;
 

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "app/core/platform/app_lifecycle.h"
-#include "app/core/reserves/presentation/completion/provider_reserve_completion.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
@@ -23,6 +22,7 @@
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 
 namespace brivel {

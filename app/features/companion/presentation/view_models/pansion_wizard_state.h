@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/features/companion/domain/companion_lookup_option.h"
+#include "app/core/reserves/domain/companion_lookup_option.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
 #include "app/features/companion/domain/pansion_centre_draft.h"
 #include "app/features/companion/domain/pansion_species_rates.h"

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/reserves/domain/companion_lookup_option.h"
 #include "app/core/widgets/app_icon.h"
-#include "app/features/companion/domain/companion_lookup_option.h"
 
 class QVBoxLayout;
 

@@ -15,11 +15,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
-#include "app/features/companion/domain/companion_reservation_pet.h"
 
 class QScrollArea;
 class QVBoxLayout;

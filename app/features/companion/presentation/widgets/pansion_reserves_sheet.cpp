@@ -12,7 +12,6 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
-#include "app/core/reserves/presentation/completion/provider_reserve_completion.h"
 #include "app/core/status/code_status.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -27,6 +26,7 @@
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 
 namespace brivel {

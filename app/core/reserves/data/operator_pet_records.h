@@ -1,0 +1,27 @@
+// The pet records every reserve view shows: the operator desk's list of a pet's earlier clinical
+// records, read over every page.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "app/core/network/http/http_types.h"
+#include "app/core/reserves/domain/operator_pet_record.h"
+
+namespace brivel {
+
+class HttpClient;
+
+inline const QString kOperatorPetRecordsPath = QStringLiteral("/api/Operator/UserPetRecord");
+
+// The rows of every page of an operator list (at most 50 pages of 100): "data.list", else the
+// body's "list"; a list that is no array fails with JsonTypeError. `client` must outlive the call.
+QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString path, QueryItems query);
+
+// Every page of GET kOperatorPetRecordsPath ("UserPetId" only when above 0), newest first; any
+// failure passes on.
+QCoro::Task<QList<OperatorPetRecord>> loadOperatorPetRecords(HttpClient& client, qint64 userPetId);
+
+}  // namespace brivel
