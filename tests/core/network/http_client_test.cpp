@@ -112,6 +112,52 @@ TEST_F(HttpTransportTest, AWriteWhoseAnswerIsLostAfterItWasStoredIsSentOnce) {
   }
 }
 
+// Passes every request on unchanged and keeps, per method, whether it allowed HTTP/2.
+class RecordingManager : public QNetworkAccessManager {
+ public:
+  QMap<QByteArray, bool> http2Allowed;
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override {
+    const QByteArray verb = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+    // Unset means Qt's default, which allows HTTP/2.
+    http2Allowed[verb] = request.attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool();
+    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+  }
+};
+
+// The one-shot body's refusal to resend was shown over HTTP/1.1: every write keeps to it, also
+// over an HTTPS server that offers HTTP/2. Reads keep Qt's default.
+TEST_F(HttpTransportTest, WritesAreSentOverHttp11AndReadsKeepTheDefault) {
+  MultipartForm form;
+  form.addField(QStringLiteral("note"), QStringLiteral("یادداشت"));
+  struct Case {
+    QByteArray method;
+    RequestBody body;
+    bool http2Allowed;
+  };
+  const QList<Case> cases = {
+      {"POST", QJsonValue(QJsonObject{{QStringLiteral("amount"), 1000}}), false},
+      {"PUT", RawBody{"x=1", QStringLiteral("text/plain")}, false},
+      {"PATCH", QJsonValue(QJsonObject{}), false},
+      {"DELETE", std::monostate{}, false},
+      {"POST", form, false},
+      {"GET", std::monostate{}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.toStdString() + " body " + std::to_string(c.body.index()));
+    RecordingManager manager;
+    HttpClient client(HttpClientConfig{backend().apiUrl(), {}, {}, {}, {}}, &manager);
+    HttpRequestOptions options;
+    options.method = QString::fromLatin1(c.method);
+    options.path = kWrite;
+    options.body = c.body;
+    EXPECT_EQ(runTask(client.fetch(options)).statusCode, 200);
+    ASSERT_TRUE(manager.http2Allowed.contains(c.method));
+    EXPECT_EQ(manager.http2Allowed.value(c.method), c.http2Allowed);
+  }
+}
+
 TEST_F(HttpTransportTest, AFormBodyArrivesWhole) {
   QByteArray picture(120000, '\0');
   for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 37 % 253);

@@ -312,6 +312,9 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
     auto* body = new OneShotBody(std::move(payload));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // That refusal to resend was measured over HTTP/1.1 only; over HTTPS Qt would otherwise
+    // negotiate HTTP/2, whose stream handling was never shown to keep it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     reply = manager->sendCustomRequest(request, verb, body);
     body->setParent(reply);
   } else if (std::holds_alternative<std::monostate>(options.body)) {
