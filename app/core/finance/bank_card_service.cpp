@@ -169,7 +169,8 @@ void BankCardService::requireId(int id) {
 
 bool BankCardService::asBool(const QJsonValue& value) {
   if (value.isBool()) return value.toBool();
-  return jsonText(value).toLower() == QLatin1String("true");
+  // The text as sent, untrimmed: " true" is no flag.
+  return value.isString() && value.toString().toLower() == QLatin1String("true");
 }
 
 qint64 BankCardService::asInt(const QJsonValue& value) { return jsonInteger(value).value_or(0); }

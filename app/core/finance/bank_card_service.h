@@ -72,7 +72,8 @@ class BankCardService {
   static void ensureSuccess(const QJsonValue& body);
   // Fails with kInvalidCard unless `id` is above 0.
   static void requireId(int id);
-  // Stricter than jsonBool: true only for true or a text that reads "true" in any letter case.
+  // Stricter than jsonBool: true only for true or a text that is "true" in any letter case, as
+  // sent (" true" is false).
   static bool asBool(const QJsonValue& value);
   // jsonInteger, 0 when unreadable (so "7.9" gives 0 and 7.9 gives 7).
   static qint64 asInt(const QJsonValue& value);

@@ -46,6 +46,8 @@ TEST(BankCardReaders, FlagsNumbersAndTextsAsTables) {
       {false, false, 0},
       {QStringLiteral("true"), true, 0},
       {QStringLiteral("TRUE"), true, 0},
+      {QStringLiteral(" true"), false, 0},  // the text as sent, not trimmed
+      {QStringLiteral("true "), false, 0},
       {1, false, 1},            // a number is no flag here
       {QStringLiteral("1"), false, 1},
       {QStringLiteral("yes"), false, 0},
