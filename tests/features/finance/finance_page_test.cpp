@@ -4,12 +4,18 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
 
 #include "app/core/finance/bank_card_actions.h"
+#include "app/core/finance/widgets/finance_bank_cards.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
+#include "app/core/finance/widgets/finance_settlements.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/network/http/http_client.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/widgets/app_button.h"
@@ -26,6 +32,12 @@ namespace {
 
 using test::runTask;
 using test::waitUntil;
+
+// A mouse click on a kit button's press surface.
+void press(QWidget* button) {
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button->findChild<Pressable*>(), Qt::LeftButton);
+}
 
 const FinanceCardFields kEdited{QStringLiteral("6037991123456789"), QStringLiteral("IR450170000000112233445566"), QStringLiteral("سارا رضایی")};
 
@@ -227,6 +239,69 @@ TEST_F(FinancePageTest, APageClosedDuringASaveAnswersTrueAndStaysQuiet) {
   EXPECT_EQ(host_->toasts.size(), toasts);
   EXPECT_TRUE(requests("GET", kSummary).isEmpty());
   EXPECT_EQ(storedCard(12)->value(QStringLiteral("approved")), QJsonValue(false));
+}
+
+// One press, one load, one sheet: pressing a card's edit again, or a settlement's details, while
+// that load is still waiting for its answer neither loads again nor opens a second sheet.
+TEST_F(FinancePageTest, ASecondPressWhileASheetsLoadRunsIsIgnored) {
+  open();
+  struct Case {
+    const char* what;
+    FinanceDashboard* dashboard;
+    QString path;  // what the load reads
+    std::function<QWidget*(FinanceDashboard*)> button;
+  };
+  // The seller's details come from the loaded list; this dashboard's read the server, as other
+  // panels' do.
+  FinanceCallbacks calls = page_->callbacks();
+  HttpClient* client = &http();
+  calls.onLoadSettlement = [client](int id) -> QCoro::Task<std::optional<FinanceSettlement>> {
+    co_await client->get(kSettlement);
+    co_return FinanceSettlement{.id = id};
+  };
+  auto* dashboard = new FinanceDashboard(FinanceLabels::seller, *page_->data(), calls);
+  window_->layout()->addWidget(dashboard);
+  dashboard->show();
+  const QList<Case> cases = {
+      {"edit", page_->dashboard(), kCards + QStringLiteral("/*"),
+       [](FinanceDashboard* d) -> QWidget* {
+         for (FinanceBankCardVisual* visual : d->cards()->visuals())
+           if (visual->editButton()) return visual->editButton();
+         return nullptr;
+       }},
+      {"details", dashboard, kSettlement, [](FinanceDashboard* d) -> QWidget* { return d->history()->detailsButton(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FinanceDashboard* d = c.dashboard;
+    backend().clearRequestLog();
+    host_->shown.clear();
+    backend::FaultRule slow;
+    slow.method = QStringLiteral("GET");
+    slow.path = c.path;
+    slow.delayMs = 400;
+    backend().addFault(slow);
+    const bool prefix = c.path.endsWith(QLatin1Char('*'));
+    const QString sent = prefix ? c.path.chopped(1) : c.path;
+    auto loads = [&] { return requests("GET", sent, prefix).size(); };
+
+    press(c.button(d));
+    ASSERT_TRUE(waitUntil([&] { return loads() == 1; }));
+    press(c.button(d));
+    ASSERT_TRUE(waitUntil([&] { return HttpClient::requestsInFlight() == 0 && !host_->shown.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(host_->shown.size(), 1);
+
+    // Once the load has ended, the next press loads again.
+    ASSERT_TRUE(host_->dismissTop());
+    press(c.button(d));
+    ASSERT_TRUE(waitUntil([&] { return host_->shown.size() == 2; }));
+    EXPECT_EQ(loads(), 2);
+    ASSERT_TRUE(host_->dismissTop());
+    QCoreApplication::processEvents();
+  }
+  backend().clearFaults();
 }
 
 }  // namespace

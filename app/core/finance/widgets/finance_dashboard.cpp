@@ -141,11 +141,37 @@ void FinanceDashboard::apply() {
   historyBlock_->setVisible(!data_.settlements.isEmpty());
 }
 
+namespace {
+
+// Marks one action's load as running until the load ends, however it ends; a dashboard that went
+// meanwhile is not touched.
+class LoadRunning {
+ public:
+  LoadRunning(FinanceDashboard* dashboard, bool& flag) : dashboard_(dashboard), flag_(flag) { flag_ = true; }
+  ~LoadRunning() { end(); }
+  LoadRunning(const LoadRunning&) = delete;
+  LoadRunning& operator=(const LoadRunning&) = delete;
+  void end() {
+    if (dashboard_) flag_ = false;
+    dashboard_ = nullptr;
+  }
+
+ private:
+  QPointer<FinanceDashboard> dashboard_;
+  bool& flag_;
+};
+
+}  // namespace
+
 QCoro::Task<void> FinanceDashboard::openSettlementDetails(FinanceSettlement settlement) {
+  // A second press while the first one's load runs would open a second sheet over the first.
+  if (loadingSettlement_) co_return;
   QPointer<FinanceDashboard> self(this);
   const auto load = callbacks_.onLoadSettlement;
   const FinanceLabels labels = labels_;
+  LoadRunning running(this, loadingSettlement_);
   const std::optional<FinanceSettlement> loaded = co_await load(settlement.id);
+  running.end();
   if (!self || !loaded || !isVisible()) co_return;
   // The sheet shows the record that came back, not the list row.
   auto* details = new FinanceSettlementDetails(*loaded, labels);
@@ -162,10 +188,13 @@ QCoro::Task<void> FinanceDashboard::openAddCard() {
 }
 
 QCoro::Task<void> FinanceDashboard::openEditCard(FinanceBankCard card) {
+  if (loadingCard_) co_return;
   QPointer<FinanceDashboard> self(this);
   const auto load = callbacks_.onLoadCard;
   const auto update = callbacks_.onUpdateCard;
+  LoadRunning running(this, loadingCard_);
   const std::optional<FinanceBankCard> fresh = co_await load(card.id);
+  running.end();
   if (!self || !fresh || !isVisible()) co_return;
   const QList<FinanceBankOption> banks = data_.bankOptions;
   const int id = fresh->id;

@@ -78,7 +78,9 @@ class FinanceDashboard : public QWidget {
   // 14 and 108.
   static QMargins paddingFor(int width);
 
-  // The entry points the sections call; public so pages and tests can reach them.
+  // The entry points the sections call; public so pages and tests can reach them. While the
+  // card (settlement) for one sheet loads, further requests to open an edit (details) sheet are
+  // ignored.
   QCoro::Task<void> openSettlementDetails(FinanceSettlement settlement);
   QCoro::Task<void> openAddCard();
   QCoro::Task<void> openEditCard(FinanceBankCard card);
@@ -100,6 +102,8 @@ class FinanceDashboard : public QWidget {
   FinanceData data_;
   FinanceCallbacks callbacks_;
   bool cardsBusy_ = false;
+  bool loadingCard_ = false;
+  bool loadingSettlement_ = false;
   AppPage* page_;
   FinanceStats* stats_;
   FinanceIncomeChart* chart_;
