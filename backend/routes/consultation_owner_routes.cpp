@@ -36,7 +36,8 @@ const OwnerKindRoute kOwnerKindRoutes[] = {
 
 qint64 ownerIdOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
 
-QString ownerWallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); }
+// "Z" names an instant: the text is the UTC time.
+QString ownerWallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'); }
 
 // The profile belongs to the signed-in provider.
 bool ownsProfile(RouteContext& ctx, const OwnerKindRoute& kind, qint64 id) {

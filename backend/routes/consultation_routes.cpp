@@ -36,7 +36,8 @@ constexpr int kCompleted = 4;
 
 qint64 consultationIdOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
 
-QString wallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'); }
+// "Z" names an instant: the text is the UTC time.
+QString wallClock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'); }
 
 // One reading of the clock per request, so a deadline and "serverNow" of one answer agree: every
 // handler of this file runs through `once`, which reads the clock before it (the server answers
