@@ -22,7 +22,7 @@ void readValue(const QJsonValue& value) {
   (void)jsonInteger(value);
   (void)jsonNumber(value);
   (void)jsonBool(value);
-  (void)jsonDate(value);
+  (void)parseTehranWallClock(value);
   (void)parseUtc(value);
 }
 
@@ -33,7 +33,7 @@ void readObject(const QJsonObject& object) {
   (void)jsonInteger(object, keys);
   (void)jsonNumber(object, keys);
   (void)jsonBool(object, keys);
-  (void)jsonDate(object, keys);
+  (void)parseTehranWallClock(jsonValue(object, keys));
   (void)jsonObject(object, keys);
   (void)jsonArray(object, keys);
   (void)petSizesFromJson(object);
@@ -43,6 +43,7 @@ void readObject(const QJsonObject& object) {
 
 void readText(const QString& text) {
   (void)parseUtc(text);
+  (void)parseTehranWallClock(text);
   (void)formatJalali(text);
   (void)parseAmount(text);
   (void)amountDigits(text);

@@ -13,6 +13,7 @@
 #include "app/core/network/current_user.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/state_error.h"
 
@@ -31,9 +32,9 @@ QJsonObject bankCardUnwrap(const QJsonValue& body) {
 }
 
 std::optional<QDateTime> bankCardDate(const QJsonObject& map, const char* key) {
-  const QDateTime at = jsonDate(map.value(QLatin1String(key)));
+  const QDateTime at = parseTehranWallClock(map.value(QLatin1String(key)));
   if (!at.isValid()) return std::nullopt;
-  return at.toLocalTime();
+  return at;
 }
 
 QString bankCardDigits(const QString& text) { return amountDigits(text); }

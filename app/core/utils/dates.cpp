@@ -1,5 +1,6 @@
 #include "app/core/utils/dates.h"
 
+#include "app/core/platform/clock.h"
 #include "app/core/utils/jalali.h"
 
 #include <array>
@@ -81,6 +82,11 @@ std::optional<IsoParts> parseIso(QStringView text) {
       for (; digits < 3; ++digits) msec *= 10;
     }
   }
+  if (hour == 24 && minute == 0 && second == 0 && msec == 0) {
+    // The end of the day is the next day's midnight.
+    parts.date = parts.date.addDays(1);
+    hour = 0;
+  }
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   parts.time = QTime(hour, minute, second, msec);
 
@@ -129,9 +135,8 @@ const std::array<QString, 7>& persianWeekdays() {
 
 }  // namespace
 
-// The back end sends two kinds of zoneless texts: calendar dates already written in Tehran time
-// (a reservation's day), which formatJalali must not move, and instants stored in UTC but written
-// without "Z", which parseUtc must not read as local time. Both rules are relied upon.
+// A zoneless text is the back end's own wall clock, Tehran time: formatJalali takes its day as
+// written and parseTehranWallClock its day and time as written.
 QString formatJalali(const QString& text) {
   const QStringView trimmed = QStringView(text).trimmed();
   if (trimmed.isEmpty()) return {};
@@ -148,8 +153,7 @@ QString formatJalali(const QString& text) {
 
 QString formatJalaliDateTime(const QDateTime& dateTime) {
   if (isPlaceholderDate(dateTime)) return {};
-  const QDateTime local = dateTime.toLocalTime();
-  return dateTimeText(local);
+  return dateTimeText(tehranWallClock(dateTime));
 }
 
 QString formatTehranDateTime(const QDateTime& dateTime) {
@@ -169,6 +173,25 @@ QString formatTehranDeadline(const QDateTime& dateTime, const QDateTime& now) {
   if (days == 1) return QStringLiteral(u"فردا ساعت ") + formatTehranTime(dateTime);
   return formatTehranDateTime(dateTime);
 }
+
+QDateTime parseTehranWallClock(const QString& text) {
+  const QStringView trimmed = QStringView(text).trimmed();
+  if (trimmed.isEmpty()) return {};
+  const std::optional<IsoParts> parts = parseIso(trimmed);
+  if (!parts) return {};
+  // A fixed offset, not the zone database: Tehran has kept +03:30 all year since 2022, and a
+  // fixed offset is what the back end writes and costs no zone look-up per row.
+  const QDateTime at = parts->hasZone ? utcInstant(*parts).toOffsetFromUtc(kTehranOffsetSeconds)
+                                      : QDateTime(parts->date, parts->time, Qt::OffsetFromUTC, kTehranOffsetSeconds);
+  if (at.date().year() < 1900) return {};
+  return at;
+}
+
+QDateTime parseTehranWallClock(const QJsonValue& value) {
+  return value.isString() ? parseTehranWallClock(value.toString()) : QDateTime();
+}
+
+QDate tehranToday(const Clock& clock) { return tehranWallClock(clock.now()).date(); }
 
 QDateTime parseUtc(const QString& text) {
   const QStringView trimmed = QStringView(text).trimmed();

@@ -9,6 +9,8 @@
 
 namespace brivel {
 
+class Clock;
+
 inline constexpr int kTehranOffsetSeconds = 12600;
 
 // The Jalali date "yyyy/mm/dd" of an ISO 8601 text. A text with "Z" or an offset is moved to
@@ -16,7 +18,7 @@ inline constexpr int kTehranOffsetSeconds = 12600;
 // gives an empty text; a text that is not a date comes back unchanged.
 QString formatJalali(const QString& text);
 
-// Jalali date " | " hh:mm in the machine's local time; empty for a placeholder date.
+// Jalali date " | " hh:mm in Tehran time; empty for a placeholder date.
 QString formatJalaliDateTime(const QDateTime& dateTime);
 
 // Jalali date " | " hh:mm in Tehran time; empty for an invalid value.
@@ -30,8 +32,21 @@ QString formatTehranTime(const QDateTime& dateTime);
 QString formatTehranDeadline(const QDateTime& dateTime,
                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// An instant (in UTC) from an ISO 8601 text; a text without a zone is read as UTC. Invalid for
-// blank or unparsable text and for a year below 1900. Microseconds are dropped.
+// The one reader of the back end's date and date-time texts: a text without a zone is Tehran
+// wall-clock time as written (the back end's local time), a text with "Z" or an offset is that
+// instant. The value is held at Tehran's offset, so date() and time() read the Tehran wall clock
+// and comparisons compare instants. A date alone is its midnight; "T" or a blank may stand
+// between date and time. Invalid for blank or unparsable text, for a year below 1900 and for
+// anything that is not a text. Microseconds are dropped.
+QDateTime parseTehranWallClock(const QString& text);
+QDateTime parseTehranWallClock(const QJsonValue& value);
+
+// Today's date in Tehran by `clock`.
+QDate tehranToday(const Clock& clock);
+
+// An instant (in UTC) from an ISO 8601 text; a text without a zone is read as UTC. Only for texts
+// the back end names UTC; every other date goes through parseTehranWallClock. Invalid for blank
+// or unparsable text and for a year below 1900. Microseconds are dropped.
 QDateTime parseUtc(const QString& text);
 QDateTime parseUtc(const QJsonValue& value);
 

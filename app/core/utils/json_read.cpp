@@ -1,11 +1,9 @@
 #include "app/core/utils/json_read.h"
 
-#include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/exact_integer.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -83,8 +81,6 @@ std::optional<bool> jsonBool(const QJsonValue& value) {
   }
 }
 
-QDateTime jsonDate(const QJsonValue& value) { return parseUtc(value); }
-
 QJsonValue jsonValue(const QJsonObject& object, JsonKeys keys) {
   for (const char* key : keys) {
     const QJsonValue v = at(object, key);
@@ -120,14 +116,6 @@ std::optional<bool> jsonBool(const QJsonObject& object, JsonKeys keys) {
     if (const auto b = jsonBool(at(object, key))) return b;
   }
   return std::nullopt;
-}
-
-QDateTime jsonDate(const QJsonObject& object, JsonKeys keys) {
-  for (const char* key : keys) {
-    QDateTime date = jsonDate(at(object, key));
-    if (date.isValid()) return date;
-  }
-  return {};
 }
 
 QJsonObject jsonObject(const QJsonObject& object, JsonKeys keys) {
@@ -237,23 +225,6 @@ QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath
     if (!text.isEmpty()) return text;
   }
   return {};
-}
-
-std::optional<QDateTime> jsonWallClock(const QJsonValue& value) {
-  QString text = jsonText(value);
-  if (text.isEmpty()) return std::nullopt;
-  static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
-  text.remove(zone);
-  QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!parsed.isValid()) parsed = QDateTime::fromString(text, Qt::ISODate);
-  if (!parsed.isValid()) {
-    // A bare day ("2024-07-22") is its midnight.
-    const QDate day = QDate::fromString(text, Qt::ISODate);
-    if (!day.isValid()) return std::nullopt;
-    parsed = QDateTime(day, QTime(0, 0));
-  }
-  parsed.setTimeSpec(Qt::LocalTime);
-  return parsed;
 }
 
 }  // namespace brivel

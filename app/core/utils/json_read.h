@@ -3,7 +3,7 @@
 // A field may come under alternative keys, tried in the order given and exactly as written, so a
 // caller lists the letter cases it accepts ({"pageIndex", "PageIndex"}); the first key that gives
 // a usable value wins. Numbers may come as texts (Persian or Arabic-Indic digits too), flags as
-// true/false, 0/1 or the texts "true"/"1", and a date with a year below 1900 means no date.
+// true/false, 0/1 or the texts "true"/"1". Dates are read by parseTehranWallClock (dates.h).
 #pragma once
 
 #include <QDateTime>
@@ -37,9 +37,6 @@ std::optional<double> jsonNumber(const QJsonValue& value);
 // is "true" or "1", and false otherwise. None for null, a missing value, an object or a list.
 std::optional<bool> jsonBool(const QJsonValue& value);
 
-// An instant read like parseUtc (no zone means UTC); invalid for no date or a year below 1900.
-QDateTime jsonDate(const QJsonValue& value);
-
 // --- A field under alternative keys ----------------------------------------------------------
 
 // The first value that is present and not null; undefined when there is none.
@@ -52,7 +49,6 @@ QString jsonText(const QJsonObject& object, JsonKeys keys, const QString& fallba
 std::optional<qint64> jsonInteger(const QJsonObject& object, JsonKeys keys);
 std::optional<double> jsonNumber(const QJsonObject& object, JsonKeys keys);
 std::optional<bool> jsonBool(const QJsonObject& object, JsonKeys keys);
-QDateTime jsonDate(const QJsonObject& object, JsonKeys keys);
 
 // The first value that is an object (a list); empty when there is none.
 QJsonObject jsonObject(const QJsonObject& object, JsonKeys keys);
@@ -95,8 +91,5 @@ inline bool jsonExactlyTrue(const QJsonValue& value) { return value.isBool() && 
 // Of each path in turn, the value reached by stepping into objects key by key; the first whose
 // jsonText is not empty gives that text; empty when none does.
 QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath> paths);
-// A date-time text as a local wall-clock time: one trailing zone designator ("Z", "+03:30",
-// "-0430") is dropped, not applied. None for an empty or unparsable text.
-std::optional<QDateTime> jsonWallClock(const QJsonValue& value);
 
 }  // namespace brivel

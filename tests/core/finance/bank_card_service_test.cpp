@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
 #include "tests/core/finance/finance_backend_test.h"
 
@@ -142,7 +143,7 @@ TEST(BankCardReaders, RecordsTakeTheirKeysInOrderWithDefaults) {
   EXPECT_EQ(card.adminDetail, QString());
   ASSERT_TRUE(card.createDate);
   EXPECT_EQ(card.createDate->toUTC(), QDateTime(QDate(2026, 12, 1), QTime(8, 15), Qt::UTC));
-  EXPECT_EQ(card.createDate->timeSpec(), Qt::LocalTime);
+  EXPECT_EQ(card.createDate->offsetFromUtc(), kTehranOffsetSeconds) << "held in Tehran time";
   EXPECT_FALSE(card.lastUpdateDate);
 
   const FinanceBankCard bare = BankCardService::toCard(parsed(R"({"approved": 1, "bankCard": "x"})"));

@@ -74,7 +74,7 @@ TEST(InboxRecords, ItemFieldsFallBackToTheirDefaults) {
   const auto dated = BrivelInboxNotification::fromJson(
       json(R"({"createDate":"2025-03-10T09:40:00","sentDate":"yesterday"})"));
   ASSERT_TRUE(dated.createDate());
-  EXPECT_EQ(*dated.createDate(), QDateTime(QDate(2025, 3, 10), QTime(9, 40)));
+  EXPECT_EQ(*dated.createDate(), QDateTime(QDate(2025, 3, 10), QTime(9, 40), Qt::OffsetFromUTC, 12600)) << "Tehran's wall clock";
   EXPECT_EQ(dated.sentDate(), std::nullopt);
 }
 

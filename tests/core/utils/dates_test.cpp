@@ -1,7 +1,9 @@
 #include "app/core/utils/dates.h"
 
+#include "app/core/platform/clock.h"
 #include "app/core/utils/jalali.h"
 #include "tests/core/utils/qt_print.h"
+#include "tests/support/tehran_date_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,33 @@ TEST(Dates, ParseUtcReadsZonelessTextsAsUtcWhateverTheLocalZone) {
   EXPECT_FALSE(parseUtc(QJsonValue(1714552200)).isValid());
 }
 
+// The rule every reader of the back end's dates follows: no zone is Tehran wall-clock time as
+// written, "Z" or an offset is that instant, shown in Tehran time.
+void expectTehranWallClockTable() {
+  for (const test::TehranDateCase& c : test::kTehranDateCases) {
+    const QDateTime at = parseTehranWallClock(QString::fromUtf8(c.text));
+    EXPECT_EQ(at.isValid(), c.tehran != nullptr) << c.text;
+    if (!at.isValid()) continue;
+    // date() and time() read the Tehran wall clock, and the instant is the one it names.
+    EXPECT_EQ(at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), test::expectedWallText(c)) << c.text;
+    EXPECT_EQ(at, test::tehranInstant(c)) << c.text;
+    EXPECT_EQ(formatJalali(QString::fromUtf8(c.text)), jalaliDateText(at.date())) << c.text;
+  }
+  EXPECT_EQ(parseTehranWallClock(QJsonValue(QStringLiteral("2026-12-20T14:00:00"))).time(), QTime(14, 0));
+  EXPECT_FALSE(parseTehranWallClock(QJsonValue()).isValid());
+  EXPECT_FALSE(parseTehranWallClock(QJsonValue(1766228400)).isValid());
+}
+
+// A clock that stands at one instant.
+class StandingClock final : public Clock {
+ public:
+  explicit StandingClock(QDateTime at) : at_(std::move(at)) {}
+  QDateTime now() const override { return at_; }
+
+ private:
+  QDateTime at_;
+};
+
 TEST(Dates, PlaceholderDatesAreYearsBelow1900) {
   EXPECT_TRUE(isPlaceholderDate(utc("0001-01-01T00:00:00")));
   EXPECT_TRUE(isPlaceholderDate(utc("1899-12-31T23:59:59")));
@@ -236,14 +265,28 @@ class LocalZone : public ::testing::Test {
   std::string oldZone_;
 };
 
-TEST_F(LocalZone, FormatJalaliDateTimeUsesTheMachinesLocalTime) {
-  const QDateTime instant = utc("2024-03-20T15:30:00");
-  use("JST-9");  // local midnight already passed: the next Jalali day
-  EXPECT_EQ(formatJalaliDateTime(instant), QStringLiteral("1403/01/02 | 00:30"));
-  use("EST5");
-  EXPECT_EQ(formatJalaliDateTime(instant), QStringLiteral("1403/01/01 | 10:30"));
-  // Tehran texts do not follow the machine.
-  EXPECT_EQ(formatTehranDateTime(instant), QStringLiteral("1403/01/01 | 19:00"));
+TEST_F(LocalZone, FormatJalaliDateTimeShowsTehranTimeWhateverTheMachine) {
+  const QDateTime instant = utc("2024-03-20T20:45:00");  // 00:15 the next day in Tehran
+  for (const char* tz : {"JST-9", "EST5", "UTC0"}) {
+    use(tz);
+    EXPECT_EQ(formatJalaliDateTime(instant), QStringLiteral("1403/01/02 | 00:15")) << tz;
+    EXPECT_EQ(formatJalaliDateTime(instant.toLocalTime()), QStringLiteral("1403/01/02 | 00:15")) << tz;
+    EXPECT_EQ(formatTehranDateTime(instant), QStringLiteral("1403/01/02 | 00:15")) << tz;
+  }
+}
+
+TEST(Dates, TehranWallClockReadsZonelessTextsAsWrittenAndZonedOnesAsInstants) { expectTehranWallClockTable(); }
+
+TEST_F(LocalZone, TehranWallClockAndTodayDoNotFollowTheMachine) {
+  for (const char* tz : {"UTC0", "EST5", "JST-9"}) {
+    SCOPED_TRACE(tz);
+    use(tz);
+    expectTehranWallClockTable();
+    // 20:45 UTC is already tomorrow in Tehran, 20:15 is still today.
+    EXPECT_EQ(tehranToday(StandingClock(utc("2026-12-20T20:45:00"))), QDate(2026, 12, 21));
+    EXPECT_EQ(tehranToday(StandingClock(utc("2026-12-20T20:15:00"))), QDate(2026, 12, 20));
+    EXPECT_EQ(tehranToday(StandingClock(utc("2026-12-20T20:45:00").toLocalTime())), QDate(2026, 12, 21));
+  }
 }
 
 TEST(Dates, WeekdaysStartOnSaturday) {

@@ -1,4 +1,5 @@
 #include "app/core/utils/json_read.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/exact_integer.h"
 
 #include "tests/core/utils/qt_print.h"
@@ -116,12 +117,13 @@ TEST(JsonRead, FlagsComeAsBooleansNumbersOrTexts) {
 }
 
 TEST(JsonRead, DatesBefore1900CountAsNoDate) {
-  EXPECT_EQ(jsonDate(v(R"("2024-05-01T08:30:00")")).toMSecsSinceEpoch(), 1714552200000);
-  EXPECT_EQ(jsonDate(v(R"("2024-05-01T12:00:00+03:30")")).toMSecsSinceEpoch(), 1714552200000);
-  EXPECT_FALSE(jsonDate(v(R"("0001-01-01T00:00:00")")).isValid());
-  EXPECT_FALSE(jsonDate(v(R"("1899-12-31")")).isValid());
-  EXPECT_FALSE(jsonDate(v(R"("null")")).isValid());
-  EXPECT_FALSE(jsonDate(v("1714552200")).isValid());
+  // No zone: Tehran's wall clock, 08:30 there is 05:00 UTC.
+  EXPECT_EQ(parseTehranWallClock(v(R"("2024-05-01T08:30:00")")).toMSecsSinceEpoch(), 1714552200000 - 12600000);
+  EXPECT_EQ(parseTehranWallClock(v(R"("2024-05-01T12:00:00+03:30")")).toMSecsSinceEpoch(), 1714552200000);
+  EXPECT_FALSE(parseTehranWallClock(v(R"("0001-01-01T00:00:00")")).isValid());
+  EXPECT_FALSE(parseTehranWallClock(v(R"("1899-12-31")")).isValid());
+  EXPECT_FALSE(parseTehranWallClock(v(R"("null")")).isValid());
+  EXPECT_FALSE(parseTehranWallClock(v("1714552200")).isValid());
 }
 
 TEST(JsonRead, AlternativeKeysAreTriedInOrderAndTheFirstUsableValueWins) {
@@ -143,7 +145,6 @@ TEST(JsonRead, AlternativeKeysAreTriedInOrderAndTheFirstUsableValueWins) {
   EXPECT_EQ(jsonInteger(o, {"PageIndex", "pageIndex"}), 2);  // the order is the caller's
   EXPECT_EQ(jsonInteger(o, {"pageindex"}), std::nullopt);    // keys are matched as written
   EXPECT_EQ(jsonBool(o, {"isActive", "IsActive"}), true);
-  EXPECT_EQ(jsonDate(o, {"createdAt", "createDate"}).toMSecsSinceEpoch(), 1714552200000);
   EXPECT_EQ(jsonArray(o, {"list", "items"}), QJsonArray({1, 2}));
   EXPECT_EQ(jsonObject(o, {"data", "Data"}).value(QStringLiteral("x")), QJsonValue(1));
   EXPECT_TRUE(jsonValue(o, {"missing"}).isUndefined());

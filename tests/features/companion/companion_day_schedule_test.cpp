@@ -98,10 +98,11 @@ TEST(DayScheduleRecords, ScheduleAndItsClock) {
   EXPECT_EQ(s.summary.value(DayScheduleStatus::missed), 0);
   EXPECT_EQ(s.workingHours.value(0).capacity, 4);
   EXPECT_EQ(s.availableClinics.size(), 2);
-  // The server's wall clock, its offset dropped, moves on with the local clock.
-  EXPECT_EQ(s.now(clock), QDateTime(QDate(2025, 3, 11), QTime(10, 0)));
+  // The server's clock, its offset applied, moves on with the local clock.
+  EXPECT_EQ(s.now(clock), QDateTime(QDate(2025, 3, 11), QTime(6, 30), Qt::UTC));
+  EXPECT_EQ(s.now(clock).time(), QTime(10, 0)) << "read in Tehran time";
   clock.advance(std::chrono::minutes(10));
-  EXPECT_EQ(s.now(clock), QDateTime(QDate(2025, 3, 11), QTime(10, 10)));
+  EXPECT_EQ(s.now(clock), QDateTime(QDate(2025, 3, 11), QTime(6, 40), Qt::UTC));
   EXPECT_TRUE(s.isToday(clock));
   // Without serverNow the local clock is the schedule's.
   const DaySchedule bare = CompanionDayScheduleRepository::parse(QJsonValue(QStringLiteral("not an object")), clock.now());

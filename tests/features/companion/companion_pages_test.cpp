@@ -297,8 +297,9 @@ TEST(CompanionDashboardFormat, NumbersMoneyAndDates) {
   EXPECT_TRUE(companionDashboardMoney(-12.5).endsWith(QStringLiteral("۱۳")));  // half away from zero
   EXPECT_EQ(companionDashboardNumber(320), QStringLiteral("۳۲۰"));
   EXPECT_TRUE(companionDashboardDateTime(std::nullopt).isEmpty());
-  const QDateTime midnight(QDate(2026, 12, 17), QTime(0, 0));
-  const QDateTime morning(QDate(2026, 12, 17), QTime(9, 30));
+  // As the readers give them: Tehran's wall clock.
+  const QDateTime midnight(QDate(2026, 12, 17), QTime(0, 0), Qt::OffsetFromUTC, kTehranOffsetSeconds);
+  const QDateTime morning(QDate(2026, 12, 17), QTime(9, 30), Qt::OffsetFromUTC, kTehranOffsetSeconds);
   EXPECT_EQ(companionDashboardDateTime(midnight), formatJalali(QStringLiteral("2026-12-17")));
   EXPECT_NE(companionDashboardDateTime(morning), companionDashboardDateTime(midnight));
   EXPECT_TRUE(companionDashboardDateTime(morning).startsWith(companionDashboardDateTime(midnight)));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 
+#include "app/core/utils/dates.h"
 #include "app/features/companion/domain/companion_finance_rows.h"
 #include "app/features/companion/domain/companion_json.h"
 #include "app/features/companion/domain/companion_panel_items.h"
@@ -137,20 +138,20 @@ TEST(CompanionReaders, DateTimesReadTheServersFormsAsLocalTime) {
       {"2026-12-17T01:00:00-05:00", {2026, 12, 17}, {6, 0}, true},
       {"2026-12-17", {2026, 12, 17}, {0, 0}, false},
       {"2026-12-17T24:00:00", {2026, 12, 18}, {0, 0}, false},
-      {"2026-12-17Tnoon", {2026, 12, 17}, {0, 0}, false},  // the day stands when the time does not read
   };
   for (const Case& c : cases) {
     const QDateTime read = dateTime(QString::fromLatin1(c.text));
-    const QDateTime expected = c.utc ? QDateTime(c.day, c.time, Qt::UTC) : QDateTime(c.day, c.time);
+    // Without a zone: Tehran's wall clock as written.
+    const QDateTime expected = c.utc ? QDateTime(c.day, c.time, Qt::UTC) : QDateTime(c.day, c.time, Qt::OffsetFromUTC, kTehranOffsetSeconds);
     EXPECT_EQ(read, expected) << c.text;
-    EXPECT_EQ(read.date(), expected.toLocalTime().date()) << c.text;
-    EXPECT_EQ(read.time(), expected.toLocalTime().time()) << c.text;
+    EXPECT_EQ(read.date(), expected.toOffsetFromUtc(kTehranOffsetSeconds).date()) << c.text;
+    EXPECT_EQ(read.time(), expected.toOffsetFromUtc(kTehranOffsetSeconds).time()) << c.text;
   }
   for (const char* text : {"2026/12/17", "2026/12/17T09:30:00", "17-12-2026", "2026-1-17T09:30:00", "2026-13-01T09:30:00",
-                           "2026-02-30T09:30:00", "1899-12-31T09:30:00", "0001-01-01T00:00:00Z", "", "null"})
+                           "2026-02-30T09:30:00", "1899-12-31T09:30:00", "0001-01-01T00:00:00Z", "", "null", "2026-12-17Tnoon"})
     EXPECT_FALSE(dateTime(QString::fromLatin1(text)).isValid()) << text;
-  // The written day, whatever the zone says.
-  EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T23:30:00-05:00")), QDate(2026, 12, 17));
+  // The Tehran day: 23:30 at -05:00 is 08:00 the next morning in Tehran.
+  EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T23:30:00-05:00")), QDate(2026, 12, 18));
   EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T00:30:00+03:30")), QDate(2026, 12, 17));
   EXPECT_FALSE(writtenDay(QStringLiteral("2026/12/17")).isValid());
 }
@@ -340,7 +341,8 @@ TEST(CompanionItems, DailyActivityCountsTheLastThirtyDaysByTheWrittenDay) {
   const auto at = [&](int days, const char* time = "T10:00:00") {
     return QJsonObject{{"reserveDate", today.addDays(days).toString(Qt::ISODate) + QLatin1String(time)}};
   };
-  const QList<QJsonObject> rows{at(0), at(0, "T23:59:59Z"), at(-29), at(-30), at(1),
+  // 20:30 UTC is already the next day in Tehran.
+  const QList<QJsonObject> rows{at(0), at(0, "T20:29:59Z"), at(0, "T20:30:00Z"), at(-29), at(-30), at(1),
                                 QJsonObject{{"reserveDate", "2026/12/17 10:00:00"}},  // slashes do not parse
                                 QJsonObject{{"companionAssistanceTime", QJsonObject{{"date", "2026-12-10"}}}}};
   const QList<double> buckets = companion_items::dailyReserveActivity(rows, today);

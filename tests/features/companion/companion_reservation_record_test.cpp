@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -311,12 +312,13 @@ TEST(CompanionReservationReader, ValueHelpers) {
   EXPECT_FALSE(jsonExactlyTrue(QJsonValue(1)));
   EXPECT_EQ(jsonFirstPositiveId({QJsonValue(0), QJsonValue(QStringLiteral("x")), QJsonValue(QStringLiteral("7"))}), 7);
   EXPECT_EQ(jsonNestedText(reserveJson(R"({"a": {"b": null}, "c": {"d": " t "}})"), {{"a", "b"}, {"a", "x"}, {"c", "d"}}), QStringLiteral("t"));
-  const std::optional<QDateTime> wall = jsonWallClock(QJsonValue(QStringLiteral("2024-07-22T10:00:00+03:30")));
-  ASSERT_TRUE(wall);
-  EXPECT_EQ(*wall, QDateTime(QDate(2024, 7, 22), QTime(10, 0)));
-  EXPECT_EQ(jsonWallClock(QJsonValue(QStringLiteral("2024-07-22T10:00:00Z")))->time(), QTime(10, 0));
-  EXPECT_FALSE(jsonWallClock(QJsonValue(QStringLiteral("soon"))));
-  EXPECT_FALSE(jsonWallClock(QJsonValue()));
+  // An offset is applied, not dropped: 10:00 UTC is 13:30 in Tehran.
+  const QDateTime wall = parseTehranWallClock(QJsonValue(QStringLiteral("2024-07-22T10:00:00+03:30")));
+  EXPECT_EQ(wall.date(), QDate(2024, 7, 22));
+  EXPECT_EQ(wall.time(), QTime(10, 0));
+  EXPECT_EQ(parseTehranWallClock(QJsonValue(QStringLiteral("2024-07-22T10:00:00Z"))).time(), QTime(13, 30));
+  EXPECT_FALSE(parseTehranWallClock(QJsonValue(QStringLiteral("soon"))).isValid());
+  EXPECT_FALSE(parseTehranWallClock(QJsonValue()).isValid());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include "tests/support/manual_clock.h"
+#include "tests/support/tehran_date_cases.h"
 
 namespace brivel {
 namespace {
@@ -19,7 +20,8 @@ namespace cj = consultation_json;
 
 QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 QJsonValue val(const char* json) { return obj((QByteArray(R"({"v":)") + json + "}").constData()).value(QStringLiteral("v")); }
-QDateTime local(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+// A Tehran wall-clock time, as the readers give the back end's zoneless texts.
+QDateTime tehran(int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::OffsetFromUTC, 12600); }
 
 TEST(ConsultationReaders, ValueRules) {
   struct Row {
@@ -48,30 +50,15 @@ TEST(ConsultationReaders, ValueRules) {
   }
 }
 
-TEST(ConsultationReaders, DatesDropTheirZoneAndReadAsLocalWallClock) {
-  struct Row {
-    const char* json;
-    QDateTime expected;
-  };
-  const Row rows[] = {
-      {R"("2025-03-01T10:00:00Z")", local(2025, 3, 1, 10, 0)},
-      {R"("2025-03-01T10:00:00+03:30")", local(2025, 3, 1, 10, 0)},
-      {R"("2025-03-01T10:00:00-0430")", local(2025, 3, 1, 10, 0)},
-      {R"("2025-03-01T10:00:00z")", local(2025, 3, 1, 10, 0)},
-      {R"("2025-03-01T10:00:00")", local(2025, 3, 1, 10, 0)},
-      {R"("2025-03-01T10:00:00.250")", local(2025, 3, 1, 10, 0).addMSecs(250)},
-      {R"("")", {}},
-      {"null", {}},
-      {R"("tomorrow")", {}},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.json);
-    const QDateTime d = cj::date(val(r.json));
-    EXPECT_EQ(d, r.expected);
-    if (d.isValid()) {
-      EXPECT_EQ(d.timeSpec(), Qt::LocalTime);
-    }
+TEST(ConsultationReaders, DatesFollowTheTehranRule) {
+  for (const test::TehranDateCase& c : test::kTehranDateCases) {
+    const QDateTime d = cj::date(QJsonValue(QString::fromUtf8(c.text)));
+    EXPECT_EQ(d.isValid(), c.tehran != nullptr) << c.text;
+    if (!d.isValid()) continue;
+    EXPECT_EQ(d, test::tehranInstant(c)) << c.text;
+    EXPECT_EQ(d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), test::expectedWallText(c)) << c.text;
   }
+  EXPECT_FALSE(cj::date(val("null")).isValid());
 }
 
 TEST(ConsultationReaders, ChannelAndStatusIds) {
@@ -87,7 +74,7 @@ TEST(ConsultationReaders, ChannelAndStatusIds) {
 }
 
 TEST(ConsultationReaders, SessionRowIdsCustomerAndPictures) {
-  const QDateTime at = local(2025, 3, 1, 9, 0);
+  const QDateTime at = tehran(2025, 3, 1, 9, 0);
   ConsultationSessionRow a = cj::sessionRow(obj(R"({"purchaseId":null,"id":57,"channelId":"4","status":3})"), at);
   EXPECT_EQ(a.id, 57);
   EXPECT_EQ(a.channel, ConsultationChannel::phone);
@@ -107,7 +94,7 @@ TEST(ConsultationReaders, SessionRowIdsCustomerAndPictures) {
   EXPECT_TRUE(b.customerPictureUrl->endsWith(QStringLiteral("/u.png"))) << b.customerPictureUrl->toStdString();
   EXPECT_FALSE(b.canStart);
   EXPECT_TRUE(b.canEnter);
-  EXPECT_EQ(b.expireDate, local(2025, 3, 1, 10, 0));
+  EXPECT_EQ(b.expireDate, tehran(2025, 3, 1, 10, 0));
 
   // The entry's own name wins over the customer object even when it is blank: blank gives the default.
   ConsultationSessionRow c = cj::sessionRow(obj(R"({"customerName":"","user":{"fullName":"نه"},"userId":5,"userPicture":{"url":""}})"), at);
@@ -134,7 +121,7 @@ TEST(ConsultationReaders, AgentsSkipBadEntries) {
 // A reply's rows are read with the team list of each run of equal lists read once: a row whose
 // list differs from the one before gets its own agents, and unknown channels are left out.
 TEST(ConsultationReaders, SessionRowsOfAReplyKeepEachRowsOwnAgents) {
-  const QDateTime at = local(2026, 12, 17, 12, 0);
+  const QDateTime at = tehran(2026, 12, 17, 12, 0);
   const QJsonValue body = obj(R"({"data":{"items":[
       {"purchaseId":1,"channelId":1,"assignableAgents":[{"userId":7,"fullName":"سارا"}]},
       {"purchaseId":2,"channelId":1,"assignableAgents":[{"userId":7,"fullName":"سارا"}]},
@@ -190,7 +177,7 @@ TEST(ConsultationReaders, SelectedPets) {
 }
 
 TEST(ConsultationReaders, WindowAndMessage) {
-  const QDateTime at = local(2025, 3, 1, 9, 0);
+  const QDateTime at = tehran(2025, 3, 1, 9, 0);
   EXPECT_EQ(cj::window(obj(R"({"channelId":8})"), at), std::nullopt);
   const auto w = cj::window(obj(R"({"onlineSessionId":"57","channelId":3,"booker":{"fullName":"ن","mobile":"1"},"expireDate":"2025-03-01T10:00:00Z"})"), at);
   ASSERT_TRUE(w);
@@ -241,10 +228,10 @@ TEST(ConsultationReaders, PetProfile) {
 
 TEST(ConsultationCountdown, MeasuresWithTheServersClockUnderASkewedLocalClock) {
   // The local clock is two days and some minutes off the server's; only the time passed locally counts.
-  test::ManualClock clock(local(2025, 3, 3, 23, 17));
+  test::ManualClock clock(tehran(2025, 3, 3, 23, 17));
   ConsultationWindow w;
-  w.serverNow = local(2025, 3, 1, 10, 0);
-  w.expireDate = local(2025, 3, 1, 10, 5);
+  w.serverNow = tehran(2025, 3, 1, 10, 0);
+  w.expireDate = tehran(2025, 3, 1, 10, 5);
   w.receivedAt = clock.now();
   EXPECT_EQ(w.remaining(clock), 5min);
   clock.advance(61s);
@@ -253,7 +240,7 @@ TEST(ConsultationCountdown, MeasuresWithTheServersClockUnderASkewedLocalClock) {
   EXPECT_EQ(w.remaining(clock), 0ms);  // never negative
   w.serverNow = {};
   EXPECT_EQ(w.remaining(clock), std::nullopt);
-  w.serverNow = local(2025, 3, 1, 10, 0);
+  w.serverNow = tehran(2025, 3, 1, 10, 0);
   w.expireDate = {};
   EXPECT_EQ(w.remaining(clock), std::nullopt);
 }

@@ -6,10 +6,14 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "app/core/finance/bank_card_service.h"
+#include "app/core/finance/finance_format.h"
+#include "app/core/finance/finance_ledger.h"
+#include "app/core/utils/jalali.h"
 #include "app/core/network/api_failure.h"
 #include "tests/core/finance/finance_backend_test.h"
 
@@ -88,6 +92,34 @@ TEST(FinanceRepositoryRules, ARowBecomesATransaction) {
   EXPECT_TRUE(plain.lines.isEmpty());
   EXPECT_FALSE(plain.warning);
   EXPECT_FALSE(plain.date);
+}
+
+// An order's row and the month it is counted under read one Tehran day, whatever the machine's
+// zone and whether the date carries a zone.
+TEST(FinanceRepositoryRules, AnOrdersRowAndItsMonthReadOneDay) {
+  const struct {
+    const char* written;
+    QDate tehranDay;
+  } cases[] = {
+      {"2025-03-20T21:00:00Z", QDate(2025, 3, 21)},  // 00:30 in Tehran: the new year
+      {"2025-03-20T21:00:00", QDate(2025, 3, 20)},   // Tehran's wall clock: still the old one
+      {"2025-03-20T10:00:00", QDate(2025, 3, 20)},
+      {"2025-03-20T23:00:00+03:30", QDate(2025, 3, 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const FinanceTransaction order = FinanceRepository::toTransaction(
+        QJsonObject{{QStringLiteral("orderDate"), QString::fromLatin1(c.written)}, {QStringLiteral("storeShare"), 100}});
+    ASSERT_TRUE(order.date);
+    EXPECT_EQ(financeDate(order.date), jalaliDateText(c.tehranDay));
+    FinanceTransaction older = order;
+    older.date = QDateTime(QDate(2024, 12, 1), QTime(12, 0), Qt::UTC);
+    const QList<FinanceMonthBucket> months = monthlySummary({order, older}, {0, 1});
+    const JalaliDate month = toJalali(c.tehranDay);
+    EXPECT_TRUE(std::any_of(months.begin(), months.end(), [&](const FinanceMonthBucket& b) {
+      return b.key == month.year * 100 + month.month && b.count == 1;
+    }));
+  }
 }
 
 TEST(FinanceRepositoryRules, AssemblyFiguresBreakdownAndStandIns) {

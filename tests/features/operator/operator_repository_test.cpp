@@ -124,8 +124,9 @@ TEST(OperatorReserveItem, MapsEveryContext) {
        }},
       {R"({"doDate":"2024-05-01T10:30:00","createDate":" 2024-04-28 "})",
        [](const OperatorReserveItem& i) {
-         EXPECT_EQ(i.dateLabel, formatJalaliDateTime(QDateTime(QDate(2024, 5, 1), QTime(10, 30))));
-         EXPECT_EQ(i.reserveDate, QDateTime(QDate(2024, 5, 1), QTime(10, 30)));
+         // Tehran's wall clock as written, whatever the machine's zone.
+         EXPECT_EQ(i.dateLabel, QStringLiteral("1403/02/12 | 10:30"));
+         EXPECT_EQ(i.reserveDate, QDateTime(QDate(2024, 5, 1), QTime(10, 30), Qt::OffsetFromUTC, kTehranOffsetSeconds));
          EXPECT_EQ(i.createDate, QStringLiteral(" 2024-04-28 "));
        }},
       {R"({"date":"فردا"})", [](const OperatorReserveItem& i) { EXPECT_EQ(i.dateLabel, QStringLiteral("فردا")); }},

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "app/core/notifications/domain/brivel_push_message.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -26,8 +27,7 @@ std::optional<QString> textAt(const QJsonObject& map, const char* key) {
 std::optional<QDateTime> dateAt(const QJsonObject& map, const char* key) {
   const std::optional<QString> text = textAt(map, key);
   if (!text) return std::nullopt;
-  QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
-  if (!parsed.isValid()) parsed = QDateTime::fromString(*text, Qt::ISODate);
+  const QDateTime parsed = parseTehranWallClock(*text);
   if (!parsed.isValid()) return std::nullopt;
   return parsed;
 }

@@ -9,6 +9,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 
@@ -76,7 +77,7 @@ ReserveChatMessage ReserveChatMessage::fromJson(const QJsonObject& o, const Rese
   m.typeId = typeId >= 0 && typeId <= 100000 ? int(typeId) : 0;
   const QJsonValue content = o.value(QLatin1String("content"));
   m.content = content.isString() ? content.toString() : (content.isDouble() || content.isBool() ? jsonText(content) : QString());
-  m.createDate = jsonWallClock(o.value(QLatin1String("createDate")));
+  if (const QDateTime at = parseTehranWallClock(o.value(QLatin1String("createDate"))); at.isValid()) m.createDate = at;
   const QJsonValue reply = o.value(QLatin1String("replyToMessage")).toObject().value(QLatin1String("content"));
   m.replyContent = reply.isString() ? reply.toString() : QString();
   for (const QJsonArray jsonList = o.value(QLatin1String("attachments")).toArray(); const QJsonValue& element : jsonList) {

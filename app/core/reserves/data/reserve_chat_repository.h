@@ -47,7 +47,7 @@ struct ReserveChatMessage {
   qint64 senderUserId = 0;
   int typeId = 0;
   QString content;
-  std::optional<QDateTime> createDate;  // local wall-clock time as sent
+  std::optional<QDateTime> createDate;  // parseTehranWallClock of the text sent
   QString replyContent;
   QStringList attachments;  // absolute addresses
 

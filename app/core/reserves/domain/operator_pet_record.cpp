@@ -13,12 +13,9 @@ QJsonObject recordMap(const QJsonValue& v) { return v.isObject() ? v.toObject() 
 }  // namespace
 
 std::optional<QDateTime> operatorLocalDateTime(const QString& raw) {
-  const QString t = raw.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!parsed.isValid()) parsed = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed.toLocalTime();
+  const QDateTime at = parseTehranWallClock(raw);
+  if (!at.isValid()) return std::nullopt;
+  return at;
 }
 
 QString operatorDateLabel(const QString& raw) {

@@ -28,8 +28,7 @@ struct OperatorPetRecord {
 // Newest first by creation date (records without one last; ties and undated by larger id first).
 void sortPetRecords(QList<OperatorPetRecord>& records);
 
-// The operator desk's reading of a date: an ISO date-time as local time (a text without a zone is
-// local already); none when unreadable.
+// The operator desk's reading of a date: parseTehranWallClock; none when unreadable.
 std::optional<QDateTime> operatorLocalDateTime(const QString& raw);
 // Its Jalali date and time; empty for an empty text, the text as sent when unreadable.
 QString operatorDateLabel(const QString& raw);

@@ -1,4 +1,5 @@
 #include "app/core/reserves/domain/reserve_detail_rules.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/exact_integer.h"
 
 #include <QDateTime>
@@ -9,13 +10,7 @@
 namespace brivel {
 namespace {
 
-QDateTime callTimeOf(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return {};
-  QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!at.isValid()) at = QDateTime::fromString(t, Qt::ISODate);
-  return at;
-}
+QDateTime callTimeOf(const QString& text) { return parseTehranWallClock(text); }
 
 QString filledOr(const QString& fetched, const QString& given) { return fetched.isEmpty() ? given : fetched; }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/core/network/dio_client.h"
+#include "app/core/utils/dates.h"
 
 namespace brivel {
 namespace {
@@ -124,11 +125,9 @@ qint64 reserveUserPetId(const QJsonObject& reserve) {
 
 QString reserveAgeText(const QString& birthday, const QDateTime& now) {
   const QString text = birthday.trimmed();
-  // The date as written: a time or zone after it does not move the birthday.
-  QDate born = QDate::fromString(text.left(10), Qt::ISODate);
-  if (text.size() > 10 && text.at(10) != QLatin1Char('T') && text.at(10) != QLatin1Char(' ')) born = QDate();
+  const QDate born = parseTehranWallClock(text).date();
   if (!born.isValid() || born.year() < 1990) return {};
-  const QDate today = nowOr(now).date();
+  const QDate today = nowOr(now).toOffsetFromUtc(kTehranOffsetSeconds).date();
   int months = (today.year() - born.year()) * 12 + today.month() - born.month();
   if (today.day() < born.day()) --months;
   if (months < 0) return {};

@@ -9,6 +9,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 
@@ -178,14 +179,16 @@ DaySchedule CompanionDayScheduleRepository::parse(const QJsonValue& value, const
   for (DayScheduleStatus status : kDayScheduleStatuses) s.summary.insert(status, int(jsonWholeNumber(summary.value(dayScheduleStatusName(status)))));
   s.companionId = jsonWholeNumber(data.value(QLatin1String("companionId")));
   s.companionName = scheduleText(data, "companionName");
-  s.date = jsonWallClock(data.value(QLatin1String("date"))).value_or(receivedAt);
+  s.date = parseTehranWallClock(data.value(QLatin1String("date")));
+  // Without a day: the day it was received, in Tehran.
+  if (!s.date.isValid()) s.date = receivedAt.toOffsetFromUtc(kTehranOffsetSeconds);
   s.isOwner = jsonExactlyTrue(data.value(QLatin1String("isOwner")));
   for (const QJsonObject& c : scheduleList(data.value(QLatin1String("availableClinics"))))
     s.availableClinics.append(DayScheduleClinic{jsonWholeNumber(c.value(QLatin1String("id"))), scheduleText(c, "name")});
   for (const QJsonObject& h : scheduleList(data.value(QLatin1String("workingHours"))))
     s.workingHours.append(DayScheduleWorkingHour{scheduleText(h, "start"), scheduleText(h, "end"), scheduleInt(h, "capacity")});
   for (const QJsonObject& m : scheduleList(data.value(QLatin1String("items")))) s.items.append(scheduleItem(m));
-  s.serverNow = jsonWallClock(data.value(QLatin1String("serverNow")));
+  if (const QDateTime at = parseTehranWallClock(data.value(QLatin1String("serverNow"))); at.isValid()) s.serverNow = at;
   s.receivedAt = receivedAt;
   return s;
 }

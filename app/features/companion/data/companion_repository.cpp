@@ -18,6 +18,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/platform/preferences.h"
 #include "app/core/status/code_status.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/companion_capabilities.h"
@@ -300,7 +301,7 @@ QCoro::Task<CompanionDashboardData> CompanionRepository::loadDashboard() {
   data.commentCount = comments.total;
   data.reserveCount = paid.total;
   data.income = companion_finance::centreIncome(finance);
-  data.dailyActivity = items::dailyReserveActivity(rows, clock_.now().date());
+  data.dailyActivity = items::dailyReserveActivity(rows, tehranToday(clock_));
   co_return data;
 }
 

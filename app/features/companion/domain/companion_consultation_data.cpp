@@ -12,7 +12,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/json_read.h"
-#include "app/core/utils/recent_readings.h"
+#include "app/core/utils/dates.h"
 
 namespace brivel {
 
@@ -414,21 +414,7 @@ qint64 integer(const QJsonValue& v) { return jsonInteger(v).value_or(0); }
 
 bool flag(const QJsonValue& v) { return v.isBool() && v.toBool(); }
 
-QDateTime date(const QJsonValue& v) {
-  const QString raw = text(v);
-  if (raw.isEmpty()) return {};
-  // Local wall-clock times cost a time-zone look-up each; a reply repeats its texts ("serverNow" on
-  // every row), so the last few hundred readings are kept.
-  static thread_local RecentReadings<QDateTime> recent;
-  return recent.get(raw, [&raw] {
-    static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"), QRegularExpression::CaseInsensitiveOption);
-    QString local = raw;
-    local.remove(kZone);
-    QDateTime parsed = QDateTime::fromString(local, Qt::ISODateWithMs);
-    if (parsed.isValid() && parsed.timeSpec() != Qt::LocalTime) parsed = QDateTime(parsed.date(), parsed.time());
-    return parsed.isValid() ? parsed : QDateTime();
-  });
-}
+QDateTime date(const QJsonValue& v) { return parseTehranWallClock(text(v)); }
 
 std::optional<QString> pictureUrl(const QJsonValue& v) {
   const QString path = text(firstNonNull(objectOf(v), {"url", "path", "filePath"}));

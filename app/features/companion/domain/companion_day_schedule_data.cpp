@@ -1,6 +1,7 @@
 #include "app/features/companion/domain/companion_day_schedule_data.h"
 
 #include "app/core/platform/clock.h"
+#include "app/core/utils/dates.h"
 
 namespace brivel {
 
@@ -55,7 +56,7 @@ QDateTime DaySchedule::now(const Clock& clock) const {
   return serverNow->addMSecs(receivedAt.msecsTo(local));
 }
 
-bool DaySchedule::isToday(const Clock& clock) const { return date.date() == (serverNow ? serverNow->date() : clock.now().date()); }
+bool DaySchedule::isToday(const Clock& clock) const { return date.date() == (serverNow ? serverNow->date() : tehranToday(clock)); }
 
 QString petAgeLabel(qint64 months) {
   if (months < 1) return {};

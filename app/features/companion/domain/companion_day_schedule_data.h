@@ -92,7 +92,7 @@ struct DaySchedule {
   // The schedule's clock: serverNow moved on by what `clock` counted since receivedAt; the
   // clock's own time without serverNow.
   QDateTime now(const Clock& clock) const;
-  // The day is the day of serverNow (else of the clock's today).
+  // The day is the day of serverNow (else the clock's today in Tehran).
   bool isToday(const Clock& clock) const;
 };
 

@@ -4,13 +4,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <climits>
 
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
-#include "app/core/utils/recent_readings.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
@@ -131,90 +130,9 @@ void ensureSuccess(const QJsonValue& body) {
   throw StateError(jsonText(map, {"message"}, failed));
 }
 
-namespace {
+QDateTime dateTime(const QString& text) { return parseTehranWallClock(text); }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// The server's dates start year-month-day with dashes; Qt's reader lets other separators pass.
-bool startsWithIsoDay(const QString& text) {
-  if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return false;
-  for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!isAsciiDigit(text.at(i))) return false;
-  return true;
-}
-
-// A date-time as written: `at` holds the written day and time; `zoned` when the text names its
-// zone, in which case `at` is that instant. Otherwise `at` is only the wall clock (held in UTC,
-// so that no local-time look-up runs while reading).
-struct WrittenDateTime {
-  QDateTime at;
-  bool zoned = false;
-};
-
-int digitsAt(const QString& text, qsizetype from, qsizetype count) {
-  int n = 0;
-  for (qsizetype i = from; i < from + count; ++i) {
-    const QChar c = text.at(i);
-    if (!isAsciiDigit(c)) return -1;
-    n = n * 10 + (c.unicode() - u'0');
-  }
-  return n;
-}
-
-// The server's usual form, "yyyy-MM-ddTHH:mm:ss" with an optional "Z", read directly; none for
-// anything else (Qt's reader then decides, also for "24:00:00").
-std::optional<WrittenDateTime> plainWritten(const QString& written) {
-  const bool utc = written.size() == 20 && written.at(19) == u'Z';
-  if (written.size() != 19 && !utc) return std::nullopt;
-  if (written.at(10) != u'T' && written.at(10) != u' ') return std::nullopt;
-  if (written.at(13) != u':' || written.at(16) != u':') return std::nullopt;
-  const QDate day(digitsAt(written, 0, 4), digitsAt(written, 5, 2), digitsAt(written, 8, 2));
-  const int hour = digitsAt(written, 11, 2), minute = digitsAt(written, 14, 2), second = digitsAt(written, 17, 2);
-  if (!day.isValid() || hour < 0 || minute < 0 || second < 0 || !QTime::isValid(hour, minute, second)) return std::nullopt;
-  if (day.year() < 1900) return WrittenDateTime{};
-  return WrittenDateTime{QDateTime(day, QTime(hour, minute, second), Qt::UTC), utc};
-}
-
-WrittenDateTime asWritten(const QString& text) {
-  QString written = text.trimmed();
-  if (!startsWithIsoDay(written)) return {};
-  if (const std::optional<WrittenDateTime> plain = plainWritten(written)) return *plain;
-  // The server writes a blank between date and time as often as a "T".
-  if (written.size() > 10 && written.at(10) == QLatin1Char(' ')) written[10] = QLatin1Char('T');
-  bool zoned = false;
-  for (qsizetype i = 11; i < written.size() && !zoned; ++i) {
-    const QChar c = written.at(i);
-    zoned = c == u'Z' || c == u'z' || c == u'+' || c == u'-';
-  }
-  // A text without a zone is read as if it were UTC: the same day and time, with no local-time
-  // conversion on the way (QDateTime asks the C library for the zone on every local date).
-  QDateTime parsed;
-  if (written.size() > 10) parsed = QDateTime::fromString(zoned ? written : written + QLatin1Char('Z'), Qt::ISODateWithMs);
-  if (!parsed.isValid()) {
-    zoned = false;
-    const QDate day = QDate::fromString(written, Qt::ISODate);
-    if (day.isValid()) parsed = QDateTime(day, QTime(0, 0), Qt::UTC);
-  }
-  if (!parsed.isValid() || parsed.date().year() < 1900) return {};
-  return {parsed, zoned};
-}
-
-}  // namespace
-
-QDateTime dateTime(const QString& text) {
-  // A date in the system zone costs a zone look-up each, and a list repeats its times (the same
-  // slots on the same days), so the last few hundred readings are kept.
-  static thread_local RecentReadings<QDateTime> recent;
-  return recent.get(text, [&text] {
-    const WrittenDateTime written = asWritten(text);
-    if (!written.at.isValid()) return QDateTime();
-    // The system zone held once, as the ledger rows hold it.
-    static const QTimeZone local = QTimeZone::systemTimeZone();
-    return written.zoned ? written.at.toTimeZone(local) : QDateTime(written.at.date(), written.at.time(), local);
-  });
-}
-
-QDate writtenDay(const QString& text) { return asWritten(text).at.date(); }
+QDate writtenDay(const QString& text) { return parseTehranWallClock(text).date(); }
 
 }  // namespace companion_json
 }  // namespace brivel

@@ -65,9 +65,10 @@ QJsonObject unwrapMap(const QJsonValue& body);
 void ensureSuccess(const QJsonValue& body);
 
 // A date-time as the server writes it ("2026-12-17", "2026-12-17T09:30:00", with "Z" or an
-// offset), in local time; invalid for anything else (slashes too) and for years before 1900.
+// offset), read by parseTehranWallClock; invalid for anything else (slashes too) and for years
+// before 1900.
 QDateTime dateTime(const QString& text);
-// The calendar day written in such a date-time, whatever its zone; invalid as above.
+// The Tehran calendar day of such a date-time; invalid as above.
 QDate writtenDay(const QString& text);
 
 }  // namespace companion_json

@@ -1,5 +1,6 @@
 #include "app/features/companion/domain/companion_school_settlement.h"
 
+#include "app/core/utils/dates.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
 
 namespace brivel {
@@ -8,8 +9,7 @@ SchoolSettlement SchoolSettlement::fromJson(const QJsonObject& row) {
   using namespace pansion_json;
   SchoolSettlement settlement;
   const QString created = textForm(row.value(QLatin1StringView("createDate"))).trimmed();
-  // A date without a zone is the server's local wall-clock time.
-  if (QDateTime at = QDateTime::fromString(created, Qt::ISODateWithMs); at.isValid()) settlement.createDate = at.toLocalTime();
+  if (const QDateTime at = parseTehranWallClock(created); at.isValid()) settlement.createDate = at;
   settlement.paidPrice = number(row, {"paidPrice"});
   const QString tracking = isNull(row.value(QLatin1StringView("trackingCode"))) ? QString() : textForm(row.value(QLatin1StringView("trackingCode"))).trimmed();
   settlement.trackingCode = tracking == QLatin1String("null") ? QString() : tracking;

@@ -11,7 +11,7 @@
 namespace brivel {
 
 struct SchoolSettlement {
-  std::optional<QDateTime> createDate;  // local time
+  std::optional<QDateTime> createDate;  // parseTehranWallClock of the text sent
   double paidPrice = 0;
   QString trackingCode;  // empty for none or the text "null"
   int itemCount = 0;

@@ -492,7 +492,7 @@ QList<CompanionLookupOption> filterOptions(const QList<CompanionLookupOption>& o
 // --- The wizard -------------------------------------------------------------------------------
 
 QString nextPersianDate(int number, const QDateTime& now) {
-  const QDate today = now.toLocalTime().date();
+  const QDate today = now.toOffsetFromUtc(kTehranOffsetSeconds).date();
   // Qt counts Monday 1 .. Sunday 7; the week here starts on Saturday.
   const int weekDay = (today.dayOfWeek() + 1) % 7 + 1;
   const int wanted = std::clamp(number, 1, 7);

@@ -15,14 +15,8 @@
 namespace brivel {
 namespace {
 
-// A visit date as the server wrote it, in local time; invalid when it is no date-time.
-QDateTime displayVisitDate(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return {};
-  QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!parsed.isValid()) parsed = QDateTime::fromString(trimmed, Qt::ISODate);
-  return parsed.isValid() ? parsed.toLocalTime() : QDateTime();
-}
+// A visit date as the server wrote it; invalid when it is no date-time.
+QDateTime displayVisitDate(const QString& text) { return parseTehranWallClock(text); }
 
 QString displayCodeTitle(const std::optional<QString>& code, const QString& fallback) {
   if (code)

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QLatin1StringView>
 #include <QStringView>
-#include <QTimeZone>
 
 #include <array>
 #include <exception>
@@ -228,11 +227,7 @@ FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
   tx.customerName = jsonText(order.buyer);
   if (tx.customerName.isEmpty()) tx.customerName = QStringLiteral("مشتری بریول");
   tx.description = QStringLiteral("سفارش فروشگاه");
-  const QDateTime at = parseUtc(order.writtenDate());
-  // The system zone held once: QDateTime::toLocalTime asks the C library for the zone again on
-  // every call, which dominated a ledger of thousands of rows.
-  static const QTimeZone local = QTimeZone::systemTimeZone();
-  if (at.isValid()) tx.date = at.toTimeZone(local);
+  if (const QDateTime at = parseTehranWallClock(order.writtenDate()); at.isValid()) tx.date = at;
   tx.totalAmount = order.split ? order.goods : order.payment;
   tx.siteShare = order.split ? order.net : order.siteShare;
   tx.providerShare = order.storeShare;

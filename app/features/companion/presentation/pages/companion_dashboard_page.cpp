@@ -220,9 +220,9 @@ QString companionDashboardMoney(double value) { return formatPersianNumber(std::
 
 QString companionDashboardDateTime(const std::optional<QDateTime>& date) {
   if (!date || !date->isValid()) return {};
-  const QDateTime local = date->toLocalTime();
-  if (local.time().hour() != 0 || local.time().minute() != 0) return formatJalaliDateTime(local);
-  return formatJalali(local.date().toString(Qt::ISODate));
+  const QDateTime tehran = date->toOffsetFromUtc(kTehranOffsetSeconds);
+  if (tehran.time().hour() != 0 || tehran.time().minute() != 0) return formatJalaliDateTime(tehran);
+  return formatJalali(tehran.date().toString(Qt::ISODate));
 }
 
 CompanionDashboardPage::CompanionDashboardPage(std::shared_ptr<CompanionRepository> repository, Navigate navigate, QWidget* parent)

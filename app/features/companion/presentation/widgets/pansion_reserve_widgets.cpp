@@ -169,9 +169,9 @@ AdaptiveColor pansionStatusColor(CompanionStatusKind kind, AdaptiveColor other) 
 }
 
 std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateTime& now) {
-  const QDateTime at = QDateTime::fromString(deadline.trimmed(), Qt::ISODateWithMs);
+  const QDateTime at = parseTehranWallClock(deadline);
   if (!at.isValid()) return std::nullopt;
-  const QString shown = formatJalaliDateTime(at.toLocalTime());
+  const QString shown = formatJalaliDateTime(at);
   if (at < now)
     return QStringLiteral("مهلت پاسخ (") + shown +
            QStringLiteral(") به نظر گذشته؛ تا ثبت خودکار انقضا توسط سرور (هر ۵ دقیقه) هنوز میتوانید پاسخ دهید.");
