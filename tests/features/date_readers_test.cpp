@@ -35,7 +35,7 @@ TEST(DateReaders, EveryReaderFollowsTheTehranRule) {
       {"settlement", [](const QString& t) { return orNothing(BankCardService::toSettlement(with("createDate", t)).date); }},
       {"seller order", [](const QString& t) { return orNothing(FinanceRepository::toTransaction(with("orderDate", t)).date); }},
       {"reserve chat",
-       [](const QString& t) { return orNothing(ReserveChatRepository::fromJson(with("createDate", t), ReserveChatPaths::companion()).createDate); }},
+       [](const QString& t) { return orNothing(ReserveChatMessage::fromJson(with("createDate", t), ReserveChatPaths::companion()).createDate); }},
       {"day schedule's server now",
        [&](const QString& t) { return orNothing(CompanionDayScheduleRepository::parse(with("serverNow", t), receivedAt).serverNow); }},
       {"day schedule's day",

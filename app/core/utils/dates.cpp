@@ -82,11 +82,6 @@ std::optional<IsoParts> parseIso(QStringView text) {
       for (; digits < 3; ++digits) msec *= 10;
     }
   }
-  if (hour == 24 && minute == 0 && second == 0 && msec == 0) {
-    // The end of the day is the next day's midnight.
-    parts.date = parts.date.addDays(1);
-    hour = 0;
-  }
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
   parts.time = QTime(hour, minute, second, msec);
 

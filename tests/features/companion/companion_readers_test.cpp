@@ -137,7 +137,6 @@ TEST(CompanionReaders, DateTimesReadTheServersFormsAsLocalTime) {
       {"2026-12-17T13:00:00+03:30", {2026, 12, 17}, {9, 30}, true},
       {"2026-12-17T01:00:00-05:00", {2026, 12, 17}, {6, 0}, true},
       {"2026-12-17", {2026, 12, 17}, {0, 0}, false},
-      {"2026-12-17T24:00:00", {2026, 12, 18}, {0, 0}, false},
   };
   for (const Case& c : cases) {
     const QDateTime read = dateTime(QString::fromLatin1(c.text));
@@ -148,7 +147,7 @@ TEST(CompanionReaders, DateTimesReadTheServersFormsAsLocalTime) {
     EXPECT_EQ(read.time(), expected.toOffsetFromUtc(kTehranOffsetSeconds).time()) << c.text;
   }
   for (const char* text : {"2026/12/17", "2026/12/17T09:30:00", "17-12-2026", "2026-1-17T09:30:00", "2026-13-01T09:30:00",
-                           "2026-02-30T09:30:00", "1899-12-31T09:30:00", "0001-01-01T00:00:00Z", "", "null", "2026-12-17Tnoon"})
+                           "2026-02-30T09:30:00", "1899-12-31T09:30:00", "0001-01-01T00:00:00Z", "", "null", "2026-12-17Tnoon", "2026-12-17T24:00:00"})
     EXPECT_FALSE(dateTime(QString::fromLatin1(text)).isValid()) << text;
   // The Tehran day: 23:30 at -05:00 is 08:00 the next morning in Tehran.
   EXPECT_EQ(writtenDay(QStringLiteral("2026-12-17T23:30:00-05:00")), QDate(2026, 12, 18));

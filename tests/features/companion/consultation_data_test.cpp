@@ -94,7 +94,7 @@ TEST(ConsultationReaders, SessionRowIdsCustomerAndPictures) {
   EXPECT_TRUE(b.customerPictureUrl->endsWith(QStringLiteral("/u.png"))) << b.customerPictureUrl->toStdString();
   EXPECT_FALSE(b.canStart);
   EXPECT_TRUE(b.canEnter);
-  EXPECT_EQ(b.expireDate, tehran(2025, 3, 1, 10, 0));
+  EXPECT_EQ(b.expireDate, tehran(2025, 3, 1, 13, 30)) << "10:00 UTC, in Tehran";
 
   // The entry's own name wins over the customer object even when it is blank: blank gives the default.
   ConsultationSessionRow c = cj::sessionRow(obj(R"({"customerName":"","user":{"fullName":"نه"},"userId":5,"userPicture":{"url":""}})"), at);

@@ -134,10 +134,11 @@ TEST_F(ConsultationRepositoryTest, PetProfilesAndTheCallCheck) {
 
   EXPECT_EQ(failureOf(repo_->ensureCallable(65)), QStringLiteral("state: ") + CompanionConsultationRepository::kExpired);
   EXPECT_EQ(failureOf(repo_->ensureCallable(64)), QString());
-  // Expiry equal to the server's clock counts as expired; without the server's clock it passes.
+  // Expiry equal to the server's clock counts as expired (06:30 UTC is 10:00 in Tehran); without
+  // the server's clock it passes.
   backend().addFault(be::FaultRule::jsonBody(
       "GET", "/api/OnlineSession/57", 200,
-      QJsonObject{{"data", QJsonObject{{"expireDate", "2025-03-01T10:00:00Z"}, {"serverNow", "2025-03-01T10:00:00+03:30"}}}}));
+      QJsonObject{{"data", QJsonObject{{"expireDate", "2025-03-01T06:30:00Z"}, {"serverNow", "2025-03-01T10:00:00+03:30"}}}}));
   EXPECT_EQ(failureOf(repo_->ensureCallable(57)), QStringLiteral("state: ") + CompanionConsultationRepository::kExpired);
   backend().addFault(be::FaultRule::jsonBody("GET", "/api/OnlineSession/57", 200, QJsonObject{{"data", QJsonObject{{"expireDate", "2025-03-01T10:00:00"}}}}));
   EXPECT_EQ(failureOf(repo_->ensureCallable(57)), QString());
