@@ -226,6 +226,7 @@ TEST_F(PansionCentrePagesTest, GalleryRunStopsAtTheFirstFailureAndTheLastDeletio
   ASSERT_EQ(toasts().size(), 1);
   // Reloaded after the failure: the one picture the server holds is shown.
   ASSERT_EQ(sheet->pictures().size(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(sheet->findChild<AppText*>(QStringLiteral("pansionGalleryCount"))->text(), QStringLiteral("۱ تصویر ثبت شده در این مرکز"));
   backend().clearFaults();
   runTask(sheet->deletePicture(sheet->pictures().first()));

@@ -72,14 +72,16 @@ QCoro::Task<int> PansionCentreWrites::savePansion(PansionDraft draft) {
       before = co_await centresNamed(name, address);
     }
     std::optional<int> adopted;
-    const std::optional<HttpResponse> answer = co_await sendSettled(client_.post(path, body), [&]() -> QCoro::Task<bool> {
+    // Named before the await: g++ 12 destroys a capturing lambda temporary of a co_await twice.
+    std::function<QCoro::Task<bool>()> stored = [&]() -> QCoro::Task<bool> {
       uncertainCreates_.insert(key, before);
       const QSet<int> now = co_await centresNamed(name, address);
       uncertainCreates_.remove(key);
       for (const int id : now)
         if (!before.contains(id)) adopted = id;
       co_return adopted.has_value();
-    });
+    };
+    const std::optional<HttpResponse> answer = co_await sendSettled(client_.post(path, body), std::move(stored));
     if (!answer) co_return *adopted;
     response = *answer;
   } else {
@@ -148,12 +150,13 @@ QCoro::Task<void> PansionCentreWrites::addPansionPicture(int pansionId, int pict
   const QJsonObject body{{QStringLiteral("id"), 0}, {QStringLiteral("pansionId"), pansionId}, {QStringLiteral("pictureId"), pictureId}};
   const QString path = QStringLiteral("/api/Provider/PansionPicture");
   // An uploaded picture is linked once: a lost answer is settled by the centre's gallery.
-  const std::optional<HttpResponse> response = co_await sendSettled(client_.post(path, QJsonValue(body)), [this, pansionId, pictureId]() -> QCoro::Task<bool> {
+  std::function<QCoro::Task<bool>()> linked = [this, pansionId, pictureId]() -> QCoro::Task<bool> {
     const QJsonValue rows = co_await picturesOf(pansionId);
     for (const QJsonObject& row : pansion_json::collection(rows).items)
       if (pansion_json::asInt(row.value(QLatin1StringView("pictureId"))) == pictureId) co_return true;
     co_return false;
-  });
+  };
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.post(path, QJsonValue(body)), std::move(linked));
   if (response) pansion_json::ensureSuccess(response->data);
 }
 

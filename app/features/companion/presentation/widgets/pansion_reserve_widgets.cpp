@@ -223,23 +223,28 @@ QCoro::Task<void> PansionReserveActions::approve(PansionReserveItem item) {
   if (deciding_.contains(item.id)) co_return;
   std::shared_ptr<CompanionPansionRepository> repository = repository_;
   const qint64 id = item.id;
-  co_await send(id, &PansionReserveActions::deciding_, [repository, id] { return repository->approvePansionReserve(id); },
-                QStringLiteral("رزرو تأیید شد."), QStringLiteral("ثبت تصمیم انجام نشد."), true);
+  // Named before the await: g++ 12 destroys a capturing lambda temporary of a co_await twice.
+  std::function<QCoro::Task<void>()> request = [repository, id] { return repository->approvePansionReserve(id); };
+  co_await send(id, &PansionReserveActions::deciding_, std::move(request), QStringLiteral("رزرو تأیید شد."), QStringLiteral("ثبت تصمیم انجام نشد."), true);
 }
 
 QCoro::Task<void> PansionReserveActions::reject(PansionReserveItem item) {
   if (deciding_.contains(item.id) || asking_.contains(item.id)) co_return;
-  co_await askAndSend(std::move(item), PansionReasonDialog::reject, &PansionReserveActions::deciding_,
-                      [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) { return repository->rejectPansionReserve(id, reason); },
+  Request request = [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) {
+    return repository->rejectPansionReserve(id, reason);
+  };
+  co_await askAndSend(std::move(item), PansionReasonDialog::reject, &PansionReserveActions::deciding_, std::move(request),
                       QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت."), QStringLiteral("ثبت تصمیم انجام نشد."));
 }
 
 QCoro::Task<bool> PansionReserveActions::cancel(PansionReserveItem item) {
   if (cancelling_.contains(item.id) || asking_.contains(item.id)) co_return false;
-  const bool done = co_await askAndSend(
-      std::move(item), PansionReasonDialog::cancel, &PansionReserveActions::cancelling_,
-      [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) { return repository->cancelPansionReserve(id, reason); },
-      QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."), QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید."));
+  Request request = [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) {
+    return repository->cancelPansionReserve(id, reason);
+  };
+  const bool done = co_await askAndSend(std::move(item), PansionReasonDialog::cancel, &PansionReserveActions::cancelling_, std::move(request),
+                                        QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."),
+                                        QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید."));
   co_return done;
 }
 
@@ -253,10 +258,11 @@ QCoro::Task<bool> PansionReserveActions::askAndSend(PansionReserveItem item, Pan
   auto sent = std::make_shared<bool>(false);
   // The write runs from the dialog; a failed one leaves the dialog open with the reason in it,
   // and a reason whose write failed comes back when the dialog is opened again.
-  auto submit = [self, id, running, repository, request, successText, fallback, sent](QString reason) -> QCoro::Task<bool> {
+  std::function<QCoro::Task<bool>(QString)> submit = [self, id, running, repository, request, successText, fallback,
+                                                       sent](QString reason) -> QCoro::Task<bool> {
     if (!self || (self->*running).contains(id)) co_return false;
-    const bool done = co_await self->send(id, running, [repository, request, id, reason] { return request(repository, id, reason); }, successText,
-                                          fallback, false);
+    std::function<QCoro::Task<void>()> sending = [repository, request, id, reason] { return request(repository, id, reason); };
+    const bool done = co_await self->send(id, running, std::move(sending), successText, fallback, false);
     if (self && !done) self->drafts_.insert(id, reason);
     if (self && done) self->drafts_.remove(id);
     *sent = done;
