@@ -66,6 +66,22 @@ class PansionCentresTest : public test::DioClientFixture {
     return state;
   }
 
+  // A boarding-only draft in Tehran that passes its checks.
+  static PansionDraft boardingDraft(const QString& name, const QString& address) {
+    PansionDraft d;
+    d.name = name;
+    d.isDaycare = false;
+    d.stateId = 1;
+    d.cityId = 1;
+    d.address = address;
+    d.latitude = 35.6;
+    d.longitude = 51.4;
+    d.pansionPrice = 600000;
+    d.openHour = QStringLiteral("08:00");
+    d.closeHour = QStringLiteral("18:00");
+    return d;
+  }
+
   // Fills every step of a new boarding-and-day-care centre.
   static void fillNewCentre(PansionWizardState& w) {
     w.tapDaycare();
@@ -358,19 +374,9 @@ TEST_P(PansionCentreWriteFaultsTest, EachWriteIsSentOnce) {
       {"DELETE", "/api/Provider/Pansion", [](PansionCentreWrites& w) { return w.deletePansion(31); }, true},
       {"PUT", "/api/Provider/Pansion",
        [](PansionCentreWrites& w) -> QCoro::Task<void> {
-         PansionDraft d;
+         PansionDraft d = boardingDraft(QStringLiteral("شفا"), QStringLiteral("شهرری"));
          d.id = 33;
-         d.name = QStringLiteral("شفا");
-         d.isDaycare = false;
          d.isInfectious = true;
-         d.stateId = 1;
-         d.cityId = 1;
-         d.address = QStringLiteral("شهرری");
-         d.latitude = 35.6;
-         d.longitude = 51.4;
-         d.pansionPrice = 600000;
-         d.openHour = QStringLiteral("08:00");
-         d.closeHour = QStringLiteral("18:00");
          co_await w.savePansion(d);
        }},
       {"POST", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.addPansionPet(1, 3, QStringLiteral("M"), 100, 0); }},
@@ -469,17 +475,7 @@ TEST_F(PansionCentresTest, ALostCreateAnswerNeverMakesASecondCentre) {
 
 TEST_F(PansionCentresTest, AFailedReadBackAfterALostCreateSendsNothingUntilARead) {
   const QString path = QStringLiteral("/api/Provider/Pansion");
-  PansionDraft d;
-  d.name = QStringLiteral("پانسیون تازه");
-  d.isDaycare = false;
-  d.stateId = 1;
-  d.cityId = 1;
-  d.address = QStringLiteral("تهران، ونک");
-  d.latitude = 35.75;
-  d.longitude = 51.41;
-  d.pansionPrice = 450000;
-  d.openHour = QStringLiteral("08:00");
-  d.closeHour = QStringLiteral("18:00");
+  PansionDraft d = boardingDraft(QStringLiteral("پانسیون تازه"), QStringLiteral("تهران، ونک"));
   backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = path, .delayMs = 400, .drop = true, .afterServe = true});
   std::optional<QString> told;
   auto saving = [&]() -> QCoro::Task<void> {
