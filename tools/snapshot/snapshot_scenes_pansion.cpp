@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "app/core/platform/activity.h"
 #include "app/core/tour/coach.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
@@ -99,8 +100,11 @@ std::optional<QString> pansionDecidingScene(const SceneContext& context) {
   context.backend.addFault(backend::FaultRule{.method = QStringLiteral("PUT"), .path = QStringLiteral("/api/Provider/PansionReserveApprove"), .delayMs = 60000});
   for (const PansionReserveItem& item : *page->items())
     if (item.id == 8201) page->actions()->approve(item);
+  spinUntil([&] { return context.backend.faults().isEmpty(); }, 3000);  // the PUT has arrived and is held
   page->setFilter(PansionReserveFilter::all);
   page->setFilter(PansionReserveFilter::awaiting);
+  // The picture is taken while the held answer is still out: the tool does not wait for it.
+  Activity::instance().end();
   spinUntil([] { return false; }, 500);
   return std::nullopt;
 }

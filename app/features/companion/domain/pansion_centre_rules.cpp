@@ -103,7 +103,7 @@ QList<PansionMetric> pansionDetailsMetrics(const PansionItem& item) {
   }
   const QString rating = pansionRatingText(item.rateAvg);
   return {rate,
-          {QStringLiteral("ساعات پذیرش"), item.openHour + QStringLiteral(" تا ") + item.closeHour},
+          {QStringLiteral("ساعات پذیرش"), toPersianDigits(item.openHour + QStringLiteral(" تا ") + item.closeHour)},
           {QStringLiteral("امتیاز کاربران"), rating},
           {QStringLiteral("رزروهای فعال"), toPersianDigits(QString::number(item.reserveCount)) + QStringLiteral(" رزرو")}};
 }
