@@ -1,9 +1,10 @@
 // Scenes of the boarding panel (--account pansion): a reserve's details sheet and the per-centre
-// reserves sheet over "/pansion/reserves", the comments sheet, and the finance page's
+// reserves sheet over "/pansion/reserves", an approval in flight, the comments sheet, and the finance page's
 // settlements tab. The centres page that opens the two sheets in the app comes later.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "app/core/platform/activity.h"
 #include "app/core/tour/coach.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
@@ -12,6 +13,7 @@
 #include "app/features/companion/presentation/widgets/pansion_comments_sheet.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 #include "app/features/companion/presentation/widgets/pansion_reserves_sheet.h"
+#include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
 
 namespace brivel::snapshot {
@@ -89,6 +91,24 @@ std::optional<QString> pansionCommentsSheetScene(const SceneContext& context) {
   return std::nullopt;
 }
 
+// An approval in flight on the awaiting chip, with the page rebuilt under it (the chip chosen
+// again): the rebuilt card shows the reserve busy.
+std::optional<QString> pansionDecidingScene(const SceneContext& context) {
+  PansionReservesPage* page = pansionReadyReserves(context);
+  if (!page) return QStringLiteral("open the boarding reserves (--account pansion --location /pansion/reserves)");
+  page->setFilter(PansionReserveFilter::awaiting);
+  context.backend.addFault(backend::FaultRule{.method = QStringLiteral("PUT"), .path = QStringLiteral("/api/Provider/PansionReserveApprove"), .delayMs = 60000});
+  for (const PansionReserveItem& item : *page->items())
+    if (item.id == 8201) page->actions()->approve(item);
+  spinUntil([&] { return context.backend.faults().isEmpty(); }, 3000);  // the PUT has arrived and is held
+  page->setFilter(PansionReserveFilter::all);
+  page->setFilter(PansionReserveFilter::awaiting);
+  // The picture is taken while the held answer is still out: the tool does not wait for it.
+  Activity::instance().end();
+  spinUntil([] { return false; }, 500);
+  return std::nullopt;
+}
+
 // The finance page loaded, its tours put away, on `tab`.
 std::optional<QString> pansionFinanceTab(const SceneContext& context, int tab) {
   PansionFinancePage* page = nullptr;
@@ -109,6 +129,7 @@ QList<SnapshotScene> pansionSnapshotScenes() {
   return {
       {QStringLiteral("pansion-reserve-details"), pansionReserveDetails, false},
       {QStringLiteral("pansion-reserves-sheet"), pansionReservesSheetScene, false},
+      {QStringLiteral("pansion-reserve-deciding"), pansionDecidingScene, false},
       {QStringLiteral("pansion-comments-sheet"), pansionCommentsSheetScene, false},
       {QStringLiteral("pansion-finance-income"), [](const SceneContext& c) { return pansionFinanceTab(c, 0); }, false},
       {QStringLiteral("pansion-finance-settlements"), [](const SceneContext& c) { return pansionFinanceTab(c, 1); }, false},

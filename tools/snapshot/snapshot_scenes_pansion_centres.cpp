@@ -2,6 +2,14 @@
 // opened over "/pansion", and each step of the centre wizard ("/pansion/wizard[?id=1]") filled in.
 #include "tools/snapshot/snapshot_scenes.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/app_wizard.h"
+#include "backend/dev_backend.h"
+
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/presentation/pages/pansion_centres_page.h"
@@ -112,6 +120,29 @@ std::optional<QString> wizardStep(const SceneContext& context, int step) {
   return std::nullopt;
 }
 
+// The introduction step with the owner typing the name when a gallery upload finishes: the step
+// is built again and the name field keeps its focus and caret.
+std::optional<QString> wizardUploadScene(const SceneContext& context) {
+  if (const std::optional<QString> failed = wizardStep(context, 1)) return failed;
+  auto* page = context.root->findChild<CompanionPansionWizardPage*>();
+  auto* name = page ? page->wizard()->body()->findChild<AppTextField*>(QStringLiteral("pansionWizardName")) : nullptr;
+  if (!name) return QStringLiteral("the name field is not on the step");
+  name->window()->activateWindow();
+  name->editor()->setFocus(Qt::OtherFocusReason);
+  if (QLineEdit* line = name->lineEdit()) line->setCursorPosition(7);
+  context.backend.addFault(backend::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .delayMs = 300});
+  QImage tile(320, 180, QImage::Format_RGB32);
+  tile.fill(QColor(0x6F, 0x9F, 0x8F));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  tile.save(&buffer, "PNG");
+  page->state().uploadGalleryPicture(bytes, QStringLiteral("gallery.png"));
+  spinUntil([&] { return !page->state().galleryUploading; }, 5000);
+  spinUntil([] { return false; }, 500);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> pansionCentreSnapshotScenes() {
@@ -120,6 +151,7 @@ QList<SnapshotScene> pansionCentreSnapshotScenes() {
       {QStringLiteral("pansion-species"), centresSpecies, false},
       {QStringLiteral("pansion-gallery"), centresGallery, false},
       {QStringLiteral("pansion-rate"), centresRate, false},
+      {QStringLiteral("pansion-wizard-upload"), wizardUploadScene, false},
   };
   for (int step = 1; step < PansionWizardState::kSteps; ++step)
     scenes.append({QStringLiteral("pansion-wizard-step-") + QString::number(step), [step](const SceneContext& c) { return wizardStep(c, step); }, false});

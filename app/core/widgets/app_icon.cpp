@@ -526,6 +526,17 @@ Glyph glyphOf(AppIcon icon) {
       polyline(p, {{3.5, 18}, {3.5, 6}, {9.5, 6}, {11.5, 8.5}, {20.5, 8.5}, {20.5, 18}, {19.5, 19}, {4.5, 19}, {3.5, 18}});
       polyline(p, {{3.5, 11}, {20.5, 11}});
       break;
+    case AppIcon::wifiOff: {
+      // Three arcs over a dot, struck through.
+      const QRectF outer(2, 5, 20, 20), middle(5.5, 8.5, 13, 13), inner(9, 12, 6, 6);
+      for (const QRectF& ring : {outer, middle, inner}) {
+        p.arcMoveTo(ring, 45);
+        p.arcTo(ring, 45, 90);
+      }
+      polyline(p, {{12, 19.2}, {12, 19.4}});
+      polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
+      break;
+    }
   }
   return g;
 }

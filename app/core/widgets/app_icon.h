@@ -95,6 +95,8 @@ enum class AppIcon {
   smartphone,
   send,
   folder,
+  // Error views of reads that did not reach the server.
+  wifiOff,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

@@ -43,6 +43,7 @@ QRect AppOverflowPopup::entryRect(int index) const {
 }
 
 AdaptiveColor AppOverflowPopup::entryColor(int index) const {
+  if (!actions_.at(index).enabled) return AppColors::textMuted;
   return actions_.at(index).color.value_or(AppColors::textPrimary);
 }
 
@@ -86,7 +87,7 @@ void AppOverflowPopup::leaveEvent(QEvent*) { setCurrent(-1); }
 
 void AppOverflowPopup::mouseReleaseEvent(QMouseEvent* event) {
   const int index = entryAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && index >= 0) Q_EMIT chosen(index);
+  if (event->button() == Qt::LeftButton && index >= 0 && actions_.at(index).enabled) Q_EMIT chosen(index);
 }
 
 void AppOverflowPopup::keyPressEvent(QKeyEvent* event) {
@@ -107,7 +108,7 @@ void AppOverflowPopup::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-      if (current_ >= 0) Q_EMIT chosen(current_);
+      if (current_ >= 0 && actions_.at(current_).enabled) Q_EMIT chosen(current_);
       break;
     case Qt::Key_Escape:
       close();

@@ -22,6 +22,8 @@ struct AppMenuAction {
   std::function<void()> onTap;
   // Absent: the main text colour; pages pass `danger` for deleting and cancelling entries.
   std::optional<AdaptiveColor> color;
+  // A disabled entry is shown muted and cannot be chosen (its action is running, say).
+  bool enabled = true;
 };
 
 struct AppOverflowMenuStyle {
@@ -50,6 +52,7 @@ class AppOverflowPopup : public QWidget {
   QRect entryRect(int index) const;
   QString entryLabel(int index) const { return actions_.at(index).label; }
   AdaptiveColor entryColor(int index) const;
+  bool entryEnabled(int index) const { return actions_.at(index).enabled; }
   int current() const { return current_; }
   QSize sizeHint() const override;
 

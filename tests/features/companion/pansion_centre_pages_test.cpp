@@ -3,7 +3,13 @@
 // a run that stops at its first failure, and a wizard that never edits an unread centre.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCoroTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
 #include <QJsonDocument>
 
 #include "app/core/platform/activity.h"
@@ -12,6 +18,8 @@
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/app_wizard.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
@@ -28,6 +36,7 @@
 #include "tests/core/utils/qt_print.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
+#include "tests/support/type_text.h"
 
 namespace brivel {
 namespace {
@@ -215,14 +224,133 @@ TEST_F(PansionCentrePagesTest, GalleryRunStopsAtTheFirstFailureAndTheLastDeletio
   EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/PansionPicture")).size(), 1);
   EXPECT_FALSE(sheet->uploading());
   ASSERT_EQ(toasts().size(), 1);
-  EXPECT_TRUE(sheet->pictures().isEmpty());  // not reloaded after the failure
-  backend().clearFaults();
-  runTask(sheet->load());
+  // Reloaded after the failure: the one picture the server holds is shown.
   ASSERT_EQ(sheet->pictures().size(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(sheet->findChild<AppText*>(QStringLiteral("pansionGalleryCount"))->text(), QStringLiteral("۱ تصویر ثبت شده در این مرکز"));
+  backend().clearFaults();
   runTask(sheet->deletePicture(sheet->pictures().first()));
   EXPECT_TRUE(sheet->pictures().isEmpty());
   EXPECT_EQ(toasts().last(), QStringLiteral("تصویر حذف شد."));
   EXPECT_NE(sheet->findChild<AppEmptyState*>(QStringLiteral("pansionGalleryEmpty")), nullptr);
+}
+
+// Closing the gallery while a picture uploads: the run goes on without its sheet and links the
+// picture to the right centre.
+TEST_F(PansionCentrePagesTest, ClosingTheGalleryWhileAPictureUploadsIsSafe) {
+  PansionGalleryHooks hooks;
+  hooks.pick = [](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> { co_return QList<AppCroppedImage>{{QByteArray("one"), QStringLiteral("1.png")}}; };
+  auto* sheet = adopt(new PansionGallerySheet(centre(33), repository_, writes_, hooks));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .delayMs = 300});
+  auto adding = sheet->addPictures();
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); }));
+  delete sheet;
+  ASSERT_TRUE(waitUntil([&] { return !arrivals("POST", QStringLiteral("/api/Provider/PansionPicture")).isEmpty(); }));
+  runTask(std::move(adding));
+  const auto links = arrivals("POST", QStringLiteral("/api/Provider/PansionPicture"));
+  ASSERT_EQ(links.size(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(links[0].body).object().value(QStringLiteral("pansionId")).toInt(), 33);
+}
+
+// A picture's delete runs once: while its question or request is open the tap is ignored and the
+// button is off; a lost answer is settled by the gallery read back.
+TEST_F(PansionCentrePagesTest, AGalleryPictureIsDeletedOnceAndALostAnswerIsSettled) {
+  bool answered = false;
+  int asked = 0;
+  PansionGalleryHooks hooks;
+  hooks.confirm = [&](QWidget*) -> QCoro::Task<bool> {
+    ++asked;
+    while (!answered) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return true;
+  };
+  auto* sheet = adopt(new PansionGallerySheet(centre(1), repository_, writes_, hooks));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading() && !sheet->pictures().isEmpty(); }));
+  const PansionPictureItem picture = sheet->pictures().first();
+  const qsizetype shown = sheet->pictures().size();
+  const QString path = QStringLiteral("/api/Provider/PansionPicture");
+  backend().addFault(be::FaultRule{.method = QStringLiteral("DELETE"), .path = path, .drop = true, .afterServe = true});
+  auto first = sheet->deletePicture(picture);
+  EXPECT_TRUE(sheet->isDeleting(picture.id));
+  runTask(sheet->deletePicture(picture));  // the second tap asks nothing
+  EXPECT_EQ(asked, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  bool off = false;
+  for (auto* button : sheet->findChildren<AppIconButton*>(QStringLiteral("pansionGalleryDelete"))) off = off || !button->isEnabled();
+  EXPECT_TRUE(off);
+  answered = true;
+  runTask(std::move(first));
+  EXPECT_FALSE(sheet->isDeleting(picture.id));
+  EXPECT_EQ(arrivals("DELETE", path).size(), 1);
+  // Stored, answer lost: told done, and the list agrees with the server.
+  EXPECT_EQ(toasts().last(), QStringLiteral("تصویر حذف شد."));
+  EXPECT_EQ(sheet->pictures().size(), shown - 1);
+}
+
+// An older species reload that succeeds after a newer one failed still shows its rows.
+TEST_F(PansionCentrePagesTest, AnOlderSpeciesReloadAppliesWhenTheNewerOneFailed) {
+  auto* sheet = adopt(new PansionPetsSheet(centre(33), repository_, writes_));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->loading(); }));
+  auto hasSpecies = [&](int id) {
+    for (const PansionPetItem& row : sheet->rows())
+      if (row.petId == id) return true;
+    return false;
+  };
+  ASSERT_FALSE(hasSpecies(3));
+  const QString detail = QStringLiteral("/api/Provider/Pansion/33");
+  // The first reload's read is slow but answers; the second's reads fail.
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = detail, .delayMs = 600});
+  auto bird = sheet->togglePet(CompanionLookupOption{3, QStringLiteral("پرندگان")});
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); }));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = detail, .status = 500});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/PansionPet"), .status = 500});
+  runTask(sheet->togglePet(CompanionLookupOption{2, QStringLiteral("گربه")}));
+  runTask(std::move(bird));
+  EXPECT_TRUE(hasSpecies(3));
+}
+
+// An upload that finishes, or a city look-up that answers, while the owner types leaves the field
+// focused with its caret where it was.
+TEST_F(PansionCentrePagesTest, TypingInTheWizardKeepsFocusAndCaretWhenAnUploadFinishes) {
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  auto* page = adopt(new CompanionPansionWizardPage(0, repository_, writes_));
+  page->resize(1280, 720);
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->wizard() != nullptr; }));
+  page->state().goTo(1);
+  auto field = [&](const QString& name) { return page->wizard()->body()->findChild<AppTextField*>(name); };
+  ASSERT_NE(field(QStringLiteral("pansionWizardName")), nullptr);
+  struct Case {
+    const char* name;
+    QString fieldName;
+  } cases[] = {{"name", QStringLiteral("pansionWizardName")}, {"description", QStringLiteral("pansionWizardDescription")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppTextField* typing = field(c.fieldName);
+    ASSERT_NE(typing, nullptr);
+    QWidget* editor = typing->editor();
+    editor->setFocus(Qt::OtherFocusReason);
+    test::typeText(editor, QStringLiteral("پانسیون آرام"));
+    int caret = 0;
+    if (QLineEdit* line = typing->lineEdit()) {
+      line->setCursorPosition(3);
+      caret = line->cursorPosition();
+    } else {
+      QTextCursor cursor = typing->textEdit()->textCursor();
+      cursor.setPosition(3);
+      typing->textEdit()->setTextCursor(cursor);
+      caret = 3;
+    }
+    QPointer<AppTextField> before = typing;
+    runTask(page->state().uploadGalleryPicture(QByteArray("g"), QStringLiteral("g.png")));
+    AppTextField* after = field(c.fieldName);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before.data());  // the step was built again
+    ASSERT_TRUE(after->editor()->hasFocus());
+    EXPECT_EQ(after->lineEdit() ? after->lineEdit()->cursorPosition() : after->textEdit()->textCursor().position(), caret);
+    EXPECT_TRUE(after->text().contains(QStringLiteral("پانسیون آرام")));
+  }
 }
 
 // The grid follows the window, not the sheet (whose width stops at 720): 2 columns below 1024.

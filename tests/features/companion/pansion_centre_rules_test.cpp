@@ -125,7 +125,7 @@ TEST(PansionCentreRules, DetailsTexts) {
   daycare.approved = true;
   EXPECT_EQ(pansionDetailsKindLine(daycare), QStringLiteral("مهد و نگهداری روزانه"));
   EXPECT_EQ(pansionDetailsMetrics(daycare)[0], (PansionMetric{QStringLiteral("تعرفه ساعتی"), QStringLiteral("۸۰٬۰۰۰ تومان")}));
-  EXPECT_EQ(pansionDetailsMetrics(daycare)[1].value, QStringLiteral("08:00 تا 18:00"));
+  EXPECT_EQ(pansionDetailsMetrics(daycare)[1].value, QStringLiteral("۰۸:۰۰ تا ۱۸:۰۰"));
   EXPECT_EQ(pansionDetailsMetrics(daycare)[2].value, QStringLiteral("۳٫۰ از ۵"));
   EXPECT_EQ(pansionDetailsSections(daycare).size(), 3);
   pills.clear();

@@ -16,7 +16,11 @@
 #include "app/features/companion/presentation/view_models/pansion_wizard_state.h"
 #include "app/core/widgets/rules_controller.h"
 #include "tests/core/utils/qt_print.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/companion/data/pansion_settled_write.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -60,6 +64,22 @@ class PansionCentresTest : public test::DioClientFixture {
     auto state = std::make_unique<PansionWizardState>(id, repository_, writes_, host);
     runTask(state->load());
     return state;
+  }
+
+  // A boarding-only draft in Tehran that passes its checks.
+  static PansionDraft boardingDraft(const QString& name, const QString& address) {
+    PansionDraft d;
+    d.name = name;
+    d.isDaycare = false;
+    d.stateId = 1;
+    d.cityId = 1;
+    d.address = address;
+    d.latitude = 35.6;
+    d.longitude = 51.4;
+    d.pansionPrice = 600000;
+    d.openHour = QStringLiteral("08:00");
+    d.closeHour = QStringLiteral("18:00");
+    return d;
   }
 
   // Fills every step of a new boarding-and-day-care centre.
@@ -346,32 +366,24 @@ TEST_P(PansionCentreWriteFaultsTest, EachWriteIsSentOnce) {
     const char* method;
     const char* path;
     std::function<QCoro::Task<void>(PansionCentreWrites&)> run;
+    // A lost answer is settled by reading the rows back: stored means done.
+    bool settled = false;
   };
   const Write writes[] = {
       {"PUT", "/api/Provider/PansionActive", [](PansionCentreWrites& w) { return w.setPansionActive(1, false); }},
-      {"DELETE", "/api/Provider/Pansion", [](PansionCentreWrites& w) { return w.deletePansion(31); }},
+      {"DELETE", "/api/Provider/Pansion", [](PansionCentreWrites& w) { return w.deletePansion(31); }, true},
       {"PUT", "/api/Provider/Pansion",
        [](PansionCentreWrites& w) -> QCoro::Task<void> {
-         PansionDraft d;
+         PansionDraft d = boardingDraft(QStringLiteral("شفا"), QStringLiteral("شهرری"));
          d.id = 33;
-         d.name = QStringLiteral("شفا");
-         d.isDaycare = false;
          d.isInfectious = true;
-         d.stateId = 1;
-         d.cityId = 1;
-         d.address = QStringLiteral("شهرری");
-         d.latitude = 35.6;
-         d.longitude = 51.4;
-         d.pansionPrice = 600000;
-         d.openHour = QStringLiteral("08:00");
-         d.closeHour = QStringLiteral("18:00");
          co_await w.savePansion(d);
        }},
       {"POST", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.addPansionPet(1, 3, QStringLiteral("M"), 100, 0); }},
       {"PUT", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.updatePansionPet(PansionPetItem{9101, 1, 1, QStringLiteral("S"), 0, 0}, 5, QStringLiteral("S"), 0); }},
       {"DELETE", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.deletePansionPet(9101); }},
-      {"POST", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.addPansionPicture(1, 8102); }},
-      {"DELETE", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.deletePansionPicture(9201); }},
+      {"POST", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.addPansionPicture(1, 8104); }, true},
+      {"DELETE", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.deletePansionPicture(9201, 1); }, true},
   };
   const CentreFault fault = GetParam();
   for (const Write& write : writes) {
@@ -401,9 +413,93 @@ TEST_P(PansionCentreWriteFaultsTest, EachWriteIsSentOnce) {
       EXPECT_FALSE(failed);
     } else {
       EXPECT_EQ(sent.size(), 1);
-      EXPECT_TRUE(failed);
+      EXPECT_EQ(failed, !(write.settled && fault == CentreFault::StoredThenLost));
     }
   }
+}
+
+// A new centre whose create answer was lost: the stored one is adopted (so the gallery and the
+// species go to it and a later save edits it), one that was not stored is sent again, and a
+// failed read-back sends nothing until a read can tell.
+TEST_F(PansionCentresTest, ALostCreateAnswerNeverMakesASecondCentre) {
+  using test::WriteFault;
+  const QString path = QStringLiteral("/api/Provider/Pansion");
+  auto named = [&] {
+    QList<int> ids;
+    for (const PansionItem& item : runTask(repository_->loadPansions()).items)
+      if (item.name == QStringLiteral("پانسیون تازه")) ids.append(item.id);
+    return ids;
+  };
+  for (WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE("fault " + std::to_string(int(f)));
+    acting_.exit();
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("pansion"));
+    exits_.clear();
+    auto w = wizard(0);
+    fillNewCentre(*w);
+    runTask(w->chooseState(w->states().first()));
+    w->chooseCity(w->cities().first());
+    runTask(w->uploadGalleryPicture(QByteArray("g1"), QStringLiteral("g1.png")));
+    w->togglePet(w->speciesOptions().last());
+    for (int s = 0; s < 4; ++s) runTask(w->next());
+    ASSERT_EQ(w->step(), 4);
+    if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 205}, {"providerUserId", 9001}}));
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), f, QStringLiteral("POST"), path);
+    runTask(w->next());
+    acting_.exit();
+    const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+    EXPECT_EQ(arrivals("POST", path).size(), f == WriteFault::Renewal ? 2 : 1);
+    if (stored) {
+      // Told saved; the gallery picture and the species row went to the adopted centre.
+      EXPECT_EQ(exits_, QList<bool>{true});
+      ASSERT_EQ(named().size(), 1);
+      EXPECT_EQ(w->savedId(), named().first());
+      ASSERT_EQ(arrivals("POST", QStringLiteral("/api/Provider/PansionPicture")).size(), 1);
+      EXPECT_EQ(bodyOf(arrivals("POST", QStringLiteral("/api/Provider/PansionPicture")).first()).value(QStringLiteral("pansionId")).toInt(), w->savedId());
+      EXPECT_EQ(bodyOf(arrivals("POST", QStringLiteral("/api/Provider/PansionPet")).first()).value(QStringLiteral("pansionId")).toInt(), w->savedId());
+      continue;
+    }
+    // Not stored: told so, everything typed still there, and the next press sends it once.
+    EXPECT_TRUE(exits_.isEmpty());
+    EXPECT_TRUE(w->errorText().has_value());
+    EXPECT_EQ(w->name, QStringLiteral("پانسیون تازه"));
+    EXPECT_TRUE(named().isEmpty());
+    runTask(w->next());
+    EXPECT_EQ(exits_, QList<bool>{true});
+    EXPECT_EQ(named().size(), 1);
+    EXPECT_EQ(arrivals("POST", path).size(), f == WriteFault::Renewal ? 3 : 2);
+  }
+}
+
+TEST_F(PansionCentresTest, AFailedReadBackAfterALostCreateSendsNothingUntilARead) {
+  const QString path = QStringLiteral("/api/Provider/Pansion");
+  PansionDraft d = boardingDraft(QStringLiteral("پانسیون تازه"), QStringLiteral("تهران، ونک"));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = path, .delayMs = 400, .drop = true, .afterServe = true});
+  std::optional<QString> told;
+  auto saving = [&]() -> QCoro::Task<void> {
+    try {
+      co_await writes_->savePansion(d);
+    } catch (const StateError& e) {
+      told = e.message();
+    }
+  };
+  auto first = saving();
+  ASSERT_TRUE(test::waitUntil([&] { return !arrivals("POST", path).isEmpty(); }));
+  // The read-back after the lost answer fails too.
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = path, .status = 500});
+  runTask(std::move(first));
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(*told, kPansionOutcomeUnknown);
+  backend().clearFaults();
+  // The next save reads first, finds the stored centre and sends nothing.
+  const int id = runTask(writes_->savePansion(d));
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(arrivals("POST", path).size(), 1);
+  d.id = id;
+  runTask(writes_->savePansion(d));  // and the one after is an edit
+  EXPECT_EQ(arrivals("PUT", path).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PansionCentreWriteFaultsTest,

@@ -8,10 +8,12 @@
 
 #include "app/core/platform/activity.h"
 #include "app/core/platform/app_lifecycle.h"
+#include "app/core/provider_acting/provider_acting.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_text_field.h"
@@ -27,6 +29,7 @@
 #include "tests/core/utils/qt_print.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -34,6 +37,9 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 namespace be = brivel::backend;
+
+// The cancel as a task of its own: its arguments live in its frame.
+QCoro::Task<void> cancelThrough(PansionReserveActions* actions, PansionReserveItem item) { co_await actions->cancel(std::move(item)); }
 
 class PansionPagesTest : public test::DioClientFixture {
  protected:
@@ -84,6 +90,11 @@ class PansionPagesTest : public test::DioClientFixture {
       if (item.id == id) return item;
     ADD_FAILURE() << "no reserve " << id;
     return {};
+  }
+  // Decisions owned by a widget of the window, reloading through `onChanged`.
+  PansionReserveActions* decisions(PansionReserveActions::Changed onChanged) {
+    auto* owner = adopt(new QWidget);
+    return new PansionReserveActions(owner, repository_, std::move(onChanged));
   }
   // The reason dialog shown on top: types `reason` and presses its submit button.
   void submitReason(const QString& reason) {
@@ -168,10 +179,11 @@ TEST_F(PansionPagesTest, OnlyTheNewestReservesLoadApplies) {
 TEST_F(PansionPagesTest, ApprovalBarApprovesOnceAndReloadsItsOwner) {
   const PansionReserveItem item = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), 8201);
   int reloads = 0;
-  auto* bar = adopt(new PansionOwnerApprovalBar(item, repository_, [&reloads]() -> QCoro::Task<void> {
+  auto* actions = decisions([&reloads]() -> QCoro::Task<void> {
     ++reloads;
     co_return;
-  }));
+  });
+  auto* bar = adopt(new PansionOwnerApprovalBar(item, actions));
   ASSERT_TRUE(bar->deadlineText().has_value());
   EXPECT_TRUE(bar->deadlineText()->startsWith(QStringLiteral("مهلت پاسخ: ")));
   auto first = bar->approve();
@@ -185,58 +197,83 @@ TEST_F(PansionPagesTest, ApprovalBarApprovesOnceAndReloadsItsOwner) {
 
   // The overdue deadline still offers both buttons, with the sentence for it.
   const PansionReserveItem overdue = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), 8202);
-  auto* late = adopt(new PansionOwnerApprovalBar(overdue, repository_, {}));
+  auto* late = adopt(new PansionOwnerApprovalBar(overdue, actions));
   EXPECT_TRUE(late->deadlineText()->startsWith(QStringLiteral("مهلت پاسخ (")));
   EXPECT_TRUE(late->approveButton()->isEnabled());
 }
 
-TEST_F(PansionPagesTest, ApprovalBarFailuresClearTheBusyMarkAndSendOnce) {
-  struct Case {
+// Every decision and cancel under each network fault: one arrival (two with a renewal), the
+// toast says what the server holds, the owner reloads, and a reason typed stays in its dialog
+// until its write succeeds.
+TEST_F(PansionPagesTest, DecisionsAndCancelsUnderWriteFaultsTellWhatTheServerHolds) {
+  using test::WriteFault;
+  struct Write {
     const char* name;
-    be::FaultRule rule;
-    QString toast;
+    qint64 id;
+    QString path;
+    bool reason;  // through the reason dialog
+    QString done;
+    QString failed;
   };
-  const QString path = QStringLiteral("/api/Provider/PansionReserveApprove");
-  const Case cases[] = {
-      {"no answer", be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .drop = true}, QStringLiteral("ثبت تصمیم انجام نشد.")},
-      {"stored then lost", be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .drop = true, .afterServe = true},
+  const Write writes[] = {
+      {"approve", 8201, QStringLiteral("/api/Provider/PansionReserveApprove"), false, QStringLiteral("رزرو تأیید شد."), QStringLiteral("ثبت تصمیم انجام نشد.")},
+      {"reject", 8201, QStringLiteral("/api/Provider/PansionReserveReject"), true, QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت."),
        QStringLiteral("ثبت تصمیم انجام نشد.")},
-      {"5xx", be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 502, QJsonObject{{QStringLiteral("isSuccess"), false}}), QStringLiteral("ثبت تصمیم انجام نشد.")},
-      {"403", be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 403, QJsonObject{{QStringLiteral("isSuccess"), false}}), QStringLiteral("ثبت تصمیم انجام نشد.")},
-      {"refused", be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 200, QJsonObject{{QStringLiteral("isSuccess"), false}, {QStringLiteral("message"), QStringLiteral("مهلت تمام شد.")}}),
-       QStringLiteral("مهلت تمام شد.")},
+      {"cancel", 8204, QStringLiteral("/api/Provider/PansionReserveCancel"), true, QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."),
+       QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید.")},
   };
-  const PansionReserveItem item = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), 8201);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    backend().clearRequestLog();
-    host_->toasts.clear();
-    backend().addFault(c.rule);
-    int reloads = 0;
-    auto* bar = adopt(new PansionOwnerApprovalBar(item, repository_, [&reloads]() -> QCoro::Task<void> {
-      ++reloads;
-      co_return;
-    }));
-    runTask(bar->approve());
-    EXPECT_FALSE(bar->isBusy());
-    EXPECT_TRUE(bar->approveButton()->isEnabled());
-    EXPECT_EQ(arrivals("PUT", path).size(), 1);
-    EXPECT_EQ(reloads, 0);
-    EXPECT_EQ(toasts(), QStringList{c.toast});
-    backend().clearFaults();
+  for (const Write& w : writes) {
+    for (WriteFault f : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(f)));
+      acting_.exit();
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("pansion"));
+      host_->toasts.clear();
+      const PansionReserveItem item = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), w.id);
+      if (f == WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 205}, {"providerUserId", 9001}}));
+      int reloads = 0;
+      auto* actions = decisions([&reloads]() -> QCoro::Task<void> {
+        ++reloads;
+        co_return;
+      });
+      test::addWriteFault(backend(), f, QStringLiteral("PUT"), w.path);
+      const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+      int refreshes = 0;
+      DioClient::actingForbiddenHook = [&refreshes] { ++refreshes; };
+      if (!w.reason) {
+        runTask(actions->approve(item));
+      } else {
+        QCoro::Task<void> running = w.id == 8204 ? cancelThrough(actions, item) : actions->reject(item);
+        submitReason(QStringLiteral("ظرفیت تکمیل است"));
+        ASSERT_TRUE(waitUntil([&] { return toasts().size() == 1 && reloads == 1; }));
+        if (!stored) {
+          // The dialog stays with what was typed.
+          ASSERT_EQ(host_->layerCount(), 1);
+          EXPECT_EQ(host_->topContent()->findChild<AppTextField*>(QStringLiteral("pansionReasonField"))->text(), QStringLiteral("ظرفیت تکمیل است"));
+          host_->dismissTop();
+        }
+        runTask(std::move(running));
+        EXPECT_EQ(host_->layerCount(), 0);
+      }
+      ASSERT_TRUE(waitUntil([&] { return reloads == 1 && !actions->isDeciding(w.id) && !actions->isCancelling(w.id); }));
+      EXPECT_EQ(arrivals("PUT", w.path).size(), f == WriteFault::Renewal ? 2 : 1);
+      EXPECT_EQ(toasts(), QStringList{stored ? w.done : w.failed});
+      EXPECT_EQ(refreshes, f == WriteFault::ActingForbidden ? 1 : 0);
+      DioClient::actingForbiddenHook = nullptr;
+      acting_.exit();
+      // What the server holds agrees with what was said.
+      const QJsonObject row = runTask(repository_->loadPansionReserveRaw(w.id));
+      const PansionReserveItem now = PansionReserveItem::fromJson(row);
+      EXPECT_EQ(!now.awaitingOwner() && (w.id != 8204 || now.isCancel), stored) << QJsonDocument(row).toJson().constData();
+      delete actions->parent();
+    }
   }
-  // A 401 is renewed once and the decision goes through.
-  backend().clearRequestLog();
-  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), path, 401, QJsonObject{{QStringLiteral("isSuccess"), false}}));
-  auto* bar = adopt(new PansionOwnerApprovalBar(item, repository_, {}));
-  runTask(bar->approve());
-  EXPECT_EQ(arrivals("PUT", path).size(), 2);
-  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Account/refreshtoken")).size(), 1);
+  DioClient::actingForbiddenHook = nullptr;
 }
 
 TEST_F(PansionPagesTest, RejectNeedsAReasonAndSendsItTrimmed) {
   const PansionReserveItem item = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), 8202);
-  auto* bar = adopt(new PansionOwnerApprovalBar(item, repository_, {}));
+  auto* bar = adopt(new PansionOwnerApprovalBar(item, decisions({})));
   auto rejecting = bar->reject();
   ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
   QWidget* dialog = host_->topContent();
@@ -245,41 +282,104 @@ TEST_F(PansionPagesTest, RejectNeedsAReasonAndSendsItTrimmed) {
   Q_EMIT dialog->findChild<AppButton*>(QStringLiteral("pansionReasonSubmit"))->pressed();
   EXPECT_EQ(field->errorText(), QStringLiteral("دلیل رد رزرو را وارد کنید."));
   EXPECT_EQ(host_->layerCount(), 1);
+  // A second tap while the dialog is open opens no second one.
+  runTask(bar->reject());
+  EXPECT_EQ(host_->layerCount(), 1);
   submitReason(QStringLiteral("  ظرفیت تکمیل است  "));
   runTask(std::move(rejecting));
   const auto sent = arrivals("PUT", QStringLiteral("/api/Provider/PansionReserveReject"));
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object().value(QStringLiteral("reason")).toString(), QStringLiteral("ظرفیت تکمیل است"));
   EXPECT_EQ(toasts(), QStringList{QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت.")});
-
-  // Leaving the dialog sends nothing.
-  auto again = bar->reject();
-  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
-  host_->dismissTop();
-  runTask(std::move(again));
-  EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/PansionReserveReject")).size(), 1);
 }
 
-TEST_F(PansionPagesTest, CancelWithReasonAnswersWhetherItCancelled) {
+TEST_F(PansionPagesTest, ALeftCancelSendsNothingAndAFailedOneOffersItsReasonAgain) {
   const PansionReserveItem item = itemOf(runTask(repository_->loadPansionReserves(QString(), 200)), 8204);
-  auto* context = adopt(new QWidget);
-  auto left = cancelPansionReserveWithReason(context, item, repository_);
+  PansionReserveActions* actions = decisions({});
+  auto left = actions->cancel(item);
   ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
   host_->dismissTop();
   EXPECT_FALSE(runTask(std::move(left)));
   EXPECT_TRUE(arrivals("PUT", QStringLiteral("/api/Provider/PansionReserveCancel")).isEmpty());
 
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), QStringLiteral("/api/Provider/PansionReserveCancel"), 500, QJsonObject()));
-  auto failing = cancelPansionReserveWithReason(context, item, repository_);
+  auto failing = actions->cancel(item);
   submitReason(QStringLiteral("بیماری پت"));
-  EXPECT_FALSE(runTask(std::move(failing)));
+  ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
   EXPECT_EQ(toasts().last(), QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید."));
+  host_->dismissTop();
+  EXPECT_FALSE(runTask(std::move(failing)));
 
-  auto cancelling = cancelPansionReserveWithReason(context, item, repository_);
-  submitReason(QStringLiteral("بیماری پت"));
+  // Opened again, the dialog holds the reason of the failed try.
+  auto cancelling = actions->cancel(item);
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  EXPECT_EQ(host_->topContent()->findChild<AppTextField*>(QStringLiteral("pansionReasonField"))->text(), QStringLiteral("بیماری پت"));
+  Q_EMIT host_->topContent()->findChild<AppButton*>(QStringLiteral("pansionReasonSubmit"))->pressed();
   EXPECT_TRUE(runTask(std::move(cancelling)));
   EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/PansionReserveCancel")).size(), 2);
   EXPECT_EQ(toasts().last(), QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."));
+}
+
+// A decision in flight outlives its card: a re-render (a chip change here) rebuilds the card
+// with its reserve busy, a tap on the new bar sends nothing, and the toast and reload still come.
+TEST_F(PansionPagesTest, ADecisionInFlightSurvivesARerenderOfThePage) {
+  PansionReservesPage* page = reservesPage();
+  const QString path = QStringLiteral("/api/Provider/PansionReserveApprove");
+  auto barOf = [&] {
+    auto* card = page->findChild<ReservationCard*>(QStringLiteral("pansionReserveCard8201"));
+    return card ? card->findChild<PansionOwnerApprovalBar*>() : nullptr;
+  };
+  page->setFilter(PansionReserveFilter::awaiting);
+  ASSERT_NE(barOf(), nullptr);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .delayMs = 500});
+  Q_EMIT barOf()->approveButton()->pressed();
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); }));
+  QPointer<PansionOwnerApprovalBar> old = barOf();
+  page->setFilter(PansionReserveFilter::all);
+  page->setFilter(PansionReserveFilter::awaiting);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  PansionOwnerApprovalBar* rebuilt = barOf();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_TRUE(rebuilt->isBusy());
+  EXPECT_FALSE(rebuilt->approveButton()->isEnabled());
+  runTask(rebuilt->approve());
+  const qsizetype reads = arrivals("GET", QStringLiteral("/api/Provider/PansionReserve")).size();
+  ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("رزرو تأیید شد.")); }));
+  ASSERT_TRUE(waitUntil([&] { return arrivals("GET", QStringLiteral("/api/Provider/PansionReserve")).size() > reads && !page->actions()->isDeciding(8201); }));
+  EXPECT_EQ(arrivals("PUT", path).size(), 1);
+  // The reload shows the reserve decided: it waits for the centre no more.
+  ASSERT_TRUE(waitUntil([&] { return !itemOf(*page->items(), 8201).awaitingOwner(); }));
+  EXPECT_EQ(barOf(), nullptr);
+}
+
+// While a reserve's cancel runs, its menu entry is off and a second cancel opens nothing.
+TEST_F(PansionPagesTest, ASecondCancelWhileTheFirstRunsIsIgnored) {
+  PansionReservesPage* page = reservesPage();
+  const QString path = QStringLiteral("/api/Provider/PansionReserveCancel");
+  const PansionReserveItem item = itemOf(*page->items(), 8204);
+  auto cancelEntry = [&] {
+    auto* card = page->findChild<ReservationCard*>(QStringLiteral("pansionReserveCard8204"));
+    auto* menu = card ? card->findChild<AppOverflowMenu*>(QStringLiteral("pansionReserveMenu")) : nullptr;
+    return menu ? std::optional<AppMenuAction>(menu->actions().last()) : std::nullopt;
+  };
+  page->setFilter(PansionReserveFilter::paid);
+  ASSERT_TRUE(cancelEntry().has_value());
+  EXPECT_TRUE(cancelEntry()->enabled);
+  auto first = page->cancel(item);
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  EXPECT_FALSE(cancelEntry()->enabled);
+  runTask(page->cancel(item));  // while the dialog is open
+  EXPECT_EQ(host_->layerCount(), 1);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .delayMs = 500});
+  submitReason(QStringLiteral("بیماری پت"));
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); }));
+  runTask(page->cancel(item));  // while the request runs
+  EXPECT_EQ(host_->layerCount(), 1);
+  runTask(std::move(first));
+  ASSERT_TRUE(waitUntil([&] { return !page->actions()->isCancelling(8204); }));
+  EXPECT_EQ(arrivals("PUT", path).size(), 1);
+  EXPECT_EQ(toasts(), QStringList{QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت.")});
 }
 
 TEST_F(PansionPagesTest, CompletingFromThePageToastsAndReloads) {
@@ -376,6 +476,28 @@ TEST_F(PansionPagesTest, SheetTabsAndTheEndOfStayBusyMark) {
   EXPECT_EQ(toasts().size(), 1);
 }
 
+// Closing the finance page while a settlements read of more than one page runs: the read goes
+// on to its next page after the page and its repository would have been freed.
+TEST_F(PansionPagesTest, LeavingTheFinancePageDuringALongSettlementsReadIsSafe) {
+  signInAs(QStringLiteral("multi"));  // 250 settlements: three pages of 100
+  const QString path = QStringLiteral("/api/Provider/PansionSettlement");
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = path, .delayMs = 300});
+  auto* page = adopt(new PansionFinancePage(&http()));
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); }));  // the first page is asked
+  delete page;
+  // The read carries on by itself, page after page, and ends.
+  ASSERT_TRUE(waitUntil([&] { return arrivals("GET", path).size() >= 3; }));
+  int quiet = 0;
+  EXPECT_TRUE(waitUntil([&] {
+    quiet = Activity::instance().isIdle() ? quiet + 1 : 0;
+    return quiet >= 5;
+  }));
+  // With the page open, every settlement is read.
+  auto* open = adopt(new PansionFinancePage(&http()));
+  ASSERT_TRUE(waitUntil([&] { return open->data().has_value(); }));
+  EXPECT_EQ(open->newSettlements().size(), 250);
+}
+
 // --- Comments --------------------------------------------------------------------------------
 
 TEST_F(PansionPagesTest, ReplyRulesAndTheCard) {
@@ -399,8 +521,13 @@ TEST_F(PansionPagesTest, ReplyRulesAndTheCard) {
   ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
   EXPECT_EQ(host_->topContent()->findChild<AppTextField*>(QStringLiteral("pansionReplyField"))->text(), QStringLiteral("   "));
   host_->answer(QStringLiteral("ممنون"));
-  EXPECT_FALSE(runTask(std::move(failing)));
+  ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
   EXPECT_EQ(toasts().last(), QStringLiteral("پاسخ ثبت نشد. دوباره امتحان کنید."));
+  // The dialog comes back with the answer that was not saved.
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  EXPECT_EQ(host_->topContent()->findChild<AppTextField*>(QStringLiteral("pansionReplyField"))->text(), QStringLiteral("ممنون"));
+  host_->dismissTop();
+  EXPECT_FALSE(runTask(std::move(failing)));
 
   auto saving = replyToPansionComment(context, repository_, byId(9302));
   ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));

@@ -15,6 +15,7 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/companion/data/pansion_settled_write.h"
 
 namespace brivel {
 namespace {
@@ -401,6 +402,19 @@ QCoro::Task<void> CompanionPansionRepository::put(QString path, QJsonObject body
   ensureSuccess(response.data);
 }
 
+QCoro::Task<void> CompanionPansionRepository::putSettled(QString path, QJsonObject body, std::function<QCoro::Task<bool>()> stored) {
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, QJsonValue(std::move(body))), std::move(stored));
+  if (response) ensureSuccess(response->data);
+}
+
+QCoro::Task<QJsonObject> CompanionPansionRepository::readReserve(qint64 id) {
+  const HttpResponse response = co_await client_.get(QStringLiteral("/api/Provider/PansionReserve/") + QString::number(id));
+  ensureSuccess(response.data);
+  const QJsonObject row = pansionDataOrBody(response.data);
+  if (asInt(row.value(QLatin1StringView("id"))) != id) throw StateError(QStringLiteral("رزرو پیدا نشد."));
+  co_return row;
+}
+
 // --- Reserves --------------------------------------------------------------------------------
 
 QCoro::Task<QList<PansionReserveItem>> CompanionPansionRepository::loadPansionReserves(QString query, int pageSize, std::optional<int> pansionId) {
@@ -436,17 +450,29 @@ QCoro::Task<QJsonObject> CompanionPansionRepository::loadPansionReserveRaw(qint6
   co_return pansionDataOrBody(response->data);
 }
 
+// A decision whose answer was lost is read back: the reserve's own state says whether it holds.
 QCoro::Task<void> CompanionPansionRepository::approvePansionReserve(qint64 id) {
-  return put(QStringLiteral("/api/Provider/PansionReserveApprove"), QJsonObject{{QStringLiteral("id"), id}});
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveApprove"), QJsonObject{{QStringLiteral("id"), id}}, [this, id]() -> QCoro::Task<bool> {
+    const QJsonObject row = co_await readReserve(id);
+    co_return PansionReserveItem::fromJson(row).ownerDecision == 2;
+  });
 }
 
 QCoro::Task<void> CompanionPansionRepository::rejectPansionReserve(qint64 id, QString reason) {
-  return put(QStringLiteral("/api/Provider/PansionReserveReject"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}});
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveReject"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}},
+                    [this, id]() -> QCoro::Task<bool> {
+                      const QJsonObject row = co_await readReserve(id);
+                      co_return PansionReserveItem::fromJson(row).ownerDecision == 3;
+                    });
 }
 
 QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QString reason) {
-  return put(QStringLiteral("/api/Provider/PansionReserveCancel"),
-             QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("isCancel"), true}, {QStringLiteral("cancelDetail"), reason.trimmed()}});
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveCancel"),
+                    QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("isCancel"), true}, {QStringLiteral("cancelDetail"), reason.trimmed()}},
+                    [this, id]() -> QCoro::Task<bool> {
+                      const QJsonObject row = co_await readReserve(id);
+                      co_return PansionReserveItem::fromJson(row).isCancel;
+                    });
 }
 
 QCoro::Task<void> CompanionPansionRepository::changePansionReserveStatus(qint64 id, int statusId) {
@@ -471,7 +497,14 @@ QCoro::Task<QList<PansionCommentItem>> CompanionPansionRepository::loadPansionCo
 }
 
 QCoro::Task<void> CompanionPansionRepository::replyPansionComment(int id, QString answer) {
-  return put(QStringLiteral("/api/Provider/PansionComment/Reply"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("answer"), answer.trimmed()}});
+  const QString trimmed = answer.trimmed();
+  return putSettled(QStringLiteral("/api/Provider/PansionComment/Reply"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("answer"), trimmed}},
+                    [this, id, trimmed]() -> QCoro::Task<bool> {
+                      const QList<PansionCommentItem> comments = co_await loadAllPansionComments();
+                      for (const PansionCommentItem& comment : comments)
+                        if (comment.id == id) co_return comment.answer.value_or(QString()).trimmed() == trimmed;
+                      co_return false;
+                    });
 }
 
 }  // namespace brivel

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,8 @@ class CompanionPansionRepository {
   QCoro::Task<QList<PansionReserveItem>> loadPansionReserves(QString query, int pageSize = 100, std::optional<int> pansionId = std::nullopt);
   // The detail row; an empty map on any failure.
   QCoro::Task<QJsonObject> loadPansionReserveRaw(qint64 id);
+  // The decisions, the cancel and the reply are sent once; a lost answer is settled by reading
+  // the row back (StateError kPansionOutcomeUnknown when that read fails too).
   QCoro::Task<void> approvePansionReserve(qint64 id);
   QCoro::Task<void> rejectPansionReserve(qint64 id, QString reason);
   QCoro::Task<void> cancelPansionReserve(qint64 id, QString reason);
@@ -106,6 +109,10 @@ class CompanionPansionRepository {
   QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);
   QCoro::Task<QList<PansionPictureItem>> mapPictures(QJsonArray rows);
   QCoro::Task<void> put(QString path, QJsonObject body);
+  // A PUT whose lost answer `stored` settles by reading back.
+  QCoro::Task<void> putSettled(QString path, QJsonObject body, std::function<QCoro::Task<bool>()> stored);
+  // The detail row of a reserve; throws when it cannot be read.
+  QCoro::Task<QJsonObject> readReserve(qint64 id);
 
   HttpClient& client_;
   QUrl fileHost_;

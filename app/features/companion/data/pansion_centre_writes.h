@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "app/features/companion/domain/companion_pansion_data.h"
@@ -22,6 +25,8 @@ class PansionCentreWrites {
 
   // The saved centre's id: the reply's, else the draft's own (0 for a new centre whose reply
   // names none). Throws StateError with the draft's own message before sending an invalid draft.
+  // A new centre is sent at most once: after a lost answer the account's centres are read, and
+  // one with the draft's name and address that was not there before is the saved centre.
   QCoro::Task<int> savePansion(PansionDraft draft);
   QCoro::Task<void> deletePansion(int id);
   QCoro::Task<void> setPansionActive(int id, bool active);
@@ -31,16 +36,23 @@ class PansionCentreWrites {
   QCoro::Task<void> updatePansionPet(PansionPetItem row, double pansionPrice, QString petSize, double schoolPrice);
   QCoro::Task<void> deletePansionPet(int id);
 
+  // A lost answer of a centre's or picture's write is settled by reading the centre's rows.
   QCoro::Task<void> addPansionPicture(int pansionId, int pictureId);
-  QCoro::Task<void> deletePansionPicture(int id);
+  // `pansionId` lets a lost answer be settled by the centre's gallery.
+  QCoro::Task<void> deletePansionPicture(int id, int pansionId = 0);
 
   // The body of a species row; throws StateError for an unknown size.
   static QJsonObject petBody(int id, int pansionId, int petId, const QString& petSize, double pansionPrice, double schoolPrice);
 
  private:
-  QCoro::Task<void> deleteRow(QString path, int id);
+  // `gone` reads whether the row is gone after a lost answer; without it the failure stands.
+  QCoro::Task<void> deleteRow(QString path, int id, std::function<QCoro::Task<bool>()> gone = {});
+  QCoro::Task<QSet<int>> centresNamed(QString name, QString address);
+  QCoro::Task<QJsonValue> picturesOf(int pansionId);
 
   HttpClient& client_;
+  // Creates whose answer and read-back were both lost, with the ids seen before them.
+  QHash<QString, QSet<int>> uncertainCreates_;
 };
 
 }  // namespace brivel

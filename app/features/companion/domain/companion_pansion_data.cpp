@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/core/utils/digits.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
@@ -206,6 +207,11 @@ bool pansionReserveMatches(PansionReserveTab tab, const PansionReserveItem& item
 }
 
 // The page's filters take the sheet's words where their rules are the same.
+QString pansionRatingText(double rateAvg) {
+  if (rateAvg <= 0) return QStringLiteral("بدون امتیاز");
+  return toPersianDigits(QString::number(rateAvg, 'f', 1)).replace(QLatin1Char('.'), QChar(0x066B)) + QStringLiteral(" از ۵");
+}
+
 QString pansionReserveLabel(PansionReserveFilter filter) {
   switch (filter) {
     case PansionReserveFilter::all: return pansionReserveLabel(PansionReserveTab::all);

@@ -112,6 +112,8 @@ bool pansionReserveMatches(PansionReserveFilter filter, const PansionReserveItem
 bool pansionReserveMatches(PansionReserveTab tab, const PansionReserveItem& item);
 QString pansionReserveLabel(PansionReserveFilter filter);
 QString pansionReserveLabel(PansionReserveTab tab);
+// "۴٫۵ از ۵" with the Persian decimal mark, or "بدون امتیاز" for a centre without ratings.
+QString pansionRatingText(double rateAvg);
 
 // The reading rules of the boarding replies. They differ from the centre's own on purpose: a
 // flag is true only for true or the text "true" (1 is false), and an amount text with a thousands

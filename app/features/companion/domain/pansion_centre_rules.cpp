@@ -101,9 +101,9 @@ QList<PansionMetric> pansionDetailsMetrics(const PansionItem& item) {
   } else {
     rate = {QStringLiteral("تعرفه شبانه"), amount(item.pansionPrice) + QStringLiteral(" تومان")};
   }
-  const QString rating = item.rateAvg > 0 ? toPersianDigits(QString::number(item.rateAvg, 'f', 1)).replace(QLatin1Char('.'), QChar(0x066B)) + QStringLiteral(" از ۵") : QStringLiteral("بدون امتیاز");
+  const QString rating = pansionRatingText(item.rateAvg);
   return {rate,
-          {QStringLiteral("ساعات پذیرش"), item.openHour + QStringLiteral(" تا ") + item.closeHour},
+          {QStringLiteral("ساعات پذیرش"), toPersianDigits(item.openHour + QStringLiteral(" تا ") + item.closeHour)},
           {QStringLiteral("امتیاز کاربران"), rating},
           {QStringLiteral("رزروهای فعال"), toPersianDigits(QString::number(item.reserveCount)) + QStringLiteral(" رزرو")}};
 }

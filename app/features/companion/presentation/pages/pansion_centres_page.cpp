@@ -212,13 +212,19 @@ QCoro::Task<void> CompanionPansionsPage::toggle(PansionItem item, bool active) {
 }
 
 QCoro::Task<void> CompanionPansionsPage::remove(PansionItem item) {
+  // While this centre's delete (or its question) runs, a second tap does nothing.
+  if (viewModel_->isBusy(item.id) || asking_.contains(item.id)) co_return;
   QPointer<CompanionPansionsPage> self(this);
+  const int id = item.id;
+  asking_.insert(id);
   ConfirmArgs ask{QStringLiteral("حذف پانسیون"),
                   QStringLiteral("«") + item.name +
                       QStringLiteral("» از فهرست شما و سایت حذف میشود. رزروها و گزارشهای مالی آن پاک نمیشوند. اگر رزرو پرداختشدهی باز داشته باشد، حذف انجام نمیشود."),
                   QStringLiteral("حذف"), true};
   const bool yes = co_await confirmAppAction(this, ask);
-  if (!self || !yes) co_return;
+  if (!self) co_return;
+  asking_.remove(id);
+  if (!yes || viewModel_->isBusy(id)) co_return;
   const bool done = co_await viewModel_->remove(std::move(item));
   if (!self) co_return;
   if (done)

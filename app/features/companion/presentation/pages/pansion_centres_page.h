@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,8 @@ class CompanionPansionsPage : public QWidget {
   QWidget* chips_ = nullptr;
   QWidget* banner_ = nullptr;
   QWidget* cards_ = nullptr;
+  // Centres whose delete question is open.
+  QSet<int> asking_;
 };
 
 }  // namespace brivel

@@ -74,7 +74,7 @@ void PansionCommentsPage::render() {
     auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::primary);
     retry->setObjectName(QStringLiteral("pansionCommentsRetry"));
     connect(retry, &AppButton::pressed, this, [this] { load(); });
-    auto* failed = new AppEmptyState(AppIcon::alertCircle, *error_, std::nullopt, retry);
+    auto* failed = new AppEmptyState(AppIcon::wifiOff, *error_, std::nullopt, retry);
     failed->setObjectName(QStringLiteral("pansionCommentsError"));
     states_->showContent(failed);
     return;

@@ -25,10 +25,10 @@ namespace brivel {
 namespace {
 
 // A settlement list whose failure is silent: that list is empty.
-QCoro::Task<QList<SchoolSettlement>> financeSettlementsOrNone(CompanionSchoolRepository& schools, QueryItems query) {
+QCoro::Task<QList<SchoolSettlement>> financeSettlementsOrNone(std::shared_ptr<CompanionSchoolRepository> schools, QueryItems query) {
   QList<SchoolSettlement> rows;
   try {
-    rows = co_await schools.loadSettlements(PansionFinancePage::kSettlementPath, std::move(query));
+    rows = co_await schools->loadSettlements(PansionFinancePage::kSettlementPath, std::move(query));
   } catch (...) {
   }
   co_return rows;
@@ -39,7 +39,7 @@ QCoro::Task<QList<SchoolSettlement>> financeSettlementsOrNone(CompanionSchoolRep
 PansionFinancePage::PansionFinancePage(HttpClient* client, QWidget* parent)
     : QWidget(parent),
       repository_(std::make_shared<CompanionRepository>(client ? *client : DioClient::instance().httpClient())),
-      schools_(std::make_unique<CompanionSchoolRepository>(client ? *client : DioClient::instance().httpClient())),
+      schools_(std::make_shared<CompanionSchoolRepository>(client ? *client : DioClient::instance().httpClient())),
       cards_(new BankCardActions(this, std::make_unique<BankCardService>(client ? *client : DioClient::instance().httpClient()))),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("pansionFinancePage"));
@@ -59,15 +59,17 @@ PansionFinancePage::~PansionFinancePage() = default;
 QCoro::Task<void> PansionFinancePage::load() {
   QPointer<PansionFinancePage> self(this);
   std::shared_ptr<CompanionRepository> repository = repository_;
-  CompanionSchoolRepository* schools = schools_.get();
+  // The settlements read goes on page after page after the page may have closed: it keeps its
+  // repository alive itself.
+  std::shared_ptr<CompanionSchoolRepository> schools = schools_;
   const quint64 generation = ++generation_;
   const std::optional<int> selected = selected_;
   // Arguments built before the await: g++ 12 mishandles braced temporaries inside one.
   QueryItems none;
   QueryItems earlier{{QStringLiteral("kind"), QStringLiteral("1")}};
-  QList<SchoolSettlement> fresh = co_await financeSettlementsOrNone(*schools, std::move(none));
+  QList<SchoolSettlement> fresh = co_await financeSettlementsOrNone(schools, std::move(none));
   if (!self) co_return;
-  QList<SchoolSettlement> previous = co_await financeSettlementsOrNone(*schools, std::move(earlier));
+  QList<SchoolSettlement> previous = co_await financeSettlementsOrNone(schools, std::move(earlier));
   if (!self) co_return;
   std::optional<FinanceData> loaded;
   std::exception_ptr failure;

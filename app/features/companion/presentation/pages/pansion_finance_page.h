@@ -58,7 +58,7 @@ class PansionFinancePage : public QWidget {
   QWidget* chipRow();
 
   std::shared_ptr<CompanionRepository> repository_;
-  std::unique_ptr<CompanionSchoolRepository> schools_;
+  std::shared_ptr<CompanionSchoolRepository> schools_;
   BankCardActions* cards_;
   AppPageStates* states_;
   QPointer<FinanceDashboard> dashboard_;

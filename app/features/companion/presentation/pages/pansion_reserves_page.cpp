@@ -67,6 +67,18 @@ PansionReservesPage::PansionReservesPage(std::shared_ptr<CompanionPansionReposit
       clock_(clock),
       states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
   setObjectName(QStringLiteral("pansionReservesPage"));
+  QPointer<PansionReservesPage> self(this);
+  actions_ = new PansionReserveActions(this, repository_, [self]() -> QCoro::Task<void> {
+    if (self) co_await self->load();
+  });
+  // A card built before its reserve's cancel started offers the cancel no more.
+  connect(actions_, &PansionReserveActions::busyChanged, this, [this](qint64 id) {
+    if (!items_) return;
+    for (const PansionReserveItem& item : *items_)
+      if (item.id == id)
+        if (auto* card = findChild<ReservationCard*>(QStringLiteral("pansionReserveCard") + QString::number(id)))
+          if (auto* menu = card->findChild<AppOverflowMenu*>(QStringLiteral("pansionReserveMenu"))) menu->setActions(menuActions(item));
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
@@ -198,26 +210,11 @@ QWidget* PansionReservesPage::card(const PansionReserveItem& item, bool first) {
   args.leading = new AppIconBox(item.isDaycare() ? AppIcon::sun : AppIcon::bed, 40);
   QPointer<PansionReservesPage> self(this);
   if (item.canCancel()) {
-    QList<AppMenuAction> actions{
-        {item.isDaycare() ? QStringLiteral("اعلام پایان مهد") : QStringLiteral("اعلام پایان اقامت"), [self, item] {
-           if (self) self->complete(item);
-         }},
-        {QStringLiteral("لغو رزرو"), [self, item] {
-           if (self) self->cancel(item);
-         },
-         AppColors::danger}};
-    auto* menu = new AppOverflowMenu(actions);
+    auto* menu = new AppOverflowMenu(menuActions(item));
     menu->setObjectName(QStringLiteral("pansionReserveMenu"));
     args.trailing = menu;
   }
-  if (item.awaitingOwner()) {
-    args.footer = new PansionOwnerApprovalBar(
-        item, repository_,
-        [self]() -> QCoro::Task<void> {
-          if (self) co_await self->load();
-        },
-        clock_);
-  }
+  if (item.awaitingOwner()) args.footer = new PansionOwnerApprovalBar(item, actions_, clock_);
   std::shared_ptr<CompanionPansionRepository> repository = repository_;
   args.onTap = [self, item, repository] {
     if (self) showPansionReserveDetails(self, item, repository);
@@ -252,11 +249,22 @@ QCoro::Task<void> PansionReservesPage::complete(PansionReserveItem item) {
   co_await load();
 }
 
-QCoro::Task<void> PansionReservesPage::cancel(PansionReserveItem item) {
+QList<AppMenuAction> PansionReservesPage::menuActions(const PansionReserveItem& item) {
   QPointer<PansionReservesPage> self(this);
-  std::shared_ptr<CompanionPansionRepository> repository = repository_;
-  const bool cancelled = co_await cancelPansionReserveWithReason(this, std::move(item), repository);
-  if (self && cancelled) co_await self->load();
+  return {{item.isDaycare() ? QStringLiteral("اعلام پایان مهد") : QStringLiteral("اعلام پایان اقامت"),
+           [self, item] {
+             if (self) self->complete(item);
+           }},
+          {QStringLiteral("لغو رزرو"),
+           [self, item] {
+             if (self) self->cancel(item);
+           },
+           AppColors::danger, !actions_->isCancelling(item.id)}};
+}
+
+QCoro::Task<void> PansionReservesPage::cancel(PansionReserveItem item) {
+  // The actions reload the page after the cancel.
+  co_await actions_->cancel(std::move(item));
 }
 
 }  // namespace brivel

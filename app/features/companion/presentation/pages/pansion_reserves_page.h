@@ -23,6 +23,8 @@ class AppPageStates;
 class AppSearchField;
 class Clock;
 class CompanionPansionRepository;
+class PansionReserveActions;
+struct AppMenuAction;
 struct ReservationCardArgs;
 
 // The card of one reserve on the page, without its actions.
@@ -48,8 +50,10 @@ class PansionReservesPage : public QWidget {
 
   QCoro::Task<void> complete(PansionReserveItem item);
   QCoro::Task<void> cancel(PansionReserveItem item);
+  PansionReserveActions* actions() const { return actions_; }
 
  private:
+  QList<AppMenuAction> menuActions(const PansionReserveItem& item);
   void render();
   void fillChips();
   void fillCards();
@@ -59,6 +63,7 @@ class PansionReservesPage : public QWidget {
   Complete complete_;
   const Clock* clock_;
   AppPageStates* states_;
+  PansionReserveActions* actions_ = nullptr;
   QPointer<AppPage> content_;
   AppSearchField* search_ = nullptr;
   QWidget* chips_ = nullptr;

@@ -1,9 +1,17 @@
 #include "app/features/companion/presentation/pages/pansion_wizard_page.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/map/presentation/app_address_field.h"
@@ -214,6 +222,7 @@ void CompanionPansionWizardPage::render() {
     connect(wizard_, &AppWizard::stepTapped, this, [this](int index) { state_->goTo(index); });
     states->showContent(wizard_);
     shownStep_ = -1;
+    builtStep_ = -1;
   }
   wizard_->setBusy(state_->saving());
   wizard_->setError(state_->errorText().value_or(QString()));
@@ -226,7 +235,67 @@ void CompanionPansionWizardPage::render() {
   showStep();
 }
 
+namespace {
+
+// The text field being typed in and where its caret and selection stand, so that a rebuild of
+// the same step (an upload finishing, a city look-up answering) leaves the typing where it was.
+struct WizardTyping {
+  QString field;
+  int anchor = 0;
+  int position = 0;
+};
+
+std::optional<WizardTyping> wizardTyping(QWidget* step) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!step || !focused || !step->isAncestorOf(focused)) return std::nullopt;
+  for (QWidget* w = focused; w && w != step; w = w->parentWidget()) {
+    auto* field = qobject_cast<AppTextField*>(w);
+    if (!field || field->objectName().isEmpty()) continue;
+    if (QLineEdit* line = field->lineEdit()) {
+      const bool selected = line->hasSelectedText();
+      const int start = selected ? line->selectionStart() : line->cursorPosition();
+      const int end = selected ? start + int(line->selectedText().size()) : start;
+      // The caret ends where it was: the anchor is the other end of the selection.
+      const int position = line->cursorPosition();
+      return WizardTyping{field->objectName(), position == start ? end : start, position};
+    }
+    if (QPlainTextEdit* multi = field->textEdit()) {
+      const QTextCursor cursor = multi->textCursor();
+      return WizardTyping{field->objectName(), cursor.anchor(), cursor.position()};
+    }
+  }
+  return std::nullopt;
+}
+
+void restoreWizardTyping(QWidget* step, const WizardTyping& typing) {
+  auto* field = step ? step->findChild<AppTextField*>(typing.field) : nullptr;
+  if (!field) return;
+  if (QLineEdit* line = field->lineEdit()) {
+    line->setFocus(Qt::OtherFocusReason);
+    const int size = int(line->text().size());
+    const int anchor = std::clamp(typing.anchor, 0, size);
+    const int position = std::clamp(typing.position, 0, size);
+    if (anchor == position)
+      line->setCursorPosition(position);
+    else
+      line->setSelection(anchor, position - anchor);  // the caret ends at `position`
+  } else if (QPlainTextEdit* multi = field->textEdit()) {
+    multi->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = multi->textCursor();
+    const int size = multi->document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(typing.anchor, 0, size));
+    cursor.setPosition(std::clamp(typing.position, 0, size), QTextCursor::KeepAnchor);
+    multi->setTextCursor(cursor);
+  }
+}
+
+}  // namespace
+
 void CompanionPansionWizardPage::showStep() {
+  // The same step built again keeps the field being typed in, with its caret.
+  std::optional<WizardTyping> typing;
+  if (state_->step() == builtStep_) typing = wizardTyping(wizard_->body());
+  builtStep_ = state_->step();
   QWidget* body = nullptr;
   switch (state_->step()) {
     case 0: body = typeStep(); break;
@@ -236,6 +305,7 @@ void CompanionPansionWizardPage::showStep() {
     default: body = reviewStep(); break;
   }
   wizard_->setStep(state_->step(), body);
+  if (typing) restoreWizardTyping(body, *typing);
 }
 
 QWidget* CompanionPansionWizardPage::typeStep() {

@@ -53,6 +53,7 @@ class CompanionPansionWizardPage : public QWidget {
   QWidget* states_;
   QPointer<AppWizard> wizard_;
   int shownStep_ = -1;
+  int builtStep_ = -1;
   bool rebuild_ = false;
 };
 

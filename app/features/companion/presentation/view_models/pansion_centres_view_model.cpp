@@ -83,7 +83,7 @@ QCoro::Task<void> CompanionPansionsViewModel::load(std::optional<QString> query)
 }
 
 QCoro::Task<bool> CompanionPansionsViewModel::toggleActive(PansionItem item, bool active) {
-  if (!item.approved) co_return false;
+  if (!item.approved || busy_.contains(item.id)) co_return false;
   QPointer<CompanionPansionsViewModel> self(this);
   std::shared_ptr<PansionCentreWrites> writes = writes_;
   busy_.insert(item.id);
@@ -115,6 +115,8 @@ QCoro::Task<bool> CompanionPansionsViewModel::toggleActive(PansionItem item, boo
 }
 
 QCoro::Task<bool> CompanionPansionsViewModel::remove(PansionItem item) {
+  // A second delete (or a delete during the switch) of the same centre is ignored.
+  if (busy_.contains(item.id)) co_return false;
   QPointer<CompanionPansionsViewModel> self(this);
   std::shared_ptr<PansionCentreWrites> writes = writes_;
   busy_.insert(item.id);

@@ -67,7 +67,7 @@ PansionManagementCard::PansionManagementCard(const PansionItem& item, bool busy,
                                     {QStringLiteral("پتهای حاضر"), run(actions.species)},
                                     {QStringLiteral("نظرات"), run(actions.comments)},
                                     {QStringLiteral("ویرایش پانسیون"), run(actions.edit)},
-                                    {QStringLiteral("حذف پانسیون"), run(actions.remove), AppColors::danger}});
+                                    {QStringLiteral("حذف پانسیون"), run(actions.remove), AppColors::danger, !busy}});
   menu->setObjectName(QStringLiteral("pansionCardMenu"));
   top->addWidget(menu, 0, Qt::AlignTop);
   column->addLayout(top);

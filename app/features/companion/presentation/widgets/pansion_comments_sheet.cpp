@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kCommentsSheetMaxWidth = 680;
 constexpr qreal kCommentsSheetHeight = 0.85;
-constexpr int kCommentsWideScreen = 1024;
 
 // Cuts what is typed or pasted at the answer's length.
 class PansionAnswerLengthFormatter final : public TextInputFormatter {
@@ -79,10 +78,10 @@ QWidget* commentsRow(QWidget* parent, int spacing) {
 
 }  // namespace
 
-QCoro::Task<bool> replyToPansionComment(QWidget* context, std::shared_ptr<CompanionPansionRepository> repository, PansionCommentItem comment) {
-  QPointer<QWidget> screen(context);
-  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
-  if (!host) co_return false;
+namespace {
+
+// The answer typed, or none when the dialog was left.
+QCoro::Task<std::optional<QString>> askPansionAnswer(OverlayHost* host, const PansionCommentItem& comment, const QString& text) {
   auto* frame = new AppDialogFrame(QStringLiteral("پاسخ به نظر ") + comment.userName);
   frame->setObjectName(QStringLiteral("pansionReplyDialog"));
   AppTextFieldArgs args;
@@ -92,7 +91,7 @@ QCoro::Task<bool> replyToPansionComment(QWidget* context, std::shared_ptr<Compan
   args.inputFormatters.push_back(std::make_shared<PansionAnswerLengthFormatter>());
   auto* field = new AppTextField(args);
   field->setObjectName(QStringLiteral("pansionReplyField"));
-  field->setText(comment.answer.value_or(QString()));
+  field->setText(text);
   frame->setBody(field);
   auto* back = appTextButton(QStringLiteral("انصراف"));
   back->setObjectName(QStringLiteral("pansionReplyBack"));
@@ -103,18 +102,34 @@ QCoro::Task<bool> replyToPansionComment(QWidget* context, std::shared_ptr<Compan
   QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
   QObject::connect(save, &AppButton::pressed, frame, [frame, field] { OverlayHost::close(frame, field->text()); });
   const OverlayResult chosen = co_await host->showDialog(frame);
-  const QString answer = chosen ? chosen->toString().trimmed() : QString();
-  if (answer.isEmpty() || !screen) co_return false;
-  std::exception_ptr failure;
-  try {
-    co_await repository->replyPansionComment(comment.id, answer);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!screen) co_return !failure;
-  if (failure) {
+  if (!chosen) co_return std::nullopt;
+  co_return chosen->toString();
+}
+
+}  // namespace
+
+QCoro::Task<bool> replyToPansionComment(QWidget* context, std::shared_ptr<CompanionPansionRepository> repository, PansionCommentItem comment) {
+  QPointer<QWidget> screen(context);
+  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
+  if (!host) co_return false;
+  QString typed = comment.answer.value_or(QString());
+  // A failed save opens the dialog again with what was typed, until it is saved or left.
+  for (;;) {
+    const std::optional<QString> chosen = co_await askPansionAnswer(host, comment, typed);
+    const QString answer = chosen ? chosen->trimmed() : QString();
+    if (answer.isEmpty() || !screen) co_return false;
+    typed = *chosen;
+    std::exception_ptr failure;
+    try {
+      co_await repository->replyPansionComment(comment.id, answer);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!screen) co_return !failure;
+    if (!failure) break;
     showAppToast(screen, pansionFailureText(failure, QStringLiteral("پاسخ ثبت نشد. دوباره امتحان کنید.")), ToastType::error);
-    co_return false;
+    host = OverlayHost::of(screen);
+    if (!host) co_return false;
   }
   showAppToast(screen, QStringLiteral("پاسخ شما ثبت شد."), ToastType::success);
   co_return true;
@@ -209,8 +224,7 @@ PansionCommentsSheet::PansionCommentsSheet(PansionItem centre, std::shared_ptr<C
 }
 
 QString PansionCommentsSheet::headerLine() const {
-  const QString rate = centre_.rateAvg > 0 ? toPersianDigits(QString::number(centre_.rateAvg, 'f', 1)) + QStringLiteral(" از ۵") : QStringLiteral("بدون امتیاز");
-  return rate + QStringLiteral(" (") + formatPersianNumber(comments_.size()) + QStringLiteral(" نظر ثبتشده)");
+  return pansionRatingText(centre_.rateAvg) + QStringLiteral(" (") + formatPersianNumber(comments_.size()) + QStringLiteral(" نظر ثبتشده)");
 }
 
 QCoro::Task<void> PansionCommentsSheet::load() {
@@ -250,7 +264,7 @@ void PansionCommentsSheet::render() {
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("pansionCommentsSheetBody"));
   auto* list = new QVBoxLayout(body);
-  const int side = window() && window()->width() >= kCommentsWideScreen ? AppSpacing::xl : AppSpacing::sm;
+  const int side = pansionSheetSide(this);
   list->setContentsMargins(side, 0, side, 0);
   list->setSpacing(12);
   if (loading_) {

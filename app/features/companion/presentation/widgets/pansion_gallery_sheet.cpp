@@ -12,6 +12,7 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_empty_state.h"
@@ -89,15 +90,18 @@ QCoro::Task<void> PansionGallerySheet::addPictures() {
   QPointer<PansionGallerySheet> self(this);
   std::shared_ptr<CompanionPansionRepository> repository = repository_;
   std::shared_ptr<PansionCentreWrites> writes = writes_;
+  // Read in the frame: the sheet may close while a picture uploads.
+  const int centreId = centre_.id;
+  if (uploading_) co_return;
   const QList<AppCroppedImage> picked = co_await hooks_.pick(this);
-  if (!self || picked.isEmpty()) co_return;
+  if (!self || picked.isEmpty() || self->uploading_) co_return;
   uploading_ = true;
   render();
   std::exception_ptr failure;
   for (const AppCroppedImage& image : picked) {
     try {
       const int pictureId = co_await repository->uploadPansionPicture(image.bytes, image.name);
-      co_await writes->addPansionPicture(centre_.id, pictureId);
+      co_await writes->addPansionPicture(centreId, pictureId);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -106,6 +110,9 @@ QCoro::Task<void> PansionGallerySheet::addPictures() {
   }
   if (failure) {
     showAppToast(this, errorText(failure, QStringLiteral("افزودن تصویر انجام نشد. دوباره امتحان کنید.")), ToastType::error);
+    // Pictures before the failed one are linked: show what the server holds.
+    co_await load();
+    if (!self) co_return;
   } else {
     co_await load();
     if (!self) co_return;
@@ -116,19 +123,31 @@ QCoro::Task<void> PansionGallerySheet::addPictures() {
 }
 
 QCoro::Task<void> PansionGallerySheet::deletePicture(PansionPictureItem picture) {
+  // A tap while that picture's delete (or its confirmation) runs is ignored.
+  if (deleting_.contains(picture.id)) co_return;
   QPointer<PansionGallerySheet> self(this);
   std::shared_ptr<PansionCentreWrites> writes = writes_;
+  const int centreId = centre_.id;
+  deleting_.insert(picture.id);
+  render();
   const bool yes = co_await hooks_.confirm(this);
-  if (!self || !yes) co_return;
+  if (!self) co_return;
+  if (!yes) {
+    deleting_.remove(picture.id);
+    render();
+    co_return;
+  }
   std::exception_ptr failure;
   try {
-    co_await writes->deletePansionPicture(picture.id);
+    co_await writes->deletePansionPicture(picture.id, centreId);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
+  deleting_.remove(picture.id);
   if (failure) {
     showAppToast(this, errorText(failure, QStringLiteral("حذف تصویر انجام نشد. دوباره امتحان کنید.")), ToastType::error);
+    render();
     co_return;
   }
   // Off the shown list first, so the last picture's empty reload can take its place.
@@ -142,7 +161,7 @@ void PansionGallerySheet::render() {
   clearGalleryLayout(body_);
   QPointer<PansionGallerySheet> self(this);
   auto* head = new QHBoxLayout;
-  auto* count = new AppText(QString::number(pictures_.size()) + QStringLiteral(" تصویر ثبت شده در این مرکز"), AppTextStyles::size12.c(AppColors::textSecondary));
+  auto* count = new AppText(formatPersianNumber(pictures_.size()) + QStringLiteral(" تصویر ثبت شده در این مرکز"), AppTextStyles::size12.c(AppColors::textSecondary));
   count->setObjectName(QStringLiteral("pansionGalleryCount"));
   head->addWidget(count, 1);
   auto* add = new AppButton(QStringLiteral("افزودن عکس"), AppButtonVariant::primary, AppButtonSize::small);
@@ -194,6 +213,7 @@ void PansionGallerySheet::render() {
     discLayout->setContentsMargins(0, 0, 0, 0);
     auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف تصویر"), AppIconButtonStyle{32, 17, AdaptiveColor{0xFFFFFFFF, 0xFFFFFFFF}});
     remove->setObjectName(QStringLiteral("pansionGalleryDelete"));
+    remove->setEnabled(!deleting_.contains(picture.id));
     connect(remove, &AppIconButton::pressed, this, [self, picture] {
       if (self) self->deletePicture(picture);
     });

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,7 @@ class PansionGallerySheet : public QWidget {
 
   bool loading() const { return loading_; }
   bool uploading() const { return uploading_; }
+  bool isDeleting(int pictureId) const { return deleting_.contains(pictureId); }
   const std::optional<QString>& error() const { return error_; }
   const QList<PansionPictureItem>& pictures() const { return pictures_; }
 
@@ -53,6 +55,7 @@ class PansionGallerySheet : public QWidget {
   PansionGalleryHooks hooks_;
   bool loading_ = false;
   bool uploading_ = false;
+  QSet<int> deleting_;
   std::optional<QString> error_;
   QList<PansionPictureItem> pictures_;
   QVBoxLayout* body_;

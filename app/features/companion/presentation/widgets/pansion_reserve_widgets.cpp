@@ -102,6 +102,11 @@ void addPansionSheetNotice(QVBoxLayout* list, AppIcon icon, AdaptiveColor color,
   list->addWidget(button, 0, Qt::AlignHCenter);
 }
 
+int pansionSheetSide(const QWidget* sheet) {
+  constexpr int kWideWindow = 1024;
+  return sheet && sheet->window() && sheet->window()->width() >= kWideWindow ? AppSpacing::xl : AppSpacing::sm;
+}
+
 void addPansionSheetSpinner(QVBoxLayout* list) { list->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignHCenter); }
 
 std::shared_ptr<CompanionPansionRepository> makePansionRepository() {
@@ -115,7 +120,32 @@ const PansionReasonDialog PansionReasonDialog::cancel{
     QStringLiteral("لغو رزرو"), QStringLiteral("با لغو رزرو، کل مبلغ پرداختشده به کیف پول مشتری برمیگردد و این کار برگشت ندارد."),
     QStringLiteral("دلیل لغو"), QStringLiteral("دلیل لغو رزرو را وارد کنید."), QStringLiteral("لغو رزرو")};
 
-QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog) {
+namespace {
+
+// Runs the dialog's write with the dialog still open: it closes on success only, so a failed
+// write keeps what was typed.
+QCoro::Task<void> submitPansionReason(QPointer<QWidget> frame, QPointer<AppTextField> field, QPointer<AppButton> button,
+                                      std::function<QCoro::Task<bool>(QString)> submit, QString reason) {
+  button->setLoading(true);
+  button->setEnabled(false);
+  field->setEnabled(false);
+  const bool done = co_await submit(reason);
+  if (!frame) co_return;
+  if (done) {
+    OverlayHost::close(frame, reason);
+    co_return;
+  }
+  if (button) {
+    button->setLoading(false);
+    button->setEnabled(true);
+  }
+  if (field) field->setEnabled(true);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog, QString initial,
+                                                      std::function<QCoro::Task<bool>(QString reason)> submit) {
   OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
   if (!host) co_return std::nullopt;
   auto* frame = new AppDialogFrame(dialog.title);
@@ -131,26 +161,32 @@ QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionRe
   args.keyboardType = AppKeyboardType::multiline;
   auto* field = new AppTextField(args, body);
   field->setObjectName(QStringLiteral("pansionReasonField"));
+  if (!initial.isEmpty()) field->setText(initial);
   column->addWidget(field);
   frame->setBody(body);
   auto* back = appTextButton(QStringLiteral("انصراف"));
   back->setObjectName(QStringLiteral("pansionReasonBack"));
-  auto* submit = new AppButton(dialog.submitLabel, AppButtonVariant::destructive, AppButtonSize::small);
-  submit->setObjectName(QStringLiteral("pansionReasonSubmit"));
+  auto* submitButton = new AppButton(dialog.submitLabel, AppButtonVariant::destructive, AppButtonSize::small);
+  submitButton->setObjectName(QStringLiteral("pansionReasonSubmit"));
   frame->addAction(back);
-  frame->addAction(submit);
+  frame->addAction(submitButton);
   QObject::connect(field, &AppTextField::changed, field, [field] {
     if (field->hasError()) field->setErrorText(QString());
   });
   QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
   const QString required = dialog.requiredError;
-  QObject::connect(submit, &AppButton::pressed, frame, [frame, field, required] {
+  QObject::connect(submitButton, &AppButton::pressed, frame, [frame, field, submitButton, required, submit] {
+    if (submitButton->isLoading()) return;
     const QString reason = field->text().trimmed();
     if (reason.isEmpty()) {
       field->setErrorText(required);
       return;
     }
-    OverlayHost::close(frame, reason);
+    if (!submit) {
+      OverlayHost::close(frame, reason);
+      return;
+    }
+    submitPansionReason(frame, field, submitButton, submit, reason);
   });
   const OverlayResult chosen = co_await host->showDialog(frame);
   if (!chosen) co_return std::nullopt;
@@ -178,11 +214,104 @@ std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateT
   return QStringLiteral("مهلت پاسخ: ") + shown;
 }
 
+// --- Decisions and cancels --------------------------------------------------------------------
+
+PansionReserveActions::PansionReserveActions(QWidget* owner, std::shared_ptr<CompanionPansionRepository> repository, Changed onChanged)
+    : QObject(owner), owner_(owner), repository_(std::move(repository)), onChanged_(std::move(onChanged)) {}
+
+QCoro::Task<void> PansionReserveActions::approve(PansionReserveItem item) {
+  if (deciding_.contains(item.id)) co_return;
+  std::shared_ptr<CompanionPansionRepository> repository = repository_;
+  const qint64 id = item.id;
+  // Named before the await: g++ 12 destroys a capturing lambda temporary of a co_await twice.
+  std::function<QCoro::Task<void>()> request = [repository, id] { return repository->approvePansionReserve(id); };
+  co_await send(id, &PansionReserveActions::deciding_, std::move(request), QStringLiteral("رزرو تأیید شد."), QStringLiteral("ثبت تصمیم انجام نشد."), true);
+}
+
+QCoro::Task<void> PansionReserveActions::reject(PansionReserveItem item) {
+  if (deciding_.contains(item.id) || asking_.contains(item.id)) co_return;
+  Request request = [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) {
+    return repository->rejectPansionReserve(id, reason);
+  };
+  co_await askAndSend(std::move(item), PansionReasonDialog::reject, &PansionReserveActions::deciding_, std::move(request),
+                      QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت."), QStringLiteral("ثبت تصمیم انجام نشد."));
+}
+
+QCoro::Task<bool> PansionReserveActions::cancel(PansionReserveItem item) {
+  if (cancelling_.contains(item.id) || asking_.contains(item.id)) co_return false;
+  Request request = [](std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason) {
+    return repository->cancelPansionReserve(id, reason);
+  };
+  const bool done = co_await askAndSend(std::move(item), PansionReasonDialog::cancel, &PansionReserveActions::cancelling_, std::move(request),
+                                        QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."),
+                                        QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید."));
+  co_return done;
+}
+
+QCoro::Task<bool> PansionReserveActions::askAndSend(PansionReserveItem item, PansionReasonDialog dialog, QSet<qint64> PansionReserveActions::*running,
+                                                    Request request, QString successText, QString fallback) {
+  QPointer<PansionReserveActions> self(this);
+  const qint64 id = item.id;
+  std::shared_ptr<CompanionPansionRepository> repository = repository_;
+  asking_.insert(id);
+  Q_EMIT busyChanged(id);
+  auto sent = std::make_shared<bool>(false);
+  // The write runs from the dialog; a failed one leaves the dialog open with the reason in it,
+  // and a reason whose write failed comes back when the dialog is opened again.
+  std::function<QCoro::Task<bool>(QString)> submit = [self, id, running, repository, request, successText, fallback,
+                                                       sent](QString reason) -> QCoro::Task<bool> {
+    if (!self || (self->*running).contains(id)) co_return false;
+    std::function<QCoro::Task<void>()> sending = [repository, request, id, reason] { return request(repository, id, reason); };
+    const bool done = co_await self->send(id, running, std::move(sending), successText, fallback, false);
+    if (self && !done) self->drafts_.insert(id, reason);
+    if (self && done) self->drafts_.remove(id);
+    *sent = done;
+    co_return done;
+  };
+  const QString initial = drafts_.value(id);
+  co_await askPansionReason(owner_, dialog, initial, submit);
+  if (!self) co_return *sent;
+  asking_.remove(id);
+  Q_EMIT busyChanged(id);
+  co_return *sent;
+}
+
+QCoro::Task<bool> PansionReserveActions::send(qint64 id, QSet<qint64> PansionReserveActions::*running, std::function<QCoro::Task<void>()> request,
+                                              QString successText, QString fallback, bool awaitReload) {
+  QPointer<PansionReserveActions> self(this);
+  (this->*running).insert(id);
+  Q_EMIT busyChanged(id);
+  std::exception_ptr failure;
+  try {
+    co_await request();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return !failure;
+  if (QWidget* owner = owner_)
+    showAppToast(owner, failure ? pansionFailureText(failure, fallback) : successText, failure ? ToastType::error : ToastType::success);
+  // The toast and the reload come whatever became of the card that asked: the owner shows what
+  // the server now holds, after a failure too.
+  if (awaitReload)
+    co_await settle(id, running);
+  else
+    settle(id, running);
+  co_return !failure;
+}
+
+QCoro::Task<void> PansionReserveActions::settle(qint64 id, QSet<qint64> PansionReserveActions::*running) {
+  QPointer<PansionReserveActions> self(this);
+  Changed onChanged = onChanged_;
+  if (onChanged) co_await onChanged();
+  if (!self) co_return;
+  (this->*running).remove(id);
+  Q_EMIT busyChanged(id);
+}
+
 // --- Decision bar ----------------------------------------------------------------------------
 
-PansionOwnerApprovalBar::PansionOwnerApprovalBar(PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository, Changed onChanged,
-                                                 const Clock* clock, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), repository_(std::move(repository)), onChanged_(std::move(onChanged)) {
+PansionOwnerApprovalBar::PansionOwnerApprovalBar(PansionReserveItem item, PansionReserveActions* actions, const Clock* clock, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), actions_(actions) {
   setObjectName(QStringLiteral("pansionApprovalBar"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -205,70 +334,29 @@ PansionOwnerApprovalBar::PansionOwnerApprovalBar(PansionReserveItem item, std::s
   column->addLayout(row);
   connect(approve_, &AppButton::pressed, this, [this] { approve(); });
   connect(reject_, &AppButton::pressed, this, [this] { reject(); });
+  if (actions_)
+    connect(actions_, &PansionReserveActions::busyChanged, this, [this](qint64 id) {
+      if (id == item_.id) showBusy();
+    });
+  showBusy();
 }
 
-void PansionOwnerApprovalBar::setBusy(bool busy) {
-  busy_ = busy;
+bool PansionOwnerApprovalBar::isBusy() const { return actions_ && actions_->isDeciding(item_.id); }
+
+void PansionOwnerApprovalBar::showBusy() {
+  const bool busy = isBusy();
   approve_->setLoading(busy);
   approve_->setEnabled(!busy);
   reject_->setEnabled(!busy);
 }
 
 QCoro::Task<void> PansionOwnerApprovalBar::approve() {
-  if (busy_) co_return;
-  co_await run(repository_->approvePansionReserve(item_.id), QStringLiteral("رزرو تأیید شد."));
+  // The page's or sheet's actions run the decision: the bar may be rebuilt before it ends.
+  if (QPointer<PansionReserveActions> actions = actions_) co_await actions->approve(item_);
 }
 
 QCoro::Task<void> PansionOwnerApprovalBar::reject() {
-  if (busy_) co_return;
-  QPointer<PansionOwnerApprovalBar> self(this);
-  const std::optional<QString> reason = co_await askPansionReason(this, PansionReasonDialog::reject);
-  if (!self || !reason || busy_) co_return;
-  co_await run(repository_->rejectPansionReserve(item_.id, *reason), QStringLiteral("رزرو رد شد و مبلغ به کیف پول کاربر برگشت."));
-}
-
-QCoro::Task<void> PansionOwnerApprovalBar::run(QCoro::Task<void> request, QString successText) {
-  QPointer<PansionOwnerApprovalBar> self(this);
-  // The request holds the repository; keep it for the whole run even if the bar goes.
-  std::shared_ptr<CompanionPansionRepository> keep = repository_;
-  Changed onChanged = onChanged_;
-  setBusy(true);
-  std::exception_ptr failure;
-  try {
-    co_await std::move(request);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    if (self) showAppToast(self, successText, ToastType::success);
-    if (self && onChanged) co_await onChanged();
-  } else if (self) {
-    showAppToast(self, pansionFailureText(failure, QStringLiteral("ثبت تصمیم انجام نشد.")), ToastType::error);
-  }
-  if (self) self->setBusy(false);
-}
-
-// --- Cancelling ------------------------------------------------------------------------------
-
-QCoro::Task<bool> cancelPansionReserveWithReason(QWidget* context, PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository) {
-  QPointer<QWidget> screen(context);
-  const std::optional<QString> reason = co_await askPansionReason(context, PansionReasonDialog::cancel);
-  if (!reason || !screen) co_return false;
-  std::exception_ptr failure;
-  try {
-    co_await repository->cancelPansionReserve(item.id, *reason);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (screen)
-      showAppToast(screen,
-                   pansionFailureText(failure, QStringLiteral("لغو رزرو انجام نشد. دوباره امتحان کنید یا با پشتیبانی تماس بگیرید.")),
-                   ToastType::error);
-    co_return false;
-  }
-  if (screen) showAppToast(screen, QStringLiteral("رزرو لغو شد و مبلغ به کیف پول مشتری برگشت."), ToastType::success);
-  co_return true;
+  if (QPointer<PansionReserveActions> actions = actions_) co_await actions->reject(item_);
 }
 
 // --- Details ---------------------------------------------------------------------------------

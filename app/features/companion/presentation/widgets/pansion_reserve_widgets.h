@@ -5,8 +5,10 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +41,8 @@ void setPansionSheetBody(QScrollArea* scroll, QWidget* body);
 void addPansionSheetNotice(QVBoxLayout* list, AppIcon icon, AdaptiveColor color, const QString& text, const QString& textName,
                            std::function<void()> retry = {});
 void addPansionSheetSpinner(QVBoxLayout* list);
+// The side margin of a boarding sheet's list: wider on windows at least 1024 wide.
+int pansionSheetSide(const QWidget* sheet);
 
 // The repository every boarding page and sheet builds for itself, over DioClient's client.
 std::shared_ptr<CompanionPansionRepository> makePansionRepository();
@@ -56,7 +60,10 @@ struct PansionReasonDialog {
 };
 
 // The trimmed reason, or none when the dialog was left (or no overlay host serves `context`).
-QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog);
+// The field starts with `initial`. With `submit` the dialog runs it with the reason and closes
+// only when it answers true: a failed write keeps the dialog and what was typed.
+QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog, QString initial = {},
+                                                      std::function<QCoro::Task<bool>(QString reason)> submit = {});
 
 // A failure's own sentence when it is a state error (the server's words or the flow's), else
 // `fallback`.
@@ -68,16 +75,57 @@ AdaptiveColor pansionStatusColor(CompanionStatusKind kind, AdaptiveColor other);
 // The deadline line of an awaiting reserve at `now`; none when the deadline does not read.
 std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateTime& now);
 
-// The bar under a card whose reserve waits for the centre: the deadline, approve and reject.
-class PansionOwnerApprovalBar : public QWidget {
+// The approvals, rejections and cancels of one page or sheet, by reserve id. They outlive the
+// cards that started them: a card rebuilt while its request runs shows its reserve busy, and the
+// toast and the owner's reload follow the request's end whatever became of the card. While an
+// action runs for a reserve (or its reason dialog is open) the same action on it is ignored.
+class PansionReserveActions : public QObject {
   Q_OBJECT
  public:
   using Changed = std::function<QCoro::Task<void>()>;
 
-  PansionOwnerApprovalBar(PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository, Changed onChanged,
-                          const Clock* clock = nullptr, QWidget* parent = nullptr);
+  // `owner` shows the toasts and the reason dialogs; `onChanged` reloads it after each request.
+  PansionReserveActions(QWidget* owner, std::shared_ptr<CompanionPansionRepository> repository, Changed onChanged);
 
-  bool isBusy() const { return busy_; }
+  bool isDeciding(qint64 id) const { return deciding_.contains(id); }
+  bool isCancelling(qint64 id) const { return cancelling_.contains(id) || asking_.contains(id); }
+  // A reason whose write failed, offered again when its dialog reopens.
+  QString draftReason(qint64 id) const { return drafts_.value(id); }
+
+  QCoro::Task<void> approve(PansionReserveItem item);
+  // Asks the reason and sends it from the dialog.
+  QCoro::Task<void> reject(PansionReserveItem item);
+  // Asks the reason, then cancels; true when the reserve was cancelled.
+  QCoro::Task<bool> cancel(PansionReserveItem item);
+
+ Q_SIGNALS:
+  void busyChanged(qint64 id);
+
+ private:
+  using Request = std::function<QCoro::Task<void>(std::shared_ptr<CompanionPansionRepository> repository, qint64 id, QString reason)>;
+  QCoro::Task<bool> askAndSend(PansionReserveItem item, PansionReasonDialog dialog, QSet<qint64> PansionReserveActions::*running, Request request,
+                               QString successText, QString fallback);
+  QCoro::Task<bool> send(qint64 id, QSet<qint64> PansionReserveActions::*running, std::function<QCoro::Task<void>()> request, QString successText,
+                         QString fallback, bool awaitReload);
+  QCoro::Task<void> settle(qint64 id, QSet<qint64> PansionReserveActions::*running);
+
+  QPointer<QWidget> owner_;
+  std::shared_ptr<CompanionPansionRepository> repository_;
+  Changed onChanged_;
+  QSet<qint64> deciding_;
+  QSet<qint64> cancelling_;
+  QSet<qint64> asking_;
+  QHash<qint64, QString> drafts_;
+};
+
+// The bar under a card whose reserve waits for the centre: the deadline, approve and reject. It
+// shows the busy mark `actions` keeps for its reserve.
+class PansionOwnerApprovalBar : public QWidget {
+  Q_OBJECT
+ public:
+  PansionOwnerApprovalBar(PansionReserveItem item, PansionReserveActions* actions, const Clock* clock = nullptr, QWidget* parent = nullptr);
+
+  bool isBusy() const;
   AppButton* approveButton() const { return approve_; }
   AppButton* rejectButton() const { return reject_; }
   std::optional<QString> deadlineText() const { return deadline_; }
@@ -87,20 +135,14 @@ class PansionOwnerApprovalBar : public QWidget {
   QCoro::Task<void> reject();
 
  private:
-  QCoro::Task<void> run(QCoro::Task<void> request, QString successText);
-  void setBusy(bool busy);
+  void showBusy();
 
   PansionReserveItem item_;
-  std::shared_ptr<CompanionPansionRepository> repository_;
-  Changed onChanged_;
+  QPointer<PansionReserveActions> actions_;
   AppButton* approve_;
   AppButton* reject_;
   std::optional<QString> deadline_;
-  bool busy_ = false;
 };
-
-// Asks the cancel reason, then cancels; true when the reserve was cancelled.
-QCoro::Task<bool> cancelPansionReserveWithReason(QWidget* context, PansionReserveItem item, std::shared_ptr<CompanionPansionRepository> repository);
 
 // The details of one reserve: the list row with the detail read put over it, and its pet.
 ReserveDetailData pansionReserveDetailData(const PansionReserveItem& item, const QJsonObject& merged, const CompanionReservationPet& pet);

@@ -91,6 +91,12 @@ PansionReservesSheet::PansionReservesSheet(PansionItem centre, std::shared_ptr<C
   column_->addWidget(tabs_);
   scroll_ = makePansionSheetScroll(this, QStringLiteral("pansionReservesSheetScroll"));
   column_->addWidget(scroll_, 1);
+  QPointer<PansionReservesSheet> self(this);
+  actions_ = new PansionReserveActions(this, repository_, [self]() -> QCoro::Task<void> {
+    if (self) co_await self->load();
+  });
+  // The cancel button of a reserve whose cancel runs gives way to the busy mark.
+  connect(actions_, &PansionReserveActions::busyChanged, this, [this] { render(); });
   render();
   load();
 }
@@ -204,12 +210,8 @@ QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
     column->addWidget(note, 0, Qt::AlignLeading);
   }
   QPointer<PansionReservesSheet> self(this);
-  if (item.awaitingOwner()) {
-    column->addWidget(new PansionOwnerApprovalBar(item, repository_, [self]() -> QCoro::Task<void> {
-      if (self) co_await self->load();
-    }));
-  }
-  if (busy_.contains(item.id) && !item.isCancel) {
+  if (item.awaitingOwner()) column->addWidget(new PansionOwnerApprovalBar(item, actions_));
+  if ((busy_.contains(item.id) || actions_->isCancelling(item.id)) && !item.isCancel) {
     auto* spinner = new AppSpinner(20, 2.5, AppColors::brand, content);
     spinner->setObjectName(QStringLiteral("pansionReservesSheetBusy"));
     column->addWidget(spinner, 0, Qt::AlignLeading);
@@ -240,7 +242,7 @@ QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
 }
 
 QCoro::Task<void> PansionReservesSheet::changeStatus(PansionReserveItem item, int statusId) {
-  if (busy_.contains(item.id)) co_return;
+  if (busy_.contains(item.id) || actions_->isCancelling(item.id)) co_return;
   QPointer<PansionReservesSheet> self(this);
   std::shared_ptr<CompanionPansionRepository> repository = repository_;
   Complete complete = complete_;
@@ -269,10 +271,8 @@ QCoro::Task<void> PansionReservesSheet::changeStatus(PansionReserveItem item, in
 }
 
 QCoro::Task<void> PansionReservesSheet::cancel(PansionReserveItem item) {
-  QPointer<PansionReservesSheet> self(this);
-  std::shared_ptr<CompanionPansionRepository> repository = repository_;
-  const bool cancelled = co_await cancelPansionReserveWithReason(this, std::move(item), repository);
-  if (self && cancelled) co_await self->load();
+  // The actions reload the sheet after the cancel.
+  co_await actions_->cancel(std::move(item));
 }
 
 QCoro::Task<void> showPansionReservesSheet(QWidget* context, PansionItem centre) {

@@ -22,6 +22,7 @@ namespace brivel {
 class AppSearchField;
 class AppText;
 class CompanionPansionRepository;
+class PansionReserveActions;
 
 class PansionReservesSheet : public QWidget {
   Q_OBJECT
@@ -43,6 +44,7 @@ class PansionReservesSheet : public QWidget {
   // "اعلام پایان اقامت" sends the completion's status id (through the completion flow).
   QCoro::Task<void> changeStatus(PansionReserveItem item, int statusId);
   QCoro::Task<void> cancel(PansionReserveItem item);
+  PansionReserveActions* actions() const { return actions_; }
 
  private:
   void render();
@@ -61,6 +63,7 @@ class PansionReservesSheet : public QWidget {
   QList<PansionReserveItem> items_;
   PansionReserveTab tab_ = PansionReserveTab::all;
   QSet<qint64> busy_;
+  PansionReserveActions* actions_ = nullptr;
   quint64 generation_ = 0;
 };
 

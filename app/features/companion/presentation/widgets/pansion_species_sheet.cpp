@@ -267,6 +267,7 @@ QCoro::Task<void> PansionPetsSheet::load() {
   }
   if (!self) co_return;
   if (gotSpecies && gotRows && generation == reloads_) {
+    appliedReload_ = generation;
     species_ = std::move(*gotSpecies);
     rows_ = std::move(*gotRows);
   }
@@ -283,8 +284,10 @@ QCoro::Task<void> PansionPetsSheet::reload() {
     rows = co_await repository->loadPansionPets(centre_.id);
   } catch (...) {
   }
-  // Only the newest reload decides what is shown; an older one finishing later is dropped.
-  if (!self || !rows || generation != self->reloads_) co_return;
+  // An answer older than one already shown is dropped; an older success still applies when a
+  // newer reload failed.
+  if (!self || !rows || generation < self->appliedReload_) co_return;
+  appliedReload_ = generation;
   rows_ = std::move(*rows);
 }
 
@@ -353,6 +356,8 @@ QCoro::Task<void> PansionPetsSheet::deleteRow(CompanionLookupOption species, Pan
 
 void PansionPetsSheet::render() {
   clearSpeciesLayout(list_);
+  const int side = pansionSheetSide(this);
+  list_->setContentsMargins(side, 0, side, 0);
   if (loading_) {
     list_->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignHCenter);
     return;

@@ -110,6 +110,8 @@ class PansionPetsSheet : public QWidget {
   QList<PansionPetItem> rows_;
   QSet<int> busy_;
   quint64 reloads_ = 0;
+  // The reload whose rows are shown.
+  quint64 appliedReload_ = 0;
   QVBoxLayout* list_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/features/companion/presentation/widgets/consultation_online_wrap_row.h"
+#include "app/core/widgets/app_wrap_row.h"
 
 #include <QSizePolicy>
 
@@ -6,34 +6,34 @@
 
 namespace brivel {
 
-ConsultationWrapRow::ConsultationWrapRow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
+AppWrapRow::AppWrapRow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }
 
-void ConsultationWrapRow::add(QWidget* widget) {
+void AppWrapRow::add(QWidget* widget) {
   widget->setParent(this);
   items_.append(widget);
   updateGeometry();
 }
 
-QSize ConsultationWrapRow::sizeHint() const {
+QSize AppWrapRow::sizeHint() const {
   int width = 0;
   for (const QWidget* w : items_) width += w->sizeHint().width() + gap_;
   width = std::max(0, width - gap_);
   return {width, heightForWidth(width)};
 }
 
-QSize ConsultationWrapRow::minimumSizeHint() const {
+QSize AppWrapRow::minimumSizeHint() const {
   int widest = 0;
   for (const QWidget* w : items_) widest = std::max(widest, w->sizeHint().width());
   return {widest, heightForWidth(widest)};
 }
 
-void ConsultationWrapRow::resizeEvent(QResizeEvent*) { arrange(width(), true); }
+void AppWrapRow::resizeEvent(QResizeEvent*) { arrange(width(), true); }
 
-int ConsultationWrapRow::arrange(int width, bool place) const {
+int AppWrapRow::arrange(int width, bool place) const {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   int x = 0, y = 0, line = 0;
   for (QWidget* w : items_) {

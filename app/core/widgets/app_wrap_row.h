@@ -1,5 +1,5 @@
-// Children laid out in reading order, wrapping onto new lines `gap` apart both ways: the queue
-// banner's channel pills and the package form's duration chips.
+// Children laid out in reading order, wrapping onto new lines `gap` apart both ways (pills and
+// chips that must not squeeze on a narrow window).
 #pragma once
 
 #include <QList>
@@ -7,9 +7,9 @@
 
 namespace brivel {
 
-class ConsultationWrapRow : public QWidget {
+class AppWrapRow : public QWidget {
  public:
-  explicit ConsultationWrapRow(int gap, QWidget* parent = nullptr);
+  explicit AppWrapRow(int gap, QWidget* parent = nullptr);
 
   // Takes `widget` over.
   void add(QWidget* widget);
