@@ -93,18 +93,18 @@ SecretName secretName(const QString& word) {
 bool isWordChar(QChar c) {
   return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c.unicode() == 0x200C || c.isMark();
 }
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.unicode() == 0xA0; }
+bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.unicode() == 0xA0; }
 bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
 bool isSeparator(QChar c) { return c == QLatin1Char(':') || c == QLatin1Char('='); }
 
 qsizetype skipBlanks(const QString& text, qsizetype k) {
-  while (k < text.size() && isBlank(text.at(k))) ++k;
+  while (k < text.size() && isBlankChar(text.at(k))) ++k;
   return k;
 }
 // The end of the blank-free run at `k` on its line.
 qsizetype runEnd(const QString& text, qsizetype k) {
-  while (k < text.size() && !isBlank(text.at(k)) && !isLineEnd(text.at(k))) ++k;
+  while (k < text.size() && !isBlankChar(text.at(k)) && !isLineEnd(text.at(k))) ++k;
   return k;
 }
 bool holdsDigit(QStringView s) { return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }); }
@@ -127,7 +127,7 @@ qsizetype separatedValueEnd(const QString& text, qsizetype from) {
     k = skipBlanks(text, k);
     if (k < n && isSeparator(text.at(k))) break;
   }
-  while (end > from && isBlank(text.at(end - 1))) --end;
+  while (end > from && isBlankChar(text.at(end - 1))) --end;
   return end;
 }
 
