@@ -161,6 +161,8 @@ std::pair<qsizetype, qsizetype> bareValue(const QString& text, qsizetype from, S
         last = group;
         next = skipBlanks(text, last);
       }
+      // A sentence's punctuation after the number is no part of it.
+      while (last > k && QStringLiteral(".,;:!?،؛").contains(text.at(last - 1))) --last;
       return {k, last};
     }
     k = skipBlanks(text, end);

@@ -175,7 +175,7 @@ TEST(ApiFailure, PlainTextBodiesLoseTheirCredentials) {
       {QStringLiteral("{not json, \"accessToken\": \"a-1\", clientSecret=s-1"), {QStringLiteral("a-1"), QStringLiteral("s-1")}, QStringLiteral("{not json")},
       {QStringLiteral("token eyJhbGciOi.eyJzdWIiOi.sig expired"), {QStringLiteral("eyJhbGciOi")}, QStringLiteral("expired")},
       // A value after a blank, a name in Persian, and a value with blanks of its own.
-      {QStringLiteral("your code is 123456, use it"), {QStringLiteral("123456")}, QStringLiteral("your code is ")},
+      {QStringLiteral("your code is 123456, use it"), {QStringLiteral("123456")}, QStringLiteral("your code is [redacted], use it")},
       {QStringLiteral("خطا: کد: ۱۲۳۴"), {QStringLiteral("۱۲۳۴")}, QStringLiteral("خطا: کد: ")},
       {QStringLiteral("رمز=نه ده یازده"), {QStringLiteral("نه"), QStringLiteral("یازده")}, QStringLiteral("رمز=")},
       {QStringLiteral("password=two words"), {QStringLiteral("two"), QStringLiteral("words")}, QStringLiteral("password=")},
