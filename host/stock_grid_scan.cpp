@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -13,7 +14,7 @@ constexpr std::size_t kDataItemLimit = 150;
 constexpr std::size_t kHeaderItemLimit = 80;
 constexpr std::size_t kRowDescendantLimit = 200;
 constexpr std::size_t kTextElementLimit = 1200;
-constexpr std::int64_t kScorePerItem = 1000000;
+constexpr std::uint64_t kScorePerItem = 1000000;
 constexpr std::int32_t kLineTolerance = 8;
 constexpr std::int32_t kHeaderJoinGap = 26;
 constexpr std::int32_t kDataZoneMargin = 120;
@@ -38,6 +39,27 @@ std::optional<ScreenRect> ShownRect(const UiElement& element) {
   const auto rect = element.boundingRectangle();
   if (!rect || !rect->hasArea()) return std::nullopt;
   return rect;
+}
+
+// The rectangles come from another program: any 32-bit coordinates, so the sizes are taken in
+// 64 bits and the score saturates rather than wrap.
+std::uint64_t GridScore(const ScreenRect& rect, std::size_t items) {
+  const auto width = static_cast<std::uint64_t>(static_cast<std::int64_t>(rect.right) - rect.left);
+  const auto height = static_cast<std::uint64_t>(static_cast<std::int64_t>(rect.bottom) - rect.top);
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t bonus = items > kMax / kScorePerItem ? kMax : kScorePerItem * items;
+  const std::uint64_t area = width * height;  // both below 2^32: fits
+  return area > kMax - bonus ? kMax : area + bonus;
+}
+
+// The middle of a window, inside the 32-bit range whatever its corners.
+ScreenPoint RectCentre(const ScreenRect& rect) {
+  const auto middle = [](std::int32_t a, std::int32_t b) {
+    const std::int64_t mid = a + (static_cast<std::int64_t>(b) - a) / 2;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(mid, std::numeric_limits<std::int32_t>::min(),
+                                                             std::numeric_limits<std::int32_t>::max()));
+  };
+  return {middle(rect.left, rect.right), middle(rect.top, rect.bottom)};
 }
 
 bool Intersects(const ScreenRect& a, const ScreenRect& b) {
@@ -125,14 +147,13 @@ std::unique_ptr<UiElement> FindGridElement(const UiElement& element) {
   auto candidates = FindAll(element, TreeScope::Subtree,
                             OfTypes({ControlType::DataGrid, ControlType::Table, ControlType::List}), kGridCandidateLimit);
   std::unique_ptr<UiElement>* best = nullptr;
-  std::int64_t bestScore = 0;
+  std::uint64_t bestScore = 0;
   for (auto& candidate : candidates) {
     const auto rect = ShownRect(*candidate);
     if (!rect) continue;
     const auto items = CollectDataItems(*candidate);
     if (items.empty()) continue;
-    const std::int64_t score = static_cast<std::int64_t>(rect->bottom - rect->top) * (rect->right - rect->left) +
-                               kScorePerItem * static_cast<std::int64_t>(items.size());
+    const std::uint64_t score = GridScore(*rect, items.size());
     if (best == nullptr || score > bestScore) {
       best = &candidate;
       bestScore = score;
@@ -318,9 +339,7 @@ ScanResult RunInventoryScan(const BridgePlatform& platform, WindowHandle window,
       if (pattern->verticalPercent().value_or(0) >= 100 || !pattern->scrollPageDown()) break;
     } else {
       const auto rect = platform.windows->windowRect(window);
-      const ScreenPoint centre = rect ? ScreenPoint{rect->left + (rect->right - rect->left) / 2,
-                                                    rect->top + (rect->bottom - rect->top) / 2}
-                                      : ScreenPoint{};
+      const ScreenPoint centre = rect ? RectCentre(*rect) : ScreenPoint{};
       if (!rect || !ScrollByMouseWheel(*platform.input, window, centre, kScanWheelNotches)) {
         result.warnings.push_back(kGridScrollUnavailableText);
         break;

@@ -179,6 +179,7 @@ std::optional<ScreenRect> FakeDesktop::windowRect(WindowHandle handle) const {
   const std::lock_guard lock(mutex_);
   const FakeWindow* w = find(handle);
   if (w == nullptr) return std::nullopt;
+  if (w->rect) return w->rect;
   return ScreenRect{w->origin.x, w->origin.y, w->origin.x + w->client.width, w->origin.y + w->client.height};
 }
 

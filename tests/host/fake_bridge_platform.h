@@ -26,6 +26,8 @@ struct FakeWindow {
   Text exe = u"C:\\Programs\\stock.exe";
   PixelSize client{200, 100};
   ScreenPoint origin{1000, 500};
+  // The window's rectangle as the window system reports it, when it is not origin and client.
+  std::optional<ScreenRect> rect;
   // One picture colour per scroll position; every wheel event moves one position on, up to the
   // last. Without colours every picture is the same grey.
   std::vector<std::uint32_t> pageColours;

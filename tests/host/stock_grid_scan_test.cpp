@@ -2,6 +2,8 @@
 // are, old-style grids of loose texts, paging by pattern or wheel, and what ends a scan.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host/stock_grid_scan.h"
 #include "tests/host/fake_bridge_platform.h"
 
@@ -9,6 +11,7 @@ namespace brivel {
 namespace {
 
 using test::FakeBridge;
+using test::FakeWindow;
 using test::Node;
 using test::NodePtr;
 using test::Pager;
@@ -217,6 +220,68 @@ TEST(StockGridScan, GridIsTheShownCandidateWithTheMostRowsThenTheLargestArea) {
   EXPECT_EQ(Utf8(ElementText(*FindGridElement(*automation->elementFromWindow(kWindow)))), "plain");
   bridge.automation->roots[kWindow] = Node(kPane, u"root", ScreenRect{0, 0, 10, 10});
   EXPECT_EQ(FindGridElement(*automation->elementFromWindow(kWindow)), nullptr);
+}
+
+// Rectangles from another program may span the whole 32-bit range: the largest area still wins,
+// and more rows still beat an equal area, without wrapping (UBSan would report any overflow).
+TEST(StockGridScan, ExtremeRectanglesAreScoredWithoutOverflow) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  auto list = [](Text name, ScreenRect rect, int rows) {
+    std::vector<NodePtr> items;
+    for (int i = 0; i < rows; ++i) items.push_back(Item(rect.top + 20 * i, {{u"x", 0}}));
+    return Node(ControlType::List, std::move(name), rect, std::move(items));
+  };
+  struct Case {
+    const char* name;
+    std::vector<NodePtr> lists;
+    const char* grid;
+  };
+  Case cases[] = {
+      {"the whole range against a small one with more rows",
+       {list(u"small", {0, 0, 100, 100}, 2), list(u"whole", {kMin, kMin, kMax, kMax}, 1)}, "whole"},
+      {"two of the whole range: the rows decide",
+       {list(u"one row", {kMin, kMin, kMax, kMax}, 1), list(u"two rows", {kMin, kMin, kMax, kMax}, 2)}, "two rows"},
+      {"near the top end", {list(u"edge", {kMax - 100, kMax - 100, kMax, kMax}, 1), list(u"tiny", {0, 0, 10, 10}, 1)}, "edge"},
+      {"near the bottom end", {list(u"tiny", {0, 0, 10, 10}, 1), list(u"edge", {kMin, kMin, kMin + 100, kMin + 100}, 1)}, "edge"},
+  };
+  for (Case& c : cases) {
+    FakeBridge bridge;
+    bridge.automation->roots[kWindow] = Node(kPane, u"root", ScreenRect{kMin, kMin, kMax, kMax}, std::move(c.lists));
+    const auto grid = FindGridElement(*bridge.automation->create()->elementFromWindow(kWindow));
+    ASSERT_NE(grid, nullptr) << c.name;
+    EXPECT_EQ(Utf8(ElementText(*grid)), c.grid) << c.name;
+  }
+}
+
+// The wheel goes to the window's centre, which stays a 32-bit point whatever the window's corners.
+TEST(StockGridScan, WheelGoesToTheCentreOfAnExtremeWindow) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    ScreenRect rect;
+    const char* cursor;
+  };
+  const Case cases[] = {
+      {{kMin, kMin, kMax, kMax}, "cursor -1,-1"},
+      {{kMax - 10, kMax - 4, kMax, kMax}, "cursor 2147483642,2147483645"},
+      {{kMin, kMin, kMin + 10, kMin + 4}, "cursor -2147483643,-2147483646"},
+      {{-5, 0, kMax, 1}, "cursor 1073741821,0"},
+  };
+  for (const Case& c : cases) {
+    FakeBridge bridge;
+    Pager pager;
+    pager.offersPattern = false;
+    FakeWindow window;
+    window.rect = c.rect;
+    bridge.desktop->add(kWindow, window);
+    bridge.desktop->onWheel = [&pager] { pager.next(); };
+    bridge.automation->roots[kWindow] = Grid({PageOfTwo(1)}, pager);
+    const ScanResult result = RunInventoryScan(*bridge.platform, kWindow, 200);
+    EXPECT_EQ(result.pagesScanned, 2) << c.cursor;
+    ASSERT_FALSE(bridge.desktop->log().empty()) << c.cursor;
+    EXPECT_EQ(bridge.desktop->log().front(), c.cursor);
+  }
 }
 
 TEST_F(ScanFixture, AtMostTheFirst150DataItemsOfAPageAreRead) {

@@ -28,6 +28,8 @@
 
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "app/brivel_provider_app.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/activity.h"
@@ -131,11 +133,11 @@ int renderGallery(int width, int height, const QString& out, int limitMs) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const bool onScreen = qgetenv("QT_QPA_PLATFORM") != "offscreen";
-  if (onScreen) {
-    // The map's web engine as root, and WebGL on Xvfb's software renderer.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
-  }
+  // The web engine refuses to start its sandbox as root and ends the process at the first map,
+  // offscreen too. This tool only renders the stand-in's pages.
+  if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // WebGL on Xvfb's software renderer.
+  if (onScreen && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("brivel_snapshot"));
 

@@ -23,6 +23,12 @@ Pressable::Pressable(QWidget* content, std::function<void()> onTap, PressableSty
     scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * MotionCurves::standard().valueForProgress(scaleClock_->t());
     if (effect_) effect_->setScale(scale_);
   });
+  // Back at full size the effect goes again: a web view (a map) does not show through one.
+  connect(scaleClock_, &QAbstractAnimation::finished, this, [this] {
+    if (!effect_ || !qFuzzyCompare(scaleTo_, 1.0)) return;
+    effect_ = nullptr;
+    setGraphicsEffect(nullptr);
+  });
   connect(hoverClock_, &QVariantAnimation::valueChanged, this, [this] {
     hover_ = hoverFrom_ + (hoverTo_ - hoverFrom_) * MotionCurves::standard().valueForProgress(hoverClock_->t());
     update();
@@ -57,8 +63,8 @@ void Pressable::setHovered(bool hovered) {
 
 void Pressable::animateScale(qreal target) {
   if (qFuzzyCompare(target, scaleTo_)) return;
-  // Made on the first press: a surface that is never pressed (a card holding a map) carries no
-  // graphics effect, through which a web view would not show.
+  // Made for the press and dropped when the scale is back at 1: outside a press a surface (a
+  // card holding a map) carries no graphics effect, through which a web view would not show.
   if (!effect_) {
     effect_ = new MotionEffect(this);
     setGraphicsEffect(effect_);

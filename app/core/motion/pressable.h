@@ -1,7 +1,7 @@
 // The press response of every tappable surface: scaled to 0.98 while pressed (120 ms) and a
 // faint background while hovered (200 ms). With an action it is also a keyboard stop: Space and
 // Enter tap it and keyboard focus shows the kit's focus ring. Without an action it is inert and
-// keeps the child's cursor.
+// keeps the child's cursor. The scale is a graphics effect only while it differs from 1.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/http_types.h"
@@ -41,6 +43,17 @@ QString foldedKey(QString key) {
   return key.toLower();
 }
 
+// Persian names of a secret: a code (with the Arabic kaf too), a password, a token.
+bool isPersianSecretName(const QString& word) {
+  static const QStringList names = {
+      QStringLiteral("کد"),       QStringLiteral("كد"),       QStringLiteral("کدها"),  QStringLiteral("رمز"),
+      QStringLiteral("رمزعبور"), QStringLiteral("گذرواژه"), QStringLiteral("توکن"),
+  };
+  QString folded = word;
+  folded.remove(QChar(0x200C));
+  return names.contains(folded);
+}
+
 bool isSensitiveKey(const QString& key) {
   static const QStringList words = {
       QStringLiteral("location"),  QStringLiteral("x"),     QStringLiteral("y"),
@@ -52,20 +65,176 @@ bool isSensitiveKey(const QString& key) {
   };
   const QString k = foldedKey(key);
   return words.contains(k) || k.contains(QLatin1String("token")) || k.contains(QLatin1String("password")) ||
-         k.contains(QLatin1String("secret"));
+         k.contains(QLatin1String("secret")) || isPersianSecretName(k);
 }
 
-// A body that is no JSON: values after a sensitive name ("token=…", "password: …", "\"code\":
-// \"…\""), bearer credentials and bare JSON web tokens are hidden.
-QString redactText(QString text) {
-  static const QRegularExpression named(
-      QStringLiteral(R"((?i)([A-Za-z0-9_-]*(?:token|password|passwd|secret|otp|code|jwt|authorization)[A-Za-z0-9_-]*)("?'?\s*[:=]\s*"?'?)(?:bearer\s+)?([^\s"'&,;<>}\]]+))"));
+// How a word of a plain-text body names a secret. `withSeparator`: its value follows a ":" or
+// "=" ("refresh_token=…", "encodedKey: …"). `code` and `credential`: a whole name whose value may
+// also follow a blank ("code is 123456", "کد ۱۲۳۴", "token eyJ…"); "barcode" or "decoded" are no
+// such names.
+enum class SecretName { none, withSeparator, code, credential };
+
+SecretName secretName(const QString& word) {
+  if (isPersianSecretName(word)) return SecretName::code;
+  QString k = word.toLower();
+  k.remove(QChar(0x200C));
+  for (const char* part : {"token", "password", "passwd", "secret", "jwt", "authorization"})
+    if (k.contains(QLatin1String(part))) return SecretName::credential;
+  if (k.contains(QStringLiteral("گذرواژه")) || k.contains(QStringLiteral("توکن"))) return SecretName::credential;
+  const bool named = k.contains(QLatin1String("otp")) || k.contains(QLatin1String("code")) || k.contains(QStringLiteral("رمز")) ||
+                     k.contains(QStringLiteral("کد")) || k.contains(QStringLiteral("كد"));
+  if (!named) return SecretName::none;
+  // "code", "codes", "otp", and the code of something ("sms_code", "otpCode", "verificationcode").
+  static const QRegularExpression whole(QStringLiteral(
+      R"(^(?:(?:[a-z0-9]+[_-])?(?:otp|sms|verification|verify|confirm|confirmation|auth|login|activation|security|reset)?[_-]?codes?|otp|رمز.*)$)"));
+  return whole.match(k).hasMatch() ? SecretName::code : SecretName::withSeparator;
+}
+
+bool isWordChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c.unicode() == 0x200C || c.isMark();
+}
+bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.unicode() == 0xA0; }
+bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool isSeparator(QChar c) { return c == QLatin1Char(':') || c == QLatin1Char('='); }
+
+qsizetype skipBlanks(const QString& text, qsizetype k) {
+  while (k < text.size() && isBlankChar(text.at(k))) ++k;
+  return k;
+}
+// The end of the blank-free run at `k` on its line.
+qsizetype runEnd(const QString& text, qsizetype k) {
+  while (k < text.size() && !isBlankChar(text.at(k)) && !isLineEnd(text.at(k))) ++k;
+  return k;
+}
+bool holdsDigit(QStringView s) { return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }); }
+bool isDigits(QStringView s) { return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); }); }
+
+// A value after ":" or "=" runs to the end of its line, or to where the next "name=" or "name:"
+// of a list begins ("a=1, b=2", "a=1&b=2"): a password may hold blanks.
+qsizetype separatedValueEnd(const QString& text, qsizetype from) {
+  const qsizetype n = text.size();
+  qsizetype end = from;
+  for (; end < n && !isLineEnd(text.at(end)); ++end) {
+    const QChar c = text.at(end);
+    if (c != QLatin1Char('&') && c != QLatin1Char(',') && c != QLatin1Char(';') && c.unicode() != 0x060C && c.unicode() != 0x061B)
+      continue;
+    qsizetype k = skipBlanks(text, end + 1);
+    const qsizetype wordStart = k;
+    while (k < n && isWordChar(text.at(k))) ++k;
+    if (k == wordStart) continue;
+    if (k < n && isQuote(text.at(k))) ++k;
+    k = skipBlanks(text, k);
+    if (k < n && isSeparator(text.at(k))) break;
+  }
+  while (end > from && isBlankChar(text.at(end - 1))) --end;
+  return end;
+}
+
+// The closing quote of the quoted value opening at `from`, or the end of its line.
+qsizetype quotedEnd(const QString& text, qsizetype from) {
+  const QChar quote = text.at(from);
+  qsizetype k = from + 1;
+  while (k < text.size() && !isLineEnd(text.at(k))) {
+    if (text.at(k) == QLatin1Char('\\')) {
+      k += 2;
+      continue;
+    }
+    if (text.at(k) == quote) return k;
+    ++k;
+  }
+  return std::min(k, text.size());
+}
+
+// A name followed by a blank: of the next three words on the line, the first that holds a digit
+// (with the groups of digits after it: "۱۲۳ ۴۵۶"). Without one, a credential's next word (after
+// "is"), and nothing for a code, so "Invalid code for this user" stays readable.
+std::pair<qsizetype, qsizetype> bareValue(const QString& text, qsizetype from, SecretName name) {
+  qsizetype k = from;
+  for (int words = 0; words < 3 && k < text.size() && !isLineEnd(text.at(k)); ++words) {
+    const qsizetype end = runEnd(text, k);
+    if (holdsDigit(QStringView(text).mid(k, end - k))) {
+      qsizetype last = end;
+      for (qsizetype next = skipBlanks(text, last); next > last && next < text.size();) {
+        const qsizetype group = runEnd(text, next);
+        if (!isDigits(QStringView(text).mid(next, group - next))) break;
+        last = group;
+        next = skipBlanks(text, last);
+      }
+      // A sentence's punctuation after the number is no part of it.
+      while (last > k && QStringLiteral(".,;:!?،؛").contains(text.at(last - 1))) --last;
+      return {k, last};
+    }
+    k = skipBlanks(text, end);
+  }
+  if (name != SecretName::credential) return {from, from};
+  qsizetype start = from;
+  const qsizetype firstEnd = runEnd(text, start);
+  const QString first = text.mid(start, firstEnd - start).toLower();
+  if (first == QLatin1String("is") || first == QLatin1String("was")) start = skipBlanks(text, firstEnd);
+  return {start, runEnd(text, start)};
+}
+
+// Every value after a name of a secret, in any script: "password=two words", "code is 123456",
+// "کد: ۱۲۳۴". An authorization's scheme and credentials are one value ("Bearer …").
+QString redactNamedValues(const QString& text) {
+  static const QString hidden = QStringLiteral("[redacted]");
+  QString out;
+  qsizetype copied = 0;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (!isWordChar(text.at(i))) {
+      ++i;
+      continue;
+    }
+    const qsizetype wordStart = i;
+    while (i < n && isWordChar(text.at(i))) ++i;
+    const QString word = text.mid(wordStart, i - wordStart);
+    const SecretName name = secretName(word);
+    if (name == SecretName::none) continue;
+    qsizetype k = i;
+    if (k < n && isQuote(text.at(k))) ++k;
+    k = skipBlanks(text, k);
+    qsizetype start = k;
+    qsizetype end = k;
+    if (k < n && isSeparator(text.at(k))) {
+      start = skipBlanks(text, k + 1);
+      if (start < n && isQuote(text.at(start))) {
+        end = quotedEnd(text, start);
+        ++start;
+      } else if (word.contains(QLatin1String("authorization"), Qt::CaseInsensitive)) {
+        end = runEnd(text, start);
+        const QString scheme = text.mid(start, end - start);
+        const qsizetype next = skipBlanks(text, end);
+        if (next > end && next < n && !isLineEnd(text.at(next)) &&
+            std::all_of(scheme.begin(), scheme.end(), [](QChar c) { return c.isLetter(); }))
+          end = runEnd(text, next);
+      } else {
+        end = separatedValueEnd(text, start);
+      }
+    } else if ((name == SecretName::code || name == SecretName::credential) && k > i && k < n) {
+      std::tie(start, end) = bareValue(text, k, name);
+    }
+    if (end <= start) continue;
+    out += QStringView(text).mid(copied, start - copied);
+    out += hidden;
+    copied = end;
+    i = end;
+  }
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
+// A body that is no JSON: values after a sensitive name, bearer credentials and bare JSON web
+// tokens are hidden.
+QString redactText(const QString& text) {
   static const QRegularExpression bearer(QStringLiteral(R"((?i)\bbearer\s+[A-Za-z0-9._~+/=-]+)"));
   static const QRegularExpression webToken(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+(?:\.[A-Za-z0-9_-]*)?)"));
-  text.replace(named, QStringLiteral("\\1\\2[redacted]"));
-  text.replace(bearer, QStringLiteral("Bearer [redacted]"));
-  text.replace(webToken, QStringLiteral("[redacted]"));
-  return text;
+  QString out = redactNamedValues(text);
+  out.replace(bearer, QStringLiteral("Bearer [redacted]"));
+  out.replace(webToken, QStringLiteral("[redacted]"));
+  return out;
 }
 
 // Digits of the Arabic block (Persian and Arabic-Indic) do not make a text Persian.

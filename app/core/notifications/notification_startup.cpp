@@ -33,7 +33,8 @@ void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxVi
     if (!*away) return;
     *away = false;
     service.pollNow();
-    inbox.refresh();
+    // The inbox polls only within a signed-in session; outside one a fetch is only refused.
+    if (inbox.isPolling()) inbox.refresh();
   });
 }
 

@@ -20,8 +20,9 @@ class TokenStorage;
 // openNotificationRoute, and the foreground hook.
 void bootstrapNotifications();
 
-// The foreground hook: each return to the foreground (AppLifecycle) polls both inboxes once; the
-// activation at start-up is no return. Ends with `context`.
+// The foreground hook: each return to the foreground (AppLifecycle) polls both inboxes once, the
+// inbox only while its session's poll runs; the activation at start-up is no return. Ends with
+// `context`.
 void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxViewModel& inbox, QObject* context);
 
 // The route's location (AppRouter::notificationLocation) replaces the current one; a route

@@ -118,14 +118,29 @@ TEST_F(MotionPrimitivesTest, PressableShrinksWhilePressedAndTapsOnRelease) {
   EXPECT_TRUE(pressable.isPressed());
   EXPECT_NEAR(pressable.scale(), Pressable::kPressedScale, 1e-9);
   EXPECT_EQ(taps, 0);
+  EXPECT_NE(pressable.graphicsEffect(), nullptr) << "the scale is drawn through an effect";
   QTest::mouseRelease(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs / 2);
+  EXPECT_NE(pressable.graphicsEffect(), nullptr) << "still scaling back";
   advance(Pressable::kScaleMs);
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(pressable.scale(), 1);
+  // Back at full size nothing is left through which a web view would not show.
+  EXPECT_EQ(pressable.graphicsEffect(), nullptr);
 
   QTest::mousePress(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
   QTest::mouseRelease(&pressable, Qt::LeftButton, {}, QPoint(400, 20));
   EXPECT_EQ(taps, 1) << "released outside: no tap";
+  // A second press gets an effect again, and loses it again.
+  advance(Pressable::kScaleMs * 2);
+  EXPECT_EQ(pressable.graphicsEffect(), nullptr);
+  QTest::mousePress(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs / 2);
+  EXPECT_NE(pressable.graphicsEffect(), nullptr);
+  QTest::mouseRelease(&pressable, Qt::LeftButton, {}, QPoint(60, 20));
+  advance(Pressable::kScaleMs * 2);
+  EXPECT_EQ(taps, 2);
+  EXPECT_EQ(pressable.graphicsEffect(), nullptr);
 }
 
 TEST_F(MotionPrimitivesTest, SuccessCheckDrawsNoCheckBeforeFortyPercent) {

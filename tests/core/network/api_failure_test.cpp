@@ -174,6 +174,16 @@ TEST(ApiFailure, PlainTextBodiesLoseTheirCredentials) {
       {QStringLiteral("Authorization: Bearer abc.def-ghi rejected"), {QStringLiteral("abc.def-ghi")}, QStringLiteral("rejected")},
       {QStringLiteral("{not json, \"accessToken\": \"a-1\", clientSecret=s-1"), {QStringLiteral("a-1"), QStringLiteral("s-1")}, QStringLiteral("{not json")},
       {QStringLiteral("token eyJhbGciOi.eyJzdWIiOi.sig expired"), {QStringLiteral("eyJhbGciOi")}, QStringLiteral("expired")},
+      // A value after a blank, a name in Persian, and a value with blanks of its own.
+      {QStringLiteral("your code is 123456, use it"), {QStringLiteral("123456")}, QStringLiteral("your code is [redacted], use it")},
+      {QStringLiteral("خطا: کد: ۱۲۳۴"), {QStringLiteral("۱۲۳۴")}, QStringLiteral("خطا: کد: ")},
+      {QStringLiteral("رمز=نه ده یازده"), {QStringLiteral("نه"), QStringLiteral("یازده")}, QStringLiteral("رمز=")},
+      {QStringLiteral("password=two words"), {QStringLiteral("two"), QStringLiteral("words")}, QStringLiteral("password=")},
+      {QStringLiteral("كد شما ۱۲۳ ۴۵۶ است"), {QStringLiteral("۱۲۳"), QStringLiteral("۴۵۶")}, QStringLiteral("است")},
+      {QStringLiteral("گذرواژه: a b\nnext line"), {QStringLiteral("a b")}, QStringLiteral("next line")},
+      // The value ends where the list's next entry begins, or at its closing quote.
+      {QStringLiteral("password=two words, user=ali"), {QStringLiteral("two words")}, QStringLiteral(", user=ali")},
+      {QStringLiteral("{broken \"otp\": \"12 34\", \"name\": \"x\""), {QStringLiteral("12 34")}, QStringLiteral("\"name\": \"x\"")},
   };
   for (const Case& c : cases) {
     const std::optional<QString> body = ApiFailure::safeBody(QJsonValue(c.body));
@@ -181,6 +191,15 @@ TEST(ApiFailure, PlainTextBodiesLoseTheirCredentials) {
     for (const QString& secret : c.hidden) EXPECT_FALSE(body->contains(secret)) << body->toStdString();
     EXPECT_TRUE(body->contains(c.kept)) << body->toStdString();
   }
+}
+
+// Words that only contain a name, and a code's name without a number after it, keep the text readable.
+TEST(ApiFailure, PlainTextWithoutASecretStaysAsItIs) {
+  for (const char* text : {"barcode reader failed", "response decoded as text", "Invalid code for this user"}) {
+    const QString body = QString::fromUtf8(text);
+    EXPECT_EQ(ApiFailure::safeBody(QJsonValue(body)), body) << text;
+  }
+  EXPECT_EQ(ApiFailure::safeBody(QJsonValue(QStringLiteral("کد تخفیف نامعتبر است"))), QStringLiteral("کد تخفیف نامعتبر است"));
 }
 
 TEST(ApiFailure, LongBodiesAreCutAt4000Characters) {

@@ -113,6 +113,40 @@ TEST_F(NotificationStartupTest, OnlyAReturnToTheForegroundPollsBothInboxes) {
   EXPECT_EQ(requestsTo("GET", kInbox), after);
 }
 
+// Signed out, a return asks the server nothing (it used to fetch the inbox and get a 401); the
+// inbox joins in only once its session's poll runs.
+TEST_F(NotificationStartupTest, AReturnWhileSignedOutAsksForNoInbox) {
+  AppLifecycle& lifecycle = AppLifecycle::instance();
+  lifecycle.setState(Qt::ApplicationActive);
+  QObject hook;
+  pollInboxesOnReturn(*service_, *inbox_, &hook);
+  const auto returnToTheForeground = [&] {
+    lifecycle.setState(Qt::ApplicationHidden);
+    lifecycle.setState(Qt::ApplicationActive);
+    settle();
+  };
+  returnToTheForeground();
+  EXPECT_EQ(requestsTo("GET", kInbox), 0);
+
+  // Signed in but the inbox not started: only the desktop poll asks.
+  signInAs(QStringLiteral("seller"));
+  returnToTheForeground();
+  EXPECT_EQ(requestsTo("GET", kInbox), 1);
+  EXPECT_FALSE(inbox_->isPolling());
+
+  runTask(inbox_->start());
+  const int started = requestsTo("GET", kInbox);
+  returnToTheForeground();
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", kInbox) == started + 2; }));
+
+  // The session's end stops the inbox's poll: its returns ask nothing again.
+  signOut();
+  inbox_->reset();
+  const int ended = requestsTo("GET", kInbox);
+  returnToTheForeground();
+  EXPECT_EQ(requestsTo("GET", kInbox), ended);
+}
+
 // A sign-out while the stored session's notifications start up leaves nothing running.
 TEST_F(NotificationStartupTest, ASignOutDuringStartUpLeavesNoPollRunning) {
   signInAs(QStringLiteral("seller"));

@@ -22,6 +22,7 @@ ProviderChromeInput centreInput(bool focused = false) {
   input.moreRoute = QStringLiteral("/companion/more");
   for (const char* r : {"/companion/packages", "/companion/team", "/companion/comments", "/companion/settings"})
     input.moreItems.append(navEntry(r));
+  input.sidebarExactRoutes = {QStringLiteral("/companion")};
   input.bottomExactRoutes = {QStringLiteral("/companion"), QStringLiteral("/pansion")};
   input.focusedFlow = focused;
   return input;
@@ -96,20 +97,43 @@ TEST(ProviderChromeRules, SelectionOfTheSidebarAndTheBottomBar) {
   }
 }
 
-TEST(ProviderChromeRules, HomeRoutesMatchOnlyThemselves) {
+TEST(ProviderChromeRules, ExactRoutesMatchOnlyThemselves) {
+  const QStringList exact{QStringLiteral("/clinic"), QStringLiteral("/dashboard")};
   struct Case {
     const char* route;
     const char* location;
     bool matches;
   };
   const Case cases[] = {
-      {"/clinic", "/clinic", true},          {"/clinic", "/clinic/reserves", false}, {"/coach", "/coach/team", false},
-      {"/groomer", "/groomer/x", false},     {"/pansion", "/pansion/reserves", false}, {"/school", "/school/detail/1", true},
+      {"/clinic", "/clinic", true},          {"/clinic", "/clinic/reserves", false}, {"/CLINIC", "/clinic/reserves", false},
+      {"/dashboard", "/dashboard/orders", false}, {"/school", "/school/detail/1", true},
       {"/clinic/team", "/clinic/team/4", true}, {"/clinic/team", "/clinic/teams", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(navRouteMatches(QString::fromLatin1(c.route), QString::fromLatin1(c.location), providerHomeRoutes()), c.matches)
+    EXPECT_EQ(navRouteMatches(QString::fromLatin1(c.route), QString::fromLatin1(c.location), exact), c.matches)
         << c.route << " " << c.location;
+}
+
+// The sidebar's exact routes are the input's, not a list of known panels: a seller's home on
+// "/dashboard" is not lit on its orders page, while a panel that leaves its home out keeps it lit.
+TEST(ProviderChromeRules, SidebarExactRoutesComeFromTheInput) {
+  ProviderChromeInput seller;
+  seller.home = QStringLiteral("/dashboard");
+  for (const char* r : {"/dashboard", "/dashboard/products", "/wallet"}) seller.sidebarItems.append(navEntry(r));
+  seller.sidebarExactRoutes = {QStringLiteral("/dashboard"), QStringLiteral("/wallet")};
+  ProviderChromeInput open = seller;
+  open.sidebarExactRoutes.clear();
+  struct Case {
+    const ProviderChromeInput* input;
+    const char* location;
+    int sidebar;
+  };
+  const Case cases[] = {
+      {&seller, "/dashboard", 0},       {&seller, "/dashboard/orders", -1}, {&seller, "/dashboard/products/4", 1},
+      {&seller, "/wallet/history", -1}, {&open, "/dashboard/orders", 0},    {&open, "/wallet/history", 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(providerChromeState(*c.input, 1280, QString::fromLatin1(c.location)).sidebarSelected, c.sidebar) << c.location;
 }
 
 }  // namespace

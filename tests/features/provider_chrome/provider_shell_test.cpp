@@ -117,5 +117,58 @@ TEST_F(PlaceholderProviderShellTest, EveryStandInPanelGetsTheChromeWithItsBackRu
   }
 }
 
+// Two panels that differ only in their descriptors: each sidebar takes its exact routes and its
+// gear's text from its own.
+TEST_F(PlaceholderProviderShellTest, EachDescriptorSetsItsSidebarsExactRoutesAndGearText) {
+  const auto entry = [](const char* route) { return CompanionNavItem{QString::fromLatin1(route), AppIcon::home, QString::fromLatin1(route)}; };
+  ProviderShellDescriptor seller;
+  seller.home = QStringLiteral("/dashboard");
+  seller.settingsRoute = QStringLiteral("/dashboard/settings");
+  seller.settingsLabel = QStringLiteral("تنظیمات فروشگاه");
+  seller.sidebarExactRoutes = {QStringLiteral("/dashboard/products")};
+  seller.sidebarItems = [entry] { return QList<CompanionNavItem>{entry("/dashboard"), entry("/dashboard/products")}; };
+  ProviderShellDescriptor school;
+  school.home = QStringLiteral("/campus");
+  school.settingsRoute = QStringLiteral("/campus/settings");
+  school.homeSidebarExact = false;
+  school.sidebarItems = [entry] { return QList<CompanionNavItem>{entry("/campus"), entry("/campus/reserves")}; };
+  const auto rows = [](const char* home) {
+    std::vector<RouteSpec> routes;
+    for (const char* tail : {"", "/orders", "/products", "/products/4", "/settings", "/detail/3", "/reserves"})
+      routes.push_back(RouteSpec{QLatin1String(home) + QLatin1String(tail), placeholderPage(QStringLiteral("Page"))});
+    return routes;
+  };
+  RouteTable table;
+  table.emplace_back(ShellSpec{QStringLiteral("seller"), providerShell(seller), {}, {}, {rows("/dashboard")}});
+  table.emplace_back(ShellSpec{QStringLiteral("campus"), providerShell(school), {}, {}, {rows("/campus")}});
+  start(std::move(table));
+  signIn();
+  view_->resize(1280, 720);
+  view_->show();
+
+  struct Case {
+    const char* location;
+    int selected;
+  };
+  const Case cases[] = {
+      {"/dashboard", 0}, {"/dashboard/orders", -1}, {"/dashboard/products", 1}, {"/dashboard/products/4", -1},
+      {"/campus", 0},    {"/campus/detail/3", 0},   {"/campus/reserves", 1},
+  };
+  for (const Case& c : cases) {
+    go(QString::fromLatin1(c.location));
+    ASSERT_NE(shell(), nullptr) << c.location;
+    CompanionSidebar* sidebar = shell()->sidebar();
+    ASSERT_NE(sidebar, nullptr) << c.location;
+    for (int i = 0; i < sidebar->entries().size(); ++i) EXPECT_EQ(sidebar->isSelected(i), i == c.selected) << c.location << " " << i;
+  }
+  go(QStringLiteral("/dashboard/orders"));
+  EXPECT_EQ(shell()->sidebar()->settingsButton()->toolTip(), QStringLiteral("تنظیمات فروشگاه"));
+  go(QStringLiteral("/campus"));
+  EXPECT_EQ(shell()->sidebar()->settingsButton()->toolTip(), QStringLiteral("تنظیمات کلینیک")) << "the default text";
+  shell()->sidebar()->settingsButton()->pressed();
+  settle();
+  EXPECT_EQ(router_->path(), QStringLiteral("/campus/settings"));
+}
+
 }  // namespace
 }  // namespace brivel

@@ -6,6 +6,10 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 QT_BEGIN_NAMESPACE
 // QtGui's own setter of the context every shared OpenGL context shares with (the web engine uses
 // it the same way); exported, but declared only in a private header.
@@ -51,6 +55,20 @@ bool ensureSharedOpenGlContext() {
   return true;
 }
 
+// As root the web engine cannot start its sandbox and ends the whole process at the first page,
+// unless the sandbox is switched off (scripts/demo does so for a root demo). The program never
+// switches it off itself.
+bool webEngineRefusesToStart() {
+#ifdef Q_OS_UNIX
+  if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return false;
+  const auto noSandbox = QStringLiteral("--no-sandbox");
+  if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' ')).contains(noSandbox)) return false;
+  return !QCoreApplication::arguments().contains(noSandbox);
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
@@ -61,6 +79,11 @@ BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
 void setBrivelMapSurfaceFactory(BrivelMapSurfaceFactory factory) { factoryOverride() = std::move(factory); }
 
 std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent) {
+  if (webEngineRefusesToStart()) {
+    qWarning("[BrivelMap] Map not shown: the web engine does not run as root with its sandbox; run as a normal user, "
+             "or set QTWEBENGINE_DISABLE_SANDBOX=1.");
+    return nullptr;
+  }
   // Without a shared context (no OpenGL at all) the engine would crash: the map is left out.
   if (!ensureSharedOpenGlContext()) {
     qWarning("[BrivelMap] Map not shown: no OpenGL context could be made for the web engine.");

@@ -84,6 +84,8 @@ ProviderShellDescriptor companionShellDescriptor(CompanionShellRoot root, Compan
       break;
     case CompanionShellRoot::school: {
       d.roleLabel = QStringLiteral("مدرسه");
+      // The school entry opens the selected school's page and stays selected on its pages.
+      d.homeSidebarExact = false;
       d.sidebarItems = [acting] { return schoolNavItems(acting); };
       d.mobileItems = d.sidebarItems;
       QPointer<SelectedSchool> school(&companionShellSchool(services));

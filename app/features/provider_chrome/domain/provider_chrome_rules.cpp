@@ -6,12 +6,6 @@
 
 namespace brivel {
 
-const QStringList& providerHomeRoutes() {
-  static const QStringList homes{QStringLiteral("/companion"), QStringLiteral("/pansion"), QStringLiteral("/groomer"),
-                                 QStringLiteral("/coach"), QStringLiteral("/clinic")};
-  return homes;
-}
-
 bool navRouteMatches(const QString& route, const QString& location, const QStringList& exactRoutes) {
   if (sameLocation(location, route)) return true;
   if (exactRoutes.contains(route, Qt::CaseInsensitive)) return false;
@@ -34,7 +28,7 @@ ProviderChromeState providerChromeState(const ProviderChromeInput& input, qreal 
   };
 
   QList<int> sidebar;
-  for (const CompanionNavItem& item : input.sidebarItems) sidebar.append(specificity(item.route, providerHomeRoutes()));
+  for (const CompanionNavItem& item : input.sidebarItems) sidebar.append(specificity(item.route, input.sidebarExactRoutes));
   state.sidebarSelected = best(sidebar);
 
   QList<int> bottom;

@@ -10,9 +10,6 @@
 
 namespace brivel {
 
-// The panels' home routes: a sidebar entry of one of them is selected only on that exact route.
-const QStringList& providerHomeRoutes();
-
 // Whether an entry's `route` covers `location`: the route itself, or (unless the route is among
 // `exactRoutes`) a location under it. Letter case is ignored, as the router does.
 bool navRouteMatches(const QString& route, const QString& location, const QStringList& exactRoutes);
@@ -21,6 +18,8 @@ bool navRouteMatches(const QString& route, const QString& location, const QStrin
 struct ProviderChromeInput {
   QString home;
   QList<CompanionNavItem> sidebarItems;
+  // Sidebar entries selected only on their exact route (the panel's home, as a rule).
+  QStringList sidebarExactRoutes;
   QList<CompanionNavItem> mobileItems;
   // The more entry of the bottom bar is selected on the pages of these entries.
   QString moreRoute;

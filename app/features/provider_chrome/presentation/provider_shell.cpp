@@ -32,6 +32,12 @@ QList<CompanionNavItem> itemsOf(const NavItems& items) { return items ? items() 
 
 }  // namespace
 
+QStringList sidebarExactRoutes(const ProviderShellDescriptor& descriptor) {
+  QStringList routes = descriptor.sidebarExactRoutes;
+  if (descriptor.homeSidebarExact && !descriptor.home.isEmpty()) routes.prepend(descriptor.home);
+  return routes;
+}
+
 ProviderShell::ProviderShell(const ShellContext& context, ProviderShellDescriptor descriptor, QWidget* parent)
     : RouteShell(context, parent), descriptor_(std::move(descriptor)), navigator_(context.navigator) {
   setObjectName(QStringLiteral("providerShell"));
@@ -73,6 +79,7 @@ ProviderChromeInput ProviderShell::chromeInput() const {
   ProviderChromeInput input;
   input.home = descriptor_.home;
   input.sidebarItems = itemsOf(descriptor_.sidebarItems);
+  input.sidebarExactRoutes = sidebarExactRoutes(descriptor_);
   input.mobileItems = itemsOf(descriptor_.mobileItems);
   input.moreRoute = descriptor_.moreRoute;
   input.moreItems = itemsOf(descriptor_.moreItems);
@@ -145,6 +152,7 @@ void ProviderShell::enterWide() {
     row->setSpacing(0);
     const CompanionIdentity identity = identity_ ? identity_->identity() : CompanionIdentity{};
     sidebar_ = new CompanionSidebar(identity, itemsOf(descriptor_.sidebarItems), location_,
+                                    {sidebarExactRoutes(descriptor_), descriptor_.settingsLabel},
                                     [this](const QString& route) { navigateTo(route); },
                                     [this] { navigateTo(descriptor_.settingsRoute); }, wide_);
     row->addWidget(sidebar_);

@@ -64,10 +64,16 @@ struct ProviderShellDescriptor {
   QString home;
   // Under the name in the narrow home bar ("نماینده").
   QString roleLabel;
-  // The sidebar's gear goes here.
+  // The sidebar's gear goes here; its tooltip.
   QString settingsRoute;
+  QString settingsLabel = QStringLiteral("تنظیمات کلینیک");
   // Called on every rebuild, so a filter by the acting membership runs each time.
   NavItems sidebarItems;
+  // The home entry is selected only on the home route itself, unless it stands for the pages
+  // below it too (the school entry opens the selected school's page).
+  bool homeSidebarExact = true;
+  // More sidebar entries selected only on their exact route.
+  QStringList sidebarExactRoutes;
   // Empty: no bottom navigation.
   NavItems mobileItems;
   NavItems moreItems;
@@ -91,5 +97,8 @@ struct ProviderShellDescriptor {
   // The top bar reads the signed-in user through it; null: the application's client.
   HttpClient* client = nullptr;
 };
+
+// The sidebar's exact routes: the home (unless it covers its pages) and the extra ones.
+QStringList sidebarExactRoutes(const ProviderShellDescriptor& descriptor);
 
 }  // namespace brivel

@@ -96,9 +96,13 @@ class SidebarEntry : public QWidget {
 }  // namespace
 
 CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNavItem> items, QString location,
-                                   std::function<void(const QString& route)> onSelect, std::function<void()> onSettings,
-                                   QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), location_(std::move(location)), onSelect_(std::move(onSelect)) {
+                                   CompanionSidebarSetup setup, std::function<void(const QString& route)> onSelect,
+                                   std::function<void()> onSettings, QWidget* parent)
+    : QWidget(parent),
+      items_(std::move(items)),
+      location_(std::move(location)),
+      exactRoutes_(std::move(setup.exactRoutes)),
+      onSelect_(std::move(onSelect)) {
   setObjectName(QStringLiteral("companionSidebar"));
   setFixedWidth(kWidth + 2 * kSideMargin);
   auto* outer = new QVBoxLayout(this);
@@ -123,7 +127,7 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
   AppIconButtonStyle gear;
   gear.size = 31;
   gear.iconSize = 17;
-  settings_ = new AppIconButton(AppIcon::settings, QStringLiteral("تنظیمات کلینیک"), gear, this);
+  settings_ = new AppIconButton(AppIcon::settings, setup.settingsLabel, gear, this);
   settings_->setObjectName(QStringLiteral("sidebarSettings"));
   connect(settings_, &AppIconButton::pressed, this, [onSettings = std::move(onSettings)] {
     if (onSettings) onSettings();
@@ -197,6 +201,7 @@ void CompanionSidebar::rebuildEntries() {
 void CompanionSidebar::applySelection() {
   ProviderChromeInput input;
   input.sidebarItems = items_;
+  input.sidebarExactRoutes = exactRoutes_;
   selected_ = providerChromeState(input, kProviderWideWidth, location_).sidebarSelected;
   for (int i = 0; i < entries_.size(); ++i) static_cast<SidebarEntry*>(entries_.at(i))->setSelected(i == selected_);
 }

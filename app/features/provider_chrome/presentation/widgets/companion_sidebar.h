@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,14 @@ class AppText;
 class ProviderPicture;
 class StatusBadge;
 
+// What a panel's descriptor sets in its sidebar.
+struct CompanionSidebarSetup {
+  // Entries selected only on their exact route.
+  QStringList exactRoutes;
+  // The gear's tooltip.
+  QString settingsLabel;
+};
+
 class CompanionSidebar : public QWidget {
   Q_OBJECT
  public:
@@ -27,7 +36,7 @@ class CompanionSidebar : public QWidget {
   static constexpr int kSideMargin = 10;
   static constexpr int kEndMargin = 20;
 
-  CompanionSidebar(CompanionIdentity identity, QList<CompanionNavItem> items, QString location,
+  CompanionSidebar(CompanionIdentity identity, QList<CompanionNavItem> items, QString location, CompanionSidebarSetup setup,
                    std::function<void(const QString& route)> onSelect, std::function<void()> onSettings,
                    QWidget* parent = nullptr);
 
@@ -53,6 +62,7 @@ class CompanionSidebar : public QWidget {
   CompanionIdentity identity_;
   QList<CompanionNavItem> items_;
   QString location_;
+  QStringList exactRoutes_;
   std::function<void(const QString&)> onSelect_;
   ProviderPicture* logo_;
   AppText* name_;
