@@ -105,7 +105,7 @@ class CompanionPansionRepository {
   QCoro::Task<QList<QJsonObject>> allPages(QString path, QueryItems filters, int pageSize);
   QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);
   QCoro::Task<QList<PansionPictureItem>> mapPictures(QJsonArray rows);
-  QCoro::Task<void> put(QString path, QJsonObject body);
+  QCoro::Task<void> put(QString path, RequestBody body);
 
   HttpClient& client_;
   QUrl fileHost_;
