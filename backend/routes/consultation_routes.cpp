@@ -1,11 +1,12 @@
-// Online consultation of a service centre: the queue of paid sessions (seed/consultation_sessions:
-// every channel and status, one of an unknown channel), Start/Enter answering the session window,
-// Complete, Assign, the pets' profiles (seed/consultation_pet_profiles plus the records added
-// through "/api/Operator/UserPetRecord"), the online session check and its messages
-// (seed/consultation_messages), and the centre's online switch and packages
-// (seed/consultation_packages). Deadlines are seeded as minutes from the back end's clock and
-// fixed on first read, so moving the clock moves every session towards its end. Times go out as
-// the back end's wall clock with a "Z", as the real server writes them.
+// Online consultation of a service centre, a clinic and a trainer: the queue of paid sessions
+// (seed/consultation_sessions: for the centre every channel and status, one of an unknown channel;
+// for the clinic and the trainer waiting, running and ended ones of every channel), Start/Enter
+// answering the session window, Complete, Assign, the pets' profiles
+// (seed/consultation_pet_profiles plus the records added through "/api/Operator/UserPetRecord"),
+// the online session check and its messages (seed/consultation_messages), and the centre's online
+// switch and packages (seed/consultation_packages). Deadlines are seeded as minutes from the back
+// end's clock and fixed on first read, so moving the clock moves every session towards its end.
+// Times go out as the back end's wall clock with a "Z", as the real server writes them.
 #include "backend/envelope.h"
 #include "backend/routes/routes.h"
 
@@ -67,11 +68,15 @@ QJsonObject fixTimes(RouteContext& ctx, QJsonObject row) {
   return row;
 }
 
+// The sessions of the account: a centre's by its centre id, a clinic's or a trainer's by the
+// provider id the row names.
 QList<QJsonObject> centreSessions(RouteContext& ctx) {
   const qint64 centre = centreOf(ctx);
+  const qint64 provider = consultationIdOf(ctx.account().value(QStringLiteral("providerId")));
   QList<QJsonObject> rows;
-  for (const QJsonObject& r : ctx.store().where(kSessions, [centre](const QJsonObject& r) {
-         return centre > 0 && consultationIdOf(r.value(QStringLiteral("companionId"))) == centre;
+  for (const QJsonObject& r : ctx.store().where(kSessions, [centre, provider](const QJsonObject& r) {
+         if (centre > 0 && consultationIdOf(r.value(QStringLiteral("companionId"))) == centre) return true;
+         return centre <= 0 && provider > 0 && consultationIdOf(r.value(QStringLiteral("providerId"))) == provider;
        }))
     rows.append(fixTimes(ctx, r));
   return rows;

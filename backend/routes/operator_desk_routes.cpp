@@ -28,6 +28,17 @@ qint64 operatedClinic(RouteContext& ctx) {
   return asId(of.value(QStringLiteral("id")));
 }
 
+// The centre id of a centre's account, else the provider id of a clinic's or trainer's; 0 for
+// an account that sells no consultation.
+qint64 consultingProvider(RouteContext& ctx) {
+  const qint64 centre = asId(ctx.account().value(QStringLiteral("companionId")));
+  return centre > 0 ? centre : asId(ctx.account().value(QStringLiteral("providerId")));
+}
+
+QString ownerKey(RouteContext& ctx) {
+  return asId(ctx.account().value(QStringLiteral("companionId"))) > 0 ? QStringLiteral("companionId") : QStringLiteral("providerId");
+}
+
 HttpResponse reserveById(RouteContext& ctx) {
   const qint64 clinic = operatedClinic(ctx);
   if (clinic <= 0) return failure(403, text::forbidden);
@@ -38,8 +49,9 @@ HttpResponse reserveById(RouteContext& ctx) {
 
 HttpResponse listRecords(RouteContext& ctx) {
   const qint64 clinic = operatedClinic(ctx);
-  // A service centre reads one pet's whole file (the pets of its consultation customers).
-  const qint64 centre = asId(ctx.account().value(QStringLiteral("companionId")));
+  // A service centre, a clinic or a trainer reads one pet's whole file (the pets of its
+  // consultation customers).
+  const qint64 centre = consultingProvider(ctx);
   const bool byPet = ctx.hasQuery(QStringLiteral("UserPetId"));
   if (clinic <= 0 && (centre <= 0 || !byPet)) return failure(403, text::forbidden);
   const qint64 pet = ctx.queryInt(QStringLiteral("UserPetId"), 0);
@@ -52,8 +64,9 @@ HttpResponse listRecords(RouteContext& ctx) {
 
 HttpResponse addRecord(RouteContext& ctx) {
   const qint64 clinic = operatedClinic(ctx);
-  // A service centre writes into the files of its consultation customers' pets too.
-  const qint64 centre = asId(ctx.account().value(QStringLiteral("companionId")));
+  // A service centre, a clinic or a trainer writes into the files of its consultation customers'
+  // pets too.
+  const qint64 centre = consultingProvider(ctx);
   if (clinic <= 0 && centre <= 0) return failure(403, text::forbidden);
   const QJsonObject body = ctx.body();
   const qint64 pet = asId(body.value(QStringLiteral("userPetId")));
@@ -63,7 +76,7 @@ HttpResponse addRecord(RouteContext& ctx) {
   const QJsonObject account = ctx.account();
   const QJsonObject stored = ctx.store().insert(
       kRecords,
-      QJsonObject{{clinic > 0 ? QStringLiteral("clinicId") : QStringLiteral("companionId"), clinic > 0 ? clinic : centre},
+      QJsonObject{{clinic > 0 ? QStringLiteral("clinicId") : ownerKey(ctx), clinic > 0 ? clinic : centre},
                   {QStringLiteral("userPetId"), pet},
                   {QStringLiteral("name"), name},
                   {QStringLiteral("createDate"),

@@ -257,6 +257,30 @@ TEST_F(CallHubTest, ARoomPairsTwoPartiesRelaysSignalsInOrderAndEnds) {
   EXPECT_TRUE(provider.last().contains("error"));
 }
 
+// Every panel with a consultation queue has session rooms to try: the centre's running in-app
+// call 812 (online session 71) and the clinic's and the trainer's sessions.
+TEST_F(CallHubTest, TheSeededConsultationRoomsOfEveryPanelConnect) {
+  const struct {
+    const char* provider;
+    int session;
+  } rooms[] = {{"companion", 71}, {"clinic", 58}, {"clinic", 82}, {"coach", 59}, {"coach", 92}};
+  for (const auto& room : rooms) {
+    SCOPED_TRACE(room.session);
+    RawHubClient provider, customer;
+    ASSERT_TRUE(openAs(provider, QString::fromLatin1(room.provider)));
+    ASSERT_TRUE(provider.handshake());
+    ASSERT_TRUE(openAs(customer, "customer"));
+    ASSERT_TRUE(customer.handshake());
+    provider.invoke("JoinSessionCall", {room.session}, "1");
+    ASSERT_TRUE(provider.waitForEvent("waitingForPeer"));
+    customer.invoke("JoinSessionCall", {room.session}, "1");
+    ASSERT_TRUE(provider.waitForEvent("callConnected"));
+    customer.invoke("EndCall", {}, "e");
+    ASSERT_TRUE(customer.waitForCompletion("e"));
+    EXPECT_TRUE(provider.waitForEvent("callEnded"));
+  }
+}
+
 TEST_F(CallHubTest, JoinsAndEndsAreRefusedOutsideTheCallerSRooms) {
   const struct {
     const char* account;

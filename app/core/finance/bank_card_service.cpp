@@ -15,6 +15,7 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/ordered_json.h"
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
@@ -39,31 +40,14 @@ std::optional<QDateTime> bankCardDate(const QJsonObject& map, const char* key) {
 
 QString bankCardDigits(const QString& text) { return amountDigits(text); }
 
-// A JSON value written on its own (a text escaped as JSON does).
-QByteArray bankCardJsonValue(const QJsonValue& value) {
-  const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-  return list.mid(1, list.size() - 2);
-}
-
 // The save body in the order the server documents (QJsonObject would sort the keys). A plain
 // function: braced lists inside a coroutine trip g++ 12.
 RequestBody bankCardSaveBody(int id, qint64 userId, const QString& card, const QString& sheba, int bankId, const QString& holder) {
-  const QList<QPair<QString, QJsonValue>> fields = {
-      {QStringLiteral("id"), id},
-      {QStringLiteral("userId"), userId},
-      {QStringLiteral("cardNumber"), card},
-      {QStringLiteral("shebaNumber"), QStringLiteral("IR") + sheba},
-      {QStringLiteral("bankCardId"), bankId},
-      {QStringLiteral("cardHolderName"), holder},
-      // Every save, new or edited, goes back to the platform's review.
-      {QStringLiteral("approved"), false},
-  };
-  QByteArray out("{");
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    out += bankCardJsonValue(fields[i].first) + ':' + bankCardJsonValue(fields[i].second);
-  }
-  out += '}';
+  const QByteArray out = orderedJsonObject({orderedField("id", id), orderedField("userId", userId), orderedField("cardNumber", card),
+                                            orderedField("shebaNumber", QStringLiteral("IR") + sheba), orderedField("bankCardId", bankId),
+                                            orderedField("cardHolderName", holder),
+                                            // Every save, new or edited, goes back to the platform's review.
+                                            orderedField("approved", false)});
   return RawBody{out, QStringLiteral("application/json")};
 }
 

@@ -368,6 +368,23 @@ ApiFailure ApiFailure::fromDio(const HttpError& error, const QString& fallback) 
                     safePath(error.request().url), error.statusCode(), safeBody(body), httpErrorTypeName(error.type()));
 }
 
+bool writeOutcomeUnknown(std::exception_ptr failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpError& error) {
+    const std::optional<int> status = error.statusCode();
+    return !status || *status >= 500;
+  } catch (const ApiFailure& api) {
+    // Only a transport failure carries the transport's kind; a refused envelope or a local
+    // check has its own.
+    if (!api.kind() || *api.kind() == QLatin1String("server_response")) return false;
+    return !api.statusCode() || *api.statusCode() >= 500;
+  } catch (...) {
+  }
+  return false;
+}
+
 ApiFailure ApiFailure::fromResponse(const HttpResponse& response, const QString& fallback) {
   return ApiFailure(readable(messageFromBody(response.data)).value_or(fallback), upper(response.request.method),
                     safePath(response.request.url), response.statusCode, safeBody(response.data),

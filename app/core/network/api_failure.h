@@ -76,6 +76,11 @@ class TimeoutException : public std::exception {
 };
 
 ApiFailure pictureUploadFailure(const HttpError& error);
+
+// Whether a failed write may have been stored all the same: no answer came back after the body
+// was sent, or the server failed with a 5xx. A refusal, an answered 4xx or a local check is
+// certain. Takes the transport's HttpError or the ApiFailure a repository made of it.
+bool writeOutcomeUnknown(std::exception_ptr failure);
 QString faServerText(const QString& text);
 
 inline const QString kDefaultErrorFallback = QStringLiteral("انجام نشد. دوباره تلاش کنید.");

@@ -31,6 +31,9 @@ struct AppColors {
   static constexpr AdaptiveColor outline{0xFF36425A, 0xFFD6DAE9};
   static constexpr AdaptiveColor border{0xFF263042, 0xFFE3E7F1};
   static constexpr AdaptiveColor selected{0xFF12324F, 0xFFDCEBF7};
+  // What lies over a picture to keep its controls readable, the same in both themes.
+  static constexpr AdaptiveColor scrim{0xFF000000, 0xFF000000};
+  static constexpr AdaptiveColor onScrim{0xFFFFFFFF, 0xFFFFFFFF};
 
   // The accents that labels and icons are tinted with, in this order: brand, orange, success,
   // violet, info, warning, pink.

@@ -21,10 +21,13 @@ QColor TintedFrame::borderColor() const { return atOpacity(style_.border.resolve
 void TintedFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(borderColor(), 1));
+  const qreal pen = style_.borderWidth;
+  painter.setPen(pen > 0 ? QPen(borderColor(), pen) : QPen(Qt::NoPen));
   painter.setBrush(fillColor());
   const qreal r = std::min<qreal>(style_.radius, std::min(width(), height()) / 2.0);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+  // The stroke stays inside the widget whatever its width.
+  const qreal inset = pen / 2;
+  painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
 }
 
 QWidget* horizontalRule() {

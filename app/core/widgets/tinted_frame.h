@@ -15,6 +15,7 @@ struct TintedFrameStyle {
   AdaptiveColor border;
   qreal borderOpacity = 1;
   int radius = AppRadius::md;
+  qreal borderWidth = 1;
 };
 
 class TintedFrame : public QWidget {

@@ -221,6 +221,9 @@ TEST_F(PansionReadersTest, DecisionsReachTheBackEndWithTheirBodies) {
   EXPECT_EQ(body("/api/Provider/PansionReserveCancel"), (QJsonObject{{QStringLiteral("id"), 8204},
                                                                      {QStringLiteral("isCancel"), true},
                                                                      {QStringLiteral("cancelDetail"), QStringLiteral("بیماری پت")}}));
+  // ... and the cancel body's keys in the server's documented order, not sorted.
+  EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/PansionReserveCancel")).value(0).body,
+            QStringLiteral(R"({"id":8204,"isCancel":true,"cancelDetail":"بیماری پت"})").toUtf8());
   EXPECT_EQ(body("/api/Provider/PansionReserveChangeStatus"), (QJsonObject{{QStringLiteral("id"), 8205}, {QStringLiteral("statusId"), 48}}));
 
   // The list shows each decision.

@@ -8,6 +8,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 #include "tests/support/manual_clock.h"
 #include "tests/support/tehran_date_cases.h"
@@ -259,7 +263,16 @@ TEST(ConsultationPackages, ReadAndBody) {
   ConsultationPackage q = p;
   q.name = QStringLiteral("  مشاوره   تلفني ");
   q.description = QStringLiteral(" توضیح ");
-  const QJsonObject body = q.toJson();
+  const QByteArray written = q.toJson();
+  const QJsonObject body = QJsonDocument::fromJson(written).object();
+  // The keys go out in the server's documented order (a QJsonObject would sort them).
+  QList<qsizetype> order;
+  for (const char* key : {"id", "name", "channelId", "durationMinutes", "price", "active", "description", "pictureId"})
+    order << written.indexOf(QByteArray("\"") + key + "\":");
+  QList<qsizetype> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(order, sorted) << written.constData();
+  EXPECT_FALSE(order.contains(qsizetype(-1)));
   EXPECT_EQ(body.value(QStringLiteral("name")).toString(), QStringLiteral("مشاوره تلفنی"));
   EXPECT_EQ(body.value(QStringLiteral("description")).toString(), QStringLiteral("توضیح"));
   EXPECT_TRUE(body.value(QStringLiteral("pictureId")).isNull());
@@ -312,14 +325,27 @@ TEST(ConsultationPackages, GroupingByNormalisedNameAndLength) {
       make(1, QStringLiteral("مشاوره كوتاه"), 30, ConsultationChannel::phone),
       make(2, QStringLiteral("  مشاوره   کوتاه "), 30, ConsultationChannel::chat, false),
       make(3, QStringLiteral("مشاوره کوتاه"), 60, ConsultationChannel::chat),
-      make(4, QStringLiteral("مشاوره کوتاه"), 30, ConsultationChannel::phone, true),  // replaces 1
+      // A second phone package of the same offer (a duplicate the server holds): shown as a
+      // group of its own instead of hiding package 1.
+      make(4, QStringLiteral("مشاوره کوتاه"), 30, ConsultationChannel::phone, true),
+      make(5, QStringLiteral("مشاوره کوتاه"), 30, ConsultationChannel::chat, true),
   });
-  ASSERT_EQ(groups.size(), 2);
+  ASSERT_EQ(groups.size(), 3);
   EXPECT_EQ(groups[0].name, QStringLiteral("مشاوره کوتاه"));
   ASSERT_EQ(groups[0].members().size(), 2);
   EXPECT_EQ(groups[0].members()[0].id, 2);  // channel order: chat before phone
-  EXPECT_EQ(groups[0].members()[1].id, 4);
+  EXPECT_EQ(groups[0].members()[1].id, 1);
   EXPECT_EQ(groups[0].first().id, 2);
+  // The duplicates fill the further group channel by channel.
+  EXPECT_EQ(groups[2].name, QStringLiteral("مشاوره کوتاه"));
+  EXPECT_EQ(groups[2].durationMinutes, 30);
+  ASSERT_EQ(groups[2].members().size(), 2);
+  EXPECT_EQ(groups[2].members()[0].id, 5);
+  EXPECT_EQ(groups[2].members()[1].id, 4);
+  QSet<qint64> shown;
+  for (const ConsultationPackageGroup& g : groups)
+    for (const ConsultationPackage& p : g.members()) shown.insert(p.id);
+  EXPECT_EQ(shown, (QSet<qint64>{1, 2, 3, 4, 5}));
   EXPECT_TRUE(groups[0].unapproved());
   EXPECT_FALSE(groups[0].allApproved());
   EXPECT_TRUE(groups[0].approvalKnown());

@@ -24,6 +24,7 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
+#include "backend/store.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/widgets/consultation_package_picture.h"
 #include "app/features/companion/presentation/widgets/consultation_package_sheet.h"
@@ -94,6 +95,14 @@ class OnlinePageTest : public test::DioClientFixture {
     for (const ConsultationPackageGroup& g : page_->groups())
       if (g.name == name) return g;
     return std::nullopt;
+  }
+  // Signed in as the clinic, its page open and the sheet of its group `name` open.
+  ConsultationPackageForm* openClinicSheet(const QString& name) {
+    signInAs(QStringLiteral("clinic"));
+    openPage();
+    const auto group = groupNamed(name);
+    EXPECT_TRUE(group) << name.toStdString();
+    return group ? openSheet(group) : nullptr;
   }
   int arrivals(const QByteArray& method, const QString& path = kPackages) const {
     int n = 0;
@@ -192,11 +201,7 @@ TEST_F(OnlinePageTest, NewSheetDefaultsPersianPricesAndTheSavedToast) {
 }
 
 TEST_F(OnlinePageTest, EditingAnApprovedGroupAsksBeforeItGoesBackToReview) {
-  signInAs(QStringLiteral("clinic"));
-  openPage();
-  const auto group = groupNamed(QStringLiteral("ویزیت آنلاین عمومی"));
-  ASSERT_TRUE(group);
-  ConsultationPackageForm* form = openSheet(group);
+  ConsultationPackageForm* form = openClinicSheet(QStringLiteral("ویزیت آنلاین عمومی"));
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->priceField(Ch::chat)->text(), QStringLiteral("120,000"));
   // The sale switch alone is no content change: no question.
@@ -275,6 +280,126 @@ TEST_F(OnlinePageTest, ABrokenPictureIsResolvedOnceFromItsId) {
   QTest::qWait(50);
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(twice.showsPicture());
+}
+
+// The cards stay across reloads and changes: a picture known by id is looked up once, not on
+// every rebuild of the list.
+TEST_F(OnlinePageTest, CardPicturesAreLookedUpOnceAcrossReloadsAndChanges) {
+  signInAs(QStringLiteral("clinic"));
+  openPage();
+  ASSERT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }));
+  const int lookUps = arrivals("GET", QStringLiteral("/api/Common/Picture/8003"));
+  ASSERT_GE(lookUps, 1);
+  const QList<ConsultationPictureImage*> before = page_->section()->pictures();
+  test::runTask(page_->load());
+  test::runTask(page_->load());
+  const auto behaviour = groupNamed(QStringLiteral("مشاوره رفتاری"));
+  ASSERT_TRUE(behaviour);
+  page_->setActive(*behaviour, true);
+  settle();
+  ASSERT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }));
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Common/Picture/8003")), lookUps);
+  EXPECT_EQ(page_->section()->pictures(), before) << "the cards' pictures were made again";
+}
+
+// A delete confirmed while another change still runs is not dropped: it runs after it.
+TEST_F(OnlinePageTest, ADeleteAskedWhileAnotherChangeRunsWaitsItsTurn) {
+  signInAs(QStringLiteral("clinic"));
+  openPage();
+  const auto behaviour = groupNamed(QStringLiteral("مشاوره رفتاری"));
+  const auto general = groupNamed(QStringLiteral("ویزیت آنلاین عمومی"));
+  ASSERT_TRUE(behaviour && general);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = kPackages, .delayMs = 400});
+  page_->setActive(*behaviour, true);
+  ASSERT_TRUE(page_->busy());
+  page_->remove(*general);
+  answerConfirm(true);
+  settle();
+  EXPECT_EQ(arrivals("DELETE"), 3);
+  EXPECT_FALSE(groupNamed(QStringLiteral("ویزیت آنلاین عمومی")));
+  ASSERT_TRUE(groupNamed(QStringLiteral("مشاوره رفتاری")));
+  EXPECT_TRUE(groupNamed(QStringLiteral("مشاوره رفتاری"))->active());
+}
+
+// A second package of one offer and channel (a duplicate the server holds) is shown as a card of
+// its own, and deleting that card removes the duplicate alone.
+TEST_F(OnlinePageTest, ADuplicatePackageTheServerHoldsIsShownAndCanBeDeleted) {
+  signInAs(QStringLiteral("clinic"));
+  QJsonObject copy = *backend().store().byId(QStringLiteral("consultation_owner_packages"), 601);
+  copy.remove(QStringLiteral("id"));
+  const qint64 duplicate = be::Store::idOf(backend().store().insert(QStringLiteral("consultation_owner_packages"), copy));
+  openPage();
+  QList<ConsultationPackageGroup> same;
+  for (const ConsultationPackageGroup& g : page_->groups())
+    if (g.name == QStringLiteral("ویزیت آنلاین عمومی")) same.append(g);
+  ASSERT_EQ(same.size(), 2);
+  EXPECT_EQ(page_->section()->cards().size(), page_->groups().size());
+  ASSERT_EQ(same[1].members().size(), 1);
+  EXPECT_EQ(same[1].members()[0].id, duplicate);
+  page_->remove(same[1]);
+  answerConfirm(true);
+  settle();
+  EXPECT_EQ(arrivals("DELETE"), 1);
+  EXPECT_FALSE(backend().store().byId(QStringLiteral("consultation_owner_packages"), duplicate));
+  EXPECT_TRUE(backend().store().byId(QStringLiteral("consultation_owner_packages"), 601));
+  ASSERT_TRUE(groupNamed(QStringLiteral("ویزیت آنلاین عمومی")));
+  EXPECT_EQ(groupNamed(QStringLiteral("ویزیت آنلاین عمومی"))->members().size(), 3);
+}
+
+// The sheet's cover keeps its picture while the form changes, and carries the shade, the change
+// pill, the round remove button and, while a picture uploads, the veil.
+TEST_F(OnlinePageTest, TheSheetCoverKeepsItsPictureAndShowsItsControls) {
+  ConsultationPackageForm* form = openClinicSheet(QStringLiteral("ویزیت آنلاین عمومی"));
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }));
+  const int lookUps = arrivals("GET", QStringLiteral("/api/Common/Picture/8003"));
+  auto* picture = form->findChild<ConsultationPictureImage*>(QStringLiteral("packageCoverPicture"));
+  ASSERT_NE(picture, nullptr);
+  form->durationChips()[0]->tapped();
+  form->channelSwitch(Ch::phone)->changed(true);
+  form->activeTile()->changed(false);
+  ASSERT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }));
+  EXPECT_EQ(form->findChild<ConsultationPictureImage*>(QStringLiteral("packageCoverPicture")), picture);
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Common/Picture/8003")), lookUps);
+
+  QWidget* cover = form->findChild<QWidget*>(QStringLiteral("packageCover"));
+  QWidget* shade = form->findChild<QWidget*>(QStringLiteral("packageCoverShade"));
+  QWidget* pill = form->findChild<QWidget*>(QStringLiteral("packageCoverChange"));
+  QWidget* remove = form->findChild<QWidget*>(QStringLiteral("packageCoverRemove"));
+  QWidget* veil = form->findChild<QWidget*>(QStringLiteral("packageCoverVeil"));
+  ASSERT_TRUE(cover && shade && pill && remove && veil);
+  EXPECT_TRUE(shade->isVisible());
+  EXPECT_EQ(shade->height(), 72);
+  EXPECT_EQ(shade->geometry().bottom(), cover->rect().bottom());
+  // Right to left: the pill at the bottom right, the remove button at the top left, 12 px in.
+  EXPECT_EQ(pill->geometry().right(), cover->width() - 1 - 12);
+  EXPECT_EQ(pill->geometry().bottom(), cover->height() - 1 - 12);
+  EXPECT_EQ(remove->geometry().topLeft(), QPoint(12, 12));
+  EXPECT_EQ(remove->width(), remove->height());
+  EXPECT_FALSE(veil->isVisible());
+  // The cover follows a resize.
+  const int wide = cover->width();
+  cover->resize(wide - 40, cover->height());
+  EXPECT_EQ(picture->size(), cover->size());
+  EXPECT_EQ(pill->geometry().right(), cover->width() - 1 - 12);
+
+  QImage image(32, 18, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .delayMs = 300});
+  auto upload = form->usePicture(png, QStringLiteral("cover.png"));
+  ASSERT_TRUE(form->busy());
+  EXPECT_TRUE(veil->isVisible());
+  ASSERT_TRUE(test::waitUntil([&] { return !form->busy(); }));
+  EXPECT_FALSE(veil->isVisible());
+  EXPECT_TRUE(form->findChild<QWidget*>(QStringLiteral("packageCoverBytes"))->isVisible());
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_FALSE(form->edited().pictureId);
+  EXPECT_FALSE(shade->isVisible());
+  EXPECT_FALSE(remove->isVisible());
 }
 
 // --- Writes under the network's faults -----------------------------------------------------

@@ -12,7 +12,10 @@
 
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/tinted_frame.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
 #include "tests/support/dio_client_fixture.h"
@@ -239,6 +242,30 @@ TEST_F(OnlineSwitchTest, ReturningToTheForegroundReadsAndRenewsOnlyWhileOnline) 
   ASSERT_TRUE(test::waitUntil([&] { return arrivals("PUT", kClinicOnline) == 1 && model().inFlight() == 0; }));
   EXPECT_EQ(arrivals("GET", kClinicOnline), 3);
   EXPECT_TRUE(model().online());
+
+  // A re-read that fails on the return still ends in the renewal: the provider stays online.
+  backend().addFault(be::FaultRule::jsonBody("GET", kClinicOnline, 503, QJsonObject{{"isSuccess", false}}));
+  AppLifecycle::instance().setState(Qt::ApplicationInactive);
+  AppLifecycle::instance().setState(Qt::ApplicationActive);
+  ASSERT_TRUE(test::waitUntil([&] { return arrivals("PUT", kClinicOnline) == 2 && model().inFlight() == 0; }));
+  EXPECT_EQ(arrivals("GET", kClinicOnline), 4);
+  EXPECT_TRUE(model().online());
+}
+
+// Online, the panel has the 1.4 px green border; offline the neutral 1 px one.
+TEST_F(OnlineSwitchTest, TheOnlinePanelHasItsThickerGreenBorder) {
+  open();
+  auto* offline = switch_->findChild<TintedFrame*>(QStringLiteral("onlineSwitchPanel"));
+  ASSERT_NE(offline, nullptr);
+  EXPECT_EQ(offline->frameStyle().borderWidth, 1);
+  control(QStringLiteral("clinic"), 1, QStringLiteral("inside"));
+  model().load();
+  settle();
+  ASSERT_TRUE(model().online());
+  auto* online = switch_->findChild<TintedFrame*>(QStringLiteral("onlineSwitchPanel"));
+  ASSERT_NE(online, nullptr);
+  EXPECT_DOUBLE_EQ(online->frameStyle().borderWidth, 1.4);
+  EXPECT_EQ(online->borderColor(), atOpacity(AppColors::success, 0.5));
 }
 
 TEST_F(OnlineSwitchTest, RefusalsShowOnlyTheNoticeAndAFailedFirstReadOffersARetry) {

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "app/core/motion/motion_clock.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
@@ -34,6 +35,7 @@ class QueueBannerTest : public test::DioClientFixture {
   }
   void TearDown() override {
     banner_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
     AppLifecycle::instance().setState(Qt::ApplicationActive);
   }
 
@@ -119,6 +121,24 @@ TEST_F(QueueBannerTest, FormsFollowWhatWaitsAndWhatRuns) {
     EXPECT_FALSE(shown.contains(QStringLiteral("مشتری 4")) && c.form == Banner::Form::running) << "a fourth tile";
     EXPECT_EQ(banner_->enterButtons().size(), c.enterButtons);
     EXPECT_EQ(banner_->pulsing(), c.form == Banner::Form::urgent);
+  }
+}
+
+// While customers wait the dot fades up over 1100 ms and back down over the next 1100 ms.
+TEST_F(QueueBannerTest, TheDotPulsesUpAndDownAtElevenHundredMillisecondsEachWay) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  answer({row(1, 1, 2, true, false)});
+  open();
+  ASSERT_TRUE(banner_->pulsing());
+  const struct {
+    int atMs;
+    double opacity;
+  } frames[] = {{0, 0.35}, {550, 0.675}, {1100, 1.0}, {1650, 0.675}, {2200, 0.35}, {2750, 0.675}};
+  int now = 0;
+  for (const auto& f : frames) {
+    MotionClock::instance().advance(std::chrono::milliseconds(f.atMs - now));
+    now = f.atMs;
+    EXPECT_NEAR(banner_->dotOpacity(), f.opacity, 0.02) << f.atMs << " ms";
   }
 }
 

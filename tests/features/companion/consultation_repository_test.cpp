@@ -8,6 +8,7 @@
 #include "tests/core/utils/qt_print.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include "app/core/network/api_failure.h"
 #include "app/features/operator/data/operator_repository.h"
@@ -96,6 +97,34 @@ TEST_F(ConsultationRepositoryTest, SessionsReadEveryListShapeAndDropUnknownChann
   EXPECT_EQ(failureOf(repo_->loadSessions()), QStringLiteral("state: صف در دسترس نیست."));
   backend().addFault(be::FaultRule::jsonBody("GET", "/api/Provider/ConsultationSession", 200, QJsonObject{{"isSuccess", false}}));
   EXPECT_EQ(failureOf(repo_->loadSessions()), QStringLiteral("state: دریافت اطلاعات انجام نشد."));
+}
+
+// The clinic's and the trainer's queues hold sessions of their own: waiting, running and ended,
+// on every channel, and a running one can be entered (its room) and its pets' file read.
+TEST_F(ConsultationRepositoryTest, TheClinicAndTheTrainerHaveAQueueOfTheirOwn) {
+  for (const char* account : {"clinic", "coach"}) {
+    SCOPED_TRACE(account);
+    signInAs(QString::fromLatin1(account));
+    CompanionConsultationRepository repo(http(), ConsultationOwner{}, clock_);
+    const QList<ConsultationSessionRow> rows = runTask(repo.loadSessions());
+    QSet<int> channels;
+    QSet<int> statuses;
+    for (const auto& r : rows) {
+      channels.insert(int(r.channel));
+      statuses.insert(int(r.status));
+      EXPECT_FALSE(r.id >= 801 && r.id <= 813) << "the centre's session " << r.id << " in another panel's queue";
+    }
+    EXPECT_EQ(channels.size(), 4);
+    for (ConsultationStatus st : {ConsultationStatus::paid, ConsultationStatus::active, ConsultationStatus::completed})
+      EXPECT_TRUE(statuses.contains(int(st))) << consultationStatusLabel(st).toStdString();
+    const auto running = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.status == ConsultationStatus::active && r.canEnter; });
+    ASSERT_NE(running, rows.end());
+    const ConsultationWindow window = runTask(repo.enter(running->id));
+    EXPECT_GT(window.sessionId, 0);
+    const auto profiles = runTask(repo.loadPetProfiles(running->id));
+    ASSERT_TRUE(profiles);
+    EXPECT_FALSE(profiles->isEmpty());
+  }
 }
 
 TEST_F(ConsultationRepositoryTest, StartEnterCompleteAndAssign) {

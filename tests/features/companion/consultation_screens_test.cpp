@@ -143,6 +143,23 @@ class ConsultationScreensTest : public test::DioClientFixture {
   int wentBack_ = 0;
 };
 
+// Every screen draws a channel in its one accent: chat blue, in-app call the online green, video
+// violet, phone orange.
+TEST(ConsultationChannelAccents, FollowTheChannelTable) {
+  const struct {
+    ConsultationChannel channel;
+    AdaptiveColor accent;
+  } table[] = {{ConsultationChannel::chat, AppColors::info},
+               {ConsultationChannel::inAppCall, AppColors::success},
+               {ConsultationChannel::videoCall, AppColors::violet},
+               {ConsultationChannel::phone, AppColors::orange}};
+  for (const auto& row : table) {
+    const AdaptiveColor got = consultationChannelAccent(row.channel);
+    EXPECT_EQ(got.lightRgba(), row.accent.lightRgba()) << consultationChannelLabel(row.channel).toStdString();
+    EXPECT_EQ(got.darkRgba(), row.accent.darkRgba()) << consultationChannelLabel(row.channel).toStdString();
+  }
+}
+
 // --- Queue -------------------------------------------------------------------------------------
 
 TEST_F(ConsultationScreensTest, QueueGroupsOldestFirstAndDropsOtherStatuses) {
@@ -383,13 +400,99 @@ TEST_F(ConsultationScreensTest, AddingARecordKeepsTheTextOnFailureAndReloadsTheF
   runTask(form->submit());
   ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
   EXPECT_TRUE(waitUntil([&] { return sheet->addedRecords(3001) == 1; }));
-  EXPECT_TRUE(waitUntil([&] { return sent("/api/Provider/ConsultationSession/801/Pets").size() == profileReads + 1; }));
+  // One read of the file before the write (what a lost answer is measured against), one after.
+  EXPECT_TRUE(waitUntil([&] { return sent("/api/Provider/ConsultationSession/801/Pets").size() == profileReads + 2; }));
   EXPECT_EQ(sent("/api/Operator/"), (QStringList{"POST /api/Operator/UserPetRecord", "POST /api/Operator/UserPetRecord"}));
   EXPECT_EQ(lastToast(), QStringLiteral("سابقه در پرونده پاپی ثبت شد."));
   // The new record is in the reloaded file.
   EXPECT_TRUE(waitUntil([&] {
     for (auto* t : sheet->findChildren<AppText*>())
       if (t->text() == QStringLiteral("معاینه\n\nگوش سالم است")) return true;
+    return false;
+  }));
+}
+
+// The stored records of one text in the back end's file of a pet.
+int storedRecords(be::DevBackend& server, qint64 petId, const QString& text) {
+  return int(server.store().where(QStringLiteral("user_pet_records"), [&](const QJsonObject& r) {
+    return r.value(QStringLiteral("userPetId")).toInteger() == petId && r.value(QStringLiteral("name")).toString() == text;
+  }).size());
+}
+
+// A record saved when its answer is lost is settled by reading the file again: told done and
+// stored once, also when the first re-read fails and the person taps again.
+TEST_F(ConsultationScreensTest, ARecordWhoseAnswerIsLostIsStoredOnceAndToldAsItIs) {
+  struct Row {
+    const char* name;
+    qint64 purchaseId;   // 0: the pet's records are read, else the purchase's profiles
+    bool rereadFails;    // the file cannot be read around the lost answer
+  };
+  const Row rows[] = {{"profiles", 801, false}, {"profiles unreadable at first", 801, true}, {"records without a purchase", 0, false},
+                      {"records unreadable at first", 0, true}};
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString title = QStringLiteral("معاینه %1").arg(++round);
+    const QString text = title + QStringLiteral("\n\nگوش سالم است");
+    CompanionReservationPet pet{.id = 3001, .name = QStringLiteral("پاپی")};
+    auto* sheet = new ConsultationCustomerSheet({.customerName = QStringLiteral("نیلوفر"), .pets = {pet}, .purchaseId = row.purchaseId, .http = &http()},
+                                                window_.get());
+    if (row.purchaseId > 0) ASSERT_TRUE(waitUntil([&] { return sheet->profilesLoaded(); }));
+    else ASSERT_TRUE(waitUntil([&] { return sheet->findChild<PetRecordsList*>()->state() != PetRecordsList::State::loading; }));
+    Q_EMIT child<AppButton>(sheet, QStringLiteral("petAddRecord-3001"))->pressed();
+    ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+    auto* form = host_->topContent()->findChild<ConsultationRecordSheet*>();
+    ASSERT_NE(form, nullptr);
+    form->titleField()->setText(title);
+    form->descriptionField()->setText(QStringLiteral("گوش سالم است"));
+    const QString readPath = row.purchaseId > 0 ? QStringLiteral("/api/Provider/ConsultationSession/801/Pets") : QStringLiteral("/api/Operator/UserPetRecord");
+    backend().addFault(be::FaultRule{.method = "POST", .path = "/api/Operator/UserPetRecord", .drop = true, .afterServe = true});
+    // Both reads around the write fail: the outcome stays unknown.
+    // (The network layer resends a dropped read once on its own, so the rule takes more than two.)
+    if (row.rereadFails) backend().addFault(be::FaultRule{.method = "GET", .path = readPath, .times = 100, .drop = true});
+    const qsizetype toasts = host_->toasts.size();
+    runTask(form->submit());
+    if (row.rereadFails) {
+      EXPECT_EQ(host_->layerCount(), 1);  // kept open with the text, and not told "failed"
+      EXPECT_EQ(form->titleField()->text(), title);
+      EXPECT_EQ(lastToast(), ConsultationCustomerSheet::kRecordUnknown);
+      backend().clearFaults();
+      runTask(form->submit());  // the retry reads first and finds the record: nothing is sent again
+    }
+    ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
+    EXPECT_EQ(lastToast(), QStringLiteral("سابقه در پرونده پاپی ثبت شد."));
+    EXPECT_GT(host_->toasts.size(), toasts);
+    EXPECT_EQ(storedRecords(backend(), 3001, text), 1);
+    int posts = 0;
+    for (const auto& e : backend().requestLog())
+      if (e.method == "POST" && e.path == QStringLiteral("/api/Operator/UserPetRecord") && e.body.contains(title.toUtf8())) ++posts;
+    EXPECT_EQ(posts, 1);
+    delete sheet;
+  }
+}
+
+// Closed while its save runs, the add-record sheet's record still reaches the file: the customer
+// sheet reloads and tells it.
+TEST_F(ConsultationScreensTest, ClosingTheRecordSheetDuringItsSaveStillReloadsAndTells) {
+  auto* sheet = new ConsultationCustomerSheet({.customerName = QStringLiteral("نیلوفر"), .purchaseId = 801, .http = &http()}, window_.get());
+  ASSERT_TRUE(waitUntil([&] { return sheet->profilesLoaded(); }));
+  Q_EMIT child<AppButton>(sheet, QStringLiteral("petAddRecord-3001"))->pressed();
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }));
+  auto* form = host_->topContent()->findChild<ConsultationRecordSheet*>();
+  ASSERT_NE(form, nullptr);
+  form->titleField()->setText(QStringLiteral("واکسن"));
+  backend().addFault(be::FaultRule{.method = "POST", .path = "/api/Operator/UserPetRecord", .delayMs = 400});
+  auto saving = form->submit();
+  ASSERT_TRUE(waitUntil([&] { return !sent("/api/Operator/UserPetRecord").isEmpty(); }));
+  const int reads = sent("/api/Provider/ConsultationSession/801/Pets").size();
+  ASSERT_TRUE(host_->dismissTop());
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return sheet->addedRecords(3001) == 1; }));
+  EXPECT_TRUE(waitUntil([&] { return sent("/api/Provider/ConsultationSession/801/Pets").size() > reads; }));
+  EXPECT_EQ(lastToast(), QStringLiteral("سابقه در پرونده پاپی ثبت شد."));
+  EXPECT_TRUE(waitUntil([&] {
+    for (auto* t : sheet->findChildren<AppText*>())
+      if (t->text() == QStringLiteral("واکسن")) return true;
     return false;
   }));
 }

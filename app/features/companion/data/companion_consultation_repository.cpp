@@ -159,8 +159,10 @@ QCoro::Task<QList<ConsultationPackage>> CompanionConsultationRepository::loadPac
 
 QCoro::Task<ConsultationPackage> CompanionConsultationRepository::savePackage(ConsultationPackage package) {
   if (const std::optional<QString> broken = package.validate()) throw StateError(*broken);
+  // Named first: a temporary inside the co_await expression is destroyed twice by this compiler.
+  RequestBody body = RawBody{package.toJson(), QStringLiteral("application/json")};
   const QJsonObject data = co_await send(package.id > 0 ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST"), owner_.packagePath(),
-                                         QJsonValue(package.toJson()), owner_.packageQuery(), QStringLiteral("ذخیره\u200cی پکیج انجام نشد."));
+                                         std::move(body), owner_.packageQuery(), QStringLiteral("ذخیره\u200cی پکیج انجام نشد."));
   const QJsonValue id = data.value(QLatin1String("id"));
   const QJsonValue channel = data.value(QLatin1String("channelId"));
   if (!id.isNull() && !id.isUndefined() && !channel.isNull() && !channel.isUndefined()) co_return consultation_json::package(data);

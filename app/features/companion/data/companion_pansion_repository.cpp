@@ -13,6 +13,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/provider_panels.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/ordered_json.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/pansion_settled_write.h"
@@ -397,13 +398,13 @@ QCoro::Task<QList<QJsonObject>> CompanionPansionRepository::allPages(QString pat
   co_return rows;
 }
 
-QCoro::Task<void> CompanionPansionRepository::put(QString path, QJsonObject body) {
-  const HttpResponse response = co_await client_.put(path, QJsonValue(std::move(body)));
+QCoro::Task<void> CompanionPansionRepository::put(QString path, RequestBody body) {
+  const HttpResponse response = co_await client_.put(path, std::move(body));
   ensureSuccess(response.data);
 }
 
-QCoro::Task<void> CompanionPansionRepository::putSettled(QString path, QJsonObject body, std::function<QCoro::Task<bool>()> stored) {
-  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, QJsonValue(std::move(body))), std::move(stored));
+QCoro::Task<void> CompanionPansionRepository::putSettled(QString path, RequestBody body, std::function<QCoro::Task<bool>()> stored) {
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, std::move(body)), std::move(stored));
   if (response) ensureSuccess(response->data);
 }
 
@@ -467,8 +468,9 @@ QCoro::Task<void> CompanionPansionRepository::rejectPansionReserve(qint64 id, QS
 }
 
 QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QString reason) {
-  return putSettled(QStringLiteral("/api/Provider/PansionReserveCancel"),
-                    QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("isCancel"), true}, {QStringLiteral("cancelDetail"), reason.trimmed()}},
+  // Keys in the server's documented order (QJsonObject would sort them).
+  const QByteArray body = orderedJsonObject({orderedField("id", id), orderedField("isCancel", true), orderedField("cancelDetail", reason.trimmed())});
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveCancel"), RawBody{body, QStringLiteral("application/json")},
                     [this, id]() -> QCoro::Task<bool> {
                       const QJsonObject row = co_await readReserve(id);
                       co_return PansionReserveItem::fromJson(row).isCancel;

@@ -108,9 +108,9 @@ class CompanionPansionRepository {
   QCoro::Task<QList<QJsonObject>> allPages(QString path, QueryItems filters, int pageSize);
   QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);
   QCoro::Task<QList<PansionPictureItem>> mapPictures(QJsonArray rows);
-  QCoro::Task<void> put(QString path, QJsonObject body);
+  QCoro::Task<void> put(QString path, RequestBody body);
   // A PUT whose lost answer `stored` settles by reading back.
-  QCoro::Task<void> putSettled(QString path, QJsonObject body, std::function<QCoro::Task<bool>()> stored);
+  QCoro::Task<void> putSettled(QString path, RequestBody body, std::function<QCoro::Task<bool>()> stored);
   // The detail row of a reserve; throws when it cannot be read.
   QCoro::Task<QJsonObject> readReserve(qint64 id);
 

@@ -13,6 +13,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/ordered_json.h"
 
 namespace brivel {
 
@@ -311,15 +312,16 @@ std::optional<std::chrono::milliseconds> ConsultationWindow::remaining(const Clo
 
 // --- Packages ----------------------------------------------------------------------------------
 
-QJsonObject ConsultationPackage::toJson() const {
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("name"), normalizeConsultationName(name)},
-          {QStringLiteral("channelId"), consultationChannelId(channel)},
-          {QStringLiteral("durationMinutes"), durationMinutes},
-          {QStringLiteral("price"), price},
-          {QStringLiteral("active"), active},
-          {QStringLiteral("description"), description.trimmed()},
-          {QStringLiteral("pictureId"), pictureId ? QJsonValue(*pictureId) : QJsonValue(QJsonValue::Null)}};
+QByteArray ConsultationPackage::toJson() const {
+  // Written field by field: QJsonObject would sort the keys, and the server documents this order.
+  return orderedJsonObject({orderedField("id", id),
+                            orderedField("name", normalizeConsultationName(name)),
+                            orderedField("channelId", consultationChannelId(channel)),
+                            orderedField("durationMinutes", durationMinutes),
+                            orderedField("price", price),
+                            orderedField("active", active),
+                            orderedField("description", description.trimmed()),
+                            orderedField("pictureId", pictureId ? QJsonValue(*pictureId) : QJsonValue(QJsonValue::Null))});
 }
 
 std::optional<QString> ConsultationPackage::validate() const {
@@ -339,16 +341,23 @@ std::optional<QString> ConsultationPackage::validate() const {
 
 QList<ConsultationPackageGroup> ConsultationPackageGroup::from(const QList<ConsultationPackage>& list) {
   QList<ConsultationPackageGroup> groups;
-  QHash<QString, qsizetype> byKey;
+  QHash<QString, QList<qsizetype>> byKey;
   for (const ConsultationPackage& p : list) {
     const QString name = normalizeConsultationName(p.name);
     const QString key = name + QLatin1Char('|') + QString::number(p.durationMinutes);
-    auto found = byKey.constFind(key);
-    if (found == byKey.constEnd()) {
-      found = byKey.insert(key, groups.size());
+    QList<qsizetype>& same = byKey[key];
+    // A second package of a channel the key's groups already hold (a duplicate the server
+    // keeps) opens a group of its own, so that it is shown and can be deleted, never hidden.
+    const auto free = std::find_if(same.cbegin(), same.cend(), [&](qsizetype g) { return !groups[g].packages.contains(p.channel); });
+    qsizetype at = 0;
+    if (free != same.cend()) {
+      at = *free;
+    } else {
+      at = groups.size();
+      same.append(at);
       groups.append(ConsultationPackageGroup{name, p.durationMinutes, {}});
     }
-    groups[*found].packages.insert(p.channel, p);
+    groups[at].packages.insert(p.channel, p);
   }
   return groups;
 }

@@ -8,6 +8,7 @@
 // zone it names); remaining times are measured with the server's clock (`countdown`).
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -150,7 +151,7 @@ struct ConsultationPackage {
   bool visibleToCustomer() const { return active && price >= 1 && approved != false; }
   bool pendingApproval() const { return active && approved == false; }
   // The body of a save; `approved` and `sortOrder` are never sent.
-  QJsonObject toJson() const;
+  QByteArray toJson() const;  // the save body, keys in the server's order
   // A Persian sentence naming the first broken rule, or none.
   std::optional<QString> validate() const;
 
@@ -163,7 +164,8 @@ struct ConsultationPackageGroup {
   int durationMinutes = 0;
   QMap<ConsultationChannel, ConsultationPackage> packages;  // at most one per channel
 
-  // Groups in the order their keys first appear; a later package of a channel replaces an earlier.
+  // Groups in the order their keys first appear; a package whose channel its key's groups already
+  // hold opens a further group of the same name and length (every stored package is shown).
   static QList<ConsultationPackageGroup> from(const QList<ConsultationPackage>& list);
 
   QList<ConsultationPackage> members() const;  // channel order

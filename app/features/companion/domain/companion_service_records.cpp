@@ -18,32 +18,6 @@
 namespace brivel {
 namespace companion_services {
 
-// --- Objects written with their keys in the given order (QJsonObject sorts them) ---
-QByteArray orderedJsonScalar(const QJsonValue& value) {
-  const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-  return list.mid(1, list.size() - 2);
-}
-
-QByteArray orderedJsonObject(const QList<OrderedJsonField>& fields) {
-  QByteArray out("{");
-  for (qsizetype i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    out += orderedJsonScalar(fields[i].key) + ':' + fields[i].raw;
-  }
-  return out + '}';
-}
-
-QByteArray orderedJsonArray(const QList<QByteArray>& items) {
-  QByteArray out("[");
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += items[i];
-  }
-  return out + ']';
-}
-
-OrderedJsonField orderedField(const char* key, const QJsonValue& value) { return {QLatin1String(key), orderedJsonScalar(value)}; }
-
 QJsonValue amountJson(double amount) {
   // Whole toman amounts travel as integers.
   if (const std::optional<qint64> whole = exactInteger(amount)) return QJsonValue(*whole);

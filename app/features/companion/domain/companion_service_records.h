@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/core/reserves/domain/companion_lookup_option.h"
+#include "app/core/utils/ordered_json.h"
 
 namespace brivel {
 
@@ -192,14 +193,10 @@ QList<CompanionPackageImageDraft> orderPackageImages(QList<CompanionPackageImage
 QList<CompanionScheduleDay> scheduleDays(const QList<QJsonObject>& weekDays, const QList<QJsonObject>& times);
 
 // --- Request bodies, keys in the server's order ---
-// A JSON object written with its keys in the given order (QJsonObject sorts them).
-struct OrderedJsonField {
-  QString key;
-  QByteArray raw;  // already written JSON
-};
-OrderedJsonField orderedField(const char* key, const QJsonValue& value);
-QByteArray orderedJsonObject(const QList<OrderedJsonField>& fields);
-QByteArray orderedJsonArray(const QList<QByteArray>& items);
+using ::brivel::OrderedJsonField;
+using ::brivel::orderedField;
+using ::brivel::orderedJsonArray;
+using ::brivel::orderedJsonObject;
 // Whole amounts as integers, others as they are.
 QJsonValue amountJson(double amount);
 // The "types" list as written: mode, price, prepayment, in that order.

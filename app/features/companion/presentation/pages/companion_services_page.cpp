@@ -328,14 +328,15 @@ QWidget* CompanionServicesPage::onlineTab() {
 
 void CompanionServicesPage::fillOnlineList() {
   newPackage_->setEnabled(!groups_->busy());
+  // The section keeps its cards (and their pictures) across reloads; the rest is made again.
   while (QLayoutItem* item = onlineList_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
+    if (QWidget* w = item->widget(); w && w != section_) {
       w->hide();
       w->deleteLater();
     }
     delete item;
   }
-  section_ = nullptr;
+  if (section_) section_->hide();
   if (!groups_->loaded()) {
     onlineList_->addWidget(new AppSpinner(28, 2.6, AppColors::brand), 0, Qt::AlignHCenter);
   } else if (groups_->errorText()) {
@@ -343,8 +344,10 @@ void CompanionServicesPage::fillOnlineList() {
   } else if (groups_->groups().isEmpty()) {
     onlineList_->addWidget(consultationNoPackagesState(280));
   } else {
-    section_ = consultationPackagesSection(*groups_);
+    if (!section_) section_ = consultationPackagesSection(*groups_);
+    else section_->setGroups(groups_->groups(), groups_->busy());
     onlineList_->addWidget(section_);
+    section_->show();
   }
 }
 

@@ -71,11 +71,15 @@ QCoro::Task<void> ConsultationOnlinePage::remove(ConsultationPackageGroup group)
 QCoro::Task<void> ConsultationOnlinePage::setActive(ConsultationPackageGroup group, bool active) { return groups_->setActive(std::move(group), active); }
 
 void ConsultationOnlinePage::rebuildList() {
+  // Everything but the cards is made again; the section keeps its cards and their pictures.
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* w = item->widget(); w && w != section_) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
-  section_ = nullptr;
+  if (section_) section_->hide();
   const QList<ConsultationPackageGroup>& groups = groups_->groups();
   if (consultationReviewNoteShown(owner_.kind, loaded(), groups)) listLayout_->addWidget(new AppHint(kReviewNote, AppHintTone::warning));
   if (!loaded()) {
@@ -91,13 +95,23 @@ void ConsultationOnlinePage::rebuildList() {
     return;
   }
   listLayout_->addWidget(new AppSectionHeader(QStringLiteral("پکیج\u200cهای شما (") + QString::number(groups.size()) + QStringLiteral(")")));
-  section_ = consultationPackagesSection(*groups_);
+  if (!section_) section_ = consultationPackagesSection(*groups_);
+  else section_->setGroups(groups, busy());
   listLayout_->addWidget(section_);
+  section_->show();
 }
 
 QStringList ConsultationOnlinePage::listTexts() const {
   QStringList out;
+  // Skips what is hidden on purpose (a kept card of a group gone); a widget just added is not
+  // shown yet and still counts.
+  const auto hidden = [this](const QWidget* w) {
+    for (; w && w != list_; w = w->parentWidget())
+      if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+    return false;
+  };
   for (QWidget* w : list_->findChildren<QWidget*>()) {
+    if (hidden(w)) continue;
     if (auto* t = qobject_cast<AppText*>(w)) out << t->text();
     else if (auto* h = qobject_cast<AppHint*>(w)) out << h->text();
   }

@@ -97,25 +97,25 @@ QCoro::Task<void> ConsultationOnlineSwitchModel::runLoad(bool renewAfter) {
   --inFlight_;
   if (ticket < applied_) {
     Q_EMIT changed();
-    co_return;
-  }
-  if (read) {
+  } else if (read) {
     accept(ticket);
     applyStatus(*read, false);
     denied_.reset();
     error_.reset();
     scheduleTimers();
     Q_EMIT changed();
-    if (renewAfter) co_await runRenew();
-    co_return;
+  } else {
+    if (std::optional<QString> denied = deniedTextOf(failure)) {
+      denied_ = std::move(denied);
+      error_.reset();
+    } else if (!status_) {
+      error_ = consultationFailureText(failure);
+    }
+    Q_EMIT changed();
   }
-  if (std::optional<QString> denied = deniedTextOf(failure)) {
-    denied_ = std::move(denied);
-    error_.reset();
-  } else if (!status_) {
-    error_ = consultationFailureText(failure);
-  }
-  Q_EMIT changed();
+  // Back in the foreground the renewal follows the re-read whatever it brought: a failed read
+  // must not let an online provider lapse (the renewal itself checks that it is still online).
+  if (renewAfter) co_await runRenew();
 }
 
 QCoro::Task<void> ConsultationOnlineSwitchModel::runRenew() {

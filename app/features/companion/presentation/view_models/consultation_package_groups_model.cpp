@@ -58,21 +58,42 @@ QCoro::Task<void> ConsultationPackageGroupsModel::load() {
   Q_EMIT changed();
 }
 
-QCoro::Task<void> ConsultationPackageGroupsModel::change(std::function<QCoro::Task<void>()> action) {
+std::optional<ConsultationPackageGroup> ConsultationPackageGroupsModel::current(const ConsultationPackageGroup& asked) const {
+  for (const ConsultationPackageGroup& g : groups_)
+    for (const ConsultationPackage& p : g.members())
+      for (const ConsultationPackage& q : asked.members())
+        if (p.id > 0 && p.id == q.id) return g;
+  return std::nullopt;
+}
+
+QCoro::Task<void> ConsultationPackageGroupsModel::change(ConsultationPackageGroup group, GroupAction action) {
+  // A change asked while another runs waits for it (and its reload) instead of being dropped.
+  pending_.append({std::move(group), std::move(action)});
   if (busy_) co_return;
   QPointer<ConsultationPackageGroupsModel> self(this);
   busy_ = true;
   Q_EMIT changed();
-  std::exception_ptr failure;
-  try {
-    co_await action();
-  } catch (...) {
-    failure = std::current_exception();
+  bool first = true;
+  while (!pending_.isEmpty()) {
+    PendingChange next = pending_.takeFirst();
+    // A queued change acts on the group as the last reload shows it; one already gone is done.
+    if (!first) {
+      const std::optional<ConsultationPackageGroup> fresh = current(next.group);
+      if (!fresh) continue;
+      next.group = *fresh;
+    }
+    first = false;
+    std::exception_ptr failure;
+    try {
+      co_await next.action(next.group);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure && page_) showAppToast(page_, consultationFailureText(failure), ToastType::error);
+    co_await load();
+    if (!self) co_return;
   }
-  if (!self) co_return;
-  if (failure && page_) showAppToast(page_, consultationFailureText(failure), ToastType::error);
-  co_await load();
-  if (!self) co_return;
   busy_ = false;
   Q_EMIT changed();
 }
@@ -80,8 +101,8 @@ QCoro::Task<void> ConsultationPackageGroupsModel::change(std::function<QCoro::Ta
 QCoro::Task<void> ConsultationPackageGroupsModel::setActive(ConsultationPackageGroup group, bool active) {
   const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
   // Named first: g++ 12 destroys a temporary inside a co_await expression twice.
-  std::function<QCoro::Task<void>()> action = [repository, group, active]() { return repository->setGroupActive(group, active); };
-  co_await change(std::move(action));
+  GroupAction action = [repository, active](ConsultationPackageGroup g) { return repository->setGroupActive(std::move(g), active); };
+  co_await change(std::move(group), std::move(action));
 }
 
 QCoro::Task<void> ConsultationPackageGroupsModel::remove(ConsultationPackageGroup group) {
@@ -94,8 +115,8 @@ QCoro::Task<void> ConsultationPackageGroupsModel::remove(ConsultationPackageGrou
   const bool yes = co_await confirmAppAction(page_, ask);
   if (!self || !yes) co_return;
   const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
-  std::function<QCoro::Task<void>()> action = [repository, group]() { return repository->deleteGroup(group); };
-  co_await change(std::move(action));
+  GroupAction action = [repository](ConsultationPackageGroup g) { return repository->deleteGroup(std::move(g)); };
+  co_await change(std::move(group), std::move(action));
 }
 
 QCoro::Task<void> ConsultationPackageGroupsModel::edit(std::optional<ConsultationPackageGroup> group) {

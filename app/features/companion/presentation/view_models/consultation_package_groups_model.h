@@ -1,7 +1,7 @@
-// An owner's consultation package groups as one page shows them: the newest load only applies, a
-// change (sale switch, delete, the sheet) runs one at a time and is followed by a reload in every
-// case, and a failed change is told as an error toast on the page. The clinic's and trainer's
-// online page and the centre's services page share it.
+// An owner's consultation package groups as one page shows them: the newest load only applies; a
+// change (sale switch, delete) runs one at a time, one asked meanwhile waits its turn, each is
+// followed by a reload in every case, and a failed one is told as an error toast on the page.
+// The clinic's and trainer's online page and the centre's services page share it.
 #pragma once
 
 #include <QCoroTask>
@@ -48,7 +48,14 @@ class ConsultationPackageGroupsModel : public QObject {
   void changed();
 
  private:
-  QCoro::Task<void> change(std::function<QCoro::Task<void>()> action);
+  using GroupAction = std::function<QCoro::Task<void>(ConsultationPackageGroup)>;
+  struct PendingChange {
+    ConsultationPackageGroup group;
+    GroupAction action;
+  };
+  QCoro::Task<void> change(ConsultationPackageGroup group, GroupAction action);
+  // The group as the groups now hold it: the first that shares a package id with `asked`.
+  std::optional<ConsultationPackageGroup> current(const ConsultationPackageGroup& asked) const;
 
   std::shared_ptr<CompanionConsultationRepository> repository_;
   QPointer<QWidget> page_;
@@ -57,6 +64,7 @@ class ConsultationPackageGroupsModel : public QObject {
   bool busy_ = false;
   bool forbidden_ = false;
   std::optional<QString> error_;
+  QList<PendingChange> pending_;
   int inFlight_ = 0;
   quint64 issued_ = 0;
   quint64 applied_ = 0;

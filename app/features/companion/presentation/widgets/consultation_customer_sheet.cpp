@@ -23,6 +23,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
+#include "app/core/utils/state_error.h"
 #include "app/features/operator/data/operator_repository.h"
 
 namespace brivel {
@@ -38,6 +39,13 @@ AdaptiveColor timelineColor(ConsultationTimelineKind kind) {
     case ConsultationTimelineKind::pastConsultation: return AppColors::violet;
   }
   return AppColors::info;
+}
+
+// A record as the operator repository stores it: the title, and after a blank line the description.
+QString consultationRecordText(const QString& title, const QString& description) {
+  QString text = title.trimmed();
+  if (const QString detail = description.trimmed(); !detail.isEmpty()) text += QStringLiteral("\n\n") + detail;
+  return text;
 }
 
 QFrame* timelineDivider(QWidget* parent) {
@@ -166,26 +174,107 @@ QCoro::Task<void> ConsultationCustomerSheet::loadProfiles() {
   rebuild();
 }
 
+QCoro::Task<std::optional<int>> ConsultationCustomerSheet::countRecords(qint64 petId, QString text) {
+  HttpClient* client = &customerSheetClient(args_.http);
+  if (args_.purchaseId > 0) {
+    // The profiles carry each record as the one text it was stored as.
+    auto repo = std::make_shared<CompanionConsultationRepository>(*client);
+    const std::optional<QList<ConsultationPetProfile>> profiles = co_await repo->loadPetProfiles(args_.purchaseId);
+    if (!profiles) co_return std::nullopt;
+    int count = 0;
+    for (const ConsultationPetProfile& profile : *profiles)
+      if (profile.pet.id == petId)
+        for (const ConsultationTimelineItem& item : profile.timeline)
+          if (item.kind == ConsultationTimelineKind::record && item.title.trimmed() == text) ++count;
+    co_return count;
+  }
+  std::optional<QList<OperatorPetRecord>> records;
+  try {
+    OperatorRepository repo(*client);
+    records = co_await repo.loadPetRecordsStrict(petId);
+  } catch (...) {
+  }
+  if (!records) co_return std::nullopt;
+  int count = 0;
+  for (const OperatorPetRecord& record : *records)
+    if (consultationRecordText(record.title, record.description) == text) ++count;
+  co_return count;
+}
+
+QCoro::Task<void> ConsultationCustomerSheet::saveRecord(qint64 petId, QString title, QString description) {
+  QPointer<ConsultationCustomerSheet> self(this);
+  HttpClient* client = &customerSheetClient(args_.http);
+  const QString text = consultationRecordText(title, description);
+  const auto stored = [](int now, std::optional<int> before) { return before ? now > *before : now > 0; };
+  // An earlier attempt whose answer was lost: look before sending again.
+  if (uncertain_ && uncertain_->petId == petId) {
+    const UncertainRecord earlier = *uncertain_;
+    const std::optional<int> now = co_await countRecords(petId, earlier.text);
+    if (!self) co_return;
+    if (!now) throw StateError(kRecordUnknown);
+    uncertain_.reset();
+    if (stored(*now, earlier.before) && earlier.text == text) co_return;
+  }
+  const std::optional<int> before = co_await countRecords(petId, text);
+  if (!self) co_return;
+  std::exception_ptr failure;
+  try {
+    OperatorRepository repo(*client);
+    co_await repo.addPetRecord(petId, title, description);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure || !writeOutcomeUnknown(failure)) {
+    if (failure) std::rethrow_exception(failure);
+    co_return;
+  }
+  if (!self) co_return;
+  // No answer: the record may be stored. Read the file again before saying it failed.
+  const std::optional<int> now = co_await countRecords(petId, text);
+  if (!self) co_return;
+  if (now && stored(*now, before)) co_return;
+  if (!now) {
+    uncertain_ = UncertainRecord{petId, text, before};
+    throw StateError(kRecordUnknown);
+  }
+  std::rethrow_exception(failure);
+}
+
 QCoro::Task<void> ConsultationCustomerSheet::addRecord(CompanionReservationPet pet) {
   OverlayHost* host = OverlayHost::of(this);
   if (!host) co_return;
   QPointer<ConsultationCustomerSheet> self(this);
-  HttpClient* client = &customerSheetClient(args_.http);
-  auto save = [client, id = pet.id](QString title, QString description) -> QCoro::Task<void> {
-    OperatorRepository repo(*client);
-    co_await repo.addPetRecord(id, title, description);
+  auto recordSheet = std::make_shared<QPointer<QWidget>>();
+  // The save outlives the add-record sheet: closed mid-save, the file is still reloaded and the
+  // outcome told here.
+  auto save = [self, recordSheet, pet](QString title, QString description) -> QCoro::Task<void> {
+    if (!self) co_return;
+    std::exception_ptr failure;
+    try {
+      co_await self->saveRecord(pet.id, title, description);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    // Whatever the outcome, the file is read again: it shows what the server holds.
+    if (!failure) self->added_[pet.id] += 1;
+    self->rebuild();
+    self->loadProfiles();
+    if (!failure) {
+      showAppToast(self, QStringLiteral("سابقه در پرونده ") + pet.name + QStringLiteral(" ثبت شد."), ToastType::success);
+      co_return;
+    }
+    if (!*recordSheet) showAppToast(self, errorText(failure), ToastType::error);
+    std::rethrow_exception(failure);
   };
+  auto* sheetContent = new ConsultationRecordSheet(pet.name, save, this);
+  *recordSheet = sheetContent;
   ReserveSheetFrameArgs frame{.title = QStringLiteral("ثبت سابقه برای ") + pet.name,
-                              .child = new ConsultationRecordSheet(pet.name, save, this),
+                              .child = sheetContent,
                               .color = AppColors::brand,
                               .icon = AppIcon::notePad};
   const SheetArgs sheet = ReserveSheetFrame::sheetArgs();
-  const OverlayResult done = co_await host->showSheet(new ReserveSheetFrame(frame), sheet);
-  if (!done || !self) co_return;
-  added_[pet.id] += 1;
-  rebuild();
-  loadProfiles();
-  showAppToast(this, QStringLiteral("سابقه در پرونده ") + pet.name + QStringLiteral(" ثبت شد."), ToastType::success);
+  co_await host->showSheet(new ReserveSheetFrame(frame), sheet);
 }
 
 void ConsultationCustomerSheet::rebuild() {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,8 @@ class ConsultationCustomerSheet : public QWidget {
  public:
   static inline const QString kTitle = QStringLiteral("اطلاعات مشتری و پرونده پت");
   static inline const QString kNoPets = QStringLiteral("مشتری هنوز پتی ثبت نکرده است.");
+  static inline const QString kRecordUnknown =
+      QStringLiteral("معلوم نشد سابقه ثبت شد یا نه؛ پیش از تلاش دوباره، پرونده از سرور بررسی می\u200cشود.");
 
   explicit ConsultationCustomerSheet(ConsultationCustomerSheetArgs args, QWidget* parent = nullptr);
   ~ConsultationCustomerSheet() override;
@@ -55,8 +59,18 @@ class ConsultationCustomerSheet : public QWidget {
   void changed();
 
  private:
+  // After a lost answer the outcome of a record's save is settled by reading the pet's file again
+  // (the profiles, or the pet's records without a purchase) before saying failed or sending again.
+  struct UncertainRecord {
+    qint64 petId = 0;
+    QString text;
+    std::optional<int> before;  // records of that text before the attempt, when known
+  };
   QCoro::Task<void> loadProfiles();
   QCoro::Task<void> addRecord(CompanionReservationPet pet);
+  QCoro::Task<void> saveRecord(qint64 petId, QString title, QString description);
+  // How many records of `text` the pet's file holds now; none when it could not be read.
+  QCoro::Task<std::optional<int>> countRecords(qint64 petId, QString text);
   void rebuild();
   QWidget* customerSection(QWidget* parent);
   QWidget* petsArea(QWidget* parent);
@@ -64,6 +78,7 @@ class ConsultationCustomerSheet : public QWidget {
   ConsultationCustomerSheetArgs args_;
   std::optional<QList<ConsultationPetProfile>> profiles_;
   QHash<qint64, int> added_;
+  std::optional<UncertainRecord> uncertain_;
   quint64 generation_ = 0;
   QVBoxLayout* column_;
   QWidget* content_ = nullptr;

@@ -74,8 +74,9 @@ void ConsultationOnlineSwitch::rebuild(Form form) {
     body_ = new AppNotice(kOnlineSwitchIcon, AppColors::danger, QStringLiteral("وضعیت آنلاین مشاوره دریافت نشد"), {*model_->errorText()}, retry_);
   } else {
     const bool online = form == Form::online;
-    auto* frame = new TintedFrame(online ? TintedFrameStyle{AppColors::success, 0.07, AppColors::success, 0.5, AppRadius::md}
+    auto* frame = new TintedFrame(online ? TintedFrameStyle{AppColors::success, 0.07, AppColors::success, 0.5, AppRadius::md, 1.4}
                                          : TintedFrameStyle{AppColors::success, 0, AppColors::border, 1, AppRadius::md});
+    frame->setObjectName(QStringLiteral("onlineSwitchPanel"));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     row->setSpacing(AppSpacing::md);

@@ -1,6 +1,8 @@
 #include "app/features/companion/presentation/widgets/consultation_package_sheet.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -36,7 +38,13 @@ namespace {
 // A picked picture, shown whole on the cover.
 class PackageCoverBytes : public QWidget {
  public:
-  explicit PackageCoverBytes(const QByteArray& bytes) { image_.loadFromData(bytes); }
+  explicit PackageCoverBytes(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  void setBytes(const QByteArray& bytes) {
+    if (bytes == bytes_) return;
+    bytes_ = bytes;
+    image_.loadFromData(bytes);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -48,22 +56,215 @@ class PackageCoverBytes : public QWidget {
   }
 
  private:
+  QByteArray bytes_;
   QImage image_;
 };
 
-// Keeps its child at 16:9 of the width.
-class PackageCoverFrame : public TintedFrame {
+// The round dark button that removes the cover picture.
+class PackageCoverRemoveButton : public QAbstractButton {
  public:
-  PackageCoverFrame() : TintedFrame(TintedFrameStyle{AppColors::brand, 0.06, AppColors::brand, 0.35, AppRadius::lg}) {}
+  static constexpr int kSide = 32;
+  PackageCoverRemoveButton() {
+    setFixedSize(kSide, kSide);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QStringLiteral("حذف تصویر"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(hasFocus() ? QPen(QColor(AppColors::onScrim), 1.5) : QPen(Qt::NoPen));
+    p.setBrush(atOpacity(AppColors::scrim, isEnabled() ? 0.6 : 0.35));
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    const qreal icon = 16;
+    paintAppIcon(p, AppIcon::trash, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), AppColors::onScrim);
+  }
+};
+
+// The light pill "تغییر تصویر" with its icon.
+class PackageCoverChangePill : public QWidget {
+ public:
+  PackageCoverChangePill() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  QSize sizeHint() const override {
+    const QFontMetrics m(AppTextStyles::size12.font());
+    return {m.horizontalAdvance(kText) + kIcon + 3 * AppSpacing::sm, 28};
+  }
+  static inline const QString kText = QStringLiteral("تغییر تصویر");
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(atOpacity(AppColors::onScrim, 0.92));
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    // Right to left: the icon first from the right, then the text.
+    const QColor ink = AppColors::scrim;
+    const qreal x = width() - AppSpacing::sm - kIcon;
+    paintAppIcon(p, AppIcon::imageUp, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), ink);
+    p.setFont(AppTextStyles::size12.font());
+    p.setPen(ink);
+    p.drawText(QRectF(AppSpacing::sm, 0, x - 2 * AppSpacing::sm + AppSpacing::xxs, height()), Qt::AlignVCenter | Qt::AlignRight, kText);
+  }
+
+ private:
+  static constexpr int kIcon = 14;
+};
+
+// A dark gradient, transparent at the top, along the picture's bottom.
+class PackageCoverShade : public QWidget {
+ public:
+  PackageCoverShade() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient fade(0, 0, 0, height());
+    fade.setColorAt(0, atOpacity(AppColors::scrim, 0));
+    fade.setColorAt(1, atOpacity(AppColors::scrim, 0.55));
+    p.fillRect(rect(), fade);
+  }
+};
+
+// The dark veil with a white spinner while a picture uploads.
+class PackageCoverVeil : public QWidget {
+ public:
+  PackageCoverVeil() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new AppSpinner(28, 2.6, AppColors::onScrim), 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(atOpacity(AppColors::scrim, 0.5));
+    p.drawRoundedRect(QRectF(rect()), AppRadius::lg, AppRadius::lg);
+  }
+};
+
+// The cover: a 16:9 area of the width. Its parts are made once and only shown, hidden and fed
+// new inputs, so a form change never downloads the picture again.
+class PackageCover : public QWidget {
+ public:
+  static constexpr int kShadeHeight = 72;
+  static constexpr int kInset = 12;
+
+  explicit PackageCover(ConsultationPictureResolver resolve) : resolve_(std::move(resolve)) {
+    setObjectName(QStringLiteral("packageCover"));
+    setCursor(Qt::PointingHandCursor);
+    empty_ = new QWidget(this);
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* stack = new QVBoxLayout(empty_);
+    stack->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    stack->addStretch(1);
+    stack->addWidget(new AppIconBox(AppIcon::imagePlus, 56, AppColors::brand, AppIconBoxStyle{.iconSize = 24}), 0, Qt::AlignHCenter);
+    stack->addWidget(new AppText(QStringLiteral("افزودن تصویر پکیج"), AppTextStyles::size13.c(AppColors::textPrimary)), 0, Qt::AlignHCenter);
+    stack->addWidget(new AppText(QStringLiteral("اختیاری؛ تصویر جذاب، فروش را بیشتر می\u200cکند"), AppTextStyles::size11.c(AppColors::textSecondary)), 0,
+                     Qt::AlignHCenter);
+    stack->addStretch(1);
+    bytes_ = new PackageCoverBytes(this);
+    bytes_->setObjectName(QStringLiteral("packageCoverBytes"));
+    shade_ = new PackageCoverShade;
+    shade_->setParent(this);
+    shade_->setObjectName(QStringLiteral("packageCoverShade"));
+    pill_ = new PackageCoverChangePill;
+    pill_->setParent(this);
+    pill_->setObjectName(QStringLiteral("packageCoverChange"));
+    remove_ = new PackageCoverRemoveButton;
+    remove_->setParent(this);
+    remove_->setObjectName(QStringLiteral("packageCoverRemove"));
+    QObject::connect(remove_, &QAbstractButton::clicked, this, [this] {
+      if (onRemove) onRemove();
+    });
+    veil_ = new PackageCoverVeil;
+    veil_->setParent(this);
+    veil_->setObjectName(QStringLiteral("packageCoverVeil"));
+    present({}, {}, {}, false, false);
+  }
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return w * 9 / 16; }
   QSize sizeHint() const override { return {320, 180}; }
   std::function<void()> onTap;
+  std::function<void()> onRemove;
+
+  void present(std::optional<qint64> pictureId, std::optional<QString> url, const QByteArray& picked, bool busy, bool uploading) {
+    hasPicture_ = pictureId.has_value();
+    empty_->setVisible(!hasPicture_);
+    const bool showBytes = hasPicture_ && !picked.isEmpty();
+    if (showBytes) bytes_->setBytes(picked);
+    bytes_->setVisible(showBytes);
+    if (hasPicture_ && !showBytes) {
+      if (!image_) {
+        image_ = new ConsultationPictureImage(url, pictureId, resolve_, nullptr, AppRadius::lg, this);
+        image_->setObjectName(QStringLiteral("packageCoverPicture"));
+        image_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        image_->lower();
+      } else {
+        image_->setInputs(url, pictureId);
+      }
+    }
+    if (image_) image_->setVisible(hasPicture_ && !showBytes);
+    shade_->setVisible(hasPicture_);
+    pill_->setVisible(hasPicture_);
+    remove_->setVisible(hasPicture_);
+    remove_->setEnabled(!busy);
+    veil_->setVisible(busy && uploading);
+    setEnabled(!busy);
+    remove_->raise();
+    veil_->raise();
+    place();
+    update();
+  }
 
  protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = hasPicture_ ? 1 : 1.5;
+    const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+    QLinearGradient diagonal(box.topLeft(), box.bottomRight());
+    diagonal.setColorAt(0, atOpacity(AppColors::brand, hasPicture_ ? 0.06 : 0.14));
+    diagonal.setColorAt(1, atOpacity(AppColors::violet, hasPicture_ ? 0.06 : 0.08));
+    p.setBrush(diagonal);
+    p.setPen(QPen(atOpacity(AppColors::brand, 0.35), pen));
+    p.drawRoundedRect(box, AppRadius::lg, AppRadius::lg);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onTap && isEnabled()) onTap();
   }
+
+ private:
+  // The pill at the bottom start corner and the remove button at the top end one (right to left:
+  // start is the right side).
+  void place() {
+    const QRect all = rect();
+    empty_->setGeometry(all);
+    bytes_->setGeometry(all);
+    if (image_) image_->setGeometry(all);
+    veil_->setGeometry(all);
+    shade_->setGeometry(0, height() - kShadeHeight, width(), kShadeHeight);
+    const QSize pill = pill_->sizeHint();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    pill_->setGeometry(rtl ? width() - kInset - pill.width() : kInset, height() - kInset - pill.height(), pill.width(), pill.height());
+    const int side = PackageCoverRemoveButton::kSide;
+    remove_->setGeometry(rtl ? kInset : width() - kInset - side, kInset, side, side);
+  }
+
+  ConsultationPictureResolver resolve_;
+  bool hasPicture_ = false;
+  QWidget* empty_;
+  PackageCoverBytes* bytes_;
+  ConsultationPictureImage* image_ = nullptr;
+  QWidget* shade_;
+  QWidget* pill_;
+  QAbstractButton* remove_;
+  QWidget* veil_;
 };
 
 QString packageDurationChipLabel(int minutes) { return consultationDurationLabel(minutes); }
@@ -138,13 +339,12 @@ QString ConsultationPackageForm::title() const {
 }
 
 QWidget* ConsultationPackageForm::cover() {
-  auto* frame = new PackageCoverFrame;
-  frame->setObjectName(QStringLiteral("packageCover"));
-  frame->onTap = [this] { pickPicture(); };
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  coverBox_ = frame;
-  return frame;
+  const std::shared_ptr<CompanionConsultationRepository> repository = repository_;
+  auto* cover = new PackageCover([repository](qint64 id) { return repository->resolvePictureUrl(id); });
+  cover->onTap = [this] { pickPicture(); };
+  cover->onRemove = [this] { removePicture(); };
+  cover_ = cover;
+  return cover;
 }
 
 QWidget* ConsultationPackageForm::channelRow(ConsultationChannel channel) {
@@ -196,46 +396,8 @@ void ConsultationPackageForm::refresh() {
   errorHint_->setVisible(bool(error_));
   if (error_) errorHint_->setText(*error_);
   save_->setLoading(busy_);
-  coverBox_->setEnabled(!busy_);
-
-  // The cover's content follows the picture.
-  delete coverContent_;
-  coverContent_ = nullptr;
-  auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
-  stack->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-  if (!edited_.pictureId) {
-    stack->addStretch(1);
-    stack->addWidget(new AppIconBox(AppIcon::imagePlus, 56, AppColors::brand), 0, Qt::AlignHCenter);
-    stack->addWidget(new AppText(QStringLiteral("افزودن تصویر پکیج"), AppTextStyles::size13.c(AppColors::textPrimary)), 0, Qt::AlignHCenter);
-    stack->addWidget(new AppText(QStringLiteral("اختیاری؛ تصویر جذاب، فروش را بیشتر می\u200cکند"), AppTextStyles::size11.c(AppColors::textSecondary)), 0,
-                     Qt::AlignHCenter);
-    stack->addStretch(1);
-  } else {
-    QWidget* picture = !picked_.isEmpty() ? static_cast<QWidget*>(new PackageCoverBytes(picked_))
-                                          : new ConsultationPictureImage(pictureUrl_, edited_.pictureId,
-                                                                         [repo = repository_](qint64 id) { return repo->resolvePictureUrl(id); },
-                                                                         nullptr, AppRadius::lg);
-    picture->setParent(content);
-    auto* top = new QHBoxLayout;
-    top->addStretch(1);
-    auto* remove = new AppButton(QString(), AppButtonVariant::secondary, AppButtonSize::small);
-    remove->setObjectName(QStringLiteral("packageCoverRemove"));
-    remove->setIcon(AppIcon::trash);
-    remove->setEnabled(!busy_);
-    connect(remove, &AppButton::pressed, this, &ConsultationPackageForm::removePicture);
-    top->addWidget(remove);
-    stack->addLayout(top);
-    stack->addStretch(1);
-    auto* change = new AppText(QStringLiteral("تغییر تصویر"), AppTextStyles::size12.c(AppColors::textPrimary));
-    stack->addWidget(change, 0, Qt::AlignRight | Qt::AlignBottom);
-    picture->lower();
-    picture->setGeometry(QRect(QPoint(0, 0), coverBox_->size()));
-    picture->setObjectName(QStringLiteral("packageCoverPicture"));
-  }
-  if (busy_ && uploading_) stack->addWidget(new AppSpinner(28, 2.6, AppColors::textPrimary), 0, Qt::AlignCenter);
-  coverBox_->layout()->addWidget(content);
-  coverContent_ = content;
+  // The cover's parts stay; they only follow the picture.
+  static_cast<PackageCover*>(cover_)->present(edited_.pictureId, pictureUrl_, picked_, busy_, uploading_);
 }
 
 void ConsultationPackageForm::setBusy(bool busy, bool uploading) {

@@ -90,8 +90,7 @@ class ConsultationPackageForm : public QWidget {
   AppSwitchTile* active_ = nullptr;
   AppHint* errorHint_ = nullptr;
   AppButton* save_ = nullptr;
-  QWidget* coverBox_ = nullptr;
-  QWidget* coverContent_ = nullptr;
+  QWidget* cover_ = nullptr;
 };
 
 // Shows the form in a sheet; true when it saved, none when it was closed otherwise.

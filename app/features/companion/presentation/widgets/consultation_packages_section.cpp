@@ -1,8 +1,11 @@
 #include "app/features/companion/presentation/widgets/consultation_packages_section.h"
 
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -45,76 +48,180 @@ QWidget* packagePicturePlaceholder() {
 
 }  // namespace
 
+// One group's card. Its parts are made once; a new copy of the group (after every reload) only
+// changes their texts, values and visibility, so the picture is not fetched again and a switch
+// is never deleted inside its own signal.
+class ConsultationPackageCard : public QWidget {
+ public:
+  explicit ConsultationPackageCard(const ConsultationPackagesActions& actions) : actions_(actions) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppSpacing::sm);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(AppSpacing::md);
+    picture_ = new ConsultationPictureImage(std::nullopt, std::nullopt, actions_.resolvePictureUrl, packagePicturePlaceholder(), AppRadius::md);
+    picture_->setFixedSize(56, 56);
+    top->addWidget(picture_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AppSpacing::xxs);
+    name_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), 1);
+    name_->setObjectName(QStringLiteral("packageName"));
+    texts->addWidget(name_);
+    duration_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary));
+    texts->addWidget(duration_);
+    description_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 2);
+    texts->addWidget(description_);
+    top->addLayout(texts, 1);
+    QPointer<ConsultationPackageCard> self(this);
+    const ConsultationPackagesActions acts = actions_;
+    top->addWidget(new AppOverflowMenu({{QStringLiteral("ویرایش"), [self, acts] { if (self && acts.onEdit) acts.onEdit(self->group_); }},
+                                        {QStringLiteral("حذف"), [self, acts] { if (self && acts.onDelete) acts.onDelete(self->group_); }, AppColors::danger}}),
+                   0, Qt::AlignTop);
+    column->addLayout(top);
+
+    for (ConsultationChannel c : kConsultationChannels) {
+      auto* row = new QWidget;
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(AppSpacing::sm);
+      line->addWidget(new AppIconView(consultationChannelIcon(c), 18, consultationChannelAccent(c)));
+      line->addWidget(new AppText(consultationChannelLabel(c), AppTextStyles::size13.c(AppColors::textPrimary)), 1);
+      column->addWidget(row);
+      rows_.insert(c, row);
+    }
+    pending_ = new AppHint(QStringLiteral("این بسته پس از بررسی و تأیید پشتیبانی بریول برای کاربران نمایش داده می\u200cشود."), AppHintTone::warning);
+    column->addWidget(pending_);
+
+    auto* statusRow = new QHBoxLayout;
+    status_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textMuted));
+    status_->setObjectName(QStringLiteral("packageStatus"));
+    statusRow->addWidget(status_, 1);
+    sale_ = new AppSwitch(false, AppSwitchStyle{.onTrack = AppColors::success});
+    QObject::connect(sale_, &AppSwitch::changed, this, [self, acts](bool on) {
+      if (self && acts.onActiveChanged) acts.onActiveChanged(self->group_, on);
+    });
+    statusRow->addWidget(sale_);
+    column->addLayout(statusRow);
+
+    card_ = new AppCard(inner, AppCardArgs{.tappable = true});
+    QObject::connect(card_, &AppCard::tapped, this, [self, acts] {
+      if (self && acts.onEdit) acts.onEdit(self->group_);
+    });
+    outer->addWidget(card_);
+  }
+
+  const ConsultationPackageGroup& group() const { return group_; }
+  AppCard* card() const { return card_; }
+  AppSwitch* sale() const { return sale_; }
+  ConsultationPictureImage* picture() const { return picture_; }
+
+  void present(const ConsultationPackageGroup& group, bool busy) {
+    group_ = group;
+    picture_->setInputs(group.pictureUrl(), group.pictureId());
+    name_->setText(group.name);
+    duration_->setText(consultationDurationLabel(group.durationMinutes));
+    description_->setText(group.description());
+    description_->setVisible(!group.description().isEmpty());
+    for (ConsultationChannel c : kConsultationChannels) {
+      const auto member = group.packages.constFind(c);
+      const bool present = member != group.packages.constEnd();
+      rows_[c]->setVisible(present);
+      if (!present) continue;
+      const AppTextStyle style = AppTextStyles::size13.c(member->active ? AppColors::textPrimary : AppColors::textMuted);
+      const QString price = formatAmount(double(member->price)) + QStringLiteral(" تومان");
+      // Made with its first price, so only a later change of it counts on screen.
+      AnimatedNumberText*& shown = prices_[c];
+      if (!shown) {
+        shown = new AnimatedNumberText(price, style);
+        shown->setObjectName(QStringLiteral("packagePrice"));
+        rows_[c]->layout()->addWidget(shown);
+      } else {
+        shown->setTextStyle(style);
+        shown->setText(price);
+      }
+    }
+    pending_->setVisible(group.pendingApproval());
+    const ConsultationGroupStatus status = consultationGroupStatus(group);
+    status_->setTextStyle(AppTextStyles::size12.c(packageStatusColor(status.tone)));
+    status_->setText(status.text);
+    if (sale_->value() != group.active()) sale_->setValue(group.active());
+    sale_->setEnabled(!busy);
+  }
+
+  // The same offer: a package id in common.
+  bool holds(const ConsultationPackageGroup& other) const {
+    for (const ConsultationPackage& p : group_.members())
+      if (p.id > 0 && std::any_of(other.packages.cbegin(), other.packages.cend(), [&](const ConsultationPackage& q) { return q.id == p.id; })) return true;
+    return false;
+  }
+
+ private:
+  ConsultationPackagesActions actions_;
+  ConsultationPackageGroup group_;
+  ConsultationPictureImage* picture_;
+  AppText* name_;
+  AppText* duration_;
+  AppText* description_;
+  QMap<ConsultationChannel, QWidget*> rows_;
+  QMap<ConsultationChannel, AnimatedNumberText*> prices_;
+  AppHint* pending_;
+  AppText* status_;
+  AppSwitch* sale_;
+  AppCard* card_;
+};
+
 ConsultationPackagesSection::ConsultationPackagesSection(QList<ConsultationPackageGroup> groups, bool busy, ConsultationPackagesActions actions,
                                                          QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+    : QWidget(parent), actions_(std::move(actions)), column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("consultationPackagesSection"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(kCardGap);
-  for (const ConsultationPackageGroup& g : groups) column->addWidget(groupCard(g, busy));
-  if (groups.isEmpty()) hide();
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(kCardGap);
+  setGroups(std::move(groups), busy);
 }
 
-QWidget* ConsultationPackagesSection::groupCard(const ConsultationPackageGroup& group, bool busy) {
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(AppSpacing::sm);
-
-  auto* top = new QHBoxLayout;
-  top->setSpacing(AppSpacing::md);
-  auto* picture = new ConsultationPictureImage(group.pictureUrl(), group.pictureId(), actions_.resolvePictureUrl, packagePicturePlaceholder(), AppRadius::md);
-  picture->setFixedSize(56, 56);
-  top->addWidget(picture, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(AppSpacing::xxs);
-  auto* name = new AppText(group.name, AppTextStyles::size14.c(AppColors::textPrimary), 1);
-  name->setObjectName(QStringLiteral("packageName"));
-  texts->addWidget(name);
-  texts->addWidget(new AppText(consultationDurationLabel(group.durationMinutes), AppTextStyles::size12.c(AppColors::textSecondary)));
-  if (!group.description().isEmpty()) texts->addWidget(new AppText(group.description(), AppTextStyles::size12.c(AppColors::textSecondary), 2));
-  top->addLayout(texts, 1);
-  const ConsultationPackagesActions actions = actions_;
-  top->addWidget(new AppOverflowMenu({{QStringLiteral("ویرایش"), [actions, group] { if (actions.onEdit) actions.onEdit(group); }},
-                                      {QStringLiteral("حذف"), [actions, group] { if (actions.onDelete) actions.onDelete(group); }, AppColors::danger}}),
-                 0, Qt::AlignTop);
-  column->addLayout(top);
-
-  for (const ConsultationPackage& p : group.members()) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(AppSpacing::sm);
-    row->addWidget(new AppIconView(consultationChannelIcon(p.channel), 18, consultationChannelAccent(p.channel)));
-    row->addWidget(new AppText(consultationChannelLabel(p.channel), AppTextStyles::size13.c(AppColors::textPrimary)), 1);
-    auto* price = new AnimatedNumberText(formatAmount(double(p.price)) + QStringLiteral(" تومان"),
-                                         AppTextStyles::size13.c(p.active ? AppColors::textPrimary : AppColors::textMuted));
-    price->setObjectName(QStringLiteral("packagePrice"));
-    row->addWidget(price);
-    column->addLayout(row);
+void ConsultationPackagesSection::setGroups(QList<ConsultationPackageGroup> groups, bool busy) {
+  QList<ConsultationPackageCard*> old = cards_;
+  QList<ConsultationPackageCard*> next;
+  for (const ConsultationPackageGroup& g : groups) {
+    // The card that showed this offer before keeps showing it (with its picture).
+    ConsultationPackageCard* card = nullptr;
+    for (qsizetype i = 0; i < old.size() && !card; ++i)
+      if (old[i]->holds(g)) card = old.takeAt(i);
+    if (!card) card = new ConsultationPackageCard(actions_);
+    card->present(g, busy);
+    next.append(card);
   }
-  if (group.pendingApproval())
-    column->addWidget(new AppHint(QStringLiteral("این بسته پس از بررسی و تأیید پشتیبانی بریول برای کاربران نمایش داده می\u200cشود."), AppHintTone::warning));
+  for (ConsultationPackageCard* gone : old) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  // In the new order (a kept card is taken out of the layout first, so it is never in it twice).
+  for (ConsultationPackageCard* card : next) column_->removeWidget(card);
+  for (ConsultationPackageCard* card : next) column_->addWidget(card);
+  cards_ = next;
+  setVisible(!groups.isEmpty());
+}
 
-  const ConsultationGroupStatus status = consultationGroupStatus(group);
-  auto* statusRow = new QHBoxLayout;
-  auto* statusText = new AppText(status.text, AppTextStyles::size12.c(packageStatusColor(status.tone)));
-  statusText->setObjectName(QStringLiteral("packageStatus"));
-  statusRow->addWidget(statusText, 1);
-  auto* sale = new AppSwitch(group.active(), AppSwitchStyle{.onTrack = AppColors::success});
-  sale->setEnabled(!busy);
-  connect(sale, &AppSwitch::changed, this, [actions, group](bool on) {
-    if (actions.onActiveChanged) actions.onActiveChanged(group, on);
-  });
-  switches_.append(sale);
-  statusRow->addWidget(sale);
-  column->addLayout(statusRow);
+QList<AppSwitch*> ConsultationPackagesSection::activeSwitches() const {
+  QList<AppSwitch*> out;
+  for (ConsultationPackageCard* c : cards_) out.append(c->sale());
+  return out;
+}
 
-  auto* card = new AppCard(inner, AppCardArgs{.tappable = true});
-  connect(card, &AppCard::tapped, this, [actions, group] {
-    if (actions.onEdit) actions.onEdit(group);
-  });
-  cards_.append(card);
-  return card;
+QList<AppCard*> ConsultationPackagesSection::cards() const {
+  QList<AppCard*> out;
+  for (ConsultationPackageCard* c : cards_) out.append(c->card());
+  return out;
+}
+
+QList<ConsultationPictureImage*> ConsultationPackagesSection::pictures() const {
+  QList<ConsultationPictureImage*> out;
+  for (ConsultationPackageCard* c : cards_) out.append(c->picture());
+  return out;
 }
 
 ConsultationPackagesSection* consultationPackagesSection(ConsultationPackageGroupsModel& model) {

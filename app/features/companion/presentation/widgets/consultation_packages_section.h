@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QVBoxLayout;
+
 #include "app/features/companion/domain/companion_consultation_data.h"
 #include "app/features/companion/presentation/widgets/consultation_package_picture.h"
 
@@ -25,6 +27,8 @@ struct ConsultationPackagesActions {
   ConsultationPictureResolver resolvePictureUrl;
 };
 
+class ConsultationPackageCard;
+
 class ConsultationPackagesSection : public QWidget {
   Q_OBJECT
  public:
@@ -32,16 +36,19 @@ class ConsultationPackagesSection : public QWidget {
 
   ConsultationPackagesSection(QList<ConsultationPackageGroup> groups, bool busy, ConsultationPackagesActions actions, QWidget* parent = nullptr);
 
-  // The cards' sale switches, in group order.
-  QList<AppSwitch*> activeSwitches() const { return switches_; }
-  QList<AppCard*> cards() const { return cards_; }
+  // New groups (a reload, a busy change): the cards of the offers shown before stay, with their
+  // pictures, and only show the new values.
+  void setGroups(QList<ConsultationPackageGroup> groups, bool busy);
+
+  // The cards' sale switches, cards and pictures, in group order.
+  QList<AppSwitch*> activeSwitches() const;
+  QList<AppCard*> cards() const;
+  QList<ConsultationPictureImage*> pictures() const;
 
  private:
-  QWidget* groupCard(const ConsultationPackageGroup& group, bool busy);
-
   ConsultationPackagesActions actions_;
-  QList<AppSwitch*> switches_;
-  QList<AppCard*> cards_;
+  QVBoxLayout* column_;
+  QList<ConsultationPackageCard*> cards_;
 };
 
 // The section over a model's groups, its busy flag handed on; edit, delete and the sale switch run

@@ -91,13 +91,14 @@ QString ConsultationQueueBanner::clockText(std::chrono::milliseconds d) {
   return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool ConsultationQueueBanner::pulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+bool ConsultationQueueBanner::pulsing() const { return pulse_->state() != QAbstractAnimation::Stopped; }
 
 qreal ConsultationQueueBanner::dotOpacity() const {
   if (!pulsing()) return heldOpacity_;
-  // Forwards and back over one period each way.
+  // One run of the animation each way: up on even runs, down on odd ones.
   const qreal t = pulse_->t();
-  return 0.35 + 0.65 * (1 - std::abs(2 * t - 1));
+  const qreal rise = pulse_->currentLoop() % 2 == 0 ? t : 1 - t;
+  return 0.35 + 0.65 * rise;
 }
 
 QList<ConsultationSessionRow> ConsultationQueueBanner::waiting() const {

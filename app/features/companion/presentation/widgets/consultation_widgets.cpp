@@ -30,9 +30,10 @@ AppIcon consultationChannelIcon(ConsultationChannel channel) {
 AdaptiveColor consultationChannelAccent(ConsultationChannel channel) {
   switch (channel) {
     case ConsultationChannel::chat: return AppColors::info;
-    case ConsultationChannel::inAppCall: return AppColors::violet;
-    case ConsultationChannel::videoCall: return AppColors::pink;
-    case ConsultationChannel::phone: return AppColors::success;
+    // The same green as the online state.
+    case ConsultationChannel::inAppCall: return AppColors::success;
+    case ConsultationChannel::videoCall: return AppColors::violet;
+    case ConsultationChannel::phone: return AppColors::orange;
   }
   return AppColors::info;
 }
