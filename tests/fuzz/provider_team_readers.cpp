@@ -11,6 +11,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/provider_acting/provider_acting.h"
+#include "app/core/reserves/domain/operator_pet_record.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/operator/data/operator_repository.h"
 #include "app/features/operator/domain/operator_records.h"
