@@ -34,6 +34,16 @@ ScriptedAnswer answerFrom(const QByteArray& record) {
   return {status, record.mid(1)};
 }
 
+QList<QJsonObject> answerObjects(const QList<QByteArray>& answers) {
+  QList<QJsonObject> objects;
+  for (const QByteArray& answer : answers) {
+    const std::optional<QJsonArray> values = jsonValuesOf(answerFrom(answer).body);
+    for (const QJsonValue& value : values.value_or(QJsonArray()))
+      if (value.isObject()) objects.append(value.toObject());
+  }
+  return objects;
+}
+
 namespace {
 
 // A reply that is finished before anyone sees it.

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
 
@@ -45,6 +46,10 @@ struct ScriptedAnswer {
 // An answer read from a record: its first byte picks the status among a few that the client
 // treats differently (200, 204, 400, 401, 403, 404, 500), the rest is the body.
 ScriptedAnswer answerFrom(const QByteArray& record);
+
+// The JSON objects among the elements of every answer's body (each body read as jsonValuesOf
+// does), so the pure readers see what the repositories are served.
+QList<QJsonObject> answerObjects(const QList<QByteArray>& answers);
 
 // Answers every request at once from `script`, so a client over it never waits for a socket.
 class ScriptedNetwork final : public QNetworkAccessManager {

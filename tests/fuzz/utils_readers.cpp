@@ -1,5 +1,5 @@
 // The tolerant readers of core/utils on any value and any text: the JSON field readers, dates,
-// amounts, mobile numbers, pet sizes and the input formatters (with any selection).
+// amounts, mobile numbers, pet sizes, licence plates and the input formatters (with any selection).
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -8,6 +8,7 @@
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/input_formatters.h"
+#include "app/core/utils/iran_plate_parts.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
@@ -56,6 +57,11 @@ void readText(const QString& text) {
     // An invalid set is refused; that is the reader's answer, not a fault.
   }
   (void)petSizesLabel(text);
+  // A plate's groups are whole digit groups of their lengths.
+  if (const auto plate = IranPlateParts::parse(text)) {
+    if (plate->letter.isEmpty() || plate->right.size() != 3 || plate->left.size() != 2 || (!plate->city.isEmpty() && plate->city.size() != 2))
+      std::abort();
+  }
 }
 
 // A formatter's answer must be a text with a selection inside it.

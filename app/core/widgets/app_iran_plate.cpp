@@ -14,11 +14,6 @@ namespace {
 
 const QString kIran = QStringLiteral("ایران");
 
-struct DigitRun {
-  QString digits;
-  qsizetype at;
-};
-
 // A one-line text fitted into `width`: the font shrinks until it fits.
 void drawFitted(QPainter& p, const QRectF& box, const QString& text, qreal pixelSize, QFont::Weight weight) {
   QFont font = iranPlateFont(pixelSize, weight);
@@ -31,37 +26,6 @@ void drawFitted(QPainter& p, const QRectF& box, const QString& text, qreal pixel
 }
 
 }  // namespace
-
-std::optional<IranPlateParts> IranPlateParts::parse(const QString& text) {
-  QString s = toLatinDigits(text);
-  s.replace(kIran, QStringLiteral(" "));
-  static const QRegularExpression letterPattern(QStringLiteral("الف|[\u0622-\u06CC]"));
-  const QRegularExpressionMatch letter = letterPattern.match(s);
-  if (!letter.hasMatch()) return std::nullopt;
-
-  static const QRegularExpression digitRun(QStringLiteral("[0-9]+"));
-  QList<DigitRun> threes;
-  QList<DigitRun> twos;
-  for (auto it = digitRun.globalMatch(s); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    if (m.capturedLength() == 3) threes.append({m.captured(), m.capturedStart()});
-    if (m.capturedLength() == 2) twos.append({m.captured(), m.capturedStart()});
-  }
-  if (threes.size() != 1 || twos.isEmpty() || twos.size() > 2) return std::nullopt;
-
-  IranPlateParts parts;
-  parts.letter = letter.captured();
-  parts.right = toPersianDigits(threes.first().digits);
-  if (twos.size() == 1) {
-    parts.left = toPersianDigits(twos.first().digits);
-    return parts;
-  }
-  // Written from the city end: the three digits come before the letter.
-  const bool cityFirst = threes.first().at < letter.capturedStart();
-  parts.left = toPersianDigits((cityFirst ? twos.last() : twos.first()).digits);
-  parts.city = toPersianDigits((cityFirst ? twos.first() : twos.last()).digits);
-  return parts;
-}
 
 QFont iranPlateFont(qreal pixelSize, QFont::Weight weight) {
   QFont font = AppTextStyle{}.font();

@@ -9,23 +9,11 @@
 
 #include <optional>
 
+#include "app/core/utils/iran_plate_parts.h"
+
 class QPainter;
 
 namespace brivel {
-
-// A parsed plate; the digit groups in Persian digits, the letter as found.
-struct IranPlateParts {
-  QString left;    // the two digits left of the letter
-  QString letter;  // may be a letter the field does not offer
-  QString right;   // the three digits
-  QString city;    // the two-digit city code; empty when the text has only one two-digit group
-
-  // None when the text is not a plate. Persian and Arabic-Indic digits count as digits; the
-  // word "ایران" and the spacing do not matter; a text written from the city end is read too.
-  static std::optional<IranPlateParts> parse(const QString& text);
-
-  friend bool operator==(const IranPlateParts&, const IranPlateParts&) = default;
-};
 
 // The fixed colours of a plate, the same in both appearances (a plate is white on the road).
 struct IranPlateStyle {

@@ -203,6 +203,9 @@ TEST(ReserveInvoiceFailure, RetryTimesAndCodes) {
       {reply(429, R"({"retryAfterSeconds":12})", QStringLiteral("soon")), 12},
       {reply(429, "{}", QStringLiteral("Mon, 10 Mar 2025 12:05:00 GMT")), 300},
       {reply(429, "{}"), 120},
+      // Waits beyond whole seconds (once undefined behaviour) are held to a year.
+      {reply(429, "{}", QStringLiteral("1e300")), 366 * 24 * 3600},
+      {reply(429, R"({"data":{"retryAfterSeconds":1e300}})"), 366 * 24 * 3600},
       {reply(503, "{}", QStringLiteral("10")), std::nullopt},
   };
   for (const Row& r : rows) {

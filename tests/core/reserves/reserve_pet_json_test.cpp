@@ -152,6 +152,13 @@ TEST(ReservePetJson, UserPetReplyWithBreedNames) {
   const CompanionReservationPet one = reservePetFromUserPet(single, QStringLiteral("پودل"), QStringLiteral("شیتزو"), 77, kNow);
   EXPECT_EQ(one.breedName, QStringLiteral("پودل"));
   EXPECT_EQ(one.id, 77);
+
+  // Numbers beyond 64 bits are written out as they are (their conversion was undefined).
+  single.insert(QStringLiteral("weight"), 5e105);
+  single.insert(QStringLiteral("microChipCode"), -1e19);
+  const CompanionReservationPet huge = reservePetFromUserPet(single, {}, {}, 77, kNow);
+  EXPECT_EQ(huge.weight, QStringLiteral("5e+105"));
+  EXPECT_EQ(huge.microChipCode, QStringLiteral("-1e+19"));
 }
 
 TEST(ReserveDetailRules, MedicalServiceCallStatusAndSparsePets) {

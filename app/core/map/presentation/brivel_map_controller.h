@@ -11,18 +11,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/map/domain/brivel_map_camera.h"
 #include "app/core/map/domain/brivel_map_point.h"
 
 namespace brivel {
-
-struct BrivelMapCamera {
-  BrivelMapPoint center;
-  double zoom = 0;
-  double bearing = 0;
-  double pitch = 0;
-
-  static BrivelMapCamera fromJson(const QJsonObject& camera);
-};
 
 class BrivelMapController : public QObject {
   Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/network/dio_client.h"
@@ -21,6 +22,7 @@ const QString kProvider = QStringLiteral("/api/Provider");
 constexpr int kCatalogPageSize = 100;
 constexpr int kCatalogPageLimit = 100;
 constexpr auto kAnalysisTimeout = std::chrono::seconds(60);
+constexpr double kLongestRetryWait = 366.0 * 24 * 3600;
 
 bool isMissing(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
@@ -101,7 +103,8 @@ std::optional<QDateTime> invoiceRetryTime(const HttpResponse& response, const QD
     seconds = jsonNumber(raw);
     if (seconds && !std::isfinite(*seconds)) seconds.reset();
   }
-  if (seconds) return now.addSecs(qint64(std::max(0.0, std::ceil(*seconds))));
+  // A wait is at most a year: a larger number (up to 1e308) would not convert to whole seconds.
+  if (seconds) return now.addSecs(qint64(std::clamp(std::ceil(*seconds), 0.0, kLongestRetryWait)));
   if (header) {
     QString text = header->trimmed();
     if (text.endsWith(QLatin1String(" GMT"))) text.chop(4);

@@ -27,7 +27,8 @@ QString petTextRead(const QJsonValue& value) {
       break;
     case QJsonValue::Double: {
       const double d = value.toDouble();
-      text = (d == double(qint64(d)) && std::abs(d) < 1e15) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+      // The range first: a number beyond 64 bits has no whole-number conversion.
+      text = (std::abs(d) < 1e15 && d == double(qint64(d))) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
       break;
     }
     case QJsonValue::Bool:

@@ -1,5 +1,4 @@
 #include "app/features/companion/data/consultation_call_controller.h"
-#include "app/core/utils/exact_integer.h"
 
 #include "app/core/hub/signalr_hub_connection.h"
 #include "app/core/network/app_config.h"
@@ -18,34 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString asText(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isNull() || v.isUndefined()) return {};
-  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
-  return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-}
-
 QString descriptionPayload(const QString& type, const QString& sdp) {
   return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("sdp"), sdp}, {QStringLiteral("type"), type}}).toJson(QJsonDocument::Compact));
-}
-
-struct Description {
-  std::optional<QString> sdp;
-  QString type;
-};
-
-Description readDescription(const QString& payload, const QString& expected) {
-  const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-  if (!doc.isObject()) return {payload, expected};
-  const QJsonObject o = doc.object();
-  Description d;
-  const QJsonValue sdp = o.value(QLatin1String("sdp"));
-  if (!sdp.isNull() && !sdp.isUndefined()) d.sdp = asText(sdp);
-  const QJsonValue type = o.value(QLatin1String("type"));
-  d.type = type.isNull() || type.isUndefined() ? expected : asText(type);
-  return d;
 }
 
 }  // namespace
@@ -57,26 +30,6 @@ bool isCallActive(ConsultationCallState state) {
 QString callFallbackStunUrl() {
   const QString overridden = qEnvironmentVariable("BRIVEL_CALL_FALLBACK_STUN_URL").trimmed();
   return overridden.isEmpty() ? QStringLiteral(BRIVEL_CALL_FALLBACK_STUN_URL) : overridden;
-}
-
-QJsonObject readIceConfiguration(const QJsonValue& body, const QString& fallbackStunUrl) {
-  QJsonValue data = body;
-  if (data.isObject() && data.toObject().value(QLatin1String("data")).isObject()) data = data.toObject().value(QLatin1String("data"));
-  QJsonArray servers;
-  for (const QJsonArray jsonList = data.toObject().value(QLatin1String("iceServers")).toArray(); const QJsonValue& entry : jsonList) {
-    if (!entry.isObject()) continue;
-    const QJsonObject e = entry.toObject();
-    const QJsonValue urls = e.value(QLatin1String("urls"));
-    if (urls.isNull() || urls.isUndefined() || (urls.isArray() && urls.toArray().isEmpty())) continue;
-    QJsonObject server{{QStringLiteral("urls"), urls}};
-    for (const char* key : {"username", "credential"}) {
-      const QJsonValue v = e.value(QLatin1String(key));
-      if (!v.isNull() && !v.isUndefined()) server.insert(QLatin1String(key), asText(v));
-    }
-    servers.append(server);
-  }
-  if (servers.isEmpty()) servers.append(QJsonObject{{QStringLiteral("urls"), fallbackStunUrl}});
-  return QJsonObject{{QStringLiteral("iceServers"), servers}};
 }
 
 const QList<std::chrono::milliseconds>& ConsultationCallController::reconnectSchedule() {
@@ -310,13 +263,13 @@ void ConsultationCallController::registerHandlers(HubConnection* hub) {
   });
   hub->on(QStringLiteral("signal"), [this, mine](const QJsonArray& a) {
     if (!mine() || closing_ || a.size() < 2) return;
-    onSignal(asText(a.at(0)), asText(a.at(1)));
+    onSignal(callSignalText(a.at(0)), callSignalText(a.at(1)));
   });
   hub->on(QStringLiteral("callEnded"), [this, mine](const QJsonArray&) {
     if (mine()) finish();
   });
   hub->on(QStringLiteral("callError"), [this, mine](const QJsonArray& a) {
-    if (mine()) fail(a.isEmpty() ? kCallError : asText(a.first()));
+    if (mine()) fail(a.isEmpty() ? kCallError : callSignalText(a.first()));
   });
   connect(hub, &HubConnection::reconnected, this, [this, mine] {
     if (!mine() || !joined_ || closing_) return;
@@ -395,7 +348,7 @@ QCoro::Task<void> ConsultationCallController::onSignal(QString type, QString pay
   try {
     ensurePeer();
     if (type == QLatin1String("offer") || type == QLatin1String("answer")) {
-      const Description d = readDescription(payload, type);
+      const CallDescription d = readCallDescription(payload, type);
       if (!d.sdp || d.sdp->trimmed().isEmpty()) throw StateError(QStringLiteral("a description without SDP"));
       co_await media_->setRemoteDescription(d.type, *d.sdp);
       if (overtaken()) co_return;
@@ -408,7 +361,7 @@ QCoro::Task<void> ConsultationCallController::onSignal(QString type, QString pay
         co_await send(QStringLiteral("answer"), descriptionPayload(QStringLiteral("answer"), answer));
       }
     } else if (type == QLatin1String("ice")) {
-      const std::optional<Candidate> c = readCandidate(payload);
+      const std::optional<Candidate> c = readCallCandidate(payload);
       if (!c) co_return;
       if (remoteDescriptionSet_) {
         co_await media_->addIceCandidate(c->candidate, c->sdpMid, c->sdpMLineIndex);
@@ -420,20 +373,6 @@ QCoro::Task<void> ConsultationCallController::onSignal(QString type, QString pay
     failed = true;
   }
   if (failed && !overtaken()) co_await fail(kBadSignal);
-}
-
-std::optional<ConsultationCallController::Candidate> ConsultationCallController::readCandidate(const QString& payload) {
-  const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
-  if (!doc.isObject()) return std::nullopt;
-  const QJsonObject o = doc.object();
-  const QJsonValue candidate = o.value(QLatin1String("candidate"));
-  if (candidate.isNull() || candidate.isUndefined()) return std::nullopt;
-  Candidate c{asText(candidate), std::nullopt, std::nullopt};
-  const QJsonValue mid = o.value(QLatin1String("sdpMid"));
-  if (!mid.isNull() && !mid.isUndefined()) c.sdpMid = asText(mid);
-  const QJsonValue line = o.value(QLatin1String("sdpMLineIndex"));
-  if (line.isDouble()) c.sdpMLineIndex = truncatedInt(line.toDouble());
-  return c;
 }
 
 QCoro::Task<void> ConsultationCallController::flushIce() {

@@ -5,6 +5,7 @@
 
 #include "app/core/hub/hub_connection.h"
 #include "app/features/companion/data/call_media_session.h"
+#include "app/features/companion/data/call_signal_readers.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -56,10 +57,6 @@ std::function<CallMediaSession*()> defaultCallMediaFactory();
 // The public STUN server used when the back end offers none: a build setting, overridden by
 // the environment variable BRIVEL_CALL_FALLBACK_STUN_URL.
 QString callFallbackStunUrl();
-
-// The ICE configuration of a "/api/EndUser/CallIceServers" reply body: {"iceServers": [...]},
-// with the one fallback STUN server when the reply has no usable entry.
-QJsonObject readIceConfiguration(const QJsonValue& body, const QString& fallbackStunUrl);
 
 class ConsultationCallController : public QObject {
   Q_OBJECT
@@ -113,11 +110,7 @@ class ConsultationCallController : public QObject {
   void changed();
 
  private:
-  struct Candidate {
-    QString candidate;
-    std::optional<QString> sdpMid;
-    std::optional<int> sdpMLineIndex;
-  };
+  using Candidate = CallCandidate;
 
   QCoro::Task<QJsonObject> loadIceServers();
   QCoro::Task<void> startWithRetry(HubConnection* hub, quint64 generation);
@@ -138,7 +131,6 @@ class ConsultationCallController : public QObject {
   void speaker(bool on);
   void setState(ConsultationCallState state);
   void notify();
-  static std::optional<Candidate> readCandidate(const QString& payload);
 
   const bool video_;
   ConsultationCallKind kind_;

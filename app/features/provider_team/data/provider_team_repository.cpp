@@ -3,9 +3,7 @@
 #include <QJsonArray>
 
 #include "app/core/network/api_failure.h"
-#include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
-#include "app/core/router/app_router.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -126,11 +124,6 @@ QCoro::Task<void> refreshActingMembership(HttpClient& client, ProviderActing& ac
     // A failed refresh keeps the membership as it was; the next refusal tries again.
   }
   refreshRunning = false;
-}
-
-QCoro::Task<void> refreshActingMembership() {
-  return refreshActingMembership(DioClient::instance().httpClient(), ProviderActing::instance(),
-                                 [](const QString& location) { AppRouter::router().go(location); });
 }
 
 }  // namespace brivel

@@ -48,7 +48,5 @@ class ProviderTeamRepository {
 // ends and `goTo("/profiles")` runs. One run at a time; does nothing when not acting, or when the
 // acting membership changed while the list loaded. Never fails.
 QCoro::Task<void> refreshActingMembership(HttpClient& client, ProviderActing& acting, std::function<void(const QString&)> goTo);
-// Over DioClient, ProviderActing and the router of the process: the client's forbidden hook.
-QCoro::Task<void> refreshActingMembership();
 
 }  // namespace brivel

@@ -166,7 +166,13 @@ void enterRole(const RoleChoice& choice, const std::optional<QString>& location,
   if (!choice.membership) {
     acting.exit();
   } else {
-    if (!DioClient::actingForbiddenHook) DioClient::actingForbiddenHook = [] { refreshActingMembership(); };
+    // A refusal under the acting membership re-reads it, over the process's client and router.
+    if (!DioClient::actingForbiddenHook) {
+      DioClient::actingForbiddenHook = [] {
+        refreshActingMembership(DioClient::instance().httpClient(), ProviderActing::instance(),
+                                [](const QString& location) { AppRouter::router().go(location); });
+      };
+    }
     const std::optional<int> store = choice.membership->storeId();
     dio.setStoreId(store ? std::optional<QString>(QString::number(*store)) : std::nullopt);
     acting.enter(choice.membership);

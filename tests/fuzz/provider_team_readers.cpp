@@ -1,0 +1,82 @@
+// The readers of acting for other providers and of the staff and operator desks on any answer:
+// a membership and an invitation, the memberships, invitations and workplaces requests, and the
+// operator's reserve rows (with their look-ups), pet records and paging.
+//
+// Every answer's body is also read as rows (JSON elements as a list), and the records answer the
+// requests in turn (see fuzz_support.h).
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdlib>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "app/core/reserves/domain/operator_pet_record.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/operator/data/operator_repository.h"
+#include "app/features/operator/domain/operator_records.h"
+#include "app/features/provider_team/data/provider_team_repository.h"
+#include "app/features/staff/data/staff_repository.h"
+#include "tests/fuzz/fuzz_client.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace brivel;
+
+namespace {
+
+void readRow(const QJsonObject& row) {
+  const ProviderMembership membership = ProviderMembership::fromJson(row);
+  for (const ProviderMembershipCenter& center : membership.centers()) (void)center.label();
+  (void)ProviderInvite::fromJson(row);
+  (void)OperatorReserveSources::of(row);
+  (void)OperatorReserveItem::fromRow(row);
+  QList<OperatorPetRecord> records{OperatorPetRecord::fromJson(row), OperatorPetRecord::fromJson(row.value(QStringLiteral("data")).toObject()),
+                                   OperatorPetRecord{}};
+  sortPetRecords(records);
+}
+
+// Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
+// function clashing symbols.
+QCoro::Task<> readTeam(HttpClient& client) {
+  ProviderTeamRepository team(client);
+  try {
+    (void)co_await team.memberships();
+    (void)co_await team.invites();
+  } catch (const ApiFailure&) {
+  }
+  StaffRepository staff(client);
+  try {
+    for (const StaffWorkplace& place : co_await staff.workplaces())
+      if (place.name.isEmpty()) std::abort();
+  } catch (const ApiFailure&) {
+  } catch (const StateError&) {
+  } catch (const StaffNotReady&) {
+  }
+}
+
+QCoro::Task<> readOperator(HttpClient& client) {
+  OperatorRepository desk(client);
+  // Never fails.
+  (void)co_await desk.loadReserve(7001);
+  (void)co_await desk.loadPetRecords(3001);
+  try {
+    (void)co_await desk.loadPetRecordsStrict(0);
+  } catch (const ApiFailure&) {
+  } catch (const StateError&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ensureApplication();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QList<QByteArray> answers = fuzz::records(data, size);
+  for (const QJsonObject& row : fuzz::answerObjects(answers)) readRow(row);
+  fuzz::finish(readTeam(*fuzz::scriptedClient(answers)));
+  fuzz::finish(readOperator(*fuzz::scriptedClient(answers)));
+  return 0;
+}
