@@ -633,7 +633,10 @@ QCoro::Task<void> CompanionServiceWizardPage::editPackage(std::optional<int> ind
   };
   const std::optional<CompanionServicePackageDraft> edited = co_await seams_.editPackage(this, package, upload, viewModel_->draft().codeIds);
   if (!self || !viewModel || !edited) co_return;
-  co_await viewModel->savePackageEdit(index, *edited, index ? std::optional<CompanionServicePackageDraft>(package) : std::nullopt);
+  // Built before the await: g++ 12 mishandles temporaries of an awaited expression.
+  std::optional<CompanionServicePackageDraft> opened;
+  if (index) opened = package;
+  co_await viewModel->savePackageEdit(index, *edited, std::move(opened));
 }
 
 QCoro::Task<void> CompanionServiceWizardPage::pickImages(int index) {

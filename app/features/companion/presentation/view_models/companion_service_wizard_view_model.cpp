@@ -1,6 +1,7 @@
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
