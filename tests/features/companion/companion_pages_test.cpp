@@ -414,6 +414,7 @@ QStringList shownTexts(QWidget* root) {
   QStringList out;
   if (!root) return out;
   for (AppText* text : root->findChildren<AppText*>()) out.append(text->text());
+  for (StatusBadge* badge : root->findChildren<StatusBadge*>()) out.append(badge->label());
   return out;
 }
 
@@ -426,7 +427,7 @@ TEST_F(CompanionPagesTest, TheSeededCentreShowsItsProfilePictureAndItsCoverKnown
   ASSERT_TRUE(page.data()->backgroundPictureUrl.has_value());
   EXPECT_EQ(requests(QStringLiteral("/api/Common/Picture/8108")), 1);  // the cover came as an id only
   for (const QString& url : {*page.data()->pictureUrl, *page.data()->backgroundPictureUrl}) {
-    const test::HttpResult picture = send("GET", QUrl(url));
+    const test::HttpResult picture = send("GET", file(QUrl(url).path()));
     EXPECT_EQ(picture.status, 200) << url.toStdString();
     EXPECT_TRUE(QImage::fromData(picture.body).width() > 0) << url.toStdString();
   }
@@ -492,7 +493,7 @@ TEST_F(CompanionPagesTest, SettingsSaveUnderEachWriteFaultArrivesOnceAndTellsWha
     QString told;  // in the error dialog when not stored
   };
   const Case cases[] = {
-      {WriteFault::NoAnswer, false, QStringLiteral("ارتباط با سرور انجام نشد")},
+      {WriteFault::NoAnswer, false, QString()},
       {WriteFault::StoredThenLost, true, QString()},
       {WriteFault::BadGateway, false, QString()},
       {WriteFault::Renewal, true, QString()},
@@ -527,6 +528,7 @@ TEST_F(CompanionPagesTest, SettingsSaveUnderEachWriteFaultArrivesOnceAndTellsWha
     } else {
       auto* dialog = qobject_cast<ApiErrorDialog*>(host.topContent());
       ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->report().contains(CompanionRepository::kOutcomeUnknown));  // the read-back said: not stored
       if (!c.told.isEmpty()) EXPECT_TRUE(dialog->report().contains(c.told)) << dialog->report().toStdString();
       host.dismissTop();
       ASSERT_TRUE(settleUntil([&] { return done; }));

@@ -207,7 +207,8 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
   const CompanionIdentity seed = runTask(repository_->loadIdentity());
   EXPECT_EQ(seed.name, QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_TRUE(seed.approved);
-  EXPECT_FALSE(seed.pictureUrl);
+  ASSERT_TRUE(seed.pictureUrl);
+  EXPECT_TRUE(seed.pictureUrl->endsWith(QStringLiteral("/ReserveKit/centre-profile.png"))) << seed.pictureUrl->toStdString();
 
   struct Case {
     const char* name;
@@ -577,6 +578,21 @@ TEST_F(CompanionRepositoryTest, ASaveReachesTheBackEndAtMostOnce) {
     EXPECT_EQ(sent(path, "PUT").size(), rule.status == 401 ? 2 : 1);  // the one repeat is the 401's
     backend().clearFaults();
   }
+  // The answer lost and the read-back failing too: neither done nor failed is known.
+  be::FaultRule lost;
+  lost.method = QStringLiteral("PUT");
+  lost.path = path;
+  lost.drop = true;
+  lost.afterServe = true;
+  backend().addFault(lost);
+  be::FaultRule unread;
+  unread.method = QStringLiteral("GET");
+  unread.path = path + QStringLiteral("/301");
+  unread.status = 503;
+  backend().addFault(unread);
+  CompanionSettingsData attempt = record;
+  attempt.name = QStringLiteral("نام ناپیدا");
+  EXPECT_TRUE(failureText([&] { runTask(repository_->saveSettings(attempt)); }).contains(CompanionRepository::kOutcomeUnknown));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // recorded, so a retry creates nothing twice) and what the pages show.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -365,17 +367,20 @@ TEST_F(CompanionServicesPagesTest, PicturesOfAPackage) {
 class CompanionWizardUploadsTest : public CompanionServicesPagesTest {
  protected:
   // The page on service 14's packages step; pictures picked are `picked_`, the editor answers
-  // with `edited_` once `editorGate_` fires.
+  // with `edit_` applied once `editorGate_` is triggered.
   CompanionServiceWizardPage* packagesStep() {
     CompanionServiceWizardSeams seams;
     seams.navigate = [](const QString&) {};
     seams.toast = [this](QWidget*, const QString& text) { toasts_.append(text); };
-    seams.pickImages = [this](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> { co_return picked_; };
+    seams.pickImages = [this](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> {
+      QList<AppCroppedImage> copy = picked_;  // co_return of a member would move it away
+      co_return copy;
+    };
     seams.pickTime = [](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> { co_return initial; };
     seams.editPackage = [this](QWidget*, CompanionServicePackageDraft given, CompanionPictureUpload,
                                QList<int>) -> QCoro::Task<std::optional<CompanionServicePackageDraft>> {
       opened_ = given;
-      if (!released_) co_await qCoro(&editorGate_, &QObject::objectNameChanged, std::chrono::seconds(8));
+      if (!released_) co_await qCoro(&editorGate_, &QAction::triggered, std::chrono::seconds(8));
       co_return edit_ ? std::optional<CompanionServicePackageDraft>(edit_(given)) : std::nullopt;
     };
     auto* page = new CompanionServiceWizardPage(14, repository(), seams, &clock_, window_.get());
@@ -406,11 +411,11 @@ class CompanionWizardUploadsTest : public CompanionServicesPagesTest {
     return ids;
   }
 
-  QList<AppCroppedImage> picked_{{QByteArray("\x89PNG-one", 8), QStringLiteral("one.png")}};
+  QList<AppCroppedImage> picked_ = QList<AppCroppedImage>{AppCroppedImage{QByteArray("\x89PNG-one", 8), QStringLiteral("one.png")}};
   std::function<CompanionServicePackageDraft(CompanionServicePackageDraft)> edit_;
   std::optional<CompanionServicePackageDraft> opened_;
-  // The editor answers once this is named (or at once when released).
-  QObject editorGate_;
+  // The editor answers once this is triggered (or at once when released).
+  QAction editorGate_;
   bool released_ = false;
   QStringList toasts_;
 };
@@ -487,7 +492,7 @@ TEST_F(CompanionWizardUploadsTest, AnEditDuringAnUploadKeepsBothTheEditAndThePic
   ASSERT_TRUE(servicesSettle([&] { return opened_.has_value(); }));
   ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
   ASSERT_EQ(model->packages()[0].images.size(), saved + 1);
-  editorGate_.setObjectName(QStringLiteral("answer"));
+  editorGate_.trigger();
   ASSERT_TRUE(servicesSettle([&] { return model->packages()[0].name == QStringLiteral("ویزیت ویرایش‌شده"); }));
   EXPECT_EQ(model->packages()[0].images.size(), saved + 1);
   EXPECT_EQ(model->packages()[0].images.last().bytes, picked_.first().bytes);
@@ -520,8 +525,9 @@ TEST_F(CompanionWizardUploadsTest, PicturesThatUploadedAreAddedAndTheFailedOneIs
   CompanionServiceWizardPage* page = packagesStep();
   CompanionServiceWizardViewModel* model = page->viewModel();
   const int before = int(model->packages()[1].images.size());
-  picked_ = {{QByteArray("\x89PNG-a", 6), QStringLiteral("a.png")}, {QByteArray("\x89PNG-b", 6), QStringLiteral("b.png")},
-             {QByteArray("\x89PNG-c", 6), QStringLiteral("c.png")}};
+  picked_ = QList<AppCroppedImage>{AppCroppedImage{QByteArray("\x89PNG-a", 6), QStringLiteral("a.png")},
+                                   AppCroppedImage{QByteArray("\x89PNG-b", 6), QStringLiteral("b.png")},
+                                   AppCroppedImage{QByteArray("\x89PNG-c", 6), QStringLiteral("c.png")}};
   passOnceThen(QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"), [](be::FaultRule& r) {
     r.status = 503;
     r.origin = be::Origin::File;
@@ -547,6 +553,10 @@ TEST_F(CompanionServicesPagesTest, EachStepSaveArrivesOnceUnderEveryFaultAndTell
     std::function<QCoro::Task<bool>(CompanionServiceWizardViewModel*)> save;
     std::function<bool(CompanionServicesPagesTest*)> stored;
     std::function<bool(CompanionServiceWizardViewModel*)> kept;  // the change still in the form
+    std::function<bool(const be::LoggedRequest&)> ofThisRow = [](const be::LoggedRequest&) { return true; };
+  };
+  const auto bodyId = [](int id) {
+    return [id](const be::LoggedRequest& r) { return QJsonDocument::fromJson(r.body).object().value("id").toInt() == id; };
   };
   const Write writes[] = {
       {"service edit", QStringLiteral("PUT"), kPageServices,
@@ -566,7 +576,7 @@ TEST_F(CompanionServicesPagesTest, EachStepSaveArrivesOnceUnderEveryFaultAndTell
        },
        [](CompanionServiceWizardViewModel* m) { return m->savePackages(); },
        [](CompanionServicesPagesTest* t) { return t->backend().store().byId(QStringLiteral("companion_packages"), 2301)->value("name").toString() == QStringLiteral("نام تازهٔ پکیج"); },
-       [](CompanionServiceWizardViewModel* m) { return m->packages()[0].name == QStringLiteral("نام تازهٔ پکیج"); }},
+       [](CompanionServiceWizardViewModel* m) { return m->packages()[0].name == QStringLiteral("نام تازهٔ پکیج"); }, bodyId(2301)},
       {"package delete", QStringLiteral("DELETE"), kPagePackages, [](CompanionServiceWizardViewModel* m) { m->removePackage(1); },
        [](CompanionServiceWizardViewModel* m) { return m->savePackages(); },
        [](CompanionServicesPagesTest* t) { return !t->backend().store().byId(QStringLiteral("companion_packages"), 2302).has_value(); },
@@ -596,7 +606,10 @@ TEST_F(CompanionServicesPagesTest, EachStepSaveArrivesOnceUnderEveryFaultAndTell
       test::addWriteFault(backend(), fault, w.method, w.path);
       const bool saved = runTask(w.save(model.get()));
       const bool stored = w.stored(this);
-      EXPECT_EQ(sent(w.path, w.method.toLatin1()).size(), fault == WriteFault::Renewal ? 2 : 1);
+      int arrivals = 0;
+      for (const be::LoggedRequest& r : sent(w.path, w.method.toLatin1()))
+        if (w.ofThisRow(r)) ++arrivals;
+      EXPECT_EQ(arrivals, fault == WriteFault::Renewal ? 2 : 1);  // the 401's one repeat
       EXPECT_EQ(stored, fault == WriteFault::StoredThenLost || fault == WriteFault::Renewal);
       EXPECT_EQ(saved, stored);                       // told what the server holds
       EXPECT_EQ(model->message().has_value(), !stored);
