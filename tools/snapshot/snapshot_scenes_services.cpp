@@ -7,6 +7,7 @@
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
 
+#include "app/core/platform/activity.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_services_page.h"
@@ -108,7 +109,10 @@ std::optional<QString> wizardPackagesUploading(const SceneContext& context) {
   slow.times = 4;
   context.backend.addFault(slow);
   page->viewModel()->uploadPackageImages(0, {{QByteArray("\x89PNG", 4), QStringLiteral("package.png")}});
+  if (!spinUntil([&] { return page->viewModel()->isPackageWorkRunning(); }, 3000)) return QStringLiteral("the upload did not start");
   spinUntil([] { return false; }, 600);
+  // The upload is held back on purpose: it does not count as work the picture waits for.
+  Activity::instance().end();
   return std::nullopt;
 }
 

@@ -433,6 +433,23 @@ TEST_F(CompanionPagesTest, TheSeededCentreShowsItsProfilePictureAndItsCoverKnown
   }
 }
 
+// The pictures went side by side on the row's width, so a 1024 px page still stacked them.
+TEST_F(CompanionPagesTest, SettingsPicturesSitSideBySideFromAPageOf1024) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  const auto sideBySide = [&](int width) {
+    page.resize(width, 800);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    auto* cover = child<QWidget>(&page, QStringLiteral("companionSettingsCover"));
+    auto* profile = child<QWidget>(&page, QStringLiteral("companionSettingsProfilePicture"));
+    return cover->mapTo(&page, QPoint()).y() == profile->mapTo(&page, QPoint()).y();
+  };
+  EXPECT_TRUE(sideBySide(1024));
+  EXPECT_FALSE(sideBySide(1023));
+  EXPECT_TRUE(sideBySide(1280));
+}
+
 // The header and the status rows were built once: after a save the header still said approved,
 // and no reload showed a changed approval, note, active or shown-on-site flag or referral code.
 TEST_F(CompanionPagesTest, SettingsHeaderAndStatusFollowEveryLoadAndSave) {
