@@ -230,6 +230,19 @@ TEST_F(CompanionServicesRepositoryTest, APackageBodyFollowsTheServersKeyOrder) {
   EXPECT_THROW(cs::packageBody(14, package), StateError);
 }
 
+// An update answered without an id gave 0, so the next caller lost the package's identity.
+TEST_F(CompanionServicesRepositoryTest, AnUpdateAnsweredWithoutAnIdKeepsThePackagesOwnId) {
+  CompanionServicePackageDraft package;
+  package.id = 2302;
+  package.name = QStringLiteral("ویزیت اورژانسی");
+  package.price = 650000;
+  for (const char* answer : {R"({"isSuccess":true,"data":{}})", R"({"isSuccess":true,"data":null})", R"({"isSuccess":true})"}) {
+    SCOPED_TRACE(answer);
+    backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kPackages, 200, QJsonDocument::fromJson(answer).object()));
+    EXPECT_EQ(runTask(repository_->saveServicePackage(14, package)), 2302);
+  }
+}
+
 TEST_F(CompanionServicesRepositoryTest, LinkingSendsOnlyThePicturesNotLinkedYet) {
   QList<CompanionPackageImageDraft> images{{0, 8101, std::nullopt, {}}, {9502, 8104, std::nullopt, {}}, {-1, 8103, std::nullopt, {}},
                                            {0, 8102, std::nullopt, {}}};
