@@ -2,7 +2,8 @@
 // /companion --scene companion-tour` (or "/companion/settings"); "companion-tour-last" steps to the
 // tour's last card. The shell's own tour, shown first on narrow windows, is skipped.
 // The dashboard's other states: "companion-online" (its آنلاین tab) and "companion-error" (every
-// read failing, as without a connection), both on `--location /companion`.
+// read failing, as without a connection), both on `--location /companion`; "settings-saved" (on
+// /companion/settings) the settings after a save, back under review.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
+#include "app/features/companion/presentation/pages/companion_settings_page.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
 #include "app/core/tour/coach.h"
@@ -104,6 +106,22 @@ std::optional<QString> showCompanionError(const SceneContext& context) {
   return std::nullopt;
 }
 
+// "/companion/settings" after a save: the header back under review.
+std::optional<QString> showCompanionSettingsSaved(const SceneContext& context) {
+  spinUntil([] { return tour::CoachRunner::instance().activeOverlay() != nullptr; }, 2500);
+  if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) overlay->skip();
+  CompanionSettingsPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<CompanionSettingsPage*>();
+    return page && page->data().has_value();
+  }, 5000);
+  if (!page || !page->data()) return QStringLiteral("open the settings (--location /companion/settings)");
+  page->save();
+  spinUntil([&] { return !page->isSaving() && !page->data()->approved; }, 5000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> companionTourSnapshotScenes() {
@@ -112,6 +130,7 @@ QList<SnapshotScene> companionTourSnapshotScenes() {
       {QStringLiteral("companion-tour-last"), [](const SceneContext& c) { return showCompanionTour(c, true); }, false},
       {QStringLiteral("companion-online"), showCompanionOnlineTab, false},
       {QStringLiteral("companion-error"), showCompanionError, false},
+      {QStringLiteral("settings-saved"), showCompanionSettingsSaved, false},
   };
 }
 

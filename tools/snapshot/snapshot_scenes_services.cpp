@@ -4,6 +4,10 @@
 //   brivel_snapshot --account companion --location /companion/services/14/edit --scene wizard-packages --out p.png
 #include "tools/snapshot/snapshot_scenes.h"
 
+#include "backend/dev_backend.h"
+#include "backend/faults.h"
+
+#include "app/core/platform/activity.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/presentation/pages/companion_service_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_services_page.h"
@@ -93,6 +97,25 @@ std::optional<QString> wizardPackageEditor(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The packages step while pictures for the first package upload (the file host answers late).
+std::optional<QString> wizardPackagesUploading(const SceneContext& context) {
+  if (auto why = wizardSteps(context, 1)) return why;
+  auto* page = context.root->findChild<CompanionServiceWizardPage*>();
+  if (page->viewModel()->packages().isEmpty()) return QStringLiteral("the service has no package");
+  backend::FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = QStringLiteral("/api/PictureUpload");
+  slow.delayMs = 20000;
+  slow.times = 4;
+  context.backend.addFault(slow);
+  page->viewModel()->uploadPackageImages(0, {{QByteArray("\x89PNG", 4), QStringLiteral("package.png")}});
+  if (!spinUntil([&] { return page->viewModel()->isPackageWorkRunning(); }, 3000)) return QStringLiteral("the upload did not start");
+  spinUntil([] { return false; }, 600);
+  // The upload is held back on purpose: it does not count as work the picture waits for.
+  Activity::instance().end();
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> servicesSnapshotScenes() {
@@ -103,6 +126,7 @@ QList<SnapshotScene> servicesSnapshotScenes() {
       {QStringLiteral("wizard-packages"), [](const SceneContext& c) { return wizardSteps(c, 1); }},
       {QStringLiteral("wizard-schedule"), [](const SceneContext& c) { return wizardSteps(c, 2); }},
       {QStringLiteral("package-editor"), wizardPackageEditor},
+      {QStringLiteral("wizard-packages-uploading"), wizardPackagesUploading},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QtMath>
 
 namespace brivel {
@@ -284,6 +285,7 @@ Glyph glyphOf(AppIcon icon) {
       circle(p, {16.5, 17}, 2);
       break;
     case AppIcon::message:
+    case AppIcon::chat:
       p.moveTo(4, 5.5);
       p.lineTo(20, 5.5);
       p.lineTo(20, 16.5);
@@ -292,6 +294,7 @@ Glyph glyphOf(AppIcon icon) {
       p.lineTo(5.5, 16.5);
       p.lineTo(4, 16.5);
       p.closeSubpath();
+      if (icon == AppIcon::chat) break;
       polyline(p, {{8, 9.5}, {16, 9.5}});
       polyline(p, {{8, 12.8}, {13, 12.8}});
       break;
@@ -537,6 +540,68 @@ Glyph glyphOf(AppIcon icon) {
       polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
       break;
     }
+    case AppIcon::stethoscope:
+      polyline(p, {{5.5, 3.5}, {4.5, 3.5}, {4.5, 9}});
+      p.cubicTo(4.5, 13.5, 11.5, 13.5, 11.5, 9);
+      polyline(p, {{11.5, 9}, {11.5, 3.5}, {10.5, 3.5}});
+      p.moveTo(8, 12.3);
+      p.cubicTo(8, 20.5, 17.5, 21, 17.5, 15);
+      circle(p, {17.5, 13}, 2);
+      break;
+    case AppIcon::bone:
+      // A shaft with two rounded knobs at each end, lying on the diagonal.
+      circle(p, {6, 8.5}, 2.5);
+      circle(p, {8.5, 6}, 2.5);
+      circle(p, {15.5, 18}, 2.5);
+      circle(p, {18, 15.5}, 2.5);
+      polyline(p, {{8.6, 10.4}, {13.6, 15.4}});
+      polyline(p, {{10.4, 8.6}, {15.4, 13.6}});
+      break;
+    case AppIcon::scissors:
+      circle(p, {6.5, 6.5}, 2.8);
+      circle(p, {6.5, 17.5}, 2.8);
+      polyline(p, {{8.6, 8.4}, {20, 17.5}});
+      polyline(p, {{8.6, 15.6}, {20, 6.5}});
+      break;
+    case AppIcon::syringe:
+      polyline(p, {{17, 3}, {21, 7}});
+      polyline(p, {{19, 5}, {15.5, 8.5}});
+      polyline(p, {{13, 6}, {18, 11}});
+      polyline(p, {{16.8, 9.8}, {7.5, 19}, {5, 16.5}, {14.2, 7.2}});
+      polyline(p, {{6.2, 17.8}, {3, 21}});
+      polyline(p, {{12.5, 11.5}, {10.5, 9.5}});
+      polyline(p, {{10, 14}, {8, 12}});
+      break;
+    case AppIcon::thumbsUp:
+    case AppIcon::thumbsDown: {
+      // Drawn pointing up; the down one is its mirror across the middle line.
+      QPainterPath hand;
+      rounded(hand, {3, 10.5, 4, 9.5}, 1);
+      polyline(hand, {{7, 11}, {10.5, 3.5}, {11.5, 3.5}});
+      hand.cubicTo(13, 3.5, 13.5, 5, 13.5, 6);
+      polyline(hand, {{13.5, 6}, {13, 9.5}, {18.5, 9.5}});
+      hand.cubicTo(20, 9.5, 21, 10.8, 20.6, 12.2);
+      polyline(hand, {{20.6, 12.2}, {19, 18.5}});
+      hand.cubicTo(18.7, 19.4, 17.9, 20, 17, 20);
+      polyline(hand, {{17, 20}, {7, 20}});
+      p.addPath(icon == AppIcon::thumbsUp ? hand : QTransform(1, 0, 0, -1, 0, 24).map(hand));
+      break;
+    }
+    case AppIcon::cloudOff:
+    case AppIcon::cloudLightning:
+      // A cloud whose base is open where the bolt passes.
+      p.moveTo(icon == AppIcon::cloudLightning ? 9 : 7, 18);
+      p.lineTo(6.5, 18);
+      p.cubicTo(3.5, 18, 2.5, 15.5, 3, 13.8);
+      p.cubicTo(3.5, 12, 5, 11, 6.5, 11.2);
+      p.cubicTo(7, 7.5, 10, 5.5, 13, 6);
+      p.cubicTo(15.5, 6.4, 17.3, 8.3, 17.6, 10.5);
+      p.cubicTo(20, 10.7, 21.5, 12.5, 21.2, 14.7);
+      p.cubicTo(21, 16.6, 19.5, 18, 17.5, 18);
+      p.lineTo(icon == AppIcon::cloudLightning ? 15 : 17.5, 18);
+      if (icon == AppIcon::cloudOff) polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
+      else polyline(p, {{13, 13}, {10.5, 17.5}, {13.5, 17.5}, {11, 22}});
+      break;
   }
   return g;
 }

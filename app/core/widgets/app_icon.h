@@ -97,6 +97,16 @@ enum class AppIcon {
   folder,
   // Error views of reads that did not reach the server.
   wifiOff,
+  // Services, reviews and error views.
+  stethoscope,
+  bone,
+  scissors,
+  syringe,
+  thumbsUp,
+  thumbsDown,
+  chat,         // a speech bubble; `message` is one with two text lines
+  cloudOff,     // a crossed-out cloud
+  cloudLightning,
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

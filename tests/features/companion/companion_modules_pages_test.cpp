@@ -29,6 +29,7 @@
 #include "app/features/companion/presentation/widgets/companion_entity_editor_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_module_cards.h"
 #include "app/features/companion/presentation/widgets/companion_module_sheets.h"
+#include "app/features/companion/presentation/widgets/companion_option_search_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_schedule_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_service_parts.h"
 #include "tests/support/dio_client_fixture.h"
@@ -279,6 +280,44 @@ TEST_F(CompanionModulesPagesTest, TheAnswerSheetRefusesNoChangeAndSendsTheTrimme
   EXPECT_EQ(toastTexts().value(0), QStringLiteral("تغییرات نظر ثبت شد."));
 }
 
+// The centre's ledger once held its school's course row: 2,100,000 of income instead of 900,000.
+TEST_F(CompanionModulesPagesTest, TheFinancePageCountsOnlyTheCentresOwnRows) {
+  CompanionModulePage* p = page(CompanionModule::finance);
+  ASSERT_TRUE(modulesSettle([p] { return p->dashboard() != nullptr; }));
+  const FinanceData& data = p->dashboard()->data();
+  EXPECT_EQ(data.totalIncome, 900000);
+  EXPECT_EQ(data.siteShare, 90000);
+  EXPECT_EQ(data.itemCount, 3);
+  QStringList codes;
+  for (const FinanceTransaction& row : data.transactions) {
+    codes.append(row.code);
+    EXPECT_FALSE(row.isSchool) << row.code.toStdString();
+    EXPECT_FALSE(row.isPansion) << row.code.toStdString();
+  }
+  EXPECT_FALSE(codes.contains(QStringLiteral("S-12")));
+  EXPECT_FALSE(codes.contains(QStringLiteral("P-71")));
+}
+
+// A delete's reload was dropped while a pull's load ran, and the older answer brought the row back.
+TEST_F(CompanionModulesPagesTest, ADeleteDuringALoadLeavesTheRowGone) {
+  const QString members = QStringLiteral("/api/Companion/CompanionUser");
+  CompanionModulePage* p = page(CompanionModule::team);
+  const CompanionPanelItem member = itemOf(p->viewModel(), 5104);
+  addRule(QStringLiteral("GET"), members, [](be::FaultRule& r) { r.delayMs = 1200; });
+  backend().clearRequestLog();
+  bool pulled = false;
+  modulesFlag(p->viewModel()->load(), &pulled);
+  ASSERT_TRUE(modulesSettle([&] { return sent(members).size() == 1; }));
+  bool removed = false;
+  modulesFlag(p->remove(member), &removed);
+  ASSERT_TRUE(modulesSettle([&] { return host_->topContent() != nullptr; }));
+  host_->answer(true);
+  ASSERT_TRUE(modulesSettle([&] { return removed && pulled && !p->viewModel()->isLoading(); }));
+  EXPECT_EQ(sent(members, "DELETE").size(), 1);
+  for (const CompanionPanelItem& i : p->viewModel()->result()->items) EXPECT_NE(i.id, 5104);
+  EXPECT_TRUE(toastTexts().last().endsWith(QStringLiteral(" حذف شد.")));
+}
+
 TEST_F(CompanionModulesPagesTest, FinanceCallbacksToastTheirOutcome) {
   CompanionModulePage* p = page(CompanionModule::finance);
   ASSERT_TRUE(modulesSettle([p] { return p->dashboard() != nullptr; }));
@@ -347,6 +386,59 @@ TEST_F(CompanionModulesPagesTest, TheEditorValidatesEachModuleWithItsOwnSentence
   CompanionEntityEditorSheet* centre = editor(CompanionModule::pansions, 0);
   centre->field(QStringLiteral("name"))->setText(QStringLiteral("پانسیون"));
   EXPECT_EQ(centre->validate(), QStringLiteral("نام، استان و شهر پانسیون الزامی است."));
+}
+
+// A choice field showed only its value ("تهران") once one was chosen, nothing saying what it was.
+TEST_F(CompanionModulesPagesTest, EveryChoiceFieldOfTheEditorIsCaptionedWithAValueChosen) {
+  const auto captions = [](QWidget* sheet) {
+    modulesFlush();
+    QStringList out;
+    for (AppText* label : sheet->findChildren<AppText*>(QStringLiteral("lookupFieldLabel"))) out.append(label->text());
+    return out;
+  };
+  auto* service = new CompanionEntityEditorSheet(CompanionModule::services, 0, repository(), CompanionEditorSeams::defaults(), window_.get());
+  ASSERT_TRUE(modulesSettle([service] { return service->viewModel()->draft().has_value(); }));
+  service->chooseAssistance(111);
+  service->chooseCompanionType(11);
+  const QStringList serviceCaptions = captions(service);
+  EXPECT_TRUE(serviceCaptions.contains(QStringLiteral("خدمت پایه"))) << serviceCaptions.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(serviceCaptions.contains(QStringLiteral("نوع کلینیک / نمایندگی"))) << serviceCaptions.join(QLatin1Char('|')).toStdString();
+
+  auto* centre = new CompanionEntityEditorSheet(CompanionModule::pansions, 0, repository(), CompanionEditorSeams::defaults(), window_.get());
+  ASSERT_TRUE(modulesSettle([centre] { return centre->viewModel()->draft().has_value() && !centre->viewModel()->lookups().states.isEmpty(); }));
+  centre->chooseState(1);
+  ASSERT_TRUE(modulesSettle([centre] { return !centre->viewModel()->lookups().cities.isEmpty(); }));
+  centre->chooseCity(centre->viewModel()->lookups().cities.first().id);
+  const QStringList centreCaptions = captions(centre);
+  EXPECT_TRUE(centreCaptions.contains(QStringLiteral("استان"))) << centreCaptions.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(centreCaptions.contains(QStringLiteral("شهر"))) << centreCaptions.join(QLatin1Char('|')).toStdString();
+}
+
+// Six options or fewer scrolled in one row, the last ones out of sight on a narrow sheet.
+TEST_F(CompanionModulesPagesTest, FewLookupOptionsWrapAsChipsAndMoreOpenThePicker) {
+  QList<CompanionLookupOption> six;
+  for (int id = 1; id <= 6; ++id) six.append({id, QStringLiteral("گزینهٔ شمارهٔ ") + QString::number(id)});
+  CompanionLookupField few(QStringLiteral("استان"), QStringLiteral("انتخاب استان"), AppIcon::mapPin, 2, six, {}, window_.get());
+  few.resize(320, 400);
+  few.show();
+  QCoreApplication::processEvents();
+  auto* chips = few.findChild<QWidget*>(QStringLiteral("lookupChips"));
+  ASSERT_NE(chips, nullptr);
+  QSet<int> rows;
+  for (int id = 1; id <= 6; ++id) {
+    auto* chip = few.findChild<AppChoiceChip*>(QStringLiteral("lookupChip_%1").arg(id));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chips->rect().contains(chip->geometry())) << id;  // none cut off
+    rows.insert(chip->y());
+  }
+  EXPECT_GT(rows.size(), 1);
+  EXPECT_GE(chips->height(), chips->heightForWidth(chips->width()));
+
+  QList<CompanionLookupOption> seven = six;
+  seven.append({7, QStringLiteral("هفتم")});
+  CompanionLookupField many(QStringLiteral("استان"), QStringLiteral("انتخاب استان"), AppIcon::mapPin, 7, seven, {}, window_.get());
+  EXPECT_EQ(many.findChild<QWidget*>(QStringLiteral("lookupChips")), nullptr);
+  EXPECT_NE(many.findChild<QWidget*>(QStringLiteral("lookupFieldPicker")), nullptr);
 }
 
 TEST_F(CompanionModulesPagesTest, TheCityListAlwaysBelongsToTheChosenState) {

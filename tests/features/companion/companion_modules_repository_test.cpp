@@ -308,7 +308,7 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
     QString path;
     std::function<void(CompanionRepository&)> write;
     std::function<int(be::DevBackend&)> stored;
-    bool creates = false;
+    bool readsBack = false;  // a lost answer is settled by reading the row back
   };
   const auto countOf = [](const QString& collection, std::function<bool(const QJsonObject&)> keep) {
     return [collection, keep](be::DevBackend& b) { return int(b.store().where(collection, keep).size()); };
@@ -327,7 +327,8 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
       {"editor package", "POST", kModulePackagesPath, [&](CompanionRepository& r) { runTask(r.saveDraft(package)); },
        countOf("companion_packages", [](const QJsonObject& o) { return o.value("name").toString() == QStringLiteral("پکیج ویرایشگر"); }), true},
       {"package delete", "DELETE", kModulePackagesPath, [](CompanionRepository& r) { runTask(r.deleteServicePackage(2101)); },
-       [](be::DevBackend& b) { return b.store().where(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("id").toInt() == 2101; }).isEmpty() ? 1 : 0; }},
+       [](be::DevBackend& b) { return b.store().where(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("id").toInt() == 2101; }).isEmpty() ? 1 : 0; },
+       true},
       {"comment answer", "PUT", kModuleCommentsPath, [](CompanionRepository& r) { runTask(r.updateCentreComment(QStringLiteral("ممنون"), 4102, 2)); },
        countOf("companion_comments", [](const QJsonObject& o) { return o.value("id").toInt() == 4102 && o.value("statusId").toInt() == 2; })},
   };
@@ -341,7 +342,7 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
       rule.path = path.path;
       fault.apply(rule);
       backend().addFault(rule);
-      const bool succeeds = fault.succeeds && (path.creates || !rule.afterServe);
+      const bool succeeds = fault.succeeds && (path.readsBack || !rule.afterServe);
       const QString first = moduleFailureOf([&] { path.write(*repository_); });
       EXPECT_EQ(first == QStringLiteral("<no failure>"), succeeds) << qPrintable(first);
       EXPECT_EQ(sent(path.path, path.method.toUtf8()).size(), rule.status == 401 ? 2 : 1);

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app/core/motion/animated_counter.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
@@ -22,6 +24,11 @@
 #include "app/core/widgets/app_line_chart.h"
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/api_error_dialog.h"
+#include "app/core/widgets/app_notice.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/settings_header.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
@@ -34,6 +41,8 @@
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/recording_overlay_host.h"
+#include "tests/support/write_faults.h"
 #include "tests/support/type_text.h"
 
 namespace brivel {
@@ -141,7 +150,11 @@ TEST_F(CompanionPagesTest, DashboardShowsTheCentreAndEveryElementLeadsToItsPage)
   page.show();
   ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("companionDashboardContent")) != nullptr; }));
   EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardName"))->text(), QStringLiteral("مرکز خدمات پت رضا"));
-  EXPECT_EQ(child<AppText>(&page, QStringLiteral("companionDashboardIncome"))->text(), QStringLiteral("۵۴۰٬۰۰۰ تومان"));
+  auto* income = child<AnimatedCounter>(&page, QStringLiteral("companionDashboardIncome"));
+  ASSERT_NE(income, nullptr);
+  EXPECT_EQ(income->value(), 540000);
+  EXPECT_EQ(income->current(), 540000);  // motion runs instantly here
+  EXPECT_EQ(companionDashboardMoney(income->value()) + QStringLiteral(" تومان"), QStringLiteral("۵۴۰٬۰۰۰ تومان"));
   EXPECT_EQ(child<AppLineChart>(&page, QStringLiteral("companionDashboardChart"))->values().size(), 30);
   // Eight of the paid reserves, the newest first, each opening the reserves page.
   const QList<ReservationCard*> cards = page.findChildren<ReservationCard*>();
@@ -394,6 +407,153 @@ TEST_F(CompanionPagesTest, SettingsReloadKeepsEditsAndUploadedPicturesAndOnlyThe
   EXPECT_FALSE(page.data()->approved);
   EXPECT_FALSE(page.form().dirty());
   EXPECT_TRUE(page.uploadedPictureIds().isEmpty());
+}
+
+// The texts a widget shows, its children's included.
+QStringList shownTexts(QWidget* root) {
+  QStringList out;
+  if (!root) return out;
+  for (AppText* text : root->findChildren<AppText*>()) out.append(text->text());
+  for (StatusBadge* badge : root->findChildren<StatusBadge*>()) out.append(badge->label());
+  return out;
+}
+
+// The demo centre had neither picture, so its settings page showed two empty slots.
+TEST_F(CompanionPagesTest, TheSeededCentreShowsItsProfilePictureAndItsCoverKnownByIdAlone) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  ASSERT_TRUE(page.data()->pictureUrl.has_value());
+  ASSERT_TRUE(page.data()->backgroundPictureUrl.has_value());
+  EXPECT_EQ(requests(QStringLiteral("/api/Common/Picture/8108")), 1);  // the cover came as an id only
+  for (const QString& url : {*page.data()->pictureUrl, *page.data()->backgroundPictureUrl}) {
+    const test::HttpResult picture = send("GET", file(QUrl(url).path()));
+    EXPECT_EQ(picture.status, 200) << url.toStdString();
+    EXPECT_TRUE(QImage::fromData(picture.body).width() > 0) << url.toStdString();
+  }
+}
+
+// The pictures went side by side on the row's width, so a 1024 px page still stacked them.
+TEST_F(CompanionPagesTest, SettingsPicturesSitSideBySideFromAPageOf1024) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  const auto sideBySide = [&](int width) {
+    page.resize(width, 800);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    auto* cover = child<QWidget>(&page, QStringLiteral("companionSettingsCover"));
+    auto* profile = child<QWidget>(&page, QStringLiteral("companionSettingsProfilePicture"));
+    return cover->mapTo(&page, QPoint()).y() == profile->mapTo(&page, QPoint()).y();
+  };
+  EXPECT_TRUE(sideBySide(1024));
+  EXPECT_FALSE(sideBySide(1023));
+  EXPECT_TRUE(sideBySide(1280));
+}
+
+// The header and the status rows were built once: after a save the header still said approved,
+// and no reload showed a changed approval, note, active or shown-on-site flag or referral code.
+TEST_F(CompanionPagesTest, SettingsHeaderAndStatusFollowEveryLoadAndSave) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.resize(1100, 800);
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  auto* header = child<SettingsHeader>(&page, QStringLiteral("companionSettingsHeader"));
+  ASSERT_NE(header, nullptr);
+  ASSERT_TRUE(page.data()->approved);
+  EXPECT_EQ(header->badge()->label(), QStringLiteral("تأیید شده"));
+  ASSERT_NE(header->refreshButton(), nullptr);
+  EXPECT_TRUE(header->refreshButton()->isVisibleTo(&page));
+
+  runTask(page.save());
+  ASSERT_FALSE(page.data()->approved);
+  EXPECT_EQ(header->badge()->label(), QStringLiteral("در انتظار بررسی"));
+  EXPECT_FALSE(header->refreshButton()->isVisibleTo(&page));
+
+  // Support answers with a note and changes what only it sets.
+  backend().store().update(QStringLiteral("companions"), 301,
+                           QJsonObject{{"approved", false}, {"approvalValue", "تصویر کاور واضح نیست."}, {"active", false}, {"showToSite", false},
+                                       {"referralCode", "REF-301"}});
+  runTask(page.load());
+  ASSERT_NE(header->notice(), nullptr);
+  EXPECT_TRUE(shownTexts(header->notice()).join(QLatin1Char(' ')).contains(QStringLiteral("تصویر کاور واضح نیست.")));
+  EXPECT_TRUE(shownTexts(child<QWidget>(&page, QStringLiteral("companionSettingsActive"))).contains(QStringLiteral("غیرفعال")));
+  EXPECT_TRUE(shownTexts(child<QWidget>(&page, QStringLiteral("companionSettingsShowToSite"))).contains(QStringLiteral("پنهان")));
+  EXPECT_TRUE(shownTexts(child<QWidget>(&page, QStringLiteral("companionSettingsReferral"))).contains(QStringLiteral("REF-301")));
+
+  // Approved again: the badge, the refresh button and the rows follow; the note goes.
+  backend().store().update(QStringLiteral("companions"), 301, QJsonObject{{"approved", true}, {"active", true}, {"referralCode", "  "}});
+  runTask(page.load());
+  EXPECT_EQ(header->badge()->label(), QStringLiteral("تأیید شده"));
+  EXPECT_EQ(header->notice(), nullptr);
+  EXPECT_TRUE(header->refreshButton()->isVisibleTo(&page));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shownTexts(child<QWidget>(&page, QStringLiteral("companionSettingsActive"))).contains(QStringLiteral("فعال")));
+  EXPECT_EQ(child<QWidget>(&page, QStringLiteral("companionSettingsReferral")), nullptr);
+}
+
+// A save whose answer was lost was reported as failed although the server had stored it.
+TEST_F(CompanionPagesTest, SettingsSaveUnderEachWriteFaultArrivesOnceAndTellsWhatTheServerHolds) {
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  window.resize(1100, 800);
+  test::RecordingOverlayHost host(&window);
+  auto* page = new CompanionSettingsPage(repository(), quietSeams(), &window);
+  page->resize(1100, 800);
+  window.show();
+  ASSERT_TRUE(settleUntil([&] { return page->data().has_value(); }));
+  auto* name = child<AppTextField>(page, QStringLiteral("companionSettingsName"));
+  const QString path = QStringLiteral("/api/Companion/Companion");
+  using test::WriteFault;
+  struct Case {
+    WriteFault fault;
+    bool stored;
+    QString told;  // in the error dialog when not stored
+  };
+  const Case cases[] = {
+      {WriteFault::NoAnswer, false, QString()},
+      {WriteFault::StoredThenLost, true, QString()},
+      {WriteFault::BadGateway, false, QString()},
+      {WriteFault::Renewal, true, QString()},
+      {WriteFault::ActingForbidden, false, QStringLiteral("دسترسی شما به این پنل قطع شده است.")},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.fault));
+    const QString typed = QStringLiteral("مرکز شماره ") + QString::number(++round);
+    name->setText(QString());
+    test::typeText(name->findChild<QLineEdit*>(), typed);
+    backend().clearRequestLog();
+    host.toasts.clear();
+    test::addWriteFault(backend(), c.fault, QStringLiteral("PUT"), path);
+    bool done = false;
+    [](CompanionSettingsPage* p, bool* flag) -> QCoro::Task<void> {
+      co_await p->save();
+      *flag = true;
+    }(page, &done);
+    ASSERT_TRUE(settleUntil([&] { return done || host.topContent() != nullptr; }));
+    // One PUT; after a 401 the client's one repeat with the renewed token.
+    EXPECT_EQ(requests(path, "PUT"), c.fault == WriteFault::Renewal ? 2 : 1);
+    const QString storedName = backend().store().byId(QStringLiteral("companions"), 301)->value("name").toString();
+    EXPECT_EQ(storedName == typed, c.stored);
+    if (c.stored) {
+      EXPECT_TRUE(done);
+      EXPECT_EQ(host.topContent(), nullptr);
+      ASSERT_FALSE(host.toasts.isEmpty());
+      EXPECT_EQ(qobject_cast<AppToast*>(host.toasts.last().data())->message(), QStringLiteral("تنظیمات ذخیره شد و برای بازبینی مجدد ارسال شد."));
+      EXPECT_FALSE(page->form().dirty());
+      EXPECT_EQ(child<SettingsHeader>(page, QStringLiteral("companionSettingsHeader"))->badge()->label(), QStringLiteral("در انتظار بررسی"));
+    } else {
+      auto* dialog = qobject_cast<ApiErrorDialog*>(host.topContent());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->report().contains(CompanionRepository::kOutcomeUnknown));  // the read-back said: not stored
+      if (!c.told.isEmpty()) EXPECT_TRUE(dialog->report().contains(c.told)) << dialog->report().toStdString();
+      host.dismissTop();
+      ASSERT_TRUE(settleUntil([&] { return done; }));
+      EXPECT_EQ(name->text(), typed);
+      EXPECT_TRUE(page->form()[CompanionSettingsText::name].dirty());
+    }
+    backend().clearFaults();
+  }
 }
 
 TEST_F(CompanionPagesTest, SettingsSaveFailuresKeepTheFormAndSendOnce) {

@@ -207,7 +207,8 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
   const CompanionIdentity seed = runTask(repository_->loadIdentity());
   EXPECT_EQ(seed.name, QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_TRUE(seed.approved);
-  EXPECT_FALSE(seed.pictureUrl);
+  ASSERT_TRUE(seed.pictureUrl);
+  EXPECT_TRUE(seed.pictureUrl->endsWith(QStringLiteral("/ReserveKit/centre-profile.png"))) << seed.pictureUrl->toStdString();
 
   struct Case {
     const char* name;
@@ -550,11 +551,13 @@ TEST_F(CompanionRepositoryTest, ASaveReachesTheBackEndAtMostOnce) {
   };
   const Case cases[] = {
       {"no answer", [](be::FaultRule& r) { r.drop = true; }, false, 0},
-      {"dropped after the server stored it", [](be::FaultRule& r) { r.drop = true; r.afterServe = true; }, false, 1},
+      // Read back: the profile holds what was sent, so it is saved and not sent again.
+      {"dropped after the server stored it", [](be::FaultRule& r) { r.drop = true; r.afterServe = true; }, true, 1},
       {"503", [](be::FaultRule& r) { r.status = 503; }, false, 0},
       {"403", [](be::FaultRule& r) { r.status = 403; }, false, 0},
       {"401 then renewed", [](be::FaultRule& r) { r.status = 401; }, true, 1},
   };
+  int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     backend().clearRequestLog();
@@ -563,15 +566,33 @@ TEST_F(CompanionRepositoryTest, ASaveReachesTheBackEndAtMostOnce) {
     rule.path = path;
     c.rule(rule);
     backend().addFault(rule);
-    const QString text = failureText([&] { runTask(repository_->saveSettings(record)); });
+    // A name the server does not hold yet, so a read-back cannot take an old save for this one.
+    CompanionSettingsData attempt = record;
+    attempt.name = QStringLiteral("نام ") + QString::number(++round);
+    const QString text = failureText([&] { runTask(repository_->saveSettings(attempt)); });
     EXPECT_EQ(text == QStringLiteral("<no failure>"), c.saved) << qPrintable(text);
     int served = 0;
     for (const auto& entry : sent(path, "PUT"))
       if (entry.faultId == 0 || (entry.dropped && rule.afterServe)) ++served;
     EXPECT_EQ(served, c.reachedRoute);
-    EXPECT_EQ(sent(path, "PUT").size(), c.saved ? 2 : 1);  // the one repeat is the 401's
+    EXPECT_EQ(sent(path, "PUT").size(), rule.status == 401 ? 2 : 1);  // the one repeat is the 401's
     backend().clearFaults();
   }
+  // The answer lost and the read-back failing too: neither done nor failed is known.
+  be::FaultRule lost;
+  lost.method = QStringLiteral("PUT");
+  lost.path = path;
+  lost.drop = true;
+  lost.afterServe = true;
+  backend().addFault(lost);
+  be::FaultRule unread;
+  unread.method = QStringLiteral("GET");
+  unread.path = path + QStringLiteral("/301");
+  unread.status = 503;
+  backend().addFault(unread);
+  CompanionSettingsData attempt = record;
+  attempt.name = QStringLiteral("نام ناپیدا");
+  EXPECT_TRUE(failureText([&] { runTask(repository_->saveSettings(attempt)); }).contains(CompanionRepository::kOutcomeUnknown));
 }
 
 }  // namespace

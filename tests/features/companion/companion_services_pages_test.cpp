@@ -3,12 +3,16 @@
 // recorded, so a retry creates nothing twice) and what the pages show.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <QCoroSignal>
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/presentation/window_overlay_host.h"
@@ -356,6 +360,265 @@ TEST_F(CompanionServicesPagesTest, PicturesOfAPackage) {
   runTask(model->uploadPackageImages(1, {{QByteArray("a"), QStringLiteral("a.png")}, {QByteArray("b"), QStringLiteral("b.png")}}));
   ASSERT_EQ(model->packages()[1].images.size(), 2);
   EXPECT_EQ(model->packages()[1].primaryPictureId, model->packages()[1].images.first().pictureId);
+}
+
+// --- Picture uploads and edits against the package list, through the page ---
+
+class CompanionWizardUploadsTest : public CompanionServicesPagesTest {
+ protected:
+  // The page on service 14's packages step; pictures picked are `picked_`, the editor answers
+  // with `edit_` applied once `editorGate_` is triggered.
+  CompanionServiceWizardPage* packagesStep() {
+    CompanionServiceWizardSeams seams;
+    seams.navigate = [](const QString&) {};
+    seams.toast = [this](QWidget*, const QString& text) { toasts_.append(text); };
+    seams.pickImages = [this](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> {
+      QList<AppCroppedImage> copy = picked_;  // co_return of a member would move it away
+      co_return copy;
+    };
+    seams.pickTime = [](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> { co_return initial; };
+    seams.editPackage = [this](QWidget*, CompanionServicePackageDraft given, CompanionPictureUpload,
+                               QList<int>) -> QCoro::Task<std::optional<CompanionServicePackageDraft>> {
+      opened_ = given;
+      if (!released_) co_await qCoro(&editorGate_, &QAction::triggered, std::chrono::seconds(8));
+      co_return edit_ ? std::optional<CompanionServicePackageDraft>(edit_(given)) : std::nullopt;
+    };
+    auto* page = new CompanionServiceWizardPage(14, repository(), seams, &clock_, window_.get());
+    page->resize(1000, 760);
+    window_->show();
+    EXPECT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+    runTask(page->next());
+    EXPECT_EQ(page->step(), 1);
+    return page;
+  }
+  // Uploads to the file host wait `ms` before their answers.
+  void slowUploads(int ms, int times = 1) {
+    be::FaultRule rule;
+    rule.method = QStringLiteral("POST");
+    rule.path = QStringLiteral("/api/PictureUpload");
+    rule.origin = be::Origin::File;
+    rule.delayMs = ms;
+    rule.times = times;
+    backend().addFault(rule);
+  }
+  static AppButton* button(QWidget* page, const QString& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return page->findChild<AppButton*>(name);
+  }
+  static QList<int> pictureIds(const CompanionServicePackageDraft& package) {
+    QList<int> ids;
+    for (const CompanionPackageImageDraft& image : package.images) ids.append(image.pictureId);
+    return ids;
+  }
+
+  QList<AppCroppedImage> picked_ = QList<AppCroppedImage>{AppCroppedImage{QByteArray("\x89PNG-one", 8), QStringLiteral("one.png")}};
+  std::function<CompanionServicePackageDraft(CompanionServicePackageDraft)> edit_;
+  std::optional<CompanionServicePackageDraft> opened_;
+  // The editor answers once this is triggered (or at once when released).
+  QAction editorGate_;
+  bool released_ = false;
+  QStringList toasts_;
+};
+
+// An upload followed the card's position: removing a card above it put the pictures on the next package.
+TEST_F(CompanionWizardUploadsTest, PicturesUploadedWhileACardAboveIsRemovedStayWithTheirPackage) {
+  CompanionServiceWizardPage* page = packagesStep();
+  CompanionServiceWizardViewModel* model = page->viewModel();
+  ASSERT_EQ(model->packages().size(), 2);
+  const QList<int> before = pictureIds(model->packages()[1]);
+  slowUploads(500);
+  test::tap(button(page, QStringLiteral("serviceWizardAddPictures_1")));
+  ASSERT_TRUE(servicesSettle([&] { return model->uploadingPackageIndex() == 1; }));
+  // Only one upload at a time; the first card goes meanwhile.
+  EXPECT_FALSE(button(page, QStringLiteral("serviceWizardAddPictures_0"))->isEnabled());
+  test::tap(button(page, QStringLiteral("serviceWizardRemovePackage_0")));
+  ASSERT_EQ(model->packages().size(), 1);
+  EXPECT_EQ(model->uploadingPackageIndex(), 0);
+  ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
+  ASSERT_EQ(model->packages().size(), 1);
+  EXPECT_EQ(model->packages()[0].id, 2302);
+  EXPECT_EQ(model->packages()[0].images.size(), before.size() + 1);
+  EXPECT_EQ(model->packages()[0].images.last().bytes, picked_.first().bytes);
+
+  // The uploading card itself removed: its pictures go with it.
+  slowUploads(500);
+  test::tap(button(page, QStringLiteral("serviceWizardAddPictures_0")));
+  ASSERT_TRUE(servicesSettle([&] { return model->uploadingPackageIndex() == 0; }));
+  model->addPackage(package(QStringLiteral("بعدی")));
+  test::tap(button(page, QStringLiteral("serviceWizardRemovePackage_0")));
+  ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
+  ASSERT_EQ(model->packages().size(), 1);
+  EXPECT_TRUE(model->packages()[0].images.isEmpty());
+}
+
+// "Next" stayed enabled during an upload: pictures ending during the save vanished, later ones were never linked.
+TEST_F(CompanionWizardUploadsTest, TheStepIsNotSavedUntilItsUploadsEndAndThenLinksThem) {
+  CompanionServiceWizardPage* page = packagesStep();
+  CompanionServiceWizardViewModel* model = page->viewModel();
+  backend().clearRequestLog();
+  slowUploads(500);
+  test::tap(button(page, QStringLiteral("serviceWizardAddPictures_0")));
+  ASSERT_TRUE(servicesSettle([&] { return model->isPackageWorkRunning(); }));
+  EXPECT_FALSE(button(page, QStringLiteral("serviceWizardNext"))->isEnabled());
+  EXPECT_FALSE(button(page, QStringLiteral("serviceWizardBack"))->isEnabled());
+  test::tap(button(page, QStringLiteral("serviceWizardNext")));
+  EXPECT_FALSE(runTask(page->viewModel()->savePackages()));  // asked directly: refused too
+  EXPECT_TRUE(sent(kPagePackages, "PUT").isEmpty());
+  EXPECT_EQ(page->step(), 1);
+  ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
+  const int uploaded = model->packages()[0].images.last().pictureId;
+  EXPECT_TRUE(button(page, QStringLiteral("serviceWizardNext"))->isEnabled());
+  runTask(page->next());
+  ASSERT_EQ(page->step(), 2);
+  EXPECT_EQ(stored(QStringLiteral("companion_package_pictures"),
+                   [&](const QJsonObject& o) { return o.value("pictureId").toInt() == uploaded && o.value("companionAssistancePackageId").toInt() == 2301; }),
+            1);
+}
+
+// An upload ending while the same card's editor was open was overwritten by the editor's copy.
+TEST_F(CompanionWizardUploadsTest, AnEditDuringAnUploadKeepsBothTheEditAndThePictures) {
+  CompanionServiceWizardPage* page = packagesStep();
+  CompanionServiceWizardViewModel* model = page->viewModel();
+  const int saved = int(model->packages()[0].images.size());
+  slowUploads(400);
+  test::tap(button(page, QStringLiteral("serviceWizardAddPictures_0")));
+  ASSERT_TRUE(servicesSettle([&] { return model->isPackageWorkRunning(); }));
+  edit_ = [](CompanionServicePackageDraft p) {
+    p.name = QStringLiteral("ویزیت ویرایش‌شده");
+    return p;
+  };
+  EXPECT_TRUE(button(page, QStringLiteral("serviceWizardEditPackage_0"))->isEnabled());
+  test::tap(button(page, QStringLiteral("serviceWizardEditPackage_0")));
+  ASSERT_TRUE(servicesSettle([&] { return opened_.has_value(); }));
+  ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
+  ASSERT_EQ(model->packages()[0].images.size(), saved + 1);
+  editorGate_.trigger();
+  ASSERT_TRUE(servicesSettle([&] { return model->packages()[0].name == QStringLiteral("ویزیت ویرایش‌شده"); }));
+  EXPECT_EQ(model->packages()[0].images.size(), saved + 1);
+  EXPECT_EQ(model->packages()[0].images.last().bytes, picked_.first().bytes);
+}
+
+// A failed link delete stopped the others and still dropped the picture, its link left on the server.
+TEST_F(CompanionWizardUploadsTest, AnEditTriesEveryDropAndKeepsThePictureWhoseDeleteFailed) {
+  CompanionServiceWizardPage* page = packagesStep();
+  CompanionServiceWizardViewModel* model = page->viewModel();
+  const QList<CompanionPackageImageDraft> images = model->packages()[0].images;
+  ASSERT_GE(images.size(), 3);
+  backend().clearRequestLog();
+  addRule(QStringLiteral("DELETE"), kPageLinks, [](be::FaultRule& r) { r.status = 503; });
+  edit_ = [](CompanionServicePackageDraft p) { return p.withImages(p.images.mid(2)); };
+  released_ = true;
+  test::tap(button(page, QStringLiteral("serviceWizardEditPackage_0")));
+  ASSERT_TRUE(servicesSettle([&] { return opened_.has_value() && !model->isPackageWorkRunning() && sent(kPageLinks, "DELETE").size() == 2; }));
+  ASSERT_TRUE(servicesSettle([&] { return !model->isPackageWorkRunning(); }));
+  EXPECT_EQ(sent(kPageLinks, "DELETE").size(), 2);
+  QList<int> expected = pictureIds(model->packages()[0].withImages(images.mid(2)));
+  expected.append(images[0].pictureId);  // its delete failed: still linked, still shown
+  EXPECT_EQ(pictureIds(model->packages()[0]), expected);
+  EXPECT_EQ(stored(QStringLiteral("companion_package_pictures"), [&](const QJsonObject& o) { return o.value("id").toInt() == images[0].id; }), 1);
+  EXPECT_EQ(stored(QStringLiteral("companion_package_pictures"), [&](const QJsonObject& o) { return o.value("id").toInt() == images[1].id; }), 0);
+  EXPECT_TRUE(model->message().has_value());
+}
+
+// Several pictures picked at once with one failing added none of them.
+TEST_F(CompanionWizardUploadsTest, PicturesThatUploadedAreAddedAndTheFailedOneIsNamed) {
+  CompanionServiceWizardPage* page = packagesStep();
+  CompanionServiceWizardViewModel* model = page->viewModel();
+  const int before = int(model->packages()[1].images.size());
+  picked_ = QList<AppCroppedImage>{AppCroppedImage{QByteArray("\x89PNG-a", 6), QStringLiteral("a.png")},
+                                   AppCroppedImage{QByteArray("\x89PNG-b", 6), QStringLiteral("b.png")},
+                                   AppCroppedImage{QByteArray("\x89PNG-c", 6), QStringLiteral("c.png")}};
+  passOnceThen(QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"), [](be::FaultRule& r) {
+    r.status = 503;
+    r.origin = be::Origin::File;
+  });
+  runTask(page->pickImages(1));
+  ASSERT_EQ(model->packages()[1].images.size(), before + 2);
+  EXPECT_EQ(model->packages()[1].images[before].bytes, picked_[0].bytes);
+  EXPECT_EQ(model->packages()[1].images[before + 1].bytes, picked_[2].bytes);
+  ASSERT_TRUE(model->message().has_value());
+  EXPECT_TRUE(model->message()->contains(QStringLiteral("«b.png»"))) << model->message()->toStdString();
+}
+
+// --- The wizard's step saves under each write fault ---
+
+// A step save whose answer was lost reported a failure although the server stored it.
+TEST_F(CompanionServicesPagesTest, EachStepSaveArrivesOnceUnderEveryFaultAndTellsWhatTheServerHolds) {
+  using test::WriteFault;
+  struct Write {
+    const char* name;
+    QString method;
+    QString path;
+    std::function<void(CompanionServiceWizardViewModel*)> change;  // what the user did
+    std::function<QCoro::Task<bool>(CompanionServiceWizardViewModel*)> save;
+    std::function<bool(CompanionServicesPagesTest*)> stored;
+    std::function<bool(CompanionServiceWizardViewModel*)> kept;  // the change still in the form
+    std::function<bool(const be::LoggedRequest&)> ofThisRow = [](const be::LoggedRequest&) { return true; };
+  };
+  const auto bodyId = [](int id) {
+    return [id](const be::LoggedRequest& r) { return QJsonDocument::fromJson(r.body).object().value("id").toInt() == id; };
+  };
+  const Write writes[] = {
+      {"service edit", QStringLiteral("PUT"), kPageServices,
+       [](CompanionServiceWizardViewModel* m) {
+         CompanionServiceDraft d = m->draft();
+         d.active = !d.active;
+         m->updateService(d);
+       },
+       [](CompanionServiceWizardViewModel* m) { return m->saveDetails(); },
+       [](CompanionServicesPagesTest* t) { return !t->backend().store().byId(QStringLiteral("companion_services"), 14)->value("active").toBool(); },
+       [](CompanionServiceWizardViewModel* m) { return !m->draft().active; }},
+      {"package edit", QStringLiteral("PUT"), kPagePackages,
+       [](CompanionServiceWizardViewModel* m) {
+         CompanionServicePackageDraft p = m->packages()[0];
+         p.name = QStringLiteral("نام تازهٔ پکیج");
+         m->updatePackage(0, p);
+       },
+       [](CompanionServiceWizardViewModel* m) { return m->savePackages(); },
+       [](CompanionServicesPagesTest* t) { return t->backend().store().byId(QStringLiteral("companion_packages"), 2301)->value("name").toString() == QStringLiteral("نام تازهٔ پکیج"); },
+       [](CompanionServiceWizardViewModel* m) { return m->packages()[0].name == QStringLiteral("نام تازهٔ پکیج"); }, bodyId(2301)},
+      {"package delete", QStringLiteral("DELETE"), kPagePackages, [](CompanionServiceWizardViewModel* m) { m->removePackage(1); },
+       [](CompanionServiceWizardViewModel* m) { return m->savePackages(); },
+       [](CompanionServicesPagesTest* t) { return !t->backend().store().byId(QStringLiteral("companion_packages"), 2302).has_value(); },
+       [](CompanionServiceWizardViewModel* m) { return m->packages().size() == 1 && m->removedPackageIds().contains(2302); }},
+      {"week", QStringLiteral("POST"), kPageTimes,
+       [](CompanionServiceWizardViewModel* m) {
+         const CompanionScheduleDay day = m->schedule()[3];
+         m->updateSchedule(3, day.copyWith(QStringLiteral("07:00"), QStringLiteral("12:00"), true));
+       },
+       [](CompanionServiceWizardViewModel* m) { return m->saveSchedule(); },
+       [](CompanionServicesPagesTest* t) {
+         return !t->backend().store().where(QStringLiteral("companion_times"), [](const QJsonObject& o) {
+                  return o.value("startTime").toString().startsWith(QStringLiteral("07:00")) && o.value("companionId").toInt() == 301;
+                }).isEmpty();
+       },
+       [](CompanionServiceWizardViewModel* m) { return m->schedule()[3].startTime == QStringLiteral("07:00"); }},
+  };
+  for (const Write& w : writes) {
+    for (const WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + " / fault " + std::to_string(int(fault)));
+      QString error;
+      ASSERT_TRUE(backend().reset(&error)) << error.toStdString();
+      signInAs(QStringLiteral("companion"));
+      auto model = wizard(14);
+      w.change(model.get());
+      backend().clearRequestLog();
+      test::addWriteFault(backend(), fault, w.method, w.path);
+      const bool saved = runTask(w.save(model.get()));
+      const bool stored = w.stored(this);
+      int arrivals = 0;
+      for (const be::LoggedRequest& r : sent(w.path, w.method.toLatin1()))
+        if (w.ofThisRow(r)) ++arrivals;
+      EXPECT_EQ(arrivals, fault == WriteFault::Renewal ? 2 : 1);  // the 401's one repeat
+      EXPECT_EQ(stored, fault == WriteFault::StoredThenLost || fault == WriteFault::Renewal);
+      EXPECT_EQ(saved, stored);                       // told what the server holds
+      EXPECT_EQ(model->message().has_value(), !stored);
+      if (!stored) {
+        EXPECT_TRUE(w.kept(model.get()));
+        if (fault == WriteFault::ActingForbidden) EXPECT_EQ(model->message(), QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+      }
+    }
+  }
 }
 
 // --- Rules of the wizard and the editors ---

@@ -230,6 +230,19 @@ TEST_F(CompanionServicesRepositoryTest, APackageBodyFollowsTheServersKeyOrder) {
   EXPECT_THROW(cs::packageBody(14, package), StateError);
 }
 
+// An update answered without an id gave 0, so the next caller lost the package's identity.
+TEST_F(CompanionServicesRepositoryTest, AnUpdateAnsweredWithoutAnIdKeepsThePackagesOwnId) {
+  CompanionServicePackageDraft package;
+  package.id = 2302;
+  package.name = QStringLiteral("ویزیت اورژانسی");
+  package.price = 650000;
+  for (const char* answer : {R"({"isSuccess":true,"data":{}})", R"({"isSuccess":true,"data":null})", R"({"isSuccess":true})"}) {
+    SCOPED_TRACE(answer);
+    backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kPackages, 200, QJsonDocument::fromJson(answer).object()));
+    EXPECT_EQ(runTask(repository_->saveServicePackage(14, package)), 2302);
+  }
+}
+
 TEST_F(CompanionServicesRepositoryTest, LinkingSendsOnlyThePicturesNotLinkedYet) {
   QList<CompanionPackageImageDraft> images{{0, 8101, std::nullopt, {}}, {9502, 8104, std::nullopt, {}}, {-1, 8103, std::nullopt, {}},
                                            {0, 8102, std::nullopt, {}}};
@@ -340,7 +353,7 @@ struct WritePath {
   QString path;
   std::function<void(CompanionRepository&)> write;
   std::function<int(be::DevBackend&)> stored;  // the rows the write makes or changes
-  bool creates = false;                         // a lost answer is settled by finding the row
+  bool readsBack = true;                        // a lost answer is settled by reading the row back
 };
 
 TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetryCreatesNothingTwice) {
@@ -359,11 +372,11 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
   CompanionScheduleDay tuesday{4, QStringLiteral("سهشنبه"), 4, 0, QStringLiteral("10:00"), QStringLiteral("12:00"), true};
   const WritePath paths[] = {
       {"service create", "POST", kServices, [&](CompanionRepository& r) { runTask(r.saveService(fresh)); },
-       countOf("companion_services", [](const QJsonObject& o) { return o.value("assistanceId").toInt() == 119; }), true},
+       countOf("companion_services", [](const QJsonObject& o) { return o.value("assistanceId").toInt() == 119; })},
       {"service update", "PUT", kServices, [&](CompanionRepository& r) { runTask(r.saveService(existing)); },
        countOf("companion_services", [](const QJsonObject& o) { return o.value("id").toInt() == 17 && !o.value("active").toBool(); })},
       {"package create", "POST", kPackages, [&](CompanionRepository& r) { runTask(r.saveServicePackage(14, package, {2301, 2302})); },
-       countOf("companion_packages", [](const QJsonObject& o) { return o.value("name").toString() == QStringLiteral("پکیج تازه"); }), true},
+       countOf("companion_packages", [](const QJsonObject& o) { return o.value("name").toString() == QStringLiteral("پکیج تازه"); })},
       {"package update", "PUT", kPackages,
        [&](CompanionRepository& r) {
          CompanionServicePackageDraft renamed = package;
@@ -373,13 +386,16 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
        countOf("companion_packages", [](const QJsonObject& o) { return o.value("id").toInt() == 2302 && o.value("name").toString() == QStringLiteral("پکیج تازه"); })},
       {"picture link", "POST", kLinks,
        [&](CompanionRepository& r) { runTask(r.saveServicePackagePictures(2302, {CompanionPackageImageDraft{0, 8101, std::nullopt, {}}})); },
-       countOf("companion_package_pictures", [](const QJsonObject& o) { return o.value("pictureId").toInt() == 8101; }), true},
+       countOf("companion_package_pictures", [](const QJsonObject& o) { return o.value("pictureId").toInt() == 8101; })},
       {"timetable", "POST", kTimes, [&](CompanionRepository& r) { runTask(r.saveAssistanceSchedule({tuesday})); },
        countOf("companion_times", [](const QJsonObject& o) { return o.value("weekDayId").toInt() == 4 && o.value("companionId").toInt() == 301; })},
       {"package delete", "DELETE", kPackages, [](CompanionRepository& r) { runTask(r.deleteServicePackage(2302)); },
        [](be::DevBackend& b) { return b.store().byId(QStringLiteral("companion_packages"), 2302) ? 0 : 1; }},
-      {"link delete", "DELETE", kLinks, [](CompanionRepository& r) { runTask(r.deleteServicePackagePicture(9501)); },
+      {"link delete", "DELETE", kLinks, [](CompanionRepository& r) { runTask(r.deleteServicePackagePicture(9501, 2301)); },
        [](be::DevBackend& b) { return b.store().byId(QStringLiteral("companion_package_pictures"), 9501) ? 0 : 1; }},
+      // Without its package the link cannot be read back: a lost answer is not known.
+      {"link delete without its package", "DELETE", kLinks, [](CompanionRepository& r) { runTask(r.deleteServicePackagePicture(9501)); },
+       [](be::DevBackend& b) { return b.store().byId(QStringLiteral("companion_package_pictures"), 9501) ? 0 : 1; }, false},
   };
   for (const WritePath& path : paths) {
     for (const WriteFault& fault : kWriteFaults) {
@@ -391,8 +407,8 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
       rule.path = path.path;
       fault.apply(rule);
       backend().addFault(rule);
-      // Only a create settles a lost answer by itself (it finds the row it made).
-      const bool succeeds = fault.succeeds && (path.creates || !rule.afterServe);
+      // A lost answer is settled by reading back what the write made, changed or removed.
+      const bool succeeds = fault.succeeds && (path.readsBack || !rule.afterServe);
       const QString first = failureOf([&] { path.write(*repository_); });
       EXPECT_EQ(first == QStringLiteral("<no failure>"), succeeds) << qPrintable(first);
       int served = 0;
@@ -401,6 +417,7 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
       EXPECT_LE(served, 1);
       EXPECT_EQ(sent(path.path, path.method.toUtf8()).size(), rule.status == 401 ? 2 : 1);
       // The caller tries again after a failure: what was stored stays stored once.
+      if (!succeeds && rule.afterServe) EXPECT_TRUE(first.contains(CompanionRepository::kOutcomeUnknown)) << qPrintable(first);
       if (!succeeds) {
         const QString again = failureOf([&] { path.write(*repository_); });
         EXPECT_EQ(again, QStringLiteral("<no failure>"));

@@ -460,13 +460,19 @@ QCoro::Task<void> CompanionRepository::saveSettings(CompanionSettingsData data) 
   const QString fallback = QStringLiteral("ذخیره تنظیمات کلینیک انجام نشد.");
   std::optional<HttpResponse> response;
   std::shared_ptr<HttpError> failed;
+  // A save whose answer was lost is read back: the profile holding what was sent is saved.
+  auto holds = [this, data]() -> QCoro::Task<bool> {
+    const CompanionSettingsData stored = co_await loadSettings();
+    co_return stored.holds(data);
+  };
   try {
     const QString path = QStringLiteral("/api/Companion/Companion");
-    response = co_await transport.put(path, QJsonValue(data.toJson()));
+    response = co_await settleWrite(transport.put(path, QJsonValue(data.toJson())), holds);
   } catch (const HttpError& error) {
     failed = error.clone();
   }
   if (failed) throw ApiFailure::fromDio(*failed, fallback);
+  if (!response) co_return;
   if (asMap(response->data).value(QLatin1StringView("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(*response, fallback);
 }
 

@@ -56,6 +56,10 @@ class CompanionRepository {
   CompanionRepository(const CompanionRepository&) = delete;
   CompanionRepository& operator=(const CompanionRepository&) = delete;
 
+  // A write whose answer was lost and whose result could not be read back either.
+  static inline const QString kOutcomeUnknown =
+      QStringLiteral("معلوم نشد تغییرات ذخیره شد یا نه؛ ارتباط با سرور برقرار نشد. پیش از تلاش دوباره صفحه را تازه کنید.");
+
   // Over DioClient::instance(), shared.
   static std::shared_ptr<CompanionRepository> create();
   // The client it talks through, for the page's other repositories (the consultation sessions).
@@ -145,7 +149,7 @@ class CompanionRepository {
   // made (index, link id), so a failure part-way keeps what was done.
   QCoro::Task<QList<CompanionPackageImageDraft>> saveServicePackagePictures(int packageId, QList<CompanionPackageImageDraft> images,
                                                                            std::function<void(int, int)> linked = {});
-  QCoro::Task<void> deleteServicePackagePicture(int id);
+  QCoro::Task<void> deleteServicePackagePicture(int id, int packageId = 0);
   // A refused week-day or time read fails: it is not an empty week.
   QCoro::Task<QList<CompanionScheduleDay>> loadAssistanceSchedule();
   QCoro::Task<void> saveAssistanceSchedule(QList<CompanionScheduleDay> days);
@@ -174,6 +178,10 @@ class CompanionRepository {
   // `check` reads the answer (ensureSuccess when none).
   QCoro::Task<int> createOnce(QString key, QSet<int> before, QString path, QByteArray body, std::function<QCoro::Task<QList<int>>()> matching,
                               std::function<void(const QJsonValue&)> check = {});
+  // A write sent once whose answer may be lost: on no answer or a server error `holds` reads the
+  // server back. Holding what was sent is done (none is returned); not holding it is the write's
+  // own failure; a read that fails too is reported as an unknown outcome, never as failed.
+  QCoro::Task<std::optional<HttpResponse>> settleWrite(QCoro::Task<HttpResponse> send, std::function<QCoro::Task<bool>()> holds);
   QCoro::Task<QJsonObject> financeReport(bool pansion, std::optional<int> pansionId, std::optional<bool> permitted);
 
   HttpClient& transport_;

@@ -112,6 +112,23 @@ QCoro::Task<int> CompanionRepository::createOnce(QString key, QSet<int> before, 
   co_return answeredId(response->data);
 }
 
+QCoro::Task<std::optional<HttpResponse>> CompanionRepository::settleWrite(QCoro::Task<HttpResponse> send, std::function<QCoro::Task<bool>()> holds) {
+  std::optional<HttpResponse> response;
+  std::exception_ptr failure;
+  try {
+    response = co_await std::move(send);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return response;
+  if (!servicesOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  bool stored = false;
+  const CompanionFailure unread = co_await companionCapture(holds(), &stored);
+  if (unread) throw StateError(kOutcomeUnknown);
+  if (!stored) std::rethrow_exception(failure);
+  co_return std::nullopt;
+}
+
 // --- The list -----------------------------------------------------------------------------------
 
 QCoro::Task<CompanionServicesResult> CompanionRepository::loadServices(QString query) {
@@ -166,9 +183,18 @@ QCoro::Task<int> CompanionRepository::saveService(CompanionServiceDraft draft) {
     }
     id = co_await createOnce(key, before, kServicesPath, body, matching);
   } else {
-    const HttpResponse response = co_await transport.put(kServicesPath, servicesJsonBody(body));
-    ensureSuccess(response.data);
-    id = answeredId(response.data);
+    // What the user chooses in the wizard; the server sets the review state itself.
+    const int serviceId = draft.id;
+    auto holds = [this, serviceId, draft]() -> QCoro::Task<bool> {
+      const CompanionServiceDraft stored = co_await loadServiceDraft(serviceId);
+      co_return stored.assistanceId == draft.assistanceId && stored.companionTypeId == draft.companionTypeId && stored.active == draft.active &&
+          stored.isSinglePackage == draft.isSinglePackage;
+    };
+    const std::optional<HttpResponse> response = co_await settleWrite(transport.put(kServicesPath, servicesJsonBody(body)), holds);
+    if (response) {
+      ensureSuccess(response->data);
+      id = answeredId(response->data);
+    }
     if (id < 1) id = draft.id;
   }
   if (id < 1) throw StateError(QStringLiteral("شناسه خدمت از سرور دریافت نشد."));
@@ -250,9 +276,17 @@ QCoro::Task<int> CompanionRepository::saveServicePackage(int serviceId, Companio
   HttpClient& transport = transport_;
   const QByteArray body = cs::packageBody(serviceId, package);
   if (package.id >= 1) {
-    const HttpResponse response = co_await transport.put(kPackagesPath, servicesJsonBody(body));
-    ensureSuccess(response.data);
-    co_return answeredId(response.data);
+    const int packageId = package.id;
+    auto holds = [this, serviceId, package]() -> QCoro::Task<bool> {
+      const QList<CompanionServicePackageDraft> stored = co_await loadServicePackages(serviceId);
+      co_return std::any_of(stored.cbegin(), stored.cend(), [&](const CompanionServicePackageDraft& p) { return cs::samePackageFields(p, package); });
+    };
+    const std::optional<HttpResponse> response = co_await settleWrite(transport.put(kPackagesPath, servicesJsonBody(body)), holds);
+    if (!response) co_return packageId;
+    ensureSuccess(response->data);
+    // An answer without an id is still about this package.
+    const int id = answeredId(response->data);
+    co_return id >= 1 ? id : packageId;
   }
   const QString name = package.name.trimmed();
   auto matching = [this, serviceId, name]() -> QCoro::Task<QList<int>> {
@@ -267,17 +301,31 @@ QCoro::Task<int> CompanionRepository::saveServicePackage(int serviceId, Companio
 QCoro::Task<void> CompanionRepository::deleteServicePackage(int id) {
   HttpClient& transport = transport_;
   const QueryItems query{{QStringLiteral("id"), QString::number(id)}};
+  // Gone is what was asked: a package the read no longer finds was deleted.
+  auto holds = [this, id]() -> QCoro::Task<bool> {
+    std::exception_ptr unread;
+    QJsonObject row;
+    try {
+      row = co_await getMap(kPackagesPath + QLatin1Char('/') + QString::number(id));
+    } catch (...) {
+      unread = std::current_exception();
+    }
+    if (unread && servicesNotFound(unread)) co_return true;
+    if (unread) std::rethrow_exception(unread);
+    if (asInt(row.value(QLatin1StringView("id"))) == id) co_return false;
+    throw StateError(kOutcomeUnknown);
+  };
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await transport.del(kPackagesPath, RequestBody(), query);
+    response = co_await settleWrite(transport.del(kPackagesPath, RequestBody(), query), holds);
   } catch (...) {
     failure = std::current_exception();
   }
-  // A delete whose answer was lost may have been done: gone is what was asked.
+  // A delete whose answer was lost and that is tried again finds it gone: done.
   if (failure && servicesNotFound(failure)) co_return;
   if (failure) std::rethrow_exception(failure);
-  ensureSuccess(response->data);
+  if (response) ensureSuccess(response->data);
 }
 
 QCoro::Task<QList<CompanionPackageImageDraft>> CompanionRepository::saveServicePackagePictures(int packageId, QList<CompanionPackageImageDraft> images,
@@ -302,20 +350,26 @@ QCoro::Task<QList<CompanionPackageImageDraft>> CompanionRepository::saveServiceP
   co_return images;
 }
 
-QCoro::Task<void> CompanionRepository::deleteServicePackagePicture(int id) {
+QCoro::Task<void> CompanionRepository::deleteServicePackagePicture(int id, int packageId) {
   if (id < 1) co_return;
   HttpClient& transport = transport_;
   const QueryItems query{{QStringLiteral("id"), QString::number(id)}};
+  // Done when the package's pictures no longer hold the link; without its package nothing can tell.
+  auto holds = [this, id, packageId]() -> QCoro::Task<bool> {
+    if (packageId < 1) throw StateError(kOutcomeUnknown);
+    const QList<CompanionPackageImageDraft> links = co_await loadServicePackagePictures(packageId);
+    co_return std::none_of(links.cbegin(), links.cend(), [&](const CompanionPackageImageDraft& link) { return link.id == id; });
+  };
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await transport.del(kPackagePicturesPath, RequestBody(), query);
+    response = co_await settleWrite(transport.del(kPackagePicturesPath, RequestBody(), query), holds);
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure && servicesNotFound(failure)) co_return;
   if (failure) std::rethrow_exception(failure);
-  ensureSuccess(response->data);
+  if (response) ensureSuccess(response->data);
 }
 
 // --- The week -------------------------------------------------------------------------------------
@@ -339,8 +393,13 @@ QCoro::Task<void> CompanionRepository::saveAssistanceSchedule(QList<CompanionSch
   HttpClient& transport = transport_;
   const int companionId = co_await currentCompanionId();
   if (companionId < 1) throw StateError(QStringLiteral("شناسه مرکز برای ذخیره زمانبندی پیدا نشد."));
-  const HttpResponse response = co_await transport.post(kTimesPath, servicesJsonBody(cs::scheduleBody(days, companionId)));
-  ensureSuccess(response.data);
+  auto holds = [this, days]() -> QCoro::Task<bool> {
+    const QList<CompanionScheduleDay> stored = co_await loadAssistanceSchedule();
+    co_return cs::sameSchedule(stored, days);
+  };
+  const std::optional<HttpResponse> response =
+      co_await settleWrite(transport.post(kTimesPath, servicesJsonBody(cs::scheduleBody(days, companionId))), holds);
+  if (response) ensureSuccess(response->data);
 }
 
 // --- Look-ups -------------------------------------------------------------------------------------

@@ -321,6 +321,44 @@ QByteArray packageTypesJson(const QList<CompanionPackageModePrice>& types) {
   return orderedJsonArray(out);
 }
 
+namespace {
+
+bool sameAmount(double a, double b) { return qRound64(a * 100) == qRound64(b * 100); }
+
+// "09:00" and "09:00:00" are one time.
+QString clockText(const QString& time) { return time.trimmed().left(5); }
+
+}  // namespace
+
+bool samePackageFields(const CompanionServicePackageDraft& stored, const CompanionServicePackageDraft& sent) {
+  if (stored.id != sent.id || stored.name.trimmed() != sent.name.trimmed() || stored.description.trimmed() != sent.description.trimmed() ||
+      stored.active != sent.active || !sameAmount(stored.price, sent.price) || !sameAmount(stored.prePaymentPrice, sent.prePaymentPrice) ||
+      stored.types.size() != sent.types.size())
+    return false;
+  for (qsizetype i = 0; i < sent.types.size(); ++i) {
+    const CompanionPackageModePrice& a = stored.types[i];
+    const CompanionPackageModePrice& b = sent.types[i];
+    if (a.companionAssistanceTypeId != b.companionAssistanceTypeId || !sameAmount(a.price, b.price) || !sameAmount(a.prePaymentPrice, b.prePaymentPrice))
+      return false;
+  }
+  QStringList storedSizes = stored.petSize.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  QStringList sentSizes = sent.petSize.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (QString& size : storedSizes) size = size.trimmed();
+  for (QString& size : sentSizes) size = size.trimmed();
+  storedSizes.sort();
+  sentSizes.sort();
+  return storedSizes == sentSizes;
+}
+
+bool sameSchedule(const QList<CompanionScheduleDay>& stored, const QList<CompanionScheduleDay>& sent) {
+  for (const CompanionScheduleDay& day : sent) {
+    const auto at = std::find_if(stored.cbegin(), stored.cend(), [&](const CompanionScheduleDay& s) { return s.weekDayId == day.weekDayId; });
+    if (at == stored.cend() || at->active != day.active) return false;
+    if (day.active && (clockText(at->startTime) != clockText(day.startTime) || clockText(at->endTime) != clockText(day.endTime))) return false;
+  }
+  return true;
+}
+
 QByteArray packagePictureBody(int packageId, int pictureId) {
   return orderedJsonObject({orderedField("id", 0), orderedField("companionAssistancePackageId", packageId), orderedField("pictureId", pictureId)});
 }

@@ -205,6 +205,10 @@ QByteArray serviceBody(const CompanionServiceDraft& draft, int companionId);
 // Throws StateError for a package whose sizes hold an unknown code.
 QByteArray packageBody(int serviceId, const CompanionServicePackageDraft& package);
 QByteArray packagePictureBody(int packageId, int pictureId);
+// Whether a package read back holds what `sent` stored: the same id and editable fields.
+bool samePackageFields(const CompanionServicePackageDraft& stored, const CompanionServicePackageDraft& sent);
+// Whether a week read back holds `sent`: each sent day open or closed with its hours.
+bool sameSchedule(const QList<CompanionScheduleDay>& stored, const QList<CompanionScheduleDay>& sent);
 QByteArray scheduleBody(const QList<CompanionScheduleDay>& days, int companionId);
 
 // --- The services page ---

@@ -113,6 +113,15 @@ QJsonObject CompanionSettingsData::toJson() const {
   return body;
 }
 
+bool CompanionSettingsData::holds(const CompanionSettingsData& sent) const {
+  const QJsonObject mine = toJson();
+  const QJsonObject theirs = sent.toJson();
+  for (const char* key : {"name", "summary", "description", "phone", "addressValue", "pictureId", "backgroundPictureId"})
+    if (mine.value(QLatin1StringView(key)) != theirs.value(QLatin1StringView(key))) return false;
+  const auto near = [](std::optional<double> a, std::optional<double> b) { return a.has_value() == b.has_value() && (!a || qAbs(*a - *b) < 1e-6); };
+  return near(latitude, sent.latitude) && near(longitude, sent.longitude);
+}
+
 void CompanionSettingsField::apply(const QString& value) {
   const bool untouched = !dirty();
   applied = value;

@@ -51,6 +51,10 @@ struct CompanionSettingsData {
   // record holds it (a saved profile goes back to review).
   QJsonObject toJson() const;
 
+  // Whether this record, read back after a save, holds what `sent` asked to store: its texts,
+  // pictures and map point.
+  bool holds(const CompanionSettingsData& sent) const;
+
   friend bool operator==(const CompanionSettingsData&, const CompanionSettingsData&) = default;
 };
 

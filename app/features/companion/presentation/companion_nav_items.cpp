@@ -47,7 +47,7 @@ const QList<CompanionNavItem>& companionNavItems() {
       {QStringLiteral("خدمات"), AppIcon::heart, QStringLiteral("/companion/services")},
       {QStringLiteral("پکیجها"), AppIcon::box, QStringLiteral("/companion/packages")},
       {QStringLiteral("تیم کلینیک"), AppIcon::users, QStringLiteral("/companion/team")},
-      {QStringLiteral("نظرات"), AppIcon::message, QStringLiteral("/companion/comments")},
+      {QStringLiteral("نظرات"), AppIcon::chat, QStringLiteral("/companion/comments")},
       {QStringLiteral("مالی"), AppIcon::wallet, QStringLiteral("/companion/finance")},
   };
   return items;

@@ -8,6 +8,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_counter.h"
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/platform/clock.h"
@@ -255,7 +256,7 @@ void CompanionDashboardPage::render() {
     auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary);
     retry->setObjectName(QStringLiteral("companionDashboardRetry"));
     connect(retry, &AppButton::pressed, this, [this] { viewModel_->load(); });
-    auto* error = new AppEmptyState(AppIcon::alertCircle, viewModel_->error().value_or(QStringLiteral("اطلاعات در دسترس نیست.")), std::nullopt, retry);
+    auto* error = new AppEmptyState(AppIcon::cloudLightning, viewModel_->error().value_or(QStringLiteral("اطلاعات در دسترس نیست.")), std::nullopt, retry);
     error->setObjectName(QStringLiteral("companionDashboardError"));
     states_->showContent(error);
     return;
@@ -358,8 +359,12 @@ QWidget* CompanionDashboardPage::incomeBlock() {
   column->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
   column->setSpacing(AppSpacing::sm);
   column->addWidget(new AppText(QStringLiteral("درآمد کل"), AppTextStyles::size12.c(AppColors::textSecondary), 1, body));
-  auto* amount = new AppText(companionDashboardMoney(data.income) + QStringLiteral(" تومان"), AppTextStyles::size20.c(AppColors::textPrimary), 1, body);
+  // Rolls from what was shown before (nothing, the first time) to the loaded income.
+  auto* amount = new AnimatedCounter(shownIncome_, [](qint64 value) { return companionDashboardMoney(double(value)) + QStringLiteral(" تومان"); },
+                                     AppTextStyles::size20.c(AppColors::textPrimary), body);
   amount->setObjectName(QStringLiteral("companionDashboardIncome"));
+  amount->setValue(data.income);
+  shownIncome_ = data.income;
   column->addWidget(amount);
   AppLineChartArgs chart;
   chart.values = data.dailyActivity;

@@ -90,6 +90,7 @@ class CompanionDashboardPage : public QWidget {
   int tab_ = 0;
   // The load the content was built from, so a notice without new data keeps it.
   quint64 shownVersion_ = 0;
+  double shownIncome_ = 0;
 };
 
 }  // namespace brivel

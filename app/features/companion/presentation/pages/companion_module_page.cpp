@@ -168,7 +168,7 @@ void CompanionModulePage::render() {
     auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary, AppButtonSize::medium);
     retry->setObjectName(QStringLiteral("companionModuleRetry"));
     connect(retry, &AppButton::pressed, this, [this] { viewModel_->load(); });
-    auto* failed = new AppEmptyState(AppIcon::alertCircle, viewModel_->message().value_or(QStringLiteral("اطلاعات در دسترس نیست.")), std::nullopt, retry);
+    auto* failed = new AppEmptyState(AppIcon::cloudOff, viewModel_->message().value_or(QStringLiteral("اطلاعات در دسترس نیست.")), std::nullopt, retry);
     failed->setObjectName(QStringLiteral("companionModuleError"));
     states_->showContent(failed);
     Q_EMIT changed();
@@ -366,7 +366,7 @@ QCoro::Task<void> CompanionModulePage::remove(CompanionPanelItem item) {
   }
   CompanionModuleViewModel* viewModel = viewModel_;
   std::optional<QString> typed = search_ ? search_->text() : QString();
-  co_await viewModel->load(std::move(typed));
+  co_await viewModel->reload(std::move(typed));
   if (self) showAppToast(this, noun + QStringLiteral(" حذف شد."));
 }
 
@@ -377,7 +377,7 @@ QCoro::Task<void> CompanionModulePage::openEditor(int id) {
   if (!self || !saved) co_return;
   CompanionModuleViewModel* viewModel = viewModel_;
   std::optional<QString> typed = search_ ? search_->text() : QString();
-  co_await viewModel->load(std::move(typed));
+  co_await viewModel->reload(std::move(typed));
   if (self) showAppToast(this, cm::singularNoun(module_) + QStringLiteral(" با موفقیت ذخیره شد."));
 }
 

@@ -385,6 +385,8 @@ QWidget* CompanionServiceWizardPage::packageCard(int index) {
   QPointer<CompanionServiceWizardPage> self(this);
   const CompanionServicePackageDraft package = viewModel_->packages().at(index);
   const bool uploading = viewModel_->uploadingPackageIndex() == index;
+  // One upload at a time, whichever card it is for.
+  const bool anyUpload = viewModel_->uploadingPackageIndex().has_value();
   const bool locked = viewModel_->isSaving();
   auto* card = new CompanionTintBox(AppColors::border, 0.0, 1.0, 14);
   card->setObjectName(QStringLiteral("serviceWizardPackage_%1").arg(index));
@@ -419,7 +421,7 @@ QWidget* CompanionServiceWizardPage::packageCard(int index) {
   auto* addTile = new AppButton(QStringLiteral("افزودن"), AppButtonVariant::secondary, AppButtonSize::small, pictures);
   addTile->setObjectName(QStringLiteral("serviceWizardAddPictures_%1").arg(index));
   addTile->setIcon(AppIcon::imagePlus);
-  addTile->setEnabled(!uploading && !locked);
+  addTile->setEnabled(!anyUpload && !locked);
   connect(addTile, &AppButton::pressed, this, [self, index] {
     if (self) self->pickImages(index);
   });
@@ -550,15 +552,18 @@ QWidget* CompanionServiceWizardPage::actions() {
   line->setContentsMargins(0, 6, 0, 0);
   line->setSpacing(10);
   const bool saving = viewModel_->isSaving();
+  // A picture upload or link delete still running would end after the step was saved.
+  const bool waiting = step_ == 1 && viewModel_->isPackageWorkRunning();
   auto* backButton = new AppButton(step_ == 0 ? QStringLiteral("انصراف") : QStringLiteral("مرحله قبل"), AppButtonVariant::secondary, AppButtonSize::large, bar);
   backButton->setObjectName(QStringLiteral("serviceWizardBack"));
-  backButton->setEnabled(!saving);
+  backButton->setEnabled(!saving && !waiting);
   connect(backButton, &AppButton::pressed, this, [self] {
     if (self) self->back();
   });
   auto* nextButton = new AppButton(step_ == 2 ? QStringLiteral("ثبت نهایی خدمت") : QStringLiteral("ذخیره و ادامه"), AppButtonVariant::primary, AppButtonSize::large, bar);
   nextButton->setObjectName(QStringLiteral("serviceWizardNext"));
   nextButton->setLoading(saving);
+  nextButton->setEnabled(!waiting);
   connect(nextButton, &AppButton::pressed, this, [self] {
     if (self) self->next();
   });
@@ -607,7 +612,7 @@ QCoro::Task<void> CompanionServiceWizardPage::next() {
 }
 
 void CompanionServiceWizardPage::back() {
-  if (viewModel_->isSaving()) return;
+  if (viewModel_->isSaving() || (step_ == 1 && viewModel_->isPackageWorkRunning())) return;
   if (step_ == 0) {
     seams_.navigate(QStringLiteral("/companion/services"));
     return;
@@ -628,7 +633,10 @@ QCoro::Task<void> CompanionServiceWizardPage::editPackage(std::optional<int> ind
   };
   const std::optional<CompanionServicePackageDraft> edited = co_await seams_.editPackage(this, package, upload, viewModel_->draft().codeIds);
   if (!self || !viewModel || !edited) co_return;
-  co_await viewModel->savePackageEdit(index, *edited);
+  // Built before the await: g++ 12 mishandles temporaries of an awaited expression.
+  std::optional<CompanionServicePackageDraft> opened;
+  if (index) opened = package;
+  co_await viewModel->savePackageEdit(index, *edited, std::move(opened));
 }
 
 QCoro::Task<void> CompanionServiceWizardPage::pickImages(int index) {

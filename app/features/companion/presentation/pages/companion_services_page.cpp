@@ -53,10 +53,10 @@ constexpr std::chrono::milliseconds kServicesTourDelay{900};
 
 AppIcon serviceGroupIcon(int id) {
   switch (id) {
-    case 1: return AppIcon::clipboard;
-    case 2: return AppIcon::paw;
-    case 3: return AppIcon::star;
-    case 10002: return AppIcon::phone;
+    case 1: return AppIcon::stethoscope;
+    case 2: return AppIcon::bone;
+    case 3: return AppIcon::scissors;
+    case 10002: return AppIcon::headset;
     default: return AppIcon::heart;
   }
 }

@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/map/presentation/app_address_field.h"
+#include "app/core/motion/pressable.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_types.h"
 #include "app/core/router/app_router.h"
@@ -49,12 +51,12 @@ class CompanionPhoneFormatter final : public TextInputFormatter {
   }
 };
 
-// The two picture tiles: side by side from 1024 px, each half the width less the gap; below it
-// one above the other, each the full width.
+// The two picture tiles: side by side once the page is 1024 px wide, each half the row less the
+// gap; on a narrower page one above the other, each the full width.
 class CompanionSettingsPictures : public QWidget {
  public:
-  CompanionSettingsPictures(SettingsMediaPicker* cover, SettingsMediaPicker* profile, QWidget* parent = nullptr)
-      : QWidget(parent), cover_(cover), profile_(profile) {
+  CompanionSettingsPictures(SettingsMediaPicker* cover, SettingsMediaPicker* profile, QWidget* page, QWidget* parent = nullptr)
+      : QWidget(parent), cover_(cover), profile_(profile), page_(page) {
     // The tiles take their width from this row, never the row from the tiles.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
@@ -62,23 +64,32 @@ class CompanionSettingsPictures : public QWidget {
     box_->setSpacing(kSettingsPicturesGap);
     box_->addWidget(cover, 1);
     box_->addWidget(profile, 1);
+    if (page_) page_->installEventFilter(this);
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Resize) arrange(width());
+    return QWidget::eventFilter(watched, event);
+  }
   void resizeEvent(QResizeEvent* event) override {
-    // The layout mirrors a left-to-right row in a right-to-left page: the cover comes first.
-    const int width = event->size().width();
-    const bool sideBySide = width >= kSettingsPicturesSideBySide;
-    box_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    const int each = sideBySide ? (width - kSettingsPicturesGap) / 2 : width;
-    cover_->setFixedWidth(each);
-    profile_->setFixedWidth(each);
+    arrange(event->size().width());
     QWidget::resizeEvent(event);
   }
 
  private:
+  void arrange(int width) {
+    // The layout mirrors a left-to-right row in a right-to-left page: the cover comes first.
+    const bool sideBySide = (page_ ? page_->width() : width) >= kSettingsPicturesSideBySide;
+    box_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int each = sideBySide ? (width - kSettingsPicturesGap) / 2 : width;
+    cover_->setFixedWidth(qMax(0, each));
+    profile_->setFixedWidth(qMax(0, each));
+  }
+
   SettingsMediaPicker* cover_;
   SettingsMediaPicker* profile_;
+  QPointer<QWidget> page_;
   QBoxLayout* box_;
 };
 
@@ -169,6 +180,7 @@ void CompanionSettingsPage::render() {
     body_ = buildBody();
     states_->showContent(body_);
   }
+  showRecord();
   showFormValues();
   Q_EMIT changed();
 }
@@ -181,11 +193,13 @@ QWidget* CompanionSettingsPage::buildBody() {
   header.subtitle = QStringLiteral("اطلاعات عمومی، تصاویر، موقعیت و نحوه نمایش مرکز");
   header.approved = d.approved;
   header.supportNote = d.approvalValue;
-  if (d.approved) header.onRefresh = [self] {
+  // Shown only while approved: showRecord follows the record.
+  header.onRefresh = [self] {
     if (self) self->load();
   };
   auto* head = new SettingsHeader(header);
   head->setObjectName(QStringLiteral("companionSettingsHeader"));
+  header_ = head;
 
   const auto field = [&](T which, QString label, QString hint, int lines, std::optional<AppKeyboardType> keyboard = std::nullopt) {
     AppTextFieldArgs args;
@@ -219,17 +233,9 @@ QWidget* CompanionSettingsPage::buildBody() {
                                     AppColors::success);
 
   auto* statusRows = new QWidget;
-  auto* rows = new QVBoxLayout(statusRows);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(AppSpacing::md);
-  rows->addWidget(new SettingsReadOnlyRow(AppIcon::check, QStringLiteral("فعال بودن مرکز"), QStringLiteral("مرکز فعال میتواند رزرو و سفارش بگیرد"),
-                                          d.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"), d.active ? AppColors::success : AppColors::danger));
-  rows->addWidget(new SettingsReadOnlyRow(AppIcon::store, QStringLiteral("نمایش در سایت"), QStringLiteral("نمایش مرکز در فهرست عمومی بریول"),
-                                          d.showToSite ? QStringLiteral("نمایش داده میشود") : QStringLiteral("پنهان"),
-                                          d.showToSite ? AppColors::success : AppColors::warning));
-  if (!d.referralCode.trimmed().isEmpty())
-    rows->addWidget(new SettingsReadOnlyRow(AppIcon::tag, QStringLiteral("کد معرف مرکز"), QStringLiteral("برای دعوت مشتریان و همکاران"),
-                                            d.referralCode.trimmed(), AppColors::brand));
+  statusRows_ = new QVBoxLayout(statusRows);
+  statusRows_->setContentsMargins(0, 0, 0, 0);
+  statusRows_->setSpacing(AppSpacing::md);
   auto* status = new SettingsSection(QStringLiteral("وضعیت مرکز"), QStringLiteral("این مقادیر را فقط پشتیبانی بریول تعیین میکند"), AppIcon::info,
                                      statusRows, AppColors::warning);
 
@@ -274,7 +280,40 @@ QWidget* CompanionSettingsPage::picturesBlock() {
   cover->setObjectName(QStringLiteral("companionSettingsCover"));
   auto* profile = tile(CompanionMediaKind::profile, QStringLiteral("تصویر پروفایل"), QStringLiteral("پیشنهاد: مربع"));
   profile->setObjectName(QStringLiteral("companionSettingsProfilePicture"));
-  return new CompanionSettingsPictures(cover, profile);
+  return new CompanionSettingsPictures(cover, profile, this);
+}
+
+void CompanionSettingsPage::showRecord() {
+  // What support decides and the review state follow every load and save.
+  const CompanionSettingsData& d = *data_;
+  if (header_) {
+    header_->setApproval(d.approved, d.approvalValue);
+    if (header_->refreshButton()) header_->refreshButton()->setVisible(d.approved);
+  }
+  if (!statusRows_) return;
+  const QString referral = d.referralCode.trimmed();
+  const auto shown = std::make_tuple(d.active, d.showToSite, referral);
+  if (shownStatus_ == shown && statusRows_->count() > 0) return;
+  shownStatus_ = shown;
+  while (QLayoutItem* item = statusRows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  auto* active = new SettingsReadOnlyRow(AppIcon::check, QStringLiteral("فعال بودن مرکز"), QStringLiteral("مرکز فعال میتواند رزرو و سفارش بگیرد"),
+                                         d.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"), d.active ? AppColors::success : AppColors::danger);
+  active->setObjectName(QStringLiteral("companionSettingsActive"));
+  statusRows_->addWidget(active);
+  auto* site = new SettingsReadOnlyRow(AppIcon::store, QStringLiteral("نمایش در سایت"), QStringLiteral("نمایش مرکز در فهرست عمومی بریول"),
+                                       d.showToSite ? QStringLiteral("نمایش داده میشود") : QStringLiteral("پنهان"),
+                                       d.showToSite ? AppColors::success : AppColors::warning);
+  site->setObjectName(QStringLiteral("companionSettingsShowToSite"));
+  statusRows_->addWidget(site);
+  if (!referral.isEmpty()) {
+    auto* code = new SettingsReadOnlyRow(AppIcon::tag, QStringLiteral("کد معرف مرکز"), QStringLiteral("برای دعوت مشتریان و همکاران"), referral,
+                                         AppColors::brand);
+    code->setObjectName(QStringLiteral("companionSettingsReferral"));
+    statusRows_->addWidget(code);
+  }
 }
 
 std::optional<QString> CompanionSettingsPage::shownPictureUrl(CompanionMediaKind kind) const {

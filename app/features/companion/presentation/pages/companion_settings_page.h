@@ -16,10 +16,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/features/companion/domain/companion_settings_data.h"
+
+class QVBoxLayout;
 
 namespace brivel {
 
@@ -27,6 +30,7 @@ class AppAddressField;
 class AppPageStates;
 class AppTextField;
 class CompanionRepository;
+class SettingsHeader;
 class SettingsMediaPicker;
 class SettingsSaveBar;
 
@@ -67,6 +71,7 @@ class CompanionSettingsPage : public QWidget {
   void render();
   QWidget* buildBody();
   QWidget* picturesBlock();
+  void showRecord();
   void showFormValues();
   void setBusy();
   std::optional<QString> shownPictureUrl(CompanionMediaKind kind) const;
@@ -90,6 +95,9 @@ class CompanionSettingsPage : public QWidget {
   AppAddressField* address_ = nullptr;
   QHash<CompanionMediaKind, SettingsMediaPicker*> pictures_;
   SettingsSaveBar* saveBar_ = nullptr;
+  SettingsHeader* header_ = nullptr;
+  QVBoxLayout* statusRows_ = nullptr;
+  std::optional<std::tuple<bool, bool, QString>> shownStatus_;
 };
 
 }  // namespace brivel

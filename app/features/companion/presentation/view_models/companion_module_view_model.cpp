@@ -41,7 +41,8 @@ QCoro::Task<void> CompanionModuleViewModel::reload(std::optional<QString> query)
   std::optional<FinanceData> finance;
   try {
     if (module == CompanionModule::finance) {
-      finance = co_await repository->loadFinance(false);
+      // The centre's own ledger: neither its boarding centres' rows nor its school's courses.
+      finance = co_await repository->loadFinance(false, std::nullopt, false);
       loaded = CompanionModuleResult{};
     } else {
       loaded = co_await repository->loadModule(module, query.value_or(QString()));

@@ -41,6 +41,9 @@ class CompanionModuleViewModel : public QObject {
   // Nothing while a load runs. A given query is remembered; a call without one loads without a
   // search text and keeps the remembered one.
   QCoro::Task<void> load(std::optional<QString> query = std::nullopt);
+  // The load after an action (a delete, an editor's save): it starts even while another runs,
+  // and only the newest load's answer applies.
+  QCoro::Task<void> reload(std::optional<QString> query);
   QCoro::Task<bool> setPackageActive(CompanionPanelItem item, bool active);
   QCoro::Task<bool> setTeamMemberActive(CompanionPanelItem item, bool active);
   QCoro::Task<bool> updateCentreComment(CompanionPanelItem item, QString answer, int statusId);
@@ -58,8 +61,6 @@ class CompanionModuleViewModel : public QObject {
   void changed();
 
  private:
-  // The load after an action: it starts even while another runs.
-  QCoro::Task<void> reload(std::optional<QString> query);
   QCoro::Task<bool> switchActive(CompanionPanelItem item, bool active, bool package);
   QCoro::Task<bool> financeAction(std::function<QCoro::Task<void>()> action);
 

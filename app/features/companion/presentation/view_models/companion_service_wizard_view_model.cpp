@@ -1,6 +1,7 @@
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -25,6 +26,20 @@ QSet<int> CompanionServiceWizardViewModel::knownPackageIds() const {
     if (package.id > 0) ids.insert(package.id);
   for (const int id : removedPackageIds_) ids.insert(id);
   return ids;
+}
+
+int CompanionServiceWizardViewModel::indexOfKey(quint64 key) const { return int(keys_.indexOf(key)); }
+
+std::optional<int> CompanionServiceWizardViewModel::uploadingPackageIndex() const {
+  if (!uploadingKey_) return std::nullopt;
+  const int at = indexOfKey(*uploadingKey_);
+  return at >= 0 ? std::optional<int>(at) : std::nullopt;
+}
+
+void CompanionServiceWizardViewModel::resetPackages(QList<CompanionServicePackageDraft> packages) {
+  packages_ = std::move(packages);
+  keys_.clear();
+  for (qsizetype i = 0; i < packages_.size(); ++i) keys_.append(nextKey_++);
 }
 
 QCoro::Task<void> CompanionServiceWizardViewModel::load() {
@@ -54,7 +69,7 @@ QCoro::Task<void> CompanionServiceWizardViewModel::load() {
       const CompanionFailure scheduleFailed = co_await companionCapture(std::move(scheduleTask), &schedule);
       if (!self) co_return;
       if (!packagesFailed) {
-        packages_ = packages;
+        resetPackages(packages);
         for (const CompanionServicePackageDraft& package : packages) loadedPackageIds_.insert(package.id);
       }
       if (!scheduleFailed) schedule_ = schedule;
@@ -117,6 +132,12 @@ QCoro::Task<bool> CompanionServiceWizardViewModel::saveDetails() {
 
 QCoro::Task<bool> CompanionServiceWizardViewModel::savePackages() {
   if (saving_ || draft_.id < 1) co_return false;
+  if (isPackageWorkRunning()) {
+    // What ends after the save started would never be linked.
+    message_ = QStringLiteral("تا پایان بارگذاری یا حذف تصاویر پکیج صبر کنید.");
+    Q_EMIT changed();
+    co_return false;
+  }
   QPointer<CompanionServiceWizardViewModel> self(this);
   const std::shared_ptr<CompanionRepository> repository = repository_;
   saving_ = true;
@@ -194,6 +215,7 @@ QCoro::Task<bool> CompanionServiceWizardViewModel::saveSchedule() {
 void CompanionServiceWizardViewModel::addPackage(const CompanionServicePackageDraft& package) {
   if (!editable()) return;
   packages_.append(package);
+  keys_.append(nextKey_++);
   Q_EMIT changed();
 }
 
@@ -208,10 +230,12 @@ void CompanionServiceWizardViewModel::removePackage(int index) {
   const int id = packages_[index].id;
   if (id > 0 && !removedPackageIds_.contains(id)) removedPackageIds_.append(id);
   packages_.removeAt(index);
+  keys_.removeAt(index);
   Q_EMIT changed();
 }
 
-QCoro::Task<void> CompanionServiceWizardViewModel::savePackageEdit(std::optional<int> index, CompanionServicePackageDraft package) {
+QCoro::Task<void> CompanionServiceWizardViewModel::savePackageEdit(std::optional<int> index, CompanionServicePackageDraft package,
+                                                                   std::optional<CompanionServicePackageDraft> opened) {
   if (!editable()) co_return;
   if (!index) {
     addPackage(package);
@@ -220,60 +244,89 @@ QCoro::Task<void> CompanionServiceWizardViewModel::savePackageEdit(std::optional
   if (*index < 0 || *index >= packages_.size()) co_return;
   QPointer<CompanionServiceWizardViewModel> self(this);
   const std::shared_ptr<CompanionRepository> repository = repository_;
-  const CompanionServicePackageDraft old = packages_[*index];
+  const quint64 key = keys_[*index];
+  const CompanionServicePackageDraft given = opened.value_or(packages_[*index]);
+  const int packageId = packages_[*index].id;
   QSet<int> kept;
   for (const CompanionPackageImageDraft& image : package.images) kept.insert(image.id);
-  for (const CompanionPackageImageDraft& image : old.images) {
+  // Every dropped link is tried; one that could not be deleted stays in the package.
+  QList<CompanionPackageImageDraft> undeleted;
+  std::exception_ptr failure;
+  ++packageWork_;
+  message_.reset();
+  Q_EMIT changed();
+  for (const CompanionPackageImageDraft& image : given.images) {
     if (image.id < 1 || kept.contains(image.id)) continue;
-    std::exception_ptr failure;
+    std::exception_ptr undone;
     try {
-      co_await repository->deleteServicePackagePicture(image.id);
+      co_await repository->deleteServicePackagePicture(image.id, packageId);
     } catch (...) {
-      failure = std::current_exception();
+      undone = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) {
-      message_ = errorText(failure);
-      break;
+    if (undone) {
+      undeleted.append(image);
+      if (!failure) failure = undone;
     }
   }
-  // The list may have changed while the deletes ran: the edit lands on the same package.
-  const auto at = std::find_if(packages_.cbegin(), packages_.cend(), [&](const CompanionServicePackageDraft& p) { return p == old; });
-  if (at != packages_.cend()) updatePackage(int(at - packages_.cbegin()), package);
-  else Q_EMIT changed();
+  --packageWork_;
+  if (failure) message_ = errorText(failure);
+  const int at = indexOfKey(key);
+  if (at < 0) {  // removed while the deletes ran
+    Q_EMIT changed();
+    co_return;
+  }
+  // Pictures an upload added while the editor was open are not in its result.
+  QSet<int> known;
+  for (const CompanionPackageImageDraft& image : given.images) known.insert(image.pictureId);
+  QList<CompanionPackageImageDraft> images = package.images;
+  QSet<int> shown;
+  for (const CompanionPackageImageDraft& image : images) shown.insert(image.pictureId);
+  for (const CompanionPackageImageDraft& image : packages_[at].images + undeleted)
+    if (!shown.contains(image.pictureId) && (!known.contains(image.pictureId) || undeleted.contains(image))) {
+      images.append(image);
+      shown.insert(image.pictureId);
+    }
+  packages_[at] = images == package.images ? package : package.withImages(images);
+  Q_EMIT changed();
 }
 
 QCoro::Task<void> CompanionServiceWizardViewModel::uploadPackageImages(int index, QList<QPair<QByteArray, QString>> images) {
-  if (uploadingPackageIndex_ || !editable() || index < 0 || index >= packages_.size() || images.isEmpty()) co_return;
+  if (uploadingKey_ || !editable() || index < 0 || index >= packages_.size() || images.isEmpty()) co_return;
   QPointer<CompanionServiceWizardViewModel> self(this);
   const std::shared_ptr<CompanionRepository> repository = repository_;
-  uploadingPackageIndex_ = index;
+  const quint64 key = keys_[index];
+  uploadingKey_ = key;
   message_.reset();
   Q_EMIT changed();
   QList<CompanionPackageImageDraft> added;
+  QStringList failedNames;
   std::exception_ptr failure;
   for (const auto& [bytes, name] : images) {
     int pictureId = 0;
     const CompanionFailure failed = co_await companionCapture(repository->uploadCompanionImage(bytes, name), &pictureId);
     if (!self) co_return;
     if (failed) {
-      failure = failed.error;
-      break;
+      failedNames.append(name);
+      if (!failure) failure = failed.error;
+      continue;
     }
     added.append(CompanionPackageImageDraft{0, pictureId, std::nullopt, bytes});
   }
-  uploadingPackageIndex_.reset();
+  uploadingKey_.reset();
   if (failure) {
-    message_ = errorText(failure);
-    Q_EMIT changed();
-    co_return;
+    const QString names = QStringLiteral("«") + failedNames.join(QStringLiteral("»، «")) + QStringLiteral("»");
+    message_ = (failedNames.size() == 1 ? QStringLiteral("تصویر ") + names + QStringLiteral(" بارگذاری نشد: ")
+                                        : QStringLiteral("تصاویر ") + names + QStringLiteral(" بارگذاری نشدند: ")) +
+               errorText(failure);
   }
-  if (index < packages_.size()) {
-    const CompanionServicePackageDraft& package = packages_[index];
-    updatePackage(index, package.withImages(package.images + added));
-  } else {
-    Q_EMIT changed();
+  // The package the pictures were picked for, wherever its card is now; none when it was removed.
+  const int at = indexOfKey(key);
+  if (at >= 0 && !added.isEmpty()) {
+    const CompanionServicePackageDraft& package = packages_[at];
+    packages_[at] = package.withImages(package.images + added);
   }
+  Q_EMIT changed();
 }
 
 QCoro::Task<void> CompanionServiceWizardViewModel::removePackageImage(int index, int imageIndex) {
@@ -281,25 +334,35 @@ QCoro::Task<void> CompanionServiceWizardViewModel::removePackageImage(int index,
   QPointer<CompanionServiceWizardViewModel> self(this);
   const std::shared_ptr<CompanionRepository> repository = repository_;
   message_.reset();
+  const quint64 key = keys_[index];
+  const int packageId = packages_[index].id;
   const CompanionPackageImageDraft image = packages_[index].images[imageIndex];
   if (image.id > 0) {
     std::exception_ptr failure;
+    ++packageWork_;
+    Q_EMIT changed();
     try {
-      co_await repository->deleteServicePackagePicture(image.id);
+      co_await repository->deleteServicePackagePicture(image.id, packageId);
     } catch (...) {
       failure = std::current_exception();
     }
     if (!self) co_return;
+    --packageWork_;
     if (failure) {
       message_ = errorText(failure);
       Q_EMIT changed();
       co_return;
     }
   }
-  if (index >= packages_.size()) co_return;
-  QList<CompanionPackageImageDraft> rest = packages_[index].images;
+  const int at = indexOfKey(key);
+  if (at < 0) {
+    Q_EMIT changed();
+    co_return;
+  }
+  QList<CompanionPackageImageDraft> rest = packages_[at].images;
   rest.removeIf([&](const CompanionPackageImageDraft& i) { return i == image; });
-  updatePackage(index, packages_[index].withImages(rest));
+  packages_[at] = packages_[at].withImages(rest);
+  Q_EMIT changed();
 }
 
 void CompanionServiceWizardViewModel::makePackageImageCover(int index, int imageIndex) {

@@ -1,7 +1,10 @@
 // The service wizard's state: the service's details, its packages, the centre's week, and the
 // three saves that each step ends with. What a save did is recorded as each request succeeds
 // (a created package's id, a picture's link, a delete done), so a retry after a failure part-way
-// sends only what is left; the package list cannot be edited while a step saves.
+// sends only what is left; the package list cannot be edited while a step saves, and no step saves
+// while a package's pictures upload or its picture links are being deleted. Each package keeps
+// an identity of its own in the list, so what ends after an await lands on the package it was for,
+// wherever that card now is (or nowhere, when it was removed meanwhile).
 #pragma once
 
 #include <QByteArray>
@@ -37,7 +40,9 @@ class CompanionServiceWizardViewModel : public QObject {
   const QList<int>& removedPackageIds() const { return removedPackageIds_; }
   bool isLoading() const { return loading_; }
   bool isSaving() const { return saving_; }
-  std::optional<int> uploadingPackageIndex() const { return uploadingPackageIndex_; }
+  std::optional<int> uploadingPackageIndex() const;
+  // A picture upload or a picture-link delete still runs: the step cannot be saved yet.
+  bool isPackageWorkRunning() const { return uploadingKey_.has_value() || packageWork_ > 0; }
   const std::optional<QString>& message() const { return message_; }
   const Clock& clock() const { return clock_; }
 
@@ -53,8 +58,12 @@ class CompanionServiceWizardViewModel : public QObject {
   void updatePackage(int index, const CompanionServicePackageDraft& package);
   void removePackage(int index);
   // The package editor's result: added (no index) or put in place, after deleting the saved
-  // picture links the edit dropped.
-  QCoro::Task<void> savePackageEdit(std::optional<int> index, CompanionServicePackageDraft package);
+  // picture links the edit dropped. `opened`: the package as the editor was given it (the one in
+  // the list when none); pictures an upload added since stay, and so does a picture whose link
+  // could not be deleted.
+  QCoro::Task<void> savePackageEdit(std::optional<int> index, CompanionServicePackageDraft package,
+                                    std::optional<CompanionServicePackageDraft> opened = std::nullopt);
+  // One at a time. Each picture that uploads is added; those that fail are named in the banner.
   QCoro::Task<void> uploadPackageImages(int index, QList<QPair<QByteArray, QString>> images);
   QCoro::Task<void> removePackageImage(int index, int imageIndex);
   void makePackageImageCover(int index, int imageIndex);
@@ -67,6 +76,8 @@ class CompanionServiceWizardViewModel : public QObject {
  private:
   bool editable() const { return !saving_; }
   QSet<int> knownPackageIds() const;
+  int indexOfKey(quint64 key) const;
+  void resetPackages(QList<CompanionServicePackageDraft> packages);
 
   std::shared_ptr<CompanionRepository> repository_;
   int serviceId_;
@@ -79,7 +90,11 @@ class CompanionServiceWizardViewModel : public QObject {
   QSet<int> loadedPackageIds_;
   bool loading_ = false;
   bool saving_ = false;
-  std::optional<int> uploadingPackageIndex_;
+  // Each package's identity, in the list's order.
+  QList<quint64> keys_;
+  quint64 nextKey_ = 1;
+  std::optional<quint64> uploadingKey_;
+  int packageWork_ = 0;
   std::optional<QString> message_;
 };
 

@@ -155,7 +155,7 @@ QWidget* companionCommentReaction(bool like, int count, QWidget* parent) {
   chip->contentLayout()->setContentsMargins(8, 3, 8, 3);
   auto* line = new QHBoxLayout;
   line->setSpacing(4);
-  line->addWidget(new AppIconView(like ? AppIcon::heart : AppIcon::minusCircle, 13, AppColors::textSecondary, chip));
+  line->addWidget(new AppIconView(like ? AppIcon::thumbsUp : AppIcon::thumbsDown, 13, AppColors::textSecondary, chip));
   line->addWidget(new AppText(toPersianDigits(QString::number(count)), AppTextStyles::size11.c(AppColors::textSecondary), 1, chip));
   chip->contentLayout()->addLayout(line);
   return chip;

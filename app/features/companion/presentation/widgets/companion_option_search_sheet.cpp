@@ -7,11 +7,14 @@
 
 #include <utility>
 
+#include "app/core/design/app_radius.h"
+#include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_chip_row.h"
 #include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_wrap_row.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_search_field.h"
@@ -130,7 +133,15 @@ CompanionLookupField::CompanionLookupField(QString label, QString hint, AppIcon 
     : QWidget(parent), label_(std::move(label)), options_(std::move(options)), value_(value), onChanged_(std::move(onChanged)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setSpacing(0);
+  // The caption above the field, as a text field has it: a chosen value alone does not say what it is.
+  const AppFieldStyle look;
+  if (!label_.isEmpty()) {
+    auto* caption = new AppText(label_, look.label, 1, this);
+    caption->setObjectName(QStringLiteral("lookupFieldLabel"));
+    column->addWidget(caption);
+    column->addSpacing(AppSpacing::sm);
+  }
   std::optional<CompanionLookupOption> chosen;
   for (const CompanionLookupOption& option : options_)
     if (option.id == value_) chosen = option;  // the last of several wins
@@ -143,7 +154,9 @@ CompanionLookupField::CompanionLookupField(QString label, QString hint, AppIcon 
     return;
   }
   if (showsChips()) {
-    QList<QWidget*> chips;
+    // Few enough to show at once: wrapped, never scrolled out of sight.
+    auto* chips = new AppWrapRow(AppChipRow::kGap, this);
+    chips->setObjectName(QStringLiteral("lookupChips"));
     for (const CompanionLookupOption& option : options_) {
       auto* chip = new AppChoiceChip(option.label, option.id == value_);
       chip->setObjectName(QStringLiteral("lookupChip_%1").arg(option.id));
@@ -151,10 +164,9 @@ CompanionLookupField::CompanionLookupField(QString label, QString hint, AppIcon 
       connect(chip, &AppChoiceChip::tapped, this, [this, id] {
         if (onChanged_) onChanged_(id);
       });
-      chips.append(chip);
+      chips->add(chip);
     }
-    auto* row = new AppChipRow(chips, 0);
-    column->addWidget(row);
+    column->addWidget(chips);
     return;
   }
   QPointer<CompanionLookupField> self(this);

@@ -191,7 +191,7 @@ QWidget* companionStepEmpty(AppIcon icon, const QString& text, QWidget* parent) 
 }
 
 AppIcon companionServiceIcon(const QString& label) {
-  static const AppIcon rows[] = {AppIcon::heart,  AppIcon::shield, AppIcon::clipboard, AppIcon::star,    AppIcon::school,
+  static const AppIcon rows[] = {AppIcon::heart,  AppIcon::syringe, AppIcon::clipboard, AppIcon::star,    AppIcon::school,
                                  AppIcon::document, AppIcon::car,  AppIcon::box,       AppIcon::bed,     AppIcon::sun,
                                  AppIcon::message, AppIcon::notePad, AppIcon::userCheck};
   return rows[cs::serviceIconRow(label)];
