@@ -370,6 +370,12 @@ TEST(PetSizeSelector, TapsChipsAndTheInvalidHint) {
   EXPECT_TRUE(invalid.showsInvalidHint());
   EXPECT_EQ(invalid.chipMarks(), (QList<bool>{false, false, false, false, false, false, false}));
   EXPECT_EQ(invalid.chipLabels().at(6), QStringLiteral("G · غولپیکر"));
+  // The first tap replaces the invalid choice, and the warning goes with it.
+  invalid.tap(QStringLiteral("M"));
+  EXPECT_EQ(seen.last(), QStringList{QStringLiteral("M")});
+  EXPECT_FALSE(invalid.showsInvalidHint());
+  EXPECT_TRUE(invalid.findChild<QWidget*>(QStringLiteral("petSizeInvalid"))->isHidden());
+  invalid.tap(QStringLiteral("M"));
   for (const char* code : {"XS", "S", "M", "L", "XL", "G"}) invalid.tap(QString::fromLatin1(code));
   EXPECT_EQ(seen.last(), QStringList());  // all six one by one: "همه"
   EXPECT_TRUE(invalid.chipMarks().first());

@@ -21,10 +21,10 @@ class ReservePackagePickerTest : public test::CompletionUiFixture {
   ReservePackagePicker* open(const QString& account, ReserveKind kind, qint64 venueId, QList<qint64> chosen,
                              std::optional<qint64> mode = 38, QStringList sizes = {}) {
     signInAs(account);
-    repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
+    repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
     catalog_ = std::make_shared<QList<ReserveCompletionPackage>>(runTask(repository_->catalog(kind, venueId, mode, sizes)));
     picker_.reset(new ReservePackagePicker(
-        ReservePackagePickerArgs{.kind = kind, .catalog = catalog_, .repository = repository_.get(), .chosenIds = chosen, .venueId = venueId},
+        ReservePackagePickerArgs{.kind = kind, .catalog = catalog_, .repository = repository_, .chosenIds = chosen, .venueId = venueId},
         window_.get()));
     return picker_.get();
   }
@@ -43,7 +43,7 @@ class ReservePackagePickerTest : public test::CompletionUiFixture {
     return n;
   }
 
-  std::unique_ptr<ReserveCompletionRepository> repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
   ReserveCatalog catalog_;
   std::unique_ptr<ReservePackagePicker> picker_;
 };
@@ -129,10 +129,10 @@ TEST_F(ReservePackagePickerTest, SavingANewExtraServiceAgainstEveryWriteFault) {
       acting_.exit();
       signInAs(QStringLiteral("admin"));
       acting_.enter(ProviderMembership::fromJson(QJsonObject{{QStringLiteral("providerId"), 205}, {QStringLiteral("providerUserId"), 9001}}));
-      repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
+      repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
       catalog_ = std::make_shared<QList<ReserveCompletionPackage>>();
       picker_.reset(new ReservePackagePicker(
-          ReservePackagePickerArgs{.kind = ReserveKind::pansion, .catalog = catalog_, .repository = repository_.get(), .venueId = 1}, window_.get()));
+          ReservePackagePickerArgs{.kind = ReserveKind::pansion, .catalog = catalog_, .repository = repository_, .venueId = 1}, window_.get()));
     } else {
       acting_.exit();
       open(QStringLiteral("pansion"), ReserveKind::pansion, 1, {}, std::nullopt);

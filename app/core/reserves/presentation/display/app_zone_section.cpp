@@ -202,7 +202,7 @@ QStringList PetSizeSelector::tapped(const QStringList& selected, const QString& 
 }
 
 PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStringList)> onChanged, QWidget* parent)
-    : QWidget(parent), selected_(std::move(selected)), onChanged_(std::move(onChanged)), invalid_(!validPetSizes(selected_)) {
+    : QWidget(parent), selected_(std::move(selected)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("petSizeSelector"));
   setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(this);
@@ -225,12 +225,13 @@ PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStrin
   column->addWidget(flow);
   column->addWidget(new AppText(QStringLiteral("«همه» شامل پتِ بدون اندازه هم هست. چند اندازه با یک قیمت پذیرفته میشوند؛ برای قیمت متفاوت پکیج جدا بسازید."),
                                 AppTextStyles::size11.c(AppColors::textMuted), 0));
-  if (invalid_) {
-    auto* hint = new AppHint(kInvalid, AppHintTone::warning);
-    hint->setObjectName(QStringLiteral("petSizeInvalid"));
-    column->addWidget(hint);
-  }
+  invalidHint_ = new AppHint(kInvalid, AppHintTone::warning);
+  invalidHint_->setObjectName(QStringLiteral("petSizeInvalid"));
+  invalidHint_->setVisible(!validPetSizes(selected_));
+  column->addWidget(invalidHint_);
 }
+
+bool PetSizeSelector::showsInvalidHint() const { return !invalidHint_->isHidden(); }
 
 void PetSizeSelector::tap(const QString& code) {
   selected_ = tapped(selected_, code);
@@ -239,6 +240,7 @@ void PetSizeSelector::tap(const QString& code) {
     const QString c = chip->property("sizeCode").toString();
     chip->setSelected(c.isEmpty() ? selected_.isEmpty() : selected_.contains(c));
   }
+  invalidHint_->setVisible(!validPetSizes(selected_));
   if (onChanged_) onChanged_(selected_);
 }
 
