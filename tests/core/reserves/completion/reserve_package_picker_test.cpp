@@ -3,17 +3,20 @@
 // its notes, and the catalogue editor's save against every write fault, where a save whose
 // answer was lost is looked for in the reloaded catalogue before anyone sends it again.
 #include "app/core/reserves/presentation/completion/reserve_package_picker.h"
+#include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 
 #include <gtest/gtest.h>
 
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/theme/app_colors.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
 namespace brivel {
 namespace {
 
 using test::runTask;
+namespace be = brivel::backend;
 using test::waitUntil;
 
 class ReservePackagePickerTest : public test::CompletionUiFixture {
@@ -180,6 +183,24 @@ TEST_F(ReservePackagePickerTest, AnEditThatMakesATickedRowInactiveUnticksIt) {
   EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/StaySchoolReserve/catalog/pansion/1/1402")), 1);
   EXPECT_TRUE(picker_->ticked().isEmpty());
   EXPECT_FALSE(tile(1402)->isTappable());
+}
+
+
+// Regression: a picture that failed once (a time-out, a moment offline) was cached as a failure
+// and never asked for again.
+TEST_F(ReservePackagePickerTest, APictureThatFailedOnceIsAskedForAgain) {
+  const QString path = QStringLiteral("/ReserveKit/picker-retry.png");
+  const QString url = backend().fileUrl().toString(QUrl::StripTrailingSlash) + path;
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), path, 503, QJsonObject{}));
+  EXPECT_TRUE(runTask(VenuePictureCache::instance().load(url)).isNull());
+  EXPECT_FALSE(VenuePictureCache::instance().cached(url).has_value());
+  EXPECT_FALSE(runTask(VenuePictureCache::instance().load(url)).isNull());
+  ASSERT_TRUE(VenuePictureCache::instance().cached(url).has_value());
+  // A thumbnail of it now shows the picture at once, without asking.
+  const int asked = arrivals("GET", path);
+  VenueServiceThumb thumb(url, AppIcon::box, AppColors::brand, 64);
+  EXPECT_TRUE(thumb.showsPicture());
+  EXPECT_EQ(arrivals("GET", path), asked);
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ QWidget* ReservePackagePicker::packageEntry(const ReserveCompletionPackage& row,
     connect(editButton, &AppIconButton::pressed, this, [this, row] { edit(row); });
     tail->addWidget(editButton);
   }
-  auto* mark = new AppIconView(inReserve || isTicked ? AppIcon::check : AppIcon::minusCircle, 20,
+  auto* mark = new AppIconView(inReserve || isTicked ? AppIcon::check : AppIcon::circle, 20,
                                inReserve || isTicked ? AppColors::brand : AppColors::textMuted, trailing);
   mark->setObjectName(inReserve || isTicked ? QStringLiteral("pickerMarkOn") : QStringLiteral("pickerMarkOff"));
   tail->addWidget(mark);

@@ -15,50 +15,11 @@
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/tinted_frame.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 namespace {
-
-// Wraps its children into rows that fit the width, `gap` apart both ways.
-class ZoneFlow : public QWidget {
- public:
-  explicit ZoneFlow(int gap) : gap_(gap) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-  void add(QWidget* w) {
-    w->setParent(this);
-    items_.append(w);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return {width() > 0 ? width() : 400, heightForWidth(width() > 0 ? width() : 400)}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
- private:
-  int place(int width, bool apply) const {
-    int x = 0, y = 0, row = 0;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (QWidget* w : items_) {
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += row + gap_;
-        row = 0;
-      }
-      if (apply) w->setGeometry(rtl ? width - x - s.width() : x, y, s.width(), s.height());
-      x += s.width() + gap_;
-      row = std::max(row, s.height());
-    }
-    return items_.isEmpty() ? 0 : y + row;
-  }
-  int gap_;
-  QList<QWidget*> items_;
-};
 
 QString petSizeName(const QString& code) {
   static const QHash<QString, QString> names{{QStringLiteral("XS"), QStringLiteral("خیلی کوچک")}, {QStringLiteral("S"), QStringLiteral("کوچک")},
@@ -138,7 +99,7 @@ ZoneSection::ZoneSection(ZoneSectionArgs args, QWidget* parent) : QWidget(parent
   column->addWidget(new AppText(QStringLiteral("شهرهایی را که به منزل مشتری میروید اضافه کنید و اگر فقط چند محله را پوشش میدهید، محلهها را هم انتخاب کنید. اگر شهری ثبت نکنید، فقط شهر خودتان پوشش داده میشود."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (!args.labels.isEmpty()) {
-    auto* flow = new ZoneFlow(8);
+    auto* flow = new AppFlow(8);
     for (int i = 0; i < args.labels.size(); ++i) {
       auto* chip = new TintedFrame(TintedFrameStyle{AppColors::brand, 0.1, AppColors::brand, 0.35, AppRadius::fit(32)});
       chip->setObjectName(QStringLiteral("zoneChip"));
@@ -209,7 +170,7 @@ PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStrin
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
   column->addWidget(new AppText(QStringLiteral("مناسب چه اندازهای؟"), AppTextStyles::size13.c(AppColors::textPrimary), 1));
-  auto* flow = new ZoneFlow(8);
+  auto* flow = new AppFlow(8);
   QStringList codes{QString()};
   codes << petSizeCodes();
   for (const QString& code : codes) {
