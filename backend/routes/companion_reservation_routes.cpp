@@ -22,6 +22,8 @@ const QString kNoReserve = QStringLiteral("رزرو پیدا نشد.");
 const QString kNotMember = QStringLiteral("شما مالک یا عضو تیم این کلینیک نیستید.");
 const QString kNoDebt = QStringLiteral("برای این رزرو بدهی بازی ثبت نشده است.");
 const QString kSlotFull = QStringLiteral("این بازه ظرفیت خالی ندارد.");
+const QString kNotManageable = QStringLiteral("این رزرو دیگر قابل مدیریت نیست.");
+const QString kNotMovable = QStringLiteral("این رزرو قابل تغییر زمان نیست.");
 
 qint64 reservationIdOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
 
@@ -106,10 +108,34 @@ void reservationStore(RouteContext& ctx, const StoredReservation& found, const Q
   ctx.store().insert(found.collection, row);
 }
 
+// A state id stored as "<field>Id" or as the object's "id".
+qint64 reservationStateOf(const QJsonObject& row, const QString& field) {
+  const QJsonValue id = row.value(field + QStringLiteral("Id"));
+  if (!id.isUndefined() && !id.isNull()) return reservationIdOf(id);
+  return reservationIdOf(row.value(field).toObject().value(QStringLiteral("id")));
+}
+
+// What the centre may still change: a reserved reserve neither done nor cancelled (operator
+// state 35 done, 36 cancelled; reserve state 33 done).
+bool reservationManageable(const QJsonObject& row) {
+  const qint64 op = reservationStateOf(row, QStringLiteral("operatorState"));
+  return row.value(QStringLiteral("isReserved")).toBool() && !row.value(QStringLiteral("isCancel")).toBool() && op != 35 && op != 36 &&
+         reservationStateOf(row, QStringLiteral("state")) != 33;
+}
+
+// A move also needs no done date and no instant online package.
+bool reservationMovable(const QJsonObject& row) {
+  const QString online = row.value(QStringLiteral("companionAssistancePackageOnlineSelection")).toObject()
+                             .value(QStringLiteral("companionAssistancePackageOnline")).toObject().value(QStringLiteral("name")).toString();
+  const QString done = row.value(QStringLiteral("doneDate")).toString();
+  return reservationManageable(row) && (done.isEmpty() || done.startsWith(QStringLiteral("0001"))) && !online.contains(QStringLiteral("فوری"));
+}
+
 HttpResponse reservationOperatorUpdate(RouteContext& ctx) {
   const QJsonObject body = ctx.body();
   auto found = reservationById(ctx, reservationIdOf(body.value(QStringLiteral("id"))));
   if (!found) return failure(404, kNoReserve);
+  if (!reservationManageable(found->row)) return failure(400, kNotManageable);
   QJsonObject row = found->row;
   const int state = body.value(QStringLiteral("operatorStateId")).toInt();
   const double stuff = body.value(QStringLiteral("operatorStuffPrice")).toDouble();
@@ -159,6 +185,7 @@ HttpResponse reservationMove(RouteContext& ctx) {
   const QJsonObject body = ctx.body();
   auto found = reservationById(ctx, reservationIdOf(body.value(QStringLiteral("id"))));
   if (!found) return failure(404, kNoReserve);
+  if (!reservationMovable(found->row)) return failure(400, kNotMovable);
   const auto time = ctx.store().byId(QStringLiteral("assistance_times"), reservationIdOf(body.value(QStringLiteral("newCompanionTimeId"))));
   if (!time || time->value(QStringLiteral("startTime")).toString().isEmpty()) return failure(200, kSlotFull);
   QJsonObject row = reservationDated(found->row, reservationNow(ctx));
@@ -192,6 +219,7 @@ HttpResponse reservationAssign(RouteContext& ctx) {
   const QJsonObject body = ctx.body();
   auto found = reservationById(ctx, reservationIdOf(body.value(QStringLiteral("id"))));
   if (!found) return failure(404, kNoReserve);
+  if (!reservationManageable(found->row)) return failure(400, kNotManageable);
   const qint64 memberId = reservationIdOf(body.value(QStringLiteral("companionAssistanceUserId")));
   const auto member = ctx.store().byId(QStringLiteral("companion_team"), memberId);
   if (!member) return failure(400, QStringLiteral("این عضو در تیم مرکز نیست."));

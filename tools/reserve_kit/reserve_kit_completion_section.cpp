@@ -138,6 +138,8 @@ class CompletionKitView : public QWidget {
   // The operator desk's form: only the money section, completed on the operator's own path.
   QCoro::Task<void> completeAsOperator(qint64 id) {
     QPointer<CompletionKitView> self(this);
+    ReserveCompletionKeyHold key(ReserveCompletionKeys::keyOf(ReserveKind::clinic, id));
+    if (!key.held()) co_return;
     auto repository = std::make_shared<ReserveCompletionRepository>(DioClient::instance().httpClient());
     QJsonValue reply;
     std::exception_ptr failure;
@@ -157,9 +159,10 @@ class CompletionKitView : public QWidget {
     sheet.total = data.value(QStringLiteral("basePrice")).toDouble();
     const QString path = QStringLiteral("/api/Operator/ClinicReserve/Complete?id=") + QString::number(id);
     sheet.onSubmit = [repository, id, path](ReserveCompleteInput input) -> QCoro::Task<void> {
-      co_await repository->complete(ReserveKind::clinic, id, std::move(input), path);
+      const std::shared_ptr<ReserveCompletionRepository> held = repository;  // the lambda may go before the answer
+      co_await held->complete(ReserveKind::clinic, id, std::move(input), path);
     };
-    const std::optional<ReserveCompleteInput> result = co_await showReserveCompleteSheet(this, std::move(sheet));
+    const std::optional<ReserveCompleteInput> result = co_await showReserveCompleteSheet(this, std::move(sheet), std::move(key));
     if (!self) co_return;
     if (result) showAppToast(this, QStringLiteral("رزرو تکمیل شد."), ToastType::success);
     fill();

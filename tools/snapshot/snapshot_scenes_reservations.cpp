@@ -3,10 +3,13 @@
 
 #include <QLineEdit>
 
+#include "app/core/presentation/overlay_host.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/features/companion/presentation/pages/companion_reservations_page.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/features/companion/presentation/widgets/day_schedule_view.h"
 
 namespace brivel::snapshot {
 namespace {
@@ -30,12 +33,32 @@ std::optional<QString> reservationsNothingFound(const SceneContext& context) {
   return std::nullopt;
 }
 
+// Today's plan after its menu was used on a reserve that may no longer be managed: the refusal.
+std::optional<QString> reservationsGuardedManage(const SceneContext& context) {
+  if (auto refused = reservationsPutTourAway(context)) return refused;
+  auto* page = context.root->findChild<CompanionReservationsPage*>();
+  DayScheduleView* plan = page->daySchedule();
+  if (!plan) return QStringLiteral("open today's plan (--location \"/companion/reserves?kind=today\")");
+  spinUntil([&] { return plan->schedule().has_value() && !plan->isLoading(); }, 5000);
+  for (const DayScheduleItem& item : plan->schedule()->items) {
+    auto* card = plan->findChild<QWidget*>(QStringLiteral("dayScheduleItem_%1").arg(item.id));
+    auto* menu = card ? card->findChild<AppOverflowMenu*>(QStringLiteral("dayScheduleMenu")) : nullptr;
+    if (!menu) continue;
+    menu->actions().first().onTap();
+    if (!spinUntil([&] { return !plan->busyReserve() && OverlayHost::of(page) && OverlayHost::of(page)->toastWidget(); }, 5000))
+      return QStringLiteral("no toast came");
+    return std::nullopt;
+  }
+  return QStringLiteral("no reserve in the plan has a menu");
+}
+
 }  // namespace
 
 QList<SnapshotScene> reservationSnapshotScenes() {
   return {
       {QStringLiteral("reservations-page"), reservationsPutTourAway, false},
       {QStringLiteral("reservations-empty"), reservationsNothingFound, false},
+      {QStringLiteral("reservations-guarded"), reservationsGuardedManage, false},
   };
 }
 

@@ -61,6 +61,9 @@ Glyph glyphOf(AppIcon icon) {
       circle(p, {12, 12}, 8.5);
       polyline(p, {{8, 12}, {16, 12}});
       break;
+    case AppIcon::circle:
+      circle(p, {12, 12}, 8.5);
+      break;
     case AppIcon::star: {
       QPainterPath star;
       for (int i = 0; i < 10; ++i) {

@@ -75,6 +75,7 @@ enum class AppIcon {
   clipboard,
   switchUser,
   minusCircle,
+  circle,  // empty: an unchosen entry
   moreVertical,
   // Calls.
   mic,

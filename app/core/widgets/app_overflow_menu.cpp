@@ -1,5 +1,7 @@
 #include "app/core/widgets/app_overflow_menu.h"
 
+#include <QTimer>
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -163,6 +165,25 @@ void AppOverflowMenu::open() {
   popup->move(at);
   popup->show();
   popup->setFocus(Qt::PopupFocusReason);
+}
+
+bool deferWhileOverflowOpen(const QWidget* root, QObject* context, std::function<void()> again) {
+  if (!root) return false;
+  for (const AppOverflowMenu* menu : root->findChildren<AppOverflowMenu*>()) {
+    AppOverflowPopup* popup = menu->popup();
+    if (!popup || !popup->isVisible()) continue;
+    // One deferral per pop-up: every rebuild asked for meanwhile is the same one.
+    if (!popup->property("brivelDeferred").toBool()) {
+      popup->setProperty("brivelDeferred", true);
+      QPointer<QObject> target(context);
+      QObject::connect(popup, &QObject::destroyed, context, [target, again = std::move(again)] {
+        // After the chosen entry's queued action.
+        QTimer::singleShot(0, target, again);
+      });
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace brivel

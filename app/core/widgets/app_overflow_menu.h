@@ -96,4 +96,9 @@ class AppOverflowMenu : public QWidget {
   QPointer<AppOverflowPopup> popup_;
 };
 
+// A page that rebuilds its cards on a timer would close a menu under the pointer: while a menu
+// inside `root` shows its pop-up this answers true and runs `again` (on `context`) once the
+// pop-up has closed and the chosen action, if any, has run. False when no pop-up is open.
+bool deferWhileOverflowOpen(const QWidget* root, QObject* context, std::function<void()> again);
+
 }  // namespace brivel

@@ -147,6 +147,19 @@ void AppSwitchTile::setValue(bool value) {
 
 bool AppSwitchTile::value() const { return switch_->value(); }
 
+void AppSwitchTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  event->accept();
+}
+
+void AppSwitchTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
+  pressed_ = false;
+  if (rect().contains(event->position().toPoint()) && isEnabled()) switch_->tap();
+  event->accept();
+}
+
 QString AppSwitchTile::stateText() const { return state_->text(); }
 
 void AppSwitchTile::refresh() {

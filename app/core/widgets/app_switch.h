@@ -47,8 +47,11 @@ class AppSwitch : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
- private:
+ public:
+  // What a tap does: reports the negated value (nothing while disabled).
   void tap();
+
+ private:
 
   bool value_;
   AppSwitchStyle style_;
@@ -78,10 +81,17 @@ class AppSwitchTile : public QWidget {
   QString stateText() const;
 
  Q_SIGNALS:
+  // A tap on the switch or anywhere on the tile: the negated value, as the switch reports it.
   void changed(bool value);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void refresh();
+
+  bool pressed_ = false;
 
   QString onLabel_;
   QString offLabel_;

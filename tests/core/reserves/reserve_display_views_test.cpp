@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "tests/core/utils/qt_print.h"
 
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/reserves/presentation/display/app_zone_section.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
+#include "app/core/widgets/app_info_chip.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/reserves/presentation/display/reserve_detail_cards.h"
 #include "app/core/reserves/presentation/display/reserve_display_layout.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
@@ -295,6 +299,35 @@ TEST(ReserveMoneyViews, PaymentSectionBeforeAndAfterCompletionAndCardTiles) {
   EXPECT_EQ(CustomerNameText(QString::fromUtf16(u"\uFFFDعلی"), QStringLiteral("ثبت نشده")).text(), QStringLiteral("ثبت نشده"));
 }
 
+// Regression: the chips shared one line at narrow widths and their texts were cut.
+TEST(ReservationCardChips, WrapAtNarrowWidthsAndKeepTheirTexts) {
+  ReservationCard card({.title = QStringLiteral("مریم احمدی"),
+                        .dateText = QStringLiteral("۱۴۰۵/۰۹/۲۷ · ساعت ۱۰:۳۰"),
+                        .placeText = QStringLiteral("حضوری در مرکز"),
+                        .phoneText = QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷"),
+                        .petText = QStringLiteral("پشمک · گربه · ۳ سال"),
+                        .venueText = QStringLiteral("مرکز مراقبت پت شمال"),
+                        .assignee = QStringLiteral("زهرا کریمی")});
+  auto* chips = card.findChild<AppFlow*>(QStringLiteral("reservationCardChips"));
+  ASSERT_NE(chips, nullptr);
+  struct Case {
+    int width;
+    bool wraps;
+  } const cases[] = {{400, true}, {1280, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    card.resize(c.width, card.heightForWidth(c.width));
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chips->rowsAt(chips->width()) > 1, c.wraps);
+    for (QWidget* chip : chips->findChildren<AppInfoChip*>()) {
+      EXPECT_EQ(chip->width(), chip->sizeHint().width());  // nothing cut
+      EXPECT_LE(chip->geometry().right(), chips->width());
+    }
+  }
+  card.hide();
+}
+
 TEST(ReservePackageHero, PicturesCaptionsAndNothing) {
   const ReservePackageInfo pictured{QStringLiteral("ویزیت"), QString(), 150000, QStringLiteral("http://127.0.0.1:9/a.png")};
   const ReservePackageInfo bare{QStringLiteral("واکسن"), QString(), 0, std::nullopt};
@@ -370,6 +403,12 @@ TEST(PetSizeSelector, TapsChipsAndTheInvalidHint) {
   EXPECT_TRUE(invalid.showsInvalidHint());
   EXPECT_EQ(invalid.chipMarks(), (QList<bool>{false, false, false, false, false, false, false}));
   EXPECT_EQ(invalid.chipLabels().at(6), QStringLiteral("G · غولپیکر"));
+  // The first tap replaces the invalid choice, and the warning goes with it.
+  invalid.tap(QStringLiteral("M"));
+  EXPECT_EQ(seen.last(), QStringList{QStringLiteral("M")});
+  EXPECT_FALSE(invalid.showsInvalidHint());
+  EXPECT_TRUE(invalid.findChild<QWidget*>(QStringLiteral("petSizeInvalid"))->isHidden());
+  invalid.tap(QStringLiteral("M"));
   for (const char* code : {"XS", "S", "M", "L", "XL", "G"}) invalid.tap(QString::fromLatin1(code));
   EXPECT_EQ(seen.last(), QStringList());  // all six one by one: "همه"
   EXPECT_TRUE(invalid.chipMarks().first());

@@ -62,7 +62,7 @@ class ReserveFaultMatrixTest : public test::DioClientFixture {
     } else {
       signInAs(account);
     }
-    repository_ = std::make_unique<ReserveCompletionRepository>(http());
+    repository_ = std::make_shared<ReserveCompletionRepository>(http());
   }
 
   void order(const QString& method, const QString& path) {
@@ -155,7 +155,7 @@ class ReserveFaultMatrixTest : public test::DioClientFixture {
                                    [&](const QJsonObject& row) { return row.value(QStringLiteral("reserveId")).toInteger() == reserveId; });
   }
   std::unique_ptr<ReserveInvoiceDraft> draftFor(qint64 reserveId) {
-    return std::make_unique<ReserveInvoiceDraft>(*repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_));
+    return std::make_unique<ReserveInvoiceDraft>(repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_));
   }
   // After the 403 the membership is gone, so the draft refuses whatever comes next.
   void expectDraftRefusesAfterForbidden(ReserveInvoiceDraft& draft) {
@@ -165,7 +165,7 @@ class ReserveFaultMatrixTest : public test::DioClientFixture {
 
   Fault fault_ = Fault::NoAnswer;
   int hookRuns_ = 0;
-  std::unique_ptr<ReserveCompletionRepository> repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
 };
 
 const ReserveCompleteInput kInput(480000, 180000, true, QStringLiteral("مانده بدهی شد"), ReservePackageChanges({1103}, {}, {}));

@@ -28,11 +28,11 @@ class ReserveInvoiceDraftTest : public test::DioClientFixture {
   void SetUp() override {
     DioClientFixture::SetUp();
     signInAs(QStringLiteral("clinic"));
-    repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
+    repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
   }
 
   std::unique_ptr<ReserveInvoiceDraft> draftFor(qint64 reserveId) {
-    return std::make_unique<ReserveInvoiceDraft>(*repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_), &clock_);
+    return std::make_unique<ReserveInvoiceDraft>(repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_), &clock_);
   }
 
   // "METHOD path" of every request since the log was last cleared.
@@ -60,7 +60,7 @@ class ReserveInvoiceDraftTest : public test::DioClientFixture {
 
   const QString analyzePath = QStringLiteral("/api/Provider/ReserveInvoiceAnalyze/clinic/42");
   test::ManualClock clock_;
-  std::unique_ptr<ReserveCompletionRepository> repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
 };
 
 TEST_F(ReserveInvoiceDraftTest, ConfirmedFinancialsComeBackAndNothingIsSentAgain) {

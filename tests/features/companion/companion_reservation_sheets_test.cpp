@@ -27,11 +27,14 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/presentation/pages/companion_reservations_page.h"
+#include "app/core/network/http/http_client.h"
+#include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -505,6 +508,202 @@ TEST_F(CompanionSheetsTest, DecisionsUnderEveryFault) {
         if (r.id == 3301) row = &r;
       ASSERT_NE(row, nullptr);
       EXPECT_EQ(w.stored(*row), c.stored);
+    }
+  }
+}
+
+
+// --- Writes judged by what the server holds, and the plan's guards ----------------------------
+
+class CompanionPageWritesTest : public CompanionSheetsTest {
+ public:
+  using CompanionSheetsTest::top;
+  CompanionReservationsPage* openPage(std::optional<QString> kind = std::nullopt) {
+    CompanionReservationsPageDeps deps;
+    deps.client = &http();
+    deps.timers = &clock_;
+    deps.clock = &clock_;
+    deps.navigate = [](const QString&) {};
+    auto* page = new CompanionReservationsPage(std::move(kind), std::nullopt, deps, window_.get());
+    window_->layout()->addWidget(page);
+    page->show();
+    pages_.append(page);
+    return page;
+  }
+  void TearDown() override {
+    for (const QPointer<CompanionReservationsPage>& page : pages_) delete page.data();
+    sheetsSettle([] { return HttpClient::requestsInFlight() == 0; });
+    CompanionSheetsTest::TearDown();
+  }
+  static bool settled(CompanionReservationsPage* page) {
+    return page->viewModel().result() && !page->viewModel().loading() && !page->viewModel().busyId() &&
+           (!page->daySchedule() || (page->daySchedule()->pendingLoads() == 0 && !page->daySchedule()->busyReserve()));
+  }
+  static std::optional<CompanionReservation> shown(CompanionReservationsPage* page, qint64 id) {
+    for (const CompanionReservation& r : page->viewModel().result()->items)
+      if (r.id == id) return r;
+    return std::nullopt;
+  }
+  // The reserve's row in whichever seed collection holds it.
+  void patchReserve(qint64 id, const QJsonObject& patch) {
+    if (!backend().store().update(QStringLiteral("companion_reserves"), id, patch)) backend().store().update(QStringLiteral("companion_reservations"), id, patch);
+  }
+  AppOverflowMenu* planMenu(CompanionReservationsPage* page, qint64 id) {
+    auto* card = page->daySchedule()->findChild<QWidget*>(QStringLiteral("dayScheduleItem_%1").arg(id));
+    return card ? card->findChild<AppOverflowMenu*>(QStringLiteral("dayScheduleMenu")) : nullptr;
+  }
+  static void choose(AppOverflowMenu* menu, const QString& label) {
+    ASSERT_NE(menu, nullptr);
+    for (const AppMenuAction& a : menu->actions())
+      if (a.label == label) return a.onTap();
+    FAIL() << label.toStdString();
+  }
+  // The first plan item with a menu.
+  std::optional<qint64> managedPlanItem(CompanionReservationsPage* page) {
+    for (const DayScheduleItem& item : page->daySchedule()->schedule()->items)
+      if (planMenu(page, item.id)) return item.id;
+    return std::nullopt;
+  }
+  QList<QPointer<CompanionReservationsPage>> pages_;
+};
+
+TEST(CompanionManageRefusal, TheFetchedReserveDecides) {
+  const auto record = [](bool reserved, QString doneDate, QString online) {
+    CompanionReservation r;
+    r.isReserved = reserved;
+    r.doneDate = std::move(doneDate);
+    if (!online.isEmpty()) {
+      r.mode = CompanionReservationMode::online;
+      r.onlinePackageName = std::move(online);
+    }
+    return r;
+  };
+  struct Case {
+    const char* name;
+    CompanionReservation reserve;
+    ScheduleReserveAction action;
+    std::optional<QString> refusal;
+  };
+  const Case cases[] = {
+      {"not reserved", record(false, {}, {}), ScheduleReserveAction::complete, CompanionReservationsPage::kNotManageable},
+      {"not reserved, moved", record(false, {}, {}), ScheduleReserveAction::reschedule, CompanionReservationsPage::kNotManageable},
+      {"reserved", record(true, {}, {}), ScheduleReserveAction::assign, std::nullopt},
+      {"instant online, moved", record(true, {}, QStringLiteral("مشاوره متنی فوری")), ScheduleReserveAction::reschedule, CompanionReservationsPage::kNotMovable},
+      {"instant online, assigned", record(true, {}, QStringLiteral("مشاوره متنی فوری")), ScheduleReserveAction::assign, std::nullopt},
+      {"done date, moved", record(true, QStringLiteral("2026-12-01T10:00:00"), {}), ScheduleReserveAction::reschedule, CompanionReservationsPage::kNotMovable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompanionReservationsPage::manageRefusal(c.reserve, c.action), c.refusal) << c.name;
+}
+
+// Regression: the plan's menu opened the result, assignee and reschedule sheets for reserves that
+// may not be managed, and the stand-in took the writes.
+TEST_F(CompanionPageWritesTest, ThePlansMenuRefusesAReserveThatMayNotBeManaged) {
+  auto* page = openPage(QStringLiteral("today"));
+  ASSERT_TRUE(sheetsSettle([&] { return settled(page) && page->daySchedule()->schedule(); }));
+  const std::optional<qint64> id = managedPlanItem(page);
+  ASSERT_TRUE(id);
+  patchReserve(*id, QJsonObject{{QStringLiteral("isReserved"), false}});
+  backend().clearRequestLog();
+  for (const QString& entry : {QStringLiteral("تکمیل و تعرفه"), QStringLiteral("تغییر مسئول"), QStringLiteral("تغییر زمان")}) {
+    SCOPED_TRACE(entry.toStdString());
+    choose(planMenu(page, *id), entry);
+    ASSERT_TRUE(sheetsSettle([&] { return toastText() == CompanionReservationsPage::kNotManageable && settled(page); }));
+    EXPECT_EQ(host_->topLayer(), nullptr);  // no sheet
+    host_->removeToastWidget(host_->toastWidget());
+  }
+  // A reserve that may be managed but not moved: only the move is refused.
+  patchReserve(*id, QJsonObject{{QStringLiteral("isReserved"), true}, {QStringLiteral("doneDate"), QStringLiteral("2026-12-01T10:00:00")}});
+  choose(planMenu(page, *id), QStringLiteral("تغییر زمان"));
+  ASSERT_TRUE(sheetsSettle([&] { return toastText() == CompanionReservationsPage::kNotMovable && settled(page); }));
+  EXPECT_EQ(host_->topLayer(), nullptr);
+  for (const QString& path : {CompanionReservationsRepository::kOperatorUpdatePath, CompanionReservationsRepository::kAssignPath,
+                              CompanionReservationsRepository::kReschedulePath})
+    EXPECT_TRUE(sent(path, "PUT").isEmpty()) << path.toStdString();
+
+  // The stand-in refuses such writes with its own text, so the demo shows them refused too.
+  patchReserve(*id, QJsonObject{{QStringLiteral("isReserved"), false}, {QStringLiteral("doneDate"), QJsonValue::Null}});
+  CompanionReservationsViewModel model(std::make_shared<CompanionReservationsRepository>(http()));
+  EXPECT_FALSE(runTask(model.assign(*id, 5102)));
+  EXPECT_EQ(model.error(), CompanionReservationsPage::kNotManageable);
+}
+
+// Every fault of a list action (cancel, assign) and of the plan's assign, through the page: the
+// write arrives once (the renewal repeats the one the 401 refused), the toast says what the
+// server holds after reading it again, and the card and the plan show that state.
+TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
+  struct Write {
+    const char* name;
+    bool plan;
+    QString path;
+    QString succeeded;
+    std::function<void(CompanionPageWritesTest&, CompanionReservationsPage*, qint64)> run;
+    std::function<bool(const CompanionReservation&)> stored;
+  };
+  const auto assignThroughSheet = [](CompanionPageWritesTest& t) {
+    ASSERT_TRUE(sheetsSettle([&] { auto* s = t.top<CompanionAssigneeSheet>("companionAssigneeSheet"); return s && !s->pending(); }));
+    auto* sheet = t.top<CompanionAssigneeSheet>("companionAssigneeSheet");
+    sheet->select(5102);
+    test::tap(sheet->submitButton());
+  };
+  const Write writes[] = {
+      {"cancel", false, CompanionReservationsRepository::kOperatorUpdatePath, QStringLiteral("رزرو لغو شد."),
+       [](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
+         page->cancelReservation(*shown(page, id));
+         ASSERT_TRUE(sheetsSettle([&] { return t.top<CompanionCancelSheet>("companionCancelSheet") != nullptr; }));
+         auto* sheet = t.top<CompanionCancelSheet>("companionCancelSheet");
+         sheet->reason()->setText(QStringLiteral("مشتری نیامد"));
+         test::tap(sheet->confirm());
+       },
+       [](const CompanionReservation& r) { return r.isCanceled(); }},
+      {"assign", false, CompanionReservationsRepository::kAssignPath, QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."),
+       [assignThroughSheet](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
+         page->assign(*shown(page, id));
+         assignThroughSheet(t);
+       },
+       [](const CompanionReservation& r) { return r.assigneeId == 5102; }},
+      {"plan assign", true, CompanionReservationsRepository::kAssignPath, QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."),
+       [assignThroughSheet](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
+         choose(t.planMenu(page, id), QStringLiteral("تغییر مسئول"));
+         assignThroughSheet(t);
+       },
+       [](const CompanionReservation& r) { return r.assigneeId == 5102; }},
+  };
+  for (const Write& w : writes) {
+    for (const test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + ", fault " + std::to_string(int(fault)));
+      for (const QPointer<CompanionReservationsPage>& old : pages_) delete old.data();
+      pages_.clear();
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("companion"));
+      auto* page = openPage(w.plan ? std::optional<QString>(QStringLiteral("today")) : std::nullopt);
+      ASSERT_TRUE(sheetsSettle([&] { return settled(page) && (!w.plan || page->daySchedule()->schedule()); }));
+      qint64 id = 3301;
+      if (w.plan) {
+        const std::optional<qint64> item = managedPlanItem(page);
+        ASSERT_TRUE(item);
+        id = *item;
+        patchReserve(id, QJsonObject{{QStringLiteral("isReserved"), true}});
+      }
+      test::addWriteFault(backend(), fault, QStringLiteral("PUT"), w.path);
+      backend().clearRequestLog();
+      w.run(*this, page, id);
+      ASSERT_TRUE(sheetsSettle([&] { return !toastText().isEmpty() && settled(page); }));
+
+      const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+      EXPECT_EQ(sent(w.path, "PUT").size(), fault == test::WriteFault::Renewal ? 2 : 1);
+      if (stored)
+        EXPECT_EQ(toastText(), w.succeeded);
+      else
+        EXPECT_NE(toastText(), w.succeeded);
+      // The list and the plan were read again after the write.
+      ASSERT_GE(sent(CompanionReservationsRepository::kReservePath, "GET").size(), 1);
+      if (w.plan) {
+        EXPECT_GE(sent(CompanionDayScheduleRepository::kPath, "GET").size(), 1);
+      }
+      const std::optional<CompanionReservation> now = shown(page, id);
+      ASSERT_TRUE(now);
+      EXPECT_EQ(w.stored(*now), stored);
+      host_->removeToastWidget(host_->toastWidget());
     }
   }
 }

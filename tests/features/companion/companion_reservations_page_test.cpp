@@ -24,11 +24,14 @@
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_overflow_menu.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
+#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
 #include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 #include "app/core/utils/digits.h"
@@ -449,6 +452,85 @@ TEST_F(DayScheduleViewTest, SeedTodayShowsConsultationsAndStatusCounters) {
   EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("dayScheduleMenu")), nullptr);
   EXPECT_EQ(dayScheduleToggleLabel(std::nullopt), QStringLiteral("برنامه امروز"));
   EXPECT_EQ(dayScheduleToggleLabel(12), QStringLiteral("برنامه امروز (۱۲)"));
+}
+
+
+TEST_F(CompanionReservationsWidgetTest, TheQueueBannerStandsOverTheListAndOpensTheConsultationKind) {
+  auto* page = openPage(std::nullopt);
+  ASSERT_TRUE(settle([&] { return loaded(page) && page->queueBanner()->form() != ConsultationQueueBanner::Form::hidden; }));
+  auto* block = page->findChild<QWidget*>(QStringLiteral("companionReservationsQueue"));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->isVisibleTo(page));
+  // Between the toggle and the search.
+  const auto top = [&](const char* name) { return page->findChild<QWidget*>(QLatin1String(name))->mapTo(page, QPoint()).y(); };
+  EXPECT_LT(top("companionReservationsToggle"), top("companionReservationsQueue"));
+  EXPECT_LT(top("companionReservationsQueue"), top("companionReservationsSearch"));
+  ASSERT_NE(page->queueBanner()->openButton(), nullptr);
+  tapButton(page->queueBanner()->openButton());
+  EXPECT_EQ(page->kind(), CompanionReservationKind::consultation);
+  EXPECT_TRUE(navigated_.isEmpty());  // switched here, not navigated
+  EXPECT_FALSE(block->isVisibleTo(page));
+  // The banner's own reload does not bring it back in the consultation kind.
+  timers_.advance(std::chrono::seconds(ConsultationQueueBanner::kReloadTicks));
+  settle([&] { return page->queueBanner()->inFlight() == 0; });
+  EXPECT_FALSE(block->isVisibleTo(page));
+  page->setKind(CompanionReservationKind::service);
+  EXPECT_TRUE(block->isVisibleTo(page));
+}
+
+// Regression: the timed reloads rebuilt the cards, and an open menu closed under the pointer.
+TEST_F(CompanionReservationsWidgetTest, AnOpenCardMenuOutlivesTheTimedReload) {
+  auto* page = openPage(std::nullopt);
+  ASSERT_TRUE(settle([&] { return loaded(page) && page->findChild<AppOverflowMenu*>(QStringLiteral("companionReservationMenu")); }));
+  QPointer<AppOverflowMenu> menu(page->findChild<AppOverflowMenu*>(QStringLiteral("companionReservationMenu")));
+  menu->open();
+  ASSERT_TRUE(menu->popup() && menu->popup()->isVisible());
+  const int before = page->viewModel().loadsRun();
+  timers_.advance(std::chrono::seconds(CompanionReservationsPage::kRefreshSeconds));
+  ASSERT_TRUE(settle([&] { return page->viewModel().loadsRun() > before && !page->viewModel().loading(); }));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->popup() && menu->popup()->isVisible());
+  // Once it closes, the cards follow the reload.
+  menu->popup()->close();
+  EXPECT_TRUE(settle([&] { return !menu; }));
+  EXPECT_NE(page->findChild<AppOverflowMenu*>(QStringLiteral("companionReservationMenu")), nullptr);
+}
+
+TEST_F(DayScheduleViewTest, AnOpenMenuOutlivesThePollAndACellTapFlipsItsFilter) {
+  DayScheduleViewArgs args;
+  args.onManage = [](QWidget*, qint64, ScheduleReserveAction) -> QCoro::Task<void> { co_return; };
+  auto* view = openView(args);
+  ASSERT_TRUE(settle([&] { return view->schedule().has_value() && !view->isLoading(); }));
+  QPointer<AppOverflowMenu> menu(view->findChild<AppOverflowMenu*>(QStringLiteral("dayScheduleMenu")));
+  ASSERT_TRUE(menu);
+  menu->open();
+  const int before = requests(kSchedule);
+  timers_.advance(std::chrono::seconds(DayScheduleView::kPollSeconds));
+  ASSERT_TRUE(settle([&] { return requests(kSchedule) == before + 1 && view->pendingLoads() == 0; }));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->popup() && menu->popup()->isVisible());
+  menu->popup()->close();
+  ASSERT_TRUE(settle([&] { return !menu; }));
+
+  // Tapping the cell's title flips the filter as the switch does.
+  // The one on screen: a replaced content lingers hidden until the event loop deletes it.
+  const auto shownCell = [&]() -> AppSwitchTile* {
+    for (AppSwitchTile* tile : view->findChildren<AppSwitchTile*>(QStringLiteral("dayScheduleCancelledCell")))
+      if (tile->isVisible()) return tile;
+    return nullptr;
+  };
+  AppSwitchTile* cell = shownCell();
+  ASSERT_NE(cell, nullptr);
+  const bool was = cell->value();
+  QWidget* title = cell->findChild<QWidget*>(QStringLiteral("switchTileTitle"));
+  ASSERT_NE(title, nullptr);
+  QTest::mouseClick(cell, Qt::LeftButton, {}, title->geometry().center());
+  ASSERT_TRUE(settle([&] { return requests(kSchedule) == before + 2 && view->pendingLoads() == 0; }));
+  EXPECT_EQ(queryOf(sent(kSchedule).last(), QStringLiteral("includeCancelled")), was ? QStringLiteral("false") : QStringLiteral("true"));
+  ASSERT_TRUE(settle([&] { return shownCell() != nullptr; }));
+  EXPECT_EQ(shownCell()->value(), !was);
 }
 
 }  // namespace

@@ -176,13 +176,14 @@ TEST_F(CompanionReservationsListTest, DetailKeepsTheListsSlot) {
 }
 
 TEST_F(CompanionReservationsListTest, WriteBodiesAsSent) {
+  // Assigned before it is cancelled: the stand-in refuses to change a cancelled reserve.
+  runTask(repository_->assign(3301, 5102));
   runTask(repository_->cancel(3301, QStringLiteral("  مشتری نیامد  ")));
   CompanionReservationResultDraft incomplete{34, 0, 200000, QStringLiteral(" ناتمام "), true};
   runTask(repository_->submitResult(3302, incomplete));
   CompanionReservationResultDraft complete{35, 0, 500000, QString(), true};
   runTask(repository_->submitResult(3303, complete));
   const CompanionRescheduleResult moved = runTask(repository_->reschedule(3315, 1, QStringLiteral("2024-07-22"), QStringLiteral(" دیر شد ")));
-  runTask(repository_->assign(3301, 5102));
   runTask(repository_->markDebtPaid(3307));
 
   const auto updates = sent(CompanionReservationsRepository::kOperatorUpdatePath, "PUT");

@@ -130,7 +130,9 @@ TEST_F(CompanionReservationsViewModelTest, OneOperationAtATimeAndItsErrorTexts) 
     EXPECT_FALSE(runTask(model_->cancel(3302, QStringLiteral("x"))));
     EXPECT_EQ(model_->error(), c.error);
     EXPECT_FALSE(model_->busyId());
-    EXPECT_TRUE(sent(kList, "GET").isEmpty()) << "a failed operation does not reload";
+    // Its answer may have been lost after the server stored it: the list is read again, and the
+    // error stays the operation's.
+    EXPECT_EQ(sent(kList, "GET").size(), 1) << "a failed operation reloads";
   }
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), CompanionReservationsRepository::kReschedulePath, 200,
                                              QJsonObject{{"isSuccess", false}, {"message", QStringLiteral("بازه پر است.")}}));

@@ -35,6 +35,7 @@
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
 #include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/view_models/package_mode_pricing_controller.h"
+#include "app/core/widgets/app_choice_chip.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 #include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
@@ -988,6 +989,26 @@ TEST_F(CompanionServicesPagesTest, ThePackageEditorRefusesUntilEverythingIsRight
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->images.isEmpty());
   EXPECT_FALSE(bare->primaryPictureId);
+}
+
+// Regression: the warning about a stored size that is not valid stayed after the user tapped
+// valid sizes.
+TEST_F(CompanionServicesPagesTest, ThePackageEditorsSizeWarningGoesOnceTheChoiceIsValid) {
+  CompanionServicePackageDraft stored = package(QStringLiteral("ویزیت"));
+  stored.petSize = QStringLiteral("XXL");
+  stored.types = {{38, 120000, 0}};
+  auto* editor = new CompanionPackageEditor(stored, {}, {38}, CompanionPackageEditorSeams{}, window_.get());
+  auto* warning = editor->findChild<QWidget*>(QStringLiteral("petSizeInvalid"));
+  ASSERT_NE(warning, nullptr);
+  EXPECT_FALSE(warning->isHidden());
+  AppChoiceChip* medium = nullptr;
+  for (auto* chip : editor->findChildren<AppChoiceChip*>(QStringLiteral("petSizeChip")))
+    if (chip->property("sizeCode").toString() == QStringLiteral("M")) medium = chip;
+  ASSERT_NE(medium, nullptr);
+  Q_EMIT medium->tapped();
+  EXPECT_EQ(editor->sizes(), QStringList{QStringLiteral("M")});
+  EXPECT_TRUE(warning->isHidden());
+  EXPECT_TRUE(editor->submit().has_value());
 }
 
 }  // namespace

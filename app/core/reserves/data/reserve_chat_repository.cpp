@@ -127,7 +127,7 @@ QCoro::Task<QJsonValue> ReserveChatRepository::call(QByteArray method, QString p
   }
   if (failure) chatRaise(failure);
   const QJsonObject object = response.data.toObject();
-  if (response.data.isObject() && object.value(QLatin1String("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response, kFallback);
+  if (response.data.isObject() && object.value(QLatin1String("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response);
   if (response.data.isObject()) {
     const QJsonValue data = object.value(QLatin1String("data"));
     if (!data.isNull() && !data.isUndefined()) co_return data;

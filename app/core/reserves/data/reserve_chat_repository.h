@@ -68,6 +68,7 @@ class ReserveChatRepository {
  public:
   static constexpr int kPageSize = 30;
   static constexpr int kNewerPageSize = 100;
+  // When a request gets no answer; a refusal without a readable text is ApiFailure::fromResponse's own.
   static inline const QString kFallback = QStringLiteral("عملیات چت انجام نشد.");
   static inline const QString kNoPictureUrl = QStringLiteral("آدرس تصویر آپلودشده دریافت نشد.");
   static inline const QString kNoSender = QStringLiteral("کاربر واردشده شناخته نشد.");

@@ -496,6 +496,8 @@ QCoro::Task<QJsonValue> ReserveCompletionRepository::invoiceRequest(QString meth
   options.body = std::move(body);
   options.cancelToken = std::move(cancelToken);
   if (analysis) options.receiveTimeout = kAnalysisTimeout;
+  // Nothing of this object is read after the await: the form or block that asked may be gone.
+  const QDateTime sentAt = clock_.now();
   HttpResponse response;
   std::exception_ptr failure;
   try {
@@ -503,9 +505,9 @@ QCoro::Task<QJsonValue> ReserveCompletionRepository::invoiceRequest(QString meth
   } catch (const HttpError&) {
     failure = std::current_exception();
   }
-  if (failure) raiseAsInvoiceFailure(failure, clock_.now());
+  if (failure) raiseAsInvoiceFailure(failure, sentAt);
   if (!response.data.isObject() || response.data.toObject().value(QStringLiteral("isSuccess")) != QJsonValue(true))
-    throw ReserveInvoiceFailure::fromResponse(response, clock_.now());
+    throw ReserveInvoiceFailure::fromResponse(response, sentAt);
   co_return response.data.toObject().value(QStringLiteral("data"));
 }
 

@@ -79,10 +79,10 @@ ReserveDraftScope ReserveDraftScope::of(const TokenStorage& tokens, const Provid
 
 ReserveDraftScope ReserveDraftScope::process() { return of(TokenStorage::instance(), ProviderActing::instance()); }
 
-ReserveInvoiceDraft::ReserveInvoiceDraft(ReserveCompletionRepository& repository, ReserveKind kind, qint64 reserveId,
+ReserveInvoiceDraft::ReserveInvoiceDraft(std::shared_ptr<ReserveCompletionRepository> repository, ReserveKind kind, qint64 reserveId,
                                          ReserveDraftScope scope, const Clock* clock, QObject* parent)
     : QObject(parent),
-      repository_(repository),
+      repository_(std::move(repository)),
       kind_(kind),
       reserveId_(reserveId),
       scope_(std::move(scope)),
@@ -132,7 +132,11 @@ bool ReserveInvoiceDraft::confirmedMatches(const std::optional<QJsonObject>& map
 
 void ReserveInvoiceDraft::restoreConfirmed() {
   if (!hasFinancials() || fileIsNew_ || financials_) return;
-  financials_ = ReserveInvoiceAnalysis::fromJson(metadata_->value(QStringLiteral("financials")).toObject(), true);
+  try {
+    financials_ = ReserveInvoiceAnalysis::fromJson(metadata_->value(QStringLiteral("financials")).toObject(), true);
+  } catch (const JsonTypeError&) {
+    return;  // stored financials we cannot read count as none: the user reviews the file again
+  }
   currency_ = financials_->invoiceCurrency;
   reviewedHash_ = hashOf(metadata_);
   applied_ = true;
@@ -155,10 +159,11 @@ void ReserveInvoiceDraft::dispose() {
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::loadMetadata(bool preserveReview) {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   checkScope();
   const std::optional<QString> remembered = hashOf(metadata_);
   QPointer<ReserveInvoiceDraft> self(this);
-  const std::optional<QJsonObject> map = co_await repository_.invoiceMetadata(kind_, reserveId_);
+  const std::optional<QJsonObject> map = co_await repository->invoiceMetadata(kind_, reserveId_);
   if (!self || disposed_ || !scopeValid()) co_return;
 
   metadata_ = map;
@@ -181,13 +186,14 @@ QCoro::Task<void> ReserveInvoiceDraft::loadMetadata(bool preserveReview) {
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::loadStoredFile() {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   checkScope();
   cancelAnalysis();
   const int generation = generation_;
   notify();
   const std::optional<ReserveInvoiceReference> ref = reference();
   QPointer<ReserveInvoiceDraft> self(this);
-  const QByteArray data = co_await repository_.invoiceImage(kind_, reserveId_);
+  const QByteArray data = co_await repository->invoiceImage(kind_, reserveId_);
   if (!self || disposed_ || !scopeValid() || generation_ != generation) co_return;
   if (ref && sha256Hex(data) != ref->contentSha256) {
     stale_ = true;
@@ -276,15 +282,16 @@ QCoro::Task<void> ReserveInvoiceDraft::analyze() {
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::runAnalysis(std::shared_ptr<CancelToken> handle, int generation, QString currency, QString hash) {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   QPointer<ReserveInvoiceDraft> self(this);
   std::optional<ReserveInvoiceAnalysis> answer;
   std::exception_ptr failure;
   try {
     const std::optional<ReserveInvoiceReference> ref = reference();
     if (fileIsNew_ || !ref)
-      answer = co_await repository_.analyze(kind_, reserveId_, bytes_.value_or(QByteArray()), fileName_, currency, handle);
+      answer = co_await repository->analyze(kind_, reserveId_, bytes_.value_or(QByteArray()), fileName_, currency, handle);
     else
-      answer = co_await repository_.analyzeStored(kind_, reserveId_, *ref, currency, handle);
+      answer = co_await repository->analyzeStored(kind_, reserveId_, *ref, currency, handle);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -367,8 +374,9 @@ QCoro::Task<void> ReserveInvoiceDraft::saveSteps() {
 }
 
 QCoro::Task<std::optional<QJsonObject>> ReserveInvoiceDraft::recoverUpload(QString hash) {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   QPointer<ReserveInvoiceDraft> self(this);
-  const std::optional<QJsonObject> current = co_await repository_.invoiceMetadata(kind_, reserveId_);
+  const std::optional<QJsonObject> current = co_await repository->invoiceMetadata(kind_, reserveId_);
   if (!self) co_return std::nullopt;
   if (hashOf(current) == hash) co_return current;  // the upload did arrive
   if (!current) co_return std::nullopt;            // it did not
@@ -378,6 +386,7 @@ QCoro::Task<std::optional<QJsonObject>> ReserveInvoiceDraft::recoverUpload(QStri
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::uploadStep() {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   QPointer<ReserveInvoiceDraft> self(this);
   const QString hash = *fileHash();
   std::optional<QJsonObject> stored;
@@ -390,7 +399,7 @@ QCoro::Task<void> ReserveInvoiceDraft::uploadStep() {
     uploadStarted_ = true;
     std::exception_ptr failure;
     try {
-      stored = co_await repository_.uploadInvoice(kind_, reserveId_, *bytes_, fileName_);
+      stored = co_await repository->uploadInvoice(kind_, reserveId_, *bytes_, fileName_);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -419,12 +428,13 @@ QCoro::Task<void> ReserveInvoiceDraft::uploadStep() {
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::confirmStep() {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   QPointer<ReserveInvoiceDraft> self(this);
   const std::optional<ReserveInvoiceReference> ref = reference();
   if (!ref || !reviewedHash_ || ref->contentSha256 != *reviewedHash_) throw StateError(kRowsNotForFile);
 
   checkScope();
-  const std::optional<QJsonObject> current = co_await repository_.invoiceMetadata(kind_, reserveId_);
+  const std::optional<QJsonObject> current = co_await repository->invoiceMetadata(kind_, reserveId_);
   if (!self) co_return;
   if (confirmedMatches(current)) {
     metadata_ = current;  // the server already holds these financials
@@ -441,7 +451,7 @@ QCoro::Task<void> ReserveInvoiceDraft::confirmStep() {
   std::optional<QJsonObject> result;
   std::exception_ptr failure;
   try {
-    result = co_await repository_.confirmInvoiceFinancials(kind_, reserveId_, *ref, *financials_);
+    result = co_await repository->confirmInvoiceFinancials(kind_, reserveId_, *ref, *financials_);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -462,7 +472,7 @@ QCoro::Task<void> ReserveInvoiceDraft::confirmStep() {
   }
   if (kind.invoice && outcomeUnknown(*kind.invoice)) {
     // The confirmation may have reached the server: one more read decides.
-    const std::optional<QJsonObject> again = co_await repository_.invoiceMetadata(kind_, reserveId_);
+    const std::optional<QJsonObject> again = co_await repository->invoiceMetadata(kind_, reserveId_);
     if (!self) co_return;
     if (confirmedMatches(again)) {
       metadata_ = again;
@@ -474,6 +484,7 @@ QCoro::Task<void> ReserveInvoiceDraft::confirmStep() {
 }
 
 QCoro::Task<void> ReserveInvoiceDraft::deleteStored() {
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;  // held across the awaits
   checkScope();
   if (analyzing_ || saving_) throw StateError(kBusy);
   saving_ = true;
@@ -481,7 +492,7 @@ QCoro::Task<void> ReserveInvoiceDraft::deleteStored() {
   QPointer<ReserveInvoiceDraft> self(this);
   std::exception_ptr failure;
   try {
-    co_await repository_.deleteInvoice(kind_, reserveId_);
+    co_await repository->deleteInvoice(kind_, reserveId_);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -493,7 +504,7 @@ QCoro::Task<void> ReserveInvoiceDraft::deleteStored() {
     std::optional<QJsonObject> current;
     if (kind.invoice && outcomeUnknown(*kind.invoice) && scopeValid()) {
       try {
-        current = co_await repository_.invoiceMetadata(kind_, reserveId_);
+        current = co_await repository->invoiceMetadata(kind_, reserveId_);
       } catch (...) {
         readFailure = std::current_exception();
       }

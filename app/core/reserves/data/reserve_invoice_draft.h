@@ -51,8 +51,10 @@ class ReserveInvoiceDraft : public QObject {
  public:
   static inline const QString kScopeChanged = QStringLiteral("حساب یا پنل تغییر کرده است؛ فرم رزرو را دوباره باز کنید.");
 
-  // `repository` and `clock` must outlive the draft (the system clock when null).
-  ReserveInvoiceDraft(ReserveCompletionRepository& repository, ReserveKind kind, qint64 reserveId,
+  // The draft shares `repository` with its own requests, so an answer that comes after the
+  // draft and its owner are gone still finds it; `clock` must outlive the draft (the system
+  // clock when null).
+  ReserveInvoiceDraft(std::shared_ptr<ReserveCompletionRepository> repository, ReserveKind kind, qint64 reserveId,
                       ReserveDraftScope scope = ReserveDraftScope::process(), const Clock* clock = nullptr,
                       QObject* parent = nullptr);
   ~ReserveInvoiceDraft() override;
@@ -128,7 +130,7 @@ class ReserveInvoiceDraft : public QObject {
   QCoro::Task<void> confirmStep();
   QCoro::Task<std::optional<QJsonObject>> recoverUpload(QString hash);
 
-  ReserveCompletionRepository& repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
   ReserveKind kind_;
   qint64 reserveId_;
   ReserveDraftScope scope_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_details.h"
 #include "app/core/reserves/data/reserve_invoice_draft.h"
 #include "app/core/reserves/presentation/completion/reserve_completion_keys.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
@@ -16,6 +17,8 @@
 #include "app/core/widgets/app_text_field.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/pansion_reserve_item.h"
 #include "app/features/companion/presentation/companion_reserve_completion.h"
@@ -261,6 +264,116 @@ TEST_F(ProviderReserveCompletionTest, AClinicReserveCompletedWithPickedPackagesA
   for (const QJsonValue& row : stored.value(QStringLiteral("items")).toArray())
     if (!row.toObject().value(QStringLiteral("removed")).toBool()) rows.append(row.toObject().value(QStringLiteral("packageId")).toInteger());
   for (const qint64 id : {1101, 1102, 1108, 1109, 1103}) EXPECT_TRUE(rows.contains(id)) << id;
+  EXPECT_FALSE(keyHeld(kClinic42));
+}
+
+// Regression: the picker and the form could both close while an extra-service save waited, and
+// its late answer then used the flow's freed repository.
+TEST_F(ProviderReserveCompletionTest, AnExtraServiceSaveOutlivesThePickerAndTheForm) {
+  signInAs(QStringLiteral("pansion"));
+  const PansionReserveItem reserve = PansionReserveItem::fromJson(*backend().store().byId(QStringLiteral("pansion_reserves"), 84));
+  std::optional<bool> answer;
+  auto flow = test::keepAnswer(completePansionReserve(window_.get(), reserve, environment()), &answer);
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  auto picking = sheet->addPackages();
+  auto* picker = waitForLayer<ReservePackagePicker>();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_FALSE(host_->shown.last().sheet.dismissible);  // Esc and the backdrop ask the picker
+
+  const QString path = QStringLiteral("/api/Provider/StaySchoolReserve/catalog/pansion/") + QString::number(reserve.pansionId);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = path, .delayMs = 400});
+  auto saving = picker->edit(std::nullopt);
+  ASSERT_NE(waitForLayer<ReserveCatalogEditDialog>(), nullptr);
+  host_->answer(QVariant::fromValue(ReserveCatalogEdit{true, QStringLiteral("حمام"), 90000}));
+  ASSERT_TRUE(picker->isBusy());
+  // The picker stays open while its save waits: the close button is off and Esc does nothing.
+  auto* close = picker->findChild<AppIconButton*>(QStringLiteral("pickerClose"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_FALSE(close->isEnabled());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(picker, &escape);
+  EXPECT_EQ(host_->layerCount(), 2);
+
+  // The window goes anyway (its host ends every layer): the flow ends before the answer comes.
+  host_->dismissTop();
+  runTask(std::move(picking));
+  sheet->close();
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_FALSE(*answer);
+  runTask(std::move(saving));
+  waitUntil([] { return Activity::instance().isIdle(); });
+  EXPECT_EQ(arrivals("POST", path), 1);
+  EXPECT_EQ(backend().store().where(QStringLiteral("pansion_extra_services"),
+                                    [](const QJsonObject& row) { return row.value(QStringLiteral("name")).toString() == QStringLiteral("حمام"); }).size(), 1);
+}
+
+// Regression: a failing metadata answer that came after the form or the completed-reserve block
+// had closed read the clock of their freed repository.
+TEST_F(ProviderReserveCompletionTest, AFailingMetadataAnswerAfterTheFormOrTheBlockClosed) {
+  signInAs(QStringLiteral("clinic"));
+  const auto slowFailure = [&](qint64 id) {
+    be::FaultRule rule = be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Provider/ReserveInvoice/clinic/") + QString::number(id) + QStringLiteral("/metadata"),
+                                                 500, QJsonObject{{QStringLiteral("isSuccess"), false}});
+    rule.delayMs = 300;
+    backend().addFault(rule);
+  };
+  {
+    SCOPED_TRACE("the completion form");
+    slowFailure(42);
+    std::optional<bool> answer;
+    auto running = start(clinic42(), &answer);
+    auto* sheet = waitForLayer<ReserveCompleteSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->invoicePanel()->isLoading());
+    sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    waitUntil([] { return Activity::instance().isIdle(); });
+    EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ReserveInvoice/clinic/42/metadata")), 1);
+  }
+  {
+    SCOPED_TRACE("the completed-reserve block");
+    slowFailure(5021);
+    auto details = std::make_unique<ReserveCompletionDetails>(ReserveKind::clinic, 5021, environment(), window_.get());
+    details->setExpanded(true);
+    ASSERT_TRUE(waitUntil([] { return !Activity::instance().isIdle(); }));
+    details.reset();
+    waitUntil([] { return Activity::instance().isIdle(); });
+    EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ReserveInvoice/clinic/5021/metadata")), 1);
+  }
+}
+
+// The desks open the form themselves: one reserve has one form open, whoever opened it.
+TEST_F(ProviderReserveCompletionTest, OneFormPerReserveWhereverItIsOpenedFrom) {
+  signInAs(QStringLiteral("clinic"));
+  const auto deskSheet = [](QWidget* context, ReserveCompletionKeyHold key, std::optional<ReserveCompleteInput>* out) -> QCoro::Task<void> {
+    ReserveCompleteSheetArgs args;
+    args.total = 450000;
+    args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
+    *out = co_await showReserveCompleteSheet(context, std::move(args), std::move(key));
+  };
+  std::optional<bool> flowAnswer;
+  auto flow = start(clinic42(), &flowAnswer);
+  auto* sheet = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(sheet, nullptr);
+  std::optional<ReserveCompleteInput> deskAnswer;
+  runTask(deskSheet(window_.get(), ReserveCompletionKeyHold(ReserveCompletionKeys::keyOf(ReserveKind::clinic, 42)), &deskAnswer));
+  EXPECT_EQ(sheetsShown(), 1);
+  sheet->close();
+  ASSERT_TRUE(waitUntil([&] { return flowAnswer.has_value(); }));
+
+  // The other way round: a desk's form open, the provider flow refuses without a request.
+  auto desk = deskSheet(window_.get(), ReserveCompletionKeyHold(ReserveCompletionKeys::keyOf(ReserveKind::clinic, 42)), &deskAnswer);
+  auto* deskForm = waitForLayer<ReserveCompleteSheet>();
+  ASSERT_NE(deskForm, nullptr);
+  EXPECT_EQ(sheetsShown(), 2);
+  backend().clearRequestLog();
+  EXPECT_FALSE(runTask(showProviderReserveCompletion(window_.get(), clinic42(), environment())));
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+  EXPECT_EQ(sheetsShown(), 2);
+  deskForm->close();
+  runTask(std::move(desk));
+  EXPECT_FALSE(deskAnswer.has_value());
   EXPECT_FALSE(keyHeld(kClinic42));
 }
 

@@ -239,7 +239,7 @@ TEST(ReserveCompleteFormModel, TrainerAndGroomerFormsHoldAtMostFivePackages) {
     in.packages = QList<ReserveCompletionPackage>{formPackage(1, 100000), formPackage(2, 100000), formPackage(3, 100000)};
     ReserveCompleteFormModel model(in);
     EXPECT_FALSE(model.addPicked({formPackage(4, 1), formPackage(5, 1), formPackage(6, 1)}));
-    EXPECT_EQ(model.fields().error, QStringLiteral("حداکثر 5 پکیج قابل انتخاب است."));
+    EXPECT_EQ(model.fields().error, QStringLiteral("حداکثر ۵ پکیج قابل انتخاب است."));
     EXPECT_TRUE(model.fields().added.isEmpty());
     EXPECT_TRUE(model.addPicked({formPackage(4, 1), formPackage(5, 1), formPackage(4, 2)}));
     ASSERT_EQ(model.fields().added.size(), 2);
@@ -290,7 +290,7 @@ TEST(ReserveCompleteFormModel, MovingAnInvoiceReviewIntoTheForm) {
       {"with the restore it comes back from the reserve's own rows", [](auto& m) { m.removePackage(2); }, {restored}, {}, {2}},
       {"more than five packages for a groomer", [](auto& m) { m.addPicked({formPackage(50, 1), formPackage(51, 1)}); },
        {suggestion(QStringLiteral("الف"), 30), fromCandidate},
-       QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف 5 بیشتر است؛ انتخابها را بازبینی کنید."), {}},
+       QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف ۵ بیشتر است؛ انتخابها را بازبینی کنید."), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,9 @@
 
 #include <QKeyEvent>
 
+#include "app/core/network/http/http_client.h"
 #include "app/core/reserves/data/reserve_completion_repository.h"
+#include "app/core/reserves/presentation/completion/reserve_invoice_panel.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
 #include "app/core/reserves/presentation/completion/reserve_completion_details.h"
 #include "app/core/widgets/app_hint.h"
@@ -57,7 +59,7 @@ TEST_F(ReserveCompleteSheetTest, TheOperatorsFormCompletesOnItsOwnPathWithoutPac
   };
   std::optional<ReserveCompleteInput> result;
   auto showing = [](QWidget* context, ReserveCompleteSheetArgs a, std::optional<ReserveCompleteInput>* out) -> QCoro::Task<void> {
-    *out = co_await showReserveCompleteSheet(context, std::move(a));
+    *out = co_await showReserveCompleteSheet(context, std::move(a), ReserveCompletionKeyHold(ReserveCompletionKeys::keyOf(ReserveKind::clinic, 44)));
   };
   auto running = showing(window_.get(), args, &result);
   auto* sheet = waitForLayer<ReserveCompleteSheet>();
@@ -150,9 +152,50 @@ TEST_F(ReserveCompleteSheetTest, TheDebtHintTurnsIntoAnErrorAboveWhatMayStayOwed
   EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(), QStringLiteral("بدهی مشتری: 90,000 تومان (حداکثر 100,000 تومان)"));
 }
 
+// Answers every request at once from here, as a cache or a local store would: nothing reaches a
+// socket and the awaiting coroutine resumes before the call returns.
+class AnswerAtOnce final : public HttpInterceptor {
+ public:
+  QCoro::Task<HttpRequestOptions> onRequest(HttpRequestOptions options) override {
+    throw HttpError(HttpErrorType::Unknown, std::move(options), std::nullopt, QStringLiteral("answered locally"));
+    co_return HttpRequestOptions{};
+  }
+  QCoro::Task<ErrorOutcome> onError(HttpErrorPtr error) override {
+    HttpResponse response;
+    response.request = error->request();
+    response.statusCode = 200;
+    response.data = QJsonObject{{QStringLiteral("isSuccess"), true}, {QStringLiteral("data"), QJsonValue::Null}};
+    co_return response;
+  }
+};
+
+// Regression: the invoice panel was built before the footer, and a first metadata read that
+// answered at once redrew the footer before it existed.
+TEST_F(ReserveCompleteSheetTest, AMetadataReadAnsweredAtOnceWhileTheSheetIsBuilt) {
+  signInAs(QStringLiteral("clinic"));
+  HttpClient local(HttpClientConfig{.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"))});
+  local.addInterceptor(std::make_shared<AnswerAtOnce>());
+  auto repository = std::make_shared<ReserveCompletionRepository>(local, &clock_);
+  ReserveInvoiceDraft draft(repository, ReserveKind::clinic, 42, ReserveDraftScope::of(*tokens_, acting_), &clock_);
+  ReserveCompleteSheetArgs args;
+  args.total = 450000;
+  args.kind = ReserveKind::clinic;
+  args.invoice = &draft;
+  args.catalog = std::make_shared<QList<ReserveCompletionPackage>>();
+  args.packages = QList<ReserveCompletionPackage>{sheetPackage(1101, 300000)};
+  args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
+  args.clock = &clock_;
+  args.timers = &clock_;
+  ReserveCompleteSheet sheet(args, std::make_shared<std::optional<ReserveCompleteInput>>(), window_.get());
+  ASSERT_NE(sheet.invoicePanel(), nullptr);
+  EXPECT_FALSE(sheet.invoicePanel()->isLoading());  // read while the sheet was built
+  EXPECT_FALSE(draft.hasStored());
+  EXPECT_NE(sheet.findChild<AppButton*>(QStringLiteral("completionSubmit")), nullptr);
+}
+
 TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalAmount) {
   signInAs(QStringLiteral("clinic"));
-  ReserveCompletionRepository repository(http(), &clock_);
+  auto repository = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
   ReserveInvoiceDraft draft(repository, ReserveKind::clinic, 42, ReserveDraftScope::of(*tokens_, acting_), &clock_);
   draft.selectFile(test::smallPng(), QStringLiteral("invoice.png"));
   runTask(draft.analyze());
@@ -163,7 +206,7 @@ TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalA
   args.onlinePaid = 300000;
   args.kind = ReserveKind::clinic;
   args.invoice = &draft;
-  args.catalog = std::make_shared<QList<ReserveCompletionPackage>>(runTask(repository.catalog(ReserveKind::clinic, 1, 38, {QStringLiteral("S")})));
+  args.catalog = std::make_shared<QList<ReserveCompletionPackage>>(runTask(repository->catalog(ReserveKind::clinic, 1, 38, {QStringLiteral("S")})));
   args.packages = QList<ReserveCompletionPackage>{sheetPackage(1101, 300000), sheetPackage(1102, 150000)};
   args.onSubmit = [](ReserveCompleteInput) -> QCoro::Task<void> { co_return; };
   args.clock = &clock_;
@@ -236,11 +279,18 @@ TEST_F(ReserveCompletionDetailsTest, RowsAreReadOnceAndTheRecordedAmountsShown) 
   ReserveCompletionDetails details(ReserveKind::clinic, 5021, environment(), window_.get());
   EXPECT_EQ(details.rowRequests(), 0);
   details.setExpanded(true);
+  const QPointer<QWidget> panel = details.findChild<QWidget*>(QStringLiteral("invoice-clinic-5021"));
+  ASSERT_TRUE(panel);
   details.setExpanded(false);
   details.setExpanded(true);
   ASSERT_TRUE(waitUntil([&] { return details.rowsLoaded(); }));
+  waitUntil([] { return Activity::instance().isIdle(); });
   EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ClinicReservePackage/5021")), 1);
-  EXPECT_NE(details.findChild<QWidget*>(QStringLiteral("invoice-clinic-5021")), nullptr);
+  // One invoice panel for the open block: expanding again and the rows' arrival keep it, and
+  // the stored invoice is read once.
+  EXPECT_EQ(details.findChild<QWidget*>(QStringLiteral("invoice-clinic-5021")), panel.data());
+  EXPECT_EQ(details.findChildren<QWidget*>(QStringLiteral("invoice-clinic-5021")).size(), 1);
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/ReserveInvoice/clinic/5021/metadata")), 1);
 
   // A completed boarding stay without a received amount shows it as 0; a new reserve reads again.
   signInAs(QStringLiteral("pansion"));

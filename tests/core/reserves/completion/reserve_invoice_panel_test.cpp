@@ -30,8 +30,8 @@ class ReserveInvoicePanelTest : public test::CompletionUiFixture {
     panel_.reset();
     draft_.reset();
     signInAs(account);
-    repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
-    draft_ = std::make_unique<ReserveInvoiceDraft>(*repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_), &clock_);
+    repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
+    draft_ = std::make_unique<ReserveInvoiceDraft>(repository_, ReserveKind::clinic, reserveId, ReserveDraftScope::of(*tokens_, acting_), &clock_);
     ReserveInvoicePanelArgs args{.draft = draft_.get(), .clock = &clock_, .timers = &clock_, .chooser = &chooser_};
     panel_.reset(new ReserveInvoicePanel(args, window_.get()));
     ASSERT_TRUE(waitUntil([&] { return !panel_->isLoading(); }));
@@ -66,7 +66,7 @@ class ReserveInvoicePanelTest : public test::CompletionUiFixture {
     ASSERT_TRUE(waitUntil([&] { return !draft_->analyzing(); }));
   }
 
-  std::unique_ptr<ReserveCompletionRepository> repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
   std::unique_ptr<ReserveInvoiceDraft> draft_;
   std::unique_ptr<ReserveInvoicePanel> panel_;
 };
@@ -204,6 +204,30 @@ TEST(InvoiceNumbers, TypedAmountsAndTheEditorChecks) {
   for (const Case& c : cases) EXPECT_EQ(ReserveInvoiceEditor::check(c.texts, order), c.refusal);
 }
 
+// Regression: stored financials that cannot be read strictly made the metadata read fail, and
+// removing a newly picked file threw out of the button's slot (the app aborted).
+TEST_F(ReserveInvoicePanelTest, UnreadableStoredFinancialsCountAsNone) {
+  const std::optional<QJsonObject> stored = backend().store().byId(QStringLiteral("reserve_invoices"), 9);
+  ASSERT_TRUE(stored);
+  QJsonObject financials = stored->value(QStringLiteral("financials")).toObject();
+  financials.insert(QStringLiteral("finalAmount"), QStringLiteral("320000"));  // a number written as text
+  backend().store().update(QStringLiteral("reserve_invoices"), 9, QJsonObject{{QStringLiteral("financials"), financials}});
+
+  open(QStringLiteral("clinic"), 5021);
+  EXPECT_FALSE(panel_->error().has_value());
+  EXPECT_TRUE(draft_->hasStored());
+  EXPECT_FALSE(draft_->financials().has_value());
+
+  chooser_.next = {writeFile(QStringLiteral("other.png"), test::smallPng())};
+  press(QStringLiteral("invoicePick"));
+  ASSERT_TRUE(waitUntil([&] { return draft_->fileIsNew(); }));
+  press(QStringLiteral("invoiceClearFile"));
+  EXPECT_FALSE(draft_->fileIsNew());
+  EXPECT_FALSE(draft_->bytes().has_value());
+  EXPECT_FALSE(draft_->financials().has_value());
+  EXPECT_TRUE(draft_->hasStored());
+}
+
 // Regression: the delete skipped the scope check and showed a lost answer as kept or deleted
 // without reading the metadata again.
 TEST_F(ReserveInvoicePanelTest, DeletingTheStoredInvoiceAgainstEveryWriteFault) {
@@ -222,8 +246,8 @@ TEST_F(ReserveInvoicePanelTest, DeletingTheStoredInvoiceAgainstEveryWriteFault) 
     panel_.reset();
     draft_.reset();
     signInFor(fault, QStringLiteral("clinic"));
-    repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
-    draft_ = std::make_unique<ReserveInvoiceDraft>(*repository_, ReserveKind::clinic, 5021, ReserveDraftScope::of(*tokens_, acting_), &clock_);
+    repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
+    draft_ = std::make_unique<ReserveInvoiceDraft>(repository_, ReserveKind::clinic, 5021, ReserveDraftScope::of(*tokens_, acting_), &clock_);
     ReserveInvoicePanelArgs args{.draft = draft_.get(), .clock = &clock_, .timers = &clock_, .chooser = &chooser_};
     panel_.reset(new ReserveInvoicePanel(args, window_.get()));
     ASSERT_TRUE(waitUntil([&] { return !panel_->isLoading(); }));

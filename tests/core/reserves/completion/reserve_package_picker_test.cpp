@@ -3,17 +3,20 @@
 // its notes, and the catalogue editor's save against every write fault, where a save whose
 // answer was lost is looked for in the reloaded catalogue before anyone sends it again.
 #include "app/core/reserves/presentation/completion/reserve_package_picker.h"
+#include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 
 #include <gtest/gtest.h>
 
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
+#include "app/core/theme/app_colors.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
 namespace brivel {
 namespace {
 
 using test::runTask;
+namespace be = brivel::backend;
 using test::waitUntil;
 
 class ReservePackagePickerTest : public test::CompletionUiFixture {
@@ -21,10 +24,10 @@ class ReservePackagePickerTest : public test::CompletionUiFixture {
   ReservePackagePicker* open(const QString& account, ReserveKind kind, qint64 venueId, QList<qint64> chosen,
                              std::optional<qint64> mode = 38, QStringList sizes = {}) {
     signInAs(account);
-    repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
+    repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
     catalog_ = std::make_shared<QList<ReserveCompletionPackage>>(runTask(repository_->catalog(kind, venueId, mode, sizes)));
     picker_.reset(new ReservePackagePicker(
-        ReservePackagePickerArgs{.kind = kind, .catalog = catalog_, .repository = repository_.get(), .chosenIds = chosen, .venueId = venueId},
+        ReservePackagePickerArgs{.kind = kind, .catalog = catalog_, .repository = repository_, .chosenIds = chosen, .venueId = venueId},
         window_.get()));
     return picker_.get();
   }
@@ -43,7 +46,7 @@ class ReservePackagePickerTest : public test::CompletionUiFixture {
     return n;
   }
 
-  std::unique_ptr<ReserveCompletionRepository> repository_;
+  std::shared_ptr<ReserveCompletionRepository> repository_;
   ReserveCatalog catalog_;
   std::unique_ptr<ReservePackagePicker> picker_;
 };
@@ -129,10 +132,10 @@ TEST_F(ReservePackagePickerTest, SavingANewExtraServiceAgainstEveryWriteFault) {
       acting_.exit();
       signInAs(QStringLiteral("admin"));
       acting_.enter(ProviderMembership::fromJson(QJsonObject{{QStringLiteral("providerId"), 205}, {QStringLiteral("providerUserId"), 9001}}));
-      repository_ = std::make_unique<ReserveCompletionRepository>(http(), &clock_);
+      repository_ = std::make_shared<ReserveCompletionRepository>(http(), &clock_);
       catalog_ = std::make_shared<QList<ReserveCompletionPackage>>();
       picker_.reset(new ReservePackagePicker(
-          ReservePackagePickerArgs{.kind = ReserveKind::pansion, .catalog = catalog_, .repository = repository_.get(), .venueId = 1}, window_.get()));
+          ReservePackagePickerArgs{.kind = ReserveKind::pansion, .catalog = catalog_, .repository = repository_, .venueId = 1}, window_.get()));
     } else {
       acting_.exit();
       open(QStringLiteral("pansion"), ReserveKind::pansion, 1, {}, std::nullopt);
@@ -180,6 +183,24 @@ TEST_F(ReservePackagePickerTest, AnEditThatMakesATickedRowInactiveUnticksIt) {
   EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/StaySchoolReserve/catalog/pansion/1/1402")), 1);
   EXPECT_TRUE(picker_->ticked().isEmpty());
   EXPECT_FALSE(tile(1402)->isTappable());
+}
+
+
+// Regression: a picture that failed once (a time-out, a moment offline) was cached as a failure
+// and never asked for again.
+TEST_F(ReservePackagePickerTest, APictureThatFailedOnceIsAskedForAgain) {
+  const QString path = QStringLiteral("/ReserveKit/picker-retry.png");
+  const QString url = backend().fileUrl().toString(QUrl::StripTrailingSlash) + path;
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), path, 503, QJsonObject{}));
+  EXPECT_TRUE(runTask(VenuePictureCache::instance().load(url)).isNull());
+  EXPECT_FALSE(VenuePictureCache::instance().cached(url).has_value());
+  EXPECT_FALSE(runTask(VenuePictureCache::instance().load(url)).isNull());
+  ASSERT_TRUE(VenuePictureCache::instance().cached(url).has_value());
+  // A thumbnail of it now shows the picture at once, without asking.
+  const int asked = arrivals("GET", path);
+  VenueServiceThumb thumb(url, AppIcon::box, AppColors::brand, 64);
+  EXPECT_TRUE(thumb.showsPicture());
+  EXPECT_EQ(arrivals("GET", path), asked);
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ struct CompletionDraftHold {
   }
 };
 
+// A coroutine of its own rather than a capturing lambda: the lambda's captures may be gone by
+// the time the awaits come back, the parameters stay with the frame.
+QCoro::Task<std::optional<QList<ReserveCompletionPackage>>> pickCompletionPackages(
+    QPointer<QWidget> context, std::shared_ptr<ReserveCompletionRepository> repository, ReserveCatalog catalog, ReserveKind kind,
+    qint64 venueId, std::optional<qint64> mode, QStringList petSizes, QList<qint64> chosenIds) {
+  if (catalog->isEmpty()) *catalog = co_await repository->catalog(kind, venueId, mode, petSizes);
+  if (!context) co_return std::nullopt;
+  ReservePackagePickerArgs picker{.kind = kind, .catalog = catalog, .repository = repository, .chosenIds = chosenIds, .venueId = venueId};
+  co_return co_await showReservePackageChoices(context, std::move(picker));
+}
+
+QCoro::Task<void> completeWith(std::shared_ptr<ReserveCompletionRepository> repository, ReserveKind kind, qint64 reserveId,
+                               ReserveCompleteInput input) {
+  co_await repository->complete(kind, reserveId, std::move(input));
+}
+
 }  // namespace
 
 HttpClient& reserveCompletionClient(const ReserveCompletionEnvironment& environment) {
@@ -45,20 +61,22 @@ QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, Provider
   ReserveCompletionKeyHold key(ReserveCompletionKeys::keyOf(args.kind, args.reserveId));
   if (!key.held()) co_return false;
 
-  ReserveCompletionRepository repository(reserveCompletionClient(environment), environment.clock);
+  // Shared with the form's callbacks, the picker and the draft: an answer that arrives after the
+  // flow ended still finds it.
+  const auto repository = std::make_shared<ReserveCompletionRepository>(reserveCompletionClient(environment), environment.clock);
   const ReserveCatalog catalog = std::make_shared<QList<ReserveCompletionPackage>>();
   CompletionDraftHold hold;
   std::exception_ptr failure;
   bool completed = false;
   try {
-    const ReserveCompletionSnapshot snapshot = co_await repository.loadItems(args.kind, args.reserveId);
+    const ReserveCompletionSnapshot snapshot = co_await repository->loadItems(args.kind, args.reserveId);
     if (snapshot.completed()) {
       completed = true;
     } else {
       if (isStaySchool(args.kind) && snapshot.data().value(QStringLiteral("canComplete")) == QJsonValue(false)) throw StateError(kNotReady);
       std::exception_ptr ignored;
       try {
-        *catalog = co_await repository.catalog(args.kind, args.venueId, args.mode, args.petSizes);
+        *catalog = co_await repository->catalog(args.kind, args.venueId, args.mode, args.petSizes);
       } catch (...) {
         ignored = std::current_exception();  // the picker loads it again when first opened
       }
@@ -79,10 +97,9 @@ QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, Provider
 
         const ReserveKind kind = args.kind;
         const qint64 reserveId = args.reserveId;
-        ReserveCompletionRepository* repo = &repository;
         ReserveCompleteSheetArgs sheet;
-        sheet.onSubmit = [repo, kind, reserveId](ReserveCompleteInput input) -> QCoro::Task<void> {
-          co_await repo->complete(kind, reserveId, std::move(input));
+        sheet.onSubmit = [repository, kind, reserveId](ReserveCompleteInput input) -> QCoro::Task<void> {
+          return completeWith(repository, kind, reserveId, std::move(input));
         };
         sheet.onlinePaid = snapshot.onlineAmount().value_or(args.onlineAmount);
         sheet.total = total;
@@ -98,14 +115,10 @@ QCoro::Task<bool> showProviderReserveCompletion(QWidget* contextWidget, Provider
         const qint64 venueId = args.venueId;
         const std::optional<qint64> mode = args.mode;
         const QStringList petSizes = args.petSizes;
-        sheet.pickPackages = [context, repo, catalog, kind, venueId, mode, petSizes](
-                                 QList<qint64> chosenIds) -> QCoro::Task<std::optional<QList<ReserveCompletionPackage>>> {
-          if (catalog->isEmpty()) *catalog = co_await repo->catalog(kind, venueId, mode, petSizes);
-          if (!context) co_return std::nullopt;
-          ReservePackagePickerArgs picker{.kind = kind, .catalog = catalog, .repository = repo, .chosenIds = chosenIds, .venueId = venueId};
-          co_return co_await showReservePackageChoices(context, std::move(picker));
+        sheet.pickPackages = [context, repository, catalog, kind, venueId, mode, petSizes](QList<qint64> chosenIds) {
+          return pickCompletionPackages(context, repository, catalog, kind, venueId, mode, petSizes, std::move(chosenIds));
         };
-        const std::optional<ReserveCompleteInput> result = co_await showReserveCompleteSheet(context, std::move(sheet));
+        const std::optional<ReserveCompleteInput> result = co_await showReserveCompleteSheet(context, std::move(sheet), std::move(key));
         completed = result.has_value();
       }
     }

@@ -173,7 +173,7 @@ bool ReserveCompleteFormModel::addPicked(const QList<ReserveCompletionPackage>& 
   }
   if (kept.isEmpty()) return true;
   if (const std::optional<int> limit = reservePackageLimit(inputs_.kind); limit && held.size() + kept.size() > *limit) {
-    fields_.error = QStringLiteral("حداکثر ") + QString::number(*limit) + QStringLiteral(" پکیج قابل انتخاب است.");
+    fields_.error = QStringLiteral("حداکثر ") + toPersianDigits(QString::number(*limit)) + QStringLiteral(" پکیج قابل انتخاب است.");
     return false;
   }
   for (const ReserveCompletionPackage& row : kept) {
@@ -227,7 +227,7 @@ std::variant<QString, QList<ReserveCompletionPackage>> ReserveCompleteFormModel:
     chosen.append(*package);
   }
   if (const std::optional<int> limit = reservePackageLimit(inputs_.kind); limit && chosen.size() + current.size() > *limit)
-    return QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف ") + QString::number(*limit) +
+    return QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف ") + toPersianDigits(QString::number(*limit)) +
            QStringLiteral(" بیشتر است؛ انتخابها را بازبینی کنید.");
   return chosen;
 }

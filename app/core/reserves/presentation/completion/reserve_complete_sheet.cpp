@@ -110,6 +110,7 @@ ReserveCompleteSheet::ReserveCompleteSheet(ReserveCompleteSheetArgs args, std::s
   grid_ = new QGridLayout(body);
   grid_->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
   grid_->setSpacing(AppSpacing::lg);
+  scroll_->setWidget(body);
   if (args_.packages) packagesSection_ = buildPackagesSection();
   sideColumn_ = new QWidget(body);
   auto* side = new QVBoxLayout(sideColumn_);
@@ -117,6 +118,9 @@ ReserveCompleteSheet::ReserveCompleteSheet(ReserveCompleteSheetArgs args, std::s
   side->setSpacing(AppSpacing::lg);
   moneySection_ = buildMoneySection();
   side->addWidget(moneySection_);
+  // Before the invoice panel: its first metadata read may answer at once, and the refresh it
+  // causes draws into the footer.
+  QWidget* footer = buildFooter();
   if (draft_) {
     QPointer<ReserveCompleteSheet> self(this);
     ReserveInvoicePanelArgs panel{.draft = draft_,
@@ -137,10 +141,9 @@ ReserveCompleteSheet::ReserveCompleteSheet(ReserveCompleteSheetArgs args, std::s
     connect(draft_, &ReserveInvoiceDraft::changed, this, &ReserveCompleteSheet::refresh);
   }
   side->addStretch(1);
-  scroll_->setWidget(body);
   placeSections();
   column->addWidget(scroll_, 1);
-  column->addWidget(buildFooter());
+  column->addWidget(footer);
   refresh();
 }
 
@@ -649,7 +652,9 @@ QCoro::Task<void> ReserveCompleteSheet::submit() {
   OverlayHost::close(this, true);
 }
 
-QCoro::Task<std::optional<ReserveCompleteInput>> showReserveCompleteSheet(QWidget* context, ReserveCompleteSheetArgs args) {
+QCoro::Task<std::optional<ReserveCompleteInput>> showReserveCompleteSheet(QWidget* context, ReserveCompleteSheetArgs args,
+                                                                          ReserveCompletionKeyHold key) {
+  if (!key.held()) co_return std::nullopt;
   auto* host = OverlayHost::of(context);
   if (!host) co_return std::nullopt;
   auto result = std::make_shared<std::optional<ReserveCompleteInput>>();

@@ -17,6 +17,7 @@
 
 #include "app/core/reserves/data/reserve_invoice_draft.h"
 #include "app/core/reserves/presentation/completion/reserve_complete_form_model.h"
+#include "app/core/reserves/presentation/completion/reserve_completion_keys.h"
 
 class QGridLayout;
 class QScrollArea;
@@ -144,7 +145,10 @@ class ReserveCompleteSheet : public QWidget {
 };
 
 // Opens the sheet on the overlay host of `context` and answers the submitted input, or none when
-// the user closed the form.
-QCoro::Task<std::optional<ReserveCompleteInput>> showReserveCompleteSheet(QWidget* context, ReserveCompleteSheetArgs args);
+// the user closed the form. `key` holds the reserve's open-completion key (ReserveCompletionKeys::
+// keyOf), taken by the caller before its first await and kept until the sheet closes, so one
+// reserve has one form open wherever it is opened from; a key not held shows nothing (none).
+QCoro::Task<std::optional<ReserveCompleteInput>> showReserveCompleteSheet(QWidget* context, ReserveCompleteSheetArgs args,
+                                                                          ReserveCompletionKeyHold key);
 
 }  // namespace brivel

@@ -36,7 +36,7 @@ ReserveCompletionDetails::ReserveCompletionDetails(ReserveKind kind, qint64 rese
                                                    QWidget* parent)
     : QWidget(parent), kind_(kind), reserveId_(reserveId), environment_(std::move(environment)) {
   setObjectName(QStringLiteral("reserveCompletionDetails"));
-  api_ = std::make_unique<ReserveCompletionRepository>(environment_.client ? *environment_.client : DioClient::instance().httpClient(),
+  api_ = std::make_shared<ReserveCompletionRepository>(environment_.client ? *environment_.client : DioClient::instance().httpClient(),
                                                        environment_.clock);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -71,16 +71,19 @@ void ReserveCompletionDetails::resetDraft() {
     draft_->dispose();
   }
   const ReserveDraftScope scope = environment_.scope ? environment_.scope() : ReserveDraftScope::process();
-  draft_ = std::make_unique<ReserveInvoiceDraft>(*api_, kind_, reserveId_, scope, environment_.clock);
-  connect(draft_.get(), &ReserveInvoiceDraft::changed, this, [this] {
-    if (QWidget* rows = findChild<QWidget*>(QStringLiteral("completionDetailsRows"))) {
-      QWidget* fresh = rowsView(rows->parentWidget());
-      auto* layout = static_cast<QVBoxLayout*>(rows->parentWidget()->layout());
-      delete layout->replaceWidget(rows, fresh);  // the old item is ours to delete
-      rows->hide();
-      rows->deleteLater();
-    }
-  });
+  draft_ = std::make_unique<ReserveInvoiceDraft>(api_, kind_, reserveId_, scope, environment_.clock);
+  connect(draft_.get(), &ReserveInvoiceDraft::changed, this, &ReserveCompletionDetails::replaceRows);
+}
+
+void ReserveCompletionDetails::replaceRows() {
+  if (!body_) return;
+  for (QWidget* rows : body_->findChildren<QWidget*>(QStringLiteral("completionDetailsRows"), Qt::FindDirectChildrenOnly)) {
+    if (rows->isHidden()) continue;  // already replaced, waiting to be deleted
+    QWidget* fresh = rowsView(body_);
+    delete body_->layout()->replaceWidget(rows, fresh);  // the old item is ours to delete
+    rows->hide();
+    rows->deleteLater();
+  }
 }
 
 void ReserveCompletionDetails::setReserve(ReserveKind kind, qint64 reserveId) {
@@ -122,7 +125,7 @@ QCoro::Task<void> ReserveCompletionDetails::loadRows(int generation) {
   if (!self || generation != generation_) co_return;
   snapshot_ = snapshot;
   if (failure) error_ = errorText(failure);
-  refresh();
+  replaceRows();
 }
 
 QWidget* ReserveCompletionDetails::rowsView(QWidget* parent) {
@@ -184,9 +187,10 @@ void ReserveCompletionDetails::refresh() {
     if (body_) body_->hide();
     return;
   }
+  // One invoice panel per reserve while the block lives: it reads the metadata once.
   if (body_) {
-    body_->hide();
-    body_->deleteLater();
+    body_->show();
+    return;
   }
   auto* body = new QWidget(toggle_->parentWidget());
   body_ = body;

@@ -41,12 +41,14 @@ class ReserveCompletionDetails : public QWidget {
   void resetDraft();
   QCoro::Task<void> loadRows(int generation);
   void refresh();
+  // Puts a fresh rows view where the old one was; the invoice panel stays.
+  void replaceRows();
   QWidget* rowsView(QWidget* parent);
 
   ReserveKind kind_;
   qint64 reserveId_;
   ReserveCompletionEnvironment environment_;
-  std::unique_ptr<ReserveCompletionRepository> api_;
+  std::shared_ptr<ReserveCompletionRepository> api_;  // shared with the requests it starts
   std::unique_ptr<ReserveInvoiceDraft> draft_;
   bool expanded_ = false;
   bool requested_ = false;
@@ -56,7 +58,7 @@ class ReserveCompletionDetails : public QWidget {
   std::optional<QString> error_;
   AppButton* toggle_ = nullptr;
   QVBoxLayout* bodyLayout_ = nullptr;
-  QPointer<QWidget> body_;
+  QPointer<QWidget> body_;  // the rows and the one invoice panel of this reserve
 };
 
 struct ReserveCompletionSummaryArgs {

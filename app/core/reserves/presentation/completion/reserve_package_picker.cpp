@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -100,10 +101,10 @@ ReservePackagePicker::ReservePackagePicker(ReservePackagePickerArgs args, QWidge
   texts->addWidget(title_);
   texts->addWidget(hint_);
   header->addLayout(texts, 1);
-  auto* close = new AppIconButton(AppIcon::close, QStringLiteral("بستن انتخاب پکیج"), {}, this);
-  close->setObjectName(QStringLiteral("pickerClose"));
-  connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
-  header->addWidget(close, 0, Qt::AlignTop);
+  close_ = new AppIconButton(AppIcon::close, QStringLiteral("بستن انتخاب پکیج"), {}, this);
+  close_->setObjectName(QStringLiteral("pickerClose"));
+  connect(close_, &AppIconButton::pressed, this, [this] { dismiss(); });
+  header->addWidget(close_, 0, Qt::AlignTop);
   column->addLayout(header);
 
   AppTextFieldArgs search;
@@ -265,7 +266,7 @@ QWidget* ReservePackagePicker::packageEntry(const ReserveCompletionPackage& row,
     connect(editButton, &AppIconButton::pressed, this, [this, row] { edit(row); });
     tail->addWidget(editButton);
   }
-  auto* mark = new AppIconView(inReserve || isTicked ? AppIcon::check : AppIcon::minusCircle, 20,
+  auto* mark = new AppIconView(inReserve || isTicked ? AppIcon::check : AppIcon::circle, 20,
                                inReserve || isTicked ? AppColors::brand : AppColors::textMuted, trailing);
   mark->setObjectName(inReserve || isTicked ? QStringLiteral("pickerMarkOn") : QStringLiteral("pickerMarkOff"));
   tail->addWidget(mark);
@@ -291,6 +292,7 @@ void ReservePackagePicker::refresh() {
   hint_->setText(serviceMode() ? QStringLiteral("ابتدا خدمت را انتخاب کنید؛ سپس پکیجهای آن را علامت بزنید.")
                                : QStringLiteral("میتوانید چند پکیج را انتخاب و یکجا اضافه کنید."));
   if (newExtra_) newExtra_->setEnabled(!busy_);
+  close_->setEnabled(!busy_);
   progress_->setVisible(busy_);
   errorHint_->setVisible(error_.has_value());
   if (error_) errorHint_->setText(*error_);
@@ -332,6 +334,19 @@ void ReservePackagePicker::refresh() {
   add_->setEnabled(!ticked_.isEmpty() && !busy_);
 }
 
+void ReservePackagePicker::dismiss() {
+  if (!busy_) OverlayHost::dismiss(this);
+}
+
+void ReservePackagePicker::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 QCoro::Task<void> ReservePackagePicker::edit(std::optional<ReserveCompletionPackage> row) {
   if (busy_) co_return;
   QPointer<ReservePackagePicker> self(this);
@@ -349,7 +364,7 @@ QCoro::Task<void> ReservePackagePicker::save(ReserveCatalogEdit edit, std::optio
   error_.reset();
   refresh();
   const ReserveCatalog catalog = args_.catalog;
-  ReserveCompletionRepository* repository = args_.repository;
+  const std::shared_ptr<ReserveCompletionRepository> repository = args_.repository;
   const ReserveKind kind = args_.kind;
   const qint64 venueId = args_.venueId;
   QSet<qint64> before;
@@ -459,7 +474,8 @@ void ReserveCatalogEditDialog::save() {
 QCoro::Task<std::optional<QList<ReserveCompletionPackage>>> showReservePackageChoices(QWidget* context, ReservePackagePickerArgs args) {
   auto* host = OverlayHost::of(context);
   if (!host) co_return std::nullopt;
-  SheetArgs sheet{.heightFraction = 0.9, .maxWidth = 960};
+  // Esc and the backdrop go through the picker, which stays open while a save waits.
+  SheetArgs sheet{.dismissible = false, .heightFraction = 0.9, .maxWidth = 960};
   const OverlayResult result = co_await host->showSheet(new ReservePackagePicker(std::move(args)), sheet);
   if (!result) co_return std::nullopt;
   co_return result->value<QList<ReserveCompletionPackage>>();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "app/core/reserves/presentation/completion/reserve_complete_form_model.h"
@@ -35,8 +36,9 @@ struct ReserveCatalogEdit {
 struct ReservePackagePickerArgs {
   ReserveKind kind = ReserveKind::clinic;
   ReserveCatalog catalog;
-  ReserveCompletionRepository* repository = nullptr;  // must outlive the picker
-  QList<qint64> chosenIds;                            // the packages the form already holds
+  // Shared: a save keeps it alive until its answer, whatever closed meanwhile.
+  std::shared_ptr<ReserveCompletionRepository> repository;
+  QList<qint64> chosenIds;  // the packages the form already holds
   qint64 venueId = 0;
 };
 
@@ -63,7 +65,12 @@ class ReservePackagePicker : public QWidget {
   // Closes the sheet with the newly chosen rows.
   void confirm();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  // Closes without a result, except while a save waits for its answer.
+  void dismiss();
   void refresh();
   QWidget* serviceEntry(const QString& service, const QList<ReserveCompletionPackage>& rows, QWidget* parent);
   QWidget* packageEntry(const ReserveCompletionPackage& row, QWidget* parent);
@@ -88,6 +95,7 @@ class ReservePackagePicker : public QWidget {
   AppText* footerCount_ = nullptr;
   AppText* footerTotal_ = nullptr;
   AppButton* add_ = nullptr;
+  AppIconButton* close_ = nullptr;
 };
 
 // The dialog's content "خدمت اضافهٔ مرکز"; closes with a QVariant holding a ReserveCatalogEdit.

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <QCoroNetworkReply>
 
 #include "app/core/design/app_radius.h"
@@ -46,7 +48,7 @@ std::optional<QString> VenuePictureCache::resolve(const QString& url) {
 }
 
 std::optional<QImage> VenuePictureCache::cached(const QString& url) const {
-  if (const auto found = images_.constFind(url); found != images_.cend()) return *found;
+  if (const QImage* found = images_.object(url)) return *found;
   return std::nullopt;
 }
 
@@ -61,7 +63,7 @@ QCoro::Task<QImage> VenuePictureCache::load(QString url) {
     if (reply->error() == QNetworkReply::NoError) image = QImage::fromData(reply->readAll());
     reply->deleteLater();
   }
-  images_.insert(url, image);
+  if (!image.isNull()) images_.insert(url, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
   co_return image;
 }
 

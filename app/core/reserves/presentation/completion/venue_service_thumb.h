@@ -4,7 +4,7 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -19,8 +19,12 @@ namespace brivel {
 class AppIconBox;
 
 // One picture per address for the life of the process; a null image for one that failed.
+// Pictures that loaded, kept up to kMaxKiB decoded (the least recently used go first). A failed
+// load is not kept: the next showing asks again.
 class VenuePictureCache {
  public:
+  static constexpr int kMaxKiB = 32 * 1024;
+
   static VenuePictureCache& instance();
   // The address on the file host for a stored path; absolute addresses stay.
   static std::optional<QString> resolve(const QString& url);
@@ -28,7 +32,7 @@ class VenuePictureCache {
   std::optional<QImage> cached(const QString& url) const;
 
  private:
-  QHash<QString, QImage> images_;
+  QCache<QString, QImage> images_{kMaxKiB};
 };
 
 class VenueServiceThumb : public QWidget {

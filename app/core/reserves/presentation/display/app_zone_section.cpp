@@ -12,10 +12,10 @@
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_hint.h"
-#include "app/core/widgets/app_wrap_row.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/tinted_frame.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -99,7 +99,7 @@ ZoneSection::ZoneSection(ZoneSectionArgs args, QWidget* parent) : QWidget(parent
   column->addWidget(new AppText(QStringLiteral("شهرهایی را که به منزل مشتری میروید اضافه کنید و اگر فقط چند محله را پوشش میدهید، محلهها را هم انتخاب کنید. اگر شهری ثبت نکنید، فقط شهر خودتان پوشش داده میشود."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (!args.labels.isEmpty()) {
-    auto* flow = new AppWrapRow(8);
+    auto* flow = new AppFlow(8);
     for (int i = 0; i < args.labels.size(); ++i) {
       auto* chip = new TintedFrame(TintedFrameStyle{AppColors::brand, 0.1, AppColors::brand, 0.35, AppRadius::fit(32)});
       chip->setObjectName(QStringLiteral("zoneChip"));
@@ -163,14 +163,14 @@ QStringList PetSizeSelector::tapped(const QStringList& selected, const QString& 
 }
 
 PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStringList)> onChanged, QWidget* parent)
-    : QWidget(parent), selected_(std::move(selected)), onChanged_(std::move(onChanged)), invalid_(!validPetSizes(selected_)) {
+    : QWidget(parent), selected_(std::move(selected)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("petSizeSelector"));
   setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
   column->addWidget(new AppText(QStringLiteral("مناسب چه اندازهای؟"), AppTextStyles::size13.c(AppColors::textPrimary), 1));
-  auto* flow = new AppWrapRow(8);
+  auto* flow = new AppFlow(8);
   QStringList codes{QString()};
   codes << petSizeCodes();
   for (const QString& code : codes) {
@@ -186,12 +186,13 @@ PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStrin
   column->addWidget(flow);
   column->addWidget(new AppText(QStringLiteral("«همه» شامل پتِ بدون اندازه هم هست. چند اندازه با یک قیمت پذیرفته میشوند؛ برای قیمت متفاوت پکیج جدا بسازید."),
                                 AppTextStyles::size11.c(AppColors::textMuted), 0));
-  if (invalid_) {
-    auto* hint = new AppHint(kInvalid, AppHintTone::warning);
-    hint->setObjectName(QStringLiteral("petSizeInvalid"));
-    column->addWidget(hint);
-  }
+  invalidHint_ = new AppHint(kInvalid, AppHintTone::warning);
+  invalidHint_->setObjectName(QStringLiteral("petSizeInvalid"));
+  invalidHint_->setVisible(!validPetSizes(selected_));
+  column->addWidget(invalidHint_);
 }
+
+bool PetSizeSelector::showsInvalidHint() const { return !invalidHint_->isHidden(); }
 
 void PetSizeSelector::tap(const QString& code) {
   selected_ = tapped(selected_, code);
@@ -200,6 +201,7 @@ void PetSizeSelector::tap(const QString& code) {
     const QString c = chip->property("sizeCode").toString();
     chip->setSelected(c.isEmpty() ? selected_.isEmpty() : selected_.contains(c));
   }
+  invalidHint_->setVisible(!validPetSizes(selected_));
   if (onChanged_) onChanged_(selected_);
 }
 

@@ -72,13 +72,14 @@ class PetSizeSelector : public QWidget {
   // The chips in order ("همه" first) and which are marked.
   QStringList chipLabels() const;
   QList<bool> chipMarks() const;
-  bool showsInvalidHint() const { return invalid_; }
+  // The warning follows the selection: gone once the choice is valid.
+  bool showsInvalidHint() const;
   void tap(const QString& code);
 
  private:
   QStringList selected_;
   std::function<void(QStringList)> onChanged_;
-  bool invalid_;
+  QWidget* invalidHint_ = nullptr;
   QList<QWidget*> chips_;
 };
 

@@ -15,6 +15,7 @@
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/status_badge.h"
@@ -104,18 +105,18 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
       {AppIcon::heart, args.petText, AppColors::pink},
       {AppIcon::user, args.assignee.isEmpty() ? QString() : QStringLiteral("مسئول: ") + args.assignee, AppColors::orange},
   };
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(AppSpacing::sm);
+  // The chips wrap to further lines at narrow widths rather than squeezing their texts.
+  auto* chipRow = new AppFlow(AppSpacing::sm);
+  chipRow->setObjectName(QStringLiteral("reservationCardChips"));
   for (const Chip& chip : chips) {
     if (chip.text.trimmed().isEmpty()) continue;
     chips_ << chip.text;
-    chipRow->addWidget(new AppInfoChip(chip.icon, chip.text, chip.color));
+    chipRow->add(new AppInfoChip(chip.icon, chip.text, chip.color));
   }
-  chipRow->addStretch(1);
   if (chips_.isEmpty()) {
     delete chipRow;
   } else {
-    column->addLayout(chipRow);
+    column->addWidget(chipRow);
   }
 
   if (args.amount > 0) {

@@ -2,13 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/design/app_radius.h"
@@ -18,6 +21,7 @@
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -46,17 +50,39 @@ QWidget* packageLineBox(const ReservePackageLine& line) {
     service->setObjectName(QStringLiteral("packageLineService"));
     texts->addWidget(service);
   }
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(12);
-  if (line.minutes > 0) chips->addWidget(new AppInfoChip(AppIcon::clock, packageFaNumber(line.minutes) + QStringLiteral(" دقیقه"), AppColors::info));
-  chips->addWidget(new AppInfoChip(AppIcon::tag, packageFaNumber(line.price) + QStringLiteral(" تومان"), AppColors::success));
-  chips->addStretch(1);
-  texts->addLayout(chips);
+  auto* chips = new AppFlow(12);
+  chips->setObjectName(QStringLiteral("packageLineChips"));
+  if (line.minutes > 0) chips->add(new AppInfoChip(AppIcon::clock, packageFaNumber(line.minutes) + QStringLiteral(" دقیقه"), AppColors::info));
+  chips->add(new AppInfoChip(AppIcon::tag, packageFaNumber(line.price) + QStringLiteral(" تومان"), AppColors::success));
+  texts->addWidget(chips);
   row->addLayout(texts, 1);
   return box;
 }
 
-// The caption over a hero picture: the name and price on a gradient from clear to dark.
+// `text` in at most two lines of `width`, the second elided when more would follow.
+QString heroCaptionLines(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  int rest = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == 1) {
+      rest = line.textStart();
+      break;
+    }
+    lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  if (rest > 0) lines.append(QFontMetrics(font).elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width));
+  return lines.join(QLatin1Char('\n'));
+}
+
+// The caption over a hero picture: the name (at most two lines) and price on a gradient from
+// clear to dark.
 class HeroCaption : public QWidget {
  public:
   HeroCaption(QString caption, QString price, QWidget* parent) : QWidget(parent), caption_(std::move(caption)), price_(std::move(price)) {
@@ -80,7 +106,8 @@ class HeroCaption : public QWidget {
     font.setPixelSize(14);
     p.setFont(font);
     const Qt::Alignment start = Qt::AlignRight | Qt::AlignAbsolute;  // Persian captions start on the right in any direction
-    p.drawText(QRectF(rect()).adjusted(12, 0, -12, price_.isEmpty() ? -12 : -34), int(Qt::AlignBottom | start) | Qt::TextWordWrap, caption_);
+    p.drawText(QRectF(rect()).adjusted(12, 0, -12, price_.isEmpty() ? -12 : -34), int(Qt::AlignBottom | start),
+               heroCaptionLines(caption_, font, std::max(1, width() - 24)));
     if (!price_.isEmpty()) {
       font.setPixelSize(12);
       p.setFont(font);

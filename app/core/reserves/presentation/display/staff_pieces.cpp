@@ -42,7 +42,7 @@ class StaffRoleRow : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
     row->setSpacing(AppSpacing::md);
-    row->addWidget(new AppIconView(picked ? AppIcon::check : AppIcon::minusCircle, 18, picked ? AppColors::brand : AppColors::textMuted));
+    row->addWidget(new AppIconView(picked ? AppIcon::check : AppIcon::circle, 18, picked ? AppColors::brand : AppColors::textMuted));
     row->addWidget(new AppText(option.name, AppTextStyles::size13.c(AppColors::textPrimary), 1), 1);
     if (picked && main) {
       row->addWidget(new StatusBadge(QStringLiteral("اصلی"), AppColors::brand));

@@ -35,6 +35,7 @@
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_overflow_menu.h"
+#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
 #include "app/features/companion/presentation/widgets/companion_reservation_sheets.h"
 #include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
@@ -66,7 +67,7 @@ AppIcon reservationsKindIcon(CompanionReservationKind kind) {
     case CompanionReservationKind::consultation:
       break;
   }
-  return AppIcon::message;
+  return AppIcon::headset;
 }
 
 }  // namespace
@@ -142,6 +143,18 @@ void CompanionReservationsPage::buildList() {
   listToggle_ = reservationsHolder(QStringLiteral("companionReservationsToggle"));
   listToggle_->layout()->addWidget(toggle());
 
+  // The queue of paid consultations, in every kind but consultation itself, which it opens here.
+  QPointer<CompanionReservationsPage> self(this);
+  queueBanner_ = new ConsultationQueueBanner(
+      [self] {
+        if (self) self->setKind(CompanionReservationKind::consultation);
+      },
+      consultations_, deps_.clock ? *deps_.clock : Clock::system(), deps_.timers ? *deps_.timers : TimerSource::system());
+  queueBanner_->setObjectName(QStringLiteral("companionReservationsQueueBanner"));
+  // The banner shows itself after each load: the holder is what the kind hides.
+  queueBlock_ = reservationsHolder(QStringLiteral("companionReservationsQueue"));
+  queueBlock_->layout()->addWidget(queueBanner_);
+
   search_ = new AppSearchField(QStringLiteral("جستوجوی مشتری، خدمت یا کد رزرو"));
   search_->setObjectName(QStringLiteral("companionReservationsSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
@@ -191,7 +204,7 @@ void CompanionReservationsPage::buildList() {
     if (model) co_await model->load();
   };
   listPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامهی امروز» (ساعتبهساعت) و «همهی رزروها» جابهجا شوید."), listToggle_),
-                           searchBlock_,
+                           queueBlock_, searchBlock_,
                            reservationsCoach(QStringLiteral("نوع رزرو"),
                                              QStringLiteral("رزرو خدمات، مشاورهی آنلاین و (برای مربی) مدرسه را جدا ببینید. عدد کنار هر گزینه تعداد آن است."), kinds),
                            chipsBlock_, errorBanner_, contentBlock_},
@@ -224,8 +237,7 @@ void CompanionReservationsPage::buildToday() {
   pageArgs.maxWidth = kReservationsMaxWidth;
   QPointer<DayScheduleView> view(dayView_);
   pageArgs.onRefresh = [view]() -> QCoro::Task<void> {
-    if (view) view->refresh();
-    co_return;
+    if (view) co_await view->refreshed();
   };
   todayPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامهی امروز» (ساعتبهساعت) و «همهی رزروها» جابهجا شوید."), todayToggle_),
                             dayView_},
@@ -287,11 +299,18 @@ void CompanionReservationsPage::refreshContent() {
     chips_[i]->setCount(int(std::count_if(items.begin(), items.end(), [filter](const CompanionReservation& r) { return companionReservationMatches(r, filter); })));
   }
   const bool consultation = kind_ == CompanionReservationKind::consultation;
+  queueBlock_->setVisible(!consultation);
   searchBlock_->setVisible(!consultation);
   chipsBlock_->setVisible(!consultation);
   errorBanner_->setVisible(viewModel_->error().has_value());
   errorText_->setText(viewModel_->error().value_or(QString()));
 
+  // A card's open menu stays: the cards follow once it closed.
+  QPointer<CompanionReservationsPage> self(this);
+  if (deferWhileOverflowOpen(contentBlock_, this, [self] {
+        if (self) self->refreshContent();
+      }))
+    return;
   visible_ = companionVisibleReservations(items, kind_, filter_);
   QWidget* next = nullptr;
   if (consultation) {
@@ -379,9 +398,8 @@ QCoro::Task<void> CompanionReservationsPage::details(CompanionReservation reserv
     self->toast(QStringLiteral("دریافت هزینه ثبت شد."));
     co_return;
   }
+  // The view model has read the list again, so the card shows what the server holds.
   self->toast(self->viewModel_->error().value_or(QStringLiteral("ثبت دریافت هزینه انجام نشد.")), true);
-  // The card shows what the server holds.
-  self->viewModel_->load();
 }
 
 QCoro::Task<void> CompanionReservationsPage::openById(QWidget*, qint64 id) {
@@ -408,13 +426,34 @@ void CompanionReservationsPage::afterAction() {
   if (dayView_) dayView_->refresh();
 }
 
-void CompanionReservationsPage::finish(bool done, const QString& failed, const QString& succeeded) {
+std::optional<QString> CompanionReservationsPage::manageRefusal(const CompanionReservation& r, ScheduleReserveAction action) {
+  if (!r.canManage()) return kNotManageable;
+  if (action == ScheduleReserveAction::reschedule && !r.canReschedule()) return kNotMovable;
+  return std::nullopt;
+}
+
+QCoro::Task<void> CompanionReservationsPage::finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed,
+                                                    QString succeeded) {
+  QPointer<CompanionReservationsPage> self(this);
   if (!done) {
-    toast(viewModel_->error().value_or(failed), true);
-    return;
+    const QString error = viewModel_->error().value_or(failed);
+    std::optional<CompanionReservation> now;
+    if (viewModel_->result())
+      for (const CompanionReservation& r : viewModel_->result()->items)
+        if (r.id == id) now = r;
+    if (!now) {
+      now = co_await viewModel_->detail(id);
+      if (!self) co_return;
+    }
+    done = now && stored(*now);
+    if (!done) {
+      self->toast(error, true);
+      self->afterAction();
+      co_return;
+    }
   }
-  toast(succeeded);
-  afterAction();
+  self->toast(succeeded);
+  self->afterAction();
 }
 
 QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservation r) {
@@ -423,7 +462,8 @@ QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservat
   if (!self || !reason) co_return;
   const bool done = co_await self->viewModel_->cancel(r.id, *reason);
   if (!self) co_return;
-  self->finish(done, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
+  co_await self->finish(done, r.id, [](const CompanionReservation& now) { return now.isCanceled(); }, QStringLiteral("لغو رزرو انجام نشد."),
+                        QStringLiteral("رزرو لغو شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
@@ -432,7 +472,9 @@ QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r
   if (!self || !draft) co_return;
   const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
   if (!self) co_return;
-  self->finish(done, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
+  const std::optional<QString> before = r.operatorStateCode;
+  co_await self->finish(done, r.id, [before](const CompanionReservation& now) { return now.operatorStateCode != before; },
+                        QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) {
@@ -454,7 +496,9 @@ QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) 
   const std::optional<CompanionRescheduleResult> result = co_await self->viewModel_->reschedule(id, draft->companionTimeId, draft->date, draft->reason);
   if (!self) co_return;
   if (!result) {
-    self->toast(self->viewModel_->error().value_or(QStringLiteral("تغییر زمان رزرو انجام نشد.")), true);
+    const QString before = r.doDate;
+    co_await self->finish(false, id, [before](const CompanionReservation& now) { return now.doDate != before; },
+                          QStringLiteral("تغییر زمان رزرو انجام نشد."), QStringLiteral("زمان رزرو تغییر کرد."));
     co_return;
   }
   const CompanionRescheduleToast shown = companionRescheduleToast(*result);
@@ -474,7 +518,9 @@ QCoro::Task<void> CompanionReservationsPage::assign(CompanionReservation r) {
   if (!self || !chosen) co_return;
   const bool done = co_await self->viewModel_->assign(id, *chosen);
   if (!self) co_return;
-  self->finish(done, QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
+  const qint64 member = *chosen;
+  co_await self->finish(done, id, [member](const CompanionReservation& now) { return now.assigneeId == member; },
+                        QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::manageById(qint64 id, ScheduleReserveAction action) {
@@ -483,6 +529,11 @@ QCoro::Task<void> CompanionReservationsPage::manageById(qint64 id, ScheduleReser
   if (!self) co_return;
   if (!found) {
     self->toast(self->viewModel_->error().value_or(QStringLiteral("دریافت جزئیات رزرو ناموفق بود.")), true);
+    co_return;
+  }
+  // The plan offers its menu on what it last read; the fetched reserve decides.
+  if (const std::optional<QString> refusal = manageRefusal(*found, action)) {
+    self->toast(*refusal, true);
     co_return;
   }
   switch (action) {

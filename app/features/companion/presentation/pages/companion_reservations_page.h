@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ class AppText;
 class Clock;
 class CompanionConsultationRepository;
 class CompanionReservationsViewModel;
+class ConsultationQueueBanner;
 class DayScheduleView;
 class HttpClient;
 class InboxRefresh;
@@ -71,6 +73,7 @@ class CompanionReservationsPage : public QWidget {
   // The cards' reservations in the order shown.
   const QList<CompanionReservation>& visible() const { return visible_; }
   DayScheduleView* daySchedule() const { return dayView_; }
+  ConsultationQueueBanner* queueBanner() const { return queueBanner_; }
 
   void setToday(bool today);
   void setKind(CompanionReservationKind kind);
@@ -88,6 +91,10 @@ class CompanionReservationsPage : public QWidget {
   QCoro::Task<void> assign(CompanionReservation reservation);
   // The card menu's entries for a reservation, in order (none when it cannot be managed).
   static QStringList menuLabels(const CompanionReservation& reservation);
+  static inline const QString kNotManageable = QStringLiteral("این رزرو دیگر قابل مدیریت نیست.");
+  static inline const QString kNotMovable = QStringLiteral("این رزرو قابل تغییر زمان نیست.");
+  // Why the plan's `action` may not run on the reservation as fetched; none when it may.
+  static std::optional<QString> manageRefusal(const CompanionReservation& reservation, ScheduleReserveAction action);
 
  private:
   void buildList();
@@ -101,8 +108,10 @@ class CompanionReservationsPage : public QWidget {
   QCoro::Task<void> openById(QWidget* context, qint64 id);
   QCoro::Task<void> manageById(qint64 id, ScheduleReserveAction action);
   void afterAction();
-  // The toast of a write, and after a stored one the plan again.
-  void finish(bool done, const QString& failed, const QString& succeeded);
+  // The toast of a write and the plan again. A failed write is judged by the list the view
+  // model read after it: `stored` on the reserve as the server now holds it says the write
+  // went through although its answer was lost.
+  QCoro::Task<void> finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed, QString succeeded);
   QCoro::Task<void> loadConsultationCount();
   QCoro::Task<void> loadTodayCount();
   void showTodayCount(int count);
@@ -130,6 +139,8 @@ class CompanionReservationsPage : public QWidget {
   DayScheduleView* dayView_ = nullptr;
   QWidget* listToggle_ = nullptr;
   QWidget* todayToggle_ = nullptr;
+  ConsultationQueueBanner* queueBanner_ = nullptr;
+  QWidget* queueBlock_ = nullptr;
   QWidget* searchBlock_ = nullptr;
   AppSearchField* search_ = nullptr;
   QList<AppFilterBox*> kindBoxes_;

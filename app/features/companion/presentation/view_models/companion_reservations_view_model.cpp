@@ -78,7 +78,13 @@ QCoro::Task<bool> CompanionReservationsViewModel::operation(qint64 id, Action ac
   }
   if (!self) co_return !failure;
   if (failure) {
+    // A failed write may still have been stored (its answer lost): the list is read again, the
+    // card kept busy meanwhile, so the page can tell the user what the server holds.
     setError(failure, fallback);
+    const std::optional<QString> error = error_;
+    co_await load();
+    if (!self) co_return false;
+    error_ = error;
     busyId_.reset();
     Q_EMIT changed();
     co_return false;

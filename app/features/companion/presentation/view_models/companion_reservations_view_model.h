@@ -1,7 +1,8 @@
 // The reservations page's state: the loaded list, the search text, the one reserve being worked
 // on and the last error, ready to show. Every change to a reserve is one guarded operation
-// followed by a reload; it reports only after a load that began after its write ended, so the
-// list shows the change when the caller's toast does.
+// followed by a reload, a failed one too (its answer may have been lost after the server stored
+// it); it reports only after a load that began after its write ended, so the list shows what the
+// server holds when the caller's toast does.
 //
 // Loads fold: a load asked for while one runs becomes the one follow-up load (the latest query
 // wins), run when the current one ends; every caller waits for the follow-up too.

@@ -14,7 +14,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_chip_row.h"
 #include "app/core/widgets/app_choice_chip.h"
-#include "app/core/widgets/app_wrap_row.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_search_field.h"
@@ -155,7 +155,7 @@ CompanionLookupField::CompanionLookupField(QString label, QString hint, AppIcon 
   }
   if (showsChips()) {
     // Few enough to show at once: wrapped, never scrolled out of sight.
-    auto* chips = new AppWrapRow(AppChipRow::kGap, this);
+    auto* chips = new AppFlow(AppChipRow::kGap, this);
     chips->setObjectName(QStringLiteral("lookupChips"));
     for (const CompanionLookupOption& option : options_) {
       auto* chip = new AppChoiceChip(option.label, option.id == value_);

@@ -578,8 +578,11 @@ void CompanionAssigneeSheet::refresh() {
   for (QWidget* tile : tiles()) {
     const bool chosen = selected_ && tile->objectName() == QStringLiteral("companionAssignee_%1").arg(*selected_);
     static_cast<SheetsChoiceTile*>(tile)->setChosen(chosen);
-    // A filled check for the chosen member, a faint one (the empty circle's place) for the others.
-    if (auto* mark = tile->findChild<AppIconView*>(QStringLiteral("companionAssigneeMark"))) mark->setColor(chosen ? AppColors::brand : AppColors::outline);
+    // A filled check for the chosen member, an empty circle for the others.
+    if (auto* mark = tile->findChild<AppIconView*>(QStringLiteral("companionAssigneeMark"))) {
+      mark->setIcon(chosen ? AppIcon::check : AppIcon::circle);
+      mark->setColor(chosen ? AppColors::brand : AppColors::outline);
+    }
   }
   if (submit_) submit_->setEnabled(selected_.has_value() && selected_ != current_);
 }

@@ -28,7 +28,7 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
-#include "app/core/widgets/app_wrap_row.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/features/companion/presentation/widgets/consultation_package_picture.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
@@ -294,7 +294,7 @@ ConsultationPackageForm::ConsultationPackageForm(std::optional<ConsultationPacka
   column->addWidget(name_);
 
   column->addWidget(new AppText(QStringLiteral("مدت مشاوره"), AppTextStyles::size13.c(AppColors::textPrimary)));
-  auto* chips = new AppWrapRow(AppSpacing::sm);
+  auto* chips = new AppFlow(AppSpacing::sm);
   for (int minutes : kConsultationDurations) {
     auto* chip = new AppChoiceChip(packageDurationChipLabel(minutes), minutes == edited_.durationMinutes, AppColors::brand);
     connect(chip, &AppChoiceChip::tapped, this, [this, minutes] {

@@ -25,7 +25,7 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
-#include "app/core/widgets/app_wrap_row.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/features/companion/presentation/widgets/consultation_widgets.h"
 
 namespace brivel {
@@ -230,7 +230,7 @@ QWidget* ConsultationQueueBanner::busyBox() {
                                        : QStringLiteral("جلسه\u200cهای جاری و زمان باقی\u200cمانده\u200cشان."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (urgent) {
-    auto* pills = new AppWrapRow(AppSpacing::sm);
+    auto* pills = new AppFlow(AppSpacing::sm);
     QList<ConsultationChannel> seen;
     for (const ConsultationSessionRow& r : waits)
       if (!seen.contains(r.channel)) seen.append(r.channel);

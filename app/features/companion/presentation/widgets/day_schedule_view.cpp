@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -53,7 +54,23 @@ constexpr int kScheduleArrowSize = 40;
 constexpr int kScheduleBusyRing = 16;
 constexpr qreal kScheduleDimmed = 0.7;
 constexpr qreal kScheduleFocusTop = 0.1;
-constexpr int kScheduleMarkerLine = 2;
+constexpr qreal kScheduleMarkerLine = 1.5;
+
+// The now marker's green line, 1.5 px thick (antialiased across two pixel rows).
+class ScheduleNowLine final : public QWidget {
+ public:
+  ScheduleNowLine() {
+    setObjectName(QStringLiteral("dayScheduleNowLine"));
+    setFixedHeight(2);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, (height() - kScheduleMarkerLine) / 2, width(), kScheduleMarkerLine), QColor(AppColors::success));
+  }
+};
 
 QWidget* scheduleRow(QWidget* parent, int spacing = AppSpacing::sm) {
   auto* row = new QWidget(parent);
@@ -183,6 +200,8 @@ QList<qint64> DayScheduleView::shownItems() const {
 std::optional<qint64> DayScheduleView::focusItem() const { return schedule_ ? scheduleFocusOf(*schedule_) : std::nullopt; }
 
 void DayScheduleView::refresh() { load(false); }
+
+QCoro::Task<void> DayScheduleView::refreshed() { return load(false); }
 
 void DayScheduleView::onApplicationStateChanged(Qt::ApplicationState state) {
   if (state == Qt::ApplicationActive) {
@@ -371,6 +390,12 @@ QCoro::Task<void> DayScheduleView::startConsultation(DayScheduleItem item) {
 }
 
 void DayScheduleView::rebuild() {
+  // A card's open menu stays: the plan follows once it closed.
+  QPointer<DayScheduleView> self(this);
+  if (deferWhileOverflowOpen(content_, this, [self] {
+        if (self) self->rebuild();
+      }))
+    return;
   focusCard_.clear();
   markerIndex_.reset();
   auto* next = new QWidget(this);
@@ -465,21 +490,20 @@ QWidget* DayScheduleView::dateBox() {
 QWidget* DayScheduleView::filterBox() {
   auto* row = scheduleRow(nullptr, AppSpacing::md);
   const auto cell = [&](const QString& label, const QString& name, bool value, bool* flag) {
-    auto* box = scheduleRow(row);
-    auto* texts = scheduleColumn(box, 0);
-    texts->layout()->addWidget(new AppText(label, AppTextStyles::size13.c(AppColors::textPrimary), 1, texts));
-    texts->layout()->addWidget(new AppText(value ? QStringLiteral("روشن") : QStringLiteral("خاموش"),
-                                           AppTextStyles::size11.c(value ? AppColors::success : AppColors::textMuted), 1, texts));
-    box->layout()->addWidget(texts);
-    auto* toggle = new AppSwitch(value);
-    toggle->setObjectName(name);
+    // The whole cell flips the flag, not only its switch.
+    AppSwitchTileStyle style;
+    style.onState = AppTextStyles::size11.c(AppColors::success);
+    style.offState = AppTextStyles::size11.c(AppColors::textMuted);
+    style.lineGap = 0;
+    auto* tile = new AppSwitchTile(label, value, QStringLiteral("روشن"), QStringLiteral("خاموش"), style, row);
+    tile->setObjectName(name + QStringLiteral("Cell"));
+    tile->control()->setObjectName(name);
     const auto flip = [this, flag] {
       *flag = !*flag;
       reload(std::nullopt, std::nullopt);
     };
-    connect(toggle, &AppSwitch::changed, this, flip);
-    box->layout()->addWidget(toggle);
-    row->layout()->addWidget(box);
+    connect(tile, &AppSwitchTile::changed, this, flip);
+    row->layout()->addWidget(tile);
   };
   if (schedule_ && schedule_->isOwner) {
     cell(QStringLiteral("فقط رزروهای من"), QStringLiteral("dayScheduleMine"), mineOnly_, &mineOnly_);
@@ -503,8 +527,7 @@ QWidget* DayScheduleView::nowMarker(const QString& label) {
   text->setObjectName(QStringLiteral("dayScheduleNowLabel"));
   pillLayout->addWidget(text);
   row->layout()->addWidget(pill);
-  auto* line = new TintedFrame(TintedFrameStyle{AppColors::success, 1, AppColors::success, 0, 1});
-  line->setFixedHeight(kScheduleMarkerLine);
+  auto* line = new ScheduleNowLine;
   row->layout()->addWidget(line);
   static_cast<QHBoxLayout*>(row->layout())->setStretchFactor(line, 1);
   return row;

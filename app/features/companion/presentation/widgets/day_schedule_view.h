@@ -89,6 +89,8 @@ class DayScheduleView : public QWidget {
  public Q_SLOTS:
   // A non-silent load; it does not scroll.
   void refresh();
+  // The same, ending when the plan has been read (pull-to-refresh waits for it).
+  QCoro::Task<void> refreshed();
   // The application's lifecycle: active reloads silently at once and polls, anything else stops.
   void onApplicationStateChanged(Qt::ApplicationState state);
 

@@ -17,7 +17,7 @@
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
-#include "app/core/widgets/app_wrap_row.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -157,7 +157,7 @@ PansionDetailsSheet::PansionDetailsSheet(const PansionItem& centre, PansionDetai
   const QList<PansionSection> sections = pansionDetailsSections(centre);
   for (int i = 0; i < sections.size(); ++i) column->addWidget(detailsSection(sections[i], sectionIcons[i], sections[i].danger ? AppColors::danger : accent));
 
-  auto* pills = new AppWrapRow(8);
+  auto* pills = new AppFlow(8);
   pills->setObjectName(QStringLiteral("pansionDetailsPills"));
   for (const PansionBadge& pill : pansionDetailsPills(centre)) pills->add(new StatusBadge(pill.label, pansionToneColor(pill.tone)));
   column->addWidget(pills);
