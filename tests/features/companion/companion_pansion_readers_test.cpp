@@ -253,13 +253,15 @@ TEST_P(PansionWriteFaultsTest, EachWriteIsSentOnceAndTheFailureReachesTheCaller)
   struct Write {
     const char* path;
     std::function<QCoro::Task<void>(CompanionPansionRepository&)> run;
+    // Reads the row back after a lost answer, so a stored write counts as done.
+    bool settles;
   };
   const Write writes[] = {
-      {"/api/Provider/PansionReserveApprove", [](CompanionPansionRepository& r) { return r.approvePansionReserve(8201); }},
-      {"/api/Provider/PansionReserveReject", [](CompanionPansionRepository& r) { return r.rejectPansionReserve(8202, QStringLiteral("پر است")); }},
-      {"/api/Provider/PansionReserveCancel", [](CompanionPansionRepository& r) { return r.cancelPansionReserve(8204, QStringLiteral("بیماری")); }},
-      {"/api/Provider/PansionReserveChangeStatus", [](CompanionPansionRepository& r) { return r.changePansionReserveStatus(8205, 48); }},
-      {"/api/Provider/PansionComment/Reply", [](CompanionPansionRepository& r) { return r.replyPansionComment(9302, QStringLiteral("ممنون")); }},
+      {"/api/Provider/PansionReserveApprove", [](CompanionPansionRepository& r) { return r.approvePansionReserve(8201); }, true},
+      {"/api/Provider/PansionReserveReject", [](CompanionPansionRepository& r) { return r.rejectPansionReserve(8202, QStringLiteral("پر است")); }, true},
+      {"/api/Provider/PansionReserveCancel", [](CompanionPansionRepository& r) { return r.cancelPansionReserve(8204, QStringLiteral("بیماری")); }, true},
+      {"/api/Provider/PansionReserveChangeStatus", [](CompanionPansionRepository& r) { return r.changePansionReserveStatus(8205, 48); }, false},
+      {"/api/Provider/PansionComment/Reply", [](CompanionPansionRepository& r) { return r.replyPansionComment(9302, QStringLiteral("ممنون")); }, true},
   };
   const PansionFault fault = GetParam();
   for (const Write& w : writes) {
@@ -297,7 +299,7 @@ TEST_P(PansionWriteFaultsTest, EachWriteIsSentOnceAndTheFailureReachesTheCaller)
       EXPECT_FALSE(failed);
     } else {
       EXPECT_EQ(sent.size(), 1);
-      EXPECT_TRUE(failed);
+      EXPECT_EQ(failed, !(fault == PansionFault::StoredThenLost && w.settles));
     }
   }
 }
