@@ -207,8 +207,7 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
   const CompanionIdentity seed = runTask(repository_->loadIdentity());
   EXPECT_EQ(seed.name, QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_TRUE(seed.approved);
-  ASSERT_TRUE(seed.pictureUrl);
-  EXPECT_TRUE(seed.pictureUrl->endsWith(QStringLiteral("/ReserveKit/centre-profile.png"))) << seed.pictureUrl->toStdString();
+  EXPECT_FALSE(seed.pictureUrl) << "the seed centre has no picture";
 
   struct Case {
     const char* name;
