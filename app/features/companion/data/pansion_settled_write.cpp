@@ -1,19 +1,20 @@
 #include "app/features/companion/data/pansion_settled_write.h"
 
+#include "app/core/network/api_failure.h"
+
 #include "app/core/utils/state_error.h"
 
 namespace brivel {
 
 bool pansionOutcomeUnknown(std::exception_ptr failure) {
+  // A request the user cancelled is not settled by reading back.
   try {
     std::rethrow_exception(failure);
   } catch (const HttpError& error) {
     if (error.type() == HttpErrorType::Cancel) return false;
-    const std::optional<int> status = error.statusCode();
-    return !status || *status >= 500;
   } catch (...) {
   }
-  return false;
+  return writeOutcomeUnknown(failure);
 }
 
 QCoro::Task<std::optional<HttpResponse>> sendSettled(QCoro::Task<HttpResponse> send, std::function<QCoro::Task<bool>()> stored) {
