@@ -227,4 +227,20 @@ QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath
   return {};
 }
 
+qint64 jsonModeId(const QJsonValue& value) {
+  const QJsonValue id = value.isObject() ? value.toObject().value(QLatin1StringView("id")) : value;
+  return jsonInteger(id).value_or(0);
+}
+
+std::optional<QString> jsonPicturePath(const QJsonValue& value) {
+  if (value.isString()) {
+    QString text = jsonText(value);
+    if (!text.isEmpty()) return text;
+  }
+  if (!value.isObject()) return std::nullopt;
+  QString text = jsonText(jsonValue(value.toObject(), {"url", "path", "filePath"}));
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace brivel

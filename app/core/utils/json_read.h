@@ -92,4 +92,12 @@ inline bool jsonExactlyTrue(const QJsonValue& value) { return value.isBool() && 
 // jsonText is not empty gives that text; empty when none does.
 QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath> paths);
 
+// --- The readers of the clinic, trainer and groomer records -----------------------------------
+
+// A delivery mode id: an object gives its "id"; then jsonInteger; 0 otherwise.
+qint64 jsonModeId(const QJsonValue& value);
+// The stored path of a picture: a text that is not blank (nor "null"), trimmed; else, of an object, the first
+// of "url", "path", "filePath" that is present and not null, by jsonText; none when that is empty.
+std::optional<QString> jsonPicturePath(const QJsonValue& value);
+
 }  // namespace brivel

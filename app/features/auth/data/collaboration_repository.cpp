@@ -1,5 +1,4 @@
 #include "app/features/auth/data/collaboration_repository.h"
-#include "app/core/utils/exact_integer.h"
 
 #include <QJsonArray>
 
@@ -12,13 +11,6 @@ namespace brivel {
 namespace {
 
 QString pathOf(CollaborationKind kind) { return QStringLiteral("/api/EndUser/") + collaborationSegment(kind) + QStringLiteral("StaffInvite"); }
-
-int idOf(const QJsonValue& value) {
-  if (value.isDouble()) return truncatedInt(value.toDouble()).value_or(0);
-  bool ok = false;
-  const int id = jsonText(value).toInt(&ok);
-  return ok ? id : 0;
-}
 
 }  // namespace
 
@@ -36,16 +28,8 @@ QCoro::Task<QList<CollaborationInvite>> CollaborationRepository::staffInvites(Co
   if (body.isObject() && !body.toObject().value(QStringLiteral("data")).isNull() && body.toObject().contains(QStringLiteral("data")))
     body = body.toObject().value(QStringLiteral("data"));
   if (!body.isArray()) co_return out;
-  const QString prefix = collaborationName(kind);
   for (const QJsonArray jsonList = body.toArray(); const QJsonValue& entry : jsonList) {
-    if (!entry.isObject()) continue;
-    const QJsonObject row = entry.toObject();
-    CollaborationInvite invite;
-    invite.kind = kind;
-    invite.id = idOf(row.value(QStringLiteral("id")));
-    invite.name = jsonText(row.value(prefix + QStringLiteral("Name")));
-    invite.phone = jsonText(row.value(prefix + QStringLiteral("Phone")));
-    out.append(invite);
+    if (entry.isObject()) out.append(CollaborationInvite::fromJson(kind, entry.toObject()));
   }
   co_return out;
 }

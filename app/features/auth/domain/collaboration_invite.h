@@ -1,6 +1,7 @@
 // A clinic's, trainer's or groomer's invitation to join its staff, waiting for the user's answer.
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,9 @@ struct CollaborationInvite {
 
   // "دعوت به همکاری در <label>" and, with a name, " «<name>»".
   QString headline() const;
+
+  // One row of "/api/EndUser/<Segment>StaffInvite": "id", "<name>Name", "<name>Phone".
+  static CollaborationInvite fromJson(CollaborationKind kind, const QJsonObject& row);
 };
 
 struct CollaborationData {

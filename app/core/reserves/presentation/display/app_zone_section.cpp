@@ -30,13 +30,6 @@ QString petSizeName(const QString& code) {
 
 }  // namespace
 
-QString serviceZoneLabel(const QString& cityName, std::optional<int> neighborhoodId, const QString& neighborhoodName, const QString& stateName) {
-  const QString place = stateName.isEmpty() ? cityName : stateName + QStringLiteral("، ") + cityName;
-  if (!neighborhoodId) return place;
-  const QString n = neighborhoodName.isEmpty() ? QStringLiteral("محله ") + QString::number(*neighborhoodId) : neighborhoodName;
-  return place + QStringLiteral(" — ") + n;
-}
-
 QCoro::Task<std::optional<ServiceZonePick>> pickServiceZone(QWidget* context, std::optional<ServiceZoneCity> city, ZoneLookup loadCities,
                                                             ZoneLookup loadNeighborhoods, ZoneStatesLookup loadStates,
                                                             std::function<QSet<int>(int cityId)> selectedNeighborhoodIds) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/core/reserves/domain/companion_lookup_option.h"
+#include "app/core/reserves/domain/service_zone_label.h"
 
 namespace brivel {
 
@@ -29,9 +30,6 @@ struct ServiceZonePick {
   ServiceZoneCity city;
   QList<std::optional<CompanionLookupOption>> rows;
 };
-
-QString serviceZoneLabel(const QString& cityName, std::optional<int> neighborhoodId, const QString& neighborhoodName,
-                         const QString& stateName);
 
 using ZoneLookup = std::function<QCoro::Task<QList<CompanionLookupOption>>(int id)>;
 using ZoneStatesLookup = std::function<QCoro::Task<QList<CompanionLookupOption>>()>;

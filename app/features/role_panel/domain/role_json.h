@@ -1,0 +1,39 @@
+// Inside the role records only: the named readers of app/core/utils with the records' defaults
+// (0, none) and the file host's address for a picture path. The rules themselves live in
+// json_read.h and dates.h.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <optional>
+
+#include "app/core/network/dio_client.h"
+#include "app/core/utils/dates.h"
+#include "app/core/utils/json_read.h"
+
+namespace brivel::role_json {
+
+inline QJsonValue at(const QJsonObject& object, const QString& key) { return object.value(key); }
+inline QJsonValue at(const QJsonObject& object, const char* key) { return object.value(QLatin1StringView(key)); }
+
+inline qint64 integer(const QJsonValue& value) { return jsonInteger(value).value_or(0); }
+inline std::optional<QDateTime> date(const QJsonValue& value) {
+  QDateTime at = parseTehranWallClock(value);
+  if (!at.isValid()) return std::nullopt;
+  return at;
+}
+inline std::optional<QString> picture(const QJsonValue& value) {
+  const std::optional<QString> path = jsonPicturePath(value);
+  if (!path) return std::nullopt;
+  return DioClient::fileUrl(*path);
+}
+// Present and not null.
+inline bool given(const QJsonValue& value) { return !value.isNull() && !value.isUndefined(); }
+// The map elements of a list key; a value that is present but not a list fails the record, as the
+// back end's contract says.
+QList<QJsonObject> objects(const QJsonObject& object, const QString& key);
+
+}  // namespace brivel::role_json

@@ -1,0 +1,372 @@
+#include "app/features/role_panel/domain/role_reserve.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/core/reserves/domain/reserve_pet_json.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
+#include "app/core/utils/json_strict.h"
+#include "app/features/role_panel/domain/role_json.h"
+
+namespace brivel {
+namespace {
+
+using namespace role_json;
+
+// The reserve's keys, sorted, read in one pass over the row (jsonReadFields).
+enum Key : std::size_t {
+  k_addressValue,
+  k_assigneeName,
+  k_assigneeUserId,
+  k_booker,
+  k_bookerEmail,
+  k_bookerMobile,
+  k_bookerName,
+  k_bookerNote,
+  k_callEndDate,
+  k_cancelDetail,
+  k_commissionCalculated,
+  k_commissionPercent,
+  k_completeDetail,
+  k_completedAt,
+  k_createDate,
+  k_dailyPrice,
+  k_debtAmount,
+  k_debtPaidDate,
+  k_doDate,
+  k_doneDate,
+  k_durationMinutes,
+  k_endDate,
+  k_finalAmount,
+  k_finalProviderShare,
+  k_finalSiteShare,
+  k_id,
+  k_isCancel,
+  k_isHomeService,
+  k_items,
+  k_mode,
+  k_onlineAmount,
+  k_originalDoDate,
+  k_ownerApprovalDeadline,
+  k_ownerDecision,
+  k_ownerDecisionReason,
+  k_packageName,
+  k_packagePrice,
+  k_paidDate,
+  k_payAtVenue,
+  k_paymentPrice,
+  k_permitted,
+  k_petVolanTrip,
+  k_pickupRequested,
+  k_price,
+  k_providerShare,
+  k_rebatePrice,
+  k_receivedAtVenue,
+  k_rescheduleCount,
+  k_reserveCode,
+  k_serviceName,
+  k_settlementBalance,
+  k_siteShare,
+  k_status,
+  k_stayDays,
+  k_walletPrice,
+  kKeyCount
+};
+constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
+    QLatin1StringView("addressValue"),
+    QLatin1StringView("assigneeName"),
+    QLatin1StringView("assigneeUserId"),
+    QLatin1StringView("booker"),
+    QLatin1StringView("bookerEmail"),
+    QLatin1StringView("bookerMobile"),
+    QLatin1StringView("bookerName"),
+    QLatin1StringView("bookerNote"),
+    QLatin1StringView("callEndDate"),
+    QLatin1StringView("cancelDetail"),
+    QLatin1StringView("commissionCalculated"),
+    QLatin1StringView("commissionPercent"),
+    QLatin1StringView("completeDetail"),
+    QLatin1StringView("completedAt"),
+    QLatin1StringView("createDate"),
+    QLatin1StringView("dailyPrice"),
+    QLatin1StringView("debtAmount"),
+    QLatin1StringView("debtPaidDate"),
+    QLatin1StringView("doDate"),
+    QLatin1StringView("doneDate"),
+    QLatin1StringView("durationMinutes"),
+    QLatin1StringView("endDate"),
+    QLatin1StringView("finalAmount"),
+    QLatin1StringView("finalProviderShare"),
+    QLatin1StringView("finalSiteShare"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isCancel"),
+    QLatin1StringView("isHomeService"),
+    QLatin1StringView("items"),
+    QLatin1StringView("mode"),
+    QLatin1StringView("onlineAmount"),
+    QLatin1StringView("originalDoDate"),
+    QLatin1StringView("ownerApprovalDeadline"),
+    QLatin1StringView("ownerDecision"),
+    QLatin1StringView("ownerDecisionReason"),
+    QLatin1StringView("packageName"),
+    QLatin1StringView("packagePrice"),
+    QLatin1StringView("paidDate"),
+    QLatin1StringView("payAtVenue"),
+    QLatin1StringView("paymentPrice"),
+    QLatin1StringView("permitted"),
+    QLatin1StringView("petVolanTrip"),
+    QLatin1StringView("pickupRequested"),
+    QLatin1StringView("price"),
+    QLatin1StringView("providerShare"),
+    QLatin1StringView("rebatePrice"),
+    QLatin1StringView("receivedAtVenue"),
+    QLatin1StringView("rescheduleCount"),
+    QLatin1StringView("reserveCode"),
+    QLatin1StringView("serviceName"),
+    QLatin1StringView("settlementBalance"),
+    QLatin1StringView("siteShare"),
+    QLatin1StringView("status"),
+    QLatin1StringView("stayDays"),
+    QLatin1StringView("walletPrice")};
+
+static_assert(kKeyCount <= 64);
+
+const QString kDefaultBooker = QStringLiteral("مشتری بریول");
+const QString kNames = QStringLiteral("، ");
+
+RoleReserveItem itemOf(const RolePanelDescriptor& d, const QJsonObject& json) {
+  RoleReserveItem item;
+  item.imageUrl = reserveImageUrl(json, {QStringLiteral("packagePictureUrl"), QStringLiteral("packageImageUrl"), QStringLiteral("pictureUrl"),
+                                         QStringLiteral("imageUrl")});
+  item.serviceName = jsonText(at(json, "serviceName"));
+  item.packageName = jsonText(at(json, "packageName"));
+  item.packagePrice = jsonAmount(at(json, "packagePrice"));
+  item.durationMinutes = integer(at(json, "durationMinutes"));
+  item.serviceId = integer(at(json, d.serviceKey));
+  item.packageId = integer(at(json, d.packageKey));
+  const QJsonValue status = at(json, "status");
+  item.status = given(status) ? integer(status) : 1;
+  return item;
+}
+
+}  // namespace
+
+RoleReserveState deriveReserveState(bool isCancel, qint64 status, qint64 ownerDecision) {
+  if (isCancel) {
+    if (ownerDecision == 3) return RoleReserveState::rejected;
+    if (ownerDecision == 4) return RoleReserveState::expired;
+    return RoleReserveState::cancelled;
+  }
+  if (status == 2) return RoleReserveState::done;
+  if (status == 0) return RoleReserveState::unpaid;
+  return ownerDecision == 1 ? RoleReserveState::waiting : RoleReserveState::approved;
+}
+
+QString reserveStateLabel(RoleReserveState state) {
+  switch (state) {
+    case RoleReserveState::unpaid: return QStringLiteral("در انتظار پرداخت");
+    case RoleReserveState::waiting: return QStringLiteral("منتظر تأیید شما");
+    case RoleReserveState::approved: return QStringLiteral("تأیید شده");
+    case RoleReserveState::done: return QStringLiteral("انجام شده");
+    case RoleReserveState::rejected: return QStringLiteral("رد شده");
+    case RoleReserveState::expired: return QStringLiteral("منقضی شده");
+    case RoleReserveState::cancelled: return QStringLiteral("لغو شده");
+  }
+  return {};
+}
+
+AdaptiveColor reserveStateColor(RoleReserveState state) {
+  switch (state) {
+    case RoleReserveState::unpaid: return AppColors::textMuted;
+    case RoleReserveState::waiting: return AppColors::warning;
+    case RoleReserveState::approved: return AppColors::info;
+    case RoleReserveState::done: return AppColors::success;
+    case RoleReserveState::rejected:
+    case RoleReserveState::expired:
+    case RoleReserveState::cancelled: return AppColors::danger;
+  }
+  return AppColors::textMuted;
+}
+
+QList<RoleReserveState> reserveStates() {
+  return {RoleReserveState::unpaid,   RoleReserveState::waiting, RoleReserveState::approved, RoleReserveState::done,
+          RoleReserveState::rejected, RoleReserveState::expired, RoleReserveState::cancelled};
+}
+
+LinkedTrip LinkedTrip::fromJson(const QJsonObject& json) {
+  LinkedTrip trip;
+  trip.price = jsonAmount(at(json, "price"));
+  trip.isPaid = jsonFlag(at(json, "isPaid"));
+  trip.tripStatusLabel = jsonText(at(json, "tripStatusLabel"));
+  trip.driverStatusLabel = jsonText(at(json, "driverStatusLabel"));
+  trip.driverName = jsonText(at(json, "driverName"));
+  return trip;
+}
+
+RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObject& json) {
+  std::array<QJsonValue, kKeyCount> v;
+  jsonReadFields(json, kKeys, v);
+
+  RoleReserve r;
+  r.descriptor = &d;
+  r.id = integer(v[k_id]);
+  r.ownerId = integer(at(json, d.ownerKey));
+  r.reserveCode = jsonText(v[k_reserveCode]);
+  r.doDate = date(v[k_doDate]);
+  r.endDate = date(v[k_endDate]);
+  if (!r.endDate) r.endDate = r.doDate;
+  r.durationMinutes = integer(v[k_durationMinutes]);
+  r.isHomeService = jsonFlag(v[k_isHomeService]);
+  r.mode = jsonModeId(v[k_mode]);
+  if (r.mode == 0 && r.isHomeService) r.mode = kModeAtHome;
+  if (d.pickupFlag) r.pickupRequested = jsonFlag(v[k_pickupRequested]);
+  r.addressValue = jsonText(v[k_addressValue]);
+
+  if (const std::optional<QJsonArray> items = strictArray(json, QStringLiteral("items"))) {
+    for (const QJsonValue& element : *items)
+      if (element.isObject()) r.items.append(itemOf(d, element.toObject()));
+  }
+  if (r.items.isEmpty()) {
+    RoleReserveItem only;
+    only.serviceName = jsonText(v[k_serviceName]);
+    only.packageName = jsonText(v[k_packageName]);
+    only.packagePrice = jsonAmount(v[k_packagePrice]);
+    only.durationMinutes = r.durationMinutes;
+    only.serviceId = integer(at(json, d.serviceKey));
+    only.packageId = integer(at(json, d.packageKey));
+    r.items.append(only);
+  }
+
+  r.pets = reservePetsFromJson(json);
+  r.petName = reservePetName(json);
+  if (r.petName.isEmpty()) {
+    QStringList names;
+    for (const CompanionReservationPet& pet : r.pets)
+      if (!pet.name.isEmpty()) names.append(pet.name);
+    r.petName = names.join(kNames);
+  }
+  r.userPetId = reserveUserPetId(json);
+  r.bookerName = jsonText(v[k_bookerName]);
+  if (r.bookerName.isEmpty()) r.bookerName = kDefaultBooker;
+  r.bookerMobile = jsonText(v[k_bookerMobile]);
+  const QJsonObject booker = v[k_booker].toObject();
+  r.bookerEmail = jsonText(v[k_bookerEmail]);
+  if (r.bookerEmail.isEmpty()) r.bookerEmail = jsonText(at(booker, "email"));
+  r.bookerPictureUrl = reserveImageUrl(booker, {QStringLiteral("pictureUrl"), QStringLiteral("imageUrl")});
+  if (!r.bookerPictureUrl) {
+    // Only the booker's own keys of the reserve: its "picture" is not the booker's.
+    const QJsonObject own{{QStringLiteral("bookerPictureUrl"), at(json, "bookerPictureUrl")},
+                          {QStringLiteral("bookerImageUrl"), at(json, "bookerImageUrl")}};
+    r.bookerPictureUrl = reserveImageUrl(own, {QStringLiteral("bookerPictureUrl"), QStringLiteral("bookerImageUrl")});
+  }
+  r.bookerNote = jsonText(v[k_bookerNote]);
+  r.assigneeUserId = integer(v[k_assigneeUserId]);
+  r.assigneeName = jsonText(v[k_assigneeName]);
+  r.price = jsonAmount(v[k_price]);
+  r.onlineAmount = jsonAmount(v[k_onlineAmount]);
+  r.payAtVenue = jsonAmount(v[k_payAtVenue]);
+  r.paymentPrice = jsonAmount(v[k_paymentPrice]);
+  if (given(v[k_finalAmount])) r.finalAmount = jsonAmount(v[k_finalAmount]);
+  r.receivedAtVenue = jsonAmount(v[k_receivedAtVenue]);
+  r.completeDetail = jsonText(v[k_completeDetail]);
+  // "doneDate" only when "completedAt" is missing: a placeholder "completedAt" is no completion.
+  r.completedAt = date(given(v[k_completedAt]) ? v[k_completedAt] : v[k_doneDate]);
+  r.debtAmount = jsonAmount(v[k_debtAmount]);
+  r.debtPaidDate = date(v[k_debtPaidDate]);
+  r.commissionCalculated = jsonFlag(v[k_commissionCalculated]);
+  r.commissionPercent = jsonAmount(v[k_commissionPercent]);
+  r.providerShare = jsonAmount(v[k_providerShare]);
+  r.siteShare = jsonAmount(v[k_siteShare]);
+  r.finalProviderShare = jsonAmount(v[k_finalProviderShare]);
+  r.finalSiteShare = jsonAmount(v[k_finalSiteShare]);
+  r.settlementBalance = jsonAmount(v[k_settlementBalance]);
+  r.rebatePrice = jsonAmount(v[k_rebatePrice]);
+  r.walletPrice = jsonAmount(v[k_walletPrice]);
+  r.status = integer(v[k_status]);
+  r.ownerDecision = integer(v[k_ownerDecision]);
+  r.isCancel = jsonFlag(v[k_isCancel]);
+  r.ownerDecisionReason = jsonText(v[k_ownerDecisionReason]);
+  r.cancelDetail = jsonText(v[k_cancelDetail]);
+  r.ownerApprovalDeadline = date(v[k_ownerApprovalDeadline]);
+  r.rescheduleCount = integer(v[k_rescheduleCount]);
+  r.originalDoDate = date(v[k_originalDoDate]);
+  r.permitted = jsonFlag(v[k_permitted]);
+  r.paidDate = date(v[k_paidDate]);
+  r.createDate = date(v[k_createDate]);
+  r.callEndDate = date(v[k_callEndDate]);
+  if (d.trainingBoarding && given(v[k_dailyPrice])) r.boarding = BoardingStay{jsonAmount(v[k_dailyPrice]), integer(v[k_stayDays])};
+  if (d.linkedTrip && v[k_petVolanTrip].isObject()) r.linkedTrip = LinkedTrip::fromJson(v[k_petVolanTrip].toObject());
+  return r;
+}
+
+std::optional<std::chrono::seconds> RoleReserve::remaining(const QDateTime& now) const {
+  if (!canDecide() || !ownerApprovalDeadline) return std::nullopt;
+  return std::chrono::seconds(std::max<qint64>(0, now.secsTo(*ownerApprovalDeadline)));
+}
+
+bool RoleReserve::canReschedule() const {
+  const RoleReserveState s = state();
+  return s == RoleReserveState::waiting || s == RoleReserveState::approved;
+}
+
+bool RoleReserve::canComplete(const QDateTime& now) const {
+  return state() == RoleReserveState::approved && doDate && *doDate <= now;
+}
+
+bool RoleReserve::canJoinCall(const QDateTime& now) const {
+  return mode == kModeOnline && status >= 1 && !isCancel && (ownerDecision == 0 || ownerDecision == 2) && !callEndDate && doDate &&
+         now >= doDate->addSecs(-30 * 60);
+}
+
+bool RoleReserve::isResident(const QDateTime& now) const {
+  return boarding && status == 1 && !isCancel && doDate && *doDate <= now && endDate && now < *endDate;
+}
+
+double RoleReserve::basePrice() const { return price - (boarding ? boarding->dailyPrice * double(boarding->stayDays) : 0); }
+
+QList<RoleReserveItem> RoleReserve::activeItems() const {
+  QList<RoleReserveItem> out;
+  for (const RoleReserveItem& item : items)
+    if (item.isActive()) out.append(item);
+  return out;
+}
+
+QString RoleReserve::serviceNames() const {
+  QStringList names;
+  for (const RoleReserveItem& item : items)
+    if (!item.serviceName.isEmpty() && !names.contains(item.serviceName)) names.append(item.serviceName);
+  return names.join(kNames);
+}
+
+QString RoleReserve::packageNames() const {
+  QStringList names;
+  for (const RoleReserveItem& item : items)
+    if (!item.packageName.isEmpty()) names.append(item.packageName);
+  return names.join(kNames);
+}
+
+bool RoleReserve::isOn(const QDate& day) const { return doDate && doDate->date() == day; }
+
+QString RoleReserve::doDateText() const { return doDate ? formatTehranDateTime(*doDate) : QStringLiteral("—"); }
+
+QString remainingText(std::chrono::seconds left) {
+  const qint64 minutes = left.count() / 60;
+  if (minutes < 1) return QStringLiteral("کمتر از یک دقیقه");
+  const qint64 hours = minutes / 60;
+  const qint64 rest = minutes % 60;
+  QStringList parts;
+  if (hours > 0) parts.append(formatPersianNumber(double(hours), 0) + QStringLiteral(" ساعت"));
+  if (rest > 0) parts.append(formatPersianNumber(double(rest), 0) + QStringLiteral(" دقیقه"));
+  return parts.join(QStringLiteral(" و "));
+}
+
+QString durationText(qint64 minutes) {
+  const qint64 hours = minutes / 60;
+  const qint64 rest = minutes % 60;
+  if (hours == 0) return formatPersianNumber(double(rest), 0) + QStringLiteral(" دقیقه");
+  if (rest == 0) return formatPersianNumber(double(hours), 0) + QStringLiteral(" ساعت");
+  return formatPersianNumber(double(hours), 0) + QStringLiteral(" ساعت و ") + formatPersianNumber(double(rest), 0) + QStringLiteral(" دقیقه");
+}
+
+}  // namespace brivel
