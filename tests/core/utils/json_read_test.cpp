@@ -177,5 +177,41 @@ TEST(JsonRead, FieldsReadInOnePassMatchTheirLookUps) {
   EXPECT_EQ(jsonReadFields(o, {}, none), 0u);
 }
 
+// A delivery mode comes as a number, a text or an object with "id"; anything else is no mode.
+TEST(JsonRead, ModeIdsComeAsNumbersTextsOrObjectsWithAnId) {
+  struct Case {
+    const char* json;
+    qint64 id;
+  } const cases[] = {
+      {"38", 38}, {"38.9", 38}, {"\"39\"", 39}, {"{\"id\": 37}", 37}, {"{\"id\": \"38\"}", 38}, {"{\"name\": \"x\"}", 0},
+      {"null", 0}, {"\"x\"", 0},   {"[38]", 0},  {"true", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(jsonModeId(v(c.json)), c.id) << c.json;
+}
+
+// A picture is a path text or an object's url, else path, else filePath (the first one sent).
+TEST(JsonRead, PicturePathsComeAsTextsOrObjects) {
+  struct Case {
+    const char* json;
+    const char* path;  // null: none
+  } const cases[] = {
+      {"\" /a.png \"", "/a.png"},
+      {"\"   \"", nullptr},
+      {"\"null\"", nullptr},
+      {"{\"url\": \"/u.png\", \"path\": \"/p.png\"}", "/u.png"},
+      {"{\"path\": \"/p.png\", \"filePath\": \"/f.png\"}", "/p.png"},
+      {"{\"url\": null, \"filePath\": \"/f.png\"}", "/f.png"},
+      {"{\"url\": \"\", \"path\": \"/p.png\"}", nullptr},  // the first key sent decides
+      {"{\"id\": 12}", nullptr},
+      {"12", nullptr},
+      {"null", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QString> path = jsonPicturePath(v(c.json));
+    EXPECT_EQ(path.has_value(), c.path != nullptr) << c.json;
+    if (path && c.path) EXPECT_EQ(*path, QString::fromLatin1(c.path)) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace brivel
