@@ -1,0 +1,163 @@
+#include "tools/reserve_kit/reserve_kit_role_section.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_card.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/role_panel/domain/role_reserve.h"
+#include "backend/dev_backend.h"
+
+namespace brivel::reservekit {
+namespace {
+
+// The seed collections of each role's profiles and reserves.
+QString profilesOf(const RolePanelDescriptor& d) {
+  switch (d.role) {
+    case RolePanelRole::clinic: return QStringLiteral("clinics");
+    case RolePanelRole::coach: return QStringLiteral("coaches");
+    case RolePanelRole::groomer: return QStringLiteral("groomers");
+  }
+  return {};
+}
+QString reservesOf(const RolePanelDescriptor& d) { return d.noun.toLower() + QStringLiteral("_reserves"); }
+
+qint64 idOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().toLongLong(); }
+
+QString faAmount(double amount) { return toPersianDigits(formatAmount(amount)) + QStringLiteral(" تومان"); }
+QString fa(qint64 n) { return toPersianDigits(QString::number(n)); }
+
+// Where the reserve happens, in the role's words.
+QString placeOf(const RoleReserve& r) {
+  if (const RoleMode* mode = r.roleMode()) return mode->chip;
+  if (r.descriptor && r.descriptor->pickupFlag) {
+    if (r.isHomeService) return QStringLiteral("در منزل مشتری");
+    return r.pickupRequested ? QStringLiteral("در سالن، با رفت و برگشت پت") : QStringLiteral("در سالن");
+  }
+  return QStringLiteral("مشخص نشده");
+}
+
+// What the getters say at `now`, one short phrase each.
+QStringList gettersOf(const RoleReserve& r, const QDateTime& now) {
+  QStringList out;
+  if (const auto left = r.remaining(now)) out.append(QStringLiteral("مهلت پاسخ: ") + remainingText(*left));
+  if (r.canComplete(now)) out.append(QStringLiteral("قابل تکمیل"));
+  if (r.canJoinCall(now)) out.append(QStringLiteral("تماس باز است"));
+  if (r.isResident(now)) out.append(QStringLiteral("پت در پانسیون است"));
+  if (r.canReschedule()) out.append(QStringLiteral("قابل جابه‌جایی"));
+  if (r.debtOpen()) out.append(QStringLiteral("بدهی باز"));
+  return out;
+}
+
+QStringList extrasOf(const RoleReserve& r) {
+  QStringList out;
+  if (r.boarding)
+    out.append(QStringLiteral("پانسیون ") + fa(r.boarding->stayDays) + QStringLiteral(" روز × ") + faAmount(r.boarding->dailyPrice) +
+               QStringLiteral("؛ دوره ") + faAmount(r.basePrice()));
+  if (r.linkedTrip)
+    out.append(QStringLiteral("پت‌ولان ") + faAmount(r.linkedTrip->price) + (r.linkedTrip->isPaid ? QStringLiteral("، پرداخت شده") : QString()) +
+               (r.linkedTrip->driverName.isEmpty() ? QString() : QStringLiteral("، راننده ") + r.linkedTrip->driverName));
+  if (r.pickupRequested) out.append(QStringLiteral("رفت و برگشت پت"));
+  if (r.isHomeService && !r.addressValue.isEmpty()) out.append(r.addressValue);
+  return out;
+}
+
+class RoleKitView : public QWidget {
+ public:
+  explicit RoleKitView(const ReserveKitContext& context) : context_(context) {
+    setObjectName(QStringLiteral("roleKit"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* list = new QVBoxLayout(holder);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(AppSpacing::sm);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+    fill(list);
+  }
+
+ private:
+  void fill(QVBoxLayout* list) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(context_.backend.nowMs(), Qt::UTC);
+    qint64 provider = 0;
+    for (const QJsonObject& row : context_.backend.store().all(QStringLiteral("accounts")))
+      if (row.value(QStringLiteral("name")).toString() == context_.account) provider = idOf(row.value(QStringLiteral("providerId")));
+    int shown = 0;
+    for (const RolePanelDescriptor* d : rolePanels()) {
+      QSet<qint64> owned;
+      for (const QJsonObject& profile : context_.backend.store().all(profilesOf(*d)))
+        if (provider > 0 && idOf(profile.value(QStringLiteral("providerId"))) == provider) owned.insert(idOf(profile.value(QStringLiteral("id"))));
+      QList<RoleReserve> reserves;
+      for (const QJsonObject& row : context_.backend.store().all(reservesOf(*d)))
+        if (owned.contains(idOf(row.value(d->ownerKey)))) reserves.append(RoleReserve::fromJson(*d, row));
+      if (reserves.isEmpty()) continue;
+      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->noun + QStringLiteral(" · ساعت کیت ") + formatTehranDateTime(now),
+                                  AppTextStyles::size14.c(AppColors::textSecondary), 1));
+      for (const RoleReserve& r : reserves) {
+        list->addWidget(card(r, now));
+        ++shown;
+      }
+    }
+    if (shown == 0)
+      list->addWidget(new AppText(QStringLiteral("این حساب رزرو کلینیک، مربی یا آرایشگاه ندارد."), AppTextStyles::size13.c(AppColors::textSecondary), 1));
+    list->addStretch(1);
+  }
+
+  QWidget* card(const RoleReserve& r, const QDateTime& now) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppSpacing::xxs);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(AppSpacing::sm);
+    const QString code = r.reserveCode.isEmpty() ? QStringLiteral("رزرو #") + fa(r.id) : r.reserveCode;
+    head->addWidget(new AppText(code + QStringLiteral(" · ") + r.bookerName, AppTextStyles::size13.c(AppColors::textPrimary), 1, content), 1);
+    auto* badge = new StatusBadge(reserveStateLabel(r.state()), reserveStateColor(r.state()), {}, content);
+    badge->setObjectName(QStringLiteral("roleKitState_") + QString::number(r.id));
+    head->addWidget(badge);
+    column->addLayout(head);
+    const int active = int(r.activeItems().size());
+    QString lines = r.serviceNames();
+    if (active != r.items.size()) lines += QStringLiteral(" (") + fa(active) + QStringLiteral(" از ") + fa(r.items.size()) + QStringLiteral(" خط فعال)");
+    column->addWidget(new AppText(r.doDateText() + QStringLiteral(" · ") + placeOf(r) + QStringLiteral(" · ") + lines + QStringLiteral(" · ") + faAmount(r.price),
+                                  AppTextStyles::size11.c(AppColors::textSecondary), 2, content));
+    const QStringList getters = gettersOf(r, now);
+    if (!getters.isEmpty())
+      column->addWidget(new AppText(getters.join(QStringLiteral(" · ")), AppTextStyles::size11.c(AppColors::info), 1, content));
+    const QStringList extras = extrasOf(r);
+    if (!extras.isEmpty()) column->addWidget(new AppText(extras.join(QStringLiteral(" · ")), AppTextStyles::size11.c(AppColors::success), 2, content));
+    AppCardArgs args;
+    args.shadow = false;
+    args.style.padding = QMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
+    return new AppCard(content, args);
+  }
+
+  const ReserveKitContext& context_;
+};
+
+}  // namespace
+
+ReserveKitSection roleKitSection() {
+  ReserveKitSection section;
+  section.id = QStringLiteral("role");
+  section.title = QStringLiteral("رزرو نقش‌ها");
+  section.make = [](const ReserveKitContext& context) -> QWidget* { return new RoleKitView(context); };
+  section.scenes = {{QStringLiteral("role-reserves"), [](const ReserveKitContext&, QWidget* view) -> std::optional<QString> {
+                       if (!view || !view->findChild<StatusBadge*>()) return QStringLiteral("no role reserves for this account");
+                       return std::nullopt;
+                     }}};
+  return section;
+}
+
+}  // namespace brivel::reservekit
