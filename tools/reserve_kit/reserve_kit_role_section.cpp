@@ -8,6 +8,7 @@
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/status_badge.h"
