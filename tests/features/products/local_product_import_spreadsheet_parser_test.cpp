@@ -180,6 +180,7 @@ TEST(LocalProductImportSpreadsheetParser, TheHeaderIsSearchedInTheFirstTwentyRow
       {"nineteen title rows above the header", nineteenTitles + "نام کالا,قیمت\nغذا,5\n",
        {R"({"rowId":"s.csv:21","name":"غذا","price":5,"quantity":null})"}},
       {"a header in the 21st row is not found", nineteenTitles + "گزارش ۲۰\nنام کالا,قیمت\nغذا,5\n", refused(kNoNameColumn)},
+      // Regression: a title containing a product word was taken as the header and every price lost.
       {"a title with a product word above the real header", "لیست کالاهای فروشگاه\nتاریخ: ۱۴۰۳/۰۵/۰۱\nکد,نام کالا,قیمت,موجودی\nA1,غذا,850000,12\n",
        {R"({"rowId":"s.csv:4","name":"غذا","externalCode":"A1","price":850000,"quantity":12})"}},
       {"a title beside another heading word is a header", "کد فروشگاه: ۱۲,فهرست کالا\nنام کالا,قیمت\nغذا,5\n",
