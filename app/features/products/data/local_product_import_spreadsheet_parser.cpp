@@ -1,5 +1,6 @@
 #include "app/features/products/data/local_product_import_spreadsheet_parser.h"
 
+#include <QDebug>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -351,7 +352,8 @@ QList<ProductImportSourceRow> parseXlsx(const QByteArray& bytes, const QString& 
         limits);
   } catch (const ProductImportException&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    qDebug().noquote() << "Stock spreadsheet not read:" << failure.what();
     throw ProductImportException(kXlsxReadMessage);
   }
   if (!out.isEmpty()) return out;

@@ -24,6 +24,13 @@ constexpr int kMaxColumns = 16384;  // A to XFD
 
 // --- the archive ---------------------------------------------------------------------------
 
+// The archive's bytes. A broken archive makes the unzipper seek past the end; that is refused
+// here without QBuffer's warning on the console for every such seek.
+class ArchiveBuffer final : public QBuffer {
+ public:
+  bool seek(qint64 pos) override { return pos >= 0 && pos <= size() && QBuffer::seek(pos); }
+};
+
 // The entries of the ZIP archive by their names without regard to letter case (part names of a
 // package are case-insensitive), each inflated under the caps.
 class ZipParts {
@@ -67,7 +74,7 @@ class ZipParts {
 
  private:
   const XlsxLimits& limits_;
-  QBuffer buffer_;
+  ArchiveBuffer buffer_;
   QuaZip zip_;
   QHash<QString, QString> names_;
   qint64 inflated_ = 0;
