@@ -14,7 +14,6 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_styles.h"
 #include "app/core/network/http/http_client.h"
-#include "app/core/platform/activity.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/router/app_router.h"
@@ -100,10 +99,9 @@ class Avatar : public QWidget {
     const QString scheme = address.scheme().toLower();
     if (address.isEmpty() || !address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
       return;
-    QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(address));
-    auto activity = std::make_shared<Activity::Scope>();
+    QNetworkReply* reply = sharedGet(QNetworkRequest(address));
     QPointer<Avatar> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, activity] {
+    connect(reply, &QNetworkReply::finished, reply, [self, reply] {
       reply->deleteLater();
       if (!self || reply->error() != QNetworkReply::NoError) return;
       QImage picture;

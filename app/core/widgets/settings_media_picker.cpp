@@ -14,7 +14,6 @@
 #include "app/core/motion/pressable.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
-#include "app/core/platform/activity.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/status_badge.h"
@@ -161,11 +160,10 @@ void SettingsMediaPicker::load(const QString& address) {
     QMetaObject::invokeMethod(this, &SettingsMediaPicker::previewSettled, Qt::QueuedConnection);
     return;
   }
-  QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(QUrl(*url)));
-  auto busy = std::make_shared<Activity::Scope>();
+  QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(*url)));
   QPointer<SettingsMediaPicker> self(this);
   const quint64 generation = loadGeneration_;
-  connect(reply, &QNetworkReply::finished, reply, [self, reply, busy, generation] {
+  connect(reply, &QNetworkReply::finished, reply, [self, reply, generation] {
     reply->deleteLater();
     if (!self || self->loadGeneration_ != generation) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <coroutine>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/cancel_token.h"
+#include "app/core/platform/activity.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
 
@@ -330,6 +333,34 @@ TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnder
     EXPECT_EQ(arrivals("GET"), c.arrivals);
   }
   backend().clearFaults();
+}
+
+// A widget's picture load counted as activity until its reply was deleted; a reply finished while
+// no event loop ran is deleted only on a return to that level, so a wait in a loop of its own
+// never saw idle. Counted until it finishes, or until it goes unfinished.
+TEST_F(HttpTransportTest, ASharedGetIsActivityUntilItFinishesNotUntilItsReplyIsDeleted) {
+  for (const bool deleteUnfinished : {false, true}) {
+    SCOPED_TRACE(deleteUnfinished ? "deleted unfinished" : "finished");
+    ASSERT_TRUE(Activity::instance().isIdle());
+    QNetworkReply* reply = sharedGet(QNetworkRequest(file(QStringLiteral("/ReserveKit/centre-profile.png"))));
+    EXPECT_FALSE(Activity::instance().isIdle());
+    if (deleteUnfinished) {
+      delete reply;
+      EXPECT_TRUE(Activity::instance().isIdle());
+      continue;
+    }
+    bool finished = false;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &finished] {
+      finished = true;
+      reply->deleteLater();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(waitUntil([] { return Activity::instance().isIdle(); }, std::chrono::milliseconds(500)));
+    QCoreApplication::processEvents();  // the deletion left for this level
+  }
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/core/motion/animated_counter.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/platform/activity.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
@@ -28,6 +30,7 @@
 #include "app/core/widgets/app_notice.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/settings_header.h"
+#include "app/core/widgets/settings_media_picker.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_consultation_repository.h"
@@ -418,10 +421,8 @@ QStringList shownTexts(QWidget* root) {
   return out;
 }
 
-// The demo centre had neither picture, so its settings page showed two empty slots. Off while
-// the seed centre has no picture again: with one, a shell's page never goes idle (a reveal's
-// animation keeps running), which stops the shell tests.
-TEST_F(CompanionPagesTest, DISABLED_TheSeededCentreShowsItsProfilePictureAndItsCoverKnownByIdAlone) {
+// The demo centre had neither picture, so its settings page showed two empty slots.
+TEST_F(CompanionPagesTest, TheSeededCentreShowsItsProfilePictureAndItsCoverKnownByIdAlone) {
   CompanionSettingsPage page(repository(), quietSeams());
   page.show();
   ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
@@ -433,6 +434,27 @@ TEST_F(CompanionPagesTest, DISABLED_TheSeededCentreShowsItsProfilePictureAndItsC
     EXPECT_EQ(picture.status, 200) << url.toStdString();
     EXPECT_TRUE(QImage::fromData(picture.body).width() > 0) << url.toStdString();
   }
+}
+
+// A picture's load counted as activity until its reply was deleted. A load that ended while no
+// event loop ran left that deletion for a return to that level, which a wait in a loop of its own
+// (a test's, a dialog's) never makes: a page with the centre's pictures never went idle.
+TEST_F(CompanionPagesTest, ThePageWithTheCentresPicturesGoesIdleInALoopOfItsOwn) {
+  CompanionSettingsPage page(repository(), quietSeams());
+  page.show();
+  ASSERT_TRUE(settleUntil([&] { return page.data().has_value(); }));
+  const QList<SettingsMediaPicker*> pickers = page.findChildren<SettingsMediaPicker*>();
+  ASSERT_EQ(pickers.size(), 2);
+  std::vector<std::unique_ptr<QSignalSpy>> settled;
+  for (SettingsMediaPicker* picker : pickers) settled.push_back(std::make_unique<QSignalSpy>(picker, &SettingsMediaPicker::previewSettled));
+  // Both loads end while no loop of our own runs, one pass of the events at a time, as a tool's
+  // or a test's step does; the wait after it runs its own loop.
+  QElapsedTimer clock;
+  clock.start();
+  while (!std::all_of(settled.begin(), settled.end(), [](const auto& spy) { return !spy->isEmpty(); }) && clock.elapsed() < 8000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_LT(clock.elapsed(), 8000);
+  EXPECT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }, std::chrono::seconds(2)));
 }
 
 // The pictures went side by side on the row's width, so a 1024 px page still stacked them.

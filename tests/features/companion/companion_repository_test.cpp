@@ -207,7 +207,8 @@ TEST_F(CompanionRepositoryTest, IdentityReadsTheCentreRecordOfTheUsersOwnId) {
   const CompanionIdentity seed = runTask(repository_->loadIdentity());
   EXPECT_EQ(seed.name, QStringLiteral("مرکز خدمات پت رضا"));
   EXPECT_TRUE(seed.approved);
-  EXPECT_FALSE(seed.pictureUrl) << "the seed centre has no picture";
+  ASSERT_TRUE(seed.pictureUrl);
+  EXPECT_TRUE(seed.pictureUrl->endsWith(QStringLiteral("/ReserveKit/centre-profile.png"))) << seed.pictureUrl->toStdString();
 
   struct Case {
     const char* name;

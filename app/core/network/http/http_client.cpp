@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <coroutine>
 #include <cstring>
 #include <utility>
@@ -34,6 +35,14 @@ void abortAll(const std::vector<QPointer<QNetworkReply>>& replies) {
 }
 
 }  // namespace
+
+QNetworkReply* sharedGet(const QNetworkRequest& request) {
+  QNetworkReply* reply = sharedNetworkAccessManager()->get(request);
+  // Also ends if the reply is deleted unfinished: the connection and its copy go with it.
+  auto busy = std::make_shared<std::optional<Activity::Scope>>(std::in_place);
+  QObject::connect(reply, &QNetworkReply::finished, reply, [busy] { busy->reset(); });
+  return reply;
+}
 
 QNetworkAccessManager* sharedNetworkAccessManager() {
   // Deleted while the application object still exists: the manager's worker thread delivers

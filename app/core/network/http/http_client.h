@@ -11,6 +11,8 @@
 #include "app/core/network/http/http_types.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 namespace brivel {
 
@@ -80,5 +82,11 @@ class HttpClient {
 // Requests still in flight when it goes fail with HttpErrorType::Cancel, as they do for a
 // manager of the caller's own that is deleted under them.
 QNetworkAccessManager* sharedNetworkAccessManager();
+
+// A GET on the shared manager for what a widget shows (a picture), counted as activity until it
+// has finished rather than until its reply is deleted: a deleteLater made while no event loop
+// runs waits for a return to that level, which a wait in a loop of its own never makes, so idle
+// would never come. The caller still deletes the reply.
+QNetworkReply* sharedGet(const QNetworkRequest& request);
 
 }  // namespace brivel

@@ -14,7 +14,6 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/network/http/http_client.h"
-#include "app/core/platform/activity.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/widget_support.h"
@@ -47,10 +46,9 @@ ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, R
     return;
   }
   loading_ = true;
-  QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(parsed));
-  auto scope = std::make_shared<Activity::Scope>();
+  QNetworkReply* reply = sharedGet(QNetworkRequest(parsed));
   QPointer<ReserveNetworkImage> self(this);
-  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, address, scope] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, address] {
     reply->deleteLater();
     QImage image;
     if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());

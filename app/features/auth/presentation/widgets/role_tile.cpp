@@ -14,7 +14,6 @@
 #include "app/core/motion/animated_counter.h"
 #include "app/core/motion/pop_in.h"
 #include "app/core/network/http/http_client.h"
-#include "app/core/platform/activity.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_card.h"
@@ -178,10 +177,9 @@ void RoleAvatar::fetch(int index, const QString& url) {
     pictures_[index] = pictureCache().value(url);
     return;
   }
-  QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(QUrl(url)));
-  auto scope = std::make_shared<Activity::Scope>();
+  QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(url)));
   QPointer<RoleAvatar> self(this);
-  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, index, url, scope] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, index, url] {
     reply->deleteLater();
     QImage image;
     if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());

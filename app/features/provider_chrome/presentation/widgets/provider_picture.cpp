@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/core/network/http/http_client.h"
-#include "app/core/platform/activity.h"
 #include "app/core/theme/app_colors.h"
 
 namespace brivel {
@@ -30,10 +29,9 @@ void ProviderPicture::setUrl(const QString& url) {
   const QUrl address(url.trimmed());
   const QString scheme = address.scheme().toLower();
   if (address.isEmpty() || !address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return;
-  QNetworkReply* reply = sharedNetworkAccessManager()->get(QNetworkRequest(address));
-  auto activity = std::make_shared<Activity::Scope>();
+  QNetworkReply* reply = sharedGet(QNetworkRequest(address));
   QPointer<ProviderPicture> self(this);
-  connect(reply, &QNetworkReply::finished, reply, [self, reply, activity, generation] {
+  connect(reply, &QNetworkReply::finished, reply, [self, reply, generation] {
     reply->deleteLater();
     if (!self || self->generation_ != generation || reply->error() != QNetworkReply::NoError) return;
     QImage picture;
