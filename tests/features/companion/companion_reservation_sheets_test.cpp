@@ -627,15 +627,18 @@ TEST_F(CompanionPageWritesTest, ThePlansMenuRefusesAReserveThatMayNotBeManaged) 
   EXPECT_EQ(model.error(), CompanionReservationsPage::kNotManageable);
 }
 
-// Every fault of a list action (cancel, assign) and of the plan's assign, through the page: the
-// write arrives once (the renewal repeats the one the 401 refused), the toast says what the
-// server holds after reading it again, and the card and the plan show that state.
+// Every fault of a list action (cancel, result, reschedule, assign) and of the plan's assign,
+// through the page: the write arrives once (the renewal repeats the one the 401 refused), the
+// toast says what the server holds after reading it again, and the card and the plan show that
+// state.
 TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
   struct Write {
     const char* name;
     bool plan;
     QString path;
-    QString succeeded;
+    // What the toast may say once the write is known done (the server's own answer or the text
+    // the page tells after reading it back).
+    QStringList succeeded;
     std::function<void(CompanionPageWritesTest&, CompanionReservationsPage*, qint64)> run;
     std::function<bool(const CompanionReservation&)> stored;
   };
@@ -645,8 +648,9 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
     sheet->select(5102);
     test::tap(sheet->submitButton());
   };
+  const QString day = QDateTime::currentDateTime().addDays(3).date().toString(Qt::ISODate);
   const Write writes[] = {
-      {"cancel", false, CompanionReservationsRepository::kOperatorUpdatePath, QStringLiteral("رزرو لغو شد."),
+      {"cancel", false, CompanionReservationsRepository::kOperatorUpdatePath, {QStringLiteral("رزرو لغو شد.")},
        [](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
          page->cancelReservation(*shown(page, id));
          ASSERT_TRUE(sheetsSettle([&] { return t.top<CompanionCancelSheet>("companionCancelSheet") != nullptr; }));
@@ -655,13 +659,44 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
          test::tap(sheet->confirm());
        },
        [](const CompanionReservation& r) { return r.isCanceled(); }},
-      {"assign", false, CompanionReservationsRepository::kAssignPath, QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."),
+      {"result", false, CompanionReservationsRepository::kOperatorUpdatePath, {QStringLiteral("نتیجه و تعرفه رزرو ثبت شد.")},
+       [](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
+         page->submitResult(*shown(page, id));
+         ASSERT_TRUE(sheetsSettle([&] { return t.top<CompanionResultSheet>("companionResultSheet") != nullptr; }));
+         // The sheet starts from the reserve: done, at the package's price (no confirmation).
+         test::tap(t.top<CompanionResultSheet>("companionResultSheet")->submitButton());
+       },
+       [](const CompanionReservation& r) { return r.operatorStateCode == QStringLiteral("OperatorState_Complete"); }},
+      {"reschedule", false, CompanionReservationsRepository::kReschedulePath,
+       {QStringLiteral("زمان رزرو تغییر کرد."), QStringLiteral("زمان رزرو تغییر کرد و به مشتری اطلاع داده شد.")},
+       [this, day](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
+         page->reschedule(*shown(page, id));
+         ASSERT_TRUE(sheetsSettle([&] { return t.top<CompanionRescheduleSheet>("companionRescheduleSheet") != nullptr; }));
+         auto* sheet = t.top<CompanionRescheduleSheet>("companionRescheduleSheet");
+         runTask(sheet->chooseDay(QDate::fromString(day, Qt::ISODate)));
+         ASSERT_TRUE(sheet->slots());
+         sheet->select(2);
+         sheet->reason()->setText(QStringLiteral("مشتری خواست"));
+         test::tap(sheet->submitButton());
+         // The move is confirmed first.
+         AppButton* confirm = nullptr;
+         ASSERT_TRUE(sheetsSettle([&] {
+           QWidget* layer = host_->topLayer();
+           if (!layer || t.top<CompanionRescheduleSheet>("companionRescheduleSheet")) return false;
+           for (AppButton* b : layer->findChildren<AppButton*>())
+             if (b->label() == QStringLiteral("تغییر زمان")) confirm = b;
+           return confirm != nullptr;
+         }));
+         test::tap(confirm);
+       },
+       [day](const CompanionReservation& r) { return r.doDate.startsWith(day); }},
+      {"assign", false, CompanionReservationsRepository::kAssignPath, {QStringLiteral("مسئول خدمت با موفقیت تغییر کرد.")},
        [assignThroughSheet](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
          page->assign(*shown(page, id));
          assignThroughSheet(t);
        },
        [](const CompanionReservation& r) { return r.assigneeId == 5102; }},
-      {"plan assign", true, CompanionReservationsRepository::kAssignPath, QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."),
+      {"plan assign", true, CompanionReservationsRepository::kAssignPath, {QStringLiteral("مسئول خدمت با موفقیت تغییر کرد.")},
        [assignThroughSheet](CompanionPageWritesTest& t, CompanionReservationsPage* page, qint64 id) {
          choose(t.planMenu(page, id), QStringLiteral("تغییر مسئول"));
          assignThroughSheet(t);
@@ -691,10 +726,7 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
 
       const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
       EXPECT_EQ(sent(w.path, "PUT").size(), fault == test::WriteFault::Renewal ? 2 : 1);
-      if (stored)
-        EXPECT_EQ(toastText(), w.succeeded);
-      else
-        EXPECT_NE(toastText(), w.succeeded);
+      EXPECT_EQ(w.succeeded.contains(toastText()), stored) << toastText().toStdString();
       // The list and the plan were read again after the write.
       ASSERT_GE(sent(CompanionReservationsRepository::kReservePath, "GET").size(), 1);
       if (w.plan) {

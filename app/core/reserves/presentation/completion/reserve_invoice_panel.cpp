@@ -226,9 +226,11 @@ QCoro::Task<void> ReserveInvoicePanel::removeStored() {
   QPointer<ReserveInvoiceDraft> draft = draft_;
   // The draft checks the scope before the DELETE and after its answer, and settles a lost answer
   // by reading the metadata before the attachment counts as kept or deleted.
-  co_await run([draft]() -> QCoro::Task<void> {
+  // Named: g++ 12 destroys a closure made inside the co_await expression twice.
+  const std::function<QCoro::Task<void>()> remove = [draft]() -> QCoro::Task<void> {
     if (draft) co_await draft->deleteStored();
-  });
+  };
+  co_await run(remove);
 }
 
 const QImage& ReserveInvoicePanel::preview() {

@@ -432,6 +432,8 @@ std::optional<QString> CompanionReservationsPage::manageRefusal(const CompanionR
   return std::nullopt;
 }
 
+// Callers pass `stored` as a named function: g++ 12 destroys a closure made inside the co_await
+// expression twice (a failed move freed the reserve's date under the page).
 QCoro::Task<void> CompanionReservationsPage::finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed,
                                                     QString succeeded) {
   QPointer<CompanionReservationsPage> self(this);
@@ -462,8 +464,8 @@ QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservat
   if (!self || !reason) co_return;
   const bool done = co_await self->viewModel_->cancel(r.id, *reason);
   if (!self) co_return;
-  co_await self->finish(done, r.id, [](const CompanionReservation& now) { return now.isCanceled(); }, QStringLiteral("لغو رزرو انجام نشد."),
-                        QStringLiteral("رزرو لغو شد."));
+  const std::function<bool(const CompanionReservation&)> stored = [](const CompanionReservation& now) { return now.isCanceled(); };
+  co_await self->finish(done, r.id, stored, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
@@ -473,8 +475,8 @@ QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r
   const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
   if (!self) co_return;
   const std::optional<QString> before = r.operatorStateCode;
-  co_await self->finish(done, r.id, [before](const CompanionReservation& now) { return now.operatorStateCode != before; },
-                        QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
+  const std::function<bool(const CompanionReservation&)> stored = [before](const CompanionReservation& now) { return now.operatorStateCode != before; };
+  co_await self->finish(done, r.id, stored, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) {
@@ -497,8 +499,8 @@ QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) 
   if (!self) co_return;
   if (!result) {
     const QString before = r.doDate;
-    co_await self->finish(false, id, [before](const CompanionReservation& now) { return now.doDate != before; },
-                          QStringLiteral("تغییر زمان رزرو انجام نشد."), QStringLiteral("زمان رزرو تغییر کرد."));
+    const std::function<bool(const CompanionReservation&)> stored = [before](const CompanionReservation& now) { return now.doDate != before; };
+    co_await self->finish(false, id, stored, QStringLiteral("تغییر زمان رزرو انجام نشد."), QStringLiteral("زمان رزرو تغییر کرد."));
     co_return;
   }
   const CompanionRescheduleToast shown = companionRescheduleToast(*result);
@@ -519,8 +521,8 @@ QCoro::Task<void> CompanionReservationsPage::assign(CompanionReservation r) {
   const bool done = co_await self->viewModel_->assign(id, *chosen);
   if (!self) co_return;
   const qint64 member = *chosen;
-  co_await self->finish(done, id, [member](const CompanionReservation& now) { return now.assigneeId == member; },
-                        QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
+  const std::function<bool(const CompanionReservation&)> stored = [member](const CompanionReservation& now) { return now.assigneeId == member; };
+  co_await self->finish(done, id, stored, QStringLiteral("ثبت مسئول جدید انجام نشد."), QStringLiteral("مسئول خدمت با موفقیت تغییر کرد."));
 }
 
 QCoro::Task<void> CompanionReservationsPage::manageById(qint64 id, ScheduleReserveAction action) {
