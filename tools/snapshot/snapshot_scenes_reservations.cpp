@@ -1,6 +1,7 @@
 // The centre's reservations page: the guided tour put away, and a search that finds nothing.
 #include "tools/snapshot/snapshot_scenes.h"
 
+#include <QJsonObject>
 #include <QLineEdit>
 
 #include "app/core/presentation/overlay_host.h"
@@ -10,6 +11,7 @@
 #include "app/features/companion/presentation/pages/companion_reservations_page.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
+#include "backend/dev_backend.h"
 
 namespace brivel::snapshot {
 namespace {
@@ -44,6 +46,10 @@ std::optional<QString> reservationsGuardedManage(const SceneContext& context) {
     auto* card = plan->findChild<QWidget*>(QStringLiteral("dayScheduleItem_%1").arg(item.id));
     auto* menu = card ? card->findChild<AppOverflowMenu*>(QStringLiteral("dayScheduleMenu")) : nullptr;
     if (!menu) continue;
+    // The server no longer holds it as reserved; the plan read it before and still offers its menu.
+    const QJsonObject released{{QStringLiteral("isReserved"), false}};
+    if (!context.backend.store().update(QStringLiteral("companion_reserves"), item.id, released))
+      context.backend.store().update(QStringLiteral("companion_reservations"), item.id, released);
     menu->actions().first().onTap();
     if (!spinUntil([&] { return !plan->busyReserve() && OverlayHost::of(page) && OverlayHost::of(page)->toastWidget(); }, 5000))
       return QStringLiteral("no toast came");
