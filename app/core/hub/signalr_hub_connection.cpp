@@ -1,5 +1,7 @@
 #include "app/core/hub/signalr_hub_connection.h"
 
+#include "app/core/utils/wake.h"
+
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
 
@@ -20,10 +22,10 @@ namespace brivel {
 
 // One thing a coroutine of the connection waits for. It is always finished, never deleted
 // unfinished, so no awaiting coroutine is left suspended for ever.
-class SignalRHubConnection::Waiter : public QObject {
+class SignalRHubConnection::Waiter : public Wake {
   Q_OBJECT
  public:
-  using QObject::QObject;
+  using Wake::Wake;
 
   void succeed(QJsonValue value = {}) { settle(std::move(value), std::nullopt); }
   void fail(const QString& error) { settle({}, error); }
@@ -41,6 +43,7 @@ class SignalRHubConnection::Waiter : public QObject {
     value_ = std::move(value);
     error_ = std::move(error);
     Q_EMIT finished();
+    Wake::settle();
   }
 
   bool done_ = false;
@@ -83,8 +86,12 @@ SignalRHubConnection::~SignalRHubConnection() {
   dying_ = true;
   ++generation_;
   dropSocket();
-  // Wake every suspended step; each sees the generation moved and returns at once.
-  for (Waiter* w : findChildren<Waiter*>()) w->fail(kDisposed);
+  // Resume every suspended step now (each sees the generation moved and returns at once): a
+  // queued resumption would be lost with the waiters, which go with this object.
+  for (Waiter* w : findChildren<Waiter*>()) {
+    w->fail(kDisposed);
+    w->resumeNow();
+  }
 }
 
 void SignalRHubConnection::on(const QString& target, Handler handler) { handlers_.insert(target.toLower(), std::move(handler)); }
@@ -176,7 +183,7 @@ QCoro::Task<void> SignalRHubConnection::connectOnce(quint64 generation) {
   });
   QTimer::singleShot(options_.requestTimeout, opened, [opened] { opened->fail(QStringLiteral("the upgrade timed out")); });
   socket->open(upgrade);
-  if (!opened->done()) co_await qCoro(opened, &Waiter::finished);
+  if (!opened->done()) co_await *opened;
   if (overtaken()) throw HubError(kStopped);
   const std::optional<QString> openError = opened->error();
   opened->deleteLater();
@@ -193,7 +200,7 @@ QCoro::Task<void> SignalRHubConnection::connectOnce(quint64 generation) {
   handshakeWaiter_ = handshake;
   QTimer::singleShot(options_.requestTimeout, handshake, [handshake] { handshake->fail(QStringLiteral("no handshake answer in time")); });
   sendRecord(signalr::handshakeRequest());
-  if (!handshake->done()) co_await qCoro(handshake, &Waiter::finished);
+  if (!handshake->done()) co_await *handshake;
   if (overtaken()) throw HubError(kStopped);
   const std::optional<QString> handshakeError = handshake->error();
   handshake->deleteLater();
@@ -217,7 +224,7 @@ QCoro::Task<void> SignalRHubConnection::stop() {
     connect(socket, &QWebSocket::disconnected, gone, [gone] { gone->succeed(); });
     QTimer::singleShot(options_.requestTimeout, gone, [gone] { gone->succeed(); });
     socket->close();
-    if (!gone->done()) co_await qCoro(gone, &Waiter::finished);
+    if (!gone->done()) co_await *gone;
     if (!self || self->dying_) co_return;
     gone->deleteLater();
   }
@@ -235,7 +242,7 @@ QCoro::Task<QJsonValue> SignalRHubConnection::invoke(const QString& method, QJso
   pending_.insert(id, waiter);
   sendRecord(signalr::writeHubMessage(signalr::HubMessage::invocation(method, std::move(arguments), id)));
   QPointer self(this);
-  if (!waiter->done()) co_await qCoro(waiter, &Waiter::finished);
+  if (!waiter->done()) co_await *waiter;
   const std::optional<QString> error = waiter->error();
   const QJsonValue value = waiter->value();
   if (self && !self->dying_) {
@@ -399,7 +406,7 @@ QCoro::Task<bool> SignalRHubConnection::sleep(std::chrono::milliseconds wait, qu
     connect(timer, &Timer::timeout, waiter, [waiter] { waiter->succeed(); });
     timer->startOnce(wait);
     QPointer self(this);
-    co_await qCoro(waiter, &Waiter::finished);
+    co_await *waiter;
     if (!self || self->dying_) co_return false;
     waiter->deleteLater();
   }

@@ -128,6 +128,32 @@ TEST_F(SignalRHubConnectionTest, PendingInvocationsFailWhenTheConnectionCloses) 
   EXPECT_TRUE(waitUntil([&] { return failed; }));
 }
 
+// Steps suspended when the connection is deleted end with it instead of staying suspended (their
+// frames would leak): an invocation waiting for its answer, and a reconnection waiting out its delay.
+TEST_F(SignalRHubConnectionTest, DeletingTheConnectionEndsEverySuspendedStep) {
+  auto hub = connect("customer", {5000ms});
+  runTask(hub->start());
+  std::optional<QString> invocationError;
+  auto call = [&]() -> QCoro::Task<void> {
+    const QJsonArray args{57};
+    try {
+      co_await hub->invoke("JoinSessionCall", args);
+    } catch (const HubError& e) {
+      invocationError = e.message();
+    }
+  };
+  auto invoking = call();
+  hub.reset();
+  EXPECT_EQ(invocationError, QStringLiteral("the hub connection was disposed"));
+
+  auto reconnecting = connect("customer", {5000ms});
+  runTask(reconnecting->start());
+  backend().callHub().dropConnections("customer");
+  ASSERT_TRUE(waitUntil([&] { return clock_.activeTimers() > 0; }));  // the reconnection's delay
+  reconnecting.reset();
+  EXPECT_EQ(clock_.activeTimers(), 0);
+}
+
 TEST_F(SignalRHubConnectionTest, PingsAfterSilenceAndCountsAQuietServerAsLost) {
   backend().callHub().setKeepAlive(1h, 1h);  // the server keeps quiet
   auto hub = connect("customer");
