@@ -347,6 +347,10 @@ std::optional<QString> CallHub::join(Client* client, const QString& kind, qint64
   }
   const QString key = roomKey(kind, id);
   if (!client->room.isEmpty() && client->room != key) return QStringLiteral("Failed to invoke the join: this connection is in another call.");
+  if (endedWhileAway_.remove(key + QLatin1Char('|') + client->account)) {
+    sendTo(client, signalr::writeHubMessage(HubMessage::invocation(QStringLiteral("callEnded"), {})));
+    return std::nullopt;
+  }
   client->room = key;
   Room& room = rooms_[key];
   room.kind = kind;
@@ -412,6 +416,7 @@ void CallHub::closeRoom(const QString& key, Client* except) {
   const Room room = rooms_.take(key);
   for (const Member& m : room.members) {
     if (m.grace) m.grace->deleteLater();
+    if (!m.client || m.client->gone) endedWhileAway_.insert(key + QLatin1Char('|') + m.account);
     if (!m.client) continue;
     m.client->room.clear();
     if (m.client != except && !m.client->gone) {
@@ -518,6 +523,7 @@ void CallHub::reset() {
     }
   }
   rooms_.clear();
+  endedWhileAway_.clear();
   negotiated_.clear();
   upgrading_.clear();
   iceData_.reset();

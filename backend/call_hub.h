@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -96,6 +97,9 @@ class CallHub : public QObject {
   QHash<QString, QString> negotiated_;  // connection token -> account, until the upgrade
   QHash<QString, QString> upgrading_;   // the same, from the upgrade until the socket is open
   QHash<QString, Room> rooms_;          // by "kind:id"
+  // "kind:id|account" of parties that were away when their room was closed: their next join is
+  // a late one (a reconnection) and is answered "callEnded".
+  QSet<QString> endedWhileAway_;
   QList<QPointer<Client>> clients_;
   std::optional<QJsonValue> iceData_;
   bool refuseUpgrades_ = false;
