@@ -11,8 +11,9 @@
 
 #include <memory>
 
-// GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+// GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran, and
+// libpulse one context of the device monitor's PulseAudio provider.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libpulse.so\n"; }
 
 namespace brivel {
 namespace {

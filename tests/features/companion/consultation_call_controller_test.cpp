@@ -156,9 +156,10 @@ TEST_F(ConsultationCallControllerTest, TheWaitingTimerIsCancelledByAConnectedPee
   hub().event("waitingForPeer");
   hub().event("callConnected", {false});
   EXPECT_EQ(call->state(), State::connecting);
+  Q_EMIT media().peerStateChanged(CallPeerState::Connected);
   clock.advance(120s);
   settle();
-  EXPECT_EQ(call->state(), State::connecting);
+  EXPECT_EQ(call->state(), State::connected);
   EXPECT_FALSE(call->errorMessage());
 }
 
@@ -339,6 +340,78 @@ TEST_F(ConsultationCallControllerTest, AFailedPeerOrOfferFailsTheCall) {
   hub().event("callConnected", {true});
   settle();
   EXPECT_EQ(call->errorMessage(), ConsultationCallController::kPeerFailed);
+}
+
+TEST_F(ConsultationCallControllerTest, ARefusedAnswerFailsTheCallAndConnectingIsBounded) {
+  // The answer to our offer refused by the media stack.
+  auto call = make(false, {57, {}, {}, {}});
+  startTo(*call);
+  hub().event("callConnected", {true});
+  settle();
+  ASSERT_EQ(call->state(), State::connecting);
+  mrec().refuseRemote = true;
+  hub().event("signal", {"answer", json({{"type", "answer"}, {"sdp", "v=0 answer"}})});
+  settle();
+  EXPECT_EQ(call->state(), State::failed);
+  EXPECT_EQ(call->errorMessage(), ConsultationCallController::kBadSignal);
+
+  // No media ever: the connecting state ends by itself, and only then.
+  for (const bool connects : {false, true}) {
+    SCOPED_TRACE(connects ? "connects in time" : "never connects");
+    startTo(*call);
+    hub().event("callConnected", {false});
+    settle();
+    clock.advance(ConsultationCallController::kConnectingLimit - 1ms);
+    settle();
+    ASSERT_EQ(call->state(), State::connecting);
+    if (connects) Q_EMIT media().peerStateChanged(CallPeerState::Connected);
+    clock.advance(1ms);
+    settle();
+    if (connects) {
+      EXPECT_EQ(call->state(), State::connected);
+      runTask(call->hangUp());
+    } else {
+      EXPECT_EQ(call->state(), State::failed);
+      EXPECT_EQ(call->errorMessage(), ConsultationCallController::kIceFailed);
+    }
+  }
+}
+
+// A controller deleted while its start sleeps between hub attempts ends that start: nothing stays
+// suspended (the ci preset's LeakSanitizer finds a frame left behind).
+TEST_F(ConsultationCallControllerTest, DeletingTheControllerDuringARetrySleepEndsTheStart) {
+  hubStartFailures = 2;
+  auto call = make(false, {57, {}, {}, {}});
+  bool ended = false;
+  auto run = [&]() -> QCoro::Task<void> {
+    co_await call->start();
+    ended = true;
+  };
+  auto starting = run();
+  ASSERT_TRUE(waitUntil([&] { return clock.activeTimers() > 0 && rec().starts == 1; }));
+  call.reset();
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(ConsultationCallControllerTest, AConnectedCallWhosePeerFallsSilentFailsWithinSeconds) {
+  auto call = make(false, {57, {}, {}, {}});
+  startTo(*call);
+  hub().event("callConnected", {true});
+  settle();
+  mrec().packets = 0;
+  Q_EMIT media().peerStateChanged(CallPeerState::Connected);
+  for (int second = 0; second < 10; ++second) {  // packets keep coming: connected
+    mrec().packets += 50;
+    clock.advance(1000ms);
+  }
+  ASSERT_EQ(call->state(), State::connected);
+  clock.advance(ConsultationCallController::kSilenceLimit - 1000ms);
+  settle();
+  EXPECT_EQ(call->state(), State::connected);
+  clock.advance(1000ms);
+  settle();
+  EXPECT_EQ(call->state(), State::failed);
+  EXPECT_EQ(call->errorMessage(), ConsultationCallController::kIceFailed);
 }
 
 TEST_F(ConsultationCallControllerTest, TheHubStartIsTriedFiveTimesOnItsScheduleAndAFailedJoinFailsTheCall) {

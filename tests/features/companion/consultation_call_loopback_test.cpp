@@ -1,6 +1,6 @@
 // Two call controllers, a provider and the seed customer, talking through the stand-in back end's
 // hub with real GStreamer media on loopback: audio and video, direct and through a TURN relay,
-// and the ways a call ends.
+// the peer's voice on a sound server of the test's own, and the ways a call ends.
 #include "app/features/companion/data/consultation_call_controller.h"
 #include "app/features/companion/data/gst_call_media_session.h"
 #include "app/core/network/dio_client.h"
@@ -11,19 +11,24 @@
 #include "tests/support/backend_fixture.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/sound_server_fixture.h"
 #include "tests/support/task_runner.h"
 #include "tests/support/turn_server_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
 
 #include <gst/gst.h>
 
 #include <algorithm>
 #include <cstdio>
 
-// GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+// GLib keeps one buffer of its own for the life of the process once GStreamer's threads ran, and
+// libpulse one context of the device monitor's PulseAudio provider.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libpulse.so\n"; }
 
 namespace {
 
@@ -31,16 +36,26 @@ namespace {
 // ending meanwhile. So the program ends quiet: GLib's idle pool threads (GStreamer's streaming
 // tasks, the resolver's look-ups) stay parked instead of ending on their idle timer, and once
 // the last media session is gone GStreamer joins its own threads.
+// Every call of the program plays the peer's voice into a sound server of its own (when
+// pulseaudio is installed), never into the machine's.
 class QuietGStreamerExit : public ::testing::Environment {
  public:
   void SetUp() override {
     g_thread_pool_set_max_idle_time(0);
     g_thread_pool_set_max_unused_threads(-1);
+    if (brivel::test::SoundServer::available() && sound_.start(330, nullptr)) {
+      qputenv("PULSE_SERVER", sound_.address().toUtf8());
+      qputenv("PULSE_CLIENTCONFIG", sound_.clientConfig().toUtf8());
+    }
   }
   void TearDown() override {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (gst_is_initialized()) gst_deinit();
+    sound_.stop();
   }
+
+ private:
+  brivel::test::SoundServer sound_;
 };
 
 [[maybe_unused]] ::testing::Environment* const quietGStreamerExit = ::testing::AddGlobalTestEnvironment(new QuietGStreamerExit);
@@ -66,8 +81,9 @@ struct Party {
 
 class ConsultationCallLoopbackTest : public BackendFixture {
  protected:
+  // `timers` drive the controller (and its hub client unless `hubTimers` are given).
   std::unique_ptr<Party> party(const QString& account, bool video, ConsultationCallIds ids, bool relay = false,
-                               TimerSource* timers = nullptr) {
+                               TimerSource* timers = nullptr, TimerSource* hubTimers = nullptr) {
     auto p = std::make_unique<Party>();
     p->client = std::make_unique<DioClient>(backend().apiUrl(), *p->tokens, p->acting);
     const SessionTokens session = signIn(account);
@@ -81,30 +97,41 @@ class ConsultationCallLoopbackTest : public BackendFixture {
     };
     deps.apiBase = backend().apiUrl();
     Party* raw = p.get();
-    deps.mediaFactory = [raw, relay]() -> CallMediaSession* {
-      GstCallMediaOptions options;
+    deps.mediaFactory = [raw, relay, media = mediaOptions]() -> CallMediaSession* {
+      GstCallMediaOptions options = media;
       options.localAddresses = {QStringLiteral("127.0.0.1")};
       options.forceRelay = relay;
-      options.testSources = true;
       auto* session = new GstCallMediaSession(options);
       raw->media = session;
       return session;
     };
     deps.timers = timers;
+    deps.hubTimers = hubTimers;
     p->call = std::make_unique<ConsultationCallController>(video, ids, deps);
     return p;
   }
 
-  // A provider and the customer connected in session 57.
-  void connectPair(std::unique_ptr<Party>& provider, std::unique_ptr<Party>& customer, TimerSource* customerTimers = nullptr) {
-    provider = party("companion", false, {57, {}, {}, {}});
-    customer = party("customer", false, {57, {}, {}, {}}, false, customerTimers);
+  // A provider and the customer connected in session 57; the customer's hub client may run on
+  // other timers, the provider's controller too.
+  void connectPair(std::unique_ptr<Party>& provider, std::unique_ptr<Party>& customer, TimerSource* customerHubTimers = nullptr,
+                   TimerSource* providerTimers = nullptr) {
+    provider = party("companion", false, {57, {}, {}, {}}, false, providerTimers);
+    customer = party("customer", false, {57, {}, {}, {}}, false, nullptr, customerHubTimers);
     runTask(provider->call->start());
     ASSERT_TRUE(reaches(*provider, State::waiting));
     runTask(customer->call->start());
     ASSERT_TRUE(reaches(*provider, State::connected));
     ASSERT_TRUE(reaches(*customer, State::connected));
     ASSERT_TRUE(mediaFlows(*provider, *customer, false, 0, 0));
+  }
+
+  // The pair connected with the customer's hub client on `clock`, then the customer's hub
+  // connection dropped while upgrades are refused.
+  void connectThenDropCustomer(std::unique_ptr<Party>& provider, std::unique_ptr<Party>& customer, ManualClock& clock) {
+    connectPair(provider, customer, &clock);
+    backend().callHub().setRefuseUpgrades(true);
+    backend().clearRequestLog();
+    ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
   }
 
   static bool reaches(Party& p, State s, std::chrono::milliseconds limit = 20s) {
@@ -119,6 +146,13 @@ class ConsultationCallLoopbackTest : public BackendFixture {
     };
     return waitUntil([&] { return enough(a, fromA) && enough(b, fromB); }, 20s);
   }
+
+  // Live test sources unless a test asks for its devices.
+  GstCallMediaOptions mediaOptions = [] {
+    GstCallMediaOptions o;
+    o.testSources = true;
+    return o;
+  }();
 
   QStringList hubPaths(const QString& account) {
     QStringList paths;
@@ -216,10 +250,7 @@ TEST_F(ConsultationCallLoopbackTest, AHubDroppedMidCallRejoinsWhileMediaGoesOn) 
 TEST_F(ConsultationCallLoopbackTest, WhenUpgradesAreRefusedTheReconnectionScheduleRunsOutAndTheCallIsLost) {
   ManualClock clock;
   std::unique_ptr<Party> provider, customer;
-  connectPair(provider, customer, &clock);
-  backend().callHub().setRefuseUpgrades(true);
-  backend().clearRequestLog();
-  ASSERT_EQ(backend().callHub().dropConnections("customer"), 1);
+  ASSERT_NO_FATAL_FAILURE(connectThenDropCustomer(provider, customer, clock));
   int refused = 0;
   auto refusals = [&] {
     int n = 0;
@@ -241,6 +272,130 @@ TEST_F(ConsultationCallLoopbackTest, WhenUpgradesAreRefusedTheReconnectionSchedu
   ASSERT_TRUE(reaches(*customer, State::failed, 5s));
   EXPECT_EQ(customer->call->errorMessage(), QStringLiteral("اتصال تماس قطع شد."));
   EXPECT_EQ(refused, 12);
+}
+
+// Both parties speak through their devices and the decoded voice reaches a real sound server:
+// each has a PulseAudio of the test's own (a sine microphone, a null sink), the panel in this
+// process and the customer as brivel_call_peer, and what each output played holds the other's
+// tone. The video call takes test video and real audio.
+TEST_F(ConsultationCallLoopbackTest, EachSideHearsTheOthersMicrophoneOnItsOutput) {
+  if (!SoundServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
+  SoundServer panelSound, peerSound;
+  QString error;
+  ASSERT_TRUE(panelSound.start(660, &error)) << error.toStdString();
+  ASSERT_TRUE(peerSound.start(880, &error)) << error.toStdString();
+  const QByteArray programServer = qgetenv("PULSE_SERVER"), programConfig = qgetenv("PULSE_CLIENTCONFIG");
+  qputenv("PULSE_SERVER", panelSound.address().toUtf8());
+  qputenv("PULSE_CLIENTCONFIG", panelSound.clientConfig().toUtf8());
+  auto restore = qScopeGuard([&] {
+    qputenv("PULSE_SERVER", programServer);
+    qputenv("PULSE_CLIENTCONFIG", programConfig);
+  });
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video" : "audio");
+    mediaOptions.testSources = false;
+    mediaOptions.testVideo = video;
+    auto provider = party("companion", video, {57, {}, {}, {}});
+    runTask(provider->call->start());
+    ASSERT_TRUE(reaches(*provider, State::waiting)) << provider->call->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(provider->media->audioOutput().startsWith(QLatin1String("pulsesink"))) << provider->media->audioOutput().toStdString();
+
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), peerSound.address());
+    env.insert(QStringLiteral("PULSE_CLIENTCONFIG"), peerSound.clientConfig());
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:new_delete_type_mismatch=0"));
+    if (video) env.insert(QStringLiteral("BRIVEL_CALL_TEST_SOURCES"), QStringLiteral("video"));
+    else env.remove(QStringLiteral("BRIVEL_CALL_TEST_SOURCES"));
+    peer.setProcessEnvironment(env);
+    peer.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args{QStringLiteral("--api"), backend().apiUrl().toString(), QStringLiteral("--session"), QStringLiteral("57")};
+    if (video) args << QStringLiteral("--video");
+    peer.start(QStringLiteral(BRIVEL_CALL_PEER), args);
+    ASSERT_TRUE(peer.waitForStarted(5000));
+    auto endPeer = qScopeGuard([&] {
+      peer.kill();
+      peer.waitForFinished(5000);
+    });
+    ASSERT_TRUE(reaches(*provider, State::connected, 40s)) << peer.readAll().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return provider->media->audioBuffersReceived() > 50; }))
+        << "packets " << provider->media->packetsReceived() << " audio " << provider->media->audioBuffersReceived() << "; the peer said: " << peer.readAll().toStdString();
+    EXPECT_GT(provider->media->audioLevel(), 10);
+    EXPECT_NEAR(panelSound.playedFrequency(1.5), 880, 10);
+    EXPECT_NEAR(peerSound.playedFrequency(1.5), 660, 10);
+    if (video) {
+      EXPECT_TRUE(waitUntil([&] { return provider->media->videoFramesReceived() > 10; }));
+    }
+    runTask(provider->call->hangUp());
+    EXPECT_EQ(provider->call->state(), State::ended);
+  }
+}
+
+// A peer that stops sending (its process gone, its hub connection not yet) is noticed within
+// seconds, while a call whose media flows stays up.
+TEST_F(ConsultationCallLoopbackTest, APeerWhoseMediaStopsFailsTheCallWithinSeconds) {
+  ManualClock clock;
+  std::unique_ptr<Party> provider, customer;
+  connectPair(provider, customer, nullptr, &clock);
+  for (int second = 0; second < 8; ++second) {
+    const qint64 before = provider->media->packetsReceived();
+    ASSERT_TRUE(waitUntil([&] { return provider->media->packetsReceived() > before; }));
+    clock.advance(1000ms);
+  }
+  ASSERT_EQ(provider->call->state(), State::connected);
+  customer->media->closePeer();  // silent, its hub still joined
+  waitUntil([] { return false; }, 300ms);
+  int seconds = 0;
+  while (provider->call->state() == State::connected && seconds < 10) {
+    clock.advance(1000ms);
+    ++seconds;
+    waitUntil([] { return false; }, 20ms);
+  }
+  EXPECT_EQ(provider->call->state(), State::failed);
+  EXPECT_EQ(provider->call->errorMessage(), ConsultationCallController::kIceFailed);
+  EXPECT_LE(seconds, 6);
+}
+
+// A party whose hub connection came back after the grace finds its call over: the hub answers
+// the late join with "callEnded", and a new start afterwards joins afresh.
+TEST_F(ConsultationCallLoopbackTest, AReconnectionPastTheGraceEndsTheCallInsteadOfWaitingAgain) {
+  backend().callHub().setGrace(300ms);
+  ManualClock clock;
+  std::unique_ptr<Party> provider, customer;
+  ASSERT_NO_FATAL_FAILURE(connectThenDropCustomer(provider, customer, clock));
+  ASSERT_TRUE(reaches(*provider, State::ended, 5s));  // the grace ran out
+  backend().callHub().setRefuseUpgrades(false);
+  ASSERT_TRUE(waitUntil([&] { return clock.activeTimers() > 0; }));
+  clock.advance(1000ms);  // the customer's next reconnection
+  ASSERT_TRUE(waitUntil([&] { return hubPaths("customer").contains("RECV /hubs/call/JoinSessionCall"); }));
+  EXPECT_TRUE(reaches(*customer, State::ended, 5s));
+  EXPECT_FALSE(hubPaths("customer").contains("SEND /hubs/call/waitingForPeer"));
+  EXPECT_FALSE(customer->call->errorMessage());
+
+  runTask(customer->call->start());
+  EXPECT_TRUE(reaches(*customer, State::waiting));
+  runTask(customer->call->hangUp());
+}
+
+// An answer the panel's stack refuses fails the call at once instead of leaving it connecting.
+TEST_F(ConsultationCallLoopbackTest, ARefusedAnswerFailsTheCall) {
+  auto provider = party("companion", false, {57, {}, {}, {}});
+  runTask(provider->call->start());
+  ASSERT_TRUE(reaches(*provider, State::waiting));
+  ASSERT_EQ(backend().callHub().push("companion", "callConnected", {true}), 1);
+  ASSERT_TRUE(reaches(*provider, State::connecting));
+  // A video offer's two lines can answer no audio-only offer.
+  GstCallMediaOptions options;
+  options.testSources = true;
+  options.localAddresses = {QStringLiteral("127.0.0.1")};
+  GstCallMediaSession other(options);
+  runTask(other.openMedia(true));
+  other.createPeer(QJsonObject{});
+  const QString twoLines = runTask(other.createOffer());
+  const QJsonObject answer{{QStringLiteral("sdp"), twoLines}, {QStringLiteral("type"), QStringLiteral("answer")}};
+  ASSERT_EQ(backend().callHub().push("companion", "signal", {QStringLiteral("answer"), QString::fromUtf8(QJsonDocument(answer).toJson())}), 1);
+  ASSERT_TRUE(reaches(*provider, State::failed));
+  EXPECT_EQ(provider->call->errorMessage(), ConsultationCallController::kBadSignal);
 }
 
 // The measurement asked of the call set-up: from the second party's start to both connected,

@@ -87,6 +87,8 @@ class FakeMediaSession final : public CallMediaSession {
   struct Record {
     bool refuse = false;
     bool failPeer = false;
+    bool refuseRemote = false;
+    qint64 packets = -1;  // what packetsReceived() says  // webrtcbin refusing the remote description
     bool openedVideo = false;
     bool audioEnabled = true;
     bool videoEnabled = true;
@@ -130,12 +132,15 @@ class FakeMediaSession final : public CallMediaSession {
   QCoro::Task<QString> createAnswer() override { co_return QStringLiteral("v=0 answer"); }
   QCoro::Task<void> setRemoteDescription(const QString& type, const QString& sdp) override {
     r->remote.append({type, sdp});
+    if (r->refuseRemote) throw std::runtime_error("the remote description was refused");
     co_return;
   }
   QCoro::Task<void> addIceCandidate(const QString& candidate, std::optional<QString> mid, std::optional<int> line) override {
     r->added.append({candidate, mid, line});
     co_return;
   }
+
+  qint64 packetsReceived() const override { return r->packets; }
 
   std::shared_ptr<Record> r = std::make_shared<Record>();
 };

@@ -1,10 +1,12 @@
-// The cameras and microphones of the machine, from GStreamer's device monitor. The first camera
-// is taken as the front one. Without a device, or with the test setting, calls use live test
-// sources (a tone and a moving pattern), so a call can be made on any machine.
+// The cameras, microphones and outputs of the machine, from GStreamer's device monitor. Calls open
+// these; the live test sources (a tone and a moving pattern) stand in for them only under the
+// explicit test setting.
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
+
+#include <optional>
 
 namespace brivel {
 
@@ -12,7 +14,9 @@ class CallDevices {
  public:
   struct Device {
     QString name;
-    QString element;  // a GStreamer source element description that opens this device
+    QString element;     // a GStreamer element description that opens this device
+    QString formFactor;  // "speaker", "headset", "handset", … when the device says
+    bool isDefault = false;
   };
 
   // Lists the devices now.
@@ -20,17 +24,21 @@ class CallDevices {
 
   const QList<Device>& cameras() const { return cameras_; }
   const QList<Device>& microphones() const { return microphones_; }
-  int outputCount() const { return outputs_; }
+  const QList<Device>& outputs() const { return outputs_; }
+
+  // The system's default of a list, else its first; none for an empty list.
+  static std::optional<Device> preferred(const QList<Device>& devices);
+  // The loudspeaker: an output that calls itself a speaker, else the default output. Off: the
+  // default output unless it is a speaker and a headset or handset exists.
+  std::optional<Device> output(bool loudspeaker) const;
 
   // BRIVEL_CALL_TEST_SOURCES=1 in the environment.
   static bool testSourcesRequested();
-  bool useTestAudio() const { return testSourcesRequested() || microphones_.isEmpty(); }
-  bool useTestVideo() const { return testSourcesRequested() || cameras_.isEmpty(); }
 
  private:
   QList<Device> cameras_;
   QList<Device> microphones_;
-  int outputs_ = 0;
+  QList<Device> outputs_;
 };
 
 }  // namespace brivel

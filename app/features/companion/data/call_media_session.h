@@ -67,6 +67,13 @@ class CallMediaSession : public QObject {
   virtual QCoro::Task<void> setRemoteDescription(const QString& type, const QString& sdp) = 0;
   virtual QCoro::Task<void> addIceCandidate(const QString& candidate, std::optional<QString> sdpMid,
                                             std::optional<int> sdpMLineIndex) = 0;
+  // What came from the other side since the peer was created: packets of any media (negative
+  // when not known), decoded audio buffers, video frames, and the level of the latest audio
+  // buffer (RMS in thousandths of full scale).
+  virtual qint64 packetsReceived() const { return -1; }
+  virtual qint64 audioBuffersReceived() const { return 0; }
+  virtual qint64 videoFramesReceived() const { return 0; }
+  virtual int audioLevel() const { return 0; }
 
  Q_SIGNALS:
   // `sdpMid` is null when none.

@@ -5,6 +5,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/clock.h"
+#include "app/core/utils/wake.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -78,15 +79,22 @@ ConsultationCallController::ConsultationCallController(bool video, ConsultationC
   if (deps_.fallbackStunUrl.isEmpty()) deps_.fallbackStunUrl = callFallbackStunUrl();
   waitTimer_ = timers_.createTimer(this);
   connect(waitTimer_, &Timer::timeout, this, [this] { onWaitingTimeout(); });
+  mediaWatch_ = timers_.createTimer(this);
+  connect(mediaWatch_, &Timer::timeout, this, [this] { watchMedia(); });
+  connectTimer_ = timers_.createTimer(this);
+  connect(connectTimer_, &Timer::timeout, this, [this] {
+    if (state_ == ConsultationCallState::connecting && !closing_) fail(kIceFailed);
+  });
 }
 
 ConsultationCallController::~ConsultationCallController() {
   dying_ = true;
   ++generation_;
   closing_ = true;
-  // Wake every suspended wait; each sees the generation moved and returns.
-  for (const QPointer<Timer>& t : std::exchange(sleeps_, {})) {
-    if (t) Q_EMIT t->timeout();
+  // Resume every suspended sleep now (each sees the generation moved and returns): a queued
+  // resumption would be lost with the sleeps, which go with this object.
+  for (const QPointer<Wake>& w : std::exchange(sleeps_, {})) {
+    if (w) w->resumeNow();
   }
   if (media_) std::exchange(media_, nullptr)->deleteLater();
   if (hub_) std::exchange(hub_, nullptr)->deleteLater();
@@ -120,6 +128,8 @@ void ConsultationCallController::notify() {
 
 void ConsultationCallController::setState(ConsultationCallState state) {
   state_ = state;
+  if (state != ConsultationCallState::connecting) connectTimer_->stop();
+  if (state != ConsultationCallState::connected) mediaWatch_->stop();
   notify();
 }
 
@@ -157,7 +167,13 @@ QCoro::Task<void> ConsultationCallController::start() {
     });
     connect(media, &CallMediaSession::peerStateChanged, this, [this](CallPeerState s) {
       lastPeerState_ = s;
-      if (s == CallPeerState::Connected) setState(ConsultationCallState::connected);
+      if (s == CallPeerState::Connected) {
+        setState(ConsultationCallState::connected);
+        lastPeerState_ = s;
+        lastPackets_ = media_ ? media_->packetsReceived() : -1;
+        silentFor_ = std::chrono::milliseconds(0);
+        mediaWatch_->startRepeating(1000ms);
+      }
       if (s == CallPeerState::Failed) fail(kIceFailed);
     });
     try {
@@ -183,7 +199,7 @@ QCoro::Task<void> ConsultationCallController::start() {
   options.accessToken = deps_.accessToken;
   options.reconnectDelays = reconnectSchedule();
   options.requestTimeout = 2000ms;
-  options.timers = &timers_;
+  options.timers = deps_.hubTimers ? deps_.hubTimers : &timers_;
   HubConnection* hub = deps_.hubFactory(options);
   hub_ = hub;
   registerHandlers(hub);
@@ -208,6 +224,19 @@ QCoro::Task<void> ConsultationCallController::start() {
   if (hubFailure) co_await fail(kHubFailed);
 }
 
+void ConsultationCallController::watchMedia() {
+  if (state_ != ConsultationCallState::connected || !media_ || closing_) return;
+  const qint64 packets = media_->packetsReceived();
+  if (packets < 0) return;
+  if (packets != lastPackets_) {
+    lastPackets_ = packets;
+    silentFor_ = std::chrono::milliseconds(0);
+    return;
+  }
+  silentFor_ += 1000ms;
+  if (silentFor_ >= kSilenceLimit) fail(kIceFailed);
+}
+
 QCoro::Task<QJsonObject> ConsultationCallController::loadIceServers() {
   QPointer self(this);
   QJsonValue body;
@@ -223,13 +252,15 @@ QCoro::Task<QJsonObject> ConsultationCallController::loadIceServers() {
 QCoro::Task<bool> ConsultationCallController::sleep(std::chrono::milliseconds wait) {
   if (wait.count() <= 0) co_return true;
   QPointer self(this);
-  Timer* timer = timers_.createTimer(this);
-  sleeps_.append(timer);
+  auto* wake = new Wake(this);
+  Timer* timer = timers_.createTimer(wake);
+  connect(timer, &Timer::timeout, wake, [wake] { wake->settle(); });
+  sleeps_.append(wake);
   timer->startOnce(wait);
-  co_await qCoro(timer, &Timer::timeout);
+  co_await *wake;
   if (!self || self->dying_) co_return false;
-  sleeps_.removeAll(timer);
-  timer->deleteLater();
+  sleeps_.removeAll(wake);
+  wake->deleteLater();
   co_return true;
 }
 
@@ -320,6 +351,7 @@ QCoro::Task<void> ConsultationCallController::onConnected(bool offerer) {
     remoteDescriptionSet_ = false;
     pendingCandidates_.clear();
     setState(ConsultationCallState::connecting);
+    connectTimer_->startOnce(kConnectingLimit);
     ensurePeer();
     if (offerer) {
       const QString sdp = co_await media_->createOffer();
@@ -469,6 +501,8 @@ QCoro::Task<void> ConsultationCallController::cleanup() {
   joined_ = false;
   ++generation_;
   waitTimer_->stop();
+  connectTimer_->stop();
+  mediaWatch_->stop();
   HubConnection* hub = std::exchange(hub_, nullptr);
   CallMediaSession* media = std::exchange(media_, nullptr);
   if (media) {

@@ -24,6 +24,7 @@ namespace brivel {
 class HttpClient;
 class Timer;
 class TimerSource;
+class Wake;
 struct HubConnectionOptions;
 
 enum class ConsultationCallState { idle, requestingMedia, joining, waiting, connecting, connected, ended, failed };
@@ -48,6 +49,7 @@ struct ConsultationCallDeps {
   std::function<HubConnection*(const HubConnectionOptions&)> hubFactory;  // SignalRHubConnection
   std::function<CallMediaSession*()> mediaFactory;     // the media module's GstCallMediaSession
   TimerSource* timers = nullptr;                       // TimerSource::system()
+  TimerSource* hubTimers = nullptr;                    // the hub client's own waits; `timers`
   QString fallbackStunUrl;                             // callFallbackStunUrl()
 };
 
@@ -87,6 +89,10 @@ class ConsultationCallController : public QObject {
   QString joinMethod() const;
   QString signalMethod() const;
   std::chrono::milliseconds waitingTimeout() const;
+  // How long the peer connection may take to connect after "callConnected" before the call fails.
+  static constexpr std::chrono::milliseconds kConnectingLimit{30000};
+  // A connected call with nothing from the other side for this long has lost its peer.
+  static constexpr std::chrono::milliseconds kSilenceLimit{5000};
 
   bool video() const { return video_; }
   ConsultationCallState state() const { return state_; }
@@ -131,6 +137,7 @@ class ConsultationCallController : public QObject {
   void speaker(bool on);
   void setState(ConsultationCallState state);
   void notify();
+  void watchMedia();
 
   const bool video_;
   ConsultationCallKind kind_;
@@ -151,6 +158,10 @@ class ConsultationCallController : public QObject {
   std::optional<QJsonObject> ice_;
   QList<Candidate> pendingCandidates_;
   Timer* waitTimer_ = nullptr;
+  Timer* connectTimer_ = nullptr;  // bounds the connecting state
+  Timer* mediaWatch_ = nullptr;    // once a second while connected
+  qint64 lastPackets_ = -1;
+  std::chrono::milliseconds silentFor_{0};
   CallPeerState lastPeerState_ = CallPeerState::New;
   bool remoteDescriptionSet_ = false;
   bool closing_ = false;
@@ -159,7 +170,7 @@ class ConsultationCallController : public QObject {
   bool disposed_ = false;
   bool dying_ = false;
   quint64 generation_ = 0;  // moves with every start and every clean-up
-  QList<QPointer<Timer>> sleeps_;
+  QList<QPointer<Wake>> sleeps_;
 };
 
 // Lets a page go before its controller: a running call is hung up first (ended on the server),

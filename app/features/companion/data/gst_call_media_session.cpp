@@ -14,6 +14,7 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace brivel {
@@ -88,13 +89,81 @@ void attachFrameSink(GstElement* appsink, FrameSink* sink) {
   gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, sink, [](gpointer d) { delete static_cast<FrameSink*>(d); });
 }
 
+// Counts the peer's decoded audio (mono S16) and keeps its level.
 GstFlowReturn onAudioSample(GstAppSink* appsink, gpointer data) {
   auto* counters = static_cast<std::shared_ptr<GstCallMediaSession::Counters>*>(data);
   GstSample* sample = gst_app_sink_pull_sample(appsink);
   if (!sample) return GST_FLOW_ERROR;
   ++(*counters)->audioBuffers;
+  GstMapInfo map;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    const auto* samples = reinterpret_cast<const qint16*>(map.data);
+    const gsize n = map.size / sizeof(qint16);
+    double sum = 0;
+    for (gsize i = 0; i < n; ++i) sum += double(samples[i]) * samples[i];
+    (*counters)->audioLevel = n ? int(1000.0 * std::sqrt(sum / double(n)) / 32768.0) : 0;
+    gst_buffer_unmap(buffer, &map);
+  }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
+}
+
+// Sets a pipeline playing and waits (up to two seconds) until it plays or fails: a device that is
+// busy, missing or denied fails here.
+bool plays(GstElement* pipeline) {
+  GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  if (result == GST_STATE_CHANGE_ASYNC) result = gst_element_get_state(pipeline, nullptr, nullptr, 2 * GST_SECOND);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+  gst_object_unref(bus);
+  if (error) gst_message_unref(error);
+  return result != GST_STATE_CHANGE_FAILURE && !error;
+}
+
+// Opens a source element once, to know it can be opened, and releases it.
+void openOnce(const QString& element, const char* what) {
+  GError* error = nullptr;
+  GstElement* probe = gst_parse_launch((element + QStringLiteral(" ! fakesink sync=false")).toUtf8().constData(), &error);
+  if (error) {
+    g_error_free(error);
+    if (probe) gst_object_unref(probe);
+    throw std::runtime_error(std::string("the ") + what + " has no usable element");
+  }
+  const bool ok = plays(probe);
+  gst_element_set_state(probe, GST_STATE_NULL);
+  gst_object_unref(probe);
+  if (!ok) throw std::runtime_error(std::string("the ") + what + " could not be opened");
+}
+
+// webrtcbin writes the encoding name as the payloader names it ("OPUS"); opus is registered, and
+// written by every other stack, in lower case.
+void lowerCaseOpus(GstSDPMessage* sdp) {
+  for (guint m = 0; m < gst_sdp_message_medias_len(sdp); ++m) {
+    auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, m));
+    for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+      const GstSDPAttribute* attr = gst_sdp_media_get_attribute(media, a);
+      if (g_strcmp0(attr->key, "rtpmap") != 0 || !attr->value) continue;
+      QByteArray value(attr->value);
+      const qsizetype space = value.indexOf(' ');
+      if (space < 0 || !value.mid(space + 1).startsWith("OPUS/")) continue;
+      value.replace(space + 1, 4, "opus");
+      GstSDPAttribute replaced;
+      gst_sdp_attribute_set(&replaced, "rtpmap", value.constData());
+      gst_sdp_media_replace_attribute(media, a, &replaced);
+    }
+  }
+}
+
+// The text of the error a webrtcbin promise replied with, or none.
+std::optional<QString> promiseError(GstPromise* promise) {
+  const GstStructure* reply = gst_promise_get_reply(promise);
+  if (!reply || !gst_structure_has_field(reply, "error")) return std::nullopt;
+  GError* error = nullptr;
+  gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+  const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("refused");
+  if (error) g_error_free(error);
+  return text;
 }
 
 QString percentEscaped(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
@@ -140,6 +209,7 @@ GstCallMediaOptions GstCallMediaOptions::fromEnvironment() {
   }
   options.forceRelay = qEnvironmentVariable("BRIVEL_CALL_FORCE_RELAY") == QLatin1String("1");
   options.testSources = CallDevices::testSourcesRequested();
+  options.testVideo = options.testSources || qEnvironmentVariable("BRIVEL_CALL_TEST_SOURCES") == QLatin1String("video");
   return options;
 }
 
@@ -208,25 +278,68 @@ GstCallMediaSession::~GstCallMediaSession() {
 
 QCoro::Task<void> GstCallMediaSession::openMedia(bool video) {
   video_ = video;
-  const CallDevices devices = options_.testSources ? CallDevices() : CallDevices::scan();
-  const bool testAudio = options_.testSources || devices.useTestAudio();
-  if (!gst_element_factory_find(testAudio ? "audiotestsrc" : "autoaudiosrc") || !gst_element_factory_find("opusenc")) {
-    throw std::runtime_error("no microphone source or opus encoder");
+  if (!gst_element_factory_find("opusenc") || (video && !gst_element_factory_find("vp8enc"))) {
+    throw std::runtime_error("no opus or VP8 encoder");
   }
-  if (video && (!gst_element_factory_find("vp8enc") || !gst_element_factory_find("videotestsrc"))) {
-    throw std::runtime_error("no camera source or VP8 encoder");
+  const bool testVideo = options_.testSources || options_.testVideo;
+  // Test sources play on the default output: no device is looked at.
+  devices_ = options_.testSources ? CallDevices() : CallDevices::scan();
+  if (options_.testSources) {
+    if (!gst_element_factory_find("audiotestsrc")) throw std::runtime_error("no test sound source");
+  } else {
+    microphone_ = CallDevices::preferred(devices_.microphones());
+    if (!microphone_) throw std::runtime_error("no microphone");
+    openOnce(microphone_->element, "microphone");
   }
-  if (video) startPreview();
+  if (video) {
+    if (testVideo) {
+      if (!gst_element_factory_find("videotestsrc")) throw std::runtime_error("no test video source");
+    } else {
+      camera_ = CallDevices::preferred(devices_.cameras());
+      if (!camera_) throw std::runtime_error("no camera");
+    }
+    startPreview();  // opens the camera
+  }
   co_return;
+}
+
+QString GstCallMediaSession::cameraElement() const {
+  if (options_.testSources || options_.testVideo || !camera_) {
+    return QStringLiteral("videotestsrc is-live=true pattern=%1").arg(pattern_ == 0 ? 18 : 0);
+  }
+  return camera_->element;
+}
+
+QString GstCallMediaSession::audioOutput() const {
+  const std::optional<CallDevices::Device> out = devices_.output(speaker_);
+  return out ? out->element : QStringLiteral("autoaudiosink");
+}
+
+void GstCallMediaSession::setSpeaker(bool on) {
+  speaker_ = on;
+  if (!pipeline_) return;
+  const std::optional<CallDevices::Device> out = devices_.output(on);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "speaker");
+  if (!sink || !out) {
+    if (sink) gst_object_unref(sink);
+    return;
+  }
+  // Sound servers move a playing stream when its sink's device changes (pulsesink does).
+  const QString element = out->element;
+  const qsizetype at = element.indexOf(QLatin1String(" device=\""));
+  if (at > 0 && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "device")) {
+    const QString device = element.mid(at + 9).chopped(1);
+    g_object_set(sink, "device", device.toUtf8().constData(), nullptr);
+  }
+  gst_object_unref(sink);
 }
 
 void GstCallMediaSession::startPreview() {
   if (preview_ || !video_) return;
-  const bool test = options_.testSources || CallDevices::scan().useTestVideo();
   const QString description =
       QStringLiteral("%1 ! videoscale ! videoconvert ! video/x-raw,format=RGBx,width=%2,height=%3 ! "
                      "appsink name=local sync=false max-buffers=1 drop=true")
-          .arg(test ? QStringLiteral("videotestsrc is-live=true pattern=%1").arg(pattern_ == 0 ? 18 : 0) : QStringLiteral("autovideosrc"))
+          .arg(cameraElement())
           .arg(kVideoWidth)
           .arg(kVideoHeight);
   GError* error = nullptr;
@@ -241,7 +354,10 @@ void GstCallMediaSession::startPreview() {
   GstElement* local = gst_bin_get_by_name(GST_BIN(preview_), "local");
   attachFrameSink(local, frameSink(this, live_, [this](const QImage& f) { Q_EMIT localFrame(f); }));
   gst_object_unref(local);
-  gst_element_set_state(preview_, GST_STATE_PLAYING);
+  if (!plays(preview_)) {
+    stopPreview();
+    throw std::runtime_error("the camera could not be opened");
+  }
 }
 
 void GstCallMediaSession::stopPreview() {
@@ -298,22 +414,23 @@ void GstCallMediaSession::reportState(CallPeerState state) { Q_EMIT peerStateCha
 void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
   if (pipeline_) return;
   stopPreview();
-  const CallDevices devices = options_.testSources ? CallDevices() : CallDevices::scan();
-  const bool testAudio = options_.testSources || devices.useTestAudio();
-  const bool testVideo = options_.testSources || devices.useTestVideo();
+  if (!options_.testSources && !microphone_) throw std::runtime_error("the microphone is not open");
   QString description = QStringLiteral(
                             "webrtcbin name=webrtc bundle-policy=max-bundle latency=50 "
                             "%1 ! audioconvert ! audioresample ! volume name=mic ! queue ! opusenc ! rtpopuspay pt=111 ! "
-                            "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! webrtc. ")
-                            .arg(testAudio ? QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.2") : QStringLiteral("autoaudiosrc"));
+                            // Fixed before the offer: without them the offer's rtpmap lacks the channel
+                            // count that every browser requires of opus.
+                            "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,"
+                            "encoding-params=(string)2 ! webrtc. ")
+                            .arg(options_.testSources ? QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.2") : microphone_->element);
   if (video_) {
     description += QStringLiteral(
                        "%1 ! videoscale ! videoconvert ! video/x-raw,width=%2,height=%3,framerate=15/1 ! tee name=vt "
                        "vt. ! queue ! valve name=cam ! videoconvert ! vp8enc deadline=1 keyframe-max-dist=15 ! rtpvp8pay pt=96 ! "
-                       "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! webrtc. "
+                       "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000 ! webrtc. "
                        "vt. ! queue leaky=downstream max-size-buffers=1 ! videoconvert ! video/x-raw,format=RGBx ! "
                        "appsink name=local sync=false max-buffers=1 drop=true ")
-                       .arg(testVideo ? QStringLiteral("videotestsrc is-live=true pattern=%1").arg(pattern_ == 0 ? 18 : 0) : QStringLiteral("autovideosrc"))
+                       .arg(cameraElement())
                        .arg(kVideoWidth)
                        .arg(kVideoHeight);
   }
@@ -326,6 +443,11 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
     throw std::runtime_error(("the call pipeline could not be built: " + text).toStdString());
   }
   pipeline_ = pipeline;
+  // The system clock for the call: a sound server's clock, which a microphone element offers,
+  // stalls the whole pipeline when that server's source runs at its own pace.
+  GstClock* clock = gst_system_clock_obtain();
+  gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+  gst_object_unref(clock);
   webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline), "webrtc");
   live_ = std::make_shared<std::atomic<bool>>(true);
 
@@ -353,8 +475,9 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
     std::shared_ptr<std::atomic<bool>> live;
     std::shared_ptr<Counters> counters;
     std::atomic<bool> streamReported{false};
+    QByteArray audioOutput;  // set before the pipeline plays, read by its threads
   };
-  auto* shared = new Shared{this, live_, counters_};
+  auto* shared = new Shared{this, live_, counters_, {}, audioOutput().toUtf8()};
   g_object_set_data_full(G_OBJECT(webrtc_), "brivel-shared", shared, [](gpointer d) { delete static_cast<Shared*>(d); });
 
   g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint line, gchar* candidate, gpointer data) {
@@ -373,6 +496,17 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
                      });
                    }),
                    shared);
+  // ICE failing on its own (the peer's address gone) fails the call even when DTLS has not noticed.
+  g_signal_connect(webrtc_, "notify::ice-connection-state", G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer data) {
+                     auto* s = static_cast<Shared*>(data);
+                     GstWebRTCICEConnectionState state{};
+                     g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+                     if (state != GST_WEBRTC_ICE_CONNECTION_STATE_FAILED) return;
+                     onQtThread([session = s->session, live = s->live] {
+                       if (session && live->load()) session->reportState(CallPeerState::Failed);
+                     });
+                   }),
+                   shared);
   g_signal_connect(webrtc_, "pad-added", G_CALLBACK(+[](GstElement* webrtc, GstPad* pad, gpointer data) {
                      auto* s = static_cast<Shared*>(data);
                      if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
@@ -382,14 +516,37 @@ void GstCallMediaSession::createPeer(const QJsonObject& iceConfiguration) {
                      const QByteArray media = gst_structure_get_string(st, "media");
                      gst_caps_unref(caps);
                      const bool audio = media == "audio";
-                     const char* desc = audio ? "queue ! rtpopusdepay ! opusdec ! audioconvert ! appsink name=sink sync=false"
-                                              : "queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=RGBx ! "
-                                                "appsink name=sink sync=false max-buffers=1 drop=true";
+                     // Every packet of the peer counts, before any decoder can drop it.
+                     gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                                       +[](GstPad*, GstPadProbeInfo* info, gpointer d) -> GstPadProbeReturn {
+                                         auto* counters = static_cast<std::shared_ptr<Counters>*>(d);
+                                         if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+                                           (*counters)->packets += gst_buffer_list_length(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+                                         } else {
+                                           ++(*counters)->packets;
+                                         }
+                                         return GST_PAD_PROBE_OK;
+                                       },
+                                       new std::shared_ptr<Counters>(s->counters),
+                                       [](gpointer d) { delete static_cast<std::shared_ptr<Counters>*>(d); });
+                     // The peer's voice plays on the output; a branch beside it counts and measures it.
+                     const QByteArray desc = audio ? "queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! tee name=voice "
+                                                     "voice. ! queue ! " + s->audioOutput + " name=speaker "
+                                                     "voice. ! queue ! audioconvert ! audio/x-raw,format=S16LE,channels=1 ! "
+                                                     "appsink name=sink sync=false"
+                                                   : QByteArray("queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=RGBx ! "
+                                                                "appsink name=sink sync=false max-buffers=1 drop=true");
                      GError* error = nullptr;
-                     GstElement* bin = gst_parse_bin_from_description(desc, TRUE, &error);
+                     GstElement* bin = gst_parse_bin_from_description(desc.constData(), TRUE, &error);
                      if (error) {
                        g_error_free(error);
                        return;
+                     }
+                     // Added to a playing pipeline, the output must not wait for a preroll of its own:
+                     // it would hold the tee, and the counting branch with it.
+                     if (GstElement* speaker = gst_bin_get_by_name(GST_BIN(bin), "speaker")) {
+                       if (g_object_class_find_property(G_OBJECT_GET_CLASS(speaker), "async")) g_object_set(speaker, "async", FALSE, nullptr);
+                       gst_object_unref(speaker);
                      }
                      GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "sink");
                      if (audio) {
@@ -494,6 +651,7 @@ QCoro::Task<QString> GstCallMediaSession::describe(bool offer) {
                                      *ok = false;
                                      return {};
                                    }
+                                   lowerCaseOpus(desc->sdp);
                                    g_signal_emit_by_name(webrtc, "set-local-description", desc, nullptr);
                                    gchar* text = gst_sdp_message_as_text(desc->sdp);
                                    const QString sdp = QString::fromUtf8(text);
@@ -526,13 +684,21 @@ QCoro::Task<void> GstCallMediaSession::setRemoteDescription(const QString& type,
   const GstWebRTCSDPType sdpType = type == QLatin1String("answer") ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER;
   GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(sdpType, message);
   auto* promise = new Promise(this);
-  auto* ctx = new PromiseContext{promise, GST_ELEMENT(gst_object_ref(webrtc_)), false, {}};
+  auto* ctx = new PromiseContext{promise, GST_ELEMENT(gst_object_ref(webrtc_)), false, [](GstPromise* p, GstElement*, bool* ok) -> QString {
+                                   const std::optional<QString> error = promiseError(p);
+                                   *ok = !error;
+                                   return error.value_or(QString());
+                                 }};
   GstPromise* gp = gst_promise_new_with_change_func(onPromiseReplied, ctx, freeContext);
   g_signal_emit_by_name(webrtc_, "set-remote-description", desc, gp);
   gst_webrtc_session_description_free(desc);
   QPointer self(this);
   if (!promise->done_) co_await qCoro(promise, &Promise::finished);
+  const bool ok = promise->ok_;
+  const QString error = promise->value_;
   promise->deleteLater();
+  if (!self) throw std::runtime_error("the session is gone");
+  if (!ok) throw std::runtime_error(("the remote description was refused: " + error).toStdString());
 }
 
 QCoro::Task<void> GstCallMediaSession::addIceCandidate(const QString& candidate, std::optional<QString>, std::optional<int> sdpMLineIndex) {

@@ -4,6 +4,7 @@
 // GLib main loop is assumed).
 #pragma once
 
+#include "app/features/companion/data/call_devices.h"
 #include "app/features/companion/data/call_media_session.h"
 
 #include <QStringList>
@@ -23,11 +24,12 @@ struct GstCallMediaOptions {
   QStringList localAddresses;
   // Relay candidates only (ICE transport policy "relay").
   bool forceRelay = false;
-  // Live test sources even when devices exist.
+  // Live test sources instead of the microphone and the camera, or instead of the camera only.
   bool testSources = false;
+  bool testVideo = false;
 
   // The options of the environment: BRIVEL_CALL_LOCAL_ADDRESSES (comma-separated),
-  // BRIVEL_CALL_FORCE_RELAY=1, BRIVEL_CALL_TEST_SOURCES=1.
+  // BRIVEL_CALL_FORCE_RELAY=1, BRIVEL_CALL_TEST_SOURCES=1 (both) or =video (the camera only).
   static GstCallMediaOptions fromEnvironment();
 };
 
@@ -52,7 +54,9 @@ class GstCallMediaSession final : public CallMediaSession {
   void setAudioEnabled(bool enabled) override;
   void setVideoEnabled(bool enabled) override;
   QCoro::Task<void> switchCamera() override;
-  void setSpeaker(bool on) override { speaker_ = on; }
+  // Routes the peer's audio to the loudspeaker's output or the default one (CallDevices::output);
+  // a playing call moves its stream over.
+  void setSpeaker(bool on) override;
   void stopMedia() override;
 
   bool hasPeer() const override { return pipeline_ != nullptr; }
@@ -63,9 +67,13 @@ class GstCallMediaSession final : public CallMediaSession {
   QCoro::Task<void> setRemoteDescription(const QString& type, const QString& sdp) override;
   QCoro::Task<void> addIceCandidate(const QString& candidate, std::optional<QString> sdpMid, std::optional<int> sdpMLineIndex) override;
 
-  // What came from the other side since the peer was created.
-  qint64 audioBuffersReceived() const { return counters_->audioBuffers.load(); }
-  qint64 videoFramesReceived() const { return counters_->videoFrames.load(); }
+  // RTP packets count before any decoder, so a dead peer is told from a quiet one.
+  qint64 packetsReceived() const override { return counters_->packets.load(); }
+  qint64 audioBuffersReceived() const override { return counters_->audioBuffers.load(); }
+  qint64 videoFramesReceived() const override { return counters_->videoFrames.load(); }
+  int audioLevel() const override { return counters_->audioLevel.load(); }
+  // The output element the peer's audio plays on ("autoaudiosink" when no device is known).
+  QString audioOutput() const;
   // The type ("host", "srflx", "relay", …) of the local candidate of the selected pair; empty
   // before one is selected.
   QCoro::Task<QString> selectedCandidateType();
@@ -73,11 +81,14 @@ class GstCallMediaSession final : public CallMediaSession {
   struct Counters {
     std::atomic<qint64> audioBuffers{0};
     std::atomic<qint64> videoFrames{0};
+    std::atomic<qint64> packets{0};
+    std::atomic<int> audioLevel{0};
   };
 
  private:
   class Promise;
   void startPreview();
+  QString cameraElement() const;
   void stopPreview();
   QCoro::Task<QString> describe(bool offer);
   void reportState(CallPeerState state);
@@ -88,6 +99,9 @@ class GstCallMediaSession final : public CallMediaSession {
   bool videoEnabled_ = true;
   bool speaker_ = false;
   int pattern_ = 0;
+  CallDevices devices_;
+  std::optional<CallDevices::Device> microphone_;
+  std::optional<CallDevices::Device> camera_;
   GstElement* preview_ = nullptr;   // local video before a peer exists
   GstElement* pipeline_ = nullptr;  // capture, encoders, webrtcbin and the receive branches
   GstElement* webrtc_ = nullptr;
