@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   // on DNS.
   for (const char* host : {"BRIVEL_API_BASE_URL", "BRIVEL_FILE_BASE_URL"})
     if (qEnvironmentVariableIsEmpty(host)) qputenv(host, "http://127.0.0.1:9");
+  // A call whose back end offers no ICE server asks no public STUN server.
+  if (qEnvironmentVariableIsEmpty("BRIVEL_CALL_FALLBACK_STUN_URL")) qputenv("BRIVEL_CALL_FALLBACK_STUN_URL", "stun:127.0.0.1:9");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);

@@ -1,6 +1,8 @@
 // brivel_call_peer: the other side of an in-app call for a person trying the panel. It signs a
 // seed account in on a running stand-in back end, joins the call and answers it, again and again,
-// printing the call's state and the media it receives.
+// printing the call's state and the media it receives (audio and video). It speaks through the
+// machine's microphone and camera, or live test sources with BRIVEL_CALL_TEST_SOURCES=1 (=video:
+// the camera only), and plays the panel's voice on the default output.
 //
 //   brivel_call_peer --api http://127.0.0.1:41001 [--account customer] [--session 57 | --reserve 7001 |
 //                    --coach-reserve 7101 | --clinic-reserve 7201] [--video]
@@ -52,8 +54,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   qputenv("BRIVEL_API_BASE_URL", parser.value(apiOpt).toUtf8());
-  // Loopback: ICE on 127.0.0.1, live test sources unless devices are there.
+  // Loopback: ICE on 127.0.0.1, and no public STUN server when the stand-in offers none.
   if (qEnvironmentVariableIsEmpty("BRIVEL_CALL_LOCAL_ADDRESSES")) qputenv("BRIVEL_CALL_LOCAL_ADDRESSES", "127.0.0.1");
+  if (qEnvironmentVariableIsEmpty("BRIVEL_CALL_FALLBACK_STUN_URL")) qputenv("BRIVEL_CALL_FALLBACK_STUN_URL", "stun:127.0.0.1:3478");
   static brivel::MemorySecureStore store;
   brivel::AppSecureStorage::useProcessBackend(&store);
 
@@ -91,7 +94,14 @@ int main(int argc, char** argv) {
   while (signedIn < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (signedIn != 0) return signedIn;
 
-  brivel::ConsultationCallController call(parser.isSet(videoOpt), ids);
+  QPointer<brivel::CallMediaSession> media;  // the session of the latest start
+  brivel::ConsultationCallDeps deps;
+  deps.mediaFactory = [&media, make = brivel::defaultCallMediaFactory()]() -> brivel::CallMediaSession* {
+    brivel::CallMediaSession* session = make();
+    media = session;
+    return session;
+  };
+  brivel::ConsultationCallController call(parser.isSet(videoOpt), ids, std::move(deps));
   QObject::connect(&call, &brivel::ConsultationCallController::changed, [&] {
     static brivel::ConsultationCallState last = brivel::ConsultationCallState::idle;
     if (call.state() == last) return;
@@ -105,7 +115,9 @@ int main(int argc, char** argv) {
   QTimer report;
   QObject::connect(&report, &QTimer::timeout, [&] {
     if (call.state() != brivel::ConsultationCallState::connected) return;
-    std::printf("media: remote video frame %s, local %s\n", call.remoteRenderer()->hasFrame() ? "yes" : "no",
+    std::printf("media: audio buffers %lld, level %d/1000; video frames %lld (remote frame %s, local %s)\n",
+                media ? qint64(media->audioBuffersReceived()) : 0LL, media ? media->audioLevel() : 0,
+                media ? qint64(media->videoFramesReceived()) : 0LL, call.remoteRenderer()->hasFrame() ? "yes" : "no",
                 call.localRenderer()->hasFrame() ? "yes" : "no");
     std::fflush(stdout);
   });
