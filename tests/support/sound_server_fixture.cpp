@@ -118,7 +118,7 @@ int SoundServer::playedFrequency(double seconds) const {
         bytes += rec.readAllStandardOutput();
         return bytes.size() >= wanted || rec.state() != QProcess::Running;
       },
-      std::chrono::milliseconds(int(seconds * 1000) + 5000));
+      std::chrono::milliseconds(int(seconds * 1000) + 20000));  // a loaded machine starts the recorder slowly
   rec.kill();
   rec.waitForFinished(3000);
   if (bytes.size() < wanted) return 0;

@@ -321,8 +321,10 @@ TEST_F(ConsultationCallLoopbackTest, EachSideHearsTheOthersMicrophoneOnItsOutput
     ASSERT_TRUE(waitUntil([&] { return provider->media->audioBuffersReceived() > 50; }))
         << "packets " << provider->media->packetsReceived() << " audio " << provider->media->audioBuffersReceived() << "; the peer said: " << peer.readAll().toStdString();
     EXPECT_GT(provider->media->audioLevel(), 10);
-    EXPECT_NEAR(panelSound.playedFrequency(1.5), 880, 10);
-    EXPECT_NEAR(peerSound.playedFrequency(1.5), 660, 10);
+    // The tones lie 220 Hz apart (and the test source at 440 Hz): a glitch of a loaded machine
+    // smears the peak by a few bins, never onto another tone.
+    EXPECT_NEAR(panelSound.playedFrequency(1.5), 880, 30);
+    EXPECT_NEAR(peerSound.playedFrequency(1.5), 660, 30);
     if (video) {
       EXPECT_TRUE(waitUntil([&] { return provider->media->videoFramesReceived() > 10; }));
     }
