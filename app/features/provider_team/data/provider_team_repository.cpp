@@ -451,7 +451,8 @@ QCoro::Task<void> ProviderTeamRepository::saveRole(int id, QString name,
   const RequestBody body =
       RawBody{roleBody(id, name, description, std::move(permissionKeys)),
               QStringLiteral("application/json")};
-  co_await call(id < 1 ? Method::post : Method::put, kRolePath, kSaveRoleFailed,
+  const Method method = id < 1 ? Method::post : Method::put;
+  co_await call(method, kRolePath, kSaveRoleFailed,
                 body);
 }
 
