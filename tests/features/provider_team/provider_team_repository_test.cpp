@@ -15,6 +15,7 @@
 #include "app/features/provider_team/provider_team_routes.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -175,6 +176,31 @@ TEST_F(ProviderStaffSectionTest, AFailedAnswerKeepsTheInvitationAndReloadsTheHub
   runTask(section.answer(section.invites().first(), false));
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(section.invites().isEmpty());
+}
+
+// An accept under each write fault: stored once, and the hub told so only when it holds.
+TEST_F(ProviderStaffSectionTest, AnAnswerTellsWhatTheServerHoldsUnderEachFault) {
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("invited"));
+    int hooks = 0;
+    DioClient::actingForbiddenHook = [&hooks] { ++hooks; };
+    if (fault == test::WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}}));
+    int changed = 0;
+    ProviderStaffSection section([&changed] { ++changed; }, &http());
+    ASSERT_TRUE(test::waitUntil([&] { return !section.invites().isEmpty(); }));
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), ProviderTeamRepository::kInvitePath);
+    runTask(section.answer(section.invites().first(), true));
+    acting_.exit();
+    DioClient::actingForbiddenHook = nullptr;
+    const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(section.invites().isEmpty(), stored);
+    EXPECT_EQ(changed, 1) << "the hub reloads after an accept and after a failure alike";
+    EXPECT_EQ(hooks, 0) << "an answer is the user's own request";
+    const QList<ProviderMembership> mine = runTask(ProviderTeamRepository(http()).memberships());
+    EXPECT_EQ(mine.size(), stored ? 1 : 0);
+  }
 }
 
 // A double click sent two answers; the second met a 404, was shown, and the hub reloaded twice.

@@ -382,7 +382,8 @@ void ProviderStaffHubPage::render() {
     lines->addWidget(new AppText(entry.name.isEmpty() ? label : entry.name, AppTextStyles::size14.c(AppColors::textPrimary)));
     lines->addWidget(new AppText(label, AppTextStyles::size12.c(AppColors::textSecondary)));
     row->addWidget(texts, 1);
-    row->addWidget(new AppIconView(AppIcon::chevronLeft, 18, AppColors::textMuted));
+    // Points to the row's end, as the chrome's own arrows do in the mirrored layout.
+    row->addWidget(new AppIconView(AppIcon::chevronRight, 18, AppColors::textMuted));
     auto* card = new AppCard(body, AppCardArgs{.tappable = true});
     card->setObjectName(QStringLiteral("hubEntry:") + entry.scope + QLatin1Char(':') + QString::number(entry.id));
     connect(card, &AppCard::tapped, this, [this, entry] { model_->open(entry); });

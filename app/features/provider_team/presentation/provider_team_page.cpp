@@ -156,9 +156,8 @@ QWidget* ProviderTeamPage::staffCard(const ProviderStaffMember& member) {
   row->setSpacing(AppSpacing::md);
   QList<QWidget*> lines{new AppText(member.title(), AppTextStyles::size14.c(AppColors::textPrimary))};
   if (!member.name.isEmpty() && !member.mobile.isEmpty()) {
-    auto* mobile = new AppText(member.mobile, AppTextStyles::size12.c(AppColors::textMuted));
-    mobile->setLayoutDirection(Qt::LeftToRight);
-    lines.append(mobile);
+    // Digits only: it reads left to right in either direction, aligned with the name.
+    lines.append(new AppText(member.mobile, AppTextStyles::size12.c(AppColors::textMuted)));
   }
   lines.append(new AppText(QStringLiteral("نقش: ") + model_->roleNameOf(member), AppTextStyles::size12.c(AppColors::textSecondary)));
   row->addWidget(column(lines), 1);
