@@ -189,6 +189,7 @@ HttpResponse DevBackend::serve(Origin origin, const HttpRequest& request) {
     refused.setHeader("WWW-Authenticate", "Bearer error=\"invalid_token\"");
     return refused;
   }
+  if (std::optional<HttpResponse> refused = actingRefusal(ctx)) return *refused;
   if (!request.body.isEmpty() && isJsonContent(request.header("Content-Type"))) {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);

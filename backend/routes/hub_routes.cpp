@@ -114,6 +114,9 @@ HttpResponse answerProviderInvite(RouteContext& ctx) {
   if (!invite || invite->value(QStringLiteral("account")).toString() != ctx.accountName()) return failure(404, kInviteNotFound);
   const bool accept = ctx.query(QStringLiteral("accept")).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
   ctx.store().remove(kProviderInvites, id);
+  // The owner's list shows the answer.
+  const qint64 row = asId(invite->value(QStringLiteral("membership")).toObject().value(QStringLiteral("providerUserId")));
+  ctx.store().update(QStringLiteral("provider_users"), row, QJsonObject{{QStringLiteral("userAccept"), accept}});
   if (!accept) return ok(QJsonValue::Null, kDeclined);
   QJsonObject account = ctx.account();
   QJsonArray memberships = account.value(QStringLiteral("memberships")).toArray();

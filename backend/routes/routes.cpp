@@ -11,6 +11,7 @@ void registerAllRoutes(const Routes& routes) {
   registerAppUpdateRoutes(routes);
   registerProfileIdentityRoutes(routes);
   registerHubRoutes(routes);
+  registerProviderTeamRoutes(routes);
   registerLookupRoutes(routes);
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);

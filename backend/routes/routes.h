@@ -94,4 +94,13 @@ std::optional<QJsonObject> setConsultationOwnerOnline(BackendState& state, const
 // Sets a package's review result (the control call "/__control/consultation/approve"): {"id", "approved"}.
 std::optional<QJsonObject> approveConsultationPackage(BackendState& state, const QJsonObject& request, QString* error);
 
+// A provider's team (admins, roles, the permission catalogue), leaving a team, the acting seller's
+// current store.
+void registerProviderTeamRoutes(const Routes& routes);
+// A request under "X-Provider-Id" whose membership lacks the endpoint's section, or that reaches
+// the team's own endpoints: the 403 it gets; none when the route may answer.
+std::optional<HttpResponse> actingRefusal(RouteContext& ctx);
+// Changes or removes one of an account's memberships (the control call "/__control/membership"):
+// {"account", "providerUserId", "remove" (bool), "permissions" (list), "roleName"}.
+std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject& request, QString* error);
 }  // namespace brivel::backend

@@ -1,11 +1,13 @@
 // The readers of acting for other providers and of the staff and operator desks on any answer:
-// a membership and an invitation, the memberships, invitations and workplaces requests, and the
+// a membership, an invitation, an admin and a role, the permission catalogue's walk, the
+// memberships, invitations, admins, roles, catalogue and workplaces requests, and the
 // operator's reserve rows (with their look-ups), pet records and paging.
 //
 // Every answer's body is also read as rows (JSON elements as a list), and the records answer the
 // requests in turn (see fuzz_support.h).
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <cstdlib>
 
@@ -28,6 +30,14 @@ void readRow(const QJsonObject& row) {
   const ProviderMembership membership = ProviderMembership::fromJson(row);
   for (const ProviderMembershipCenter& center : membership.centers()) (void)center.label();
   (void)ProviderInvite::fromJson(row);
+  const ProviderStaffMember member = ProviderStaffMember::fromJson(row);
+  if (member.title().isEmpty() != (member.name.isEmpty() && member.mobile.isEmpty())) std::abort();
+  const ProviderRole role = ProviderRole::fromJson(row);
+  if (QSet<QString>(role.permissionKeys.cbegin(), role.permissionKeys.cend()).size() != role.permissionKeys.size()) std::abort();
+  // Every key the walk finds matches the pattern, once.
+  const QStringList keys = permissionKeysIn(row);
+  for (const QString& key : keys)
+    if (!permissionKeyPattern().match(key).hasMatch() || keys.count(key) != 1) std::abort();
   (void)OperatorReserveSources::of(row);
   (void)OperatorReserveItem::fromRow(row);
   QList<OperatorPetRecord> records{OperatorPetRecord::fromJson(row), OperatorPetRecord::fromJson(row.value(QStringLiteral("data")).toObject()),
@@ -42,6 +52,9 @@ QCoro::Task<> readTeam(HttpClient& client) {
   try {
     (void)co_await team.memberships();
     (void)co_await team.invites();
+    (void)co_await team.staff();
+    (void)co_await team.roles();
+    (void)co_await team.permissionKeys();
   } catch (const ApiFailure&) {
   }
   StaffRepository staff(client);

@@ -150,6 +150,8 @@ std::optional<QString> ProviderActing::scopeForRoute(const QString& rawLocation)
   return std::nullopt;
 }
 
+const QList<std::pair<QString, QString>>& ProviderActing::sectionRoutes() { return sectionTable(); }
+
 std::optional<QString> ProviderActing::sectionForRoute(const QString& rawLocation) {
   const QString location = rawLocation.toLower();
   std::optional<QString> best;

@@ -74,6 +74,8 @@ class ProviderActing : public QObject {
 
   static std::optional<QString> scopeForRoute(const QString& location);
   static std::optional<QString> sectionForRoute(const QString& location);
+  // Every location root that belongs to a section, with its section ("Clinic.Reserve").
+  static const QList<std::pair<QString, QString>>& sectionRoutes();
 
  Q_SIGNALS:
   void changed();

@@ -6,13 +6,16 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/router/app_router.h"
+#include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/clinic/clinic_routes.h"
 #include "app/features/provider_team/provider_team_routes.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -25,7 +28,7 @@ class ActingRefreshTest : public test::DioClientFixture {
     DioClientFixture::SetUp();
     signInAs(QStringLiteral("admin"));
     const QList<ProviderMembership> mine = runTask(ProviderTeamRepository(http()).memberships());
-    ASSERT_EQ(mine.size(), 1);
+    ASSERT_EQ(mine.size(), 2);
     acting_.enter(mine.first());
   }
   QCoro::Task<void> refresh() {
@@ -175,6 +178,31 @@ TEST_F(ProviderStaffSectionTest, AFailedAnswerKeepsTheInvitationAndReloadsTheHub
   EXPECT_TRUE(section.invites().isEmpty());
 }
 
+// An accept under each write fault: stored once, and the hub told so only when it holds.
+TEST_F(ProviderStaffSectionTest, AnAnswerTellsWhatTheServerHoldsUnderEachFault) {
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("invited"));
+    int hooks = 0;
+    DioClient::actingForbiddenHook = [&hooks] { ++hooks; };
+    if (fault == test::WriteFault::ActingForbidden) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}}));
+    int changed = 0;
+    ProviderStaffSection section([&changed] { ++changed; }, &http());
+    ASSERT_TRUE(test::waitUntil([&] { return !section.invites().isEmpty(); }));
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), ProviderTeamRepository::kInvitePath);
+    runTask(section.answer(section.invites().first(), true));
+    acting_.exit();
+    DioClient::actingForbiddenHook = nullptr;
+    const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(section.invites().isEmpty(), stored);
+    EXPECT_EQ(changed, 1) << "the hub reloads after an accept and after a failure alike";
+    EXPECT_EQ(hooks, 0) << "an answer is the user's own request";
+    const QList<ProviderMembership> mine = runTask(ProviderTeamRepository(http()).memberships());
+    EXPECT_EQ(mine.size(), stored ? 1 : 0);
+  }
+}
+
 // A double click sent two answers; the second met a 404, was shown, and the hub reloaded twice.
 TEST_F(ProviderStaffSectionTest, ADoubleClickSendsOneAnswer) {
   int changed = 0;
@@ -204,6 +232,145 @@ TEST_F(ProviderStaffSectionTest, ADoubleClickSendsOneAnswer) {
     if (entry.method == "PUT" && entry.path.startsWith(QStringLiteral("/api/EndUser/ProviderUserInvite"))) ++answers;
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(changed, 1);
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+class ProviderTeamRepositoryTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("clinic"));
+  }
+  ProviderTeamRepository team() { return ProviderTeamRepository(http(), &acting_); }
+  QList<ProviderMembership> membershipsOf(const QString& account) {
+    signInAs(account);
+    QList<ProviderMembership> out = runTask(team().memberships());
+    signInAs(QStringLiteral("clinic"));
+    return out;
+  }
+  static std::optional<ProviderMembership> ofProvider(const QList<ProviderMembership>& list, int providerId) {
+    for (const ProviderMembership& m : list)
+      if (m.providerId() == providerId) return m;
+    return std::nullopt;
+  }
+};
+
+TEST_F(ProviderTeamRepositoryTest, TheOwnerReadsItsAdminsRolesAndCatalogue) {
+  const QList<ProviderStaffMember> staff = runTask(team().staff());
+  ASSERT_EQ(staff.size(), 4);
+  EXPECT_EQ(staff[0].name, QStringLiteral("لیلا کاظمی"));
+  EXPECT_EQ(staff[0].roleName, QStringLiteral("مدیر پذیرش"));
+  EXPECT_EQ(staff[1].name, QStringLiteral("سینا"));
+  EXPECT_FALSE(staff[1].accepted.has_value());
+  EXPECT_FALSE(staff[2].active);
+  EXPECT_EQ(staff[3].accepted, std::optional<bool>(false));
+  EXPECT_EQ(staff[3].title(), QStringLiteral("09122222222"));
+  const QList<ProviderRole> roles = runTask(team().roles());
+  EXPECT_EQ(roles.size(), 6);
+  EXPECT_EQ(roles.first().userCount, 2);
+  const QStringList keys = runTask(team().permissionKeys());
+  EXPECT_TRUE(keys.contains(QStringLiteral("Clinic.Staff.Manage")));
+  EXPECT_FALSE(keys.contains(QStringLiteral("Clinic.Review.manage")));
+  EXPECT_EQ(keys.size(), 9);
+}
+
+TEST_F(ProviderTeamRepositoryTest, ARefusalCarriesTheServersTextOrTheOperationsOwn) {
+  struct Case {
+    QJsonObject body;
+    QString told;
+  };
+  for (const Case& c : {Case{{{"isSuccess", false}, {"message", "نقش تکراری است."}}, QStringLiteral("نقش تکراری است.")},
+                        Case{{{"isSuccess", false}, {"message", "DuplicateRole"}}, QStringLiteral("ذخیرهی نقش انجام نشد.")},
+                        Case{{{"isSuccess", false}, {"message", "<b>نقش</b>"}}, QStringLiteral("ذخیرهی نقش انجام نشد.")}}) {
+    backend().addFault(backend::FaultRule::jsonBody(QStringLiteral("POST"), ProviderTeamRepository::kRolePath, 200, c.body));
+    try {
+      runTask(team().saveRole(0, QStringLiteral("x"), {}, {QStringLiteral("Clinic.Reserve.View")}));
+      ADD_FAILURE() << "a refusal was taken as done";
+    } catch (const ApiFailure& failure) {
+      EXPECT_EQ(failure.message(), c.told);
+    }
+  }
+}
+
+TEST_F(ProviderTeamRepositoryTest, SaveRoleCreatesWithPostAndReplacesWithPut) {
+  runTask(team().saveRole(0, QStringLiteral(" نقش تازه "), QStringLiteral(" توضیح "), {QStringLiteral("Clinic.Reserve.View")}));
+  runTask(team().saveRole(12, QStringLiteral("حسابدار"), {}, {QStringLiteral("Clinic.Finance.View"), QStringLiteral("Clinic.Finance.Manage")}));
+  QList<backend::LoggedRequest> sent;
+  for (const auto& e : backend().requestLog())
+    if (e.path == ProviderTeamRepository::kRolePath) sent.append(e);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].method, QByteArray("POST"));
+  EXPECT_FALSE(sent[0].body.contains("\"id\""));
+  EXPECT_EQ(sent[1].method, QByteArray("PUT"));
+  EXPECT_TRUE(sent[1].body.startsWith(R"({"id":12,)"));
+  const QList<ProviderRole> roles = runTask(team().roles());
+  EXPECT_EQ(roles.last().name, QStringLiteral("نقش تازه"));
+  EXPECT_EQ(roles.last().description, QStringLiteral("توضیح"));
+}
+
+// What the owner does to an admin is what the admin's next membership read says.
+TEST_F(ProviderTeamRepositoryTest, OwnerWritesReachTheMembersMembership) {
+  runTask(team().changeRole(9001, 12));
+  std::optional<ProviderMembership> admin = ofProvider(membershipsOf(QStringLiteral("admin")), 201);
+  ASSERT_TRUE(admin);
+  EXPECT_EQ(admin->roleName(), QStringLiteral("حسابدار کلینیک"));
+  EXPECT_TRUE(admin->canView(QStringLiteral("Clinic.Finance")));
+  EXPECT_FALSE(admin->canView(QStringLiteral("Clinic.Reserve")));
+
+  runTask(team().setActive(9001, false));
+  EXPECT_FALSE(ofProvider(membershipsOf(QStringLiteral("admin")), 201));
+  runTask(team().setActive(9001, true));
+  EXPECT_TRUE(ofProvider(membershipsOf(QStringLiteral("admin")), 201));
+  runTask(team().deleteStaff(9001));
+  EXPECT_FALSE(ofProvider(membershipsOf(QStringLiteral("admin")), 201));
+  EXPECT_EQ(runTask(team().staff()).size(), 3);
+
+  runTask(team().invite(QStringLiteral(" 09120000099 "), 11));
+  const QList<ProviderStaffMember> staff = runTask(team().staff());
+  EXPECT_EQ(staff.last().mobile, QStringLiteral("09120000099"));
+  EXPECT_FALSE(staff.last().accepted);
+}
+
+TEST_F(ProviderTeamRepositoryTest, WhileActingTheOwnersOperationsSendNothing) {
+  acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9}}));
+  backend().clearRequestLog();
+  const std::function<QCoro::Task<void>()> operations[] = {
+      [this]() -> QCoro::Task<void> { co_await team().staff(); },
+      [this]() -> QCoro::Task<void> { co_await team().roles(); },
+      [this]() -> QCoro::Task<void> { co_await team().permissionKeys(); },
+      [this]() { return team().invite(QStringLiteral("09120000099"), 11); },
+      [this]() { return team().deleteStaff(9001); },
+      [this]() { return team().setActive(9001, false); },
+      [this]() { return team().changeRole(9001, 12); },
+      [this]() { return team().saveRole(0, QStringLiteral("x"), {}, {}); },
+      [this]() { return team().deleteRole(11); },
+  };
+  for (const auto& operation : operations) {
+    try {
+      runTask(operation());
+      ADD_FAILURE() << "an owner operation ran while acting";
+    } catch (const StateError& refused) {
+      EXPECT_EQ(refused.message(), ProviderTeamRepository::kNotWhileActing);
+    }
+  }
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+  acting_.exit();
+}
+
+TEST_F(ProviderTeamRepositoryTest, LeavingEndsTheMembershipAndTheOwnersRow) {
+  signInAs(QStringLiteral("admin"));
+  runTask(team().leave(9001));
+  const QList<ProviderMembership> left = runTask(team().memberships());
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left.first().providerId(), 240);
+  EXPECT_THROW(runTask(team().leave(9001)), ApiFailure);
+  signInAs(QStringLiteral("clinic"));
+  EXPECT_EQ(runTask(team().staff()).size(), 3);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/theme/app_colors.h"
@@ -50,14 +53,27 @@ QCoro::Task<void> ProviderStaffSection::answer(ProviderInvite invite, bool accep
     failure = std::current_exception();
   }
   if (!self) co_return;
+  bool answered = !failure;
+  bool unknown = false;
+  if (failure && writeOutcomeUnknown(failure)) {
+    // The answer may have been stored: the invitation's absence from a fresh read says it was.
+    std::optional<QList<ProviderInvite>> fresh;
+    try {
+      fresh = co_await repository_.invites();
+    } catch (...) {
+    }
+    if (!self) co_return;
+    if (!fresh) unknown = true;
+    else answered = std::none_of(fresh->cbegin(), fresh->cend(), [&](const ProviderInvite& i) { return i.id == invite.id; });
+  }
   answering_.remove(invite.id);
-  if (!failure) {
+  if (answered) {
     showAppToast(this, accept ? QStringLiteral("دعوت پذیرفته شد.") : QStringLiteral("دعوت رد شد."), ToastType::success);
     co_await load();
     if (self && accept && self->onChanged_) self->onChanged_();
     co_return;
   }
-  showAppToast(this, errorText(failure, QStringLiteral("پاسخ به دعوت انجام نشد.")), ToastType::error);
+  showAppToast(this, unknown ? kOutcomeUnknown : errorText(failure, QStringLiteral("پاسخ به دعوت انجام نشد.")), ToastType::error);
   co_await load();
   if (self && self->onChanged_) self->onChanged_();
 }

@@ -20,6 +20,10 @@ class ProviderStaffSection : public QWidget {
  public:
   // `onChanged` runs after an accepted invitation and after a failed answer. `client` null: the
   // process's DioClient.
+  // Told when an answer's outcome stayed unknown: the list shown is read again.
+  static inline const QString kOutcomeUnknown =
+      QStringLiteral("معلوم نشد پاسخ شما ثبت شد یا نه؛ فهرست دعوتها دوباره خوانده میشود.");
+
   explicit ProviderStaffSection(std::function<void()> onChanged, HttpClient* client = nullptr, QWidget* parent = nullptr);
 
   const QList<ProviderInvite>& invites() const { return invites_; }
