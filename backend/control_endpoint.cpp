@@ -93,7 +93,8 @@ void DevBackend::registerControlRoutes() {
       Access::Public);
   for (const auto& [path, apply] : {std::pair{"/__control/consultation/online", &setConsultationOwnerOnline},
                                      std::pair{"/__control/consultation/approve", &approveConsultationPackage},
-                                     std::pair{"/__control/companion/type", &setCompanionTypeAvailable}}) {
+                                     std::pair{"/__control/companion/type", &setCompanionTypeAvailable},
+                                     std::pair{"/__control/school/reserve", &addPaidSchoolReserve}}) {
     control_.post(
         QLatin1String(path),
         [this, apply](RouteContext& ctx) {
