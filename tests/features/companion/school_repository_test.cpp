@@ -240,7 +240,7 @@ class CompanionSchoolRepositoryTest : public test::DioClientFixture {
 };
 
 TEST_F(CompanionSchoolRepositoryTest, LoadReservesCollectsPaidOnesNewestFirst) {
-  const SchoolReservesPage page = runTask(repository_->loadReserves(1, std::nullopt, std::nullopt, 1, 20));
+  const SchoolReservesResult page = runTask(repository_->loadReserves(1, std::nullopt, std::nullopt, 1, 20));
   // Whole server pages: at least twenty, and the server's count of every row.
   EXPECT_GE(page.items.size(), 20);
   EXPECT_GT(page.total, 40);
@@ -258,14 +258,14 @@ TEST_F(CompanionSchoolRepositoryTest, LoadReservesCollectsPaidOnesNewestFirst) {
 
 // A course whose pages are mostly unpaid: at most ten server pages for one call.
 TEST_F(CompanionSchoolRepositoryTest, LoadReservesReadsAtMostTenPages) {
-  const SchoolReservesPage page = runTask(repository_->loadReserves(std::nullopt, 35, std::nullopt, 1, 20));
+  const SchoolReservesResult page = runTask(repository_->loadReserves(std::nullopt, 35, std::nullopt, 1, 20));
   EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/SchoolReserve")).size(), 10);
   EXPECT_EQ(page.lastPage, 10);
   EXPECT_EQ(page.total, 230);
   EXPECT_EQ(page.items.size(), 17);  // every twelfth of 200 rows
   EXPECT_EQ(page.hiddenUnpaid, 200 - 17);
   backend().clearRequestLog();
-  const SchoolReservesPage next = runTask(repository_->loadReserves(std::nullopt, 35, std::nullopt, 11, 20));
+  const SchoolReservesResult next = runTask(repository_->loadReserves(std::nullopt, 35, std::nullopt, 11, 20));
   EXPECT_EQ(next.lastPage, 12);  // the server ran out
   EXPECT_EQ(next.items.size(), 3);
   // No school selected: no "SchoolId".

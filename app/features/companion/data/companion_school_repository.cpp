@@ -79,10 +79,10 @@ QCoro::Task<QList<QJsonObject>> CompanionSchoolRepository::allPages(QString path
 
 // --- Enrolments ----------------------------------------------------------------------------------
 
-QCoro::Task<SchoolReservesPage> CompanionSchoolRepository::loadReserves(std::optional<qint64> schoolId, std::optional<qint64> courseId,
+QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::optional<qint64> schoolId, std::optional<qint64> courseId,
                                                                         std::optional<int> statusId, int page, int pageSize) {
   HttpClient& client = client_;
-  SchoolReservesPage result;
+  SchoolReservesResult result;
   int index = page;
   for (;;) {
     QueryItems query;

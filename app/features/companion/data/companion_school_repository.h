@@ -32,7 +32,7 @@ class HttpClient;
 
 // One call of loadReserves: the paid enrolments newest first, the registered unpaid ones it passed
 // over, the last server page read and the server's count of matching rows.
-struct SchoolReservesPage {
+struct SchoolReservesResult {
   int hiddenUnpaid = 0;
   QList<CompanionSchoolReserve> items;
   int lastPage = 1;
@@ -55,7 +55,7 @@ class CompanionSchoolRepository {
   // --- Enrolments ---
   // One page of paid enrolments: server pages from `page` on until `pageSize` are collected, the
   // server runs out, or ten pages were read. A refusal throws ApiFailure with the server's text.
-  QCoro::Task<SchoolReservesPage> loadReserves(std::optional<qint64> schoolId = std::nullopt, std::optional<qint64> courseId = std::nullopt,
+  QCoro::Task<SchoolReservesResult> loadReserves(std::optional<qint64> schoolId = std::nullopt, std::optional<qint64> courseId = std::nullopt,
                                                std::optional<int> statusId = std::nullopt, int page = 1, int pageSize = 30);
   // GET "/api/Provider/SchoolReserve/<id>"; none when the envelope refuses, the reply has no id,
   // or anything fails. Never throws.
