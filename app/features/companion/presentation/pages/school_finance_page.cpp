@@ -13,6 +13,7 @@
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_page_states.h"
 #include "app/core/widgets/app_segmented.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/presentation/widgets/settlement_history_list.h"
 
@@ -101,6 +102,15 @@ QCoro::Task<void> SchoolFinancePage::load() {
   render();
 }
 
+void SchoolFinancePage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (chrome_) return;
+  chrome_ = ChromeScope::maybeOf(this);
+  if (!chrome_) return;
+  connect(chrome_, &ChromeScope::insetsChanged, this, &SchoolFinancePage::render);
+  render();
+}
+
 void SchoolFinancePage::setTab(int tab) {
   if (tab_ == tab) return;
   tab_ = tab;
@@ -125,7 +135,7 @@ void SchoolFinancePage::render() {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("schoolFinanceContent"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, 0);
+  column->setContentsMargins(AppSpacing::lg, AppSpacing::md + (chrome_ ? chrome_->top() : 0), AppSpacing::lg, 0);
   column->setSpacing(AppSpacing::md);
   auto* tabs = new AppSegmented({{0, QStringLiteral("درآمد")}, {1, QStringLiteral("تسویهها")}}, tab_);
   tabs->setObjectName(QStringLiteral("schoolFinanceTabs"));

@@ -21,6 +21,7 @@ namespace brivel {
 
 class AppPageStates;
 class BankCardActions;
+class ChromeScope;
 class CompanionSchoolRepository;
 class FinanceDashboard;
 class HttpClient;
@@ -49,6 +50,9 @@ class SchoolFinancePage : public QWidget {
   int tab() const { return tab_; }
   FinanceDashboard* dashboard() const { return dashboard_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void render();
 
@@ -56,6 +60,8 @@ class SchoolFinancePage : public QWidget {
   BankCardActions* cards_;
   AppPageStates* states_;
   QPointer<FinanceDashboard> dashboard_;
+  // The shell's floating bar: the tabs stay below it.
+  QPointer<ChromeScope> chrome_;
   std::optional<FinanceData> data_;
   QList<SchoolSettlement> settlements_;
   std::optional<QString> settlementsError_;
