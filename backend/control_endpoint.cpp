@@ -94,7 +94,8 @@ void DevBackend::registerControlRoutes() {
   for (const auto& [path, apply] : {std::pair{"/__control/consultation/online", &setConsultationOwnerOnline},
                                      std::pair{"/__control/consultation/approve", &approveConsultationPackage},
                                      std::pair{"/__control/companion/type", &setCompanionTypeAvailable},
-                                     std::pair{"/__control/membership", &setMembership}}) {
+                                     std::pair{"/__control/membership", &setMembership},
+                                     std::pair{"/__control/school/reserve", &addPaidSchoolReserve}}) {
     control_.post(
         QLatin1String(path),
         [this, apply](RouteContext& ctx) {

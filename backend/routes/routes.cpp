@@ -15,6 +15,7 @@ void registerAllRoutes(const Routes& routes) {
   registerLookupRoutes(routes);
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);
+  registerSchoolRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);

@@ -35,6 +35,11 @@ void registerOnboardingRequestRoutes(const Routes& routes);
 // Reserve completion of every kind, the invoice attachment, and the operator desk's shared reads.
 void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
+// The training schools: enrolments and their start, settlements, courses, videos, course pets.
+void registerSchoolRoutes(const Routes& routes);
+// Adds a paid enrolment of course "courseId" (31 by default) of the school account and, unless
+// "notify" is false, its inbox notification (the control call "/__control/school/reserve").
+std::optional<QJsonObject> addPaidSchoolReserve(BackendState& state, const QJsonObject& request, QString* error);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 

@@ -14,6 +14,7 @@
 #include "app/core/map/presentation/brivel_map_view_model.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/tour/coach.h"
 #include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/features/auth/presentation/widgets/change_password_sheet.h"
@@ -30,6 +31,19 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+void skipCoachTours() {
+  QElapsedTimer quiet, total;
+  quiet.start();
+  total.start();
+  while (quiet.elapsed() < 1500 && total.elapsed() < 6000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
+      overlay->skip();
+      quiet.restart();
+    }
+  }
 }
 
 namespace {
@@ -159,7 +173,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
-      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes();
+      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() + schoolSnapshotScenes();
   return scenes;
 }
 

@@ -32,6 +32,8 @@ struct SnapshotScene {
 
 // Spins the event loop until `done` holds or `limitMs` passes.
 bool spinUntil(const std::function<bool()>& done, int limitMs);
+// Puts away every guided tour that shows within a while.
+void skipCoachTours();
 
 const QList<SnapshotScene>& snapshotScenes();
 // The onboarding requests' scenes (snapshot_scenes_requests.cpp).
@@ -65,6 +67,8 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes();
 QList<SnapshotScene> pansionCentreSnapshotScenes();
 // The centre dashboard's and settings' guided tours (snapshot_scenes_companion_tours.cpp).
 QList<SnapshotScene> companionTourSnapshotScenes();
+// The school panel's enrolments, enrolment sheet and finance tabs (snapshot_scenes_school.cpp).
+QList<SnapshotScene> schoolSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -19,27 +19,13 @@
 namespace brivel::snapshot {
 namespace {
 
-// Every guided tour that shows within a while is put away.
-void pansionSkipTours() {
-  QElapsedTimer quiet, total;
-  quiet.start();
-  total.start();
-  while (quiet.elapsed() < 1500 && total.elapsed() < 6000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
-      overlay->skip();
-      quiet.restart();
-    }
-  }
-}
-
 PansionReservesPage* pansionReadyReserves(const SceneContext& context) {
   PansionReservesPage* page = nullptr;
   spinUntil([&] {
     page = context.root->findChild<PansionReservesPage*>();
     return page && page->items().has_value();
   }, 10000);
-  pansionSkipTours();
+  skipCoachTours();
   return page && page->items() ? page : nullptr;
 }
 
@@ -117,7 +103,7 @@ std::optional<QString> pansionFinanceTab(const SceneContext& context, int tab) {
     return page && page->data().has_value();
   }, 10000);
   if (!page || !page->data()) return QStringLiteral("open the boarding finance (--account pansion --location /pansion/finance)");
-  pansionSkipTours();
+  skipCoachTours();
   page->setTab(tab);
   spinUntil([] { return false; }, 400);
   return std::nullopt;

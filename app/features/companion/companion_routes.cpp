@@ -11,6 +11,7 @@
 #include "app/features/companion/presentation/pages/companion_more_page.h"
 #include "app/features/companion/presentation/pansion_centre_routes.h"
 #include "app/features/companion/presentation/pansion_page_routes.h"
+#include "app/features/companion/presentation/school_page_routes.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
 namespace brivel {
@@ -72,9 +73,9 @@ RouteTable schoolRoutes(CompanionShellServices services) {
       shellRoute(QStringLiteral("school"), companionShell(CompanionShellRoot::school, services), &AppRouter::schoolTitle, QStringLiteral("school.shell"),
                  {
                      placeholderRoute(QStringLiteral("/school"), QStringLiteral("CompanionSchoolsPage")),
-                     placeholderRoute(QStringLiteral("/school/reserves"), QStringLiteral("SchoolReservesPage")),
+                     schoolReservesRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
-                     placeholderRoute(QStringLiteral("/school/finance"), QStringLiteral("SchoolFinancePage")),
+                     schoolFinanceRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/detail/:id"), QStringLiteral("CompanionSchoolPage"), pathId),
                      placeholderRoute(QStringLiteral("/school/wizard"), QStringLiteral("CompanionSchoolWizardPage"), queryId),
                      placeholderRoute(QStringLiteral("/school/course/:id"), QStringLiteral("SchoolCourseDetailsPage"), courseAndSchool),

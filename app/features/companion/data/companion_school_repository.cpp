@@ -5,35 +5,253 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/platform/clock.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
-#include "app/features/companion/domain/companion_pansion_data.h"
 
 namespace brivel {
+namespace {
 
-CompanionSchoolRepository::CompanionSchoolRepository(HttpClient& client) : client_(client) {}
+constexpr int kAllPagesSize = 100;
+constexpr int kAllPagesMax = 50;
+constexpr int kReservePagesMax = 10;
+const QString kReservesPath = QStringLiteral("/api/Provider/SchoolReserve");
+
+bool refused(const QJsonValue& body) { return school_json::map(body).value(QLatin1StringView("isSuccess")) == QJsonValue(false); }
+
+// A refusal's text: the server's when readable, else `fallback`.
+QString refusalText(const QJsonValue& body, const QString& fallback) {
+  return ApiFailure::readable(ApiFailure::messageFromBody(body)).value_or(fallback);
+}
+
+void setQuery(QueryItems& query, const QString& key, const QString& value) {
+  query.erase(std::remove_if(query.begin(), query.end(), [&](const auto& item) { return item.first == key; }), query.end());
+  query.append({key, value});
+}
+
+}  // namespace
+
+CompanionSchoolRepository::CompanionSchoolRepository(HttpClient& client, const Clock* clock) : client_(client), clock_(clock) {}
+
+// --- Transport -----------------------------------------------------------------------------------
+
+QCoro::Task<QJsonObject> CompanionSchoolRepository::send(std::function<QCoro::Task<HttpResponse>()> request, QString fallback) {
+  HttpResponse response;
+  std::shared_ptr<HttpError> failed;
+  try {
+    response = co_await request();
+  } catch (const HttpError& error) {
+    failed = error.clone();
+  }
+  if (failed) {
+    if (failed->statusCode() == 403) fallback = kSchoolAccountText;
+    throw ApiFailure::fromDio(*failed, fallback);
+  }
+  if (refused(response.data)) throw StateError(refusalText(response.data, fallback));
+  co_return school_json::unwrap(response.data);
+}
+
+QCoro::Task<QList<QJsonObject>> CompanionSchoolRepository::allPages(QString path, QueryItems query) {
+  HttpClient& client = client_;
+  QList<QJsonObject> rows;
+  for (int page = 1; page <= kAllPagesMax; ++page) {
+    QueryItems pageQuery = query;
+    setQuery(pageQuery, QStringLiteral("PageIndex"), QString::number(page));
+    setQuery(pageQuery, QStringLiteral("PageSize"), QString::number(kAllPagesSize));
+    const HttpResponse response = co_await client.get(path, std::move(pageQuery));
+    if (refused(response.data)) throw ApiFailure::fromResponse(response);
+    const QList<QJsonObject> got = school_json::list(response.data);
+    rows.append(got);
+    const qint64 total = school_json::totalCount(response.data);
+    if (got.isEmpty()) break;
+    if (total < 1 ? got.size() < kAllPagesSize : rows.size() >= total) break;
+  }
+  co_return rows;
+}
+
+// --- Enrolments ----------------------------------------------------------------------------------
+
+QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::optional<qint64> schoolId, std::optional<qint64> courseId,
+                                                                        std::optional<int> statusId, int page, int pageSize) {
+  HttpClient& client = client_;
+  SchoolReservesResult result;
+  int index = page;
+  for (;;) {
+    QueryItems query;
+    if (schoolId) query.append({QStringLiteral("SchoolId"), QString::number(*schoolId)});
+    if (courseId) query.append({QStringLiteral("SchoolCourseId"), QString::number(*courseId)});
+    if (statusId) query.append({QStringLiteral("StatusId"), QString::number(*statusId)});
+    query.append({QStringLiteral("PageIndex"), QString::number(index)});
+    query.append({QStringLiteral("PageSize"), QString::number(pageSize)});
+    const HttpResponse response = co_await client.get(kReservesPath, std::move(query));
+    // A refusal is no empty list: it says so.
+    if (refused(response.data)) throw ApiFailure::fromResponse(response, QStringLiteral("دریافت ثبتنامهای مدرسه انجام نشد."));
+    result.total = school_json::totalCount(response.data);
+    const QList<QJsonObject> rows = school_json::list(response.data);
+    for (const QJsonObject& row : rows) {
+      if (isSchoolReservePaid(row))
+        result.items.append(CompanionSchoolReserve::read(row));
+      else if (schoolReserveStatusFromId(school_json::integer(row.value(QLatin1StringView("statusId")))) == SchoolReserveStatus::registered)
+        ++result.hiddenUnpaid;
+    }
+    result.lastPage = index;
+    const bool more = rows.size() >= pageSize && qint64(pageSize) * (index - 1) + rows.size() < result.total;
+    if (result.items.size() >= pageSize || !more || index - page >= kReservePagesMax - 1) break;
+    ++index;
+  }
+  const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+  std::stable_sort(result.items.begin(), result.items.end(), [&](const CompanionSchoolReserve& a, const CompanionSchoolReserve& b) {
+    const QDateTime da = a.createDate.value_or(epoch), db = b.createDate.value_or(epoch);
+    if (da != db) return da > db;
+    return a.id > b.id;
+  });
+  if (result.total == 0) result.total = result.items.size();
+  co_return result;
+}
 
 QCoro::Task<std::optional<CompanionSchoolReserve>> CompanionSchoolRepository::loadReserve(qint64 id) {
   HttpResponse response;
   bool failed = false;
   try {
-    response = co_await client_.get(QStringLiteral("/api/Provider/SchoolReserve/") + QString::number(id));
+    response = co_await client_.get(kReservesPath + QLatin1Char('/') + QString::number(id));
   } catch (...) {
     failed = true;
   }
-  if (failed || !response.data.isObject()) co_return std::nullopt;
-  const QJsonObject body = response.data.toObject();
-  if (body.value(QStringLiteral("isSuccess")) == QJsonValue(false)) co_return std::nullopt;
-  const QJsonValue data = body.contains(QStringLiteral("data")) ? body.value(QStringLiteral("data")) : QJsonValue(body);
-  if (!data.isObject()) co_return std::nullopt;
-  co_return CompanionSchoolReserve::fromJson(data.toObject());
+  if (failed || refused(response.data)) co_return std::nullopt;
+  co_return CompanionSchoolReserve::fromJson(school_json::unwrap(response.data));
 }
+
+QCoro::Task<void> CompanionSchoolRepository::startReserve(qint64 id) {
+  HttpClient& client = client_;
+  const QString path = kReservesPath + QLatin1Char('/') + QString::number(id) + QStringLiteral("/Start");
+  const QString fallback = QStringLiteral("ثبت شروع دوره انجام نشد.");
+  const auto started = [](const std::optional<CompanionSchoolReserve>& r) {
+    return r && (r->status == SchoolReserveStatus::started || r->status == SchoolReserveStatus::complete);
+  };
+  // An earlier start of this enrolment may be stored: what the server holds decides.
+  if (startInDoubt_.contains(id)) {
+    const std::optional<CompanionSchoolReserve> held = co_await loadReserve(id);
+    if (!held) throw StateError(kSchoolOutcomeUnknown);
+    startInDoubt_.remove(id);
+    if (started(held)) co_return;
+  }
+  // Named first: g++ 12 destroys a temporary made inside a co_await expression twice.
+  std::function<QCoro::Task<HttpResponse>()> request = [&client, path]() { return client.put(path); };
+  std::exception_ptr failure;
+  try {
+    co_await send(std::move(request), fallback);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  const std::optional<CompanionSchoolReserve> held = co_await loadReserve(id);
+  if (!held) {
+    startInDoubt_.insert(id);
+    throw StateError(kSchoolOutcomeUnknown);
+  }
+  if (started(held)) co_return;
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<QList<CompanionSchoolReserve>> CompanionSchoolRepository::loadAllPaidReserves() {
+  const QList<QJsonObject> rows = co_await allPages(kReservesPath);
+  QList<CompanionSchoolReserve> paid;
+  for (const QJsonObject& row : rows)
+    if (isSchoolReservePaid(row)) paid.append(CompanionSchoolReserve::read(row));
+  co_return paid;
+}
+
+// --- Courses -------------------------------------------------------------------------------------
+
+QCoro::Task<QList<CompanionSchoolCourse>> CompanionSchoolRepository::loadCourses(qint64 schoolId) {
+  publicCoursesOnly_ = false;
+  const QDateTime now = (clock_ ? *clock_ : Clock::system()).now().toOffsetFromUtc(kTehranOffsetSeconds);
+  const QueryItems query{{QStringLiteral("SchoolId"), QString::number(schoolId)}};
+  QList<QJsonObject> rows;
+  std::shared_ptr<HttpError> first;
+  std::exception_ptr other;
+  const QString own = QStringLiteral("/api/Provider/SchoolCourse");
+  const QString open = QStringLiteral("/api/SchoolCourse");
+  try {
+    rows = co_await allPages(own, query);
+  } catch (const HttpError& error) {
+    const std::optional<int> status = error.statusCode();
+    if (status == 403 || status == 404) first = error.clone();
+    else other = std::current_exception();
+  }
+  if (other) std::rethrow_exception(other);
+  if (first) {
+    std::shared_ptr<HttpError> second;
+    try {
+      rows = co_await allPages(open, query);
+    } catch (const HttpError& error) {
+      second = error.clone();
+    }
+    if (second) first->raise();
+    publicCoursesOnly_ = true;
+  }
+  QList<CompanionSchoolCourse> courses;
+  courses.reserve(rows.size());
+  for (const QJsonObject& row : rows) courses.append(schoolCourseFromJson(row, now));
+  co_return courses;
+}
+
+QCoro::Task<CompanionSchoolCourse> CompanionSchoolRepository::loadCourse(qint64 id) {
+  const QDateTime now = (clock_ ? *clock_ : Clock::system()).now().toOffsetFromUtc(kTehranOffsetSeconds);
+  const HttpResponse response = co_await client_.get(QStringLiteral("/api/Provider/SchoolCourse/") + QString::number(id));
+  const QJsonObject course = school_json::unwrap(response.data);
+  if (course.isEmpty()) throw StateError(QStringLiteral("دوره پیدا نشد."));
+  co_return schoolCourseFromJson(course, now);
+}
+
+QCoro::Task<void> CompanionSchoolRepository::saveVideo(SchoolVideo video) {
+  HttpClient& client = client_;
+  const QJsonObject body = video.toJson();
+  const bool fresh = video.id < 1;
+  const QString path = QStringLiteral("/api/Provider/SchoolCourseVideo");
+  std::function<QCoro::Task<HttpResponse>()> request = [&client, body, fresh, path]() {
+    return fresh ? client.post(path, QJsonValue(body)) : client.put(path, QJsonValue(body));
+  };
+  co_await send(std::move(request), QStringLiteral("ذخیرهی ویدیو انجام نشد."));
+}
+
+QCoro::Task<QList<SchoolCoursePet>> CompanionSchoolRepository::loadCoursePets(qint64 courseId) {
+  QueryItems query{{QStringLiteral("SchoolCourseId"), QString::number(courseId)},
+                   {QStringLiteral("PageIndex"), QStringLiteral("1")},
+                   {QStringLiteral("PageSize"), QStringLiteral("200")}};
+  const HttpResponse response = co_await client_.get(QStringLiteral("/api/Provider/SchoolCoursePet"), std::move(query));
+  // A refusal is no empty list of pets.
+  if (refused(response.data)) throw ApiFailure::fromResponse(response);
+  QList<SchoolCoursePet> pets;
+  for (const QJsonObject& row : school_json::list(response.data)) pets.append(schoolCoursePetFromJson(row));
+  co_return pets;
+}
+
+QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::options(QString path, QueryItems query) {
+  const HttpResponse response = co_await client_.get(path, std::move(query));
+  if (refused(response.data)) throw ApiFailure::fromResponse(response);
+  co_return schoolOptionsFromRows(school_json::list(response.data));
+}
+
+QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::breeds(qint64 petId) {
+  return options(QStringLiteral("/api/PetBreed"), {{QStringLiteral("PetId"), QString::number(petId)}, {QStringLiteral("PageSize"), QStringLiteral("500")}});
+}
+
+QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::cities(qint64 stateId) {
+  return options(QStringLiteral("/api/Common/City"),
+                 {{QStringLiteral("StateId"), QString::number(stateId)}, {QStringLiteral("PageSize"), QStringLiteral("500")}});
+}
+
+// --- School and settlements ----------------------------------------------------------------------
 
 CompanionSchool companionSchoolFromJson(const QJsonObject& row) {
   CompanionSchool school;
@@ -62,36 +280,49 @@ QCoro::Task<CompanionSchool> CompanionSchoolRepository::loadSchool(int id) {
     query.append({QStringLiteral("PageIndex"), QStringLiteral("1")});
     query.append({QStringLiteral("PageSize"), QStringLiteral("100")});
     const HttpResponse list = co_await client.get(QStringLiteral("/api/Provider/School"), query);
-    const QJsonObject body = list.data.toObject();
-    const QJsonValue data = body.value(QStringLiteral("data"));
-    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("list")).toArray();
-    for (const QJsonValue& row : rows)
-      if (jsonInteger(row.toObject(), {"id", "Id"}).value_or(0) == id) co_return companionSchoolFromJson(row.toObject());
+    for (const QJsonObject& row : school_json::list(list.data))
+      if (jsonInteger(row, {"id", "Id"}).value_or(0) == id) co_return companionSchoolFromJson(row);
     failed->raise();
   }
-  const QJsonObject body = response->data.toObject();
-  const QJsonObject school = body.value(QStringLiteral("data")).isObject() ? body.value(QStringLiteral("data")).toObject() : body;
+  const QJsonObject school = school_json::unwrap(response->data);
   if (school.isEmpty()) throw StateError(QStringLiteral("مدرسه پیدا نشد."));
   co_return companionSchoolFromJson(school);
 }
 
 QCoro::Task<QList<SchoolSettlement>> CompanionSchoolRepository::loadSettlements(QString path, QueryItems query) {
-  constexpr int kSettlementPageSize = 100;
-  constexpr int kSettlementMaxPages = 50;
+  const QList<QJsonObject> rows = co_await allPages(std::move(path), std::move(query));
   QList<SchoolSettlement> settlements;
-  for (int page = 1; page <= kSettlementMaxPages; ++page) {
-    QueryItems pageQuery = query;
-    pageQuery.append({QStringLiteral("PageIndex"), QString::number(page)});
-    pageQuery.append({QStringLiteral("PageSize"), QString::number(kSettlementPageSize)});
-    const HttpResponse response = co_await client_.get(path, std::move(pageQuery));
-    const QJsonObject body = pansion_json::asMap(response.data);
-    if (body.value(QLatin1StringView("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response);
-    const pansion_json::Collection rows = pansion_json::collection(response.data);
-    for (const QJsonObject& row : rows.items) settlements.append(SchoolSettlement::fromJson(row));
-    if (rows.items.isEmpty()) break;
-    if (rows.hasTotal ? settlements.size() >= rows.totalCount : rows.items.size() < kSettlementPageSize) break;
-  }
+  settlements.reserve(rows.size());
+  for (const QJsonObject& row : rows) settlements.append(SchoolSettlement::fromJson(row));
   co_return settlements;
+}
+
+// --- Failure text --------------------------------------------------------------------------------
+
+QString schoolErrorText(std::exception_ptr error, const QString& fallback) {
+  if (!error) return fallback;
+  try {
+    std::rethrow_exception(error);
+  } catch (const StateError& state) {
+    return ApiFailure::readable(state.message()).value_or(fallback);
+  } catch (const ApiFailure& api) {
+    if (const std::optional<QString> text = ApiFailure::readable(api.message())) return *text;
+    return fallback;
+  } catch (const HttpError& http) {
+    const QString readable = ApiFailure::fromDio(http, QString()).message();
+    if (!readable.isEmpty()) return readable;
+    switch (http.statusCode().value_or(0)) {
+      case 404:
+        return QStringLiteral("سرور این مورد را برای حساب شما پیدا نکرد (۴۰۴). اگر نمایندگی یا مدرسه هنوز در حال بررسی است، بعد از تأیید دوباره امتحان کنید.");
+      case 403:
+        return QStringLiteral("برای این کار حساب ارائهدهنده یا نمایندگی شما باید فعال و تأییدشده باشد. اگر در حال بررسی است، بعد از تأیید دوباره امتحان کنید.");
+      case 401: return QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
+      default: break;
+    }
+    return fallback.isEmpty() ? QStringLiteral("ارتباط با سرور انجام نشد.") : fallback;
+  } catch (...) {
+  }
+  return fallback;
 }
 
 }  // namespace brivel

@@ -1,0 +1,320 @@
+#include "app/features/companion/domain/companion_school_data.h"
+
+#include <algorithm>
+
+#include "app/core/network/dio_client.h"
+#include "app/core/status/code_status.h"
+#include "app/core/utils/dates.h"
+#include "app/core/utils/json_read.h"
+
+namespace brivel {
+
+namespace school_json {
+
+QJsonObject map(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+
+namespace {
+QString schoolValueText(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isDouble()) return QString::number(value.toDouble(), 'g', 17);
+  if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  return {};
+}
+}  // namespace
+
+double num(const QJsonValue& value) {
+  if (value.isDouble()) return value.toDouble();
+  bool ok = false;
+  const double parsed = schoolValueText(value).trimmed().toDouble(&ok);
+  return ok ? parsed : 0;
+}
+
+qint64 integer(const QJsonValue& value) {
+  if (value.isDouble()) return qint64(value.toDouble());
+  bool ok = false;
+  const qint64 parsed = schoolValueText(value).trimmed().toLongLong(&ok);
+  return ok ? parsed : 0;
+}
+
+QString text(const QJsonValue& value) {
+  const QString t = schoolValueText(value).trimmed();
+  return t == QLatin1String("null") ? QString() : t;
+}
+
+QList<QJsonObject> items(const QJsonValue& value) {
+  QList<QJsonObject> out;
+  if (!value.isArray()) return out;
+  const QJsonArray array = value.toArray();
+  out.reserve(array.size());
+  for (const QJsonValue& element : array)
+    if (element.isObject()) out.append(element.toObject());
+  return out;
+}
+
+QList<QJsonObject> list(const QJsonValue& body) {
+  const QJsonObject envelope = map(body);
+  QJsonValue rows = envelope.value(QLatin1StringView("list"));
+  if (rows.isUndefined() || rows.isNull()) {
+    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    rows = data.isObject() ? data.toObject().value(QLatin1StringView("list")) : data;
+  }
+  return items(rows);
+}
+
+qint64 totalCount(const QJsonValue& body) {
+  const QJsonObject envelope = map(body);
+  QJsonValue total = envelope.value(QLatin1StringView("totalCount"));
+  if (total.isUndefined() || total.isNull()) total = map(envelope.value(QLatin1StringView("data"))).value(QLatin1StringView("totalCount"));
+  return integer(total);
+}
+
+QJsonObject unwrap(const QJsonValue& body) {
+  const QJsonObject envelope = map(body);
+  const QJsonValue data = envelope.value(QLatin1StringView("data"));
+  return data.isObject() ? data.toObject() : envelope;
+}
+
+std::optional<double> coordinate(const QJsonValue& object, const char* key) {
+  const double value = num(map(object).value(QLatin1StringView(key)));
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+std::optional<QString> pictureUrl(const QJsonValue& picture, const QJsonValue& fallback) {
+  const QJsonObject p = map(picture);
+  for (const QJsonValue& candidate : {p.value(QLatin1StringView("url")), p.value(QLatin1StringView("path")), p.value(QLatin1StringView("filePath")), fallback}) {
+    const QString path = text(candidate);
+    if (!path.isEmpty()) return DioClient::fileUrl(path);
+  }
+  return std::nullopt;
+}
+
+std::optional<qint64> optionalInteger(const QJsonValue& value) {
+  if (value.isUndefined() || value.isNull()) return std::nullopt;
+  return integer(value);
+}
+
+}  // namespace school_json
+
+using namespace school_json;
+
+// --- Status ------------------------------------------------------------------------------------
+
+const QList<SchoolReserveStatus>& schoolReserveStatuses() {
+  static const QList<SchoolReserveStatus> all{SchoolReserveStatus::registered, SchoolReserveStatus::paid, SchoolReserveStatus::started,
+                                              SchoolReserveStatus::complete, SchoolReserveStatus::cancelled};
+  return all;
+}
+
+int schoolReserveStatusId(SchoolReserveStatus status) {
+  switch (status) {
+    case SchoolReserveStatus::registered: return 1;
+    case SchoolReserveStatus::paid: return 2;
+    case SchoolReserveStatus::started: return 5;
+    case SchoolReserveStatus::complete: return 3;
+    case SchoolReserveStatus::cancelled: return 4;
+    case SchoolReserveStatus::unknown: return 0;
+  }
+  return 0;
+}
+
+SchoolReserveStatus schoolReserveStatusFromId(std::optional<qint64> id) {
+  if (!id) return SchoolReserveStatus::unknown;
+  for (SchoolReserveStatus status : schoolReserveStatuses())
+    if (schoolReserveStatusId(status) == *id) return status;
+  return SchoolReserveStatus::unknown;
+}
+
+QString schoolReserveStatusCode(SchoolReserveStatus status) {
+  switch (status) {
+    case SchoolReserveStatus::registered: return QStringLiteral("CompanianReserveState_Registered");
+    case SchoolReserveStatus::paid:
+    case SchoolReserveStatus::started: return QStringLiteral("CompanianReserveState_Paid");
+    case SchoolReserveStatus::complete: return QStringLiteral("CompanianReserveState_Complete");
+    case SchoolReserveStatus::cancelled: return QStringLiteral("OperatorState_Cancelled");
+    case SchoolReserveStatus::unknown: return {};
+  }
+  return {};
+}
+
+QString schoolReserveStatusLabel(SchoolReserveStatus status) {
+  if (status == SchoolReserveStatus::started) return QStringLiteral("دوره شروع شده");
+  const std::optional<CodeStatus> code = codeStatus(schoolReserveStatusCode(status));
+  return code ? code->title : QStringLiteral("نامشخص");
+}
+
+CompanionStatusKind schoolReserveStatusKind(SchoolReserveStatus status) {
+  if (status == SchoolReserveStatus::started) return CompanionStatusKind::progress;
+  const std::optional<CodeStatus> code = codeStatus(schoolReserveStatusCode(status));
+  return code ? code->kind : CompanionStatusKind::neutral;
+}
+
+QString schoolReserveStatusName(SchoolReserveStatus status) {
+  static const char* const names[] = {"registered", "paid", "started", "complete", "cancelled", "unknown"};
+  return QStringLiteral("SchoolReserveStatus.") + QLatin1String(names[int(status)]);
+}
+
+bool isSchoolReservePaid(const QJsonObject& row) {
+  // Qt's JSON holds 2.0 and 2 as one number: a whole real is that id. A fraction is none.
+  bool ok = false;
+  const qint64 id = schoolValueText(row.value(QLatin1StringView("statusId"))).toLongLong(&ok);
+  switch (schoolReserveStatusFromId(ok ? std::optional<qint64>(id) : std::nullopt)) {
+    case SchoolReserveStatus::paid:
+    case SchoolReserveStatus::started:
+    case SchoolReserveStatus::complete: return true;
+    case SchoolReserveStatus::cancelled: {
+      const auto amount = [&](const char* key) {
+        bool read = false;
+        const double value = schoolValueText(row.value(QLatin1StringView(key))).toDouble(&read);
+        return read ? value : 0.0;
+      };
+      return amount("paymentPrice") + amount("walletPrice") > 0;
+    }
+    default: return false;
+  }
+}
+
+// --- Course type ------------------------------------------------------------------------------
+
+int schoolCourseTypeId(SchoolCourseType type) {
+  switch (type) {
+    case SchoolCourseType::video: return 1;
+    case SchoolCourseType::inPerson: return 3;
+    case SchoolCourseType::unknown: return 0;
+  }
+  return 0;
+}
+
+SchoolCourseType schoolCourseTypeFromId(qint64 id) {
+  if (id == 1) return SchoolCourseType::video;
+  if (id == 3) return SchoolCourseType::inPerson;
+  return SchoolCourseType::unknown;
+}
+
+QString schoolCourseTypeLabel(SchoolCourseType type) {
+  switch (type) {
+    case SchoolCourseType::video: return QStringLiteral("ویدیویی");
+    case SchoolCourseType::inPerson: return QStringLiteral("حضوری");
+    case SchoolCourseType::unknown: return QStringLiteral("نوع دوره نامشخص");
+  }
+  return {};
+}
+
+// --- Course records ---------------------------------------------------------------------------
+
+QString SchoolCoursePet::label() const { return breedName.isEmpty() ? petName : petName + QStringLiteral(" • ") + breedName; }
+
+QJsonObject SchoolVideo::toJson() const {
+  QJsonObject body;
+  if (id > 0) body.insert(QStringLiteral("id"), id);
+  body.insert(QStringLiteral("schoolCourseId"), schoolCourseId);
+  body.insert(QStringLiteral("name"), name.trimmed());
+  body.insert(QStringLiteral("fileId"), fileId);
+  body.insert(QStringLiteral("sortOrder"), sortOrder);
+  body.insert(QStringLiteral("durationSeconds"), durationSeconds ? QJsonValue(*durationSeconds) : QJsonValue(QJsonValue::Null));
+  body.insert(QStringLiteral("active"), active);
+  return body;
+}
+
+SchoolCoursePet schoolCoursePetFromJson(const QJsonObject& row) {
+  return SchoolCoursePet{integer(row.value(QLatin1StringView("id"))), text(map(row.value(QLatin1StringView("pet"))).value(QLatin1StringView("name"))),
+                         text(map(row.value(QLatin1StringView("petBreed"))).value(QLatin1StringView("name")))};
+}
+
+namespace {
+
+std::optional<qint64> coursePositiveId(const QJsonValue& value) {
+  const qint64 id = integer(value);
+  if (id < 1) return std::nullopt;
+  return id;
+}
+
+std::optional<QDateTime> courseDateOf(const QJsonValue& value) {
+  const QDateTime at = parseTehranWallClock(value);
+  if (!at.isValid()) return std::nullopt;
+  return at;
+}
+
+bool courseNotFalse(const QJsonValue& value) { return value != QJsonValue(false); }
+bool courseFlag(const QJsonValue& value) { return value == QJsonValue(true); }
+
+}  // namespace
+
+CompanionSchoolCourse schoolCourseFromJson(const QJsonObject& row, const QDateTime& now) {
+  const auto at = [&](const char* key) { return row.value(QLatin1StringView(key)); };
+  CompanionSchoolCourse c;
+  c.id = integer(at("id"));
+  c.schoolId = integer(at("schoolId"));
+  c.name = text(at("name"));
+  c.courseType = schoolCourseTypeFromId(integer(at("courseTypeId")));
+  c.description = text(at("discription"));
+  c.price = num(at("price"));
+  c.sessionCount = integer(at("sessionCount"));
+  c.sessionDurationMinutes = integer(at("sessionDurationMinutes"));
+  c.capacity = integer(at("capacity"));
+  c.remainingCapacity = integer(at("remainingCapacity"));
+  c.unlimitedCapacity = at("capacity").isUndefined() || at("capacity").isNull();
+  c.petId = coursePositiveId(at("petId"));
+  c.petBreedId = coursePositiveId(at("petBreedId"));
+  c.petName = text(map(at("pet")).value(QLatin1StringView("name")));
+  c.petBreedName = text(map(at("petBreed")).value(QLatin1StringView("name")));
+  for (const QJsonObject& pet : items(at("acceptedPets"))) c.acceptedPets.append(schoolCoursePetFromJson(pet));
+  c.isSingleSession = courseFlag(at("isSingleSession"));
+  c.firstSessionDate = courseDateOf(at("firstSessionDate"));
+  c.lastSessionDate = courseDateOf(at("lastSessionDate"));
+  c.sessionsPerWeek = num(at("sessionsPerWeek"));
+  c.totalDurationWeeks = num(at("totalDurationWeeks"));
+  c.active = courseFlag(at("active"));
+  for (const QJsonObject& s : items(at("schoolCourseSessions"))) {
+    SchoolSession session;
+    session.id = integer(s.value(QLatin1StringView("id")));
+    session.schoolCourseId = c.id;
+    const QDateTime date = parseTehranWallClock(s.value(QLatin1StringView("sessionDate")));
+    session.sessionDate = date.isValid() ? date : now;
+    session.startTime = text(s.value(QLatin1StringView("startTime")));
+    session.endTime = text(s.value(QLatin1StringView("endTime")));
+    session.meetingUrl = text(s.value(QLatin1StringView("meetingUrl")));
+    session.active = courseNotFalse(s.value(QLatin1StringView("active")));
+    c.sessions.append(session);
+  }
+  std::stable_sort(c.sessions.begin(), c.sessions.end(), [](const SchoolSession& a, const SchoolSession& b) { return a.sessionDate < b.sessionDate; });
+  for (const QJsonObject& v : items(at("schoolCourseVideos"))) {
+    SchoolVideo video;
+    video.id = integer(v.value(QLatin1StringView("id")));
+    video.schoolCourseId = c.id;
+    video.name = text(v.value(QLatin1StringView("name")));
+    video.fileId = integer(v.value(QLatin1StringView("fileId")));
+    video.sortOrder = int(integer(v.value(QLatin1StringView("sortOrder"))));
+    video.durationSeconds = optionalInteger(v.value(QLatin1StringView("durationSeconds")));
+    video.active = courseNotFalse(v.value(QLatin1StringView("active")));
+    c.videos.append(video);
+  }
+  std::stable_sort(c.videos.begin(), c.videos.end(), [](const SchoolVideo& a, const SchoolVideo& b) { return a.sortOrder < b.sortOrder; });
+  c.level = integer(at("level"));
+  c.prerequisiteCourseId = coursePositiveId(at("prerequisiteCourseId"));
+  c.prerequisiteCourseName = text(at("prerequisiteCourseName"));
+  c.lateEnrollmentMode = integer(at("lateEnrollmentMode"));
+  c.fullRefundHoursBeforeStart = optionalInteger(at("fullRefundHoursBeforeStart"));
+  c.lateCancelRefundPercent = optionalInteger(at("lateCancelRefundPercent"));
+  c.certificateEnabled = courseFlag(at("certificateEnabled"));
+  c.rateAvg = num(at("rateAvg"));
+  c.rateCount = integer(at("rateCount"));
+  if (!at("enrollPrice").isUndefined() && !at("enrollPrice").isNull()) c.enrollPrice = num(at("enrollPrice"));
+  c.remainingSessions = optionalInteger(at("remainingSessions"));
+  const QJsonObject school = map(at("school"));
+  c.schoolPictureUrl = pictureUrl(school.value(QLatin1StringView("picture")), school.value(QLatin1StringView("pictureUrl")));
+  c.schoolName = text(school.value(QLatin1StringView("name")));
+  return c;
+}
+
+QList<SchoolOption> schoolOptionsFromRows(const QList<QJsonObject>& rows) {
+  QList<SchoolOption> options;
+  for (const QJsonObject& row : rows) {
+    const qint64 id = integer(row.value(QLatin1StringView("id")));
+    if (id < 1) continue;
+    options.append(SchoolOption{id, text(row.value(QLatin1StringView("name")))});
+  }
+  return options;
+}
+
+}  // namespace brivel

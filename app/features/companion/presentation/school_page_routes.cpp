@@ -1,0 +1,24 @@
+#include "app/features/companion/presentation/school_page_routes.h"
+
+#include "app/core/network/dio_client.h"
+#include "app/core/router/route_rows.h"
+#include "app/features/companion/data/companion_school_repository.h"
+#include "app/features/companion/presentation/pages/school_finance_page.h"
+#include "app/features/companion/presentation/pages/school_reserves_page.h"
+
+namespace brivel {
+
+RouteSpec schoolReservesRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/reserves"), [client](const NavigationState&) -> QWidget* {
+    HttpClient& http = client ? *client : DioClient::instance().httpClient();
+    SchoolReservesPageSeams seams;
+    seams.environment.client = client;
+    return new SchoolReservesPage(std::make_shared<CompanionSchoolRepository>(http), std::move(seams));
+  });
+}
+
+RouteSpec schoolFinanceRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/finance"), [client](const NavigationState&) -> QWidget* { return new SchoolFinancePage(client); });
+}
+
+}  // namespace brivel

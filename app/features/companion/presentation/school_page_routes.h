@@ -1,0 +1,14 @@
+// The rows of the school panel's enrolments and finance pages inside its shell.
+#pragma once
+
+#include "app/core/router/route_table.h"
+
+namespace brivel {
+
+class HttpClient;
+
+// The pages talk through `client` (DioClient's when null), the shell's own.
+RouteSpec schoolReservesRoute(HttpClient* client = nullptr);
+RouteSpec schoolFinanceRoute(HttpClient* client = nullptr);
+
+}  // namespace brivel

@@ -1,0 +1,60 @@
+// The school pages' hot paths: an answer of 1,000 enrolment rows read into records (the paid rule
+// and every field, dates on the Tehran wall clock), and the finance page's figures of 5,000
+// enrolments.
+#include <benchmark/benchmark.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/presentation/pages/school_finance_page.h"
+
+namespace {
+
+QList<QJsonObject> schoolBenchRows(int count) {
+  QList<QJsonObject> rows;
+  rows.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    QJsonObject row{
+        {"id", 10000 + i},
+        {"reserveCode", QStringLiteral("SC-%1").arg(10000 + i)},
+        {"statusId", 1 + i % 5},
+        {"schoolCourse", QJsonObject{{"id", 31}, {"schoolId", 1}, {"name", QStringLiteral("دورهٔ اطاعت مقدماتی")}, {"courseTypeId", 3},
+                                     {"sessionCount", 8}, {"commissionPercent", 10},
+                                     {"school", QJsonObject{{"id", 1}, {"name", QStringLiteral("مدرسه تربیت سگ نوری")}, {"city", QJsonObject{{"name", QStringLiteral("کرج")}}}}}}},
+        {"booker", QJsonObject{{"firstName", QStringLiteral("سارا")}, {"lastName", QStringLiteral("احمدی")}, {"mobile", "09123000001"}}},
+        {"userPet", QJsonObject{{"id", 600}, {"name", QStringLiteral("راکی")}, {"pet", QJsonObject{{"name", QStringLiteral("سگ")}}}}},
+        {"price", 400000},
+        {"paymentPrice", i % 4 == 0 ? QJsonValue("400000") : QJsonValue(400000)},
+        {"walletPrice", 0},
+        {"isCancel", i % 9 == 0},
+        {"createDate", i % 3 == 0 ? QStringLiteral("2024-10-02T06:30:00Z") : QStringLiteral("2024-10-01T21:00:00")},
+    };
+    if (i % 2 == 0) row.insert("siteShare", 40000);
+    rows.append(row);
+  }
+  return rows;
+}
+
+void BM_SchoolToReserve(benchmark::State& state) {
+  const QList<QJsonObject> rows = schoolBenchRows(1000);
+  for (auto _ : state) {
+    QList<brivel::CompanionSchoolReserve> read;
+    read.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+      if (brivel::isSchoolReservePaid(row)) read.append(brivel::CompanionSchoolReserve::read(row));
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_SchoolToReserve)->Unit(benchmark::kMillisecond);
+
+void BM_SchoolFinanceFromReserves(benchmark::State& state) {
+  QList<brivel::CompanionSchoolReserve> reserves;
+  for (const QJsonObject& row : schoolBenchRows(5000)) reserves.append(brivel::CompanionSchoolReserve::read(row));
+  for (auto _ : state) benchmark::DoNotOptimize(brivel::schoolFinanceFromReserves(reserves));
+}
+BENCHMARK(BM_SchoolFinanceFromReserves)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+// The school readers on any answer: every row read as an enrolment (with the paid rule and the
+// derived actions), a course with its sessions and videos, a course pet, a look-up option and a
+// settlement; the list, total and envelope readers of the repository.
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdlib>
+
+#include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/domain/companion_school_settlement.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace brivel;
+
+namespace {
+
+void readSchoolAnswer(const QJsonValue& body) {
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::OffsetFromUTC, 12600);
+  const QList<QJsonObject> rows = school_json::list(body);
+  (void)school_json::totalCount(body);
+  (void)school_json::unwrap(body);
+  for (const QJsonObject& row : rows) {
+    const CompanionSchoolReserve reserve = CompanionSchoolReserve::read(row);
+    // The actions agree with the record: a cancelled or unpaid enrolment offers neither.
+    if (reserve.canStart() && (reserve.isCancel || reserve.status != SchoolReserveStatus::paid)) std::abort();
+    if (reserve.canComplete(now) && reserve.isCancel) std::abort();
+    if (reserve.bookerName.isEmpty()) std::abort();
+    if (reserve.pet && reserve.pet->name.isEmpty()) std::abort();
+    if (schoolReserveStatusLabel(reserve.status).isEmpty()) std::abort();
+    (void)isSchoolReservePaid(row);
+    const CompanionSchoolCourse course = schoolCourseFromJson(row, now);
+    for (int i = 1; i < course.sessions.size(); ++i)
+      if (course.sessions[i].sessionDate < course.sessions[i - 1].sessionDate) std::abort();
+    for (int i = 1; i < course.videos.size(); ++i)
+      if (course.videos[i].sortOrder < course.videos[i - 1].sortOrder) std::abort();
+    (void)schoolCoursePetFromJson(row).label();
+    const SchoolSettlement settlement = SchoolSettlement::fromJson(row);
+    if (!settlement.cardLastFour.isEmpty() && settlement.cardLastFour.size() != 4) std::abort();
+  }
+  for (const SchoolOption& option : schoolOptionsFromRows(rows))
+    if (option.id < 1) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArray bytes = fuzz::bytesOf(data, size);
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
+  if (!values) return 0;
+  for (const QJsonValue& value : *values) readSchoolAnswer(value);
+  return 0;
+}
