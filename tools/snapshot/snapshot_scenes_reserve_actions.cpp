@@ -24,7 +24,7 @@ namespace {
 
 using PageAction = QCoro::Task<void> (CompanionReservationsPage::*)(CompanionReservation);
 
-std::optional<QString> actionsOpenSheet(const SceneContext& context, PageAction action, const char* sheetName) {
+std::optional<QString> actionsOpenSheet(const SceneContext& context, PageAction action, const char* sheetName, qint64 reserveId = 3301) {
   if (!spinUntil([&] { return context.root->findChild<CompanionReservationsPage*>() != nullptr; }, 5000))
     return QStringLiteral("open the reservations (--location /companion/reserves)");
   spinUntil([&] { return context.root->findChild<AppButton*>(QStringLiteral("coachSkip")) != nullptr; }, 3000);
@@ -32,14 +32,14 @@ std::optional<QString> actionsOpenSheet(const SceneContext& context, PageAction 
   auto* page = context.root->findChild<CompanionReservationsPage*>();
   spinUntil([&] { return page->viewModel().result().has_value() && !page->viewModel().loading(); }, 5000);
   for (const CompanionReservation& r : page->visible()) {
-    if (r.id != 3301) continue;
+    if (r.id != reserveId) continue;
     (page->*action)(r);
     if (!spinUntil([&] { return context.root->window()->findChild<QWidget*>(QLatin1String(sheetName)) != nullptr; }, 5000))
       return QStringLiteral("the sheet did not open");
     spinUntil([] { return false; }, 600);
     return std::nullopt;
   }
-  return QStringLiteral("reserve 3301 is not listed");
+  return QStringLiteral("reserve %1 is not listed").arg(reserveId);
 }
 
 std::optional<QString> actionsReschedule(const SceneContext& context) {
@@ -110,7 +110,8 @@ std::optional<QString> actionsTodayTones(const SceneContext& context) {
 QList<SnapshotScene> reserveActionSnapshotScenes() {
   return {
       {QStringLiteral("reserve-cancel"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::cancelReservation, "companionCancelSheet"); }, false},
-      {QStringLiteral("reserve-result"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::submitResult, "companionResultSheet"); }, false},
+      // BR-3311, paid online: the sheet opens with its payment and remainder.
+      {QStringLiteral("reserve-result"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::submitResult, "companionResultSheet", 3311); }, false},
       {QStringLiteral("reserve-reschedule"), actionsReschedule, false},
       {QStringLiteral("reserve-assignee"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::assign, "companionAssigneeSheet"); }, false},
       {QStringLiteral("reserve-chat-error"), actionsChatError, false},

@@ -188,6 +188,7 @@ QCoro::Task<void> BrivelNotificationService::pollWindowsInbox() {
           if (!interrupted) {
             seenStore_.save(ids + *seen);
             lastError_.reset();
+            if (!fresh.isEmpty()) Q_EMIT arrived();
           }
         }
       }

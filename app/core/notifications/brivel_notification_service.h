@@ -84,6 +84,8 @@ class BrivelNotificationService : public QObject {
   void routes(const QString& route);
   // A reload hook for the delivery pages; nothing here emits it.
   void shipmentUpdates();
+  // New inbox items were found by a poll and shown as desktop notices.
+  void arrived();
 
  private:
   QCoro::Task<void> ensureLocalNotifications();

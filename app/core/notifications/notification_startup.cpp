@@ -25,6 +25,11 @@ void bootstrapNotifications() {
 }
 
 void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxViewModel& inbox, QObject* context) {
+  // What the desktop notices announce is counted at once in the app too (the hub's news card),
+  // not at the inbox's next poll.
+  QObject::connect(&service, &BrivelNotificationService::arrived, context, [&inbox] {
+    if (inbox.isPolling()) inbox.refresh();
+  });
   // Only a return counts: the activation at start-up follows no stay in the background.
   auto away = std::make_shared<bool>(false);
   AppLifecycle& lifecycle = AppLifecycle::instance();

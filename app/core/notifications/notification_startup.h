@@ -21,8 +21,8 @@ class TokenStorage;
 void bootstrapNotifications();
 
 // The foreground hook: each return to the foreground (AppLifecycle) polls both inboxes once, the
-// inbox only while its session's poll runs; the activation at start-up is no return. Ends with
-// `context`.
+// inbox only while its session's poll runs; the activation at start-up is no return. Items the
+// desktop notices found refresh the inbox at once (while its poll runs). Ends with `context`.
 void pollInboxesOnReturn(BrivelNotificationService& service, NotificationInboxViewModel& inbox, QObject* context);
 
 // The route's location (AppRouter::notificationLocation) replaces the current one; a route

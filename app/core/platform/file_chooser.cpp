@@ -1,8 +1,10 @@
 #include "app/core/platform/file_chooser.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace brivel {
 
@@ -19,6 +21,9 @@ class DialogFileChooser final : public FileChooser {
     QPointer<QFileDialog> guard(dialog);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(types.label, patterns.join(QLatin1Char(' '))));
+    // Pictures and scanned invoices live in the user's pictures, not where the program started.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists()) dialog->setDirectory(pictures);
     dialog->open();
     const int result = co_await qCoro(dialog, &QFileDialog::finished);
     if (!guard) co_return QStringList();

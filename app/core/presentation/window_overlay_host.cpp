@@ -78,6 +78,15 @@ class OverlayLayer : public QWidget {
     card_->layout()->addWidget(content_);
     if (!sheet_) card_->setGraphicsEffect(cardEffect_);
     previousFocus_ = QApplication::focusWidget();
+    // The nearest control around the focus that the window names once: what to look for again
+    // when the page rebuilds under the layer.
+    for (QWidget* w = previousFocus_; w && w != host.window_; w = w->parentWidget()) {
+      const QString name = w->objectName();
+      if (!name.isEmpty() && host.window_->findChildren<QWidget*>(name).size() == 1) {
+        previousFocusName_ = name;
+        break;
+      }
+    }
     connect(appear_, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
     connect(appear_, &QAbstractAnimation::finished, this, [this] { relayout(); });
   }
@@ -87,6 +96,9 @@ class OverlayLayer : public QWidget {
   OverlayCompletion* completion() const { return completion_; }
   bool dismissible() const { return sheet_ ? sheetArgs_.dismissible : dialogArgs_.dismissible; }
   QPointer<QWidget> previousFocus() const { return previousFocus_; }
+  // The opener's name: a page that rebuilt while the layer was open has a control of that name
+  // in the opener's place.
+  QString previousFocusName() const { return previousFocusName_; }
 
   void appear() {
     relayout();
@@ -198,6 +210,7 @@ class OverlayLayer : public QWidget {
   MotionAnimation* appear_;
   MotionEffect* cardEffect_;
   QPointer<QWidget> previousFocus_;
+  QString previousFocusName_;
 };
 
 WindowOverlayHost::WindowOverlayHost(QWidget* window, AppOverlayStyle style)
@@ -259,7 +272,26 @@ bool WindowOverlayHost::closeLayer(QWidget* content, OverlayResult result) {
   unregisterContent(content);
   layer->hide();
   if (wasTop) {
-    if (auto previous = layer->previousFocus(); previous && (top() == nullptr || top()->isAncestorOf(previous))) {
+    QWidget* previous = layer->previousFocus();
+    if (!previous && !layer->previousFocusName().isEmpty()) {
+      // The opener went with a rebuild: the control of the same name in its place, or the first
+      // thing in it that takes the keyboard.
+      const QList<QWidget*> named = window_->findChildren<QWidget*>(layer->previousFocusName());
+      if (named.size() == 1 && named.first()->isVisible() && !layer->isAncestorOf(named.first())) {
+        QWidget* successor = named.first();
+        if (!(successor->focusPolicy() & Qt::TabFocus)) {
+          QWidget* inner = nullptr;
+          for (QWidget* w : successor->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+              inner = w;
+              break;
+            }
+          successor = inner;
+        }
+        previous = successor;
+      }
+    }
+    if (previous && (top() == nullptr || top()->isAncestorOf(previous))) {
       previous->setFocus(Qt::OtherFocusReason);
     } else if (top() != nullptr) {
       top()->focusFirst();

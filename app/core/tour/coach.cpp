@@ -355,6 +355,11 @@ bool CoachOverlay::holdsKey(QObject* watched, QEvent* event) {
   const bool inCard = widget == card_ || card_->isAncestorOf(widget);
   if (type == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+      // Escape leaves the tour wherever the keyboard is, as the skip button does.
+      skip();
+      return true;
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
       // Tab goes round the tip's buttons only.
       const bool onNext = QApplication::focusWidget() == next_;

@@ -1,6 +1,7 @@
 #include "app/core/widgets/app_bottom_nav.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
@@ -71,6 +73,9 @@ class NavButton : public QWidget {
   NavButton(const AppNavItem& item, bool selected, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navItem"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(item.label);
+    FocusRing::attach(this, AppRadius::md);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::sm);
     column->setSpacing(AppSpacing::xxs);
@@ -119,6 +124,30 @@ class NavButton : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) onTap();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      event->accept();
+      if (!event->isAutoRepeat() && onTap) onTap();
+      return;
+    }
+    QWidget* bar = parentWidget();
+    while (bar && bar->objectName() != QLatin1String("appBottomNav")) bar = bar->parentWidget();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && bar) {
+      // Along the bar as drawn: in a right-to-left bar Left goes to the next item.
+      QList<QWidget*> row;
+      for (QWidget* button : bar->findChildren<QWidget*>(QStringLiteral("navItem")))
+        if (button->isVisible()) row.append(button);
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      const qsizetype to = row.indexOf(this) + ((key == Qt::Key_Left) == rtl ? 1 : -1);
+      if (to >= 0 && to < row.size()) {
+        row[to]->setFocus(Qt::TabFocusReason);
+        event->accept();
+        return;
+      }
+    }
+    QWidget::keyPressEvent(event);
   }
 
  private:

@@ -98,6 +98,7 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     if (args_.obscure) line_->setEchoMode(QLineEdit::Password);
     if (formatter_) line_->setValidator(new FormatterValidator(formatter_, line_));
     connect(line_, &QLineEdit::textEdited, this, &AppTextField::changed);
+    connect(line_, &QLineEdit::textChanged, this, &AppTextField::textUpdated);
     connect(line_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(line_->text()); });
     row->addWidget(line_, 1);
   } else {
@@ -164,7 +165,9 @@ void AppTextField::setText(const QString& text) {
   formatting_ = true;
   multi_->setPlainText(shown.text);
   formatting_ = false;
+  const bool differs = shown.text != lastMulti_.text;
   lastMulti_ = TextEditValue::collapsed(shown.text, int(shown.text.size()));
+  if (differs) Q_EMIT textUpdated(shown.text);
 }
 
 void AppTextField::multiLineEdited() {
@@ -189,7 +192,10 @@ void AppTextField::multiLineEdited() {
   }
   const bool changedText = shown.text != lastMulti_.text;
   lastMulti_ = shown;
-  if (changedText) Q_EMIT changed(shown.text);
+  if (changedText) {
+    Q_EMIT changed(shown.text);
+    Q_EMIT textUpdated(shown.text);
+  }
 }
 
 void AppTextField::setErrorText(const QString& errorText) {

@@ -76,7 +76,7 @@ class AppTextField : public QWidget {
   explicit AppTextField(AppTextFieldArgs args = {}, QWidget* parent = nullptr);
 
   QString text() const;
-  // Sets the text as the formatters make it; emits nothing (callers asked for it).
+  // Sets the text as the formatters make it; emits `textUpdated` only (callers asked for it).
   void setText(const QString& text);
   void setErrorText(const QString& errorText);  // empty: none
   void setHelperText(const QString& helperText);
@@ -101,6 +101,9 @@ class AppTextField : public QWidget {
 
  Q_SIGNALS:
   void changed(const QString& text);    // on every edit by the user
+  // On every change of the text, typed or set by code: what a shown figure derived from the
+  // text follows, so a prefilled value reads the same as a typed one.
+  void textUpdated(const QString& text);
   void submitted(const QString& text);  // Enter in a one-line field
 
  protected:

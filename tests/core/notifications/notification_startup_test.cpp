@@ -2,6 +2,8 @@
 // session, and with the route of a toast that started it.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
 #include "app/core/notifications/brivel_notification_service.h"
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
@@ -111,6 +113,26 @@ TEST_F(NotificationStartupTest, OnlyAReturnToTheForegroundPollsBothInboxes) {
   lifecycle.setState(Qt::ApplicationActive);
   settle();
   EXPECT_EQ(requestsTo("GET", kInbox), after);
+}
+
+// A piece of news the desktop poll found is counted in the app at once, not at the inbox's own
+// next poll 45 s later (the hub's news card follows the inbox).
+TEST_F(NotificationStartupTest, NewsTheDesktopPollFindsRefreshesTheInbox) {
+  signInAs(QStringLiteral("seller"));
+  afterFirstFrame();
+  ASSERT_TRUE(waitUntil([&] { return inbox_->items().size() == 2; }));
+  settle();
+  QObject hook;
+  pollInboxesOnReturn(*service_, *inbox_, &hook);
+  const int unread = inbox_->unreadCount();
+  backend().store().insert(QStringLiteral("notifications"),
+                           QJsonObject{{QStringLiteral("account"), QStringLiteral("seller")}, {QStringLiteral("title"), QStringLiteral("سفارش تازه")},
+                                       {QStringLiteral("body"), QStringLiteral("یک سفارش ثبت شد.")}, {QStringLiteral("url"), QStringLiteral("/order/9002")},
+                                       {QStringLiteral("isRead"), false}, {QStringLiteral("createDate"), QStringLiteral("2026-12-18T08:00:00")},
+                                       {QStringLiteral("sentDate"), QStringLiteral("2026-12-18T08:00:00")}});
+  runTask(service_->pollNow());
+  ASSERT_TRUE(waitUntil([&] { return inbox_->unreadCount() == unread + 1; })) << "the inbox did not follow the arrival";
+  settle();
 }
 
 // Signed out, a return asks the server nothing (it used to fetch the inbox and get a 401); the

@@ -132,6 +132,25 @@ TEST_F(OverlayHostTest, FocusStaysInsideTheTopLayerAndReturnsWhenItCloses) {
   EXPECT_EQ(QApplication::focusWidget(), pageField_);
 }
 
+// A page that rebuilt while the layer was open: focus goes to the opener's successor of the same
+// name, not to whatever comes first in the window.
+TEST_F(OverlayHostTest, FocusReturnsToTheOpenersSuccessorAfterARebuild) {
+  auto* opener = new QPushButton(QStringLiteral("افزودن"), window_.get());
+  opener->setObjectName(QStringLiteral("addPackage"));
+  window_->layout()->addWidget(opener);
+  opener->show();
+  opener->setFocus();
+  auto shown = host_->showDialog(makeContent(QStringLiteral("dialog")));
+  delete opener;
+  auto* successor = new QPushButton(QStringLiteral("افزودن"), window_.get());
+  successor->setObjectName(QStringLiteral("addPackage"));
+  window_->layout()->addWidget(successor);
+  successor->show();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  runTask(std::move(shown));
+  EXPECT_EQ(QApplication::focusWidget(), successor);
+}
+
 TEST_F(OverlayHostTest, LayersStackAndEscClosesOnlyTheTopOne) {
   auto below = host_->showSheet(makeContent(QStringLiteral("below")));
   auto above = host_->showDialog(makeContent(QStringLiteral("above")));

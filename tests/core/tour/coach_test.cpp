@@ -170,6 +170,17 @@ TEST_F(CoachTourTest, WhileATourIsShownTheKeyboardReachesOnlyTheTip) {
   below->setFocus();
   QTest::keyClick(below, Qt::Key_Return);
   EXPECT_EQ(pressed.count(), 1);
+
+  // Escape ends another tour at its first step, wherever the keyboard was.
+  openScreen(QStringLiteral("hub"), {{QStringLiteral("c"), 0}, {QStringLiteral("d"), 1}});
+  QApplication::setActiveWindow(window.get());
+  elapse(900ms);
+  ASSERT_NE(runner.activeOverlay(), nullptr);
+  QWidget* keyboard = QApplication::focusWidget();
+  ASSERT_NE(keyboard, nullptr);
+  QTest::keyClick(keyboard, Qt::Key_Escape);
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(CoachTourTest, ResetForgetsOnlyTheCurrentUsersFlags) {

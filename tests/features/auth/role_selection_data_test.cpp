@@ -125,6 +125,7 @@ TEST(RoleSelectionData, OrdersEveryKindOfChoice) {
   RoleSelectionSources s;
   s.user = json(R"({"userId": 8, "storeId": 501, "driverId": 401, "mobile": " 0912 ", "firstName": "بهار"})");
   s.store = json(R"({"name": "پت‌شاپ بهار"})");
+  s.centre = json(R"({"id": 301, "name": "مرکز بهار", "approved": true, "_resolvedImageUrl": "c.png"})");
   s.pansions = {json(R"({"id": 1, "name": "پانسیون آرامش", "approve": true})")};
   s.groomers = {profile<GroomerProfile>(3, QString())};
   s.coaches = {profile<CoachProfile>(4, QStringLiteral("مربی بهار"))};
@@ -141,6 +142,7 @@ TEST(RoleSelectionData, OrdersEveryKindOfChoice) {
   const RoleSelectionData d = RoleSelectionData::fromCurrentUser(s);
   EXPECT_EQ(titles(d), (QStringList{
                            "پت‌شاپ بهار|فروشگاه|/dashboard",
+                           "مرکز بهار|مرکز خدمات|/companion",
                            "پانسیون آرامش|پانسیون|/pansion",
                            "آرایشگاه من|آرایشگاه|/groomer",
                            "مربی بهار|مربی|/coach",
@@ -154,18 +156,21 @@ TEST(RoleSelectionData, OrdersEveryKindOfChoice) {
   // Branches count only among tiles of one route that open a profile.
   QList<int> branches;
   for (const RoleChoice& c : d.choices) branches.append(c.branch);
-  EXPECT_EQ(branches, (QList<int>{0, 0, 0, 0, 0, 1, 2, 0, 0, 0}));
-  EXPECT_EQ(d.choices[2].groomerId, 3);
-  EXPECT_EQ(d.choices[4].schoolId, 7);
-  EXPECT_EQ(d.choices[6].clinicId, 2);
-  EXPECT_TRUE(d.choices[6].pending);
-  EXPECT_FALSE(d.choices[6].rejected);
+  EXPECT_EQ(branches, (QList<int>{0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0}));
+  EXPECT_EQ(d.choices[1].centreId, 301);
+  EXPECT_EQ(d.choices[1].imageUrl, DioClient::fileUrl("c.png"));
+  EXPECT_FALSE(d.choices[1].pending);
+  EXPECT_EQ(d.choices[3].groomerId, 3);
+  EXPECT_EQ(d.choices[5].schoolId, 7);
+  EXPECT_EQ(d.choices[7].clinicId, 2);
+  EXPECT_TRUE(d.choices[7].pending);
+  EXPECT_FALSE(d.choices[7].rejected);
   EXPECT_EQ(d.choices[0].audience, NotificationAudience::store);
-  EXPECT_EQ(d.choices[8].audience, NotificationAudience::driver);
-  EXPECT_FALSE(d.choices[5].audience.has_value());
-  EXPECT_EQ(d.choices[9].membership->providerUserId(), 9);
-  EXPECT_EQ(d.choices[9].key(), QStringLiteral("/provider-staff/9"));
-  EXPECT_EQ(d.choices[6].key(), QStringLiteral("/clinic/2"));
+  EXPECT_EQ(d.choices[9].audience, NotificationAudience::driver);
+  EXPECT_FALSE(d.choices[6].audience.has_value());
+  EXPECT_EQ(d.choices[10].membership->providerUserId(), 9);
+  EXPECT_EQ(d.choices[10].key(), QStringLiteral("/provider-staff/9"));
+  EXPECT_EQ(d.choices[7].key(), QStringLiteral("/clinic/2"));
   EXPECT_EQ(d.mobile, QStringLiteral("0912"));
   EXPECT_EQ(d.userName, QStringLiteral("بهار"));
   EXPECT_FALSE(d.canCreatePansion);
@@ -192,6 +197,12 @@ TEST(RoleSelectionData, ApprovalStates) {
       {"boarding, none approved", [](auto& s) { s.pansions = {json(R"({"approve": false, "approvalValue": "x"})"), json("{}")}; }, true, false},
       {"boarding, all refused with notes",
        [](auto& s) { s.pansions = {json(R"({"approve": false, "approvalValue": "x"})"), json(R"({"approvalValue": "y"})")}; }, true, true},
+      {"approved centre, flag as a number", [](auto& s) { s.centre = json(R"({"approved": 1})"); }, false, false},
+      {"centre approved under the other key", [](auto& s) { s.centre = json(R"({"approve": "true"})"); }, false, false},
+      {"centre under review", [](auto& s) { s.centre = json(R"({"name": "x", "approved": false})"); }, true, false},
+      {"refused centre", [](auto& s) { s.centre = json(R"({"approved": false, "approvalValue": "مدرک ناقص"})"); }, true, true},
+      // The access alone: the record did not load, so nothing is known about its approval.
+      {"owned centre without its record", [](auto& s) { s.ownsCenter = true; }, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,6 +242,17 @@ TEST(RoleSelectionData, TilesFromPartialSources) {
   ASSERT_EQ(d.choices.size(), 1);
   EXPECT_EQ(d.choices[0].title, QStringLiteral("پانسیونهای من"));
   EXPECT_EQ(d.choices[0].images, (QStringList{*DioClient::fileUrl("p.png"), *DioClient::fileUrl("q.png")}));
+
+  // A centre the access names whose record failed: its own fallback name, the id from the user.
+  s = {};
+  s.user = json(R"({"companionId": 301})");
+  s.ownsCenter = true;
+  d = RoleSelectionData::fromCurrentUser(s);
+  ASSERT_EQ(titles(d), QStringList{"مرکز من|مرکز خدمات|/companion"});
+  EXPECT_EQ(d.choices[0].centreId, 301);
+  EXPECT_EQ(d.choices[0].imageUrl, std::nullopt);
+  // The centre tile does not change what the account owns.
+  EXPECT_EQ(d.ownedKinds(), QStringList());
 }
 
 TEST(RoleSelectionData, CreateFlags) {

@@ -246,6 +246,28 @@ TEST_F(HubPageTest, OpeningAnInboxItemEntersAFittingPanel) {
   EXPECT_EQ(visited_, QStringList{"/orders?open=9001"});
 }
 
+// A centre owner without any other profile: the centre's own tile, first, opens the centre panel,
+// and so does a piece of news about one of its reserves.
+TEST_F(HubPageTest, CentreOwnerReachesTheCentre) {
+  open(QStringLiteral("companion"));
+  ASSERT_NE(page_->grid(), nullptr);
+  ASSERT_FALSE(page_->grid()->tiles().isEmpty());
+  RoleTile* centre = page_->grid()->tiles().first();
+  EXPECT_EQ(centre->choice().title, QStringLiteral("مرکز خدمات پت رضا"));
+  EXPECT_EQ(centre->choice().kindLabel, QStringLiteral("مرکز خدمات"));
+  EXPECT_FALSE(centre->choice().pending);
+  EXPECT_TRUE(centre->choice().imageUrl.has_value());
+  centre->card()->findChild<Pressable*>()->setFocus();
+  QTest::keyClick(centre->card()->findChild<Pressable*>(), Qt::Key_Return);
+  EXPECT_EQ(visited_, QStringList{"/companion"});
+
+  visited_.clear();
+  const BrivelInboxNotification news(7, QStringLiteral("رزرو جدید"), QString(), false, QStringLiteral("/reserve/5"));
+  EXPECT_TRUE(test::runTask(page_->openActivity(news)));
+  ASSERT_EQ(visited_.size(), 1);
+  EXPECT_TRUE(visited_.first().startsWith(QLatin1String("/companion"))) << visited_.first().toStdString();
+}
+
 // The whole way: the hub on the application's route table, a tile tapped, the panel's shell shown.
 TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
   signInAs(QStringLiteral("multi"));

@@ -18,6 +18,7 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/presentation/window_overlay_host.h"
+#include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 #include "app/core/status/code_status.h"
 #include "app/core/widgets/app_button.h"
@@ -106,6 +107,33 @@ class CompanionSheetsTest : public test::DioClientFixture {
     for (const auto& e : backend().requestLog())
       if (e.method == method && e.path.compare(path, Qt::CaseInsensitive) == 0) out.append(e);
     return out;
+  }
+
+  // The reservations page over this test's client, its first load done.
+  CompanionReservationsPage* openReservations() {
+    CompanionReservationsPageDeps deps;
+    deps.client = &http();
+    deps.timers = &clock_;
+    deps.navigate = [](const QString&) {};
+    auto* page = new CompanionReservationsPage(std::nullopt, std::nullopt, deps, window_.get());
+    window_->layout()->addWidget(page);
+    page->show();
+    EXPECT_TRUE(sheetsSettle([&] { return page->viewModel().result() && !page->viewModel().loading(); }));
+    return page;
+  }
+  // Only the cards on screen have views: the list scrolls until reserve `id`'s card has one.
+  static QWidget* scrollToCard(CompanionReservationsPage* page, qint64 id) {
+    const QString name = QStringLiteral("companionReservation_%1").arg(id);
+    const auto cardOf = [&] { return page->findChild<QWidget*>(name); };
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = page->findChild<QWidget*>("companionReservationsGrid"); w && !scroll; w = w->parentWidget())
+      scroll = qobject_cast<QScrollArea*>(w);
+    if (!scroll) return nullptr;
+    for (int step = 0; !cardOf() && step < 60; ++step) {
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 120);
+      sheetsSettle([&] { return cardOf() != nullptr; }, 60);
+    }
+    return cardOf();
   }
 
   std::unique_ptr<QWidget> window_;
@@ -361,14 +389,7 @@ TEST_F(CompanionSheetsTest, TheViewModelTellsAFailedMemberListFromAnEmptyOne) {
 // The card menu of a manageable reservation in its order, and the whole cancel and assign paths:
 // the sheet, one write, the toast.
 TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
-  CompanionReservationsPageDeps deps;
-  deps.client = &http();
-  deps.timers = &clock_;
-  deps.navigate = [](const QString&) {};
-  auto* page = new CompanionReservationsPage(std::nullopt, std::nullopt, deps, window_.get());
-  window_->layout()->addWidget(page);
-  page->show();
-  ASSERT_TRUE(sheetsSettle([&] { return page->viewModel().result() && !page->viewModel().loading(); }));
+  CompanionReservationsPage* page = openReservations();
   const CompanionReservation* target = nullptr;
   for (const CompanionReservation& r : page->visible())
     if (r.id == 3301) target = &r;
@@ -377,19 +398,9 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   ASSERT_TRUE(r.canManage());
   EXPECT_EQ(CompanionReservationsPage::menuLabels(r),
             (QStringList{QStringLiteral("تغییر مسئول"), QStringLiteral("تکمیل و تعرفه"), QStringLiteral("تغییر زمان"), QStringLiteral("لغو رزرو")}));
-  // Only the cards on screen have views: the list scrolls until the card has one.
-  const auto cardOf = [&] { return page->findChild<QWidget*>("companionReservation_3301"); };
-  auto* grid = page->findChild<QWidget*>("companionReservationsGrid");
-  ASSERT_NE(grid, nullptr);
-  QScrollArea* scroll = nullptr;
-  for (QWidget* w = grid->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
-  ASSERT_NE(scroll, nullptr);
-  for (int step = 0; !cardOf() && step < 60; ++step) {
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 120);
-    sheetsSettle([&] { return cardOf() != nullptr; }, 60);
-  }
-  ASSERT_NE(cardOf(), nullptr);
-  auto* menu = page->findChild<QWidget*>("companionReservation_3301")->findChild<AppOverflowMenu*>("companionReservationMenu");
+  QWidget* cardView = scrollToCard(page, 3301);
+  ASSERT_NE(cardView, nullptr);
+  auto* menu = cardView->findChild<AppOverflowMenu*>("companionReservationMenu");
   ASSERT_NE(menu, nullptr);
   QStringList labels;
   for (const AppMenuAction& a : menu->actions()) labels.append(a.label);
@@ -426,6 +437,47 @@ TEST_F(CompanionSheetsTest, TheCardMenuLeadsThroughASheetToOneWriteAndAToast) {
   auto* cards = page->findChild<AppCardGrid*>("companionReservationsGrid");
   ASSERT_NE(cards, nullptr);
   if (QWidget* card = cards->cardView(shownIndex())) { EXPECT_EQ(card->findChild<AppOverflowMenu*>("companionReservationMenu"), nullptr); }
+}
+
+// BR-3311 was paid 90,000 online: the sheet opened from its card starts from that payment, and
+// the remainder of the prefilled package price shows before anything is typed.
+TEST_F(CompanionSheetsTest, TheResultSheetOfAPaidReserveShowsItsPaymentBeforeTyping) {
+  CompanionReservationsPage* page = openReservations();
+  QWidget* cardView = scrollToCard(page, 3311);
+  ASSERT_NE(cardView, nullptr);
+  auto* menu = cardView->findChild<AppOverflowMenu*>("companionReservationMenu");
+  ASSERT_NE(menu, nullptr);
+  for (const AppMenuAction& a : menu->actions())
+    if (a.label == QStringLiteral("تکمیل و تعرفه")) a.onTap();
+  ASSERT_TRUE(sheetsSettle([&] { return top<CompanionResultSheet>("companionResultSheet") != nullptr; }));
+  FinalAmountField* amount = top<CompanionResultSheet>("companionResultSheet")->amount();
+  EXPECT_EQ(amount->field()->text(), QStringLiteral("180,000"));
+  EXPECT_EQ(amount->prepaidValue(), formatMoney(90000));
+  EXPECT_EQ(amount->remainingLabel(), QStringLiteral("ماندهای که باید از کاربر بگیرید"));
+  EXPECT_EQ(amount->remainingValue(), formatMoney(90000));
+  // Typed, the amount still counts the payment.
+  amount->field()->lineEdit()->selectAll();
+  typeInto(amount->field(), QStringLiteral("200000"));
+  EXPECT_EQ(amount->remainingValue(), formatMoney(110000));
+
+  // Tab goes round the open sheet only, through its status cards; a card takes Space.
+  QApplication::setActiveWindow(window_.get());
+  QWidget* layer = host_->topLayer();
+  int cardsVisited = 0;
+  for (int i = 0; i < 24; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(layer->isAncestorOf(focused)) << "focus left the sheet for " << focused->objectName().toStdString();
+    if (focused->objectName().startsWith(QLatin1String("companionResultState_"))) ++cardsVisited;
+    if (focused->objectName() == QLatin1String("companionResultState_OperatorState_Cancelled")) {
+      QTest::keyClick(focused, Qt::Key_Space);
+      EXPECT_EQ(top<CompanionResultSheet>("companionResultSheet")->chosenState(), codeIdOf(QStringLiteral("OperatorState_Cancelled")));
+    }
+  }
+  EXPECT_GE(cardsVisited, 3) << "the status cards are not in the Tab order";
+  OverlayHost::dismiss(top<CompanionResultSheet>("companionResultSheet"));
+  ASSERT_TRUE(sheetsSettle([&] { return top<CompanionResultSheet>("companionResultSheet") == nullptr; }));
 }
 
 enum class SheetFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };

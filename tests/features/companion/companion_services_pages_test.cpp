@@ -36,6 +36,7 @@
 #include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/view_models/package_mode_pricing_controller.h"
 #include "app/core/widgets/app_choice_chip.h"
+#include "app/features/companion/presentation/widgets/companion_option_search_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 #include "app/features/companion/presentation/view_models/consultation_online_switch_model.h"
@@ -950,6 +951,54 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   EXPECT_EQ(visited, (QStringList{QStringLiteral("/companion/services")}));
   page->back();
   EXPECT_EQ(page->step(), 1);
+}
+
+// The first step by keyboard alone: Tab to the service's title, Enter opens its picker with the
+// search ready, Tab and Enter choose a service, Tab to "ذخیره و ادامه" and Enter saves the step.
+// Off until Tab leaves the page's scroll area: from there it goes nowhere (the title and the
+// picker rows themselves take the keyboard).
+TEST_F(CompanionServicesPagesTest, DISABLED_TheFirstStepIsSavedByKeyboardAlone) {
+  CompanionServiceWizardSeams seams;
+  seams.navigate = [](const QString&) {};
+  seams.toast = [](QWidget*, const QString&) {};
+  auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  page->resize(window_->size());
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+  const auto tabUntil = [&](const std::function<bool(QWidget*)>& wanted) -> QWidget* {
+    for (int i = 0; i < 120; ++i) {
+      QWidget* focused = QApplication::focusWidget();
+      if (focused && wanted(focused)) return focused;
+      QTest::keyClick(focused ? focused : window_.get(), Qt::Key_Tab);
+    }
+    return nullptr;
+  };
+  const auto inside = [](QWidget* w, const char* name) {
+    for (; w; w = w->parentWidget())
+      if (w->objectName() == QLatin1String(name)) return true;
+    return false;
+  };
+  // From the top of the window, as a user who has not clicked anything yet.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QWidget* title = tabUntil([&](QWidget* w) { return w->objectName() == QLatin1String("lookupFieldPicker") && inside(w, "serviceWizardAssistance"); });
+  ASSERT_NE(title, nullptr) << "Tab never reaches the service's title";
+  QTest::keyClick(title, Qt::Key_Return);
+  ASSERT_TRUE(servicesSettle([&] { return top<CompanionOptionSearchSheet>() != nullptr; }));
+  ASSERT_TRUE(servicesSettle([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) && inside(QApplication::focusWidget(), "optionSearchField"); }))
+      << "the picker's search has no focus";
+  QWidget* option = tabUntil([&](QWidget* w) { return w->objectName().startsWith(QLatin1String("optionTile_")); });
+  ASSERT_NE(option, nullptr) << "Tab never reaches a service in the picker";
+  QTest::keyClick(option, Qt::Key_Down);
+  const int chosen = QApplication::focusWidget()->objectName().mid(QStringLiteral("optionTile_").size()).toInt();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(servicesSettle([&] { return top<CompanionOptionSearchSheet>() == nullptr; }));
+  EXPECT_EQ(page->viewModel()->draft().assistanceId, chosen);
+  QWidget* next = tabUntil([&](QWidget* w) { return inside(w, "serviceWizardNext"); });
+  ASSERT_NE(next, nullptr) << "Tab never reaches the step's save";
+  QTest::keyClick(next, Qt::Key_Return);
+  ASSERT_TRUE(servicesSettle([&] { return page->step() == 1; }));
+  EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
 }
 
 TEST_F(CompanionServicesPagesTest, ThePackageEditorRefusesUntilEverythingIsRight) {

@@ -10,9 +10,13 @@
 #include <memory>
 
 #include "app/core/finance/bank_card_actions.h"
+#include "app/core/finance/finance_figures.h"
+#include "app/core/finance/finance_format.h"
+#include "app/core/finance/widgets/finance_parts.h"
 #include "app/core/finance/widgets/finance_bank_cards.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/finance/widgets/finance_settlements.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/widgets/app_icon_button.h"
@@ -108,6 +112,35 @@ TEST_F(FinancePageTest, ShowsASkeletonThenTheDashboardWithTheSellersLabels) {
   EXPECT_FALSE(page_->warning());
   EXPECT_FALSE(page_->findChild<AppHint*>(QStringLiteral("financeWarning"))->isVisibleTo(page_));
   EXPECT_FALSE(runTask(page_->callbacks().onRequestSettlement(11))) << "the seller asks for no settlement here";
+}
+
+// The stand-in seller's money as the page shows it: the details card, the ledger's sums and the
+// chart agree on the share, and each reads total − commission.
+TEST_F(FinancePageTest, TheShareIsOneFigureOnTheCardTheLedgerAndTheChart) {
+  open();
+  ASSERT_EQ(page_->screen(), FinancePage::Screen::dashboard);
+  const auto tile = [&](const char* name) {
+    auto* found = page_->findChild<FinanceFigureTile*>(QLatin1String(name));
+    return found ? found->value() : QStringLiteral("missing");
+  };
+  const QString share = financeAmount(2483000, QStringLiteral("تومان"));
+  EXPECT_EQ(tile("financeBreakdownShare"), share);
+  EXPECT_EQ(tile("financeLedgerShare"), share);
+  auto* chartSum = page_->findChild<AnimatedNumberText*>(QStringLiteral("financeChartSum"));
+  ASSERT_NE(chartSum, nullptr);
+  EXPECT_EQ(chartSum->text(), share);
+  // Total − commission, on the card and in the ledger.
+  EXPECT_EQ(tile("financeBreakdownCommission"), financeAmount(2770000 - 2483000, QStringLiteral("تومان")));
+  EXPECT_EQ(tile("financeLedgerTotal"), financeAmount(2770000, QStringLiteral("تومان")));
+  EXPECT_EQ(tile("financeLedgerCommission"), financeAmount(2770000 - 2483000, QStringLiteral("تومان")));
+  // The chart's own bar of the share.
+  bool barFound = false;
+  for (const FinanceBar& bar : breakdownBars(*page_->data(), FinanceLabels::seller))
+    if (bar.label == QStringLiteral("سهم شما از مبلغ کل")) {
+      barFound = true;
+      EXPECT_EQ(bar.amount, 2483000);
+    }
+  EXPECT_TRUE(barFound);
 }
 
 TEST_F(FinancePageTest, ARefusedFirstLoadShowsTheServersMessageAndRetries) {

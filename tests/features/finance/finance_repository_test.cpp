@@ -69,7 +69,9 @@ TEST(FinanceRepositoryRules, ARowBecomesATransaction) {
   ASSERT_TRUE(split.date);
   EXPECT_EQ(split.date->toUTC(), QDateTime(QDate(2026, 12, 5), QTime(12, 0), Qt::UTC));
   EXPECT_EQ(split.totalAmount, 800000) << "goods, in a split row";
-  EXPECT_EQ(split.siteShare, 76000);
+  // The commission against the goods is what the store does not get of them: the gross one, as
+  // the platform funded part of the discount.
+  EXPECT_EQ(split.siteShare, 96000);
   EXPECT_EQ(split.providerShare, 704000);
   EXPECT_EQ(split.statusLabel, QStringLiteral("تحویل شده · مشتری تحویل گرفت"));
   EXPECT_FALSE(split.settled) << "only the flag true settles";
@@ -86,7 +88,7 @@ TEST(FinanceRepositoryRules, ARowBecomesATransaction) {
       parsed(R"({"paymentPrice": "560000", "siteShare": "x", "storeShare": 468000, "statusLabel": "  ", "goodsPrice": 1, "netCommissionAmount": 2,
                  "deliveryPrice": null, "permitted": true, "accountingReviewRequired": "true"})"));
   EXPECT_EQ(plain.totalAmount, 560000) << "a null delivery price is no split";
-  EXPECT_EQ(plain.siteShare, 0);
+  EXPECT_EQ(plain.siteShare, 92000) << "the rest of the payment, whatever the row's own figure says";
   EXPECT_TRUE(plain.statusLabel.isEmpty());
   EXPECT_TRUE(plain.settled);
   EXPECT_TRUE(plain.lines.isEmpty());
@@ -149,16 +151,22 @@ TEST(FinanceRepositoryRules, AssemblyFiguresBreakdownAndStandIns) {
        {summary({row(100, 80, 30, 0, true), row(200, 170, 40, 0, false)}, 999, 999), QJsonObject{{"totalStoreShare", 170}}, QJsonObject{{"totalStoreShare", 80}}},
        300, 50, 170, 80, 2, 3},
       {"funded goods: five rows", {summary({row(100, 80, 30, 5, true), row(200, 170, 40, 0, false)}, 0, 0)}, 300, 50, 170, 80, 2, 5},
-      // Each row keeps its own amounts (goods for the split one); the platform's share is the server's.
-      {"one plain row: no breakdown", {summary({row(100, 80, 30, 5, true), row(200, 170, 40, 0, false, false)}, 0, 64)}, 310, 64, 170, 80, 2, 0},
+      // Each row keeps its own amounts (goods for the split one); the commission is what the rows
+      // leave after the store's share, not a server total the rows do not add up to.
+      {"one plain row: no breakdown", {summary({row(100, 80, 30, 5, true), row(200, 170, 40, 0, false, false)}, 0, 64)}, 310, 60, 170, 80, 2, 0},
       {"plain rows without server totals: sums stand in", {summary({row(100, 80, 30, 0, true, false)}, std::nullopt, std::nullopt)}, 110, 30, 0, 80, 1, 0},
       // No goods sold: the income is the summary's two totals.
-      {"0/0 left out, 0/500 kept", {summary({row(0, 0, 0, 0, false), row(0, 0, 500, 0, false)}, 0, 500)}, 500, 490, 0, 0, 1, 3},
+      {"0/0 left out, 0/500 kept", {summary({row(0, 0, 0, 0, false), row(0, 0, 500, 0, false)}, 0, 500)}, 500, 500, 0, 0, 1, 3},
       {"no rows: the summary's totals", {summary({}, 1200, 300)}, 1500, 300, 0, 0, 0, 0},
       {"no rows, no totals", {summary({}, std::nullopt, std::nullopt)}, 0, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const FinanceLoad load = FinanceRepository::assemble(c.parts);
+    double shares = 0;
+    for (const FinanceTransaction& tx : load.data.transactions) shares += tx.providerShare;
+    if (!load.data.transactions.isEmpty() && load.data.totalIncome > shares) {
+      EXPECT_EQ(load.data.netIncome(), shares) << c.what << ": total − commission is the rows' share";
+    }
     EXPECT_EQ(load.data.totalIncome, c.income) << c.what;
     EXPECT_EQ(load.data.siteShare, c.site) << c.what;
     EXPECT_EQ(load.data.payableAmount, c.payable) << c.what;
@@ -316,7 +324,8 @@ TEST_F(FinanceRepositoryTest, TheCombinedLoadAsksSixTimesInOrderAndAssemblesTheS
   EXPECT_EQ(data.transactions[3].customerName, QStringLiteral("مشتری بریول"));
   EXPECT_EQ(data.transactions[3].providerShare, 704000) << "a share sent as text";
   EXPECT_EQ(data.totalIncome, 2770000);
-  EXPECT_EQ(data.siteShare, 267000);
+  EXPECT_EQ(data.siteShare, 287000);
+  EXPECT_EQ(data.netIncome(), 2483000) << "the store shares of the rows";
   EXPECT_EQ(data.payableAmount, 744000);
   EXPECT_EQ(data.settledAmount, 1739000);
   EXPECT_EQ(data.availableBalance, 744000);

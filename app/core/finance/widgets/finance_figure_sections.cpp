@@ -271,7 +271,9 @@ FinanceIncomeBreakdown::FinanceIncomeBreakdown(FinanceLabels labels, QWidget* pa
   count_ = new FinanceFigureTile(QStringLiteral("تعداد ") + labels_.listTitle, QString(), AppColors::violet, surface);
   tilesRow(total_, count_);
   net_ = new FinanceFigureTile(QStringLiteral("سهم شما"), QString(), AppColors::success, surface);
+  net_->setObjectName(QStringLiteral("financeBreakdownShare"));
   site_ = new FinanceFigureTile(labels_.platformShareLabel, QString(), AppColors::danger, surface);
+  site_->setObjectName(QStringLiteral("financeBreakdownCommission"));
   tilesRow(net_, site_);
   lines_ = new QVBoxLayout;
   lines_->setSpacing(AppSpacing::sm);

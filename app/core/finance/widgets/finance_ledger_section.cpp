@@ -172,6 +172,8 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
     QBoxLayout* row = financeRow(AppSpacing::md);
     for (int c = 0; c < 2; ++c) {
       auto* tile = new FinanceFigureTile(tiles[2 * r + c].first, QString(), tiles[2 * r + c].second, surface);
+      static const char* const names[] = {"financeLedgerTotal", "financeLedgerCount", "financeLedgerShare", "financeLedgerCommission"};
+      tile->setObjectName(QLatin1String(names[2 * r + c]));
       totals_ << tile;
       row->addWidget(tile, 1);
     }

@@ -14,6 +14,7 @@ namespace {
 constexpr AdaptiveColor accentOf(RoleKind kind) {
   switch (kind) {
     case RoleKind::store: return {0xFFFE5A5A, 0xFFCB3232};
+    case RoleKind::centre: return {0xFFB39DFF, 0xFF5B3FC4};
     case RoleKind::pansion: return {0xFFFFAD40, 0xFFA86400};
     case RoleKind::groomer: return {0xFFE37957, 0xFFC85A2F};
     case RoleKind::coach: return {0xFF38CB89, 0xFF227A52};
@@ -94,7 +95,8 @@ std::optional<int> RoleChoice::profileId() const {
   if (groomerId) return groomerId;
   if (coachId) return coachId;
   if (clinicId) return clinicId;
-  return schoolId;
+  if (schoolId) return schoolId;
+  return centreId;
 }
 
 QString RoleChoice::key() const {
@@ -213,6 +215,25 @@ RoleSelectionData RoleSelectionData::fromCurrentUser(const RoleSelectionSources&
                             QStringLiteral("فروشگاه"), QStringLiteral("/dashboard"));
     c.audience = NotificationAudience::store;
     c.imageUrl = entityImage(s.store);
+    out.append(c);
+  }
+  if (s.ownsCenter || !s.centre.isEmpty()) {
+    // The centre itself, first among the provider tiles: an owner without any other profile
+    // would otherwise have no way into its panel.
+    RoleChoice c = choiceOf(RoleKind::centre, displayName(s.centre, {QStringLiteral("name"), QStringLiteral("title")}, QStringLiteral("مرکز من")),
+                            QStringLiteral("مرکز خدمات"), QStringLiteral("/companion"));
+    c.imageUrl = entityImage(s.centre);
+    const qint64 id = extractId(s.centre, {QStringLiteral("id")});
+    const qint64 ownId = id > 0 ? id : extractId(s.user, {QStringLiteral("companionId")});
+    if (ownId > 0) c.centreId = int(ownId);
+    if (!s.centre.isEmpty()) {
+      QJsonValue approved = value(s.centre, QStringLiteral("approved"));
+      if (approved.isUndefined() || approved.isNull()) approved = value(s.centre, QStringLiteral("approve"));
+      const bool isApproved = approved == QJsonValue(true) || (approved.isDouble() && approved.toDouble() == 1) ||
+                              (approved.isString() && approved.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+      c.pending = !isApproved;
+      c.rejected = !isApproved && !textOf(value(s.centre, QStringLiteral("approvalValue"))).isEmpty();
+    }
     out.append(c);
   }
   if (!s.pansions.isEmpty()) {

@@ -25,7 +25,7 @@
 namespace brivel {
 
 // What a tile opens; the view picks the glyph and the corner icon from it.
-enum class RoleKind { store, pansion, groomer, coach, school, clinic, staff, driver, acting };
+enum class RoleKind { store, centre, pansion, groomer, coach, school, clinic, staff, driver, acting };
 
 struct RoleChoice {
   RoleKind kind = RoleKind::store;
@@ -42,13 +42,15 @@ struct RoleChoice {
   QStringList images;
   // At most one is set, and never together with `membership`.
   std::optional<int> groomerId, coachId, clinicId, schoolId;
+  // The service centre the tile opens (its "companionId"); counts as a profile id for branches.
+  std::optional<int> centreId;
   // Number among several tiles of the same kind, from 1; 0 when it is the only one.
   int branch = 0;
   bool pending = false;
   // Only ever together with `pending`.
   bool rejected = false;
 
-  // The profile id the tile opens: groomer, trainer, clinic or school, else none.
+  // The profile id the tile opens: groomer, trainer, clinic, school or centre, else none.
   std::optional<int> profileId() const;
   // Keys a tile: route, "/" and the profile id, else the membership's provider-user id, else 0.
   QString key() const;
@@ -71,6 +73,10 @@ struct RoleSelectionSources {
   CollaborationData collaboration;
   QJsonObject store;
   QJsonObject driver;
+  // The owned service centre's record ("/api/Companion/Companion/<id>"); empty when none loaded.
+  QJsonObject centre;
+  // The access says the account owns a centre: its tile shows even when the record did not load.
+  bool ownsCenter = false;
   // Source label and error text, in the order the sources failed.
   QList<QPair<QString, QString>> errors;
   bool isStaff = false;

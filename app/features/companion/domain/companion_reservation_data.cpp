@@ -63,6 +63,11 @@ double CompanionReservation::paidAmount() const {
   return paymentPrice + walletPrice;
 }
 
+double CompanionReservation::prepaidAmount() const {
+  const double paid = paymentPrice + walletPrice;
+  return paid > 0 ? paid : prePaymentPrice;
+}
+
 double CompanionReservation::remainingAmount() const {
   const double base = operatorFinalPrice > 0 ? operatorFinalPrice : packagePrice;
   const double rest = base - paidAmount() - discount - rebatePrice;

@@ -109,6 +109,9 @@ struct CompanionReservation {
   bool canJoinCall() const { return isInAppCall() && callEndDate.isEmpty() && !isCanceled(); }
   bool hasOpenDebt() const { return operatorUnpaid && operatorDebtPaidDate.isEmpty() && !isCanceled(); }
   double paidAmount() const;
+  // What the customer paid before the result is recorded: online and from the wallet, else the
+  // recorded prepayment (a reserve paid online often carries no prepayment figure of its own).
+  double prepaidAmount() const;
   // Never below 0.
   double remainingAmount() const;
 

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/core/network/dio_client.h"
+#include "app/core/network/provider_panels.h"
+#include "app/core/utils/json_read.h"
 #include "app/core/router/navigation_state.h"
 #include "app/core/router/shell_back.h"
 #include "app/features/companion/data/companion_repository.h"
@@ -33,6 +35,26 @@ CompanionShellViewModel::SchoolIdentityLoader selectedSchoolIdentity(HttpClient*
     if (!id) co_return std::nullopt;
     const CompanionSchool found = co_await CompanionSchoolRepository(*client).loadSchool(*id);
     co_return CompanionIdentity{found.name, found.pictureUrl, found.approve};
+  };
+}
+
+// The boarding owner's centres as the chrome's identity, as the hub's tile names them: one centre
+// by its name, several as "پانسیونهای من"; approved once any of them is. None without a centre.
+CompanionShellViewModel::SchoolIdentityLoader boardingIdentity(HttpClient* client) {
+  return [client]() -> QCoro::Task<std::optional<CompanionIdentity>> {
+    const QList<QJsonObject> centres = co_await loadProviderPanels(*client, QStringLiteral("Pansion"));
+    if (centres.isEmpty()) co_return std::nullopt;
+    CompanionIdentity identity;
+    const QString single = jsonText(centres.first().value(QLatin1String("name")));
+    identity.name = centres.size() == 1 ? (single.isEmpty() ? QStringLiteral("پانسیون من") : single) : QStringLiteral("پانسیونهای من");
+    for (const QJsonObject& centre : centres) {
+      QJsonValue approve = centre.value(QLatin1String("approve"));
+      if (approve.isUndefined()) approve = centre.value(QLatin1String("approved"));
+      if (approve == QJsonValue(true)) identity.approved = true;
+    }
+    const QString picture = jsonText(centres.first().value(QLatin1String("_resolvedImageUrl")));
+    if (!picture.isEmpty()) identity.pictureUrl = DioClient::fileUrl(picture);
+    co_return identity;
   };
 }
 
@@ -101,8 +123,9 @@ ProviderShellDescriptor companionShellDescriptor(CompanionShellRoot root, Compan
     HttpClient* client = &companionShellClient(services);
     QPointer<SelectedSchool> school(&companionShellSchool(services));
     auto* model = new CompanionShellViewModel(std::make_shared<CompanionRepository>(*client),
-                                              root == CompanionShellRoot::school ? selectedSchoolIdentity(client, school)
-                                                                                 : CompanionShellViewModel::SchoolIdentityLoader{},
+                                              root == CompanionShellRoot::school    ? selectedSchoolIdentity(client, school)
+                                              : root == CompanionShellRoot::pansion ? boardingIdentity(client)
+                                                                                    : CompanionShellViewModel::SchoolIdentityLoader{},
                                               services.capabilities, parent);
     model->load();
     // Choosing another school shows its identity.

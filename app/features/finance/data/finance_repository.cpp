@@ -1,5 +1,7 @@
 #include "app/features/finance/data/finance_repository.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLatin1StringView>
@@ -229,8 +231,12 @@ FinanceTransaction financeTransactionOf(const FinanceOrderRow& order) {
   tx.description = QStringLiteral("سفارش فروشگاه");
   if (const QDateTime at = parseTehranWallClock(order.writtenDate()); at.isValid()) tx.date = at;
   tx.totalAmount = order.split ? order.goods : order.payment;
-  tx.siteShare = order.split ? order.net : order.siteShare;
   tx.providerShare = order.storeShare;
+  // The share is the server's store share; what the platform keeps is the rest of the same total,
+  // so the row, the ledger's sums, the figures and the chart all read total − commission = share
+  // (the net commission alone leaves out a discount the platform funded on the store's goods;
+  // the breakdown and the row's lines still show each part).
+  tx.siteShare = std::max(0.0, tx.totalAmount - tx.providerShare);
   const QString label = jsonText(order.statusLabel);
   const QString receipt = financeReceiptLabelOf(order.received, order.receivedAuto, order.sentDate);
   tx.statusLabel = label.isEmpty() || receipt.isEmpty() ? label + receipt : label + QStringLiteral(" · ") + receipt;
@@ -341,7 +347,8 @@ FinanceLoad FinanceRepository::assemble(const FinanceLoadParts& parts) {
   data.totalIncome = income > 0 ? income
                                 : financeTotal(parts.summary, "totalStoreShare", provider) + financeTotal(parts.summary, "totalSiteShare", 0);
   data.itemCount = int(data.transactions.size());
-  data.siteShare = split ? site : financeTotal(parts.summary, "totalSiteShare", site);
+  // From the same rows as the income, so the share shown beside them is theirs.
+  data.siteShare = income > 0 ? site : financeTotal(parts.summary, "totalSiteShare", 0);
   data.payableAmount = financeTotal(parts.payable, "totalStoreShare", unsettled);
   data.settledAmount = financeTotal(parts.settled, "totalStoreShare", settled);
   data.availableBalance = data.payableAmount;

@@ -150,9 +150,13 @@ TEST(ReserveCompleteFormModel, ChecksBeforeSubmit) {
          m.addPicked(many);
        },
        QStringLiteral("در یک تکمیل حداکثر ۱۰۰ افزودن و ۱۰۰ حذف پکیج مجاز است.")},
-      {"an invoice amount that replaced the final amount demands an explicit received amount", [] { return clinicInputs(); },
+      {"an invoice amount that replaced the final amount leaves its remainder to collect", [] { return clinicInputs(); },
        [](auto& m) { m.applyAnalysis({}, true, 500000.0); },
-       QStringLiteral("مبلغی را که واقعاً در محل دریافت کردهاید وارد کنید؛ اگر دریافت نکردهاید صفر وارد کنید.")},
+       {},
+       [](const ReserveCompleteInput& in) {
+         EXPECT_EQ(in.finalAmount(), 500000);
+         EXPECT_EQ(in.receivedAtVenue(), 200000);
+       }},
       {"and a typed 0 then counts", [] { return clinicInputs(); },
        [](auto& m) {
          m.applyAnalysis({}, true, 500000.0);
@@ -325,6 +329,14 @@ TEST(ReserveCompleteFormModel, ApplyingAReviewRestoresAddsAndMayTakeTheInvoiceAm
   // The final amount is not recomputed from the added packages, nor taken when declined.
   EXPECT_EQ(model.fields().finalText, QStringLiteral("300,000"));
   EXPECT_FALSE(model.fields().error.has_value());
+
+  // Taking the invoice's amount: the untouched on-site amount is what is left after the online
+  // payment, not an emptied field.
+  ReserveCompleteFormModel taken(clinicInputs());
+  taken.applyAnalysis({}, true, 640000.0);
+  EXPECT_EQ(taken.fields().finalText, QStringLiteral("640,000"));
+  EXPECT_EQ(taken.fields().receivedText, QStringLiteral("340,000"));
+  EXPECT_EQ(taken.dueAtVenue(), 340000);
 
   // Taking the same amount as shown leaves the received field alone.
   model.editReceived(QStringLiteral("50,000"));

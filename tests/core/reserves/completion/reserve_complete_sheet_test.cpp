@@ -245,9 +245,10 @@ TEST_F(ReserveCompleteSheetTest, AReviewedInvoiceAsksBeforeReplacingATypedFinalA
     EXPECT_EQ(*took, c.applied);
     EXPECT_EQ(sheet.model().fields().finalText, c.finalText);
   }
-  // Taken: 1103 came in; the received amount must now be typed.
+  // Taken: 1103 came in, and the on-site field holds what is left after the online payment.
   EXPECT_TRUE(sheet.model().isAdded(1103));
-  EXPECT_TRUE(sheet.model().fields().receivedRequired);
+  EXPECT_EQ(sheet.findChild<AppTextField*>(QStringLiteral("completionReceived"))->text(), QStringLiteral("340,000"));
+  EXPECT_FALSE(sheet.model().fields().receivedRequired);
 
   // An analysis replaced while the question is open is never applied.
   auto* finalField = sheet.findChild<AppTextField*>(QStringLiteral("completionFinal"));

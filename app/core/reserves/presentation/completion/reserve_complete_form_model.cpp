@@ -242,15 +242,10 @@ void ReserveCompleteFormModel::applyAnalysis(const QList<ReserveCompletionPackag
       fields_.added.append(row);
   }
   if (takeInvoiceAmount && invoiceAmount) {
-    const qint64 amount = roundedToman(*invoiceAmount);
-    const bool differed = amount != finalValue();
-    fields_.finalText = formatAmount(double(amount));
+    // The on-site amount follows the new final amount as it follows any other (the remainder
+    // after the online payment) unless the user typed one: an emptied field read as nothing due.
+    fields_.finalText = formatAmount(double(roundedToman(*invoiceAmount)));
     fields_.finalEdited = true;
-    if (differed && !fields_.receivedEdited && !fields_.notReceived) {
-      fields_.receivedText.clear();
-      fields_.receivedEdited = true;
-      fields_.receivedRequired = true;
-    }
   }
   fields_.error.reset();
   onFinalChanged();

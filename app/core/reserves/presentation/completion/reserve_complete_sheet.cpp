@@ -133,6 +133,8 @@ ReserveCompleteSheet::ReserveCompleteSheet(ReserveCompleteSheetArgs args, std::s
                                     co_return co_await self->applyAnalysis(std::move(analysis));
                                   },
                                   .catalog = model_.inputs().catalog,
+                                  .reserved = std::make_shared<QList<ReserveCompletionPackage>>(
+                                      model_.inputs().packages.value_or(QList<ReserveCompletionPackage>())),
                                   .clock = args_.clock,
                                   .timers = args_.timers,
                                   .chooser = args_.chooser};

@@ -92,6 +92,7 @@ void ReserveCompletionDetails::setReserve(ReserveKind kind, qint64 reserveId) {
   reserveId_ = reserveId;
   ++generation_;
   snapshot_.reset();
+  reserved_->clear();
   error_.reset();
   requested_ = false;
   resetDraft();
@@ -124,6 +125,7 @@ QCoro::Task<void> ReserveCompletionDetails::loadRows(int generation) {
   }
   if (!self || generation != generation_) co_return;
   snapshot_ = snapshot;
+  if (snapshot) *reserved_ = snapshot->items();
   if (failure) error_ = errorText(failure);
   replaceRows();
 }
@@ -198,7 +200,7 @@ void ReserveCompletionDetails::refresh() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
   column->addWidget(rowsView(body));
-  ReserveInvoicePanelArgs panel{.draft = draft_.get(), .readOnly = true, .clock = environment_.clock, .timers = environment_.timers,
+  ReserveInvoicePanelArgs panel{.draft = draft_.get(), .readOnly = true, .reserved = reserved_, .clock = environment_.clock, .timers = environment_.timers,
                                 .chooser = environment_.chooser};
   auto* invoice = new ReserveInvoicePanel(panel, body);
   invoice->setObjectName(QStringLiteral("invoice-") + reserveKindName(kind_) + QLatin1Char('-') + QString::number(reserveId_));

@@ -55,6 +55,8 @@ class ReserveCompletionDetails : public QWidget {
   int generation_ = 0;
   int rowRequests_ = 0;
   std::optional<ReserveCompletionSnapshot> snapshot_;
+  // The reserve's packages as loaded, for the names its invoice rows show.
+  std::shared_ptr<QList<ReserveCompletionPackage>> reserved_ = std::make_shared<QList<ReserveCompletionPackage>>();
   std::optional<QString> error_;
   AppButton* toggle_ = nullptr;
   QVBoxLayout* bodyLayout_ = nullptr;

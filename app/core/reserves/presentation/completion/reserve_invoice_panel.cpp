@@ -6,10 +6,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -170,6 +173,19 @@ QCoro::Task<void> ReserveInvoicePanel::run(std::function<QCoro::Task<void>()> ac
   if (failure) error_ = errorText(failure, kRunFallback);
   refresh();
   if (draft_ && draft_->retryAfter()) startCountdown();
+  if (std::exchange(revealReview_, false)) {
+    // The review lands below the button, often below the fold: the user is shown that it came.
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      QWidget* review = self->findChild<QWidget*>(QStringLiteral("reserveInvoiceReview"));
+      if (!review) return;
+      for (QWidget* w = review->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+          scroll->ensureWidgetVisible(review, 0, AppSpacing::lg);
+          return;
+        }
+    });
+  }
 }
 
 void ReserveInvoicePanel::startCountdown() {
@@ -352,8 +368,10 @@ QWidget* ReserveInvoicePanel::editingControls(QWidget* parent) {
                                            AppButtonVariant::primary, !blocked && !draft_->analyzing() && left <= 0, controls);
     analyse->setLoading(draft_->analyzing());
     connect(analyse, &AppButton::pressed, this, [this, draft] {
-      run([draft]() -> QCoro::Task<void> {
+      QPointer<ReserveInvoicePanel> self(this);
+      run([draft, self]() -> QCoro::Task<void> {
         if (draft) co_await draft->analyze();
+        if (self && draft && draft->financials()) self->revealReview_ = true;
       });
     });
     column->addWidget(analyse);
@@ -433,6 +451,7 @@ void ReserveInvoicePanel::refresh() {
   if (draft_->financials()) {
     ReserveInvoiceReviewArgs review{.draft = draft_,
                                     .catalog = args_.catalog,
+                                    .reserved = args_.reserved,
                                     .readOnly = args_.readOnly,
                                     .locked = isBlocked() || draft_->analyzing() || draft_->stale(),
                                     .removedPackageIds = removedPackageIds_,

@@ -34,6 +34,8 @@ struct ReserveInvoicePanelArgs {
   std::function<void(bool)> onBusyChanged;  // told after every change whether the draft analyses or saves
   InvoiceApply onApply;
   ReserveCatalog catalog;
+  // The reserve's own packages, whose names its invoice rows show; may fill in later.
+  ReserveCatalog reserved;
   const Clock* clock = nullptr;         // the system clock when null
   TimerSource* timers = nullptr;        // the system timers when null
   FileChooser* chooser = nullptr;       // FileChooser::instance() when null
@@ -79,6 +81,8 @@ class ReserveInvoicePanel : public QWidget {
   std::optional<QString> error_;
   bool loading_ = true;
   bool picking_ = false;
+  // An analysis just brought a review: it is scrolled into view once drawn.
+  bool revealReview_ = false;
   QPointer<Timer> timer_;
   CompletionSection* section_;
   QPointer<QWidget> content_;

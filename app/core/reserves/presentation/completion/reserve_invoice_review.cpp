@@ -104,13 +104,16 @@ InvoiceRowAmount invoiceRowAmount(const ReserveInvoiceSuggestion& row) {
   return {std::nullopt, QStringLiteral("نیاز به ورود مبلغ"), false};
 }
 
-QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog) {
+QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog,
+                            const QList<ReserveCompletionPackage>& reserved) {
   if (!row.packageId) return QStringLiteral("بدون پکیج مرتبط");
+  // The first name known anywhere; the id only when none is.
+  for (const QList<ReserveCompletionPackage>* list : {&reserved, &catalog})
+    for (const ReserveCompletionPackage& package : *list)
+      if (package.id == *row.packageId && !package.name.trimmed().isEmpty()) return package.name.trimmed();
   for (const ReserveInvoiceCandidate& candidate : row.candidates)
-    if (candidate.id == *row.packageId) return candidate.name;
-  for (const ReserveCompletionPackage& package : catalog)
-    if (package.id == *row.packageId) return package.name;
-  return QStringLiteral("پکیج ") + QString::number(*row.packageId);
+    if (candidate.id == *row.packageId && !candidate.name.trimmed().isEmpty()) return candidate.name.trimmed();
+  return QStringLiteral("پکیج ") + toPersianDigits(QString::number(*row.packageId));
 }
 
 // --- The review ------------------------------------------------------------------------------
@@ -118,6 +121,7 @@ QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<Res
 ReserveInvoiceReview::ReserveInvoiceReview(ReserveInvoiceReviewArgs args, QWidget* parent) : QWidget(parent), args_(std::move(args)) {
   setObjectName(QStringLiteral("reserveInvoiceReview"));
   if (!args_.catalog) args_.catalog = std::make_shared<QList<ReserveCompletionPackage>>();
+  if (!args_.reserved) args_.reserved = std::make_shared<QList<ReserveCompletionPackage>>();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
@@ -250,7 +254,7 @@ QWidget* ReserveInvoiceReview::rowCard(int position) {
       args_.openDetails->remove(key);
   });
 
-  const QString packageLabel = invoicePackageLabel(row, catalog);
+  const QString packageLabel = invoicePackageLabel(row, catalog, *args_.reserved);
   if (!editable) {
     if (row.packageId) column->addWidget(invoiceLine(QStringLiteral("پکیج مرتبط: ") + packageLabel, AppColors::textSecondary, card));
     return card;
@@ -293,9 +297,11 @@ QWidget* ReserveInvoiceReview::rowCard(int position) {
       const ReserveInvoiceCandidate& candidate = row.candidates[c];
       const QString tariff = candidate.catalogUnitPrice ? toPersianDigits(formatAmount(*candidate.catalogUnitPrice)) + QStringLiteral(" تومان")
                                                         : QStringLiteral("وارد نشده");
-      auto* radio = new QRadioButton(candidate.name + QLatin1Char('\n') + candidate.service + QStringLiteral(" · شناسه ") +
-                                         toPersianDigits(QString::number(candidate.id)) + QStringLiteral(" · تعرفه ") + tariff,
-                                     radios);
+      // A candidate is named by its package; its id only stands in when it has no name.
+      const QString name = candidate.name.trimmed().isEmpty() ? QStringLiteral("پکیج ") + toPersianDigits(QString::number(candidate.id))
+                                                              : candidate.name.trimmed();
+      const QString service = candidate.service.trimmed().isEmpty() ? QString() : candidate.service.trimmed() + QStringLiteral(" · ");
+      auto* radio = new QRadioButton(name + QLatin1Char('\n') + service + QStringLiteral("تعرفه ") + tariff, radios);
       radio->setObjectName(QStringLiteral("invoiceCandidate_") + QString::number(candidate.id));
       radio->setChecked(row.packageId == candidate.id);
       radio->setEnabled(!args_.locked);

@@ -40,13 +40,16 @@ struct InvoiceRowAmount {
 InvoiceRowAmount invoiceRowAmount(const ReserveInvoiceSuggestion& row);
 
 // A package label of a row: its candidate's name, else the catalogue's, else "پکیج <id>".
-QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog);
+QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog,
+                            const QList<ReserveCompletionPackage>& reserved = {});
 
 using InvoiceApply = std::function<QCoro::Task<bool>(ReserveInvoiceAnalysis analysis)>;
 
 struct ReserveInvoiceReviewArgs {
   ReserveInvoiceDraft* draft = nullptr;  // must hold financials
   ReserveCatalog catalog;
+  // The reserve's own packages: their names come first for a row's package.
+  ReserveCatalog reserved;
   bool readOnly = false;
   bool locked = false;
   QSet<qint64> removedPackageIds;

@@ -1,6 +1,7 @@
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/animated_number_text.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/theme/app_colors.h"
@@ -30,6 +32,9 @@ StatusChoiceCard::StatusChoiceCard(QString label, AppIcon icon, AdaptiveColor co
     : QWidget(parent), color_(color), selected_(selected) {
   setObjectName(QStringLiteral("statusChoiceCard"));
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(label);
+  FocusRing::attach(this, AppRadius::md);
   setMinimumHeight(84);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::sm, AppSpacing::md, AppSpacing::sm, AppSpacing::md);
@@ -49,6 +54,32 @@ void StatusChoiceCard::setSelected(bool selected) {
 
 void StatusChoiceCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT tapped();
+}
+
+void StatusChoiceCard::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    event->accept();
+    if (!event->isAutoRepeat()) Q_EMIT tapped();
+    return;
+  }
+  const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+  const bool backward = key == Qt::Key_Left || key == Qt::Key_Up;
+  if ((forward || backward) && parentWidget()) {
+    QList<StatusChoiceCard*> row;
+    for (QObject* child : parentWidget()->children())
+      if (auto* card = qobject_cast<StatusChoiceCard*>(child); card && card->isVisible()) row.append(card);
+    // The row reads right to left: Left goes to the next card on screen.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int step = (key == Qt::Key_Right || key == Qt::Key_Left) ? ((key == Qt::Key_Left) == rtl ? 1 : -1) : (forward ? 1 : -1);
+    const qsizetype to = row.indexOf(this) + step;
+    if (to >= 0 && to < row.size()) {
+      row[to]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void StatusChoiceCard::paintEvent(QPaintEvent*) {
@@ -101,7 +132,9 @@ FinalAmountField::FinalAmountField(double prepaid, QWidget* parent) : QWidget(pa
   rows->setSpacing(AppSpacing::sm);
   auto* prepaidRow = new QHBoxLayout;
   prepaidRow->addWidget(new AppText(QStringLiteral("پیشپرداخت قبلی کاربر"), AppTextStyles::size12.c(AppColors::textSecondary), 1), 1);
-  prepaidRow->addWidget(new AnimatedNumberText(formatMoney(prepaid), AppTextStyles::size12.c(AppColors::textPrimary)));
+  prepaidValue_ = new AnimatedNumberText(formatMoney(prepaid), AppTextStyles::size12.c(AppColors::textPrimary));
+  prepaidValue_->setObjectName(QStringLiteral("finalAmountPrepaid"));
+  prepaidRow->addWidget(prepaidValue_);
   rows->addLayout(prepaidRow);
   rows->addWidget(horizontalRule());
   auto* remainingRow = new QHBoxLayout;
@@ -113,7 +146,7 @@ FinalAmountField::FinalAmountField(double prepaid, QWidget* parent) : QWidget(pa
   remainingRow->addWidget(remainingValue_);
   rows->addLayout(remainingRow);
   column->addWidget(box);
-  connect(field_, &AppTextField::changed, this, [this] {
+  connect(field_, &AppTextField::textUpdated, this, [this] {
     refresh();
     Q_EMIT changed();
   });
@@ -127,6 +160,7 @@ void FinalAmountField::refresh() {
   remainingValue_->setText(formatMoney(summary_.remaining));
 }
 
+QString FinalAmountField::prepaidValue() const { return prepaidValue_->text(); }
 QString FinalAmountField::remainingLabel() const { return remainingLabel_->text(); }
 QString FinalAmountField::remainingValue() const { return remainingValue_->text(); }
 

@@ -30,6 +30,8 @@ class StatusChoiceCard : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Enter and Space choose it; the arrows move along its row of choices.
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -55,6 +57,7 @@ class FinalAmountField : public QWidget {
   explicit FinalAmountField(double prepaid, QWidget* parent = nullptr);
 
   AppTextField* field() const { return field_; }
+  QString prepaidValue() const;
   QString remainingLabel() const;
   QString remainingValue() const;
   AdaptiveColor remainingColor() const { return summary_.color; }
@@ -68,6 +71,7 @@ class FinalAmountField : public QWidget {
   double prepaid_;
   FinalAmountSummary summary_;
   AppTextField* field_;
+  AnimatedNumberText* prepaidValue_;
   AppText* remainingLabel_;
   AnimatedNumberText* remainingValue_;
 };

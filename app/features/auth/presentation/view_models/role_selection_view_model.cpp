@@ -79,6 +79,23 @@ QCoro::Task<T> source(LoadGuard guard, QString label, std::function<QCoro::Task<
   co_return fallback;
 }
 
+// An identity record as an optional source: an answer without a record is that source's failure
+// (`missing`). Gives the empty object at once when the source does not run.
+using IdentityFetch = std::function<QCoro::Task<std::optional<QJsonObject>>(AuthApi&)>;
+QCoro::Task<QJsonObject> identitySource(bool runs, LoadGuard guard, QString label, HttpClient& client, IdentityFetch fetch, QString missing,
+                                        std::shared_ptr<SourceErrors> errors) {
+  if (!runs) co_return QJsonObject();
+  co_return co_await source<QJsonObject>(
+      guard, std::move(label),
+      [&client, fetch, missing]() -> QCoro::Task<QJsonObject> {
+        AuthApi identities(client);
+        const std::optional<QJsonObject> record = co_await fetch(identities);
+        if (!record) throw StateError(missing);
+        co_return *record;
+      },
+      QJsonObject(), std::move(errors));
+}
+
 // Lets the caller finish before the load does anything. Ends at once when `owner` goes, so the
 // load stops at its guard instead of waiting for a turn of the event loop that may never come
 // (a test or the program ending right after the page was built).
@@ -292,30 +309,20 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
 
   const bool driverSource = driverId >= 1 || jsonText(RoleSelectionData::value(user, QStringLiteral("roleEnum"))).toLower() == QLatin1String("driver") ||
                             RoleSelectionData::value(user, QStringLiteral("isDriver")) == QJsonValue(true);
-  QCoro::Task<QJsonObject> storeTask = storeId >= 1 ? source<QJsonObject>(
-                                                          guard, QStringLiteral("فروشگاه"),
-                                                          [&client, storeId]() -> QCoro::Task<QJsonObject> {
-                                                            AuthApi identities(client);
-                                                            const std::optional<QJsonObject> record = co_await identities.fetchStoreIdentity(storeId);
-                                                            if (!record) throw StateError(QStringLiteral("دریافت مشخصات فروشگاه انجام نشد."));
-                                                            co_return *record;
-                                                          },
-                                                          QJsonObject(), errors)
-                                                    : []() -> QCoro::Task<QJsonObject> { co_return QJsonObject(); }();
-  QCoro::Task<QJsonObject> driverTask =
-      driverSource ? source<QJsonObject>(
-                         guard, QStringLiteral("راننده"),
-                         [&client, driverId]() -> QCoro::Task<QJsonObject> {
-                           AuthApi identities(client);
-                           const std::optional<QJsonObject> record =
-                               co_await identities.fetchDriverIdentity(driverId >= 1 ? std::optional<qint64>(driverId) : std::nullopt);
-                           if (!record) throw StateError(QStringLiteral("دریافت مشخصات راننده انجام نشد."));
-                           co_return *record;
-                         },
-                         QJsonObject(), errors)
-                   : []() -> QCoro::Task<QJsonObject> { co_return QJsonObject(); }();
+  QCoro::Task<QJsonObject> storeTask = identitySource(
+      storeId >= 1, guard, QStringLiteral("فروشگاه"), client, [storeId](AuthApi& api) { return api.fetchStoreIdentity(storeId); },
+      QStringLiteral("دریافت مشخصات فروشگاه انجام نشد."), errors);
+  QCoro::Task<QJsonObject> driverTask = identitySource(
+      driverSource, guard, QStringLiteral("راننده"), client,
+      [driverId](AuthApi& api) { return api.fetchDriverIdentity(driverId >= 1 ? std::optional<qint64>(driverId) : std::nullopt); },
+      QStringLiteral("دریافت مشخصات راننده انجام نشد."), errors);
+  const qint64 centreId = RoleSelectionData::extractId(user, {QStringLiteral("companionId")});
+  QCoro::Task<QJsonObject> centreTask = identitySource(
+      loadPanels && (centreId >= 1 || access.ownsCenter), guard, QStringLiteral("مرکز خدمات"), client,
+      [centreId](AuthApi& api) { return api.fetchCompanionIdentity(centreId); }, QStringLiteral("دریافت مشخصات مرکز انجام نشد."), errors);
   const QJsonObject store = co_await std::move(storeTask);
   const QJsonObject driver = co_await std::move(driverTask);
+  const QJsonObject centre = co_await std::move(centreTask);
 
   CollaborationRepository collaboration(client);
   const CollaborationData invites = co_await collaboration.load();
@@ -349,6 +356,8 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
   sources.pansions = pansionRows;
   sources.store = store;
   sources.driver = driver;
+  sources.centre = centre;
+  sources.ownsCenter = access.ownsCenter;
   sources.workplaces = workplaces;
   sources.memberships = memberships;
   sources.collaboration = invites;
@@ -360,7 +369,7 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
   bool anyMembership = false;
   for (const RoleChoice& c : data.choices) anyMembership = anyMembership || c.membership.has_value();
   staffOnlyAccount = data.hasRoute(QStringLiteral("/staff")) &&
-                     !hasAnyRoute(data, {"/dashboard", "/clinic", "/coach", "/groomer", "/school", "/pansion"}) && !anyMembership;
+                     !hasAnyRoute(data, {"/dashboard", "/companion", "/clinic", "/coach", "/groomer", "/school", "/pansion"}) && !anyMembership;
   co_return data;
 }
 

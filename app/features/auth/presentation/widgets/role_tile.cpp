@@ -139,6 +139,7 @@ QString branchLabel(int branch) { return QStringLiteral("شعبه ") + formatPer
 AppIcon roleGlyph(RoleKind kind) {
   switch (kind) {
     case RoleKind::store: return AppIcon::store;
+    case RoleKind::centre: return AppIcon::dashboard;
     case RoleKind::pansion: return AppIcon::home;
     case RoleKind::groomer: return AppIcon::paw;
     case RoleKind::coach: return AppIcon::star;

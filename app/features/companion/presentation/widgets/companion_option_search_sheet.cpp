@@ -1,8 +1,10 @@
 #include "app/features/companion/presentation/widgets/companion_option_search_sheet.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -10,6 +12,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_chip_row.h"
@@ -29,12 +32,15 @@ namespace cs = companion_services;
 
 constexpr int kOptionSheetWidth = 640;
 
-// A row that reports a click on it.
+// A row that reports a click on it, or Enter or Space while it has the keyboard; the arrows move
+// to the row above or below.
 class OptionSearchTap : public CompanionTintBox {
  public:
   OptionSearchTap(AdaptiveColor tint, qreal fill, qreal edge, std::function<void()> onTap, QWidget* parent)
       : CompanionTintBox(tint, fill, edge, 12, parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, 12);
   }
 
  protected:
@@ -42,8 +48,44 @@ class OptionSearchTap : public CompanionTintBox {
     QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap_();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space: {
+        event->accept();
+        if (event->isAutoRepeat()) return;
+        const auto tap = onTap_;  // the action may delete this row
+        tap();
+        return;
+      }
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+        if (moveToSibling(event->key() == Qt::Key_Down)) {
+          event->accept();
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    CompanionTintBox::keyPressEvent(event);
+  }
 
  private:
+  bool moveToSibling(bool down) {
+    QWidget* holder = parentWidget();
+    if (!holder) return false;
+    QList<OptionSearchTap*> rows;
+    for (QObject* child : holder->children())
+      if (auto* row = dynamic_cast<OptionSearchTap*>(child); row && row->isVisible()) rows.append(row);
+    const qsizetype at = rows.indexOf(this);
+    const qsizetype to = at + (down ? 1 : -1);
+    if (at < 0 || to < 0 || to >= rows.size()) return false;
+    rows[to]->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
   std::function<void()> onTap_;
 };
 
@@ -67,6 +109,10 @@ CompanionOptionSearchSheet::CompanionOptionSearchSheet(QString title, QList<Comp
     search_->setObjectName(QStringLiteral("optionSearchField"));
     connect(search_, &AppSearchField::changed, this, [this](const QString& text) { setQuery(text); });
     column->addWidget(search_);
+    // The sheet opens with its search ready for typing, as every picker does: after the layer
+    // has given focus to its first control.
+    setFocusProxy(search_);
+    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
   }
   list_->setSpacing(8);
   column->addLayout(list_);

@@ -31,6 +31,15 @@
 namespace brivel {
 namespace {
 
+// A slot's window as the server wrote it; a missing end is left out, a missing start is named
+// rather than leaving a bare "تا".
+QString companionSlotRange(const CompanionRescheduleSlot& slot) {
+  const QString start = slot.startTime.trimmed();
+  const QString end = slot.endTime.trimmed();
+  if (start.isEmpty()) return end.isEmpty() ? QStringLiteral("بدون ساعت مشخص") : QStringLiteral("شروع نامشخص تا ") + end;
+  return end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+}
+
 constexpr int kSheetsAvatar = 44;
 constexpr int kSheetsSpinner = 24;
 
@@ -175,7 +184,7 @@ CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, QWi
   if (const int chosen = codeIdOf(reservation_.operatorStateCode.value_or(QString())); chosen > 0) state_ = chosen;
   auto* body = new QWidget;
   QVBoxLayout* column = sheetsColumn(body);
-  amount_ = new FinalAmountField(reservation_.prePaymentPrice, body);
+  amount_ = new FinalAmountField(reservation_.prepaidAmount(), body);
   amount_->setObjectName(QStringLiteral("companionResultAmount"));
   double start = reservation_.operatorStuffPrice + reservation_.operatorWagesPrice;
   if (start <= 0) start = reservation_.packagePrice;
@@ -388,7 +397,7 @@ QWidget* CompanionRescheduleSheet::slotTile(const CompanionRescheduleSlot& slot)
   auto* column = new QVBoxLayout(tile);
   column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   column->setSpacing(AppSpacing::xxs);
-  column->addWidget(new AppText(slot.startTime + QStringLiteral(" تا ") + slot.endTime, AppTextStyles::size13.c(AppColors::textPrimary), 1, tile));
+  column->addWidget(new AppText(companionSlotRange(slot), AppTextStyles::size13.c(AppColors::textPrimary), 1, tile));
   QString second;
   if (slot.isCurrent)
     second = QStringLiteral("زمان فعلی همین رزرو");
@@ -453,7 +462,7 @@ QCoro::Task<void> CompanionRescheduleSheet::submit() {
   QPointer<CompanionRescheduleSheet> self(this);
   ConfirmArgs ask;
   ask.title = QStringLiteral("تأیید تغییر زمان");
-  ask.message = QStringLiteral("زمان رزرو به ") + formatJalali(dayIso()) + QStringLiteral(" ساعت ") + slot.startTime + QStringLiteral(" تا ") + slot.endTime +
+  ask.message = QStringLiteral("زمان رزرو به ") + formatJalali(dayIso()) + QStringLiteral(" ساعت ") + companionSlotRange(slot) +
                 QStringLiteral(" تغییر کند و برای مشتری پیامک ارسال شود؟");
   ask.confirmLabel = QStringLiteral("تغییر زمان");
   ask.destructive = false;

@@ -620,7 +620,9 @@ QWidget* DayScheduleView::card(const DayScheduleItem& item, bool focus) {
 
   ReservationCardArgs args;
   args.title = item.customerName;
-  args.subtitle = QStringLiteral("ساعت ") + toPersianDigits(item.timeRange()) + (item.code.isEmpty() ? QString() : QStringLiteral(" · ") + item.code);
+  const QString range = item.timeRange();
+  args.subtitle = (range.isEmpty() ? QStringLiteral("بدون ساعت مشخص") : QStringLiteral("ساعت ") + toPersianDigits(range)) +
+                  (item.code.isEmpty() ? QString() : QStringLiteral(" · ") + item.code);
   args.statusLabel = dayScheduleStatusLabel(item.status);
   args.statusColor = dayScheduleStatusColor(item.status);
   args.serviceTitle = item.title.isEmpty() ? QStringLiteral("رزرو ") + item.code : item.title;

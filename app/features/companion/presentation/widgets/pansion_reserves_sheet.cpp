@@ -14,6 +14,7 @@
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/status/code_status.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
@@ -44,6 +45,15 @@ QWidget* reservesSheetRow(QWidget* parent) {
 }
 
 QString reservesSheetOrDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+// A date the server sent, as every other date is shown: Jalali, with the Tehran time when it has
+// one; a text that is no date is shown as sent, a missing one as a dash.
+QString reservesSheetWhen(const QString& text) {
+  const QDateTime at = parseTehranWallClock(text);
+  if (!at.isValid()) return reservesSheetOrDash(text.trimmed());
+  if (at.time() == QTime(0, 0)) return formatJalali(text);
+  return formatTehranDateTime(at);
+}
 
 }  // namespace
 
@@ -193,13 +203,13 @@ QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
                                     (item.customerMobile.isEmpty() ? QString() : QStringLiteral(" • ") + item.customerMobile),
                                 line, 1, content));
   if (item.isDaycare()) {
-    const QString day = pansion_json::textForm(item.raw.value(QLatin1StringView("schoolCreateDate")));
+    const QString day = reservesSheetWhen(pansion_json::textForm(item.raw.value(QLatin1StringView("schoolCreateDate"))));
     column->addWidget(new AppText(QStringLiteral("روز و ساعت مهد: ") + day + QStringLiteral(" · ") + reservesSheetOrDash(item.startTime) + QStringLiteral(" تا ") +
                                       reservesSheetOrDash(item.endTime),
                                   line, 1, content));
   } else if (!item.fromDate.isEmpty() || !item.toDate.isEmpty()) {
-    column->addWidget(new AppText(QStringLiteral("بازه اقامت / پذیرش: ") + reservesSheetOrDash(item.fromDate) + QStringLiteral(" تا ") +
-                                      reservesSheetOrDash(item.toDate),
+    column->addWidget(new AppText(QStringLiteral("بازه اقامت / پذیرش: ") + reservesSheetWhen(item.fromDate) + QStringLiteral(" تا ") +
+                                      reservesSheetWhen(item.toDate),
                                   line, 1, content));
   }
   column->addWidget(new AppText(QStringLiteral("مبلغ قابل پرداخت: ") + (item.price > 0 ? reserveTomanText(item.price) : QStringLiteral("تعرفه توافقی")),
