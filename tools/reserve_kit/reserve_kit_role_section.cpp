@@ -103,7 +103,7 @@ class RoleKitView : public QWidget {
       for (const QJsonObject& row : context_.backend.store().all(reservesOf(*d)))
         if (owned.contains(idOf(row.value(d->ownerKey)))) reserves.append(RoleReserve::fromJson(*d, row));
       if (reserves.isEmpty()) continue;
-      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->noun + QStringLiteral(" · ساعت کیت ") + formatTehranDateTime(now),
+      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->label + QStringLiteral(" · ساعت کیت ") + formatTehranDateTime(now),
                                   AppTextStyles::size14.c(AppColors::textSecondary), 1));
       for (const RoleReserve& r : reserves) {
         list->addWidget(card(r, now));
