@@ -326,6 +326,62 @@ TEST_F(RoleRepositoryTest, RescheduleAfterALostAnswerReadsTheReserveBack) {
   }
 }
 
+TEST_F(RoleRepositoryTest, ADecisionWithAnUnknownOutcomeIsSettledByTheReserve) {
+  signInAs(QStringLiteral("clinic"));
+  const QJsonObject waiting{{"id", 900}, {"status", 1}, {"ownerDecision", 1}};
+  const QJsonObject approved{{"id", 900}, {"status", 1}, {"ownerDecision", 0}};
+  const struct {
+    const char* name;
+    bool drop;  // no answer; else a 403
+    std::optional<QJsonObject> readBack;  // none: the read fails too
+    QString outcome;
+  } cases[] = {
+      {"stored", true, approved, "<no failure>"},
+      {"not stored", true, waiting, "<the lost answer's failure>"},
+      {"read fails", true, std::nullopt, RoleRepository::kDecisionUnknown},
+      {"refused", false, approved, "دسترسی شما به این پنل قطع شده است."},
+  };
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    const auto repository = RoleRepository::create(*d, http());
+    const RolePaths p = rolePaths(*d);
+    for (const auto& c : cases) {
+      backend().clearRequestLog();
+      backend().clearFaults();
+      if (c.drop)
+        backend().addFault(be::FaultRule{.method = "PUT", .path = p.reserve + "/Approve", .drop = true});
+      else
+        test::addWriteFault(backend(), test::WriteFault::ActingForbidden, "PUT", p.reserve + "/Approve");
+      if (c.readBack) {
+        reply("GET", p.reserve + "/900", *c.readBack);
+      } else {
+        reply("GET", p.reserve + "/900", QJsonValue(), 500);
+        reply("GET", p.operatorReserve + "/900", QJsonValue(), 500);
+      }
+      const QString outcome = failureOf(repository->approve(900));
+      if (c.outcome == QStringLiteral("<the lost answer's failure>")) {
+        EXPECT_NE(outcome, "<no failure>") << d->noun.toStdString();
+        EXPECT_NE(outcome, RoleRepository::kDecisionUnknown);
+      } else
+        EXPECT_EQ(outcome, c.outcome) << c.name << " " << d->noun.toStdString();
+      EXPECT_EQ(requests("PUT", p.reserve + "/Approve").size(), 1) << "sent once";
+      EXPECT_EQ(requests("GET", p.reserve + "/900").size(), c.drop ? 1 : 0) << c.name;
+    }
+  }
+  backend().clearFaults();
+}
+
+TEST_F(RoleRepositoryTest, ARepositoryReleasedWhileCompletingLivesUntilTheEnd) {
+  signInAs(QStringLiteral("coach"));
+  auto repository = RoleRepository::create(coachPanel(), http());
+  QCoro::Task<void> completing = repository->complete(61, ReserveCompleteInput(250000, 250000, false));
+  repository.reset();
+  // Under the sanitizers a repository freed mid-request shows here.
+  EXPECT_EQ(failureOf(std::move(completing)), "<no failure>");
+  const QList<be::LoggedRequest> sent = requests("PUT", "/api/Provider/CoachReserve/Complete");
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].queryValue("id"), "61");
+}
+
 TEST_F(RoleRepositoryTest, InvitationsReadAndAnswer) {
   signInAs(QStringLiteral("invited"));
   const auto repository = RoleRepository::create(clinicPanel(), http());

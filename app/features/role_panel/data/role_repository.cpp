@@ -583,24 +583,57 @@ QCoro::Task<RoleReserve> RoleRepository::loadReserve(qint64 id) {
   co_return RoleReserve::fromJson(descriptor_, RoleTransport::object(answer));
 }
 
+QCoro::Task<void> RoleRepository::decide(qint64 id, QString path, QJsonValue body, std::function<bool(const RoleReserve&)> stored) {
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  try {
+    co_await put(path, body);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  // The server may hold the decision all the same: its reserve tells, and nothing is sent again.
+  std::optional<RoleReserve> reserve;
+  try {
+    reserve = co_await loadReserve(id);
+  } catch (...) {
+  }
+  if (!reserve) throw ApiFailure(kDecisionUnknown, kPut, path);
+  if (stored(*reserve)) co_return;
+  std::rethrow_exception(failure);
+}
+
+// Each caller names its path, body and rule before awaiting: g++ 12 destroys the temporaries of a
+// co_await's arguments twice.
+using StoredRule = std::function<bool(const RoleReserve&)>;
+
 QCoro::Task<void> RoleRepository::approve(qint64 id) {
   auto self = shared_from_this();
-  co_await put(reserveBase() + QStringLiteral("/Approve?id=") + idText(id));
+  const QString path = reserveBase() + QStringLiteral("/Approve?id=") + idText(id);
+  const StoredRule stored = [](const RoleReserve& r) {
+    const RoleReserveState state = r.state();
+    return state == RoleReserveState::approved || state == RoleReserveState::done;
+  };
+  co_await decide(id, path, QJsonValue(QJsonValue::Undefined), stored);
 }
 
 QCoro::Task<void> RoleRepository::reject(qint64 id, QString reason) {
   auto self = shared_from_this();
+  const QString path = reserveBase() + QStringLiteral("/Reject");
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}};
-  co_await put(reserveBase() + QStringLiteral("/Reject"), body);
+  const StoredRule stored = [](const RoleReserve& r) { return r.state() == RoleReserveState::rejected; };
+  co_await decide(id, path, body, stored);
 }
 
 QCoro::Task<void> RoleRepository::cancel(qint64 id, QString reason) {
   auto self = shared_from_this();
   const QString path = reserveBase() + QStringLiteral("/Cancel");
+  const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}};
+  const StoredRule stored = [](const RoleReserve& r) { return r.isCancel; };
   std::exception_ptr failure;
   try {
-    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}};
-    co_await put(path, body);
+    co_await decide(id, path, body, stored);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -614,25 +647,10 @@ QCoro::Task<void> RoleRepository::cancel(qint64 id, QString reason) {
 QCoro::Task<void> RoleRepository::reschedule(qint64 id, QDateTime newDoDate) {
   auto self = shared_from_this();
   const QString wanted = rescheduleText(newDoDate);
-  auto movedAlready = [&](const RoleReserve& r) { return r.doDate && rescheduleText(*r.doDate) == wanted; };
-  std::exception_ptr failure;
-  try {
-    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("newDoDate"), wanted}};
-    co_await put(reserveBase() + QStringLiteral("/Reschedule"), body);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return;
-  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
-  // The server may hold the new time: its reserve tells.
-  std::optional<RoleReserve> stored;
-  try {
-    stored = co_await loadReserve(id);
-  } catch (...) {
-  }
-  if (!stored) throw ApiFailure(kRescheduleUnknown, kPut, reserveBase() + QStringLiteral("/Reschedule"));
-  if (movedAlready(*stored)) co_return;
-  std::rethrow_exception(failure);
+  const QString path = reserveBase() + QStringLiteral("/Reschedule");
+  const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("newDoDate"), wanted}};
+  const StoredRule stored = [wanted](const RoleReserve& r) { return r.doDate && rescheduleText(*r.doDate) == wanted; };
+  co_await decide(id, path, body, stored);
 }
 
 QCoro::Task<void> RoleRepository::assign(qint64 id, std::optional<qint64> assigneeUserId) {

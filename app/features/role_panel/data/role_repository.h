@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,8 +52,8 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   static inline const QString kCancelUnsupported =
       QStringLiteral("لغو رزرو تأییدشده هنوز روی سرور فعال نشده است؛ برای لغو با پشتیبانی بریول تماس بگیرید.");
   static inline const QString kNoPictureUrl = QStringLiteral("آدرس تصویر آپلودشده دریافت نشد.");
-  static inline const QString kRescheduleUnknown =
-      QStringLiteral("نتیجهٔ تغییر زمان هنوز مشخص نیست. پیش از تلاش بعدی، زمان رزرو از سرور بررسی میشود.");
+  static inline const QString kDecisionUnknown =
+      QStringLiteral("نتیجهٔ ثبت هنوز مشخص نیست. پیش از تلاش دوباره، وضعیت رزرو را از سرور دوباره بخوانید.");
 
   // `client` must outlive the repository.
   static std::shared_ptr<RoleRepository> create(const RolePanelDescriptor& descriptor, HttpClient& client, bool asOperator = false);
@@ -139,10 +140,11 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   // Paid reserves of the owner, every page; always the provider path.
   QCoro::Task<QList<RoleReserve>> loadReserves(qint64 ownerId, std::optional<qint64> ownerDecision = std::nullopt);
   QCoro::Task<RoleReserve> loadReserve(qint64 id);
+  // The decisions and the reschedule are sent once: after an unknown outcome (no answer, a 5xx)
+  // the reserve is read back and the write counts as done when it shows it.
   QCoro::Task<void> approve(qint64 id);
   QCoro::Task<void> reject(qint64 id, QString reason);
   QCoro::Task<void> cancel(qint64 id, QString reason);
-  // Sent once: after an unknown outcome the reserve is read back and its date compared.
   QCoro::Task<void> reschedule(qint64 id, QDateTime newDoDate);
   // Always the provider path; null `assigneeUserId` unassigns.
   QCoro::Task<void> assign(qint64 id, std::optional<qint64> assigneeUserId);
@@ -158,6 +160,8 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   RoleRepository(const RolePanelDescriptor& descriptor, HttpClient& client, bool asOperator);
   ReserveCompletionRepository& completion();
   QCoro::Task<QJsonValue> put(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+  // A reserve write whose unknown outcome the read reserve settles by `stored`.
+  QCoro::Task<void> decide(qint64 id, QString path, QJsonValue body, std::function<bool(const RoleReserve&)> stored);
 
   const RolePanelDescriptor& descriptor_;
   RolePaths paths_;
