@@ -15,6 +15,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);
   registerOperatorDeskRoutes(routes);
+  registerRolePanelRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerCompanionShellRoutes(routes);

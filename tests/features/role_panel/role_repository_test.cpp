@@ -394,5 +394,90 @@ TEST_F(RoleRepositoryTest, InvitationsReadAndAnswer) {
   EXPECT_EQ(answers[0].queryValue("accept"), "true");
 }
 
+
+// --- Over the stand-in's own role routes ----------------------------------------------------
+
+// The account that owns venue 1 of the role.
+QString ownerOf(const RolePanelDescriptor& d) { return d.noun.toLower(); }
+
+TEST_F(RoleRepositoryTest, ProfileUpdateKeepsWhatOnlyTheDetailHolds) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    backend().reset();
+    signInAs(ownerOf(*d));
+    const auto repository = RoleRepository::create(*d, http());
+    const QList<RoleProfile> profiles = runTask(repository->loadProfiles());
+    ASSERT_FALSE(profiles.isEmpty()) << d->noun.toStdString();
+    const RoleProfile entry = profiles[0];
+    ASSERT_EQ(entry.id, 1);
+    ASSERT_FALSE(entry.raw.contains("seoTitle")) << "the list lacks the detail's keys";
+    const QJsonObject before = runTask(repository->loadProfile(1)).raw;
+    EXPECT_EQ(runTask(repository->saveProfile(entry, json(R"({"name": "نام تازه"})"))), 1);
+    const QJsonObject after = runTask(repository->loadProfile(1)).raw;
+    EXPECT_EQ(after.value("name"), QJsonValue("نام تازه")) << d->noun.toStdString();
+    for (const char* key : {"seoTitle", "description", "instagramUrl", "cityId"})
+      EXPECT_EQ(after.value(key), before.value(key)) << key << " " << d->noun.toStdString();
+    // The trainer's stored state 0 is repaired from its city.
+    EXPECT_EQ(after.value("stateId"), QJsonValue(1)) << d->noun.toStdString();
+    EXPECT_EQ(requests("PUT", rolePaths(*d).profile).size(), 1);
+  }
+  // Another owner's profile is out of reach, and nothing is sent for it.
+  backend().reset();
+  signInAs(QStringLiteral("coach"));
+  const auto foreign = RoleRepository::create(clinicPanel(), http());
+  const RoleProfile clinic = RoleProfile::fromJson(clinicPanel(), json(R"({"id": 1, "name": "x", "stateId": 1})"));
+  EXPECT_NE(failureOf(foreign->saveProfile(clinic, json(R"({"name": "y"})"))), "<no failure>");
+  EXPECT_EQ(requests("PUT", "/api/Provider/Clinic").size(), 0);
+}
+
+TEST_F(RoleRepositoryTest, ReservesListedAndDecidedOnTheRoutes) {
+  const qint64 waiting[] = {45, 63, 73};
+  int i = 0;
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    const qint64 id = waiting[i++];
+    backend().reset();
+    signInAs(ownerOf(*d));
+    const auto repository = RoleRepository::create(*d, http());
+    const QList<RoleReserve> paid = runTask(repository->loadReserves(1));
+    ASSERT_FALSE(paid.isEmpty()) << d->noun.toStdString();
+    for (const RoleReserve& r : paid) EXPECT_GE(r.status, 1) << r.id;
+    const QList<RoleReserve> open = runTask(repository->loadReserves(1, 1));
+    ASSERT_FALSE(open.isEmpty());
+    for (const RoleReserve& r : open) EXPECT_EQ(r.ownerDecision, 1) << r.id;
+
+    // Stored, then the answer lost: the read-back settles it and nothing goes twice.
+    test::addWriteFault(backend(), test::WriteFault::StoredThenLost, "PUT", rolePaths(*d).reserve + "/Approve");
+    EXPECT_EQ(failureOf(repository->approve(id)), "<no failure>") << d->noun.toStdString();
+    EXPECT_EQ(requests("PUT", rolePaths(*d).reserve + "/Approve").size(), 1);
+    EXPECT_EQ(runTask(repository->loadReserve(id)).state(), RoleReserveState::approved);
+    // A reserve no longer waiting is refused, not approved again.
+    EXPECT_NE(failureOf(repository->approve(id)), "<no failure>");
+  }
+}
+
+TEST_F(RoleRepositoryTest, OperatorsDecideOnlyForTheVenuesTheyServe) {
+  // "staff" serves groomer 1: it approves there, cannot cancel (405), and reads untranslated 404s.
+  signInAs(QStringLiteral("staff"));
+  const auto groomer = RoleRepository::create(groomerPanel(), http(), true);
+  EXPECT_EQ(failureOf(groomer->approve(73)), "<no failure>");
+  EXPECT_EQ(runTask(groomer->loadReserve(73)).state(), RoleReserveState::approved);
+  EXPECT_EQ(failureOf(groomer->cancel(73, "x")), RoleTransport::kOperatorUnsupported);
+  EXPECT_NE(failureOf(groomer->loadReserve(999999)), RoleTransport::kOperatorUnsupported);
+  // "operator" serves clinic 1 only.
+  signInAs(QStringLiteral("operator"));
+  const auto coach = RoleRepository::create(coachPanel(), http(), true);
+  EXPECT_NE(failureOf(coach->approve(63)), "<no failure>");
+  signInAs(QStringLiteral("coach"));
+  EXPECT_EQ(runTask(RoleRepository::create(coachPanel(), http())->loadReserve(63)).ownerDecision, 1) << "refused, not stored";
+}
+
+TEST_F(RoleRepositoryTest, StaffOfTheOwnersVenueOnly) {
+  signInAs(QStringLiteral("clinic"));
+  const QList<RoleStaff> staff = runTask(RoleRepository::create(clinicPanel(), http())->loadStaff(1));
+  ASSERT_FALSE(staff.isEmpty());
+  EXPECT_EQ(staff[0].id, 8101);
+  signInAs(QStringLiteral("coach"));
+  EXPECT_NE(failureOf(RoleRepository::create(clinicPanel(), http())->loadStaff(1)), "<no failure>");
+}
+
 }  // namespace
 }  // namespace brivel
