@@ -53,7 +53,13 @@ HttpResponse listPanels(RouteContext& ctx, const QString& collection) {
   const int pageSize = std::max(1, ctx.queryInt(QStringLiteral("PageSize"), 20));
   QJsonArray list;
   const qint64 start = qint64(pageIndex - 1) * pageSize;
-  for (qint64 i = start; i < std::min<qint64>(rows.size(), start + pageSize); ++i) list.append(rows[i]);
+  for (qint64 i = start; i < std::min<qint64>(rows.size(), start + pageSize); ++i) {
+    // Texts, links and SEO keys come only with a profile's detail, as on the real server.
+    QJsonObject row = rows[i];
+    for (const char* key : {"description", "regulations", "instagramUrl", "websiteUrl", "seoTitle", "seoDescription", "seoMinDescription"})
+      row.remove(QLatin1String(key));
+    list.append(row);
+  }
   return ok(QJsonObject{{QStringLiteral("list"), list},
                         {QStringLiteral("totalCount"), int(rows.size())},
                         {QStringLiteral("pageIndex"), pageIndex},

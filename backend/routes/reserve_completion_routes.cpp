@@ -99,15 +99,27 @@ std::optional<QJsonObject> providerReserve(RouteContext& ctx, const KindRoute& k
   return reserve;
 }
 
-// The clinic reserve an operator of that clinic may reach.
+// The venues of that kind the account operates: its "operatorOf" and every "staffOf" entry.
+QList<qint64> operatedVenues(const QJsonObject& account, const KindRoute& k) {
+  QList<qint64> venues;
+  const auto add = [&](const QJsonObject& of) {
+    if (of.value(QStringLiteral("kind")).toString().compare(QLatin1String(k.prefix), Qt::CaseInsensitive) == 0)
+      venues.append(asId(of.value(QStringLiteral("id"))));
+  };
+  add(account.value(QStringLiteral("operatorOf")).toObject());
+  for (const QJsonValue& of : account.value(QStringLiteral("staffOf")).toArray()) add(of.toObject());
+  return venues;
+}
+
+// The reserve an operator of its venue may reach.
 std::optional<QJsonObject> operatorReserve(RouteContext& ctx, const KindRoute& k, qint64 id, HttpResponse* refusal) {
-  const QJsonObject of = ctx.account().value(QStringLiteral("operatorOf")).toObject();
+  const QList<qint64> venues = operatedVenues(ctx.account(), k);
   const std::optional<QJsonObject> reserve = ctx.store().byId(reservesOf(k), id);
-  if (of.value(QStringLiteral("kind")).toString().compare(QLatin1String(k.prefix), Qt::CaseInsensitive) != 0) {
+  if (venues.isEmpty()) {
     *refusal = failure(403, text::forbidden);
     return std::nullopt;
   }
-  if (!reserve || asId(reserve->value(QStringLiteral("venueId"))) != asId(of.value(QStringLiteral("id")))) {
+  if (!reserve || !venues.contains(asId(reserve->value(QStringLiteral("venueId"))))) {
     *refusal = failure(404, kReserveNotFound);
     return std::nullopt;
   }
@@ -409,6 +421,17 @@ RouteHandler invoiceRoute(F handle) {
 
 }  // namespace
 
+std::optional<QJsonObject> roleReserve(RouteContext& ctx, const QString& kind, qint64 id, bool asOperator, HttpResponse* refusal) {
+  const KindRoute* k = kindOf(kind);
+  if (!k || k->staySchool) {
+    *refusal = failure(404, text::notFound);
+    return std::nullopt;
+  }
+  return asOperator ? operatorReserve(ctx, *k, id, refusal) : providerReserve(ctx, *k, id, refusal);
+}
+
+qint64 roleWorkingProvider(RouteContext& ctx, bool* refused) { return workingProvider(ctx, refused); }
+
 void registerReserveCompletionRoutes(const Routes& routes) {
   Router& api = routes.api;
   for (const KindRoute& kind : kKinds) {
@@ -444,6 +467,12 @@ void registerReserveCompletionRoutes(const Routes& routes) {
       HttpResponse refusal;
       const std::optional<QJsonObject> reserve = operatorReserve(ctx, *k, ctx.query(QStringLiteral("id")).toLongLong(), &refusal);
       return reserve ? completeReserve(ctx, *k, *reserve) : refusal;
+    });
+    api.put(operatorBase + QStringLiteral("/Reschedule"), [k](RouteContext& ctx) {
+      HttpResponse refusal;
+      const std::optional<QJsonObject> reserve = operatorReserve(ctx, *k, asId(ctx.body().value(QStringLiteral("id"))), &refusal);
+      return reserve ? reschedule(ctx, *k, *reserve, ctx.body().value(QStringLiteral("newDoDate")), QJsonValue(QJsonValue::Undefined))
+                     : refusal;
     });
   }
 

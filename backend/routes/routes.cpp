@@ -17,6 +17,7 @@ void registerAllRoutes(const Routes& routes) {
   registerReserveCompletionRoutes(routes);
   registerSchoolRoutes(routes);
   registerOperatorDeskRoutes(routes);
+  registerRolePanelRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerCompanionShellRoutes(routes);

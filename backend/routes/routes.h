@@ -40,6 +40,16 @@ void registerSchoolRoutes(const Routes& routes);
 // Adds a paid enrolment of course "courseId" (31 by default) of the school account and, unless
 // "notify" is false, its inbox notification (the control call "/__control/school/reserve").
 std::optional<QJsonObject> addPaidSchoolReserve(BackendState& state, const QJsonObject& request, QString* error);
+// A clinic, trainer or groomer reserve ("clinic", "coach", "groomer") the caller may reach: the
+// owner's (or the acting provider's), or, for an operator, one of a venue in its "operatorOf" or
+// "staffOf". None with `refusal` set otherwise.
+std::optional<QJsonObject> roleReserve(RouteContext& ctx, const QString& kind, qint64 id, bool asOperator, HttpResponse* refusal);
+// The provider a request works for (the acting header's when the account is on that team); 0
+// with `refused` set when the header names a provider the account may not act for.
+qint64 roleWorkingProvider(RouteContext& ctx, bool* refused);
+// The clinic, trainer and groomer panels: profile detail and save, reserve lists and decisions
+// (owner and operator), staff.
+void registerRolePanelRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 

@@ -30,9 +30,9 @@ QList<QJsonObject> objectsOf(const QJsonValue& value) {
 void readUser(const QJsonObject& user) {
   RoleSelectionSources sources;
   sources.user = user;
-  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("clinics")))) sources.clinics.append(ClinicProfile::fromJson(row));
-  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("coaches")))) sources.coaches.append(CoachProfile::fromJson(row));
-  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("groomers")))) sources.groomers.append(GroomerProfile::fromJson(row));
+  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("clinics")))) sources.clinics.append(ProviderProfileBasics::fromJson(row));
+  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("coaches")))) sources.coaches.append(ProviderProfileBasics::fromJson(row));
+  for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("groomers")))) sources.groomers.append(ProviderProfileBasics::fromJson(row));
   for (const QJsonObject& row : objectsOf(user.value(QStringLiteral("memberships"))))
     sources.memberships.append(ProviderMembership::fromJson(row));
   sources.pansions = objectsOf(user.value(QStringLiteral("pansions")));

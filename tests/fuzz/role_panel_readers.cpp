@@ -1,11 +1,14 @@
-// The clinic, trainer and groomer readers on any answer: every record of the role panels read
-// with each of the three descriptors, and the rules that must hold whatever the row says.
+// The clinic, trainer and groomer readers on any answer: the transport's envelope and row readers,
+// every record of the role panels read with each of the three descriptors, and the rules that
+// must hold whatever the row says.
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdlib>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/utils/json_strict.h"
+#include "app/features/role_panel/data/role_transport.h"
 #include "app/features/role_panel/domain/role_records.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -60,7 +63,26 @@ void readRow(const RolePanelDescriptor& d, const QJsonObject& row) {
   (void)RoleInvite::fromJson(d.inviteKind, row);
 }
 
+// What the transport makes of an answer: a refusal throws, the rows are objects, and a page
+// shorter than a full one always ends the paging.
+void readEnvelope(const QJsonValue& body) {
+  HttpResponse response;
+  response.statusCode = 200;
+  response.data = body;
+  QJsonValue unwrapped;
+  try {
+    unwrapped = RoleTransport::unwrap(response);
+  } catch (const ApiFailure&) {
+    if (!body.isObject() || body.toObject().value(QStringLiteral("isSuccess")) != QJsonValue(false)) std::abort();
+    return;
+  }
+  const QList<QJsonObject> rows = RoleTransport::list(unwrapped);
+  if (rows.size() < RoleTransport::kPageSize && !RoleTransport::lastPage(unwrapped, rows.size(), rows.size())) std::abort();
+  if (!unwrapped.isObject() && !RoleTransport::object(unwrapped).isEmpty()) std::abort();
+}
+
 void readAnswer(const QJsonValue& body) {
+  readEnvelope(body);
   const QJsonArray rows = body.isArray() ? body.toArray() : QJsonArray{body};
   QList<QJsonObject> objects;
   for (const QJsonValue& value : rows)

@@ -103,7 +103,7 @@ class RoleKitView : public QWidget {
       for (const QJsonObject& row : context_.backend.store().all(reservesOf(*d)))
         if (owned.contains(idOf(row.value(d->ownerKey)))) reserves.append(RoleReserve::fromJson(*d, row));
       if (reserves.isEmpty()) continue;
-      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->noun + QStringLiteral(" · ساعت کیت ") + formatTehranDateTime(now),
+      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->label + QStringLiteral(" · ساعت کیت ") + toPersianDigits(formatTehranDateTime(now)),
                                   AppTextStyles::size14.c(AppColors::textSecondary), 1));
       for (const RoleReserve& r : reserves) {
         list->addWidget(card(r, now));
@@ -131,7 +131,7 @@ class RoleKitView : public QWidget {
     const int active = int(r.activeItems().size());
     QString lines = r.serviceNames();
     if (active != r.items.size()) lines += QStringLiteral(" (") + fa(active) + QStringLiteral(" از ") + fa(r.items.size()) + QStringLiteral(" خط فعال)");
-    column->addWidget(new AppText(r.doDateText() + QStringLiteral(" · ") + placeOf(r) + QStringLiteral(" · ") + lines + QStringLiteral(" · ") + faAmount(r.price),
+    column->addWidget(new AppText(toPersianDigits(r.doDateText()) + QStringLiteral(" · ") + placeOf(r) + QStringLiteral(" · ") + lines + QStringLiteral(" · ") + faAmount(r.price),
                                   AppTextStyles::size11.c(AppColors::textSecondary), 2, content));
     const QStringList getters = gettersOf(r, now);
     if (!getters.isEmpty())

@@ -23,6 +23,21 @@ QString numericText(const QJsonValue& value) {
   return toLatinDigits(value.toString()).trimmed();
 }
 
+// An optional "-" and 1 to 15 ASCII digits (exact in a double); none for anything else.
+std::optional<double> plainWholeNumber(QStringView text) {
+  qsizetype i = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+  const qsizetype digits = text.size() - i;
+  if (digits < 1 || digits > 15) return std::nullopt;
+  qint64 n = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    n = n * 10 + (c - u'0');
+  }
+  const double d = double(n);
+  return text.front() == u'-' ? -d : d;
+}
+
 }  // namespace
 
 QString jsonText(const QJsonValue& value) {
@@ -59,6 +74,8 @@ std::optional<double> jsonNumber(const QJsonValue& value) {
   if (value.isDouble()) return value.toDouble();
   if (!value.isString()) return std::nullopt;
   QString text = numericText(value);
+  // Most amounts are whole numbers: read exactly here, the locale-free parser for the rest.
+  if (const std::optional<double> whole = plainWholeNumber(text)) return whole;
   text.replace(QChar(u'\u066B'), QLatin1Char('.'));
   bool ok = false;
   const double d = text.toDouble(&ok);

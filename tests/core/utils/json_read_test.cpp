@@ -93,6 +93,10 @@ TEST(JsonRead, NumbersComeAsNumbersOrAsTexts) {
       {R"(" -7 ")", -7},      {R"("abc")", std::nullopt}, {R"("nan")", std::nullopt},
       {R"("inf")", std::nullopt}, {R"("12,500")", std::nullopt}, {"null", std::nullopt},
       {"[]", std::nullopt},
+      // Whole numbers up to 15 digits are read directly; longer ones, a "+" or an exponent by the
+      // general parser, to the same value.
+      {R"("۱۷۵۰۰۰۰")", 1750000}, {R"("-0")", -0.0}, {R"("-")", std::nullopt}, {R"("+42")", 42},
+      {R"("123456789012345")", 123456789012345.0}, {R"("12345678901234567")", 12345678901234567.0}, {R"("1e3")", 1000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(jsonNumber(v(c.json)), c.value) << c.json;

@@ -16,9 +16,8 @@ QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(t
 
 ProviderMembership membership(const char* text) { return ProviderMembership::fromJson(json(text)); }
 
-template <typename P>
-P profile(int id, const QString& name, bool approved = true, const QString& note = {}) {
-  P p;
+ProviderProfileBasics profile(int id, const QString& name, bool approved = true, const QString& note = {}) {
+  ProviderProfileBasics p;
   p.id = id;
   p.name = name;
   p.approved = approved;
@@ -127,10 +126,10 @@ TEST(RoleSelectionData, OrdersEveryKindOfChoice) {
   s.store = json(R"({"name": "پت‌شاپ بهار"})");
   s.centre = json(R"({"id": 301, "name": "مرکز بهار", "approved": true, "_resolvedImageUrl": "c.png"})");
   s.pansions = {json(R"({"id": 1, "name": "پانسیون آرامش", "approve": true})")};
-  s.groomers = {profile<GroomerProfile>(3, QString())};
-  s.coaches = {profile<CoachProfile>(4, QStringLiteral("مربی بهار"))};
+  s.groomers = {profile(3, QString())};
+  s.coaches = {profile(4, QStringLiteral("مربی بهار"))};
   s.schools = {CompanionSchool{7, QStringLiteral("مدرسه بهار"), std::nullopt, true, {}}};
-  s.clinics = {profile<ClinicProfile>(1, QStringLiteral("کلینیک یک")), profile<ClinicProfile>(2, QStringLiteral("کلینیک دو"), false)};
+  s.clinics = {profile(1, QStringLiteral("کلینیک یک")), profile(2, QStringLiteral("کلینیک دو"), false)};
   s.workplaces = {StaffWorkplace{StaffKind::groomer, 1, QStringLiteral("آرایشگاه نگار"), false, 0},
                   StaffWorkplace{StaffKind::clinic, 2, QStringLiteral("کلینیک خودم"), true, 0},
                   StaffWorkplace{StaffKind::coach, 0, QStringLiteral("بیمرکز"), false, 0},
@@ -185,9 +184,9 @@ TEST(RoleSelectionData, ApprovalStates) {
     bool rejected;
   };
   const Case cases[] = {
-      {"approved clinic", [](auto& s) { s.clinics = {profile<ClinicProfile>(1, "a")}; }, false, false},
-      {"clinic under review", [](auto& s) { s.clinics = {profile<ClinicProfile>(1, "a", false)}; }, true, false},
-      {"refused clinic", [](auto& s) { s.clinics = {profile<ClinicProfile>(1, "a", false, "مدرک ناقص")}; }, true, true},
+      {"approved clinic", [](auto& s) { s.clinics = {profile(1, "a")}; }, false, false},
+      {"clinic under review", [](auto& s) { s.clinics = {profile(1, "a", false)}; }, true, false},
+      {"refused clinic", [](auto& s) { s.clinics = {profile(1, "a", false, "مدرک ناقص")}; }, true, true},
       {"refused school", [](auto& s) { s.schools = {CompanionSchool{1, "m", std::nullopt, false, "عکس ندارد"}}; }, true, true},
       {"school under review", [](auto& s) { s.schools = {CompanionSchool{1, "m", std::nullopt, false, " "}}; }, true, false},
       {"boarding, one of two approved",
@@ -267,7 +266,7 @@ TEST(RoleSelectionData, CreateFlags) {
   EXPECT_FALSE(RoleSelectionData::fromCurrentUser(s).canCreatePansion);
   s.isProvider = false;
   s.pansions.clear();
-  s.groomers = {profile<GroomerProfile>(1, "g")};
+  s.groomers = {profile(1, "g")};
   const RoleSelectionData d = RoleSelectionData::fromCurrentUser(s);
   EXPECT_FALSE(d.canCreatePansion);
   EXPECT_TRUE(d.hasGroomers);

@@ -26,6 +26,7 @@ QString table() {
   };
   const Row rows[] = {
       {"noun", [](const auto& d) { return d.noun; }},
+      {"label", [](const auto& d) { return d.label; }},
       {"root", [](const auto& d) { return d.root; }},
       {"reserve kind", [](const auto& d) { return reserveKindName(d.reserveKind); }},
       {"owner key", [](const auto& d) { return d.ownerKey; }},
@@ -56,6 +57,7 @@ TEST(RolePanelDescriptor, TheThreeRolesAsOneTable) {
   std::cout << printed.toStdString();
   EXPECT_EQ(printed.toStdString(),
             "noun | Clinic | Coach | Groomer\n"
+            "label | کلینیک | مربی | آرایشگاه\n"
             "root | /clinic | /coach | /groomer\n"
             "reserve kind | clinic | coach | groomer\n"
             "owner key | clinicId | coachId | groomerId\n"

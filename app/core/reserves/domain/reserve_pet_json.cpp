@@ -80,7 +80,9 @@ const QStringList& petPictureKeys() {
   return keys;
 }
 
-QDateTime nowOr(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTime(); }
+// The instant alone matters (ages are counted in Tehran): the UTC clock needs no zone look-up,
+// which costs a file check per reserve read.
+QDateTime nowOr(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTimeUtc(); }
 
 }  // namespace
 

@@ -14,12 +14,10 @@
 
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/provider_acting/provider_acting.h"
+#include "app/core/setup/profile_session.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/features/auth/domain/collaboration_invite.h"
-#include "app/features/clinic/domain/clinic_profile.h"
-#include "app/features/coach/domain/coach_profile.h"
 #include "app/features/companion/domain/companion_school.h"
-#include "app/features/groomer/domain/groomer_profile.h"
 #include "app/features/staff/domain/staff_workplace.h"
 
 namespace brivel {
@@ -63,9 +61,10 @@ struct RoleChoice {
 // What fromCurrentUser reads. Identities are empty objects when not loaded or failed.
 struct RoleSelectionSources {
   QJsonObject user;
-  QList<ClinicProfile> clinics;
-  QList<CoachProfile> coaches;
-  QList<GroomerProfile> groomers;
+  // Only the basics of each profile row: the role panels read the whole profile themselves.
+  QList<ProviderProfileBasics> clinics;
+  QList<ProviderProfileBasics> coaches;
+  QList<ProviderProfileBasics> groomers;
   QList<CompanionSchool> schools;
   QList<QJsonObject> pansions;
   QList<StaffWorkplace> workplaces;

@@ -19,6 +19,7 @@ RolePanelDescriptor named(RolePanelRole role, const QString& noun, ReserveKind r
   RolePanelDescriptor d;
   d.role = role;
   d.noun = noun;
+  d.label = collaborationLabel(inviteKind);
   d.root = QLatin1Char('/') + lower;
   d.reserveKind = reserveKind;
   d.inviteKind = inviteKind;

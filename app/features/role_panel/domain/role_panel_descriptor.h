@@ -31,7 +31,8 @@ struct RoleMode {
 struct RolePanelDescriptor {
   // --- identity ---
   RolePanelRole role = RolePanelRole::clinic;
-  QString noun;  // "Clinic": the API's word for the role
+  QString noun;   // "Clinic": the API's word for the role
+  QString label;  // "کلینیک": the role in the panel's own words
   QString root;  // "/clinic"
   ReserveKind reserveKind = ReserveKind::clinic;
   CollaborationKind inviteKind = CollaborationKind::clinic;

@@ -11,13 +11,6 @@ namespace {
 
 using namespace role_json;
 
-// Missing dates sort after every date, whichever way the dated ones go.
-template <typename Later>
-bool dateOrder(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b, Later later) {
-  if (!a || !b) return a.has_value() && !b.has_value();
-  return later(*a, *b);
-}
-
 std::optional<QDateTime> deadlineOrDate(const RoleReserve& r) { return r.ownerApprovalDeadline ? r.ownerApprovalDeadline : r.doDate; }
 std::optional<QDateTime> paidOrDate(const RoleReserve& r) { return r.paidDate ? r.paidDate : r.doDate; }
 
@@ -119,26 +112,54 @@ QList<WizardPerson> wizardPeople(const QJsonObject& currentUser, const QList<Rol
   return out;
 }
 
-QList<RoleReserve> RoleDashboardData::urgent() const {
-  QList<RoleReserve> out;
-  for (const RoleReserve& r : reserves)
-    if (r.canDecide()) out.append(r);
-  const bool onlineFirst = descriptor && descriptor->urgentOnlineFirst;
-  std::stable_sort(out.begin(), out.end(), [onlineFirst](const RoleReserve& a, const RoleReserve& b) {
-    if (onlineFirst && a.isOnlineUrgent() != b.isOnlineUrgent()) return a.isOnlineUrgent();
-    return dateOrder(deadlineOrDate(a), deadlineOrDate(b), [](const QDateTime& x, const QDateTime& y) { return x < y; });
+namespace {
+
+// A reserve's place in a sorted list, found once: the sort moves these, not the reserves.
+struct SortKey {
+  bool first = false;  // put before the rest
+  bool dated = false;
+  qint64 at = 0;  // milliseconds since the epoch
+  qsizetype index = 0;
+};
+
+SortKey sortKey(const std::optional<QDateTime>& date, bool first, qsizetype index) {
+  return {first, date.has_value(), date ? date->toMSecsSinceEpoch() : 0, index};
+}
+
+// Those first, then dated ones by `later` (earliest or latest first), then those without a date
+// (after every date, whichever way the dated ones go); the list's order otherwise.
+template <typename Later>
+QList<RoleReserve> sortedBy(const QList<RoleReserve>& reserves, QList<SortKey> keys, Later later) {
+  std::stable_sort(keys.begin(), keys.end(), [later](const SortKey& a, const SortKey& b) {
+    if (a.first != b.first) return a.first;
+    if (!a.dated || !b.dated) return a.dated && !b.dated;
+    return later(a.at, b.at);
   });
+  QList<RoleReserve> out;
+  out.reserve(keys.size());
+  for (const SortKey& key : keys) out.append(reserves[key.index]);
   return out;
 }
 
+}  // namespace
+
+QList<RoleReserve> RoleDashboardData::urgent() const {
+  const bool onlineFirst = descriptor && descriptor->urgentOnlineFirst;
+  QList<SortKey> keys;
+  for (qsizetype i = 0; i < reserves.size(); ++i) {
+    const RoleReserve& r = reserves[i];
+    if (r.canDecide()) keys.append(sortKey(deadlineOrDate(r), onlineFirst && r.isOnlineUrgent(), i));
+  }
+  return sortedBy(reserves, std::move(keys), [](qint64 x, qint64 y) { return x < y; });
+}
+
 QList<RoleReserve> RoleDashboardData::latest() const {
-  QList<RoleReserve> out;
-  for (const RoleReserve& r : reserves)
-    if (!r.canDecide()) out.append(r);
-  std::stable_sort(out.begin(), out.end(), [](const RoleReserve& a, const RoleReserve& b) {
-    return dateOrder(paidOrDate(a), paidOrDate(b), [](const QDateTime& x, const QDateTime& y) { return x > y; });
-  });
-  return out;
+  QList<SortKey> keys;
+  for (qsizetype i = 0; i < reserves.size(); ++i) {
+    const RoleReserve& r = reserves[i];
+    if (!r.canDecide()) keys.append(sortKey(paidOrDate(r), false, i));
+  }
+  return sortedBy(reserves, std::move(keys), [](qint64 x, qint64 y) { return x > y; });
 }
 
 }  // namespace brivel

@@ -137,8 +137,9 @@ const QString kNames = QStringLiteral("، ");
 
 RoleReserveItem itemOf(const RolePanelDescriptor& d, const QJsonObject& json) {
   RoleReserveItem item;
-  item.imageUrl = reserveImageUrl(json, {QStringLiteral("packagePictureUrl"), QStringLiteral("packageImageUrl"), QStringLiteral("pictureUrl"),
-                                         QStringLiteral("imageUrl")});
+  static const QStringList pictureKeys{QStringLiteral("packagePictureUrl"), QStringLiteral("packageImageUrl"), QStringLiteral("pictureUrl"),
+                                       QStringLiteral("imageUrl")};
+  item.imageUrl = reserveImageUrl(json, pictureKeys);
   item.serviceName = jsonText(at(json, "serviceName"));
   item.packageName = jsonText(at(json, "packageName"));
   item.packagePrice = jsonAmount(at(json, "packagePrice"));
@@ -223,8 +224,9 @@ RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObjec
   if (d.pickupFlag) r.pickupRequested = jsonFlag(v[k_pickupRequested]);
   r.addressValue = jsonText(v[k_addressValue]);
 
-  if (const std::optional<QJsonArray> items = strictArray(json, QStringLiteral("items"))) {
-    for (const QJsonValue& element : *items)
+  if (given(v[k_items])) {
+    if (!v[k_items].isArray()) throw JsonTypeError(QStringLiteral("items"));
+    for (const QJsonArray items = v[k_items].toArray(); const QJsonValue& element : items)
       if (element.isObject()) r.items.append(itemOf(d, element.toObject()));
   }
   if (r.items.isEmpty()) {
@@ -253,7 +255,8 @@ RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObjec
   const QJsonObject booker = v[k_booker].toObject();
   r.bookerEmail = jsonText(v[k_bookerEmail]);
   if (r.bookerEmail.isEmpty()) r.bookerEmail = jsonText(at(booker, "email"));
-  r.bookerPictureUrl = reserveImageUrl(booker, {QStringLiteral("pictureUrl"), QStringLiteral("imageUrl")});
+  static const QStringList bookerKeys{QStringLiteral("pictureUrl"), QStringLiteral("imageUrl")};
+  r.bookerPictureUrl = reserveImageUrl(booker, bookerKeys);
   if (!r.bookerPictureUrl) {
     // Only the booker's own keys of the reserve: its "picture" is not the booker's.
     const QJsonObject own{{QStringLiteral("bookerPictureUrl"), at(json, "bookerPictureUrl")},

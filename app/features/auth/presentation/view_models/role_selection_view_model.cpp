@@ -346,9 +346,9 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
 
   RoleSelectionSources sources;
   sources.user = user;
-  for (const QJsonObject& row : groomerRows) sources.groomers.append(GroomerProfile::fromJson(row));
-  for (const QJsonObject& row : coachRows) sources.coaches.append(CoachProfile::fromJson(row));
-  for (const QJsonObject& row : clinicRows) sources.clinics.append(ClinicProfile::fromJson(row));
+  for (const QJsonObject& row : groomerRows) sources.groomers.append(ProviderProfileBasics::fromJson(row));
+  for (const QJsonObject& row : coachRows) sources.coaches.append(ProviderProfileBasics::fromJson(row));
+  for (const QJsonObject& row : clinicRows) sources.clinics.append(ProviderProfileBasics::fromJson(row));
   for (const QJsonObject& row : schoolRows)
     sources.schools.append(CompanionSchool{int(RoleSelectionData::extractId(row, {QStringLiteral("id")})), jsonText(row.value(QStringLiteral("name"))),
                                            RoleSelectionData::entityImage(row), row.value(QStringLiteral("approve")) == QJsonValue(true),

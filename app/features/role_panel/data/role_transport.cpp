@@ -1,0 +1,94 @@
+#include "app/features/role_panel/data/role_transport.h"
+
+#include <QJsonArray>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/network/http/http_client.h"
+
+namespace brivel {
+
+QCoro::Task<QJsonValue> RoleTransport::send(QString method, QString path, QJsonValue data) {
+  HttpRequestOptions options;
+  options.method = method;
+  options.path = path;
+  if (!data.isUndefined()) options.body = data;
+  HttpResponse response;
+  std::exception_ptr failure;
+  std::optional<int> status;
+  try {
+    response = co_await client_.fetch(std::move(options));
+  } catch (const HttpError& error) {
+    failure = std::current_exception();
+    status = error.statusCode();
+  }
+  if (failure) {
+    if (asOperator_ && (status == 404 || status == 405)) throw ApiFailure(kOperatorUnsupported, method, path, status);
+    std::rethrow_exception(failure);
+  }
+  co_return unwrap(response);
+}
+
+QCoro::Task<QJsonValue> RoleTransport::get(QString path, QueryItems query) {
+  const HttpResponse response = co_await client_.get(path, std::move(query));
+  co_return unwrap(response);
+}
+
+QCoro::Task<QList<QJsonObject>> RoleTransport::all(QString path, QueryItems query) {
+  QList<QJsonObject> rows;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    const QJsonValue answer = co_await get(path, pageQuery(query, page));
+    const QList<QJsonObject> pageRows = list(answer);
+    rows.append(pageRows);
+    if (lastPage(answer, pageRows.size(), rows.size())) break;
+  }
+  co_return rows;
+}
+
+QJsonValue RoleTransport::unwrap(const HttpResponse& response) {
+  if (response.data.isObject()) {
+    const QJsonObject body = response.data.toObject();
+    if (body.value(QLatin1String("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response);
+    const QJsonValue data = body.value(QLatin1String("data"));
+    if (!data.isUndefined() && !data.isNull()) return data;
+  }
+  return response.data;
+}
+
+QList<QJsonObject> RoleTransport::list(const QJsonValue& value) {
+  QJsonValue rows = value;
+  if (value.isObject()) {
+    const QJsonObject map = value.toObject();
+    rows = QJsonValue();
+    for (const char* key : {"list", "items", "data"}) {
+      const QJsonValue v = map.value(QLatin1String(key));
+      if (!v.isUndefined() && !v.isNull()) {
+        rows = v;
+        break;
+      }
+    }
+  }
+  QList<QJsonObject> out;
+  if (rows.isArray())
+    for (const QJsonArray array = rows.toArray(); const QJsonValue& row : array)
+      if (row.isObject()) out.append(row.toObject());
+  return out;
+}
+
+QJsonObject RoleTransport::object(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+
+QueryItems RoleTransport::pageQuery(const QueryItems& query, int pageIndex) {
+  QueryItems out;
+  for (const auto& item : query)
+    if (item.first != QLatin1String("pageIndex") && item.first != QLatin1String("pageSize")) out.append(item);
+  out.append({QStringLiteral("pageIndex"), QString::number(pageIndex)});
+  out.append({QStringLiteral("pageSize"), QString::number(kPageSize)});
+  return out;
+}
+
+bool RoleTransport::lastPage(const QJsonValue& page, qsizetype pageRows, qsizetype collected) {
+  if (pageRows < kPageSize) return true;
+  const QJsonValue total = object(page).value(QLatin1String("totalCount"));
+  return total.isDouble() && double(collected) >= total.toDouble();
+}
+
+}  // namespace brivel
