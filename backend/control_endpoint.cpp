@@ -93,7 +93,9 @@ void DevBackend::registerControlRoutes() {
       Access::Public);
   for (const auto& [path, apply] : {std::pair{"/__control/consultation/online", &setConsultationOwnerOnline},
                                      std::pair{"/__control/consultation/approve", &approveConsultationPackage},
-                                     std::pair{"/__control/companion/type", &setCompanionTypeAvailable}}) {
+                                     std::pair{"/__control/companion/type", &setCompanionTypeAvailable},
+                                     std::pair{"/__control/driver/offer", &addDriverOffer},
+                                     std::pair{"/__control/driver/trip", &advanceDriverTrip}}) {
     control_.post(
         QLatin1String(path),
         [this, apply](RouteContext& ctx) {

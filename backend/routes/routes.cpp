@@ -27,6 +27,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionReserveChatRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
+  registerDriverRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -94,4 +94,14 @@ std::optional<QJsonObject> setConsultationOwnerOnline(BackendState& state, const
 // Sets a package's review result (the control call "/__control/consultation/approve"): {"id", "approved"}.
 std::optional<QJsonObject> approveConsultationPackage(BackendState& state, const QJsonObject& request, QString* error);
 
+// The pet-taxi driver's endpoints (seed/driver_trips) and the position reports they log.
+void registerDriverRoutes(const Routes& routes);
+// A new offer for a driver (the control call "/__control/driver/offer"): {"driverId", "trip"
+// (optional: the trip's fields, a plain instant offer when absent)}. Returns the stored trip.
+std::optional<QJsonObject> addDriverOffer(BackendState& state, const QJsonObject& request, QString* error);
+// Moves a trip on (the control call "/__control/driver/trip"): {"id", and any of
+// "progressStageId", "isReturnLeg", "isDone", "isCancel", "tripStatusId", "driverId",
+// "tripStartDateTime", "cancelInitiatorId"}.
+std::optional<QJsonObject> advanceDriverTrip(BackendState& state, const QJsonObject& request, QString* error);
+
 }  // namespace brivel::backend
