@@ -300,7 +300,7 @@ std::optional<QJsonObject> advanceDriverTrip(BackendState& state, const QJsonObj
     return std::nullopt;
   }
   QJsonObject patch;
-  for (const char* key : {"progressStageId", "isReturnLeg", "isDone", "isCancel", "tripStatusId", "driverId", "tripStartDateTime", "cancelInitiatorId"})
+  for (const char* key : {"progressStageId", "isReturnLeg", "isDone", "isCancel", "tripStatusId", "driverId", "tripStartDateTime", "cancelInitiatorId", "isPaid"})
     if (request.contains(QLatin1String(key))) patch.insert(QLatin1String(key), request.value(QLatin1String(key)));
   state.store.update(kTrips, id, patch);
   return state.store.byId(kTrips, id);

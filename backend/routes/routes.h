@@ -101,7 +101,7 @@ void registerDriverRoutes(const Routes& routes);
 std::optional<QJsonObject> addDriverOffer(BackendState& state, const QJsonObject& request, QString* error);
 // Moves a trip on (the control call "/__control/driver/trip"): {"id", and any of
 // "progressStageId", "isReturnLeg", "isDone", "isCancel", "tripStatusId", "driverId",
-// "tripStartDateTime", "cancelInitiatorId"}.
+// "tripStartDateTime", "cancelInitiatorId", "isPaid"}.
 std::optional<QJsonObject> advanceDriverTrip(BackendState& state, const QJsonObject& request, QString* error);
 
 }  // namespace brivel::backend
