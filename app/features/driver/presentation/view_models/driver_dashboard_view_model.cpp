@@ -123,6 +123,7 @@ void DriverDashboardViewModel::toggleOnline(bool online) {
     requestedTrip_.reset();
     availableTrips_.clear();
     selectedOfferIndex_ = 0;
+    lastOfferKey_.clear();
     pollTimer_->stop();
   }
   notify();
@@ -222,7 +223,6 @@ QCoro::Task<bool> DriverDashboardViewModel::checkCurrentTrip(bool preserveActive
   upcomingTrips_ = upcoming;
   const QDateTime now = clock_.now();
   if (candidate && dismissedTripIds_.contains(candidate->id) && !candidate->isActive()) candidate.reset();
-  const QString oldKey = offerKey();
   requestedTrip_ = candidate && candidate->isRequested() ? candidate : std::nullopt;
   if (candidate && candidate->isActive() && candidate->tripStartAt.isValid() && !candidate->isInBusyWindow(now)) candidate.reset();
   if (!candidate && !hasActiveTrip()) {
@@ -259,6 +259,9 @@ QCoro::Task<bool> DriverDashboardViewModel::checkCurrentTrip(bool preserveActive
     }
   }
 
+  // The key of the last check that applied, read after this one's last answer: two checks that
+  // overlap (the switch's and the start's) alert once.
+  const QString oldKey = lastOfferKey_;
   QList<DriverTrip> waiting;
   if (requestedTrip_ && !dismissedTripIds_.contains(requestedTrip_->id)) waiting.append(*requestedTrip_);
   for (const DriverTrip& trip : availableTrips_)
@@ -269,6 +272,7 @@ QCoro::Task<bool> DriverDashboardViewModel::checkCurrentTrip(bool preserveActive
                                                           candidate->progressStageId == currentTrip_->progressStageId &&
                                                           candidate->statusKind == currentTrip_->statusKind);
   const QString newKey = offerKey();
+  lastOfferKey_ = newKey;
   if (sameTrip && newKey == oldKey) {
     syncLocationTracking();
     co_return true;
@@ -375,6 +379,7 @@ QCoro::Task<void> DriverDashboardViewModel::acceptTrip(DriverTrip trip) {
     requestedTrip_.reset();
     availableTrips_.clear();
     selectedOfferIndex_ = 0;
+    lastOfferKey_.clear();
     notify();
     co_await checkCurrentTrip();
   };
@@ -397,6 +402,7 @@ QCoro::Task<void> DriverDashboardViewModel::rejectTrip(DriverTrip trip) {
     currentTrip_.reset();
     selectedOfferIndex_ = 0;
   }
+  lastOfferKey_ = offerKey();
   notify();
   try {
     co_await repository->updateDriverStatus(trip.id, false);

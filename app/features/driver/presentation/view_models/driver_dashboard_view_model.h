@@ -162,6 +162,7 @@ class DriverDashboardViewModel : public QObject {
   QPointer<PositionStream> stream_;
   QDateTime lastLocationReportAt_;
   std::optional<qint64> inDoubtTripId_;
+  QString lastOfferKey_;
   int alertsStarted_ = 0;
 };
 
