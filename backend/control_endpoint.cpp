@@ -95,7 +95,9 @@ void DevBackend::registerControlRoutes() {
                                      std::pair{"/__control/consultation/approve", &approveConsultationPackage},
                                      std::pair{"/__control/companion/type", &setCompanionTypeAvailable},
                                      std::pair{"/__control/membership", &setMembership},
-                                     std::pair{"/__control/school/reserve", &addPaidSchoolReserve}}) {
+                                     std::pair{"/__control/school/reserve", &addPaidSchoolReserve},
+                                     std::pair{"/__control/driver/offer", &addDriverOffer},
+                                     std::pair{"/__control/driver/trip", &advanceDriverTrip}}) {
     control_.post(
         QLatin1String(path),
         [this, apply](RouteContext& ctx) {

@@ -30,6 +30,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionReserveChatRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
+  registerDriverRoutes(routes);
 }
 
 }  // namespace brivel::backend

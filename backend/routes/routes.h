@@ -118,4 +118,14 @@ std::optional<HttpResponse> actingRefusal(RouteContext& ctx);
 // Changes or removes one of an account's memberships (the control call "/__control/membership"):
 // {"account", "providerUserId", "remove" (bool), "permissions" (list), "roleName"}.
 std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject& request, QString* error);
+// The pet-taxi driver's endpoints (seed/driver_trips) and the position reports they log.
+void registerDriverRoutes(const Routes& routes);
+// A new offer for a driver (the control call "/__control/driver/offer"): {"driverId", "trip"
+// (optional: the trip's fields, a plain instant offer when absent)}. Returns the stored trip.
+std::optional<QJsonObject> addDriverOffer(BackendState& state, const QJsonObject& request, QString* error);
+// Moves a trip on (the control call "/__control/driver/trip"): {"id", and any of
+// "progressStageId", "isReturnLeg", "isDone", "isCancel", "tripStatusId", "driverId",
+// "tripStartDateTime", "cancelInitiatorId", "isPaid"}.
+std::optional<QJsonObject> advanceDriverTrip(BackendState& state, const QJsonObject& request, QString* error);
+
 }  // namespace brivel::backend

@@ -4,6 +4,10 @@
 #include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/core/platform/url_opener.h"
 
 #include <optional>
 
@@ -36,7 +40,32 @@ class PositionWait : public QObject {
   void done();
 };
 
+GeolocationError::Kind kindOf(QGeoPositionInfoSource::Error error) {
+  switch (error) {
+    case QGeoPositionInfoSource::AccessError: return GeolocationError::Kind::AccessDenied;
+    case QGeoPositionInfoSource::ClosedError: return GeolocationError::Kind::ServiceOff;
+    case QGeoPositionInfoSource::UpdateTimeoutError: return GeolocationError::Kind::Timeout;
+    default: return GeolocationError::Kind::Failed;
+  }
+}
+
 }  // namespace
+
+PositionStream* Geolocation::startUpdates(QObject* owner, double) {
+  auto* stream = new PositionStream(owner);
+  QTimer::singleShot(0, stream, [stream] { Q_EMIT stream->failed(GeolocationError::Kind::ServiceOff); });
+  return stream;
+}
+
+void Geolocation::stopUpdates(PositionStream* stream) { delete stream; }
+
+bool Geolocation::openSettings() {
+#ifdef Q_OS_WIN
+  return UrlOpener::instance().openExternal(QUrl(QStringLiteral("ms-settings:privacy-location")));
+#else
+  return false;
+#endif
+}
 
 const char* GeolocationError::what() const noexcept {
   switch (kind_) {
@@ -109,6 +138,32 @@ QCoro::Task<GeoPosition> QtGeolocation::currentPosition(std::chrono::millisecond
       throw GeolocationError(GeolocationError::Kind::Failed);
   }
 }
+
+PositionStream* QtGeolocation::startUpdates(QObject* owner, double distanceMeters) {
+  QGeoPositionInfoSource* s = source();
+  if (!s) return Geolocation::startUpdates(owner, distanceMeters);
+  auto* stream = new PositionStream(owner);
+  auto last = std::make_shared<std::optional<QGeoCoordinate>>();
+  QObject::connect(s, &QGeoPositionInfoSource::positionUpdated, stream, [stream, last, distanceMeters](const QGeoPositionInfo& info) {
+    if (!info.isValid() || !info.coordinate().isValid()) return;
+    // Our own filter: a source's distance setting is only a hint.
+    if (*last && (*last)->distanceTo(info.coordinate()) < distanceMeters) return;
+    *last = info.coordinate();
+    Q_EMIT stream->position(GeoPosition{info.coordinate().latitude(), info.coordinate().longitude()});
+  });
+  QObject::connect(s, &QGeoPositionInfoSource::errorOccurred, stream, [this, stream](QGeoPositionInfoSource::Error e) {
+    if (e == QGeoPositionInfoSource::NoError) return;
+    if (e == QGeoPositionInfoSource::AccessError) accessRefused_ = true;
+    Q_EMIT stream->failed(kindOf(e));
+  });
+  QObject::connect(stream, &QObject::destroyed, owner_.get(), [this] {
+    if (--streams_ == 0 && source_) source_->stopUpdates();
+  });
+  if (streams_++ == 0) s->startUpdates();
+  return stream;
+}
+
+void QtGeolocation::stopUpdates(PositionStream* stream) { delete stream; }
 
 }  // namespace brivel
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 
 #include <chrono>
 #include <exception>
@@ -33,6 +34,18 @@ class GeolocationError : public std::exception {
   Kind kind_;
 };
 
+// Positions as the source reports them, each at least the stream's distance from the last one
+// given. A failure is reported once and ends the stream.
+class PositionStream : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ Q_SIGNALS:
+  void position(brivel::GeoPosition position);
+  void failed(brivel::GeolocationError::Kind kind);
+};
+
 class Geolocation {
  public:
   virtual ~Geolocation() = default;
@@ -45,6 +58,13 @@ class Geolocation {
   // One position with the best accuracy the source has, within `timeLimit`; throws
   // GeolocationError otherwise.
   virtual QCoro::Task<GeoPosition> currentPosition(std::chrono::milliseconds timeLimit) = 0;
+
+  // Starts a stream owned by `owner`, filtered to `distanceMeters`; stopUpdates ends and deletes
+  // it. Without a source the stream fails at once (after the caller has connected).
+  virtual PositionStream* startUpdates(QObject* owner, double distanceMeters);
+  virtual void stopUpdates(PositionStream* stream);
+  // The system's settings page for the position; false where there is none to open.
+  virtual bool openSettings();
 
   // Qt Positioning's default source, or the geolocation a test put in its place.
   static Geolocation& instance();
@@ -65,9 +85,12 @@ class QtGeolocation final : public Geolocation {
   GeolocationPermission permission() override;
   QCoro::Task<GeolocationPermission> requestPermission() override;
   QCoro::Task<GeoPosition> currentPosition(std::chrono::milliseconds timeLimit) override;
+  PositionStream* startUpdates(QObject* owner, double distanceMeters) override;
+  void stopUpdates(PositionStream* stream) override;
 
  private:
   QGeoPositionInfoSource* source();
+  int streams_ = 0;
 
   SourceFactory factory_;
   std::unique_ptr<QObject> owner_;

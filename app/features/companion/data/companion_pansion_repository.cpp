@@ -144,6 +144,10 @@ QCoro::Task<QList<CompanionLookupOption>> CompanionPansionRepository::loadAvaila
 // --- Picture upload --------------------------------------------------------------------------
 
 QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray bytes, QString fileName) {
+  co_return co_await uploadPansionPicture(std::move(bytes), std::move(fileName), UploadTexts{});
+}
+
+QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray bytes, QString fileName, UploadTexts texts) {
   if (bytes.isEmpty()) throw StateError(QStringLiteral("فایل تصویر خالی است."));
   const QList<QUrl> hosts{fileHost_, fileHost_, client_.config().baseUrl};
   std::shared_ptr<HttpError> recorded;
@@ -166,9 +170,12 @@ QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray byt
       recorded = failed;
       continue;
     }
-    ensureSuccess(response->data);
+    if (texts.refusalFallback.isEmpty()) ensureSuccess(response->data);
     if (const int id = pictureIdOf(response->data); id >= 1) co_return id;
+    if (asMap(response->data).value(QLatin1String("isSuccess")) == QJsonValue(false))
+      throw ApiFailure::fromResponse(*response, texts.refusalFallback);
   }
+  if (!texts.exhaustedText.isEmpty()) throw StateError(texts.exhaustedText);
   if (recorded) throw pictureUploadFailure(*recorded);
   throw StateError(QStringLiteral("شناسه تصویر از سرور دریافت نشد."));
 }

@@ -46,6 +46,13 @@ class CompanionPansionRepository {
   // The new picture's id (1 or more). Throws StateError for empty bytes, a refused reply or no
   // id from any host, and the picture-upload ApiFailure for a failed request.
   QCoro::Task<int> uploadPansionPicture(QByteArray bytes, QString fileName);
+  // The same routine under another panel's texts: a refused reply fails as the server's message
+  // (else `refusalFallback`), and no id from any host as `exhaustedText`.
+  struct UploadTexts {
+    QString refusalFallback;
+    QString exhaustedText;
+  };
+  QCoro::Task<int> uploadPansionPicture(QByteArray bytes, QString fileName, UploadTexts texts);
 
   // --- Centres ---
   // Every centre of the account, read one after another; `query` (trimmed, any letter case)

@@ -1,0 +1,63 @@
+// What the driver tests share: a client over the stand-in, a repository on it, the request log
+// read by path, the back end's wall clock in Tehran, and the control call that moves a trip on.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <memory>
+
+#include "app/core/network/api_failure.h"
+#include "app/features/driver/data/driver_repository.h"
+#include "backend/routes/routes.h"
+#include "tests/support/dio_client_fixture.h"
+
+namespace brivel::test {
+
+class DriverFixture : public DioClientFixture {
+ protected:
+  std::shared_ptr<DriverRepository> repository(const Clock* clock = nullptr) {
+    return std::make_shared<DriverRepository>(http(), DriverRepositoryDeps{.clock = clock, .fileHost = backend().fileUrl()});
+  }
+
+  QList<backend::LoggedRequest> requests(const QByteArray& method, const QString& path) const {
+    QList<backend::LoggedRequest> out;
+    for (const auto& e : backend().requestLog())
+      if (e.method == method && e.path.compare(path, Qt::CaseInsensitive) == 0) out.append(e);
+    return out;
+  }
+  int arrivals(const QByteArray& method, const QString& path) const { return int(requests(method, path).size()); }
+  QJsonObject lastBody(const QByteArray& method, const QString& path) const {
+    const auto log = requests(method, path);
+    return log.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(log.last().body).object();
+  }
+
+  static QString failureText(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (...) {
+      return errorText(std::current_exception());
+    }
+    return QStringLiteral("no failure");
+  }
+
+  // The back end's now plus `minutes`, as the server writes a time without a zone (Tehran's).
+  static QString tehranWallClock(int minutes) {
+    return QDateTime::fromMSecsSinceEpoch(backend().nowMs() + qint64(minutes) * 60000, Qt::OffsetFromUTC, 12600)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  }
+
+  static void moveTrip(const QJsonObject& change) {
+    QString error;
+    ASSERT_TRUE(backend::advanceDriverTrip(backend().state(), change, &error)) << error.toStdString();
+  }
+  static qint64 addOffer(const QJsonObject& trip = {}) {
+    QString error;
+    const auto stored = backend::addDriverOffer(backend().state(), QJsonObject{{"driverId", 401}, {"trip", trip}}, &error);
+    return stored ? stored->value("id").toInteger() : 0;
+  }
+};
+
+}  // namespace brivel::test
