@@ -159,7 +159,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
-      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes();
+      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
+      sellerSnapshotScenes();
   return scenes;
 }
 

@@ -65,6 +65,8 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes();
 QList<SnapshotScene> pansionCentreSnapshotScenes();
 // The centre dashboard's and settings' guided tours (snapshot_scenes_companion_tours.cpp).
 QList<SnapshotScene> companionTourSnapshotScenes();
+// The seller panel's scenes (snapshot_scenes_seller.cpp).
+QList<SnapshotScene> sellerSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot
