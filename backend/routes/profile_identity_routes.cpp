@@ -62,10 +62,6 @@ void registerProfileIdentityRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/Seller/Store"), ownRecord(QStringLiteral("stores")));
   routes.api.get(QStringLiteral("/api/Seller/Store/{id}"), recordById(QStringLiteral("stores")));
   routes.api.put(QStringLiteral("/api/Seller/Store"), updateOwnStore);
-  // The seeded store logo's path.
-  routes.file.get(
-      QStringLiteral("/files/{name}"),
-      [](RouteContext& ctx) { return HttpResponse::bytes(200, drawnPicture(ctx.param(QStringLiteral("name"))), "image/png"); }, Access::Public);
   routes.api.get(QStringLiteral("/api/Driver/Driver"), ownRecord(QStringLiteral("drivers")));
   routes.api.get(QStringLiteral("/api/Driver/Driver/{id}"), recordById(QStringLiteral("drivers")));
   routes.api.get(QStringLiteral("/api/Companion/Companion"), ownRecord(QStringLiteral("companions")));

@@ -42,8 +42,6 @@ HttpResponse breeds(RouteContext& ctx) {
   return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("totalCount"), list.size()}});
 }
 
-}  // namespace
-
 QByteArray drawnPicture(const QString& name) {
   const size_t seed = qHash(name);
   const QColor a = QColor::fromHsv(int(seed % 360), 110, 230);
@@ -66,6 +64,8 @@ QByteArray drawnPicture(const QString& name) {
   image.save(&out, "PNG");
   return bytes;
 }
+
+}  // namespace
 
 void registerReserveDisplayRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/UserPet/{id}"), userPet);

@@ -37,8 +37,6 @@ void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
-// A picture drawn from `name` alone (the same name gives the same PNG), for seeded paths.
-QByteArray drawnPicture(const QString& name);
 
 // The service centre's lists, finance, settlements and settings save, and the boarding finance.
 void registerCompanionCentreRoutes(const Routes& routes);

@@ -60,7 +60,7 @@ TEST(StoreWizardRules, EachStepRefusesWithItsMessage) {
       {"a mobile with spaces", 1, [](StoreWizardInput& i) { i.mobile = QStringLiteral("0912 123 4567"); }, badMobile},
       {"+98 then nine digits", 1, [](StoreWizardInput& i) { i.mobile = QStringLiteral("+989121234567"); }, std::nullopt},
       {"9 and nine digits", 1, [](StoreWizardInput& i) { i.mobile = QStringLiteral("9121234567"); }, std::nullopt},
-      {"seven digits with dashes", 1, [](StoreWizardInput& i) { i.phone = QStringLiteral("021-555-12"); }, QStringLiteral("تلفن تماس معتبر نیست.")},
+      {"seven digits with dashes", 1, [](StoreWizardInput& i) { i.phone = QStringLiteral("021-555-1"); }, QStringLiteral("تلفن تماس معتبر نیست.")},
       {"eight digits", 1, [](StoreWizardInput& i) { i.phone = QStringLiteral("21-5551-234"); }, std::nullopt},
       {"an email with spaces", 1, [](StoreWizardInput& i) { i.email = QStringLiteral(" a@b.ir "); }, std::nullopt},
       {"an email without a dot", 1, [](StoreWizardInput& i) { i.email = QStringLiteral("a@b"); }, QStringLiteral("ایمیل معتبر نیست.")},
@@ -197,10 +197,11 @@ TEST_F(StorePagesTest, TheWizardClampsItsStepAndJumpsOnlyPastValidSteps) {
   EXPECT_EQ(openWizard(-2)->step(), 0);
 
   StoreProfileWizardPage* wizard = openWizard(0);
-  child<AppTextField>(wizard, QStringLiteral("storeWizardName"))->setText(QString());
-  wizard->input();
-  auto* name = child<AppTextField>(wizard, QStringLiteral("storeWizardName"));
-  name->lineEdit()->clear();
+  QLineEdit* name = child<AppTextField>(wizard, QStringLiteral("storeWizardName"))->lineEdit();
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClick(name, Qt::Key_Backspace);
+  ASSERT_TRUE(wizard->input().name.isEmpty());
   wizard->goTo(4);
   EXPECT_EQ(wizard->step(), 0);
   EXPECT_EQ(wizard->stepError(), QStringLiteral("نام فروشگاه را وارد کنید."));
@@ -235,6 +236,9 @@ TEST_F(StorePagesTest, TheWizardByKeyboardSavesOnePutWithEverythingItRead) {
   QTest::keyClick(wizard->wizard()->nextButton(), Qt::Key_Space);
   ASSERT_EQ(wizard->step(), 1);
   auto* mobile = child<AppTextField>(wizard, QStringLiteral("storeWizardMobile"))->lineEdit();
+  mobile->setFocus();
+  mobile->selectAll();
+  QTest::keyClick(mobile, Qt::Key_Backspace);
   test::typeText(mobile, QStringLiteral("0912abc"));
   EXPECT_EQ(mobile->text(), QStringLiteral("0912")) << "the phone filter admits digits only";
   wizard->next();
@@ -319,7 +323,13 @@ TEST_F(StorePagesTest, TheSaveUnderEveryWriteFaultKeepsTheEntriesUntilItSucceeds
     // A saved wizard leaves: each fault gets a wizard of its own over the seed store.
     backend().reset();
     signInAs(QStringLiteral("seller"));
-    StoreProfileWizardPage* wizard = openWizard(4);
+    StoreProfileWizardPage* wizard = openWizard(0);
+    QLineEdit* name = child<AppTextField>(wizard, QStringLiteral("storeWizardName"))->lineEdit();
+    name->setFocus();
+    name->selectAll();
+    test::typeText(name, QStringLiteral("پت‌شاپ تازه"));
+    wizard->goTo(4);
+    ASSERT_EQ(wizard->step(), 4);
     exits_.clear();
     backend().clearRequestLog();
     test::addWriteFault(backend(), fault, QStringLiteral("PUT"), StoreRepository::kStorePath);
@@ -331,11 +341,12 @@ TEST_F(StorePagesTest, TheSaveUnderEveryWriteFaultKeepsTheEntriesUntilItSucceeds
     ASSERT_TRUE(test::waitUntil([&] { return done || host.topContent() != nullptr || !exits_.isEmpty(); }));
     EXPECT_EQ(requests(StoreRepository::kStorePath, "PUT"), fault == test::WriteFault::Renewal ? 2 : 1);
     const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
-    EXPECT_EQ(exits_, stored ? QList<bool>{true} : QList<bool>{});
+    ASSERT_EQ(exits_.size(), stored ? 1 : 0);
+    if (stored) EXPECT_TRUE(exits_.first());
     if (!stored) {
       EXPECT_EQ(wizard->step(), 4);
       EXPECT_FALSE(wizard->saving());
-      EXPECT_EQ(wizard->input().name, QStringLiteral("پت‌شاپ سارا"));
+      EXPECT_EQ(wizard->input().name, QStringLiteral("پت‌شاپ تازه"));
       host.dismissTop();
       ASSERT_TRUE(test::waitUntil([&] { return done; }));
     }

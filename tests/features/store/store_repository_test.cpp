@@ -73,7 +73,7 @@ TEST_F(StoreRepositoryTest, ReadsTheSellersStoreWithItsPicturesOnTheFileHost) {
   const StoreModel store = test::runTask(repo.getStore());
   EXPECT_EQ(store.id, 501);
   EXPECT_EQ(store.name, QStringLiteral("پت‌شاپ سارا"));
-  EXPECT_EQ(store.logo, backend().fileUrl().toString() + QStringLiteral("/files/store-501-logo.png"));
+  EXPECT_EQ(store.logo, backend().fileUrl().toString() + QStringLiteral("/ReserveKit/store-501-logo.png"));
   // The blank "picture" is looked up by its id.
   EXPECT_EQ(store.banner, backend().fileUrl().toString() + QStringLiteral("/ReserveKit/store-501-banner.png"));
   EXPECT_EQ(requests("GET", QStringLiteral("/api/Common/Picture/8151")).size(), 1);
@@ -214,7 +214,7 @@ TEST_F(StoreRepositoryTest, AnUnknownOutcomeIsReadBeforeTheNextSend) {
   store.summary = QStringLiteral("تازه");
   // The answer is lost after the server stored it, and the read-back fails too.
   test::addWriteFault(backend(), test::WriteFault::StoredThenLost, QStringLiteral("PUT"), StoreRepository::kStorePath);
-  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/EndUser/CurrentUser"), .drop = true});
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/EndUser/CurrentUser"), 503, QJsonObject{{"isSuccess", false}}));
   try {
     test::runTask(repo.updateStore(store));
     FAIL() << "an unknown outcome was reported as saved";

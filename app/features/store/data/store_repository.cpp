@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>

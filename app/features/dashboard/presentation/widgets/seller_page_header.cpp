@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router_view.h"

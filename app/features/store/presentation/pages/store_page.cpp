@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/router_view.h"

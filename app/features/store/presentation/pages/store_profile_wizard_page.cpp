@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/map/presentation/app_address_field.h"
 #include "app/core/network/dio_client.h"

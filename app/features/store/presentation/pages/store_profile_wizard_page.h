@@ -18,16 +18,16 @@
 
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/presentation/widgets/app_image_cropper.h"
+#include "app/core/widgets/app_wizard.h"
 #include "app/features/store/domain/store_model.h"
 #include "app/features/store/domain/store_profile_rules.h"
+#include "app/features/store/presentation/widgets/store_brand_media.h"
 
 namespace brivel {
 
 class AppPageStates;
-class AppWizard;
 class HttpClient;
 class Preferences;
-class StoreBrandMedia;
 class StoreRepository;
 
 enum class StoreMediaKind { logo, banner };

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/theme/app_colors.h"
