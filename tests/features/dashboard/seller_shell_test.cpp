@@ -4,6 +4,9 @@
 #include <QJsonArray>
 
 #include "app/core/router/shell_back.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/status_badge.h"
@@ -189,7 +192,7 @@ QCoro::Task<int> answerOf(std::shared_ptr<std::optional<int>> answer, std::share
 
 TEST_F(SellerShellViewModelTest, TheBadgeFollowsTheNewestReadAndStopsWithTheShell) {
   signInAs(QStringLiteral("seller"));
-  ManualClock clock;
+  test::ManualClock clock;
   struct Read {
     std::shared_ptr<std::optional<int>> answer = std::make_shared<std::optional<int>>();
     std::shared_ptr<bool> ready = std::make_shared<bool>(false);
@@ -246,7 +249,7 @@ TEST_F(SellerShellViewModelTest, TheBadgeFollowsTheNewestReadAndStopsWithTheShel
 
 TEST_F(SellerShellViewModelTest, WithoutACountSourceNothingIsPolled) {
   signInAs(QStringLiteral("seller"));
-  ManualClock clock;
+  test::ManualClock clock;
   SellerShellViewModel model(std::make_shared<SellerShellRepository>(http(), [] { return std::optional<QString>(); }), {}, clock);
   model.load();
   EXPECT_FALSE(model.polling());
@@ -275,7 +278,7 @@ class SellerShellTest : public test::DioClientFixture {
   }
   ProviderShell* shell() const { return qobject_cast<ProviderShell*>(view_->currentShell()); }
 
-  ManualClock clock_;
+  test::ManualClock clock_;
   std::unique_ptr<AppRouter> router_;
   std::unique_ptr<RouterView> view_;
 };
@@ -296,8 +299,7 @@ TEST_F(SellerShellTest, WideAndNarrowChromeOfTheSeller) {
   EXPECT_EQ(s->sidebar()->settingsButton()->toolTip(), QStringLiteral("تنظیمات فروشگاه"));
   // The finance page is reached from the sidebar.
   s->sidebar()->settingsButton()->pressed();
-  go(router_->location());
-  EXPECT_EQ(router_->path(), QStringLiteral("/store"));
+  EXPECT_TRUE(test::waitUntil([&] { return !router_->isNavigating() && router_->path() == QStringLiteral("/store"); }));
   go(QStringLiteral("/finance"));
   EXPECT_TRUE(s->sidebar()->isSelected(7));
 

@@ -1,9 +1,8 @@
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 
-#include <QVBoxLayout>
-
 #include "app/core/router/navigation_state.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_page.h"
 #include "app/features/dashboard/presentation/widgets/seller_nav_items.h"
 #include "app/features/dashboard/presentation/widgets/seller_page_header.h"
 
@@ -54,7 +53,8 @@ SellerMorePage::SellerMorePage(const ProviderActing* acting, std::function<void(
   SellerPageHeaderArgs header;
   header.icon = sellerMobileNavItemsAll().last().icon;
   header.title = QStringLiteral("ابزارهای فروشگاه");
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, new SellerPageHeader(header, this));
+  // The first block, so it scrolls with the rows and clears the floating bar as they do.
+  page()->insertBlock(0, new SellerPageHeader(header));
 }
 
 }  // namespace brivel

@@ -19,10 +19,11 @@ namespace brivel {
 
 namespace {
 
-AppRouter& sellerHeaderRouter(const QWidget* widget) {
+// The navigator of the view the header stands in; none outside a view.
+AppRouter* sellerHeaderRouter(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (const auto* view = qobject_cast<const RouterView*>(w)) return view->router();
-  return AppRouter::router();
+    if (const auto* view = qobject_cast<const RouterView*>(w)) return &view->router();
+  return nullptr;
 }
 
 // The page's icon on a 10 % tint of the primary colour.
@@ -54,13 +55,13 @@ SellerPageHeader::SellerPageHeader(SellerPageHeaderArgs args, QWidget* parent) :
   row->setContentsMargins(AppSpacing::md, 0, AppSpacing::md, 0);
   row->setSpacing(AppSpacing::sm);
 
-  AppRouter& router = sellerHeaderRouter(parent);
-  if (router.canPop()) {
+  AppRouter* router = sellerHeaderRouter(parent);
+  if (router && router->canPop()) {
     back_ = new AppIconButton(AppIcon::chevronRight, QStringLiteral("بازگشت"), {}, this);
     back_->setObjectName(QStringLiteral("sellerHeaderBack"));
     connect(back_, &AppIconButton::pressed, this, [this] {
-      AppRouter& r = sellerHeaderRouter(this);
-      if (r.canPop()) r.pop();
+      AppRouter* r = sellerHeaderRouter(this);
+      if (r && r->canPop()) r->pop();
     });
     row->addWidget(back_);
   }

@@ -70,7 +70,7 @@ QString StorePage::discountText(double percent) {
 StorePage::StorePage(StorePageSeams seams, QWidget* parent)
     : QWidget(parent),
       seams_(std::move(seams)),
-      repository_(std::make_unique<StoreRepository>(seams_.client ? *seams_.client : DioClient::instance().httpClient(), seams_.fileHost)),
+      repository_(std::make_shared<StoreRepository>(seams_.client ? *seams_.client : DioClient::instance().httpClient(), seams_.fileHost)),
       states_(new AppPageStates(AppPageStates::Loading::skeleton, this)) {
   setObjectName(QStringLiteral("storePage"));
   auto* layout = new QVBoxLayout(this);
@@ -97,7 +97,7 @@ QCoro::Task<void> StorePage::load() {
     loading_ = true;
     render();
   }
-  StoreRepository* repository = repository_.get();
+  std::shared_ptr<StoreRepository> repository = repository_;
   std::optional<StoreModel> read;
   std::exception_ptr failure;
   try {

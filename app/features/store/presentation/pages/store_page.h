@@ -55,7 +55,8 @@ class StorePage : public QWidget {
   QWidget* buildContent();
 
   StorePageSeams seams_;
-  std::unique_ptr<StoreRepository> repository_;
+  // Shared with the requests it runs: a page that leaves mid-read must not free it under them.
+  std::shared_ptr<StoreRepository> repository_;
   AppPageStates* states_;
   std::optional<StoreModel> store_;
   bool loading_ = true;

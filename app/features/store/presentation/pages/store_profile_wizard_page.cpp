@@ -67,7 +67,7 @@ QWidget* storeStepFrame(int step, QList<QWidget*> parts) {
 StoreProfileWizardPage::StoreProfileWizardPage(int step, StoreWizardSeams seams, QWidget* parent)
     : QWidget(parent),
       seams_(std::move(seams)),
-      repository_(std::make_unique<StoreRepository>(seams_.client ? *seams_.client : DioClient::instance().httpClient(), seams_.fileHost)),
+      repository_(std::make_shared<StoreRepository>(seams_.client ? *seams_.client : DioClient::instance().httpClient(), seams_.fileHost)),
       states_(new AppPageStates(AppPageStates::Loading::skeleton, this)),
       step_(std::clamp(step, 0, kStoreWizardSteps - 1)) {
   setObjectName(QStringLiteral("storeProfileWizardPage"));
@@ -114,7 +114,7 @@ QCoro::Task<void> StoreProfileWizardPage::load() {
   loading_ = true;
   loadError_.reset();
   render();
-  StoreRepository* repository = repository_.get();
+  std::shared_ptr<StoreRepository> repository = repository_;
   std::optional<StoreModel> read;
   std::exception_ptr failure;
   try {
@@ -268,7 +268,7 @@ QCoro::Task<void> StoreProfileWizardPage::pickImage(StoreMediaKind kind) {
   std::optional<QString> problem = storePictureProblem(image->bytes);
   std::optional<int> id;
   if (!problem) {
-    StoreRepository* repository = repository_.get();
+    std::shared_ptr<StoreRepository> repository = repository_;
     std::exception_ptr failure;
     try {
       id = co_await repository->uploadImage(image->bytes, image->name);
@@ -314,7 +314,7 @@ QCoro::Task<void> StoreProfileWizardPage::save() {
   stepError_.reset();
   render();
   const StoreModel sent = storeWizardStore(*store_, input_, uploadedId(StoreMediaKind::logo), uploadedId(StoreMediaKind::banner));
-  StoreRepository* repository = repository_.get();
+  std::shared_ptr<StoreRepository> repository = repository_;
   std::exception_ptr failure;
   try {
     co_await repository->updateStore(sent, storePreparationMinutes(input_.preparation));

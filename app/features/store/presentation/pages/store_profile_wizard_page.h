@@ -91,7 +91,8 @@ class StoreProfileWizardPage : public QWidget {
   void leave(bool saved);
 
   StoreWizardSeams seams_;
-  std::unique_ptr<StoreRepository> repository_;
+  // Shared with the requests it runs: a page that leaves mid-read must not free it under them.
+  std::shared_ptr<StoreRepository> repository_;
   AppPageStates* states_;
   QPointer<AppWizard> wizard_;
   QPointer<StoreBrandMedia> media_;
