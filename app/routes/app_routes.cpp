@@ -6,6 +6,7 @@
 #include "app/features/auth/auth_routes.h"
 #include "app/features/clinic/clinic_routes.h"
 #include "app/features/coach/coach_routes.h"
+#include "app/features/dashboard/dashboard_routes.h"
 #include "app/features/companion/companion_routes.h"
 #include "app/features/groomer/groomer_routes.h"
 #include "app/features/provider_chrome/presentation/placeholder_provider_shell.h"

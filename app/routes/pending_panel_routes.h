@@ -1,4 +1,4 @@
-// Rows of the panels that have no folder yet (seller, operator, driver). Each function moves to
+// Rows of the panels that have no folder yet (operator, driver). Each function moves to
 // its panel's folder when the panel lands.
 #pragma once
 
@@ -6,8 +6,6 @@
 
 namespace brivel {
 
-// The shelf camera and the shipment tracking page (outside every shell), then the seller shell.
-RouteTable sellerRoutes();
 RouteTable operatorRoutes();
 RouteTable driverRoutes();
 

@@ -1,5 +1,5 @@
 // Identities (name, picture, approval) of the signed-in user's own store, driver profile and
-// service centre. A record of another account is answered like a missing one.
+// service centre, and the seller's update of its store. A record of another account is answered like a missing one.
 #include "backend/envelope.h"
 #include "backend/routes/routes.h"
 
@@ -30,6 +30,19 @@ RouteHandler recordById(const QString& collection) {
   };
 }
 
+// The seller's own store takes what is sent; its id and owner stay as they are.
+HttpResponse updateOwnStore(RouteContext& ctx) {
+  const QJsonObject body = ctx.body();
+  const qint64 id = asId(body.value(QStringLiteral("id")));
+  const auto row = ctx.store().byId(QStringLiteral("stores"), id);
+  if (!row || !ownedBy(*row, ctx.account())) return failure(404, kNoProfile);
+  QJsonObject patch = body;
+  patch.remove(QStringLiteral("id"));
+  patch.remove(QStringLiteral("userId"));
+  ctx.store().update(QStringLiteral("stores"), id, patch);
+  return ok(*ctx.store().byId(QStringLiteral("stores"), id), QStringLiteral("فروشگاه ذخیره شد."));
+}
+
 // Centres the account works in as one of their users, as a page of rows.
 HttpResponse centresOfUser(RouteContext& ctx) {
   if (ctx.hasQuery(QStringLiteral("CompanionId"))) return companionTeam(ctx);
@@ -48,6 +61,7 @@ HttpResponse centresOfUser(RouteContext& ctx) {
 void registerProfileIdentityRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/Seller/Store"), ownRecord(QStringLiteral("stores")));
   routes.api.get(QStringLiteral("/api/Seller/Store/{id}"), recordById(QStringLiteral("stores")));
+  routes.api.put(QStringLiteral("/api/Seller/Store"), updateOwnStore);
   routes.api.get(QStringLiteral("/api/Driver/Driver"), ownRecord(QStringLiteral("drivers")));
   routes.api.get(QStringLiteral("/api/Driver/Driver/{id}"), recordById(QStringLiteral("drivers")));
   routes.api.get(QStringLiteral("/api/Companion/Companion"), ownRecord(QStringLiteral("companions")));

@@ -173,7 +173,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("change-password"), changePassword, false},
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
-      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() + schoolSnapshotScenes();
+      consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
+      schoolSnapshotScenes() + sellerSnapshotScenes();
   return scenes;
 }
 

@@ -69,6 +69,8 @@ QList<SnapshotScene> pansionCentreSnapshotScenes();
 QList<SnapshotScene> companionTourSnapshotScenes();
 // The school panel's enrolments, enrolment sheet and finance tabs (snapshot_scenes_school.cpp).
 QList<SnapshotScene> schoolSnapshotScenes();
+// The seller panel's scenes (snapshot_scenes_seller.cpp).
+QList<SnapshotScene> sellerSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -77,6 +77,28 @@ std::optional<TextEditValue> LatinDecimalFormatter::formatEdit(const TextEditVal
   return TextEditValue::collapsed(std::move(kept), caret);
 }
 
+std::optional<TextEditValue> AllowedCharactersFormatter::formatEdit(const TextEditValue& edited) const {
+  QString kept;
+  kept.reserve(edited.text.size());
+  const int caretAt = edited.selectionExtent < 0 ? int(edited.text.size()) : std::min(edited.selectionExtent, int(edited.text.size()));
+  int caret = 0;
+  for (int i = 0; i < edited.text.size(); ++i) {
+    const QChar c = edited.text.at(i);
+    if (!allowed_(c)) continue;
+    kept += c;
+    if (i < caretAt) ++caret;
+  }
+  return TextEditValue::collapsed(std::move(kept), caret);
+}
+
+bool AllowedCharactersFormatter::digitCharacter(QChar c) {
+  return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9);
+}
+
+bool AllowedCharactersFormatter::phoneCharacter(QChar c) {
+  return digitCharacter(c) || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char(' ');
+}
+
 FormatterValidator::FormatterValidator(std::shared_ptr<const TextInputFormatter> formatter,
                                        QObject* parent)
     : QValidator(parent), formatter_(std::move(formatter)) {}

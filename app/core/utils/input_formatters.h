@@ -57,6 +57,21 @@ class LatinDecimalFormatter final : public TextInputFormatter {
   std::optional<TextEditValue> formatEdit(const TextEditValue& edited) const override;
 };
 
+// Keeps only the characters `allowed` accepts; the caret stays behind the characters kept before it.
+class AllowedCharactersFormatter final : public TextInputFormatter {
+ public:
+  explicit AllowedCharactersFormatter(bool (*allowed)(QChar)) : allowed_(allowed) {}
+  std::optional<TextEditValue> formatEdit(const TextEditValue& edited) const override;
+
+  // ASCII and Persian digits, "+", "-" and the space: phone numbers as people type them.
+  static bool phoneCharacter(QChar c);
+  // ASCII and Persian digits.
+  static bool digitCharacter(QChar c);
+
+ private:
+  bool (*allowed_)(QChar);
+};
+
 // Runs a formatter on every edit of a QLineEdit (QLineEdit applies a changed text and caret, and
 // undoes an edit the validator calls Invalid).
 class FormatterValidator final : public QValidator {

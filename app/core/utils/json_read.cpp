@@ -128,6 +128,14 @@ std::optional<double> jsonNumber(const QJsonObject& object, JsonKeys keys) {
   return std::nullopt;
 }
 
+std::optional<bool> jsonBoolOrTrueText(const QJsonValue& value) {
+  if (value.isBool()) return value.toBool();
+  if (value.isNull() || value.isUndefined()) return std::nullopt;
+  if (value.isString()) return value.toString().toLower() == QLatin1String("true");
+  // A number or a container: its text form is never "true".
+  return false;
+}
+
 std::optional<bool> jsonBool(const QJsonObject& object, JsonKeys keys) {
   for (const char* key : keys) {
     if (const auto b = jsonBool(at(object, key))) return b;

@@ -86,6 +86,9 @@ double jsonNumberOrZero(const QJsonValue& value);
 qint64 jsonWholeNumber(const QJsonValue& value);
 // true for true, the number 1 or the text "true" in any letter case; false for anything else.
 bool jsonFlag(const QJsonValue& value);
+// A JSON flag as sent; any other value that is not null is true only when its text, lower-cased,
+// is "true" (the number 1 is false); none for null or a missing value. Stricter than jsonBool.
+std::optional<bool> jsonBoolOrTrueText(const QJsonValue& value);
 // true only for the JSON value true.
 inline bool jsonExactlyTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
 // Of each path in turn, the value reached by stepping into objects key by key; the first whose

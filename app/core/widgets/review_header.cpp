@@ -37,9 +37,14 @@ ReviewAvatar::ReviewAvatar(const ReviewHeaderArgs& args, QWidget* parent) : QWid
 }
 
 ReviewAvatar::~ReviewAvatar() {
-  if (reply_ != nullptr) {
-    reply_->abort();
-    reply_->deleteLater();
+  // Aborting emits finished at once; the handler would clear reply_ and paint a widget being
+  // destroyed, so the reply is cut loose first.
+  QNetworkReply* reply = reply_;
+  reply_ = nullptr;
+  if (reply != nullptr) {
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
   }
 }
 

@@ -45,5 +45,16 @@ TEST_F(ReviewPictureTest, ShowsTheStoredPictureAndFallsBackToTheIconWhenItDoesNo
   }
 }
 
+// Aborting the fetch in the destructor answers at once; the avatar must not touch itself then.
+TEST_F(ReviewPictureTest, LeavingWhileThePictureLoadsEndsTheFetch) {
+  backend().files().put(QStringLiteral("pictures/centre.png"), pngOf(Qt::blue));
+  ReviewHeaderArgs args;
+  args.imageUrl = file(QStringLiteral("/StaticFile/pictures/centre.png")).toString();
+  auto* header = new ReviewHeader(args);
+  ASSERT_TRUE(header->avatar()->isLoading());
+  delete header;
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace brivel

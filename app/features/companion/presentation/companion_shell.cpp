@@ -95,7 +95,7 @@ ProviderShellDescriptor companionShellDescriptor(CompanionShellRoot root, Compan
       d.moreItems = [] { return companionMoreNavItems(); };
       d.moreRoute = QStringLiteral("/companion/more");
       d.badgeRoute = QStringLiteral("/companion/reserves");
-      d.badge = [pending = services.pending]() -> ProviderBadgeSource* {
+      d.badge = [pending = services.pending](ProviderIdentityModel*) -> ProviderBadgeSource* {
         return pending ? pending : &CompanionPendingReservesViewModel::instance();
       };
       break;

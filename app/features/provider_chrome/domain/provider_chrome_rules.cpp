@@ -40,9 +40,16 @@ ProviderChromeState providerChromeState(const ProviderChromeInput& input, qreal 
     bottom.append(score);
   }
   state.bottomSelected = best(bottom);
+  if (state.bottomSelected < 0 && input.moreCatchAll && !input.moreRoute.isEmpty()) {
+    for (int i = 0; i < input.mobileItems.size(); ++i)
+      if (sameLocation(input.mobileItems.at(i).route, input.moreRoute)) {
+        state.bottomSelected = i;
+        break;
+      }
+  }
 
   if (!state.wide) {
-    state.homeBar = sameLocation(location, input.home);
+    state.homeBar = input.identityBarEverywhere ? !input.focusedFlow : sameLocation(location, input.home);
     state.header = !state.homeBar;
     state.bottomNav = !input.focusedFlow && !input.mobileItems.isEmpty();
   }

@@ -26,12 +26,17 @@ struct ProviderChromeInput {
   QList<CompanionNavItem> moreItems;
   QStringList bottomExactRoutes;
   bool focusedFlow = false;
+  // The more entry is selected whenever no other bottom entry is.
+  bool moreCatchAll = false;
+  // Narrow: the identity bar on every page but a focused flow.
+  bool identityBarEverywhere = false;
 };
 
 struct ProviderChromeState {
   // From 1024 px: sidebar and top bar; narrower: a floating bar and the bottom navigation.
   bool wide = false;
-  // Narrow only: the home route shows the identity bar, every other route the back header.
+  // Narrow only: the home route (or, with identityBarEverywhere, every page but a focused flow)
+  // shows the identity bar, every other route the back header.
   bool homeBar = false;
   bool header = false;
   bool bottomNav = false;

@@ -54,7 +54,7 @@ ProviderShell::ProviderShell(const ShellContext& context, ProviderShellDescripto
 
   if (descriptor_.identity) identity_ = descriptor_.identity(this);
   if (identity_) connect(identity_, &ProviderIdentityModel::changed, this, &ProviderShell::onIdentityChanged);
-  if (descriptor_.badge) badge_ = descriptor_.badge();
+  if (descriptor_.badge) badge_ = descriptor_.badge(identity_);
   if (badge_) badge_->start();
 }
 
@@ -75,25 +75,31 @@ void ProviderShell::navigateTo(const QString& route) {
 
 void ProviderShell::back() { backScope_->back(); }
 
-ProviderChromeInput ProviderShell::chromeInput() const {
+ProviderChromeInput providerChromeInput(const ProviderShellDescriptor& descriptor, const QString& location) {
   ProviderChromeInput input;
-  input.home = descriptor_.home;
-  input.sidebarItems = itemsOf(descriptor_.sidebarItems);
-  input.sidebarExactRoutes = sidebarExactRoutes(descriptor_);
-  input.mobileItems = itemsOf(descriptor_.mobileItems);
-  input.moreRoute = descriptor_.moreRoute;
-  input.moreItems = itemsOf(descriptor_.moreItems);
-  input.bottomExactRoutes = descriptor_.bottomExactRoutes;
-  input.focusedFlow = descriptor_.isFocusedFlow && descriptor_.isFocusedFlow(location_);
+  input.home = descriptor.home;
+  input.sidebarItems = itemsOf(descriptor.sidebarItems);
+  input.sidebarExactRoutes = sidebarExactRoutes(descriptor);
+  input.mobileItems = itemsOf(descriptor.mobileItems);
+  input.moreRoute = descriptor.moreRoute;
+  input.moreItems = itemsOf(descriptor.moreItems);
+  input.bottomExactRoutes = descriptor.bottomExactRoutes;
+  input.focusedFlow = descriptor.isFocusedFlow && descriptor.isFocusedFlow(location);
+  input.moreCatchAll = descriptor.moreCatchAll;
+  input.identityBarEverywhere = descriptor.identityBarEverywhere;
   return input;
 }
 
+ProviderChromeInput ProviderShell::chromeInput() const { return providerChromeInput(descriptor_, location_); }
+
 void ProviderShell::showLocation(const QString& location, const QString& title) {
+  const bool moved = !built_ || location != location_;
   location_ = location;
   title_ = title;
   backScope_->setLocation(location);
   built_ = true;
   apply();
+  if (moved && identity_) identity_->locationChanged(location_);
 }
 
 void ProviderShell::resizeEvent(QResizeEvent* event) {
@@ -152,7 +158,7 @@ void ProviderShell::enterWide() {
     row->setSpacing(0);
     const CompanionIdentity identity = identity_ ? identity_->identity() : CompanionIdentity{};
     sidebar_ = new CompanionSidebar(identity, itemsOf(descriptor_.sidebarItems), location_,
-                                    {sidebarExactRoutes(descriptor_), descriptor_.settingsLabel},
+                                    {sidebarExactRoutes(descriptor_), descriptor_.settingsLabel, descriptor_.logoPlaceholder},
                                     [this](const QString& route) { navigateTo(route); },
                                     [this] { navigateTo(descriptor_.settingsRoute); }, wide_);
     row->addWidget(sidebar_);

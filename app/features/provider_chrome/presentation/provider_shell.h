@@ -95,6 +95,9 @@ class ProviderShell : public RouteShell {
   CompanionBottomNavigation* bottomNav_ = nullptr;
 };
 
+// What the chrome's rules are given for `descriptor` at `location`.
+ProviderChromeInput providerChromeInput(const ProviderShellDescriptor& descriptor, const QString& location);
+
 // The row's factory for a shell of `descriptor`.
 ShellFactory providerShell(ProviderShellDescriptor descriptor);
 

@@ -8,6 +8,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+#include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/app_icon.h"
 
 #include "app/core/router/shell_back.h"
 #include "app/features/provider_chrome/domain/companion_nav_item.h"
@@ -22,6 +26,8 @@ class ProviderIdentityModel : public QObject {
  public:
   using QObject::QObject;
   virtual CompanionIdentity identity() const = 0;
+  // The shell's location changed (also its first one).
+  virtual void locationChanged(const QString& location) { Q_UNUSED(location); }
 
  Q_SIGNALS:
   void changed();
@@ -59,6 +65,12 @@ class ProviderBadgeCount : public ProviderBadgeSource {
 
 using NavItems = std::function<QList<CompanionNavItem>()>;
 
+// An icon in the muted colour on the field's fill, or, with a tile colour, a white icon on it.
+struct ProviderLogoPlaceholder {
+  AppIcon icon = AppIcon::user;
+  std::optional<AdaptiveColor> tile;
+};
+
 struct ProviderShellDescriptor {
   // The panel's home route ("/companion"): the identity bar shows there, back leaves from there.
   QString home;
@@ -81,9 +93,17 @@ struct ProviderShellDescriptor {
   QString moreRoute;
   // Bottom entries selected only on their exact route.
   QStringList bottomExactRoutes;
-  // The bottom entry that carries the badge, and where its count comes from (null: none).
+  // The bottom entry that carries the badge, and where its count comes from (null: none); it is
+  // asked after the identity, which it may be part of.
   QString badgeRoute;
-  std::function<ProviderBadgeSource*()> badge;
+  std::function<ProviderBadgeSource*(ProviderIdentityModel* identity)> badge;
+  // Narrow: the identity bar on every page but a focused flow, not only on the home route.
+  bool identityBarEverywhere = false;
+  // The more entry of the bottom bar is selected whenever no other entry is, not only on the
+  // pages of the more items.
+  bool moreCatchAll = false;
+  // What the sidebar's logo shows without a picture.
+  ProviderLogoPlaceholder logoPlaceholder;
   // Pages shown without the bottom navigation (wizards, editors).
   std::function<bool(const QString& location)> isFocusedFlow;
   // Where back leads when there is nothing to pop.

@@ -112,7 +112,8 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
 
   auto* header = new QHBoxLayout();
   header->setSpacing(AppSpacing::sm);
-  logo_ = new ProviderPicture(36, AppRadius::xs * 0.6, AppIcon::user, this);
+  logo_ = new ProviderPicture(36, AppRadius::xs * 0.6, setup.logoPlaceholder.icon, this);
+  if (setup.logoPlaceholder.tile) logo_->setPlaceholderTile(*setup.logoPlaceholder.tile);
   logo_->setObjectName(QStringLiteral("sidebarLogo"));
   header->addWidget(logo_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout();

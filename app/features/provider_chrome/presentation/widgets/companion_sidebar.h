@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/features/provider_chrome/domain/companion_nav_item.h"
+#include "app/features/provider_chrome/presentation/provider_shell_descriptor.h"
 
 class QVBoxLayout;
 
@@ -27,6 +28,7 @@ struct CompanionSidebarSetup {
   QStringList exactRoutes;
   // The gear's tooltip.
   QString settingsLabel;
+  ProviderLogoPlaceholder logoPlaceholder;
 };
 
 class CompanionSidebar : public QWidget {

@@ -50,7 +50,8 @@ void ProviderPicture::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   if (radius_ < 0) shape.addEllipse(box);
   else shape.addRoundedRect(box, radius_, radius_);
-  painter.fillPath(shape, QColor(AppColors::fieldFill));
+  const bool tiled = picture_.isNull() && tile_;
+  painter.fillPath(shape, tiled ? tile_->resolved() : QColor(AppColors::fieldFill));
   if (!picture_.isNull()) {
     painter.save();
     painter.setClipPath(shape);
@@ -59,8 +60,10 @@ void ProviderPicture::paintEvent(QPaintEvent*) {
     painter.restore();
   } else {
     const qreal side = width() * 0.55;
-    paintAppIcon(painter, placeholder_, QRectF((width() - side) / 2, (height() - side) / 2, side, side), QColor(AppColors::textMuted));
+    paintAppIcon(painter, placeholder_, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                 tiled ? QColor(Qt::white) : QColor(AppColors::textMuted));
   }
+  if (tiled) return;
   painter.setPen(QPen(QColor(AppColors::border), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(shape);

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
+#include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
 
 namespace brivel {
@@ -19,6 +22,11 @@ class ProviderPicture : public QWidget {
 
   // Only http(s) addresses load; anything else keeps the placeholder.
   void setUrl(const QString& url);
+  // Without a picture: a white icon on this colour instead of the muted icon on the field's fill.
+  void setPlaceholderTile(AdaptiveColor tile) {
+    tile_ = tile;
+    update();
+  }
   const QString& url() const { return url_; }
   bool hasPicture() const { return !picture_.isNull(); }
 
@@ -28,6 +36,7 @@ class ProviderPicture : public QWidget {
  private:
   qreal radius_;
   AppIcon placeholder_;
+  std::optional<AdaptiveColor> tile_;
   QString url_;
   QImage picture_;
   // Answers for an address that was replaced meanwhile are dropped.

@@ -1,0 +1,62 @@
+#include "app/features/dashboard/dashboard_routes.h"
+
+#include <algorithm>
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/route_rows.h"
+#include "app/core/widgets/brivel_support.h"
+#include "app/features/dashboard/presentation/pages/seller_more_page.h"
+#include "app/features/finance/finance_routes.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/store/presentation/pages/store_page.h"
+#include "app/features/store/presentation/pages/store_profile_wizard_page.h"
+
+namespace brivel {
+
+RouteTable sellerRoutes(SellerShellServices services) {
+  RouteTable rows;
+  // Before the seller shell's "/products/import/:reviewId", and outside it.
+  rows.emplace_back(standaloneRoute(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
+  rows.emplace_back(standaloneRoute(QStringLiteral("/orders/tracking/:id"), QStringLiteral("ShipmentTrackingPage"), [](const NavigationState& s) -> PageArguments {
+    return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
+            {QStringLiteral("code"), argument(textOrNone(s.query(QStringLiteral("code"))))}};
+  }));
+  rows.emplace_back(shellRoute(
+      QStringLiteral("seller"), providerShell(sellerShellDescriptor(services)),
+      &AppRouter::titleFor, QStringLiteral("store.shell"),
+      {
+          placeholderRoute(QStringLiteral("/dashboard"), QStringLiteral("DashboardHomePage")),
+          pageRoute(QStringLiteral("/more"), [acting = services.acting](const NavigationState&) -> QWidget* { return new SellerMorePage(acting); }),
+          pageRoute(QStringLiteral("/store"),
+                    [client = services.client](const NavigationState&) -> QWidget* { return new StorePage(StorePageSeams{.client = client}); }),
+          pageRoute(QStringLiteral("/store/wizard"),
+                    [client = services.client](const NavigationState& s) -> QWidget* {
+                      // A step that is not a number opens the first one; the page clamps the rest.
+                      const qint64 step = std::clamp<qint64>(intOrZero(s.query(QStringLiteral("step"))), 0, 4);
+                      return new StoreProfileWizardPage(int(step), StoreWizardSeams{.client = client});
+                    }),
+          boundaryRoute(QStringLiteral("/products"), QStringLiteral("ProductsPage")),
+          placeholderRoute(QStringLiteral("/products/import"), QStringLiteral("ProductImportPage")),
+          placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
+          // The review data comes only as the extra value; no value of another type is taken.
+          placeholderRoute(QStringLiteral("/products/import/:reviewId"), QStringLiteral("ProductImportReviewPage"),
+                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("data"), QVariant()}}; }),
+          boundaryRoute(QStringLiteral("/catalog"), QStringLiteral("CatalogPage"),
+                        [](const NavigationState& s) -> PageArguments {
+                          return {{QStringLiteral("initialSearch"), argument(extraAs<QString>(s))}};
+                        }),
+          boundaryRoute(QStringLiteral("/orders"), QStringLiteral("OrdersPage"),
+                        [](const NavigationState& s) -> PageArguments {
+                          return {{QStringLiteral("open"), argument(textOrNone(s.query(QStringLiteral("open"))))}};
+                        }),
+          boundaryRoute(QStringLiteral("/store-comments"), QStringLiteral("StoreCommentsPage")),
+          boundaryRoute(QStringLiteral("/delivery"), QStringLiteral("DeliveryPage")),
+          boundaryRoute(QStringLiteral("/working-hours"), QStringLiteral("StoreWorkingHoursPage")),
+          boundaryRoute(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
+          sellerFinanceRoute(),
+          pageRoute(QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }),
+      }));
+  return rows;
+}
+
+}  // namespace brivel
