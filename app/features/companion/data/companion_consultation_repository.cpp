@@ -179,25 +179,7 @@ QCoro::Task<ConsultationOnlineStatus> CompanionConsultationRepository::onlineSta
 }
 
 QCoro::Task<ConsultationOnlineStatus> CompanionConsultationRepository::setOnline(bool online) {
-  // Through settledWrite's rule by hand: the switch's reply is its own envelope. A lost answer
-  // is settled by the status read back.
-  std::optional<QJsonObject> reply;
-  std::exception_ptr failure;
-  try {
-    reply = co_await sendOnline(true, online);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return consultation_json::onlineStatus(*reply);
-  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
-  std::optional<ConsultationOnlineStatus> now;
-  try {
-    now = co_await onlineStatus();
-  } catch (...) {
-  }
-  if (!now) throw StateError(kWriteOutcomeUnknown);
-  if (now->online == online) co_return *now;
-  raiseNotStored(failure);
+  co_return consultation_json::onlineStatus(co_await sendOnline(true, online));
 }
 
 // --- Packages ----------------------------------------------------------------------------------
@@ -482,11 +464,17 @@ QCoro::Task<void> CompanionConsultationRepository::sendMessage(qint64 onlineSess
                          {QStringLiteral("content"), text},
                          {QStringLiteral("imageUrl"), QJsonValue::Null},
                          {QStringLiteral("imageThumbnailUrl"), QJsonValue::Null}};
+  // The pages after the last known id (oldest first), up to the newest.
   std::function<QCoro::Task<bool>()> holds = [this, onlineSessionId, lastKnownId, text]() -> QCoro::Task<bool> {
-    const QList<ConsultationMessage> after = co_await loadMessages(onlineSessionId, lastKnownId);
-    co_return std::any_of(after.cbegin(), after.cend(), [&](const ConsultationMessage& m) {
-      return m.isMine && m.content.trimmed() == text && (!lastKnownId || m.id > *lastKnownId);
-    });
+    std::optional<qint64> after = lastKnownId;
+    for (int page = 0; page < kMessageReadPages; ++page) {
+      const QList<ConsultationMessage> rows = co_await loadMessages(onlineSessionId, after);
+      if (std::any_of(rows.cbegin(), rows.cend(), [&](const ConsultationMessage& m) { return m.isMine && m.content.trimmed() == text; }))
+        co_return true;
+      if (rows.size() < kMessagePage) co_return false;
+      after = rows.last().id;
+    }
+    co_return false;
   };
   SettledWriteDoubt doubt{&doubts_, key, lastKnownId ? QVariant(*lastKnownId) : QVariant()};
   RequestBody sent = QJsonValue(body);

@@ -64,6 +64,7 @@ class CompanionConsultationRepository {
   static inline const QString kExpired = QStringLiteral("زمان این مشاوره به پایان رسیده است.");
   static inline const QString kTooLong = QStringLiteral("پیام نباید بیشتر از ۴۰۰۰ کاراکتر باشد.");
   static constexpr int kMessagePage = 30;
+  static constexpr int kMessageReadPages = 20;  // a lost message is looked for this far
   static constexpr int kMessageLimit = 4000;
 
   // `client` (DioClient's by default) and `clock` must outlive the repository.
