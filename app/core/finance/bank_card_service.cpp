@@ -281,15 +281,12 @@ QCoro::Task<void> BankCardService::remove(int id) {
   HttpClient& client = client_;
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
-  std::function<QCoro::Task<HttpResponse>()> send = [&client, id]() { return client.del(kCardsPath, RequestBody(), bankCardIdQuery(id)); };
-  // A lost answer: gone from the user's cards is done.
-  std::function<QCoro::Task<bool>()> gone = [&client, id]() -> QCoro::Task<bool> {
-    BankCardService reader(client);
-    const QList<FinanceBankCard> cards = co_await reader.cards();
-    co_return std::none_of(cards.cbegin(), cards.cend(), [id](const FinanceBankCard& c) { return c.id == id; });
-  };
+  // Sent once; a lost answer is not read back: a card missing from the list could as well never
+  // have been the user's. The list reloads after the failure.
   try {
-    response = co_await settledWrite(std::move(send), std::move(gone));
+    const QueryItems query = bankCardIdQuery(id);
+    const HttpResponse answer = co_await client.del(kCardsPath, RequestBody(), query);
+    response = answer;
   } catch (...) {
     failure = std::current_exception();
   }

@@ -244,7 +244,7 @@ TEST_F(BankCardActionsTest, FailingWritesReachTheServerOnceToastAndKeepTheLists)
       EXPECT_EQ(writes.size(), 1) << what;
       ASSERT_TRUE(toast()) << what;
       EXPECT_FALSE(toast()->first.isEmpty()) << what;
-      if (fault == Fault::droppedAfterStoring) {
+      if (fault == Fault::droppedAfterStoring && op.op != Op::remove) {
         EXPECT_TRUE(done) << what;
         EXPECT_TRUE(stored) << what;
         EXPECT_EQ(toast()->second, ToastType::success) << what;
@@ -257,9 +257,10 @@ TEST_F(BankCardActionsTest, FailingWritesReachTheServerOnceToastAndKeepTheLists)
         continue;
       }
       EXPECT_FALSE(done) << what;
-      EXPECT_FALSE(stored) << what;
+      EXPECT_EQ(stored, fault == Fault::droppedAfterStoring) << what;
       EXPECT_EQ(toast()->second, ToastType::error) << what;
-      EXPECT_EQ(idsOf(actions_->bankCards()), (QList<int>{11, 12, 13})) << what;
+      // Reloaded after the failure: the list shows what the server holds.
+      EXPECT_EQ(idsOf(actions_->bankCards()), stored ? (QList<int>{11, 13}) : (QList<int>{11, 12, 13})) << what;
     }
   }
 }
