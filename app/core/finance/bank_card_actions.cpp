@@ -21,7 +21,7 @@ QString financeFailureText(std::exception_ptr error) {
 }
 
 QCoro::Task<bool> runBankCardAction(QPointer<QWidget> page, QCoro::Task<void> action, QString successText,
-                                    std::function<QCoro::Task<void>()> afterSuccess) {
+                                    std::function<QCoro::Task<void>()> reload) {
   std::exception_ptr failure;
   try {
     co_await std::move(action);
@@ -29,12 +29,14 @@ QCoro::Task<bool> runBankCardAction(QPointer<QWidget> page, QCoro::Task<void> ac
     failure = std::current_exception();
   }
   if (failure) {
-    if (page) showAppToast(page, financeFailureText(failure), ToastType::error);
+    if (!page) co_return false;
+    showAppToast(page, financeFailureText(failure), ToastType::error);
+    if (reload) co_await reload();
     co_return false;
   }
   if (!page) co_return true;
   showAppToast(page, successText, ToastType::success);
-  if (afterSuccess) co_await afterSuccess();
+  if (reload) co_await reload();
   co_return true;
 }
 

@@ -36,12 +36,12 @@ inline const QString kBankCardDeletedText = QStringLiteral("کارت بانکی 
 // ApiException as it is, errorText for anything else.
 QString financeFailureText(std::exception_ptr error);
 
-// One card action of a finance page: on success the success toast, then `afterSuccess`, and true;
-// on failure the failure's sentence in an error toast and false. When `page` closed while the
-// action ran the card is saved all the same: true, with no toast and nothing run after, so
-// nobody is invited to save it a second time.
+// One card action of a finance page: on success the success toast, then `reload`, and true;
+// on failure the failure's sentence in an error toast, `reload` (the list shows what the server
+// holds) and false. When `page` closed while the action ran the card is saved all the same: true,
+// with no toast and nothing run after, so nobody is invited to save it a second time.
 QCoro::Task<bool> runBankCardAction(QPointer<QWidget> page, QCoro::Task<void> action, QString successText,
-                                    std::function<QCoro::Task<void>()> afterSuccess);
+                                    std::function<QCoro::Task<void>()> reload);
 
 // A fresh copy of one card from `service`; on failure the failure's sentence in an error toast
 // (while `page` is there) and nothing, so no edit sheet opens.

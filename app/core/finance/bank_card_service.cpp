@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QPair>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "app/core/network/current_user.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/ordered_json.h"
@@ -251,18 +253,27 @@ QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderNa
   if (userId <= 0) throw StateError(kNoCurrentUser);
 
   const RequestBody body = bankCardSaveBody(isNew ? 0 : id, userId, card, sheba, bankId, holder);
+  // A lost answer: the card as sent is looked for among the user's cards.
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<bool>()> holds = [&client, isNew, id, card, sheba, holder]() -> QCoro::Task<bool> {
+    BankCardService reader(client);
+    const QList<FinanceBankCard> cards = co_await reader.cards();
+    co_return std::any_of(cards.cbegin(), cards.cend(), [&](const FinanceBankCard& c) {
+      // Every save sends the card back to review: an approved card is not this save.
+      return (isNew || c.id == id) && !c.approved && bankCardDigits(c.cardNumber) == card && bankCardDigits(c.shebaNumber) == sheba &&
+          c.cardHolderName.trimmed() == holder;
+    });
+  };
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, isNew, body]() { return isNew ? client.post(kCardsPath, body) : client.put(kCardsPath, body); };
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    if (isNew)
-      response = co_await client.post(kCardsPath, body);
-    else
-      response = co_await client.put(kCardsPath, body);
+    response = co_await settledWrite(std::move(send), std::move(holds));
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) raiseBankCardWriteFailure(failure, isNew ? kAddFailed : kUpdateFailed);
-  ensureSuccess(response->data);
+  if (response) ensureSuccess(response->data);
 }
 
 QCoro::Task<void> BankCardService::remove(int id) {
@@ -270,14 +281,17 @@ QCoro::Task<void> BankCardService::remove(int id) {
   HttpClient& client = client_;
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
+  // Sent once; a lost answer is not read back: a card missing from the list could as well never
+  // have been the user's. The list reloads after the failure.
   try {
     const QueryItems query = bankCardIdQuery(id);
-    response = co_await client.del(kCardsPath, RequestBody(), query);
+    const HttpResponse answer = co_await client.del(kCardsPath, RequestBody(), query);
+    response = answer;
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) raiseBankCardWriteFailure(failure, kDeleteFailed);
-  ensureSuccess(response->data);
+  if (response) ensureSuccess(response->data);
 }
 
 }  // namespace brivel

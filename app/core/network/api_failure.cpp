@@ -374,12 +374,16 @@ bool writeOutcomeUnknown(std::exception_ptr failure) {
     std::rethrow_exception(failure);
   } catch (const HttpError& error) {
     const std::optional<int> status = error.statusCode();
-    return !status || *status >= 500;
+    if (status) return *status >= 500;
+    // A request that never reached a server stored nothing.
+    return error.type() != HttpErrorType::ConnectionError && error.type() != HttpErrorType::ConnectionTimeout;
   } catch (const ApiFailure& api) {
     // Only a transport failure carries the transport's kind; a refused envelope or a local
     // check has its own.
     if (!api.kind() || *api.kind() == QLatin1String("server_response")) return false;
-    return !api.statusCode() || *api.statusCode() >= 500;
+    if (api.statusCode()) return *api.statusCode() >= 500;
+    return *api.kind() != httpErrorTypeName(HttpErrorType::ConnectionError) &&
+           *api.kind() != httpErrorTypeName(HttpErrorType::ConnectionTimeout);
   } catch (...) {
   }
   return false;
@@ -440,6 +444,8 @@ ApiFailure pictureUploadFailure(const HttpError& error) {
     message = QStringLiteral("تعداد آپلودها زیاد شده است؛ کمی بعد دوباره امتحان کنید.");
   else if (server)
     message = *server;
+  else if (!error.response() && writeOutcomeUnknown(std::make_exception_ptr(error)))
+    message = kPictureUploadUnknown;
   else if (!error.response())
     message = QStringLiteral("ارتباط با سرور آپلود تصویر برقرار نشد؛ اینترنت را بررسی کنید.");
   else

@@ -75,11 +75,13 @@ class TimeoutException : public std::exception {
   const char* what() const noexcept override { return "TimeoutException"; }
 };
 
+// The picture went out and no answer came: it may be stored, with an id nobody learnt.
+inline const QString kPictureUploadUnknown = QStringLiteral("پاسخی از سرور آپلود نرسید و معلوم نیست تصویر ذخیره شد یا نه؛ دوباره امتحان کنید.");
 ApiFailure pictureUploadFailure(const HttpError& error);
 
 // Whether a failed write may have been stored all the same: no answer came back after the body
-// was sent, or the server failed with a 5xx. A refusal, an answered 4xx or a local check is
-// certain. Takes the transport's HttpError or the ApiFailure a repository made of it.
+// was sent, or the server failed with a 5xx. A refusal, an answered 4xx, a request that never
+// reached a server or a local check is certain. Takes the transport's HttpError or the ApiFailure a repository made of it.
 bool writeOutcomeUnknown(std::exception_ptr failure);
 QString faServerText(const QString& text);
 

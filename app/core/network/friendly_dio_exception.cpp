@@ -26,6 +26,7 @@ QString FriendlyDioException::fallbackSentence(const HttpError& error) {
   if (marked(kMarkerStorageFailure, true)) return QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید.");
   if (status == 401 && marked(kMarkerSessionExpired, false))
     return QStringLiteral("تمدید ورود انجام نشد؛ اتصال را بررسی و دوباره تلاش کنید.");
+  if (!status && error.type() == HttpErrorType::AnswerLost) return kAnswerLostSentence;
   if (!status) return QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.");
   if (*status == 401) return QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
   if (*status == 403) return QStringLiteral("اجازهی این کار را ندارید.");

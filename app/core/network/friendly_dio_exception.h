@@ -9,6 +9,9 @@ inline const QString kMarkerStorageFailure = QStringLiteral("brivel_session_stor
 inline const QString kMarkerAuthRetried = QStringLiteral("brivel_auth_retried");
 inline const QString kMarkerSessionExpired = QStringLiteral("brivel_session_expired");
 
+// A write that went out and got no answer, when nothing read back what the server holds.
+inline const QString kAnswerLostSentence = QStringLiteral("پاسخی از سرور نرسید؛ معلوم نیست درخواست ثبت شد یا نه.");
+
 class FriendlyDioException : public HttpError {
  public:
   FriendlyDioException(const HttpError& error, QString friendlyMessage);

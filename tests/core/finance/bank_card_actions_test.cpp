@@ -197,7 +197,8 @@ TEST_F(BankCardActionsTest, WithBankCardsCarriesTheLatestListsAndNoChartOrBreakd
   EXPECT_EQ(runTask(calls.onLoadCard(11))->id, 11);
 }
 
-// Every write reaches the server at most once, whatever goes wrong on the way.
+// Every write reaches the server at most once, whatever goes wrong on the way; one stored before
+// its answer was lost is read back as done, and the list shows what the server holds.
 TEST_F(BankCardActionsTest, FailingWritesReachTheServerOnceToastAndKeepTheLists) {
   enum class Fault { noAnswer, droppedAfterStoring, unavailable, forbidden, expiredSession };
   enum class Op { add, update, remove };
@@ -241,12 +242,25 @@ TEST_F(BankCardActionsTest, FailingWritesReachTheServerOnceToastAndKeepTheLists)
         continue;
       }
       EXPECT_EQ(writes.size(), 1) << what;
+      ASSERT_TRUE(toast()) << what;
+      EXPECT_FALSE(toast()->first.isEmpty()) << what;
+      if (fault == Fault::droppedAfterStoring && op.op != Op::remove) {
+        EXPECT_TRUE(done) << what;
+        EXPECT_TRUE(stored) << what;
+        EXPECT_EQ(toast()->second, ToastType::success) << what;
+        const QList<int> shown = idsOf(actions_->bankCards());
+        if (op.op == Op::add) {
+          EXPECT_EQ(shown.size(), 4) << what;
+        } else if (op.op == Op::remove) {
+          EXPECT_EQ(shown, (QList<int>{11, 13})) << what;
+        }
+        continue;
+      }
       EXPECT_FALSE(done) << what;
       EXPECT_EQ(stored, fault == Fault::droppedAfterStoring) << what;
-      ASSERT_TRUE(toast()) << what;
       EXPECT_EQ(toast()->second, ToastType::error) << what;
-      EXPECT_FALSE(toast()->first.isEmpty()) << what;
-      EXPECT_EQ(idsOf(actions_->bankCards()), (QList<int>{11, 12, 13})) << what;
+      // Reloaded after the failure: the list shows what the server holds.
+      EXPECT_EQ(idsOf(actions_->bankCards()), stored ? (QList<int>{11, 13}) : (QList<int>{11, 12, 13})) << what;
     }
   }
 }

@@ -352,8 +352,9 @@ TEST_F(BankCardServiceTest, AFailedSaveRequestCarriesTheServersTextOrTheOperatio
   fail(QStringLiteral("POST"), kCards, 503);
   EXPECT_EQ(failureOf(service().add(QStringLiteral("سارا رضایی"), QStringLiteral("6104331234567890"), QStringLiteral("IR060170000000123456789012"))),
             BankCardService::kAddFailed);
+  // An edit the card does not hold yet (one it holds already reads back as done).
   fail(QStringLiteral("PUT"), kCards, 500);
-  EXPECT_EQ(failureOf(service().update(12, QStringLiteral("سارا رضایی"), QStringLiteral("6037991123456789"), QStringLiteral("IR450170000000112233445566"))),
+  EXPECT_EQ(failureOf(service().update(12, QStringLiteral("سارا ر."), QStringLiteral("6037991123456789"), QStringLiteral("IR450170000000112233445566"))),
             BankCardService::kUpdateFailed);
   answer(QStringLiteral("DELETE"), kCards, QJsonObject{{QStringLiteral("message"), QStringLiteral("سرور مشغول است.")}}, 500);
   EXPECT_EQ(failureOf(service().remove(12)), QStringLiteral("سرور مشغول است."));

@@ -14,7 +14,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/friendly_dio_exception.h"
+#include "app/core/network/settled_write.h"
+#include "app/core/utils/state_error.h"
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/platform/activity.h"
 #include "tests/support/dio_client_fixture.h"
@@ -106,8 +109,10 @@ TEST_F(HttpTransportTest, AWriteWhoseAnswerIsLostAfterItWasStoredIsSentOnce) {
       ADD_FAILURE() << "a dropped answer came back as success";
     } catch (const FriendlyDioException& error) {
       EXPECT_FALSE(error.response().has_value());
-      EXPECT_EQ(error.type(), HttpErrorType::ConnectionError);
-      EXPECT_EQ(error.friendlyMessage(), kNoAnswer);
+      // Its own kind: the write went out, so the server may hold it.
+      EXPECT_EQ(error.type(), HttpErrorType::AnswerLost);
+      EXPECT_EQ(error.friendlyMessage(), kAnswerLostSentence);
+      EXPECT_TRUE(writeOutcomeUnknown(std::make_exception_ptr(error)));
     }
     backend().clearFaults();
     EXPECT_EQ(arrivals(c.method.toLatin1()), 1);
@@ -361,6 +366,70 @@ TEST_F(HttpTransportTest, ASharedGetIsActivityUntilItFinishesNotUntilItsReplyIsD
     EXPECT_TRUE(waitUntil([] { return Activity::instance().isIdle(); }, std::chrono::milliseconds(500)));
     QCoreApplication::processEvents();  // the deletion left for this level
   }
+}
+
+// The one rule every write follows: sent once, a lost answer settled by the read-back.
+TEST_F(HttpTransportTest, ASettledWriteTellsWhatTheServerHolds) {
+  auto post = [this]() { return http().post(kWrite, QJsonValue(QJsonObject{{QStringLiteral("n"), 1}})); };
+  // The read-back: whether a POST was stored; it fails while `unreadable` is set.
+  bool unreadable = false;
+  auto holds = [&]() -> QCoro::Task<bool> {
+    co_await http().get(kWrite);
+    if (unreadable) throw StateError(QStringLiteral("read failed"));
+    co_return stored().value("POST") > 0;
+  };
+  struct Case {
+    const char* name;
+    std::optional<be::FaultRule> fault;
+    bool answered;        // the answer itself came back
+    QString thrown;       // empty: done
+  };
+  be::FaultRule lost{.method = QStringLiteral("POST"), .path = kWrite, .drop = true, .afterServe = true};
+  be::FaultRule dropped{.method = QStringLiteral("POST"), .path = kWrite, .drop = true};
+  be::FaultRule failed = be::FaultRule::jsonBody(QStringLiteral("POST"), kWrite, 503, QJsonObject{{"isSuccess", false}});
+  const QList<Case> cases = {
+      {"answered", std::nullopt, true, {}},
+      {"stored, then the answer lost: done", lost, false, {}},
+      {"dropped before it was stored: failed, as a request that did not arrive", dropped, false, kNoAnswer},
+      {"a 503 that stored nothing: the server's error", failed, false, QStringLiteral("خطای سرور؛ کمی بعد دوباره تلاش کنید.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stored().clear();
+    backend().clearRequestLog();
+    if (c.fault) backend().addFault(*c.fault);
+    std::optional<HttpResponse> response;
+    QString thrown;
+    try {
+      response = runTask(settledWrite(post, holds));
+    } catch (...) {
+      thrown = errorText(std::current_exception());
+    }
+    backend().clearFaults();
+    EXPECT_EQ(response.has_value(), c.answered);
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(arrivals("POST"), 1);
+  }
+
+  // The read-back fails too: not known; the next try reads first and, finding it, sends nothing.
+  stored().clear();
+  backend().clearRequestLog();
+  WriteDoubts doubts;
+  backend().addFault(lost);
+  unreadable = true;
+  QString thrown;
+  try {
+    runTask(settledWrite(post, holds, {&doubts, QStringLiteral("k")}));
+  } catch (...) {
+    thrown = errorText(std::current_exception());
+  }
+  EXPECT_EQ(thrown, kWriteOutcomeUnknown);
+  EXPECT_TRUE(doubts.contains(QStringLiteral("k")));
+  unreadable = false;
+  EXPECT_FALSE(runTask(settledWrite(post, holds, {&doubts, QStringLiteral("k")})).has_value());
+  EXPECT_FALSE(doubts.contains(QStringLiteral("k")));
+  EXPECT_EQ(arrivals("POST"), 1);
+  EXPECT_EQ(stored().value("POST"), 1);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(ReserveCompletionRepositoryTest, SchoolReserveWithStatusThreeCountsAsComp
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), QStringLiteral("/api/Provider/ClinicReserve/Complete"), 502,
                                              QJsonObject{{QStringLiteral("isSuccess"), false}}));
   EXPECT_EQ(failureOf(repository_->complete(ReserveKind::clinic, 43, ReserveCompleteInput(1, 1, false))),
-            QStringLiteral("ارتباط با سرور انجام نشد."));
+            QStringLiteral("خطای سرور؛ کمی بعد دوباره تلاش کنید."));
 }
 
 }  // namespace

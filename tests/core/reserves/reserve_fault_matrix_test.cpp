@@ -197,7 +197,10 @@ TEST_F(ReserveFaultMatrixTest, Completion) {
         case Fault::BadGateway:
           EXPECT_EQ(completions, 0);
           EXPECT_EQ(reads, 1);  // read, found not completed, the failure reported
-          EXPECT_EQ(result, QStringLiteral("ارتباط با سرور انجام نشد."));
+          // Read back as not stored: a drop as a request that did not arrive, a 5xx as the
+          // server's error.
+          EXPECT_EQ(result, f == Fault::NoAnswer ? QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.")
+                                                 : QStringLiteral("خطای سرور؛ کمی بعد دوباره تلاش کنید."));
           break;
         case Fault::StoredThenLost:
           EXPECT_EQ(completions, 1);
@@ -374,7 +377,8 @@ TEST_F(ReserveFaultMatrixTest, InvoiceDelete) {
   }
 }
 
-// Writes without a re-read of their own: a lost answer is reported, never sent again.
+// Writes the repository sends once: a lost answer is never sent again; the move is read back
+// (done when stored), the others leave the re-read to their screen and are reported.
 TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
   struct Write {
     const char* name;
@@ -383,6 +387,7 @@ TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
     QString path;
     std::function<QCoro::Task<void>(ReserveFaultMatrixTest&)> act;
     std::function<int(ReserveFaultMatrixTest&)> stored;  // how many times the server applied it
+    bool readBack = false;                                // a lost answer settled by the repository
   };
   const auto extras = [](ReserveFaultMatrixTest& t) { return int(t.backend().store().all(QStringLiteral("pansion_extra_services")).size()) - 3; };
   OperatorRepository* operatorRepository = nullptr;
@@ -396,7 +401,8 @@ TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
        [](ReserveFaultMatrixTest& t) { return t.reserve(QStringLiteral("pansion_extra_services"), 1401).value(QStringLiteral("price")).toInt() == 65000 ? 1 : 0; }},
       {"reschedule", "clinic", "PUT", QStringLiteral("/api/Provider/ClinicReserve/Reschedule"),
        [](ReserveFaultMatrixTest& t) { return t.repository_->reschedule(ReserveKind::clinic, 42, QDateTime(QDate(2024, 5, 2), QTime(9, 0))); },
-       [](ReserveFaultMatrixTest& t) { return t.reserve(QStringLiteral("clinic_reserves"), 42).value(QStringLiteral("rescheduleCount")).toInt(); }},
+       [](ReserveFaultMatrixTest& t) { return t.reserve(QStringLiteral("clinic_reserves"), 42).value(QStringLiteral("rescheduleCount")).toInt(); },
+       true},
       {"pet record", "operator", "POST", QStringLiteral("/api/Operator/UserPetRecord"),
        [&operatorRepository](ReserveFaultMatrixTest&) { return operatorRepository->addPetRecord(3001, QStringLiteral("واکسن"), QStringLiteral("دوز دوم")); },
        [](ReserveFaultMatrixTest& t) { return int(t.backend().store().all(QStringLiteral("user_pet_records")).size()) - 13; }},
@@ -419,7 +425,7 @@ TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
           EXPECT_EQ(applied, 0);
           break;
         case Fault::StoredThenLost:
-          EXPECT_FALSE(result.isEmpty());  // reported, not repeated
+          EXPECT_EQ(result.isEmpty(), w.readBack);  // read back as done, or reported; never repeated
           EXPECT_EQ(applied, 1);
           break;
         case Fault::Renewal:
@@ -428,6 +434,21 @@ TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
       }
     }
   }
+}
+
+// A move whose answer and read-back were both lost is not known; the next pick of the same time
+// reads the reserve first and, finding it moved, sends nothing.
+TEST_F(ReserveFaultMatrixTest, AnUnsettledMoveIsComparedBeforeItIsSentAgain) {
+  begin(Fault::StoredThenLost, QStringLiteral("clinic"));
+  const QString put = QStringLiteral("/api/Provider/ClinicReserve/Reschedule");
+  const QString read = ReserveCompletionRepository::reservePath(ReserveKind::clinic, 42);
+  order(QStringLiteral("PUT"), put);
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), read, 502, QJsonObject{{QStringLiteral("isSuccess"), false}}));
+  const QDateTime when(QDate(2024, 5, 2), QTime(9, 0));
+  EXPECT_EQ(outcome(repository_->reschedule(ReserveKind::clinic, 42, when)), ReserveCompletionRepository::kOutcomeUnknown);
+  EXPECT_EQ(outcome(repository_->reschedule(ReserveKind::clinic, 42, when)), QString());
+  EXPECT_EQ(arrivals("PUT", put).size(), 1);
+  EXPECT_EQ(reserve(QStringLiteral("clinic_reserves"), 42).value(QStringLiteral("rescheduleCount")).toInt(), 1);
 }
 
 }  // namespace

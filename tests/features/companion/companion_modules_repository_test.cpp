@@ -319,9 +319,9 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
   package.price = 100000;
   const Path paths[] = {
       {"package switch", "PUT", kModulePackagesPath, [](CompanionRepository& r) { runTask(r.setPackageActive(2101, false)); },
-       countOf("companion_packages", [](const QJsonObject& o) { return o.value("id").toInt() == 2101 && !o.value("active").toBool(); })},
+       countOf("companion_packages", [](const QJsonObject& o) { return o.value("id").toInt() == 2101 && !o.value("active").toBool(); }), true},
       {"member switch", "PUT", kModuleMembersPath, [](CompanionRepository& r) { runTask(r.setTeamMemberActive(5104, true)); },
-       countOf("companion_team", [](const QJsonObject& o) { return o.value("id").toInt() == 5104 && o.value("active").toBool(); })},
+       countOf("companion_team", [](const QJsonObject& o) { return o.value("id").toInt() == 5104 && o.value("active").toBool(); }), true},
       {"invitation", "POST", kModuleMembersPath, [&](CompanionRepository& r) { runTask(r.saveDraft(invitation(QStringLiteral("09121112010")))); },
        countOf("companion_team", [](const QJsonObject& o) { return o.value("userId").toInt() == 1201; }), true},
       {"editor package", "POST", kModulePackagesPath, [&](CompanionRepository& r) { runTask(r.saveDraft(package)); },
@@ -330,7 +330,7 @@ TEST_F(CompanionModulesRepositoryTest, EveryModuleWriteReachesTheBackEndOnceAndA
        [](be::DevBackend& b) { return b.store().where(QStringLiteral("companion_packages"), [](const QJsonObject& o) { return o.value("id").toInt() == 2101; }).isEmpty() ? 1 : 0; },
        true},
       {"comment answer", "PUT", kModuleCommentsPath, [](CompanionRepository& r) { runTask(r.updateCentreComment(QStringLiteral("ممنون"), 4102, 2)); },
-       countOf("companion_comments", [](const QJsonObject& o) { return o.value("id").toInt() == 4102 && o.value("statusId").toInt() == 2; })},
+       countOf("companion_comments", [](const QJsonObject& o) { return o.value("id").toInt() == 4102 && o.value("statusId").toInt() == 2; }), true},
   };
   for (const Path& path : paths) {
     for (const ModuleWriteFault& fault : kModuleWriteFaults) {

@@ -200,12 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, PictureUploadTest,
     ::testing::Values(
         UploadCase{"FileHostTakesIt", [](be::DevBackend&) {}, kStored, {}, {"file"}},
-        UploadCase{"NoAnswerThenAnIdInData",
+        // The picture went out: sent again it could be stored twice.
+        UploadCase{"NoAnswerIsNotSentAgain",
                    [](be::DevBackend& b) {
                      b.addFault(dropRule(be::Origin::File));
                      b.addFault(bodyRule(be::Origin::File, {{"isSuccess", true}, {"data", QJsonObject{{"id", 57}}}}));
                    },
-                   57, {}, {"file", "file"}},
+                   kThrows, kPictureUploadUnknown, {"file"}},
         UploadCase{"NotFoundTwiceFallsThroughToTheApiHost", [](be::DevBackend& b) { b.addFault(statusRule(be::Origin::File, 404, 2)); }, kStored, {},
                    {"file", "file", "api"}},
         UploadCase{"MethodRefusedThenNotFound",

@@ -483,8 +483,8 @@ TEST_F(CompanionSheetsTest, TheResultSheetOfAPaidReserveShowsItsPaymentBeforeTyp
 enum class SheetFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };
 
 // Every decision under every fault: the write reaches the server once (the renewal repeats the
-// one refused by the 401), the view model reports the failure, and the reload shows what the
-// server holds.
+// one refused by the 401), a write stored before its answer was lost is read back as done, the
+// view model reports every other failure, and the reload shows what the server holds.
 TEST_F(CompanionSheetsTest, DecisionsUnderEveryFault) {
   struct Write {
     const char* name;
@@ -524,7 +524,7 @@ TEST_F(CompanionSheetsTest, DecisionsUnderEveryFault) {
     int arrivals;
   };
   const Case cases[] = {{SheetFault::NoAnswer, "no answer", false, false, 1},
-                        {SheetFault::StoredThenLost, "dropped after it was stored", false, true, 1},
+                        {SheetFault::StoredThenLost, "dropped after it was stored", true, true, 1},
                         {SheetFault::ServerError, "503", false, false, 1},
                         {SheetFault::Renewal, "401 with renewal", true, true, 2},
                         {SheetFault::Forbidden, "403", false, false, 1}};

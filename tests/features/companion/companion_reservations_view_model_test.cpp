@@ -160,7 +160,7 @@ TEST_F(CompanionReservationsViewModelTest, MarkPaidUnderEveryFault) {
   };
   const Case cases[] = {
       {DebtFault::NoAnswer, "no answer", false, false, 1},
-      {DebtFault::StoredThenLost, "dropped after it was stored", false, true, 1},
+      {DebtFault::StoredThenLost, "dropped after it was stored", true, true, 1},  // read back as paid
       {DebtFault::ServerError, "503", false, false, 1},
       {DebtFault::Renewal, "401 with renewal", true, true, 2},
       {DebtFault::ActingForbidden, "403 while acting", false, false, 1},

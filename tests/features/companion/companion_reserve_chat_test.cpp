@@ -24,6 +24,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -343,43 +344,40 @@ TEST_F(ReserveChatTest, ASendIsSingleFlightAndItsReloadFailureIsNoError) {
 enum class ChatFault { NoAnswer, StoredThenLost, ServerError, Renewal, Forbidden };
 
 // A text and a picture under every fault: each write reaches the server once (the renewal
-// repeats the one the 401 refused), a failure is told, and what the server stored shows.
+// repeats the one the 401 refused), a message stored before its answer was lost is read back
+// after the last id the chat knew and counts as sent (a picture message gets its picture), a
+// failure is told, and what the server stored shows.
 TEST_F(ReserveChatTest, WritesUnderEveryFault) {
+  // Which write meets the fault: the text's POST, the picture message's POST, its attachment.
+  enum class Target { Text, PictureMessage, PictureAttachment };
   struct Case {
     ChatFault fault;
     const char* name;
-    bool succeeds;
-    bool stored;
+    bool succeeds;     // for the message POSTs; an attachment lost after it was stored still fails
     int arrivals;
   };
-  const Case cases[] = {{ChatFault::NoAnswer, "no answer", false, false, 1},
-                        {ChatFault::StoredThenLost, "dropped after it was stored", false, true, 1},
-                        {ChatFault::ServerError, "503", false, false, 1},
-                        {ChatFault::Renewal, "401 with renewal", true, true, 2},
-                        {ChatFault::Forbidden, "403", false, false, 1}};
-  for (const bool picture : {false, true}) {
+  const Case cases[] = {{ChatFault::NoAnswer, "no answer", false, 1},
+                        {ChatFault::StoredThenLost, "dropped after it was stored", true, 1},
+                        {ChatFault::ServerError, "503", false, 1},
+                        {ChatFault::Renewal, "401 with renewal", true, 2},
+                        {ChatFault::Forbidden, "403", false, 1}};
+  for (const Target target : {Target::Text, Target::PictureMessage, Target::PictureAttachment}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(picture ? "picture, " : "text, ") + c.name);
+      const bool picture = target != Target::Text;
+      const bool succeeds = target == Target::PictureAttachment && c.fault == ChatFault::StoredThenLost ? false : c.succeeds;
+      SCOPED_TRACE(std::string(target == Target::Text ? "text, " : target == Target::PictureMessage ? "picture message, " : "attachment, ") + c.name);
       ASSERT_TRUE(backend().reset());
       signInAs(QStringLiteral("companion"));
       auto* page = openPage(3302);
       ASSERT_TRUE(chatSettle([&] { return ready(page) && page->model()->loaded(); }));
       backend().clearRequestLog();
-      // The fault takes the write that makes the message: the text's POST, the picture's attachment.
-      const QString path = picture ? kChat.attachments : kChat.messages;
-      be::FaultRule rule;
-      rule.method = "POST";
-      rule.path = path;
-      switch (c.fault) {
-        case ChatFault::NoAnswer: rule.drop = true; break;
-        case ChatFault::StoredThenLost: rule.drop = true; rule.afterServe = true; break;
-        case ChatFault::ServerError: rule = be::FaultRule::jsonBody("POST", path, 503, QJsonObject{{"isSuccess", false}}); break;
-        case ChatFault::Renewal: rule = be::FaultRule::jsonBody("POST", path, 401, QJsonObject{{"isSuccess", false}}); break;
-        case ChatFault::Forbidden:
-          rule = be::FaultRule::jsonBody("POST", path, 403, QJsonObject{{"isSuccess", false}, {"message", QStringLiteral("دسترسی شما به این پنل قطع شده است.")}});
-          break;
-      }
-      backend().addFault(rule);
+      const QString path = target == Target::PictureAttachment ? kChat.attachments : kChat.messages;
+      test::addWriteFault(backend(), c.fault == ChatFault::NoAnswer         ? test::WriteFault::NoAnswer
+                                     : c.fault == ChatFault::StoredThenLost ? test::WriteFault::StoredThenLost
+                                     : c.fault == ChatFault::Renewal        ? test::WriteFault::Renewal
+                                     : c.fault == ChatFault::Forbidden      ? test::WriteFault::ActingForbidden
+                                                                            : test::WriteFault::BadGateway,
+                          QStringLiteral("POST"), path);
       std::optional<QString> failed;
       if (picture) {
         picked_ = ReserveChatPicked{chatPng(), QStringLiteral("a.jpg")};
@@ -387,16 +385,22 @@ TEST_F(ReserveChatTest, WritesUnderEveryFault) {
       } else {
         failed = runTask(page->model()->send(QStringLiteral("سلام")));
       }
-      EXPECT_EQ(!failed.has_value(), c.succeeds);
+      EXPECT_EQ(!failed.has_value(), succeeds);
       if (failed) { EXPECT_FALSE(failed->isEmpty()); }
       EXPECT_EQ(sent(path, "POST").size(), c.arrivals);
-      if (picture) {
+      if (target == Target::PictureAttachment) {
         // A half-made picture message is taken back whenever its attachment is not known stored.
-        EXPECT_EQ(sent(kChat.messages, "DELETE").size(), c.succeeds ? 0 : 1);
+        EXPECT_EQ(sent(kChat.messages, "DELETE").size(), succeeds ? 0 : 1);
         EXPECT_EQ(sent(kChat.messages, "POST").size(), 1);
       }
+      if (target == Target::PictureMessage) {
+        // The picture goes only to a message the server holds, and nothing is taken back.
+        EXPECT_EQ(sent(kChat.attachments, "POST").size(), succeeds ? 1 : 0);
+        EXPECT_EQ(sent(kChat.messages, "DELETE").size(), 0);
+      }
+      // The list shows what the server holds, after a failure too, with no second message.
       tick();
-      const bool shown = picture ? c.succeeds : c.stored;
+      const bool shown = succeeds || (target == Target::Text && c.fault == ChatFault::StoredThenLost);
       ASSERT_TRUE(chatSettle([&] { return page->model()->messages().size() == (shown ? 1 : 0) && !page->model()->sending(); }));
       delete page;
     }

@@ -339,18 +339,21 @@ class ConsultationWriteFaultsTest : public test::DioClientFixture {
   WriteFault fault_ = WriteFault::NoAnswer;
 };
 
+// Stored before its answer was lost, a write that reads back is done; the others are reported.
 TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
   struct Write {
     const char* name;
     QByteArray method;
     QString path;
     std::function<QCoro::Task<void>(HttpClient&)> run;
+    bool readBack = true;
   };
   const Write writes[] = {
       {"start", "POST", "/api/Provider/ConsultationSession/801/Start",
        [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.start(801); }(c); }},
       {"enter", "POST", "/api/Provider/ConsultationSession/806/Enter",
-       [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.enter(806); }(c); }},
+       [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.enter(806); }(c); },
+       false},
       {"complete", "POST", "/api/Provider/ConsultationSession/806/Complete",
        [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.complete(806); }(c); }},
       {"assign", "POST", "/api/Provider/ConsultationSession/801/Assign",
@@ -359,12 +362,25 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
        [](HttpClient& c) {
          return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.sendMessage(64, QStringLiteral("سلام")); }(c);
        }},
+      {"package create", "POST", "/api/Provider/ConsultationPackage",
+       [](HttpClient& c) {
+         return [](HttpClient& c) -> QCoro::Task<void> {
+           CompanionConsultationRepository r(c);
+           ConsultationGroupDraft draft;
+           draft.name = QStringLiteral("پکیج یک‌بار");
+           draft.durationMinutes = 30;
+           draft.prices.insert(ConsultationChannel::chat, 9000);
+           co_await r.saveGroup(std::nullopt, draft);
+         }(c);
+       }},
       {"mark read", "PUT", "/api/OnlineSessionMessage/Read",
-       [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.markRead(64, 9010); }(c); }},
+       [](HttpClient& c) { return [](HttpClient& c) -> QCoro::Task<void> { CompanionConsultationRepository r(c); co_await r.markRead(64, 9010); }(c); },
+       false},
       {"record", "POST", "/api/Operator/UserPetRecord",
        [](HttpClient& c) {
          return [](HttpClient& c) -> QCoro::Task<void> { OperatorRepository r(c); co_await r.addPetRecord(3001, QStringLiteral("معاینه"), {}); }(c);
-       }},
+       },
+       false},
   };
   for (const Write& w : writes) {
     for (WriteFault f : test::kWriteFaults) {
@@ -383,6 +399,14 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
       if (f == WriteFault::Renewal) {
         EXPECT_EQ(n, 2);  // refused before it ran, then repeated once with the new token
         EXPECT_EQ(result, QString());
+      } else if (f == WriteFault::StoredThenLost && w.readBack) {
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(result, QString());
+        // One row: the package was adopted, not posted again.
+        if (w.method == "POST" && w.path.endsWith(QLatin1String("ConsultationPackage")))
+          EXPECT_EQ(backend().store().where(QStringLiteral("consultation_packages"), [](const QJsonObject& p) {
+            return p.value(QStringLiteral("name")).toString() == QStringLiteral("پکیج یک‌بار");
+          }).size(), 1);
       } else {
         EXPECT_EQ(n, 1);
         EXPECT_NE(result, QString());

@@ -370,7 +370,7 @@ TEST_P(PansionCentreWriteFaultsTest, EachWriteIsSentOnce) {
     bool settled = false;
   };
   const Write writes[] = {
-      {"PUT", "/api/Provider/PansionActive", [](PansionCentreWrites& w) { return w.setPansionActive(1, false); }},
+      {"PUT", "/api/Provider/PansionActive", [](PansionCentreWrites& w) { return w.setPansionActive(1, false); }, true},
       {"DELETE", "/api/Provider/Pansion", [](PansionCentreWrites& w) { return w.deletePansion(31); }, true},
       {"PUT", "/api/Provider/Pansion",
        [](PansionCentreWrites& w) -> QCoro::Task<void> {
@@ -378,10 +378,11 @@ TEST_P(PansionCentreWriteFaultsTest, EachWriteIsSentOnce) {
          d.id = 33;
          d.isInfectious = true;
          co_await w.savePansion(d);
-       }},
-      {"POST", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.addPansionPet(1, 3, QStringLiteral("M"), 100, 0); }},
-      {"PUT", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.updatePansionPet(PansionPetItem{9101, 1, 1, QStringLiteral("S"), 0, 0}, 5, QStringLiteral("S"), 0); }},
-      {"DELETE", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.deletePansionPet(9101); }},
+       },
+       true},
+      {"POST", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.addPansionPet(1, 3, QStringLiteral("M"), 100, 0); }, true},
+      {"PUT", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.updatePansionPet(PansionPetItem{9101, 1, 1, QStringLiteral("S"), 0, 0}, 5, QStringLiteral("S"), 0); }, true},
+      {"DELETE", "/api/Provider/PansionPet", [](PansionCentreWrites& w) { return w.deletePansionPet(9101, 1); }, true},
       {"POST", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.addPansionPicture(1, 8104); }, true},
       {"DELETE", "/api/Provider/PansionPicture", [](PansionCentreWrites& w) { return w.deletePansionPicture(9201, 1); }, true},
   };

@@ -352,6 +352,8 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   connectTimer.setSingleShot(true);
   silenceTimer.setSingleShot(true);
   bool sent = false;
+  // Some of the request reached the peer.
+  bool wentOut = false;
   QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] { abortWith(Abort::Connect); });
   QObject::connect(&silenceTimer, &QTimer::timeout, reply, [&] {
     abortWith(!sent && sendLimit ? Abort::Send : Abort::Receive);
@@ -366,11 +368,15 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
       silenceTimer.stop();
   };
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 done, qint64 total) {
-    if (done > 0) restartSilence();
+    if (done > 0) {
+      wentOut = true;
+      restartSilence();
+    }
     if (options.onSendProgress && total > 0) options.onSendProgress(done, total);
   });
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
     sent = true;
+    wentOut = true;
     restartSilence();
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
@@ -418,7 +424,13 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   }
 
   if (!status.isValid()) {
-    throw HttpError(classify(netError), options, std::nullopt,
+    HttpErrorType type = classify(netError);
+    // Once a write went out, a closed connection may follow a stored write. A closed connection
+    // or a refused resend means it did go out, though Qt may not have said so (a write without
+    // a body on a kept-alive connection).
+    const bool wentOutAnyway = netError == QNetworkReply::RemoteHostClosedError || netError == QNetworkReply::ContentReSendError;
+    if (type == HttpErrorType::ConnectionError && (sent || wentOut || wentOutAnyway) && isWrite(verb)) type = HttpErrorType::AnswerLost;
+    throw HttpError(type, options, std::nullopt,
                     QStringLiteral("The request failed: %1").arg(reply->errorString()));
   }
 

@@ -25,6 +25,7 @@ QString httpErrorTypeName(HttpErrorType type) {
     case HttpErrorType::BadResponse: return QStringLiteral("badResponse");
     case HttpErrorType::Cancel: return QStringLiteral("cancel");
     case HttpErrorType::ConnectionError: return QStringLiteral("connectionError");
+    case HttpErrorType::AnswerLost: return QStringLiteral("answerLost");
     case HttpErrorType::Unknown: return QStringLiteral("unknown");
   }
   return QStringLiteral("unknown");

@@ -84,7 +84,10 @@ enum class HttpErrorType {
   ReceiveTimeout,
   BadResponse,
   Cancel,
+  // The request never reached a server (refused, unknown host, no route): nothing was stored.
   ConnectionError,
+  // A write went out and the connection ended with no answer: the server may have stored it.
+  AnswerLost,
   Unknown,
 };
 

@@ -142,23 +142,69 @@ QCoro::Task<QList<ReserveChatMessage>> ReserveChatRepository::load(qint64 reserv
   co_return messagesOf(data, paths_);
 }
 
-QCoro::Task<qint64> ReserveChatRepository::sendText(qint64 reserveId, QString content, qint64 senderUserId) {
+QCoro::Task<qint64> ReserveChatRepository::postMessage(qint64 reserveId, QJsonValue body, QString key, std::optional<qint64> lastKnownId,
+                                                       std::function<bool(const ReserveChatMessage&)> mine) {
+  // A retry looks after the same id as the try whose answer was lost.
+  if (doubts_.contains(key)) {
+    const QVariant first = doubts_.memo(key);
+    lastKnownId = first.isValid() ? std::optional<qint64>(first.toLongLong()) : std::nullopt;
+  }
+  HttpClient& client = client_;
+  const QString path = paths_.messages;
+  qint64 found = 0;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<bool>()> holds = [this, reserveId, lastKnownId, &mine, &found]() -> QCoro::Task<bool> {
+    const QList<ReserveChatMessage> after = co_await load(reserveId, lastKnownId);
+    for (const ReserveChatMessage& m : after)
+      if ((!lastKnownId || m.id > *lastKnownId) && mine(m)) {
+        found = m.id;
+        co_return true;
+      }
+    co_return false;
+  };
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, path, body]() { return client.post(path, body); };
+  SettledWriteDoubt doubt{&doubts_, key, lastKnownId ? QVariant(*lastKnownId) : QVariant()};
+  std::optional<HttpResponse> response;
+  std::exception_ptr failure;
+  try {
+    response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) chatRaise(failure);
+  if (!response) co_return found;
+  const QJsonObject object = response->data.toObject();
+  if (response->data.isObject() && object.value(QLatin1String("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(*response);
+  const QJsonValue data = object.value(QLatin1String("data"));
+  co_return data.isObject() ? chatInteger(data.toObject().value(QLatin1String("id"))) : chatInteger(object.value(QLatin1String("id")));
+}
+
+QCoro::Task<qint64> ReserveChatRepository::sendText(qint64 reserveId, QString content, qint64 senderUserId, std::optional<qint64> lastKnownId) {
   // The server takes the sender from the session; an unknown sender is never sent as 0.
   if (senderUserId < 1) throw StateError(kNoSender);
   const QJsonValue body(chatMessageBody(paths_, reserveId, senderUserId, kReserveChatText, content));
-  const QJsonValue reply = co_await call("POST", paths_.messages, body);
-  co_return reply.isObject() ? chatInteger(reply.toObject().value(QLatin1String("id"))) : 0;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<bool(const ReserveChatMessage&)> mine = [senderUserId, content](const ReserveChatMessage& m) {
+    return m.senderUserId == senderUserId && m.typeId == kReserveChatText && m.content == content;
+  };
+  const QString key = QString::number(reserveId) + QStringLiteral("/text/") + content;
+  co_return co_await postMessage(reserveId, body, key, lastKnownId, std::move(mine));
 }
 
-QCoro::Task<void> ReserveChatRepository::sendImage(qint64 reserveId, QByteArray bytes, QString fileName, qint64 senderUserId) {
+QCoro::Task<void> ReserveChatRepository::sendImage(qint64 reserveId, QByteArray bytes, QString fileName, qint64 senderUserId,
+                                                   std::optional<qint64> lastKnownId) {
   if (senderUserId < 1) throw StateError(kNoSender);
   const int pictureId = co_await services_.upload(bytes, fileName);
   const QJsonValue picture = co_await call("GET", paths_.picture + QLatin1Char('/') + QString::number(pictureId));
   const QString url = picture.isObject() ? picture.toObject().value(QLatin1String("url")).toString().trimmed() : QString();
   if (url.isEmpty() || url == QLatin1String("null")) throw ApiFailure(kNoPictureUrl, QStringLiteral("GET"), paths_.picture);
   const QJsonValue messageBody(chatMessageBody(paths_, reserveId, senderUserId, kReserveChatPicture, QJsonValue::Null));
-  const QJsonValue reply = co_await call("POST", paths_.messages, messageBody);
-  const qint64 messageId = reply.isObject() ? chatInteger(reply.toObject().value(QLatin1String("id"))) : 0;
+  // An own picture message with no picture yet is the one whose answer was lost.
+  std::function<bool(const ReserveChatMessage&)> mine = [senderUserId](const ReserveChatMessage& m) {
+    return m.senderUserId == senderUserId && m.typeId == kReserveChatPicture && m.attachments.isEmpty();
+  };
+  const QString key = QString::number(reserveId) + QStringLiteral("/picture");
+  const qint64 messageId = co_await postMessage(reserveId, messageBody, key, lastKnownId, std::move(mine));
   const QJsonValue attachment(chatAttachmentBody(paths_, messageId, url, fileName, bytes.size()));
   std::exception_ptr failed;
   try {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/network/settled_write.h"
 #include "app/core/network/http/http_types.h"
 
 namespace brivel {
@@ -83,8 +84,13 @@ class ReserveChatRepository {
   QCoro::Task<QList<ReserveChatMessage>> load(qint64 reserveId, std::optional<qint64> afterMessageId = std::nullopt,
                                               std::optional<qint64> beforeMessageId = std::nullopt);
   // The new message's id (0 when the reply names none). Refuses a sender id below 1 unsent.
-  QCoro::Task<qint64> sendText(qint64 reserveId, QString content, qint64 senderUserId);
-  QCoro::Task<void> sendImage(qint64 reserveId, QByteArray bytes, QString fileName, qint64 senderUserId);
+  // Sent once: a lost answer is settled by reading the messages after `lastKnownId` for the
+  // sender's own message with this text; a text still unsettled is looked for before it goes again.
+  QCoro::Task<qint64> sendText(qint64 reserveId, QString content, qint64 senderUserId, std::optional<qint64> lastKnownId = std::nullopt);
+  // A lost answer to the picture message is settled the same way: the sender's own picture
+  // message without a picture, found after `lastKnownId`, gets the attachment.
+  QCoro::Task<void> sendImage(qint64 reserveId, QByteArray bytes, QString fileName, qint64 senderUserId,
+                              std::optional<qint64> lastKnownId = std::nullopt);
   QCoro::Task<void> markRead(qint64 reserveId, qint64 lastMessageId);
   // The signed-in user's id, through the panel's service.
   QCoro::Task<qint64> currentUserId();
@@ -96,8 +102,13 @@ class ReserveChatRepository {
 
  private:
   QCoro::Task<QJsonValue> call(QByteArray method, QString path, QJsonValue body = {}, QueryItems query = {});
+  // POSTs one message through settledWrite: its id, from the answer or the read-back.
+  QCoro::Task<qint64> postMessage(qint64 reserveId, QJsonValue body, QString key, std::optional<qint64> lastKnownId,
+                                  std::function<bool(const ReserveChatMessage&)> mine);
 
   HttpClient& client_;
+  // Unsettled messages, each with the last id known when it first went out.
+  WriteDoubts doubts_;
   ReserveChatPaths paths_;
   ReserveChatServices services_;
 };

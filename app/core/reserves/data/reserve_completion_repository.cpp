@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
+#include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
@@ -46,19 +48,33 @@ qint64 requiredId(const QJsonObject& o, const QString& key) {
   return *id;
 }
 
-// The uncertain outcome of a write: no answer at all, or a server error.
-bool outcomeUnknown(const HttpError& error) {
-  const std::optional<int> status = error.statusCode();
-  return !status || *status >= 500;
-}
-
 // Plain functions: g++ 12 corrupts a coroutine that throws inside a catch handler.
 [[noreturn]] void raiseAsApiFailure(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const HttpError& error) {
-    throw ApiFailure::fromDio(error);
+    throw ApiFailure::fromDio(error, FriendlyDioException::fallbackSentence(error));
   }
+}
+
+// A write the read-back showed was not stored.
+[[noreturn]] void raiseAsNotStored(std::exception_ptr failure) {
+  std::exception_ptr converted;
+  try {
+    raiseAsApiFailure(failure);
+  } catch (...) {
+    converted = std::current_exception();
+  }
+  raiseNotStored(converted);
+}
+
+// Whether the reserve is at the moved-to day and minute (and start time, when one was asked).
+bool holdsMove(const QJsonObject& reserve, const QDateTime& date, const std::optional<QString>& startTime) {
+  const QDateTime held = QDateTime::fromString(reserve.value(QStringLiteral("doDate")).toString(), Qt::ISODateWithMs);
+  if (!held.isValid() || held.date() != date.date() || held.time().hour() != date.time().hour() ||
+      held.time().minute() != date.time().minute())
+    return false;
+  return !startTime || reserve.value(QStringLiteral("startTime")).toString().left(5) == startTime->left(5);
 }
 
 [[noreturn]] void raiseAsInvoiceFailure(std::exception_ptr failure, const QDateTime& now) {
@@ -424,13 +440,7 @@ QCoro::Task<void> ReserveCompletionRepository::complete(ReserveKind kind, qint64
     co_return;
   }
 
-  bool unknown = false;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const HttpError& error) {
-    unknown = outcomeUnknown(error);
-  }
-  if (!unknown) raiseAsApiFailure(failure);
+  if (!writeOutcomeUnknown(failure)) raiseAsApiFailure(failure);
 
   uncertain_.insert(key);
   std::optional<bool> settled;
@@ -440,7 +450,7 @@ QCoro::Task<void> ReserveCompletionRepository::complete(ReserveKind kind, qint64
   }
   if (!settled) throw StateError(kOutcomeUnknown);
   uncertain_.remove(key);
-  if (!*settled) raiseAsApiFailure(failure);
+  if (!*settled) raiseAsNotStored(failure);
 }
 
 QCoro::Task<bool> ReserveCompletionRepository::reconcile(ReserveKind kind, qint64 id, QString completionPath) {
@@ -474,16 +484,39 @@ QCoro::Task<void> ReserveCompletionRepository::reschedule(ReserveKind kind, qint
                               .arg(day.day(), 2, 10, QLatin1Char('0'))
                               .arg(time.hour(), 2, 10, QLatin1Char('0'))
                               .arg(time.minute(), 2, 10, QLatin1Char('0'));
+  QString path;
+  QJsonObject body;
   if (isStaySchool(kind)) {
-    QJsonObject body{{QStringLiteral("newDate"), newDate}};
+    body = QJsonObject{{QStringLiteral("newDate"), newDate}};
     if (newStartTime) body.insert(QStringLiteral("newStartTime"), *newStartTime);
-    co_await request(QStringLiteral("PUT"), kProvider + QStringLiteral("/StaySchoolReserve/") + reserveKindName(kind) + QLatin1Char('/') +
-                                                idText(id) + QStringLiteral("/reschedule"),
-                     body);
-    co_return;
+    path = kProvider + QStringLiteral("/StaySchoolReserve/") + reserveKindName(kind) + QLatin1Char('/') + idText(id) + QStringLiteral("/reschedule");
+  } else {
+    body = QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("newDoDate"), newDate}};
+    path = kProvider + QLatin1Char('/') + reserveKindPrefix(kind) + QStringLiteral("Reserve/Reschedule");
   }
-  const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("newDoDate"), newDate}};
-  co_await request(QStringLiteral("PUT"), kProvider + QLatin1Char('/') + reserveKindPrefix(kind) + QStringLiteral("Reserve/Reschedule"), body);
+  HttpClient& client = client_;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, path, body]() {
+    HttpRequestOptions options;
+    options.method = QStringLiteral("PUT");
+    options.path = path;
+    options.body = QJsonValue(body);
+    return client.fetch(std::move(options));
+  };
+  std::function<QCoro::Task<bool>()> holds = [this, kind, id, date, newStartTime]() -> QCoro::Task<bool> {
+    const QJsonObject reserve = co_await loadReserve(kind, id);
+    co_return holdsMove(reserve, date, newStartTime);
+  };
+  SettledWriteDoubt doubt{&moveDoubts_, reserveCompletionKey(kind, id)};
+  std::optional<HttpResponse> response;
+  std::exception_ptr failure;
+  try {
+    response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) raiseAsApiFailure(failure);
+  if (response) unwrap(*response);
 }
 
 // --- Invoice attachment -----------------------------------------------------------------------

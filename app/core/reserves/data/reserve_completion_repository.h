@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/network/settled_write.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_types.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
@@ -66,8 +67,7 @@ class ReserveCompletionRepository {
   static inline const QString kBadPackageId = QStringLiteral("شناسهٔ پکیج رزرو معتبر نیست؛ جزئیات را دوباره دریافت کنید.");
   static inline const QString kNoVenue = QStringLiteral("شناسهٔ مرکز رزرو مشخص نیست.");
   static inline const QString kBadExtra = QStringLiteral("نام یا مبلغ خدمت اضافه معتبر نیست.");
-  static inline const QString kOutcomeUnknown =
-      QStringLiteral("نتیجهٔ ثبت هنوز مشخص نیست. پیش از تلاش بعدی، وضعیت رزرو از سرور بررسی میشود.");
+  static inline const QString kOutcomeUnknown = kWriteOutcomeUnknown;
   static inline const QString kTooLarge = QStringLiteral("حجم فایل باید حداکثر ۸ مگابایت باشد.");
   static inline const QString kBadXlsx = QStringLiteral("ساختار فایل XLSX معتبر نیست.");
   static inline const QString kBadPicture = QStringLiteral("فقط تصویر JPEG، PNG یا WebP قابل ارسال است.");
@@ -127,7 +127,9 @@ class ReserveCompletionRepository {
   // Whether the outcome of an earlier completion of that reserve is still unknown.
   bool isUncertain(ReserveKind kind, qint64 id) const;
 
-  // `newStartTime` as "HH:mm", for stays and school appointments only.
+  // `newStartTime` as "HH:mm", for stays and school appointments only. Sent once: a lost answer
+  // is settled by reading the reserve's date and start time, and a move still unsettled is
+  // compared before it is sent again.
   QCoro::Task<void> reschedule(ReserveKind kind, qint64 id, QDateTime date, std::optional<QString> newStartTime = std::nullopt);
 
   // --- Invoice attachment -----------------------------------------------------------------
@@ -153,6 +155,7 @@ class ReserveCompletionRepository {
   HttpClient& client_;
   const Clock& clock_;
   QSet<QString> uncertain_;
+  WriteDoubts moveDoubts_;
 };
 
 }  // namespace brivel

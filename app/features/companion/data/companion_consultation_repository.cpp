@@ -58,6 +58,19 @@ CompanionConsultationRepository::CompanionConsultationRepository()
 
 QList<QJsonObject> CompanionConsultationRepository::listOf(const QJsonValue& body) { return consultation_json::list(body); }
 
+namespace {
+
+// A plain function: g++ 12 corrupts a coroutine that throws inside a catch handler.
+[[noreturn]] void raiseConsultationFailure(std::exception_ptr failure, const QString& failureText) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpError& error) {
+    throw ApiFailure::fromDio(error, failureText);
+  }
+}
+
+}  // namespace
+
 QCoro::Task<QJsonObject> CompanionConsultationRepository::send(QByteArray method, QString path, RequestBody body, QueryItems query,
                                                                QString failureText) {
   HttpClient& client = client_;
@@ -74,6 +87,32 @@ QCoro::Task<QJsonObject> CompanionConsultationRepository::send(QByteArray method
     failed = error.clone();
   }
   if (failed) throw ApiFailure::fromDio(*failed, failureText);
+  ensureConsultationSuccess(response->data, failureText);
+  const QJsonObject whole = consultationObjectOf(response->data);
+  const QJsonValue data = whole.value(QLatin1String("data"));
+  co_return data.isObject() ? data.toObject() : whole;
+}
+
+QCoro::Task<std::optional<QJsonObject>> CompanionConsultationRepository::sendOnce(QByteArray method, QString path, RequestBody body, QueryItems query,
+                                                                                  QString failureText, std::function<QCoro::Task<bool>()> holds,
+                                                                                  SettledWriteDoubt doubt) {
+  HttpClient& client = client_;
+  HttpRequestOptions options;
+  options.method = QString::fromLatin1(method);
+  options.path = path;
+  options.query = std::move(query);
+  options.body = std::move(body);
+  std::optional<HttpResponse> response;
+  std::exception_ptr failed;
+  try {
+    // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+    std::function<QCoro::Task<HttpResponse>()> send = [&client, options]() { return client.fetch(options); };
+    response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) raiseConsultationFailure(failed, failureText);
+  if (!response) co_return std::nullopt;
   ensureConsultationSuccess(response->data, failureText);
   const QJsonObject whole = consultationObjectOf(response->data);
   const QJsonValue data = whole.value(QLatin1String("data"));
@@ -161,8 +200,31 @@ QCoro::Task<ConsultationPackage> CompanionConsultationRepository::savePackage(Co
   if (const std::optional<QString> broken = package.validate()) throw StateError(*broken);
   // Named first: a temporary inside the co_await expression is destroyed twice by this compiler.
   RequestBody body = RawBody{package.toJson(), QStringLiteral("application/json")};
-  const QJsonObject data = co_await send(package.id > 0 ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST"), owner_.packagePath(),
-                                         std::move(body), owner_.packageQuery(), QStringLiteral("ذخیره\u200cی پکیج انجام نشد."));
+  // A lost answer: the package as sent is looked for in the list (a new one by name, channel,
+  // duration and price, and adopted).
+  std::optional<ConsultationPackage> found;
+  std::function<QCoro::Task<bool>()> holds = [this, package, &found]() -> QCoro::Task<bool> {
+    const QList<ConsultationPackage> all = co_await loadPackages();
+    for (const ConsultationPackage& p : all) {
+      const bool same = package.id > 0 ? p.id == package.id && p.name == package.name && p.price == package.price &&
+                                             p.durationMinutes == package.durationMinutes && p.active == package.active
+                                       : p.name == package.name && p.channel == package.channel && p.price == package.price &&
+                                             p.durationMinutes == package.durationMinutes;
+      if (same) {
+        found = p;
+        co_return true;
+      }
+    }
+    co_return false;
+  };
+  const QString key = package.id > 0 ? QString() : QStringLiteral("package/") + package.name + QLatin1Char('/') +
+                                                       QString::number(consultationChannelId(package.channel));
+  SettledWriteDoubt doubt = key.isEmpty() ? SettledWriteDoubt{} : SettledWriteDoubt{&doubts_, key};
+  const std::optional<QJsonObject> answered =
+      co_await sendOnce(package.id > 0 ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST"), owner_.packagePath(), std::move(body),
+                        owner_.packageQuery(), QStringLiteral("ذخیره\u200cی پکیج انجام نشد."), std::move(holds), std::move(doubt));
+  if (!answered) co_return found.value_or(package);
+  const QJsonObject data = *answered;
   const QJsonValue id = data.value(QLatin1String("id"));
   const QJsonValue channel = data.value(QLatin1String("channelId"));
   if (!id.isNull() && !id.isUndefined() && !channel.isNull() && !channel.isUndefined()) co_return consultation_json::package(data);
@@ -172,7 +234,12 @@ QCoro::Task<ConsultationPackage> CompanionConsultationRepository::savePackage(Co
 QCoro::Task<void> CompanionConsultationRepository::deletePackage(ConsultationPackage package) {
   QueryItems query = owner_.packageQuery();
   query.append({QStringLiteral("id"), QString::number(package.id)});
-  co_await send(QByteArrayLiteral("DELETE"), owner_.packagePath(), RequestBody(), std::move(query), QStringLiteral("حذف پکیج انجام نشد."));
+  // A lost answer: gone from the list is done.
+  std::function<QCoro::Task<bool>()> gone = [this, id = package.id]() -> QCoro::Task<bool> {
+    const QList<ConsultationPackage> all = co_await loadPackages();
+    co_return std::none_of(all.cbegin(), all.cend(), [id](const ConsultationPackage& p) { return p.id == id; });
+  };
+  co_await sendOnce(QByteArrayLiteral("DELETE"), owner_.packagePath(), RequestBody(), std::move(query), QStringLiteral("حذف پکیج انجام نشد."), std::move(gone));
 }
 
 QCoro::Task<void> CompanionConsultationRepository::saveGroup(std::optional<ConsultationPackageGroup> edited, ConsultationGroupDraft draft) {
@@ -281,8 +348,28 @@ QCoro::Task<ConsultationWindow> CompanionConsultationRepository::openSession(qin
   co_return *window;
 }
 
+QCoro::Task<std::optional<ConsultationSessionRow>> CompanionConsultationRepository::sessionRow(qint64 purchaseId) {
+  const QList<ConsultationSessionRow> rows = co_await loadSessions();
+  for (const ConsultationSessionRow& row : rows)
+    if (row.id == purchaseId) co_return row;
+  co_return std::nullopt;
+}
+
 QCoro::Task<ConsultationWindow> CompanionConsultationRepository::start(qint64 purchaseId) {
-  return openSession(purchaseId, QStringLiteral("/Start"), QStringLiteral("شروع جلسه انجام نشد."));
+  const Clock& clock = clock_;
+  const QString failureText = QStringLiteral("شروع جلسه انجام نشد.");
+  // A lost answer: a session the queue shows in progress was started, and is entered.
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<bool>()> started = [this, purchaseId]() -> QCoro::Task<bool> {
+    const std::optional<ConsultationSessionRow> row = co_await sessionRow(purchaseId);
+    co_return row && row->status == ConsultationStatus::active;
+  };
+  const std::optional<QJsonObject> data = co_await sendOnce(QByteArrayLiteral("POST"), sessionPath(purchaseId, QStringLiteral("/Start")), RequestBody(),
+                                                            QueryItems(), failureText, std::move(started));
+  if (!data) co_return co_await enter(purchaseId);
+  const std::optional<ConsultationWindow> window = consultation_json::window(*data, clock.now());
+  if (!window) throw StateError(failureText);
+  co_return *window;
 }
 
 QCoro::Task<ConsultationWindow> CompanionConsultationRepository::enter(qint64 purchaseId) {
@@ -290,15 +377,36 @@ QCoro::Task<ConsultationWindow> CompanionConsultationRepository::enter(qint64 pu
 }
 
 QCoro::Task<QJsonObject> CompanionConsultationRepository::complete(qint64 purchaseId) {
-  return send(QByteArrayLiteral("POST"), sessionPath(purchaseId, QStringLiteral("/Complete")), {}, {},
-              QStringLiteral("تکمیل مشاوره انجام نشد."));
+  // A lost answer: completed, or gone from the queue, is done; a press after an unsettled one
+  // reads before it sends.
+  std::function<QCoro::Task<bool>()> completed = [this, purchaseId]() -> QCoro::Task<bool> {
+    const std::optional<ConsultationSessionRow> row = co_await sessionRow(purchaseId);
+    co_return !row || row->status == ConsultationStatus::completed;
+  };
+  SettledWriteDoubt doubt{&doubts_, QStringLiteral("complete/") + QString::number(purchaseId)};
+  const std::optional<QJsonObject> data = co_await sendOnce(QByteArrayLiteral("POST"), sessionPath(purchaseId, QStringLiteral("/Complete")), RequestBody(),
+                                                            QueryItems(), QStringLiteral("تکمیل مشاوره انجام نشد."), std::move(completed), std::move(doubt));
+  co_return data.value_or(QJsonObject{{QStringLiteral("purchaseId"), purchaseId}});
 }
 
 QCoro::Task<QJsonObject> CompanionConsultationRepository::assign(qint64 purchaseId, std::optional<qint64> targetUserId) {
   QueryItems query;
   if (targetUserId) query.append({QStringLiteral("targetUserId"), QString::number(*targetUserId)});
-  return send(QByteArrayLiteral("POST"), sessionPath(purchaseId, QStringLiteral("/Assign")), {}, std::move(query),
-              QStringLiteral("تخصیص مشاوره انجام نشد."));
+  // A lost answer: the queue names the asked agent (none when unassigned).
+  std::function<QCoro::Task<bool>()> assigned = [this, purchaseId, targetUserId]() -> QCoro::Task<bool> {
+    const std::optional<ConsultationSessionRow> row = co_await sessionRow(purchaseId);
+    if (!row) co_return false;
+    QString expected;
+    if (targetUserId) {
+      const auto agent = std::find_if(row->agents.cbegin(), row->agents.cend(), [&](const ConsultationAgent& a) { return a.userId == *targetUserId; });
+      if (agent == row->agents.cend()) co_return false;
+      expected = agent->fullName;
+    }
+    co_return row->agentName.trimmed() == expected.trimmed();
+  };
+  const std::optional<QJsonObject> data = co_await sendOnce(QByteArrayLiteral("POST"), sessionPath(purchaseId, QStringLiteral("/Assign")), RequestBody(),
+                                                            std::move(query), QStringLiteral("تخصیص مشاوره انجام نشد."), std::move(assigned));
+  co_return data.value_or(QJsonObject{{QStringLiteral("purchaseId"), purchaseId}});
 }
 
 QCoro::Task<std::optional<QList<ConsultationPetProfile>>> CompanionConsultationRepository::loadPetProfiles(qint64 purchaseId) {
@@ -342,15 +450,36 @@ QCoro::Task<QJsonObject> CompanionConsultationRepository::markRead(qint64 online
               QStringLiteral("ثبت خوانده\u200cشدن انجام نشد."));
 }
 
-QCoro::Task<void> CompanionConsultationRepository::sendMessage(qint64 onlineSessionId, QString content) {
+QCoro::Task<void> CompanionConsultationRepository::sendMessage(qint64 onlineSessionId, QString content, std::optional<qint64> lastKnownId) {
   const QString text = content.trimmed();
   if (text.isEmpty()) co_return;
   if (text.size() > kMessageLimit) throw StateError(kTooLong);
+  const QString key = QStringLiteral("message/") + QString::number(onlineSessionId) + QLatin1Char('/') + text;
+  // A retry looks after the same id as the try whose answer was lost.
+  if (doubts_.contains(key)) {
+    const QVariant first = doubts_.memo(key);
+    lastKnownId = first.isValid() ? std::optional<qint64>(first.toLongLong()) : std::nullopt;
+  }
   const QJsonObject body{{QStringLiteral("onlineSessionId"), onlineSessionId},
                          {QStringLiteral("content"), text},
                          {QStringLiteral("imageUrl"), QJsonValue::Null},
                          {QStringLiteral("imageThumbnailUrl"), QJsonValue::Null}};
-  co_await send(QByteArrayLiteral("POST"), kMessagePath, QJsonValue(body), QueryItems(), QStringLiteral("ارسال پیام انجام نشد."));
+  // The pages after the last known id (oldest first), up to the newest.
+  std::function<QCoro::Task<bool>()> holds = [this, onlineSessionId, lastKnownId, text]() -> QCoro::Task<bool> {
+    std::optional<qint64> after = lastKnownId;
+    for (int page = 0; page < kMessageReadPages; ++page) {
+      const QList<ConsultationMessage> rows = co_await loadMessages(onlineSessionId, after);
+      if (std::any_of(rows.cbegin(), rows.cend(), [&](const ConsultationMessage& m) { return m.isMine && m.content.trimmed() == text; }))
+        co_return true;
+      if (rows.size() < kMessagePage) co_return false;
+      after = rows.last().id;
+    }
+    co_return false;
+  };
+  SettledWriteDoubt doubt{&doubts_, key, lastKnownId ? QVariant(*lastKnownId) : QVariant()};
+  RequestBody sent = QJsonValue(body);
+  co_await sendOnce(QByteArrayLiteral("POST"), kMessagePath, std::move(sent), QueryItems(), QStringLiteral("ارسال پیام انجام نشد."), std::move(holds),
+                    std::move(doubt));
 }
 
 }  // namespace brivel

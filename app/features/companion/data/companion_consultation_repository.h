@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
+#include "app/core/network/settled_write.h"
 #include "app/core/network/http/http_types.h"
 #include "app/features/companion/domain/companion_consultation_data.h"
 
@@ -62,6 +64,7 @@ class CompanionConsultationRepository {
   static inline const QString kExpired = QStringLiteral("زمان این مشاوره به پایان رسیده است.");
   static inline const QString kTooLong = QStringLiteral("پیام نباید بیشتر از ۴۰۰۰ کاراکتر باشد.");
   static constexpr int kMessagePage = 30;
+  static constexpr int kMessageReadPages = 20;  // a lost message is looked for this far
   static constexpr int kMessageLimit = 4000;
 
   // `client` (DioClient's by default) and `clock` must outlive the repository.
@@ -100,20 +103,28 @@ class CompanionConsultationRepository {
   QCoro::Task<void> ensureCallable(qint64 onlineSessionId);
   QCoro::Task<QList<ConsultationMessage>> loadMessages(qint64 onlineSessionId, std::optional<qint64> afterMessageId = std::nullopt);
   QCoro::Task<QJsonObject> markRead(qint64 onlineSessionId, qint64 lastMessageId);
-  QCoro::Task<void> sendMessage(qint64 onlineSessionId, QString content);
+  // Sent once: a lost answer is settled by the messages after `lastKnownId` (the provider's own
+  // with this text); a text still unsettled is looked for before it goes again.
+  QCoro::Task<void> sendMessage(qint64 onlineSessionId, QString content, std::optional<qint64> lastKnownId = std::nullopt);
 
   // The list of a list reply: "list", "items", or those of "data" (or "data" itself).
   static QList<QJsonObject> listOf(const QJsonValue& body);
 
  private:
   QCoro::Task<QJsonObject> send(QByteArray method, QString path, RequestBody body, QueryItems query, QString failureText);
+  // `send` through settledWrite: none when a lost answer was settled by `holds`.
+  QCoro::Task<std::optional<QJsonObject>> sendOnce(QByteArray method, QString path, RequestBody body, QueryItems query, QString failureText,
+                                                   std::function<QCoro::Task<bool>()> holds, SettledWriteDoubt doubt = {});
   QCoro::Task<QJsonValue> get(QString path, QueryItems query = {});
   QCoro::Task<ConsultationWindow> openSession(qint64 purchaseId, QString action, QString failureText);
+  // The queue's row of one session; none when the queue does not list it.
+  QCoro::Task<std::optional<ConsultationSessionRow>> sessionRow(qint64 purchaseId);
   QCoro::Task<QJsonObject> sendOnline(bool write, bool online);
   QCoro::Task<qint64> companionId();
   QCoro::Task<void> deletePackage(ConsultationPackage package);
 
   HttpClient& client_;
+  WriteDoubts doubts_;
   ConsultationOwner owner_;
   const Clock& clock_;
   qint64 companionId_ = 0;

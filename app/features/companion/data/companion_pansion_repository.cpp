@@ -165,8 +165,13 @@ QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray byt
       failed = error.clone();
     }
     if (failed) {
+      // Only a request no server took moves on: a picture sent without an answer may be stored,
+      // and sending it to the next host would store it again.
+      if (failed->type() == HttpErrorType::Cancel) failed->raise();
       const std::optional<int> status = failed->statusCode();
-      if (failed->response() && status != 404 && status != 405) throw pictureUploadFailure(*failed);
+      const bool unreached = failed->response() ? status == 404 || status == 405
+                                                : failed->type() == HttpErrorType::ConnectionError || failed->type() == HttpErrorType::ConnectionTimeout;
+      if (!unreached) throw pictureUploadFailure(*failed);
       recorded = failed;
       continue;
     }
@@ -485,7 +490,11 @@ QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QS
 }
 
 QCoro::Task<void> CompanionPansionRepository::changePansionReserveStatus(qint64 id, int statusId) {
-  return put(QStringLiteral("/api/Provider/PansionReserveChangeStatus"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}});
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveChangeStatus"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}},
+                    [this, id, statusId]() -> QCoro::Task<bool> {
+                      const QJsonObject row = co_await readReserve(id);
+                      co_return asInt(row.value(QLatin1StringView("statusId"))) == statusId;
+                    });
 }
 
 // --- Comments --------------------------------------------------------------------------------

@@ -407,16 +407,44 @@ QCoro::Task<void> CompanionRepository::deleteEntity(CompanionModule module, int 
   HttpClient& transport = transport_;
   const QString path = companionModuleEndpoint(module);
   QueryItems query{{QStringLiteral("id"), QString::number(id)}};
-  const HttpResponse response = co_await transport.del(path, RequestBody(), std::move(query));
-  ensureSuccess(response.data);
+  // A lost answer: a row its own address no longer gives (404, or another id) is gone.
+  std::function<QCoro::Task<bool>()> gone = [&transport, path, id]() -> QCoro::Task<bool> {
+    std::optional<HttpResponse> read;
+    std::exception_ptr failure;
+    std::optional<int> status;
+    try {
+      read = co_await transport.get(path + QLatin1Char('/') + QString::number(id));
+    } catch (const HttpError& error) {
+      status = error.statusCode();
+      failure = std::current_exception();
+    }
+    if (failure && status == 404) co_return true;
+    if (failure) std::rethrow_exception(failure);
+    const QJsonObject row = asMap(asMap(read->data).value(QLatin1StringView("data")));
+    co_return asInt(row.value(QLatin1StringView("id"))) != id;
+  };
+  const std::optional<HttpResponse> response = co_await settleWrite(transport.del(path, RequestBody(), std::move(query)), std::move(gone));
+  if (response) ensureSuccess(response->data);
 }
 
 QCoro::Task<void> CompanionRepository::updateCentreComment(QString answer, int id, int statusId) {
   HttpClient& transport = transport_;
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}, {QStringLiteral("answer"), answer}};
   const QString path = QStringLiteral("/api/Companion/CompanionComment");
-  const HttpResponse response = co_await transport.put(path, QJsonValue(body));
-  ensureSuccess(response.data);
+  // A lost answer: the comment read back with this answer and status.
+  std::function<QCoro::Task<bool>()> holds = [this, path, id, answer, statusId]() -> QCoro::Task<bool> {
+    const CompanionRawCollection rows = co_await getCollection(path, 500);
+    for (const QJsonObject& row : rows.items)
+      if (asInt(row.value(QLatin1StringView("id"))) == id) {
+        const QJsonValue status = row.value(QLatin1StringView("statusId"));
+        const qint64 held = status.isUndefined() || status.isNull() ? asInt(asMap(row.value(QLatin1StringView("status"))).value(QLatin1StringView("id")))
+                                                                    : asInt(status);
+        co_return row.value(QLatin1StringView("answer")).toString() == answer && held == statusId;
+      }
+    co_return false;
+  };
+  const std::optional<HttpResponse> response = co_await settleWrite(transport.put(path, QJsonValue(body)), std::move(holds));
+  if (response) ensureSuccess(response->data);
 }
 
 QCoro::Task<QList<CompanionCommentRate>> CompanionRepository::loadReserveCommentRates(int id) {

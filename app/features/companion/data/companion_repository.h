@@ -23,6 +23,7 @@
 
 #include "app/core/finance/finance_data.h"
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/shared_task.h"
 #include "app/features/auth/data/auth_api.h"
 #include "app/features/companion/domain/companion_entity_draft.h"
@@ -57,8 +58,7 @@ class CompanionRepository {
   CompanionRepository& operator=(const CompanionRepository&) = delete;
 
   // A write whose answer was lost and whose result could not be read back either.
-  static inline const QString kOutcomeUnknown =
-      QStringLiteral("معلوم نشد تغییرات ذخیره شد یا نه؛ ارتباط با سرور برقرار نشد. پیش از تلاش دوباره صفحه را تازه کنید.");
+  static inline const QString kOutcomeUnknown = kWriteOutcomeUnknown;
 
   // Over DioClient::instance(), shared.
   static std::shared_ptr<CompanionRepository> create();

@@ -72,8 +72,15 @@ QCoro::Task<void> CompanionRepository::saveDraft(CompanionEntityDraft draft) {
   const QByteArray body = cd::entityBody(draft, companionId, foundUserId);
   const std::function<void(const QJsonValue&)> check = draft.module == CompanionModule::team ? checkTeamAnswer : std::function<void(const QJsonValue&)>();
   if (draft.id >= 1) {
-    const HttpResponse response = co_await transport.put(path, draftJsonBody(body));
-    check ? check(response.data) : ensureSuccess(response.data);
+    // A lost answer: the row read back gives the body that was sent.
+    const CompanionModule module = draft.module;
+    const int id = draft.id;
+    std::function<QCoro::Task<bool>()> holds = [this, module, id, companionId, body]() -> QCoro::Task<bool> {
+      const CompanionEntityDraft now = co_await loadDraft(module, id);
+      co_return cd::entityBody(now, companionId, std::nullopt) == body;
+    };
+    const std::optional<HttpResponse> response = co_await settleWrite(transport.put(path, draftJsonBody(body)), std::move(holds));
+    if (response) check ? check(response->data) : ensureSuccess(response->data);
     co_return;
   }
   if (draft.module == CompanionModule::pansions) {

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/data/companion_repository_tasks.h"
@@ -28,17 +30,6 @@ const QString kTimesPath = QStringLiteral("/api/Companion/CompanionTime");
 
 RequestBody servicesJsonBody(QByteArray bytes) { return RawBody{std::move(bytes), QStringLiteral("application/json")}; }
 
-// No answer at all, or a server error: the write may have been stored.
-bool servicesOutcomeUnknown(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const HttpError& error) {
-    const std::optional<int> status = error.statusCode();
-    return !status || *status >= 500;
-  } catch (...) {
-  }
-  return false;
-}
 
 bool servicesNotFound(std::exception_ptr failure) {
   try {
@@ -95,15 +86,15 @@ QCoro::Task<int> CompanionRepository::createOnce(QString key, QSet<int> before, 
     failure = std::current_exception();
   }
   if (failure) {
-    if (servicesOutcomeUnknown(failure)) {
+    if (writeOutcomeUnknown(failure)) {
       uncertainCreates_.insert(key, before);
       QList<int> now;
       const CompanionFailure unread = co_await companionCapture(matching(), &now);
-      if (!unread) {
-        uncertainCreates_.remove(key);
-        for (const int id : now)
-          if (id > 0 && !before.contains(id)) co_return id;
-      }
+      if (unread) throw StateError(kOutcomeUnknown);
+      uncertainCreates_.remove(key);
+      for (const int id : now)
+        if (id > 0 && !before.contains(id)) co_return id;
+      raiseNotStored(failure);
     }
     std::rethrow_exception(failure);
   }
@@ -113,20 +104,9 @@ QCoro::Task<int> CompanionRepository::createOnce(QString key, QSet<int> before, 
 }
 
 QCoro::Task<std::optional<HttpResponse>> CompanionRepository::settleWrite(QCoro::Task<HttpResponse> send, std::function<QCoro::Task<bool>()> holds) {
-  std::optional<HttpResponse> response;
-  std::exception_ptr failure;
-  try {
-    response = co_await std::move(send);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return response;
-  if (!servicesOutcomeUnknown(failure)) std::rethrow_exception(failure);
-  bool stored = false;
-  const CompanionFailure unread = co_await companionCapture(holds(), &stored);
-  if (unread) throw StateError(kOutcomeUnknown);
-  if (!stored) std::rethrow_exception(failure);
-  co_return std::nullopt;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<HttpResponse>()> sent = [&send]() { return std::move(send); };
+  co_return co_await settledWrite(std::move(sent), std::move(holds));
 }
 
 // --- The list -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/clock.h"
 #include "app/core/status/code_status.h"
 #include "app/core/utils/json_read.h"
@@ -279,31 +280,46 @@ QCoro::Task<CompanionReservation> CompanionReservationsRepository::detail(qint64
   co_return co_await readReservation(reserve);
 }
 
-QCoro::Task<void> CompanionReservationsRepository::sendWrite(QString path, QJsonObject body, QString fallback) {
+QCoro::Task<std::optional<HttpResponse>> CompanionReservationsRepository::sendWrite(QString path, QJsonObject body, QString fallback, qint64 id,
+                                                                                   std::function<bool(const CompanionReservation&)> holds) {
+  HttpClient& client = client_;
   const QJsonValue payload(body);
-  HttpResponse response;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<bool>()> held = [this, id, &holds]() -> QCoro::Task<bool> {
+    const CompanionReservation now = co_await detail(id);
+    co_return holds(now);
+  };
+  std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await client_.put(path, payload);
+    std::function<QCoro::Task<HttpResponse>()> send = [&client, path, payload]() { return client.put(path, payload); };
+    response = co_await settledWrite(std::move(send), std::move(held));
   } catch (...) {
     failure = std::current_exception();
   }
+  if (failure && fallback.isEmpty()) std::rethrow_exception(failure);
   if (failure) raiseTransportFailure(failure, fallback);
-  ensureSuccess(response.data);
+  if (response) ensureSuccess(response->data);
+  co_return response;
 }
 
 QCoro::Task<void> CompanionReservationsRepository::cancel(qint64 id, QString reason) {
   const QJsonObject body = operatorUpdateBody(id, codeIdOf(QStringLiteral("OperatorState_Cancelled")), changeStamp(), reason, 0, 0);
-  co_await sendWrite(kOperatorUpdatePath, body, QStringLiteral("لغو این رزرو در سرور انجام نشد."));
+  std::function<bool(const CompanionReservation&)> holds = [](const CompanionReservation& r) { return r.isCanceled(); };
+  co_await sendWrite(kOperatorUpdatePath, body, QStringLiteral("لغو این رزرو در سرور انجام نشد."), id, std::move(holds));
 }
 
 QCoro::Task<void> CompanionReservationsRepository::submitResult(qint64 id, CompanionReservationResultDraft draft) {
   QJsonObject body = operatorUpdateBody(id, draft.operatorStateId, changeStamp(), draft.operatorDetail, draft.operatorStuffPrice, draft.operatorWagesPrice);
-  body.insert(QStringLiteral("operatorUnpaid"), draft.canBeUnpaid() && draft.operatorUnpaid);
-  const QJsonValue payload(body);
-  // Failures pass on as raised.
-  const HttpResponse response = co_await client_.put(kOperatorUpdatePath, payload);
-  ensureSuccess(response.data);
+  const bool unpaid = draft.canBeUnpaid() && draft.operatorUnpaid;
+  body.insert(QStringLiteral("operatorUnpaid"), unpaid);
+  // The result as sent: its prices, its note and the unpaid mark.
+  // Failures pass on as raised (no fallback of its own).
+  std::function<bool(const CompanionReservation&)> holds = [draft, unpaid](const CompanionReservation& r) {
+    return r.operatorStuffPrice == draft.operatorStuffPrice && r.operatorWagesPrice == draft.operatorWagesPrice &&
+        r.operatorDetail.trimmed() == draft.operatorDetail.trimmed() && r.operatorUnpaid == unpaid;
+  };
+  co_await sendWrite(kOperatorUpdatePath, body, QString(), id, std::move(holds));
 }
 
 QCoro::Task<QList<CompanionRescheduleSlot>> CompanionReservationsRepository::rescheduleSlots(qint64 id, QString date) {
@@ -321,17 +337,14 @@ QCoro::Task<QList<CompanionRescheduleSlot>> CompanionReservationsRepository::res
 }
 
 QCoro::Task<CompanionRescheduleResult> CompanionReservationsRepository::reschedule(qint64 id, qint64 companionTimeId, QString date, QString reason) {
-  const QJsonValue payload(rescheduleBody(id, companionTimeId, date, reason));
-  HttpResponse response;
-  std::exception_ptr failure;
-  try {
-    response = co_await client_.put(kReschedulePath, payload);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) raiseTransportFailure(failure, QStringLiteral("تغییر زمان رزرو انجام نشد."));
-  ensureSuccess(response.data);
-  co_return rescheduleResultOf(response.data);
+  std::function<bool(const CompanionReservation&)> holds = [companionTimeId, date](const CompanionReservation& r) {
+    return r.doDate.startsWith(date) && r.timeId == companionTimeId;
+  };
+  const QJsonObject body = rescheduleBody(id, companionTimeId, date, reason);
+  const std::optional<HttpResponse> response = co_await sendWrite(kReschedulePath, body, QStringLiteral("تغییر زمان رزرو انجام نشد."), id, std::move(holds));
+  // Read back as moved: whether the customer got word is not known, so nothing is claimed.
+  if (!response) co_return CompanionRescheduleResult{QStringLiteral("زمان رزرو تغییر کرد."), false, true};
+  co_return rescheduleResultOf(response->data);
 }
 
 QCoro::Task<QList<CompanionReservationAssignee>> CompanionReservationsRepository::assignees(qint64 id) {
@@ -342,12 +355,14 @@ QCoro::Task<QList<CompanionReservationAssignee>> CompanionReservationsRepository
 
 QCoro::Task<void> CompanionReservationsRepository::assign(qint64 id, qint64 assigneeId) {
   const QJsonObject body = assignBody(id, assigneeId);
-  co_await sendWrite(kAssignPath, body, QStringLiteral("ثبت مسئول جدید برای این رزرو انجام نشد."));
+  std::function<bool(const CompanionReservation&)> holds = [assigneeId](const CompanionReservation& r) { return r.assigneeId == assigneeId; };
+  co_await sendWrite(kAssignPath, body, QStringLiteral("ثبت مسئول جدید برای این رزرو انجام نشد."), id, std::move(holds));
 }
 
 QCoro::Task<void> CompanionReservationsRepository::markDebtPaid(qint64 id) {
   const QJsonObject body = markPaidBody(id);
-  co_await sendWrite(kMarkPaidPath, body, QStringLiteral("ثبت دریافت هزینه انجام نشد."));
+  std::function<bool(const CompanionReservation&)> holds = [](const CompanionReservation& r) { return !r.operatorDebtPaidDate.trimmed().isEmpty(); };
+  co_await sendWrite(kMarkPaidPath, body, QStringLiteral("ثبت دریافت هزینه انجام نشد."), id, std::move(holds));
 }
 
 }  // namespace brivel

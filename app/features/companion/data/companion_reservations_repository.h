@@ -15,9 +15,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/core/network/http/http_types.h"
 #include "app/features/companion/data/companion_reservation_picture_lookup.h"
 #include "app/features/companion/domain/companion_reservation_data.h"
 
@@ -82,7 +84,11 @@ class CompanionReservationsRepository {
 
  private:
   ReserveAddressLoader& addressLoader();
-  QCoro::Task<void> sendWrite(QString path, QJsonObject body, QString fallback);
+  // One PUT through settledWrite: a lost answer is settled by reading the reserve and `holds`.
+  // None when it was; the answer otherwise. A transport failure becomes `fallback`'s ApiFailure
+  // (raised as it is when `fallback` is empty).
+  QCoro::Task<std::optional<HttpResponse>> sendWrite(QString path, QJsonObject body, QString fallback, qint64 id,
+                                                     std::function<bool(const CompanionReservation&)> holds);
   QString changeStamp() const;
 
   HttpClient& client_;

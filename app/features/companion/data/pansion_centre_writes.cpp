@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/provider_panels.h"
 #include "app/features/companion/data/pansion_settled_write.h"
@@ -85,7 +87,17 @@ QCoro::Task<int> PansionCentreWrites::savePansion(PansionDraft draft) {
     if (!answer) co_return *adopted;
     response = *answer;
   } else {
-    response = co_await client_.put(path, body);
+    // An edit whose answer was lost holds when the centre reads back with the name and address sent.
+    const int id = draft.id;
+    const QString name = draft.name.trimmed();
+    const QString address = draft.address.trimmed();
+    std::function<QCoro::Task<bool>()> stored = [this, id, name, address]() -> QCoro::Task<bool> {
+      const QSet<int> now = co_await centresNamed(name, address);
+      co_return now.contains(id);
+    };
+    const std::optional<HttpResponse> answer = co_await sendSettled(client_.put(path, body), std::move(stored));
+    if (!answer) co_return id;
+    response = *answer;
   }
   pansion_json::ensureSuccess(response.data);
   const QJsonObject reply = pansion_json::asMap(response.data);
@@ -126,25 +138,72 @@ QCoro::Task<QJsonValue> PansionCentreWrites::picturesOf(int pansionId) {
 QCoro::Task<void> PansionCentreWrites::setPansionActive(int id, bool active) {
   const QString path = QStringLiteral("/api/Provider/PansionActive");
   const QJsonValue body(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("active"), active}});
-  const HttpResponse response = co_await client_.put(path, body);
-  pansion_json::ensureSuccess(response.data);
+  std::function<QCoro::Task<bool>()> stored = [this, id, active]() -> QCoro::Task<bool> {
+    const QList<QJsonObject> rows = co_await loadProviderPanels(client_, QStringLiteral("Pansion"));
+    for (const QJsonObject& row : rows)
+      if (pansion_json::asInt(row.value(QLatin1StringView("id"))) == id)
+        co_return pansion_json::asBool(row.value(QLatin1StringView("active"))) == active;
+    co_return false;
+  };
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, body), std::move(stored));
+  if (response) pansion_json::ensureSuccess(response->data);
 }
+
+QCoro::Task<QList<QJsonObject>> PansionCentreWrites::petRowsOf(int pansionId) {
+  QueryItems query{{QStringLiteral("PansionId"), QString::number(pansionId)}, {QStringLiteral("PageIndex"), QStringLiteral("1")},
+                   {QStringLiteral("PageSize"), QStringLiteral("200")}};
+  const HttpResponse response = co_await client_.get(QStringLiteral("/api/Provider/PansionPet"), std::move(query));
+  pansion_json::ensureSuccess(response.data);
+  co_return pansion_json::collection(response.data).items;
+}
+
+namespace {
+
+// The species row as a write sent it: species, size code and both prices.
+bool sameSpeciesRow(const QJsonObject& row, const QJsonObject& sent) {
+  const auto price = [](const QJsonValue& v) { return pansion_json::isNull(v) ? 0.0 : v.toDouble(); };
+  const QJsonValue size = row.value(QLatin1StringView("petSize"));
+  const QString rowSize = pansion_json::isNull(size) ? QString() : normalizePetSize(size.toString()).value_or(size.toString());
+  const QJsonValue sentSize = sent.value(QLatin1StringView("petSize"));
+  return pansion_json::asInt(row.value(QLatin1StringView("petId"))) == pansion_json::asInt(sent.value(QLatin1StringView("petId"))) &&
+      rowSize == (sentSize.isNull() ? QString() : sentSize.toString()) &&
+      price(row.value(QLatin1StringView("pansionPrice"))) == price(sent.value(QLatin1StringView("pansionPrice"))) &&
+      price(row.value(QLatin1StringView("schoolPrice"))) == price(sent.value(QLatin1StringView("schoolPrice")));
+}
+
+}  // namespace
 
 QCoro::Task<void> PansionCentreWrites::addPansionPet(int pansionId, int petId, QString petSize, double pansionPrice, double schoolPrice) {
   const QJsonObject body = petBody(0, pansionId, petId, petSize, pansionPrice, schoolPrice);
   const QString path = QStringLiteral("/api/Provider/PansionPet");
-  const HttpResponse response = co_await client_.post(path, QJsonValue(body));
-  pansion_json::ensureSuccess(response.data);
+  std::function<QCoro::Task<bool>()> stored = [this, pansionId, body]() -> QCoro::Task<bool> {
+    const QList<QJsonObject> rows = co_await petRowsOf(pansionId);
+    co_return std::any_of(rows.cbegin(), rows.cend(), [&](const QJsonObject& row) { return sameSpeciesRow(row, body); });
+  };
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.post(path, QJsonValue(body)), std::move(stored));
+  if (response) pansion_json::ensureSuccess(response->data);
 }
 
 QCoro::Task<void> PansionCentreWrites::updatePansionPet(PansionPetItem row, double pansionPrice, QString petSize, double schoolPrice) {
   const QJsonObject body = petBody(row.id, row.pansionId, row.petId, petSize, pansionPrice, schoolPrice);
   const QString path = QStringLiteral("/api/Provider/PansionPet");
-  const HttpResponse response = co_await client_.put(path, QJsonValue(body));
-  pansion_json::ensureSuccess(response.data);
+  std::function<QCoro::Task<bool>()> stored = [this, pansionId = row.pansionId, id = row.id, body]() -> QCoro::Task<bool> {
+    const QList<QJsonObject> rows = co_await petRowsOf(pansionId);
+    co_return std::any_of(rows.cbegin(), rows.cend(), [&](const QJsonObject& r) {
+      return pansion_json::asInt(r.value(QLatin1StringView("id"))) == id && sameSpeciesRow(r, body);
+    });
+  };
+  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, QJsonValue(body)), std::move(stored));
+  if (response) pansion_json::ensureSuccess(response->data);
 }
 
-QCoro::Task<void> PansionCentreWrites::deletePansionPet(int id) { return deleteRow(QString::fromLatin1("/api/Provider/PansionPet"), id, {}); }
+QCoro::Task<void> PansionCentreWrites::deletePansionPet(int id, int pansionId) {
+  if (pansionId < 1) return deleteRow(QString::fromLatin1("/api/Provider/PansionPet"), id, {});
+  return deleteRow(QString::fromLatin1("/api/Provider/PansionPet"), id, [this, id, pansionId]() -> QCoro::Task<bool> {
+    const QList<QJsonObject> rows = co_await petRowsOf(pansionId);
+    co_return std::none_of(rows.cbegin(), rows.cend(), [id](const QJsonObject& r) { return pansion_json::asInt(r.value(QLatin1StringView("id"))) == id; });
+  });
+}
 
 QCoro::Task<void> PansionCentreWrites::addPansionPicture(int pansionId, int pictureId) {
   const QJsonObject body{{QStringLiteral("id"), 0}, {QStringLiteral("pansionId"), pansionId}, {QStringLiteral("pictureId"), pictureId}};

@@ -34,7 +34,8 @@ class PansionCentreWrites {
   // A price of 0 or less is the centre's base price. An unknown size is refused before sending.
   QCoro::Task<void> addPansionPet(int pansionId, int petId, QString petSize = {}, double pansionPrice = 0, double schoolPrice = 0);
   QCoro::Task<void> updatePansionPet(PansionPetItem row, double pansionPrice, QString petSize, double schoolPrice);
-  QCoro::Task<void> deletePansionPet(int id);
+  // `pansionId` above 0: a lost answer is settled by the centre's species rows.
+  QCoro::Task<void> deletePansionPet(int id, int pansionId = 0);
 
   // A lost answer of a centre's or picture's write is settled by reading the centre's rows.
   QCoro::Task<void> addPansionPicture(int pansionId, int pictureId);
@@ -49,6 +50,7 @@ class PansionCentreWrites {
   QCoro::Task<void> deleteRow(QString path, int id, std::function<QCoro::Task<bool>()> gone = {});
   QCoro::Task<QSet<int>> centresNamed(QString name, QString address);
   QCoro::Task<QJsonValue> picturesOf(int pansionId);
+  QCoro::Task<QList<QJsonObject>> petRowsOf(int pansionId);
 
   HttpClient& client_;
   // Creates whose answer and read-back were both lost, with the ids seen before them.

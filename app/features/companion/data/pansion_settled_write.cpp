@@ -18,24 +18,9 @@ bool pansionOutcomeUnknown(std::exception_ptr failure) {
 }
 
 QCoro::Task<std::optional<HttpResponse>> sendSettled(QCoro::Task<HttpResponse> send, std::function<QCoro::Task<bool>()> stored) {
-  std::exception_ptr failure;
-  try {
-    HttpResponse response = co_await std::move(send);
-    co_return response;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!pansionOutcomeUnknown(failure)) std::rethrow_exception(failure);
-  bool held = false;
-  std::exception_ptr unread;
-  try {
-    held = co_await stored();
-  } catch (...) {
-    unread = std::current_exception();
-  }
-  if (unread) throw StateError(kPansionOutcomeUnknown);
-  if (!held) std::rethrow_exception(failure);
-  co_return std::nullopt;
+  // Named: g++ 12 destroys a closure made inside a co_await expression twice.
+  std::function<QCoro::Task<HttpResponse>()> sent = [&send]() { return std::move(send); };
+  co_return co_await settledWrite(std::move(sent), std::move(stored));
 }
 
 }  // namespace brivel

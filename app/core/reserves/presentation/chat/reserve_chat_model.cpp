@@ -9,6 +9,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/platform/clock.h"
+#include "app/core/utils/state_error.h"
 
 namespace brivel {
 namespace {
@@ -19,6 +20,8 @@ QString chatFailureText(std::exception_ptr failure, const QString& fallback) {
     std::rethrow_exception(failure);
   } catch (const ApiFailure& api) {
     if (!api.message().trimmed().isEmpty()) return api.message();
+  } catch (const StateError& state) {
+    if (!state.message().trimmed().isEmpty()) return state.message();
   } catch (...) {
   }
   return fallback;
@@ -193,23 +196,23 @@ QCoro::Task<std::optional<QString>> ReserveChatModel::deliver(QString text, QByt
   const std::shared_ptr<ReserveChatRepository> repository = repository_;
   const qint64 reserveId = reserveId_;
   const qint64 me = myUserId_;
+  const std::optional<qint64> lastKnownId = messages_.isEmpty() ? std::nullopt : std::optional<qint64>(messages_.last().id);
   sending_ = true;
   Q_EMIT changed();
   std::exception_ptr failure;
   try {
     if (picture)
-      co_await repository->sendImage(reserveId, bytes, fileName, me);
+      co_await repository->sendImage(reserveId, bytes, fileName, me, lastKnownId);
     else
-      co_await repository->sendText(reserveId, text, me);
+      co_await repository->sendText(reserveId, text, me, lastKnownId);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return std::nullopt;
-  if (!failure) {
-    if (!picture) Q_EMIT sent();
-    co_await afterSend();
-    if (!self) co_return std::nullopt;
-  }
+  if (!failure && !picture) Q_EMIT sent();
+  // After a failure too: the list shows what the server holds.
+  co_await afterSend();
+  if (!self) co_return std::nullopt;
   sending_ = false;
   Q_EMIT changed();
   if (failure) co_return chatFailureText(failure, failedText);

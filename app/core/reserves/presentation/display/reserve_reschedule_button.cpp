@@ -75,8 +75,11 @@ QCoro::Task<void> ReserveRescheduleButton::press() {
   if (args.daycare && time) newStartTime = time->toString(QString::fromLatin1("HH:mm"));
   self->setBusy(true);
   self->setError(std::nullopt);
-  HttpClient& client = args.client ? *args.client : DioClient::instance().httpClient();
-  auto repository = std::make_shared<ReserveCompletionRepository>(client, args.clock);
+  if (!repository_) {
+    HttpClient& client = args.client ? *args.client : DioClient::instance().httpClient();
+    repository_ = std::make_shared<ReserveCompletionRepository>(client, args.clock);
+  }
+  const std::shared_ptr<ReserveCompletionRepository> repository = repository_;
   std::exception_ptr failure;
   try {
     co_await repository->reschedule(args.kind, args.reserveId, when, newStartTime);

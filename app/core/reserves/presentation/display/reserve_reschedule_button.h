@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/reserves/domain/reserve_kind.h"
@@ -20,6 +21,7 @@ class AppButton;
 class AppHint;
 class Clock;
 class HttpClient;
+class ReserveCompletionRepository;
 
 // The two questions the button asks; the app's pickers unless a test gives its own.
 struct ReserveReschedulePickers {
@@ -59,6 +61,8 @@ class ReserveRescheduleButton : public QWidget {
 
   ReserveRescheduleArgs args_;
   ReserveReschedulePickers pickers_;
+  // One for the button's life: a move whose answer was lost is compared before it goes again.
+  std::shared_ptr<ReserveCompletionRepository> repository_;
   bool busy_ = false;
   std::optional<QString> error_;
   AppButton* button_;

@@ -792,22 +792,23 @@ QCoro::Task<void> CompanionConsultationRoomPage::send() {
   if (text.isEmpty()) co_return;
   QPointer<CompanionConsultationRoomPage> self(this);
   const std::shared_ptr<CompanionConsultationRepository> repo = (repository(), repository_);
+  const std::optional<qint64> lastKnownId = messages_.isEmpty() ? std::nullopt : std::optional<qint64>(messages_.last().id);
   sending_ = true;
   refreshChatInput();
   std::exception_ptr failed;
   try {
-    co_await repo->sendMessage(window_->sessionId, text);
+    co_await repo->sendMessage(window_->sessionId, text, lastKnownId);
   } catch (...) {
     failed = std::current_exception();
   }
   if (!self) co_return;
-  if (failed) {
+  if (failed)
     showAppToast(this, consultationFailureText(failed), ToastType::error);  // the input keeps the text
-  } else {
+  else
     input_->setText(QString());
-    co_await pollMessages();
-    if (!self) co_return;
-  }
+  // After a failure too: the list shows what the server holds.
+  co_await pollMessages();
+  if (!self) co_return;
   sending_ = false;
   refreshChatInput();
   Q_EMIT changed();

@@ -434,7 +434,7 @@ std::optional<QString> CompanionReservationsPage::manageRefusal(const CompanionR
 
 // Callers pass `stored` as a named function: g++ 12 destroys a closure made inside the co_await
 // expression twice (a failed move freed the reserve's date under the page).
-QCoro::Task<void> CompanionReservationsPage::finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed,
+QCoro::Task<bool> CompanionReservationsPage::finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed,
                                                     QString succeeded) {
   QPointer<CompanionReservationsPage> self(this);
   if (!done) {
@@ -445,27 +445,34 @@ QCoro::Task<void> CompanionReservationsPage::finish(bool done, qint64 id, std::f
         if (r.id == id) now = r;
     if (!now) {
       now = co_await viewModel_->detail(id);
-      if (!self) co_return;
+      if (!self) co_return false;
     }
     done = now && stored(*now);
     if (!done) {
       self->toast(error, true);
       self->afterAction();
-      co_return;
+      co_return false;
     }
   }
   self->toast(succeeded);
   self->afterAction();
+  co_return true;
 }
 
 QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservation r) {
   QPointer<CompanionReservationsPage> self(this);
-  const std::optional<QString> reason = co_await askCompanionCancelReason(this, r.reserveCode);
-  if (!self || !reason) co_return;
-  const bool done = co_await self->viewModel_->cancel(r.id, *reason);
-  if (!self) co_return;
   const std::function<bool(const CompanionReservation&)> stored = [](const CompanionReservation& now) { return now.isCanceled(); };
-  co_await self->finish(done, r.id, stored, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
+  // A cancel that failed opens its sheet again with the reason typed.
+  QString typed;
+  for (;;) {
+    const std::optional<QString> reason = co_await askCompanionCancelReason(this, r.reserveCode, typed);
+    if (!self || !reason) co_return;
+    const bool done = co_await self->viewModel_->cancel(r.id, *reason);
+    if (!self) co_return;
+    const bool held = co_await self->finish(done, r.id, stored, QStringLiteral("لغو رزرو انجام نشد."), QStringLiteral("رزرو لغو شد."));
+    if (!self || held) co_return;
+    typed = *reason;
+  }
 }
 
 QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
@@ -493,15 +500,19 @@ QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) 
     if (!model) throw StateError(QStringLiteral("دریافت بازهها انجام نشد."));
     co_return co_await model->rescheduleSlots(id, day);
   };
-  const std::optional<CompanionRescheduleDraft> draft = co_await askCompanionReschedule(this, std::move(args));
-  if (!self || !draft) co_return;
-  const std::optional<CompanionRescheduleResult> result = co_await self->viewModel_->reschedule(id, draft->companionTimeId, draft->date, draft->reason);
-  if (!self) co_return;
-  if (!result) {
+  std::optional<CompanionRescheduleResult> result;
+  // A move that failed opens its sheet again with the reason typed.
+  for (;;) {
+    const std::optional<CompanionRescheduleDraft> draft = co_await askCompanionReschedule(this, args);
+    if (!self || !draft) co_return;
+    result = co_await self->viewModel_->reschedule(id, draft->companionTimeId, draft->date, draft->reason);
+    if (!self) co_return;
+    if (result) break;
     const QString before = r.doDate;
     const std::function<bool(const CompanionReservation&)> stored = [before](const CompanionReservation& now) { return now.doDate != before; };
-    co_await self->finish(false, id, stored, QStringLiteral("تغییر زمان رزرو انجام نشد."), QStringLiteral("زمان رزرو تغییر کرد."));
-    co_return;
+    const bool held = co_await self->finish(false, id, stored, QStringLiteral("تغییر زمان رزرو انجام نشد."), QStringLiteral("زمان رزرو تغییر کرد."));
+    if (!self || held) co_return;
+    args.typedReason = draft->reason;
   }
   const CompanionRescheduleToast shown = companionRescheduleToast(*result);
   self->toast(shown.text, shown.error);

@@ -111,7 +111,8 @@ class CompanionReservationsPage : public QWidget {
   // The toast of a write and the plan again. A failed write is judged by the list the view
   // model read after it: `stored` on the reserve as the server now holds it says the write
   // went through although its answer was lost.
-  QCoro::Task<void> finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed, QString succeeded);
+  // Whether the server holds the write, told in a toast either way.
+  QCoro::Task<bool> finish(bool done, qint64 id, std::function<bool(const CompanionReservation&)> stored, QString failed, QString succeeded);
   QCoro::Task<void> loadConsultationCount();
   QCoro::Task<void> loadTodayCount();
   void showTodayCount(int count);

@@ -498,7 +498,7 @@ QCoro::Task<int> PansionWizardState::syncPets() {
   for (const PansionPetSyncStep& step : plan) {
     try {
       switch (step.kind) {
-        case PansionPetSyncStep::Kind::remove: co_await writes->deletePansionPet(step.row.id); break;
+        case PansionPetSyncStep::Kind::remove: co_await writes->deletePansionPet(step.row.id, centre); break;
         case PansionPetSyncStep::Kind::add:
           co_await writes->addPansionPet(centre, step.row.petId, step.row.petSize, step.row.pansionPrice, step.row.schoolPrice);
           break;

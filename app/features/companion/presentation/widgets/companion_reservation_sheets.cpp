@@ -170,8 +170,10 @@ void CompanionCancelSheet::submit() {
   OverlayHost::close(this, reason);
 }
 
-QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, const QString& reserveCode) {
-  const OverlayResult answer = co_await sheetsShow(context, new CompanionCancelSheet(reserveCode));
+QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, const QString& reserveCode, const QString& typed) {
+  auto* sheet = new CompanionCancelSheet(reserveCode);
+  if (!typed.isEmpty()) sheet->reason()->setText(typed);
+  const OverlayResult answer = co_await sheetsShow(context, sheet);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
 }
@@ -324,6 +326,7 @@ CompanionRescheduleSheet::CompanionRescheduleSheet(CompanionRescheduleSheetArgs 
     counter_->setText(toPersianDigits(QStringLiteral("%1/%2").arg(text.size()).arg(kReasonLimit)));
   };
   connect(reason_, &AppTextField::changed, this, count);
+  if (!args_.typedReason.isEmpty()) reason_->setText(args_.typedReason);
   count();
   submit_ = new AppButton(QStringLiteral("ثبت تغییر زمان"), AppButtonVariant::primary, AppButtonSize::medium, body);
   submit_->setObjectName(QStringLiteral("companionRescheduleSubmit"));

@@ -51,8 +51,8 @@ class CompanionCancelSheet : public QWidget {
   AppTextField* reason_;
   AppButton* confirm_;
 };
-// The trimmed reason, or none when dismissed.
-QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, const QString& reserveCode);
+// The trimmed reason, or none when dismissed. `typed`: the reason of a cancel that failed, shown again.
+QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, const QString& reserveCode, const QString& typed = {});
 
 // --- Result --------------------------------------------------------------------------------
 class CompanionResultSheet : public QWidget {
@@ -98,6 +98,8 @@ struct CompanionRescheduleSheetArgs {
   const Clock* clock = nullptr;  // the system's when null
   // The date question; the Jalali picker when empty.
   std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QString title, JalaliDatePickerArgs bounds)> pickDate;
+  // The reason of a move that failed, shown again.
+  QString typedReason;
 };
 
 class CompanionRescheduleSheet : public QWidget {

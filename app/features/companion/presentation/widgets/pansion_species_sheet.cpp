@@ -322,7 +322,7 @@ QCoro::Task<void> PansionPetsSheet::togglePet(CompanionLookupOption species) {
       co_return;
     }
     // Rows deleted before a failure stay deleted; the failure ends the loop.
-    for (const PansionPetItem& row : taken) co_await writes->deletePansionPet(row.id);
+    for (const PansionPetItem& row : taken) co_await writes->deletePansionPet(row.id, centre);
   };
   co_await run(species.id, std::move(action));
 }
@@ -350,7 +350,8 @@ QCoro::Task<void> PansionPetsSheet::editRate(CompanionLookupOption species, std:
 QCoro::Task<void> PansionPetsSheet::deleteRow(CompanionLookupOption species, PansionPetItem row) {
   std::shared_ptr<PansionCentreWrites> writes = writes_;
   const int id = row.id;
-  std::function<QCoro::Task<void>()> action = [writes, id]() -> QCoro::Task<void> { co_await writes->deletePansionPet(id); };
+  const int centre = centre_.id;
+  std::function<QCoro::Task<void>()> action = [writes, id, centre]() -> QCoro::Task<void> { co_await writes->deletePansionPet(id, centre); };
   co_await run(species.id, std::move(action));
 }
 
