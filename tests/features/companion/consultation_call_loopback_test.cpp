@@ -30,12 +30,21 @@
 // libpulse one context of the device monitor's PulseAudio provider.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libpulse.so\n"; }
 
+// GCC 12's sanitizer runtime, on a thread's first use of a library loaded later (the media
+// module, GStreamer and its plugins), takes a thread-local block that starts 16 bytes into a page
+// for one of glibc before 2.25 and reads the two words in front of it as the block's range. With
+// today's glibc those words are the allocator's chunk header, and at exit LeakSanitizer's tracer
+// faults scanning that range ("Tracer caught signal 11"). Any other block it records with an
+// empty range, so leaving __tls_get_addr alone loses no root: the blocks are heap blocks, found
+// through the thread's own vector. Leak checking stays on.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
-// LeakSanitizer stops and scans every thread at exit, and its tracer faults on a thread that is
-// ending meanwhile. So the program ends quiet: GLib's idle pool threads (GStreamer's streaming
-// tasks, the resolver's look-ups) stay parked instead of ending on their idle timer, and once
-// the last media session is gone GStreamer joins its own threads.
+// LeakSanitizer stops and scans every thread at exit, so the program ends quiet: GLib's idle
+// pool threads (GStreamer's streaming tasks, the resolver's look-ups) stay parked instead of
+// ending on their idle timer, and once the last media session is gone GStreamer joins its own
+// threads.
 // Every call of the program plays the peer's voice into a sound server of its own (when
 // pulseaudio is installed), never into the machine's.
 class QuietGStreamerExit : public ::testing::Environment {
