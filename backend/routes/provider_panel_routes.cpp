@@ -53,11 +53,16 @@ HttpResponse listPanels(RouteContext& ctx, const QString& collection) {
   const int pageSize = std::max(1, ctx.queryInt(QStringLiteral("PageSize"), 20));
   QJsonArray list;
   const qint64 start = qint64(pageIndex - 1) * pageSize;
+  // A clinic's, trainer's or groomer's texts, links and SEO keys come only with its detail, as on
+  // the real server; the centres' lists carry them whole.
+  const bool detailOnlyKeys = collection == QLatin1String("clinics") || collection == QLatin1String("coaches") ||
+                              collection == QLatin1String("groomers");
   for (qint64 i = start; i < std::min<qint64>(rows.size(), start + pageSize); ++i) {
-    // Texts, links and SEO keys come only with a profile's detail, as on the real server.
     QJsonObject row = rows[i];
-    for (const char* key : {"description", "regulations", "instagramUrl", "websiteUrl", "seoTitle", "seoDescription", "seoMinDescription"})
-      row.remove(QLatin1String(key));
+    if (detailOnlyKeys) {
+      for (const char* key : {"description", "regulations", "instagramUrl", "websiteUrl", "seoTitle", "seoDescription", "seoMinDescription"})
+        row.remove(QLatin1String(key));
+    }
     list.append(row);
   }
   return ok(QJsonObject{{QStringLiteral("list"), list},

@@ -365,6 +365,11 @@ TEST_F(ReserveDisplayHttpTest, RescheduleUnderFaultsArrivesOnceAndShowsTheError)
       EXPECT_EQ(changed, 1);
       EXPECT_TRUE(disabledWhileBusy);
       EXPECT_FALSE(button->error().has_value());
+    } else if (fault == Fault::StoredThenLost) {
+      // The server holds the move: read back, it is told as done.
+      EXPECT_EQ(sent.size(), 1);
+      EXPECT_EQ(changed, 1);
+      EXPECT_FALSE(button->error().has_value());
     } else {
       EXPECT_EQ(sent.size(), 1);
       EXPECT_EQ(changed, 0);  // onChanged only after a success

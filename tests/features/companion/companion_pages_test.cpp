@@ -635,7 +635,8 @@ TEST_F(CompanionPagesTest, SettingsUploadFailuresLeaveThePictureUnchangedAndTheF
     int posts;  // uploads sent, the one repeat after a 401 included
   };
   const Case cases[] = {
-      {"no answer from any host", [](be::FaultRule& r) { r.drop = true; }, 3, false, 3},
+      // The body went out unanswered: another host would store the picture a second time.
+      {"no answer from the first host", [](be::FaultRule& r) { r.drop = true; }, 3, false, 1},
       {"503 from the file host", [](be::FaultRule& r) { r.status = 503; r.origin = be::Origin::File; }, 1, false, 1},
       {"403 from the file host", [](be::FaultRule& r) { r.status = 403; r.origin = be::Origin::File; }, 1, false, 1},
       {"401, then renewed", [](be::FaultRule& r) { r.status = 401; r.origin = be::Origin::File; }, 1, true, 2},

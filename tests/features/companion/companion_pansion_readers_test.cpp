@@ -260,7 +260,7 @@ TEST_P(PansionWriteFaultsTest, EachWriteIsSentOnceAndTheFailureReachesTheCaller)
       {"/api/Provider/PansionReserveApprove", [](CompanionPansionRepository& r) { return r.approvePansionReserve(8201); }, true},
       {"/api/Provider/PansionReserveReject", [](CompanionPansionRepository& r) { return r.rejectPansionReserve(8202, QStringLiteral("پر است")); }, true},
       {"/api/Provider/PansionReserveCancel", [](CompanionPansionRepository& r) { return r.cancelPansionReserve(8204, QStringLiteral("بیماری")); }, true},
-      {"/api/Provider/PansionReserveChangeStatus", [](CompanionPansionRepository& r) { return r.changePansionReserveStatus(8205, 48); }, false},
+      {"/api/Provider/PansionReserveChangeStatus", [](CompanionPansionRepository& r) { return r.changePansionReserveStatus(8205, 48); }, true},
       {"/api/Provider/PansionComment/Reply", [](CompanionPansionRepository& r) { return r.replyPansionComment(9302, QStringLiteral("ممنون")); }, true},
   };
   const PansionFault fault = GetParam();

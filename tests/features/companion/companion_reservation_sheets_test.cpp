@@ -788,6 +788,25 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
       ASSERT_TRUE(now);
       EXPECT_EQ(w.stored(*now), stored);
       host_->removeToastWidget(host_->toastWidget());
+      // A cancel or move that failed opens its sheet again with the reason as typed; put it away,
+      // so its wait ends before the page goes.
+      const std::string name = w.name;
+      if (!stored && (name == "cancel" || name == "reschedule")) {
+        AppTextField* reason = nullptr;
+        ASSERT_TRUE(sheetsSettle([&] {
+          if (name == "cancel") {
+            auto* sheet = top<CompanionCancelSheet>("companionCancelSheet");
+            reason = sheet ? sheet->reason() : nullptr;
+          } else {
+            auto* sheet = top<CompanionRescheduleSheet>("companionRescheduleSheet");
+            reason = sheet ? sheet->reason() : nullptr;
+          }
+          return reason != nullptr;
+        }));
+        EXPECT_EQ(reason->text(), name == "cancel" ? QStringLiteral("مشتری نیامد") : QStringLiteral("مشتری خواست"));
+        OverlayHost::dismiss(reason);
+        ASSERT_TRUE(sheetsSettle([&] { return host_->topLayer() == nullptr; }));
+      }
     }
   }
 }

@@ -28,7 +28,7 @@ class ActingRefreshTest : public test::DioClientFixture {
     DioClientFixture::SetUp();
     signInAs(QStringLiteral("admin"));
     const QList<ProviderMembership> mine = runTask(ProviderTeamRepository(http()).memberships());
-    ASSERT_EQ(mine.size(), 2);
+    ASSERT_EQ(mine.size(), 3);  // the clinic, the store and the school
     acting_.enter(mine.first());
   }
   QCoro::Task<void> refresh() {
@@ -366,8 +366,9 @@ TEST_F(ProviderTeamRepositoryTest, LeavingEndsTheMembershipAndTheOwnersRow) {
   signInAs(QStringLiteral("admin"));
   runTask(team().leave(9001));
   const QList<ProviderMembership> left = runTask(team().memberships());
-  ASSERT_EQ(left.size(), 1);
+  ASSERT_EQ(left.size(), 2);
   EXPECT_EQ(left.first().providerId(), 240);
+  EXPECT_EQ(left.last().providerId(), 206);
   EXPECT_THROW(runTask(team().leave(9001)), ApiFailure);
   signInAs(QStringLiteral("clinic"));
   EXPECT_EQ(runTask(team().staff()).size(), 3);

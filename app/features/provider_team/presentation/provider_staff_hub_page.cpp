@@ -62,7 +62,11 @@ ProviderStaffHubDeps ProviderStaffHubDeps::processDefaults() {
   deps.client = &DioClient::instance().httpClient();
   deps.acting = &ProviderActing::instance();
   deps.setStoreId = [](std::optional<QString> id) { DioClient::instance().setStoreId(std::move(id)); };
-  deps.goTo = [](const QString& location) { AppRouter::router().go(location); };
+  // Through the app's router only when there is one: a router of a test's own shows this page
+  // too, and it must not make the process router on the way.
+  deps.goTo = [](const QString& location) {
+    if (AppRouter* router = AppRouter::existing()) router->go(location);
+  };
   deps.openProfile = [](const QString& scope, int id) {
     if (scope == QLatin1String("Clinic")) ClinicSession::instance().open(id);
     else if (scope == QLatin1String("Coach")) CoachSession::instance().open(id);
