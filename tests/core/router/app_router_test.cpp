@@ -175,7 +175,7 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   go(QStringLiteral("/products/import/42"));
   EXPECT_EQ(pageName(), QStringLiteral("ProductImportReviewPage"));
   ASSERT_NE(view_->currentShell(), nullptr);
-  EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("DashboardShell"));
+  EXPECT_EQ(view_->currentShell()->objectName(), QStringLiteral("providerShell")) << "the seller's shell";
 
   go(QStringLiteral("/Clinic/Reserves"));
   EXPECT_EQ(pageName(), QStringLiteral("ClinicReservesPage"));
