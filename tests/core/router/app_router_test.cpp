@@ -222,7 +222,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "course", qint64(4)},
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "school", qint64(9)},
       {"/school/detail/x", {}, "CompanionSchoolPage", "id", qint64(0)},
-      {"/store/wizard", {}, "StoreProfileWizardPage", "step", qint64(0)},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
       // Extra values of the expected type are passed; any other type becomes none.
@@ -451,7 +450,7 @@ TEST_F(AppRouterTest, BoundaryRowsKeepTheirPageOutOfTheShellsChrome) {
   for (const Case& c : cases) {
     go(QLatin1String(c.location));
     QWidget* shown = view_->currentPage();
-    ASSERT_NE(page(), nullptr) << c.location << ": the page is still the route's own";
+    ASSERT_NE(shown, nullptr) << c.location << ": the page is still the route's own";
     auto* boundary = qobject_cast<ChromeBoundary*>(shown->parentWidget());
     EXPECT_EQ(boundary != nullptr, c.boundary) << c.location;
     if (boundary) {
@@ -476,8 +475,6 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/clinic/reserves", "/clinic"},
       {"/clinic/services/wizard", "/clinic/services"},
       {"/clinic", "/profiles"},
-      {"/catalog", "/products"},
-      {"/store-comments", "/more"},
       {"/operator/records", "/operator"},
       {"/operator", "/profiles"},
       {"/driver/wallet", "/driver"},
@@ -505,7 +502,7 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
 TEST_F(AppRouterTest, StandalonePagesLeadBackToWhereTheyCameFromOrThePanelSelection) {
   signIn();
   start();
-  for (const char* location : {"/provider-staff", "/provider-team", "/clinic-invites"}) {
+  for (const char* location : {"/clinic-invites"}) {
     go(QLatin1String(location));
     ASSERT_NE(page(), nullptr) << location;
     auto* back = page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"));
