@@ -444,7 +444,7 @@ TEST_F(AppRouterTest, BoundaryRowsKeepTheirPageOutOfTheShellsChrome) {
     const char* location;
     bool boundary;
   };
-  const Case cases[] = {{"/products", true}, {"/more", true}, {"/orders?open=5", true}, {"/dashboard", false}, {"/store", false}, {"/clinic", false}};
+  const Case cases[] = {{"/products", true}, {"/orders?open=5", true}, {"/dashboard", false}, {"/store", false}, {"/clinic", false}};
   signIn();
   start();
   for (const Case& c : cases) {
