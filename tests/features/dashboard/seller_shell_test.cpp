@@ -264,6 +264,8 @@ class SellerShellTest : public test::DioClientFixture {
   void TearDown() override {
     view_.reset();
     router_.reset();
+    // The shell's bell reads the inbox; a read still running at the end is reported as a leak.
+    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
     DioClientFixture::TearDown();
   }
   void start() {
