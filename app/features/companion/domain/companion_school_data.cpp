@@ -5,6 +5,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -30,7 +31,7 @@ double num(const QJsonValue& value) {
 }
 
 qint64 integer(const QJsonValue& value) {
-  if (value.isDouble()) return qint64(value.toDouble());
+  if (value.isDouble()) return truncatedInteger(value.toDouble()).value_or(0);
   bool ok = false;
   const qint64 parsed = schoolValueText(value).trimmed().toLongLong(&ok);
   return ok ? parsed : 0;

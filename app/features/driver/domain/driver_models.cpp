@@ -1,6 +1,7 @@
 #include "app/features/driver/domain/driver_models.h"
 
 #include "app/core/utils/dates.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -171,11 +172,11 @@ QString codeText(const QJsonValue& v) {
 CodeItem CodeItem::fromJson(const QJsonObject& json) {
   CodeItem code;
   const QJsonValue id = json.value(QLatin1StringView("id"));
-  code.id = id.isDouble() ? qint64(id.toDouble()) : codeText(id).trimmed().toLongLong();
+  code.id = id.isDouble() ? truncatedInteger(id.toDouble()).value_or(0) : codeText(id).trimmed().toLongLong();
   code.name = codeText(json.value(QLatin1StringView("name")));
   code.label = codeText(json.value(QLatin1StringView("label")));
   const QJsonValue priority = json.value(QLatin1StringView("priority"));
-  code.priority = priority.isDouble() ? qint64(priority.toDouble()) : 0;
+  code.priority = priority.isDouble() ? truncatedInteger(priority.toDouble()).value_or(0) : 0;
   const QJsonValue active = json.value(QLatin1StringView("active"));
   code.active = jsonExactlyTrue(active) || jsonExactlyTrue(json.value(QLatin1StringView("isActive"))) || active.isNull() || active.isUndefined();
   return code;

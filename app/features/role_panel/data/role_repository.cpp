@@ -11,6 +11,7 @@
 #include "app/core/network/provider_panels.h"
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/json_strict.h"
 #include "app/core/utils/pet_sizes.h"
@@ -37,7 +38,7 @@ QJsonArray idArray(const QList<qint64>& ids) {
 // A whole number above 0 of a number value, else none.
 std::optional<qint64> positiveNumber(const QJsonValue& value) {
   if (!value.isDouble()) return std::nullopt;
-  const qint64 n = qint64(value.toDouble());
+  const qint64 n = truncatedInteger(value.toDouble()).value_or(0);
   if (n < 1) return std::nullopt;
   return n;
 }
@@ -529,7 +530,7 @@ QCoro::Task<QList<QPair<qint64, QString>>> RoleRepository::loadExpertises() {
     const QJsonValue id = row.value(QLatin1String("id"));
     if (!id.isDouble() && !id.isNull() && !id.isUndefined())
       throw JsonTypeError(QStringLiteral("id"));
-    const qint64 n = qint64(id.toDouble());
+    const qint64 n = truncatedInteger(id.toDouble()).value_or(0);
     if (n > 0) out.append({n, jsonText(row.value(QLatin1String("name")))});
   }
   co_return out;
