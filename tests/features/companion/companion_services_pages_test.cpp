@@ -955,9 +955,7 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
 
 // The first step by keyboard alone: Tab to the service's title, Enter opens its picker with the
 // search ready, Tab and Enter choose a service, Tab to "ذخیره و ادامه" and Enter saves the step.
-// Off until Tab leaves the page's scroll area: from there it goes nowhere (the title and the
-// picker rows themselves take the keyboard).
-TEST_F(CompanionServicesPagesTest, DISABLED_TheFirstStepIsSavedByKeyboardAlone) {
+TEST_F(CompanionServicesPagesTest, TheFirstStepIsSavedByKeyboardAlone) {
   CompanionServiceWizardSeams seams;
   seams.navigate = [](const QString&) {};
   seams.toast = [](QWidget*, const QString&) {};
@@ -966,11 +964,15 @@ TEST_F(CompanionServicesPagesTest, DISABLED_TheFirstStepIsSavedByKeyboardAlone) 
   window_->show();
   QApplication::setActiveWindow(window_.get());
   ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+  // Widgets added to a shown page appear through the layout's queued show, as between two key
+  // presses of a user; without it Tab finds nothing to go to.
+  QCoreApplication::processEvents();
   const auto tabUntil = [&](const std::function<bool(QWidget*)>& wanted) -> QWidget* {
     for (int i = 0; i < 120; ++i) {
       QWidget* focused = QApplication::focusWidget();
       if (focused && wanted(focused)) return focused;
       QTest::keyClick(focused ? focused : window_.get(), Qt::Key_Tab);
+      QCoreApplication::processEvents();
     }
     return nullptr;
   };
