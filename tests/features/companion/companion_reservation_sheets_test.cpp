@@ -716,7 +716,9 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
          page->submitResult(*shown(page, id));
          ASSERT_TRUE(sheetsSettle([&] { return t.top<CompanionResultSheet>("companionResultSheet") != nullptr; }));
          // The sheet starts from the reserve: done, at the package's price (no confirmation).
-         test::tap(t.top<CompanionResultSheet>("companionResultSheet")->submitButton());
+         auto* sheet = t.top<CompanionResultSheet>("companionResultSheet");
+         sheet->note()->setText(QStringLiteral("واکسن زده شد"));
+         test::tap(sheet->submitButton());
        },
        [](const CompanionReservation& r) { return r.operatorStateCode == QStringLiteral("OperatorState_Complete"); }},
       {"reschedule", false, CompanionReservationsRepository::kReschedulePath,
@@ -788,22 +790,26 @@ TEST_F(CompanionPageWritesTest, WritesTellWhatTheServerHoldsUnderEveryFault) {
       ASSERT_TRUE(now);
       EXPECT_EQ(w.stored(*now), stored);
       host_->removeToastWidget(host_->toastWidget());
-      // A cancel or move that failed opens its sheet again with the reason as typed; put it away,
-      // so its wait ends before the page goes.
+      // A cancel, result or move that failed opens its sheet again with what was typed; put it
+      // away, so its wait ends before the page goes.
       const std::string name = w.name;
-      if (!stored && (name == "cancel" || name == "reschedule")) {
+      if (!stored && (name == "cancel" || name == "reschedule" || name == "result")) {
         AppTextField* reason = nullptr;
         ASSERT_TRUE(sheetsSettle([&] {
           if (name == "cancel") {
             auto* sheet = top<CompanionCancelSheet>("companionCancelSheet");
             reason = sheet ? sheet->reason() : nullptr;
+          } else if (name == "result") {
+            auto* sheet = top<CompanionResultSheet>("companionResultSheet");
+            reason = sheet ? sheet->note() : nullptr;
           } else {
             auto* sheet = top<CompanionRescheduleSheet>("companionRescheduleSheet");
             reason = sheet ? sheet->reason() : nullptr;
           }
           return reason != nullptr;
         }));
-        EXPECT_EQ(reason->text(), name == "cancel" ? QStringLiteral("مشتری نیامد") : QStringLiteral("مشتری خواست"));
+        const QString typed = name == "cancel" ? QStringLiteral("مشتری نیامد") : name == "result" ? QStringLiteral("واکسن زده شد") : QStringLiteral("مشتری خواست");
+        EXPECT_EQ(reason->text(), typed);
         OverlayHost::dismiss(reason);
         ASSERT_TRUE(sheetsSettle([&] { return host_->topLayer() == nullptr; }));
       }

@@ -477,13 +477,19 @@ QCoro::Task<void> CompanionReservationsPage::cancelReservation(CompanionReservat
 
 QCoro::Task<void> CompanionReservationsPage::submitResult(CompanionReservation r) {
   QPointer<CompanionReservationsPage> self(this);
-  const std::optional<CompanionReservationResultDraft> draft = co_await askCompanionResult(this, r);
-  if (!self || !draft) co_return;
-  const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
-  if (!self) co_return;
   const std::optional<QString> before = r.operatorStateCode;
   const std::function<bool(const CompanionReservation&)> stored = [before](const CompanionReservation& now) { return now.operatorStateCode != before; };
-  co_await self->finish(done, r.id, stored, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
+  // A result that failed opens its sheet again with what was entered.
+  std::optional<CompanionReservationResultDraft> typed;
+  for (;;) {
+    const std::optional<CompanionReservationResultDraft> draft = co_await askCompanionResult(this, r, typed);
+    if (!self || !draft) co_return;
+    const bool done = co_await self->viewModel_->submitResult(r.id, *draft);
+    if (!self) co_return;
+    const bool held = co_await self->finish(done, r.id, stored, QStringLiteral("ثبت نتیجه رزرو انجام نشد."), QStringLiteral("نتیجه و تعرفه رزرو ثبت شد."));
+    if (!self || held) co_return;
+    typed = draft;
+  }
 }
 
 QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) {

@@ -180,16 +180,21 @@ QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, c
 
 // --- Result --------------------------------------------------------------------------------
 
-CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, QWidget* parent)
+CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, const std::optional<CompanionReservationResultDraft>& typed, QWidget* parent)
     : QWidget(parent), reservation_(std::move(reservation)), state_(codeIdOf(QStringLiteral("OperatorState_Complete"))), unpaid_(reservation_.operatorUnpaid) {
   setObjectName(QStringLiteral("companionResultSheet"));
   if (const int chosen = codeIdOf(reservation_.operatorStateCode.value_or(QString())); chosen > 0) state_ = chosen;
+  if (typed) {
+    if (typed->operatorStateId > 0) state_ = typed->operatorStateId;
+    unpaid_ = typed->operatorUnpaid;
+  }
   auto* body = new QWidget;
   QVBoxLayout* column = sheetsColumn(body);
   amount_ = new FinalAmountField(reservation_.prepaidAmount(), body);
   amount_->setObjectName(QStringLiteral("companionResultAmount"));
   double start = reservation_.operatorStuffPrice + reservation_.operatorWagesPrice;
   if (start <= 0) start = reservation_.packagePrice;
+  if (typed) start = typed->operatorStuffPrice + typed->operatorWagesPrice;
   if (start > 0) amount_->field()->setText(formatAmount(start));
   connect(amount_, &FinalAmountField::changed, this, &CompanionResultSheet::refresh);
   column->addWidget(amount_);
@@ -228,7 +233,7 @@ CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, QWi
 
   note_ = new AppTextField(companionSheetInput(QStringLiteral("توضیحات نهایی"), 3, 6), body);
   note_->setObjectName(QStringLiteral("companionResultNote"));
-  note_->setText(reservation_.operatorDetail);
+  note_->setText(typed ? typed->operatorDetail : reservation_.operatorDetail);
   sheetsMinLines(note_, 3);
   column->addWidget(note_);
   submit_ = new AppButton(QStringLiteral("ثبت نتیجه رزرو"), AppButtonVariant::primary, AppButtonSize::medium, body);
@@ -278,8 +283,10 @@ QCoro::Task<void> CompanionResultSheet::submit() {
   OverlayHost::close(this, QVariant::fromValue(draft()));
 }
 
-QCoro::Task<std::optional<CompanionReservationResultDraft>> askCompanionResult(QWidget* context, const CompanionReservation& reservation) {
-  const OverlayResult answer = co_await sheetsShow(context, new CompanionResultSheet(reservation));
+QCoro::Task<std::optional<CompanionReservationResultDraft>> askCompanionResult(QWidget* context, const CompanionReservation& reservation,
+                                                                              std::optional<CompanionReservationResultDraft> typed) {
+  auto* sheet = new CompanionResultSheet(reservation, typed);
+  const OverlayResult answer = co_await sheetsShow(context, sheet);
   if (!answer || !answer->canConvert<CompanionReservationResultDraft>()) co_return std::nullopt;
   co_return answer->value<CompanionReservationResultDraft>();
 }

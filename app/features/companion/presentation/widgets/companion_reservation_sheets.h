@@ -58,7 +58,9 @@ QCoro::Task<std::optional<QString>> askCompanionCancelReason(QWidget* context, c
 class CompanionResultSheet : public QWidget {
   Q_OBJECT
  public:
-  explicit CompanionResultSheet(CompanionReservation reservation, QWidget* parent = nullptr);
+  // `typed` is what the user entered before a write that failed: the sheet opens with it.
+  explicit CompanionResultSheet(CompanionReservation reservation, const std::optional<CompanionReservationResultDraft>& typed = std::nullopt,
+                                QWidget* parent = nullptr);
 
   int chosenState() const { return state_; }
   void choose(int stateId);
@@ -87,7 +89,8 @@ class CompanionResultSheet : public QWidget {
   QList<int> choiceIds_;
   AppButton* submit_;
 };
-QCoro::Task<std::optional<CompanionReservationResultDraft>> askCompanionResult(QWidget* context, const CompanionReservation& reservation);
+QCoro::Task<std::optional<CompanionReservationResultDraft>> askCompanionResult(QWidget* context, const CompanionReservation& reservation,
+                                                                              std::optional<CompanionReservationResultDraft> typed = std::nullopt);
 
 // --- Reschedule ----------------------------------------------------------------------------
 struct CompanionRescheduleSheetArgs {
