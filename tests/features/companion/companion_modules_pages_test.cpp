@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTest>
 
 #include "app/core/motion/motion_clock.h"
@@ -37,6 +38,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/type_text.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
@@ -278,6 +280,49 @@ TEST_F(CompanionModulesPagesTest, TheAnswerSheetRefusesNoChangeAndSendsTheTrimme
   ASSERT_EQ(puts.size(), 1);
   EXPECT_EQ(backend().store().byId(QStringLiteral("companion_comments"), 4102)->value("statusId").toInt(), 2);
   EXPECT_EQ(toastTexts().value(0), QStringLiteral("تغییرات نظر ثبت شد."));
+}
+
+// An answer whose save failed went with its sheet. Under each write fault the answer arrives once;
+// one that is not stored opens the sheet again as written, one that is stored says so.
+TEST_F(CompanionModulesPagesTest, AnAnswerThatWasNotSavedOpensAgainAsWritten) {
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("companion"));
+    host_->toasts.clear();
+    CompanionModulePage* p = page(CompanionModule::comments);
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), kPagesComments);
+    backend().clearRequestLog();
+    bool done = false;
+    modulesFlag(p->answerComment(itemOf(p->viewModel(), 4102)), &done);
+    ASSERT_TRUE(modulesSettle([&] { return host_->layerCount() == 1; }));
+    QPointer<CompanionCommentAnswerSheet> first = host_->topContent()->findChild<CompanionCommentAnswerSheet*>();
+    ASSERT_NE(first, nullptr);
+    first->answerField()->setText(QStringLiteral("ممنون از همراهی شما"));
+    first->setStatusId(2);
+    const auto chosen = first->submit();
+    ASSERT_TRUE(chosen);
+    host_->answer(QVariantList{chosen->first, chosen->second});
+    ASSERT_TRUE(modulesSettle([&] { return !toastTexts().isEmpty(); }));
+    const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(sent(kPagesComments, "PUT").size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(toastTexts().value(0) == QStringLiteral("تغییرات نظر ثبت شد."), stored) << toastTexts().value(0).toStdString();
+    if (stored) {
+      ASSERT_TRUE(modulesSettle([&] { return done; }));
+      EXPECT_EQ(backend().store().byId(QStringLiteral("companion_comments"), 4102)->value("answer").toString(), QStringLiteral("ممنون از همراهی شما"));
+    } else {
+      CompanionCommentAnswerSheet* again = nullptr;
+      ASSERT_TRUE(modulesSettle([&] {
+        again = host_->layerCount() == 1 ? host_->topContent()->findChild<CompanionCommentAnswerSheet*>() : nullptr;
+        return again && again != first;
+      }));
+      EXPECT_EQ(again->answerField()->text(), QStringLiteral("ممنون از همراهی شما"));
+      EXPECT_EQ(again->statusId(), 2);
+      host_->dismissTop();
+      ASSERT_TRUE(modulesSettle([&] { return done; }));
+    }
+    delete p;
+  }
 }
 
 // The centre's ledger once held its school's course row: 2,100,000 of income instead of 900,000.

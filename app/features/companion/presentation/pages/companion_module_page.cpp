@@ -435,13 +435,21 @@ QCoro::Task<void> CompanionModulePage::showCommentDetails(CompanionPanelItem ite
 
 QCoro::Task<void> CompanionModulePage::answerComment(CompanionPanelItem item) {
   QPointer<CompanionModulePage> self(this);
-  const std::optional<std::pair<int, QString>> chosen = co_await CompanionCommentAnswerSheet::open(this, item);
-  if (!self || !chosen) co_return;
-  CompanionModuleViewModel* viewModel = viewModel_;
-  const bool saved = co_await viewModel->updateCentreComment(item, chosen->second, chosen->first);
-  if (!self) co_return;
-  if (saved) showAppToast(this, QStringLiteral("تغییرات نظر ثبت شد."));
-  else showAppToast(this, viewModel_->message().value_or(QStringLiteral("ثبت پاسخ نظر انجام نشد.")), ToastType::error);
+  // An answer that was not saved opens its sheet again with what was written.
+  std::optional<std::pair<int, QString>> typed;
+  for (;;) {
+    const std::optional<std::pair<int, QString>> chosen = co_await CompanionCommentAnswerSheet::open(this, item, typed);
+    if (!self || !chosen) co_return;
+    CompanionModuleViewModel* viewModel = self->viewModel_;
+    const bool saved = co_await viewModel->updateCentreComment(item, chosen->second, chosen->first);
+    if (!self) co_return;
+    if (saved) {
+      showAppToast(self, QStringLiteral("تغییرات نظر ثبت شد."));
+      co_return;
+    }
+    showAppToast(self, self->viewModel_->message().value_or(QStringLiteral("ثبت پاسخ نظر انجام نشد.")), ToastType::error);
+    typed = chosen;
+  }
 }
 
 FinanceCallbacks CompanionModulePage::financeCallbacks() {

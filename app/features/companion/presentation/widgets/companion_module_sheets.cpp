@@ -390,13 +390,19 @@ QWidget* CompanionCommentAnswerSheet::framed(CompanionCommentAnswerSheet* sheet)
   return new CompanionSheetBody(companionSheetHeader(QStringLiteral("پاسخ و وضعیت نظر")), sheet, nullptr, kModuleSheetTeamWidth);
 }
 
-QCoro::Task<std::optional<std::pair<int, QString>>> CompanionCommentAnswerSheet::open(QWidget* context, CompanionPanelItem item) {
+QCoro::Task<std::optional<std::pair<int, QString>>> CompanionCommentAnswerSheet::open(QWidget* context, CompanionPanelItem item,
+                                                                                     std::optional<std::pair<int, QString>> typed) {
   OverlayHost* host = OverlayHost::of(context);
   if (!host) co_return std::nullopt;
   SheetArgs args;
   args.maxWidth = kModuleSheetTeamWidth + 40;
   args.maxHeightFraction = 0.88;
-  QWidget* sheet = framed(new CompanionCommentAnswerSheet(std::move(item)));
+  auto* answerSheet = new CompanionCommentAnswerSheet(std::move(item));
+  if (typed) {
+    answerSheet->setStatusId(typed->first);
+    answerSheet->answerField()->setText(typed->second);
+  }
+  QWidget* sheet = framed(answerSheet);
   const OverlayResult result = co_await host->showSheet(sheet, args);
   if (!result) co_return std::nullopt;
   const QVariantList pair = result->toList();

@@ -81,8 +81,10 @@ class CompanionCommentAnswerSheet : public QWidget {
   // neither changed.
   std::optional<std::pair<int, QString>> submit();
   static QWidget* framed(CompanionCommentAnswerSheet* sheet);
-  // The sheet, awaited: the status and answer chosen, or none when it was dismissed.
-  static QCoro::Task<std::optional<std::pair<int, QString>>> open(QWidget* context, CompanionPanelItem item);
+  // The sheet, awaited: the status and answer chosen, or none when it was dismissed. `typed` is
+  // what was chosen before a save that failed: the sheet opens with it.
+  static QCoro::Task<std::optional<std::pair<int, QString>>> open(QWidget* context, CompanionPanelItem item,
+                                                                  std::optional<std::pair<int, QString>> typed = std::nullopt);
 
  private:
   CompanionPanelItem item_;
