@@ -10,6 +10,10 @@
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/reserves/presentation/completion/completion_section.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
+#include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_switch.h"
+#include "app/core/widgets/app_text_field.h"
 #include "tests/core/reserves/completion/completion_ui_fixture.h"
 
 namespace brivel {
@@ -145,28 +149,43 @@ TEST_F(ReservePackagePickerTest, SavingANewExtraServiceAgainstEveryWriteFault) {
     auto saving = picker_->edit(std::nullopt);
     auto* dialog = waitForLayer<ReserveCatalogEditDialog>();
     ASSERT_NE(dialog, nullptr);
-    host_->answer(QVariant::fromValue(ReserveCatalogEdit{true, QStringLiteral("حمام و خشک کردن"), 90000}));
-    runTask(std::move(saving));
-
+    const qsizetype layers = host_->shown.size();
+    host_->answer(QVariant::fromValue(ReserveCatalogEdit{false, QStringLiteral("حمام و خشک کردن"), 90000}));
     const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    if (stored) runTask(std::move(saving));
+    // Not stored: the dialog opens again with what was entered and why it failed.
+    else ASSERT_TRUE(waitUntil([&] { return host_->shown.size() > layers && !picker_->isBusy(); }));
+
     EXPECT_EQ(extrasNamed(QStringLiteral("حمام و خشک کردن")), stored ? 1 : 0);
     EXPECT_EQ(picker_->error().has_value(), !stored);
     if (fault == test::WriteFault::ActingForbidden) {
       EXPECT_EQ(picker_->error(), test::kActingForbidden);
     }
     EXPECT_FALSE(picker_->isBusy());
-    if (fault == test::WriteFault::ActingForbidden) continue;
     // Ticked ids stay ticked either way; a stored row is in the shared list.
-    EXPECT_EQ(picker_->ticked(), QList<qint64>{1402});
-    const bool listed = std::any_of(catalog_->cbegin(), catalog_->cend(), [](const auto& r) { return r.name == QStringLiteral("حمام و خشک کردن"); });
-    EXPECT_EQ(listed, stored);
+    if (fault != test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(picker_->ticked(), QList<qint64>{1402});
+      const bool listed = std::any_of(catalog_->cbegin(), catalog_->cend(), [](const auto& r) { return r.name == QStringLiteral("حمام و خشک کردن"); });
+      EXPECT_EQ(listed, stored);
+    }
     if (stored) continue;
-    // Not stored: the next save is the one POST that stores it.
+    auto* again = qobject_cast<ReserveCatalogEditDialog*>(host_->topContent());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChild<AppTextField*>(QStringLiteral("catalogEditName"))->text(), QStringLiteral("حمام و خشک کردن"));
+    EXPECT_EQ(parseAmount(again->findChild<AppTextField*>(QStringLiteral("catalogEditPrice"))->text()), 90000);
+    EXPECT_FALSE(again->findChild<AppSwitchTile*>(QStringLiteral("catalogEditActive"))->value());
+    auto* why = again->findChild<AppHint*>(QStringLiteral("catalogEditError"));
+    EXPECT_FALSE(why->isHidden());
+    EXPECT_EQ(why->text(), *picker_->error());
+    if (fault == test::WriteFault::ActingForbidden) {
+      host_->dismissTop();
+      runTask(std::move(saving));
+      continue;
+    }
+    // The next save is the one POST that stores it.
     const int posts = arrivals("POST", path);
-    auto again = picker_->edit(std::nullopt);
-    ASSERT_NE(waitForLayer<ReserveCatalogEditDialog>(), nullptr);
     host_->answer(QVariant::fromValue(ReserveCatalogEdit{true, QStringLiteral("حمام و خشک کردن"), 90000}));
-    runTask(std::move(again));
+    runTask(std::move(saving));
     EXPECT_EQ(arrivals("POST", path), posts + 1);
     EXPECT_EQ(extrasNamed(QStringLiteral("حمام و خشک کردن")), 1);
     EXPECT_FALSE(picker_->error().has_value());

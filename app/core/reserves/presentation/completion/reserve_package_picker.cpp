@@ -350,15 +350,26 @@ void ReservePackagePicker::keyPressEvent(QKeyEvent* event) {
 QCoro::Task<void> ReservePackagePicker::edit(std::optional<ReserveCompletionPackage> row) {
   if (busy_) co_return;
   QPointer<ReservePackagePicker> self(this);
-  auto* host = OverlayHost::of(this);
-  if (!host) co_return;
-  DialogArgs dialog{.maxWidth = 460};
-  const OverlayResult result = co_await host->showDialog(new ReserveCatalogEditDialog(row), dialog);
-  if (!self || !result) co_return;
-  co_await save(result->value<ReserveCatalogEdit>(), row ? std::optional<qint64>(row->id) : std::nullopt);
+  const std::optional<qint64> id = row ? std::optional<qint64>(row->id) : std::nullopt;
+  // A save that failed opens the dialog again with what was entered and why it failed.
+  std::optional<ReserveCatalogEdit> typed;
+  QString failure;
+  for (;;) {
+    auto* host = OverlayHost::of(self);
+    if (!host) co_return;
+    DialogArgs dialog{.maxWidth = 460};
+    auto* form = new ReserveCatalogEditDialog(row, typed, failure);
+    const OverlayResult result = co_await host->showDialog(form, dialog);
+    if (!self || !result) co_return;
+    const ReserveCatalogEdit chosen = result->value<ReserveCatalogEdit>();
+    const bool saved = co_await self->save(chosen, id);
+    if (!self || saved) co_return;
+    typed = chosen;
+    failure = self->error_.value_or(QString());
+  }
 }
 
-QCoro::Task<void> ReservePackagePicker::save(ReserveCatalogEdit edit, std::optional<qint64> id) {
+QCoro::Task<bool> ReservePackagePicker::save(ReserveCatalogEdit edit, std::optional<qint64> id) {
   QPointer<ReservePackagePicker> self(this);
   busy_ = true;
   error_.reset();
@@ -396,7 +407,7 @@ QCoro::Task<void> ReservePackagePicker::save(ReserveCatalogEdit edit, std::optio
   }
   // The list is shared with the form: refilled in place, also when the picker is gone.
   if (!fresh.isEmpty() || !failure) *catalog = fresh;
-  if (!self) co_return;
+  if (!self) co_return !failure;
   if (!failure || !fresh.isEmpty()) {
     QList<qint64> kept;
     for (const qint64 ticked : ticked_)
@@ -407,6 +418,7 @@ QCoro::Task<void> ReservePackagePicker::save(ReserveCatalogEdit edit, std::optio
   if (failure) error_ = errorText(failure);
   busy_ = false;
   refresh();
+  co_return !failure;
 }
 
 // --- The catalogue edit dialog -----------------------------------------------------------------
@@ -418,7 +430,9 @@ std::optional<ReserveCatalogEdit> ReserveCatalogEditDialog::read(bool active, co
   return ReserveCatalogEdit{active, trimmed, *amount};
 }
 
-ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompletionPackage> row, QWidget* parent) : QWidget(parent) {
+ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompletionPackage> row, std::optional<ReserveCatalogEdit> typed,
+                                                   const QString& failure, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("reserveCatalogEditDialog"));
   setLayoutDirection(Qt::RightToLeft);
   auto* frame = new AppDialogFrame(QStringLiteral("خدمت اضافهٔ مرکز"), this);
@@ -434,7 +448,8 @@ ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompleti
   nameArgs.label = QStringLiteral("نام خدمت (حداکثر ۳۰۰ کاراکتر)");
   name_ = new AppTextField(nameArgs, body);
   name_->setObjectName(QStringLiteral("catalogEditName"));
-  if (row) name_->setText(row->name);
+  if (typed) name_->setText(typed->name);
+  else if (row) name_->setText(row->name);
   column->addWidget(name_);
   AppTextFieldArgs priceArgs;
   priceArgs.label = QStringLiteral("قیمت (تومان)");
@@ -442,14 +457,17 @@ ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompleti
   priceArgs.inputFormatters.push_back(std::make_shared<AmountInputFormatter>(12));
   price_ = new AppTextField(priceArgs, body);
   price_->setObjectName(QStringLiteral("catalogEditPrice"));
-  if (row) price_->setText(formatAmount(double(row->price)));
+  if (typed) price_->setText(formatAmount(double(typed->price)));
+  else if (row) price_->setText(formatAmount(double(row->price)));
   column->addWidget(price_);
-  active_ = new AppSwitchTile(QStringLiteral("فعال"), !row || row->unavailableReason.isEmpty(), QString(), QString(), {}, body);
+  const bool active = typed ? typed->active : !row || row->unavailableReason.isEmpty();
+  active_ = new AppSwitchTile(QStringLiteral("فعال"), active, QString(), QString(), {}, body);
   active_->setObjectName(QStringLiteral("catalogEditActive"));
   column->addWidget(active_);
   error_ = new AppHint(kInvalid, AppHintTone::error, body);
   error_->setObjectName(QStringLiteral("catalogEditError"));
-  error_->hide();
+  if (failure.isEmpty()) error_->hide();
+  else error_->setText(failure);
   column->addWidget(error_);
   frame->setBody(body);
   AppButton* cancel = appTextButton(QStringLiteral("انصراف"));
@@ -465,6 +483,7 @@ ReserveCatalogEditDialog::ReserveCatalogEditDialog(std::optional<ReserveCompleti
 void ReserveCatalogEditDialog::save() {
   const std::optional<ReserveCatalogEdit> edit = read(active_->value(), name_->text(), price_->text());
   if (!edit) {
+    error_->setText(kInvalid);
     error_->show();
     return;
   }

@@ -74,7 +74,8 @@ class ReservePackagePicker : public QWidget {
   void refresh();
   QWidget* serviceEntry(const QString& service, const QList<ReserveCompletionPackage>& rows, QWidget* parent);
   QWidget* packageEntry(const ReserveCompletionPackage& row, QWidget* parent);
-  QCoro::Task<void> save(ReserveCatalogEdit edit, std::optional<qint64> id);
+  // True when the server holds the edit.
+  QCoro::Task<bool> save(ReserveCatalogEdit edit, std::optional<qint64> id);
 
   ReservePackagePickerArgs args_;
   std::optional<QString> service_;
@@ -104,7 +105,10 @@ class ReserveCatalogEditDialog : public QWidget {
  public:
   static inline const QString kInvalid = QStringLiteral("نام (۱ تا ۳۰۰ کاراکتر) و قیمت نامنفی تا سقف مجاز وارد کنید.");
 
-  explicit ReserveCatalogEditDialog(std::optional<ReserveCompletionPackage> row, QWidget* parent = nullptr);
+  // `typed` and `failure`: what was entered before a save that failed, and why it failed; the
+  // dialog opens with them.
+  explicit ReserveCatalogEditDialog(std::optional<ReserveCompletionPackage> row, std::optional<ReserveCatalogEdit> typed = std::nullopt,
+                                    const QString& failure = {}, QWidget* parent = nullptr);
   // The record the texts make, or none when they are not valid.
   static std::optional<ReserveCatalogEdit> read(bool active, const QString& name, const QString& price);
 
