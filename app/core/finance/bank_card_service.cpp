@@ -268,7 +268,10 @@ QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderNa
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await settledWrite(std::move(send), std::move(holds));
+    const std::shared_ptr<WriteDoubts> doubts = doubts_;
+    const QString key = (isNew ? QStringLiteral("new/") : QString::number(id) + QLatin1Char('/')) + card;
+    SettledWriteDoubt doubt{doubts.get(), key, {}};
+    response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
   } catch (...) {
     failure = std::current_exception();
   }

@@ -15,7 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "app/core/finance/finance_data.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -86,6 +89,9 @@ class BankCardService {
   QCoro::Task<void> save(bool isNew, int id, QString cardHolderName, QString cardNumber, QString shebaNumber);
 
   HttpClient& client_;
+  // Saves whose answer and read-back were both lost: the next save of the same card reads first.
+  // Shared with a save still running after the service is gone.
+  std::shared_ptr<WriteDoubts> doubts_ = std::make_shared<WriteDoubts>();
 };
 
 }  // namespace brivel

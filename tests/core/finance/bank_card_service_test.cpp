@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
 #include "tests/core/finance/finance_backend_test.h"
@@ -346,6 +347,28 @@ TEST_F(BankCardServiceTest, UpdateAndDeleteReachTheCardAndPassTheServersRefusals
   // A refusal that comes as a success status.
   refuse(QStringLiteral("DELETE"), kCards, QStringLiteral("کارت در حال تسویه است."));
   EXPECT_EQ(failureOf(service().remove(11)), QStringLiteral("کارت در حال تسویه است."));
+}
+
+// A card whose answer was lost and whose read-back failed too was sent again on the next press,
+// and refused as "already registered" although it was the user's own first press.
+TEST_F(BankCardServiceTest, AfterAnUnknownOutcomeTheNextSaveReadsBeforeItSends) {
+  backend().addFault(backend::FaultRule{.method = QStringLiteral("POST"), .path = kCards, .drop = true, .afterServe = true});
+  fail(QStringLiteral("GET"), kCards, 500);
+  EXPECT_EQ(failureOf(service().add(QStringLiteral("سارا رضایی"), QStringLiteral("6104331234567890"), QStringLiteral("IR060170000000123456789012"))),
+            kWriteOutcomeUnknown);
+  EXPECT_EQ(requests("POST", kCards).size(), 1);
+  runTask(service().add(QStringLiteral("سارا رضایی"), QStringLiteral("6104331234567890"), QStringLiteral("IR060170000000123456789012")));
+  EXPECT_EQ(requests("POST", kCards).size(), 1);  // read and found: nothing sent again
+  EXPECT_EQ(storedCards().size(), 4);
+
+  // Not stored after all: the read finds nothing and the save is sent once more.
+  backend().addFault(backend::FaultRule{.method = QStringLiteral("POST"), .path = kCards, .drop = true});
+  fail(QStringLiteral("GET"), kCards, 500);
+  EXPECT_EQ(failureOf(service().add(QStringLiteral("سارا رضایی"), QStringLiteral("6037991199887766"), QStringLiteral("IR450170000000112233445599"))),
+            kWriteOutcomeUnknown);
+  runTask(service().add(QStringLiteral("سارا رضایی"), QStringLiteral("6037991199887766"), QStringLiteral("IR450170000000112233445599")));
+  EXPECT_EQ(requests("POST", kCards).size(), 3);
+  EXPECT_EQ(storedCards().size(), 5);
 }
 
 TEST_F(BankCardServiceTest, AFailedSaveRequestCarriesTheServersTextOrTheOperationsOwn) {

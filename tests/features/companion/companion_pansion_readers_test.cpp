@@ -10,6 +10,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/companion/data/pansion_settled_write.h"
 #include "tests/core/utils/qt_print.h"
 #include "tests/support/dio_client_fixture.h"
 
@@ -241,6 +242,22 @@ TEST_F(PansionReadersTest, DecisionsReachTheBackEndWithTheirBodies) {
   } catch (const StateError& e) {
     EXPECT_EQ(e.message(), QStringLiteral("این رزرو منتظر تأیید مرکز نیست."));
   }
+}
+
+// A decision whose answer was lost and whose read-back failed too was sent again on the next press,
+// and refused as "not awaiting the centre's approval" although the first press had stored it.
+TEST_F(PansionReadersTest, AfterAnUnknownOutcomeTheNextDecisionReadsBeforeItSends) {
+  const QString path = QStringLiteral("/api/Provider/PansionReserveApprove");
+  backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .drop = true, .afterServe = true});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/PansionReserve/8201"), .status = 500});
+  try {
+    runTask(repository_->approvePansionReserve(8201));
+    ADD_FAILURE() << "an unknown outcome passed as done";
+  } catch (const StateError& e) {
+    EXPECT_EQ(e.message(), kPansionOutcomeUnknown);
+  }
+  runTask(repository_->approvePansionReserve(8201));  // read, found approved: done
+  EXPECT_EQ(arrivals("PUT", path).size(), 1);
 }
 
 // --- Every write against the faults of a network ---------------------------------------------

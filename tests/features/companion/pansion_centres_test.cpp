@@ -503,6 +503,24 @@ TEST_F(PansionCentresTest, AFailedReadBackAfterALostCreateSendsNothingUntilARead
   EXPECT_EQ(arrivals("PUT", path).size(), 1);
 }
 
+// A delete whose answer and read-back were both lost was sent again and refused as "not found".
+TEST_F(PansionCentresTest, AFailedReadBackAfterALostDeleteReadsBeforeTheNextOne) {
+  const QString path = QStringLiteral("/api/Provider/Pansion");
+  const int id = runTask(writes_->savePansion(boardingDraft(QStringLiteral("پانسیون موقت"), QStringLiteral("تهران، پونک"))));
+  backend().clearRequestLog();
+  backend().addFault(be::FaultRule{.method = QStringLiteral("DELETE"), .path = path, .drop = true, .afterServe = true});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = path, .status = 500});
+  std::optional<QString> told;
+  try {
+    runTask(writes_->deletePansion(id));
+  } catch (const StateError& e) {
+    told = e.message();
+  }
+  EXPECT_EQ(told, kPansionOutcomeUnknown);
+  runTask(writes_->deletePansion(id));  // read, found gone: done
+  EXPECT_EQ(arrivals("DELETE", path).size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, PansionCentreWriteFaultsTest,
                          ::testing::Values(CentreFault::NoAnswer, CentreFault::StoredThenLost, CentreFault::ServerError, CentreFault::Renewal,
                                            CentreFault::Forbidden));

@@ -415,8 +415,12 @@ QCoro::Task<void> CompanionPansionRepository::put(QString path, RequestBody body
   ensureSuccess(response.data);
 }
 
-QCoro::Task<void> CompanionPansionRepository::putSettled(QString path, RequestBody body, std::function<QCoro::Task<bool>()> stored) {
-  const std::optional<HttpResponse> response = co_await sendSettled(client_.put(path, std::move(body)), std::move(stored));
+QCoro::Task<void> CompanionPansionRepository::putSettled(QString path, qint64 rowId, RequestBody body, std::function<QCoro::Task<bool>()> stored) {
+  SettledWriteDoubt doubt{&doubts_, path + QLatin1Char('/') + QString::number(rowId), {}};
+  // Sent only when called: a doubt is read first.
+  HttpClient& client = client_;
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, path, body]() { return client.put(path, body); };
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(stored), std::move(doubt));
   if (response) ensureSuccess(response->data);
 }
 
@@ -465,14 +469,14 @@ QCoro::Task<QJsonObject> CompanionPansionRepository::loadPansionReserveRaw(qint6
 
 // A decision whose answer was lost is read back: the reserve's own state says whether it holds.
 QCoro::Task<void> CompanionPansionRepository::approvePansionReserve(qint64 id) {
-  return putSettled(QStringLiteral("/api/Provider/PansionReserveApprove"), QJsonObject{{QStringLiteral("id"), id}}, [this, id]() -> QCoro::Task<bool> {
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveApprove"), id, QJsonObject{{QStringLiteral("id"), id}}, [this, id]() -> QCoro::Task<bool> {
     const QJsonObject row = co_await readReserve(id);
     co_return PansionReserveItem::fromJson(row).ownerDecision == 2;
   });
 }
 
 QCoro::Task<void> CompanionPansionRepository::rejectPansionReserve(qint64 id, QString reason) {
-  return putSettled(QStringLiteral("/api/Provider/PansionReserveReject"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}},
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveReject"), id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("reason"), reason}},
                     [this, id]() -> QCoro::Task<bool> {
                       const QJsonObject row = co_await readReserve(id);
                       co_return PansionReserveItem::fromJson(row).ownerDecision == 3;
@@ -482,7 +486,7 @@ QCoro::Task<void> CompanionPansionRepository::rejectPansionReserve(qint64 id, QS
 QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QString reason) {
   // Keys in the server's documented order (QJsonObject would sort them).
   const QByteArray body = orderedJsonObject({orderedField("id", id), orderedField("isCancel", true), orderedField("cancelDetail", reason.trimmed())});
-  return putSettled(QStringLiteral("/api/Provider/PansionReserveCancel"), RawBody{body, QStringLiteral("application/json")},
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveCancel"), id, RawBody{body, QStringLiteral("application/json")},
                     [this, id]() -> QCoro::Task<bool> {
                       const QJsonObject row = co_await readReserve(id);
                       co_return PansionReserveItem::fromJson(row).isCancel;
@@ -490,7 +494,7 @@ QCoro::Task<void> CompanionPansionRepository::cancelPansionReserve(qint64 id, QS
 }
 
 QCoro::Task<void> CompanionPansionRepository::changePansionReserveStatus(qint64 id, int statusId) {
-  return putSettled(QStringLiteral("/api/Provider/PansionReserveChangeStatus"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}},
+  return putSettled(QStringLiteral("/api/Provider/PansionReserveChangeStatus"), id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}},
                     [this, id, statusId]() -> QCoro::Task<bool> {
                       const QJsonObject row = co_await readReserve(id);
                       co_return asInt(row.value(QLatin1StringView("statusId"))) == statusId;
@@ -516,7 +520,7 @@ QCoro::Task<QList<PansionCommentItem>> CompanionPansionRepository::loadPansionCo
 
 QCoro::Task<void> CompanionPansionRepository::replyPansionComment(int id, QString answer) {
   const QString trimmed = answer.trimmed();
-  return putSettled(QStringLiteral("/api/Provider/PansionComment/Reply"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("answer"), trimmed}},
+  return putSettled(QStringLiteral("/api/Provider/PansionComment/Reply"), id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("answer"), trimmed}},
                     [this, id, trimmed]() -> QCoro::Task<bool> {
                       const QList<PansionCommentItem> comments = co_await loadAllPansionComments();
                       for (const PansionCommentItem& comment : comments)

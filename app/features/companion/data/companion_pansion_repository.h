@@ -23,6 +23,7 @@
 #include <QCoroTask>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/shared_task.h"
 #include "app/core/reserves/domain/companion_lookup_option.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
@@ -116,8 +117,9 @@ class CompanionPansionRepository {
   QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);
   QCoro::Task<QList<PansionPictureItem>> mapPictures(QJsonArray rows);
   QCoro::Task<void> put(QString path, RequestBody body);
-  // A PUT whose lost answer `stored` settles by reading back.
-  QCoro::Task<void> putSettled(QString path, RequestBody body, std::function<QCoro::Task<bool>()> stored);
+  // A PUT whose lost answer `stored` settles by reading back. A PUT to the same path and row whose
+  // read-back failed too reads before it is sent again.
+  QCoro::Task<void> putSettled(QString path, qint64 rowId, RequestBody body, std::function<QCoro::Task<bool>()> stored);
   // The detail row of a reserve; throws when it cannot be read.
   QCoro::Task<QJsonObject> readReserve(qint64 id);
 
@@ -126,6 +128,7 @@ class CompanionPansionRepository {
   QHash<int, std::shared_ptr<SharedTask<std::optional<QString>>>> pictureUrls_;
   QHash<int, QString> stateNames_;
   QHash<int, QString> cityNames_;
+  WriteDoubts doubts_;
 };
 
 }  // namespace brivel

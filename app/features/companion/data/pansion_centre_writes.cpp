@@ -114,7 +114,11 @@ QCoro::Task<void> PansionCentreWrites::deleteRow(QString path, int id, std::func
     pansion_json::ensureSuccess(response.data);
     co_return;
   }
-  const std::optional<HttpResponse> response = co_await sendSettled(client_.del(path, RequestBody(), std::move(query)), std::move(gone));
+  SettledWriteDoubt doubt{&uncertainDeletes_, path + QLatin1Char('/') + QString::number(id), {}};
+  // Sent only when called: a doubt is read first.
+  HttpClient& client = client_;
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, path, query]() { return client.del(path, RequestBody(), query); };
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(gone), std::move(doubt));
   if (response) pansion_json::ensureSuccess(response->data);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/network/settled_write.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
 #include "app/features/companion/domain/pansion_centre_draft.h"
 
@@ -55,6 +56,8 @@ class PansionCentreWrites {
   HttpClient& client_;
   // Creates whose answer and read-back were both lost, with the ids seen before them.
   QHash<QString, QSet<int>> uncertainCreates_;
+  // Deletes whose answer and read-back were both lost: the next one reads before it sends.
+  WriteDoubts uncertainDeletes_;
 };
 
 }  // namespace brivel
