@@ -406,6 +406,17 @@ void AppWizard::setStep(int currentStep, QWidget* body) {
   bodies_->show(body, newStep);
   timeline_->setCurrent(current_);
   refresh();
+  // A step is set after the action bar was made, so its controls came after the bar's buttons in
+  // the focus chain; Tab follows reading order: the step, then back and next.
+  if (body) {
+    QWidget* last = nullptr;
+    for (QWidget* w = window()->nextInFocusChain(); w && w != window(); w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && body->isAncestorOf(w)) last = w;
+    if (last) {
+      QWidget::setTabOrder(last, bar_->back());
+      QWidget::setTabOrder(bar_->back(), bar_->next());
+    }
+  }
 }
 
 void AppWizard::setNextLabel(std::optional<QString> label) {

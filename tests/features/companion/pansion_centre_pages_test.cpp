@@ -353,6 +353,29 @@ TEST_F(PansionCentrePagesTest, TypingInTheWizardKeepsFocusAndCaretWhenAnUploadFi
   }
 }
 
+// Tab visited the wizard's back and next buttons before the four kinds of the first step.
+TEST_F(PansionCentrePagesTest, TabVisitsTheStepBeforeTheWizardsButtons) {
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  auto* page = adopt(new CompanionPansionWizardPage(0, repository_, writes_));
+  page->resize(1280, 720);
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->wizard() != nullptr; }));
+  QCoreApplication::processEvents();  // the step appears through its layout's queued show
+  QStringList order;
+  QWidget* start = window_.get();
+  for (QWidget* w = start->nextInFocusChain(); w && w != start && order.size() < 400; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window_.get()) || !page->isAncestorOf(w)) continue;
+    if (page->wizard()->body()->isAncestorOf(w)) order.append(QStringLiteral("step"));
+    else if (w == page->wizard()->backButton()) order.append(QStringLiteral("back"));
+    else if (w == page->wizard()->nextButton()) order.append(QStringLiteral("next"));
+  }
+  order.removeDuplicates();
+  ASSERT_GE(order.size(), 2);
+  EXPECT_EQ(order.first(), QStringLiteral("step"));
+  EXPECT_EQ(order.last(), QStringLiteral("next")) << order.join(QLatin1Char(' ')).toStdString();
+}
+
 // The grid follows the window, not the sheet (whose width stops at 720): 2 columns below 1024.
 TEST_F(PansionCentrePagesTest, GalleryGridColumnsFollowTheWindowWidth) {
   PansionGalleryHooks hooks;
