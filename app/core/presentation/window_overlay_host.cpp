@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -52,6 +53,14 @@ class OverlayCard : public QWidget {
   bool sheet_;
   AppOverlayStyle style_;
 };
+
+// Every scroll view around a control that took the focus scrolls it into sight (Tab inside a
+// sheet, arrows in a list, focus given back after a sheet), not only the Tab of a scroll area.
+void bringIntoView(QWidget* focused) {
+  for (QWidget* w = focused->parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->isAncestorOf(focused))
+      area->ensureWidgetVisible(focused, 0, 16);
+}
 
 bool canTakeTabFocus(const QWidget* w, const QWidget* window) {
   return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisibleTo(window) && w->focusProxy() == nullptr;
@@ -343,6 +352,7 @@ bool WindowOverlayHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowOverlayHost::onFocusChanged(QWidget*, QWidget* now) {
+  if (now && window_ && now->window() == window_->window()) bringIntoView(now);
   OverlayLayer* layer = top();
   if (layer == nullptr || now == nullptr || now == layer || layer->isAncestorOf(now)) return;
   if (now->window() != window_->window()) return;                  // another window, a popup

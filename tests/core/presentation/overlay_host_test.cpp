@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -130,6 +132,35 @@ TEST_F(OverlayHostTest, FocusStaysInsideTheTopLayerAndReturnsWhenItCloses) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   runTask(std::move(shown));
   EXPECT_EQ(QApplication::focusWidget(), pageField_);
+}
+
+// Tab inside a sheet moved focus to fields below the sheet's fold without scrolling to them.
+TEST_F(OverlayHostTest, AFocusedControlIsScrolledIntoSightInsideASheet) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* area = new QScrollArea(content);
+  area->setWidgetResizable(true);
+  auto* inner = new QWidget;
+  auto* rows = new QVBoxLayout(inner);
+  QList<QLineEdit*> fields;
+  for (int i = 0; i < 40; ++i) {
+    auto* f = new QLineEdit(inner);
+    f->setMinimumHeight(40);
+    rows->addWidget(f);
+    fields.append(f);
+  }
+  area->setWidget(inner);
+  area->setFixedHeight(300);
+  column->addWidget(area);
+  auto shown = host_->showSheet(content);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+  fields.last()->setFocus(Qt::TabFocusReason);
+  const QRect seen(inner->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+  EXPECT_GT(area->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(seen.contains(fields.last()->geometry().topLeft())) << "the focused field is out of sight";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  runTask(std::move(shown));
 }
 
 // A page that rebuilt while the layer was open: focus goes to the opener's successor of the same
