@@ -81,7 +81,33 @@ std::optional<QString> AppRouter::notificationLocation(const QString& route) {
 
 void AppRouter::installRouteTable(std::function<RouteTable()> table) { installedTable() = std::move(table); }
 
-void AppRouter::go(const QString& location, const QVariant& extra) { navigate(Kind::Go, location, extra, nullptr); }
+void AppRouter::go(const QString& location, const QVariant& extra) {
+  if (!leaveGuards_.isEmpty()) {
+    goWhenLeft(location, extra);
+    return;
+  }
+  navigate(Kind::Go, location, extra, nullptr);
+}
+
+QCoro::Task<void> AppRouter::goWhenLeft(QString location, QVariant extra) {
+  if (askingToLeave_) co_return;
+  QPointer<AppRouter> self(this);
+  askingToLeave_ = true;
+  const bool leave = co_await leaveGuards_.mayLeave();
+  if (!self) co_return;
+  askingToLeave_ = false;
+  if (leave) navigate(Kind::Go, location, extra, nullptr);
+}
+
+QCoro::Task<void> AppRouter::popWhenLeft(QVariant result) {
+  if (askingToLeave_) co_return;
+  QPointer<AppRouter> self(this);
+  askingToLeave_ = true;
+  const bool leave = co_await leaveGuards_.mayLeave();
+  if (!self) co_return;
+  askingToLeave_ = false;
+  if (leave) popNow(result);
+}
 
 QCoro::Task<QVariant> AppRouter::push(QString location, QVariant extra) {
   const auto waiter = std::make_shared<PushWaiter>();
@@ -98,6 +124,15 @@ bool AppRouter::canPop() const {
 }
 
 void AppRouter::pop(const QVariant& result) {
+  if (!canPop()) return;
+  if (!leaveGuards_.isEmpty()) {
+    popWhenLeft(result);
+    return;
+  }
+  popNow(result);
+}
+
+void AppRouter::popNow(const QVariant& result) {
   if (!canPop()) return;
   std::vector<RouterEntry> next = stack_;
   RouterEntry& top = next.back();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/network/token_storage.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/router/navigation_state.h"
 #include "app/core/router/route_table.h"
 
@@ -83,6 +84,8 @@ class AppRouter : public QObject {
   QCoro::Task<QVariant> push(QString location, QVariant extra = {});
   bool canPop() const;
   void pop(const QVariant& result = {});
+  // Pages with unsaved input: asked before a go or a pop takes them away (a push leaves them).
+  LeaveGuards& leaveGuards() { return leaveGuards_; }
 
   // The current page's location (path and query) and its path; empty until the first
   // navigation is shown.
@@ -127,6 +130,9 @@ class AppRouter : public QObject {
   enum class Kind { Go, Push, Refresh };
 
   QCoro::Task<void> navigate(Kind kind, QString location, QVariant extra, std::shared_ptr<PushWaiter> waiter);
+  QCoro::Task<void> goWhenLeft(QString location, QVariant extra);
+  QCoro::Task<void> popWhenLeft(QVariant result);
+  void popNow(const QVariant& result);
   std::optional<QString> globalRedirect(const std::optional<SessionSnapshot>& session, const QString& path) const;
   void applyGo(RoutePage page, const RouteMatch* match);
   void applyPush(RoutePage page, const RouteMatch* match);
@@ -146,6 +152,9 @@ class AppRouter : public QObject {
   // Moves with every change of the stack.
   quint64 version_ = 0;
   int running_ = 0;
+  LeaveGuards leaveGuards_;
+  // A leave question is open: further gos and pops wait for the user, not for a second dialog.
+  bool askingToLeave_ = false;
 };
 
 }  // namespace brivel

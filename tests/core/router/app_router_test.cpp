@@ -301,6 +301,45 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   EXPECT_FALSE(runTask(std::move(replaced)).isValid());
 }
 
+// A wizard with input not yet saved was left without a word by the sidebar, back or Escape.
+TEST_F(AppRouterTest, AGuardedPageIsLeftOnlyWhenItsGuardAgrees) {
+  signIn();
+  start();
+  go(QStringLiteral("/profiles"));
+  auto pushed = router_->push(QStringLiteral("/clinic-invites"));
+  settle();
+  auto owner = std::make_unique<QObject>();
+  bool agree = false;
+  int asked = 0;
+  router_->leaveGuards().set(owner.get(), [&]() -> QCoro::Task<bool> {
+    ++asked;
+    co_return agree;
+  });
+  router_->pop();
+  router_->go(QStringLiteral("/store"));
+  settle();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));  // refused twice: still there
+  // A push leaves the page where it is: nothing to ask.
+  auto over = router_->push(QStringLiteral("/clinic/team"));
+  settle();
+  EXPECT_EQ(asked, 2);
+  agree = true;
+  router_->pop();
+  settle();
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));
+  runTask(std::move(over));
+  // A guard goes with its owner.
+  owner.reset();
+  EXPECT_TRUE(router_->leaveGuards().isEmpty());
+  router_->pop();
+  EXPECT_FALSE(runTask(std::move(pushed)).isValid());
+  settle();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
+  EXPECT_EQ(asked, 3);
+}
+
 TEST_F(AppRouterTest, ALaterNavigationSupersedesOneStillReadingTheSession) {
   signIn();
   start();

@@ -239,22 +239,30 @@ TEST_F(CompanionServicesPagesTest, ANewServiceInThreeStepsWritesEachPartOnce) {
   EXPECT_EQ(model->draft().companionTypeId, 11);  // the first allowed type
   EXPECT_EQ(model->draft().assistanceId, 0);
   EXPECT_TRUE(model->schedule().isEmpty());  // a new service reads no week before its save
+  // What was entered and not saved yet makes leaving ask first; each saved step clears it.
+  EXPECT_FALSE(model->hasUnsavedInput());
   CompanionServiceDraft draft = model->draft();
   draft.assistanceId = 119;
   model->updateService(draft);
+  EXPECT_TRUE(model->hasUnsavedInput());
   ASSERT_TRUE(runTask(model->saveDetails()));
+  EXPECT_FALSE(model->hasUnsavedInput());
   EXPECT_GT(model->draft().id, 0);
   EXPECT_EQ(model->schedule().size(), 7);
 
   const std::optional<int> picture = runTask(model->uploadImage(QByteArray("png-bytes"), QStringLiteral("a.png")));
   ASSERT_TRUE(picture);
   model->addPackage(package(QStringLiteral("پکیج اول"), {CompanionPackageImageDraft{0, *picture, std::nullopt, QByteArray("png-bytes")}}));
+  EXPECT_TRUE(model->hasUnsavedInput());
   ASSERT_TRUE(runTask(model->savePackages()));
+  EXPECT_FALSE(model->hasUnsavedInput());
   EXPECT_GT(model->packages().first().id, 0);
   EXPECT_GT(model->packages().first().images.first().id, 0);
 
   model->updateSchedule(3, model->schedule()[3].copyWith(QStringLiteral("10:00"), QStringLiteral("13:00"), true));
+  EXPECT_TRUE(model->hasUnsavedInput());
   ASSERT_TRUE(runTask(model->saveSchedule()));
+  EXPECT_FALSE(model->hasUnsavedInput());
   EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
   EXPECT_EQ(sent(kPagePackages, "POST").size(), 1);
   EXPECT_EQ(sent(kPageLinks, "POST").size(), 1);
@@ -263,6 +271,7 @@ TEST_F(CompanionServicesPagesTest, ANewServiceInThreeStepsWritesEachPartOnce) {
   // The edit of it: the same service and package are put back, nothing new is made.
   const int id = model->draft().id;
   auto edit = wizard(id);
+  EXPECT_FALSE(edit->hasUnsavedInput());
   ASSERT_EQ(edit->packages().size(), 1);
   EXPECT_EQ(edit->packages().first().images.first().pictureId, *picture);
   EXPECT_TRUE(edit->schedule()[3].active);

@@ -19,6 +19,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/pet_sizes.h"
@@ -185,6 +186,8 @@ CompanionServiceWizardPage::CompanionServiceWizardPage(int id, std::shared_ptr<C
   states_ = new AppPageStates(AppPageStates::Loading::spinner, this);
   layout->addWidget(states_);
   connect(viewModel_, &CompanionServiceWizardViewModel::changed, this, &CompanionServiceWizardPage::render);
+  QPointer<CompanionServiceWizardViewModel> model(viewModel_);
+  guardUnsavedInput(this, [model] { return model && model->hasUnsavedInput(); });
   viewModel_->load();
 }
 

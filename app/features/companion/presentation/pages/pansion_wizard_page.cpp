@@ -21,6 +21,7 @@
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/input_formatters.h"
@@ -176,7 +177,19 @@ CompanionPansionWizardPage::CompanionPansionWizardPage(int id, std::shared_ptr<C
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
   connect(state_, &PansionWizardState::changed, this, &CompanionPansionWizardPage::render);
+  QPointer<CompanionPansionWizardPage> guarded(this);
+  guardUnsavedInput(this, [guarded] { return guarded && guarded->hasUnsavedInput(); });
   state_->load();
+}
+
+CompanionPansionWizardPage::Entered CompanionPansionWizardPage::entered() const {
+  return Entered{state_->draft(), state_->petRows(), state_->galleryIds};
+}
+
+bool CompanionPansionWizardPage::hasUnsavedInput() const {
+  if (!read_ || state_->saved()) return false;
+  const Entered now = entered();
+  return now.draft != read_->draft || now.petRows != read_->petRows || now.galleryIds != read_->galleryIds;
 }
 
 CompanionPansionWizardPage::~CompanionPansionWizardPage() = default;
@@ -213,6 +226,7 @@ void CompanionPansionWizardPage::render() {
     states->showContent(failed);
     return;
   }
+  if (!read_) read_ = entered();
   if (!wizard_) {
     wizard_ = new AppWizard({QStringLiteral("نوع"), QStringLiteral("معرفی"), QStringLiteral("نشانی"), QStringLiteral("شرایط"), QStringLiteral("بازبینی")});
     wizard_->setObjectName(QStringLiteral("pansionWizard"));

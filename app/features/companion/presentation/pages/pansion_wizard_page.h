@@ -13,6 +13,7 @@
 
 #include "app/core/widgets/app_wizard.h"
 #include "app/features/companion/domain/companion_pansion_data.h"
+#include "app/features/companion/domain/pansion_centre_draft.h"
 
 namespace brivel {
 
@@ -30,6 +31,8 @@ class CompanionPansionWizardPage : public QWidget {
 
   PansionWizardState& state() const { return *state_; }
   AppWizard* wizard() const { return wizard_; }
+  // Something entered since the centre was read, and not saved: leaving asks first.
+  bool hasUnsavedInput() const;
 
  private:
   void render();
@@ -55,6 +58,14 @@ class CompanionPansionWizardPage : public QWidget {
   int shownStep_ = -1;
   int builtStep_ = -1;
   bool rebuild_ = false;
+  // The centre as read, before anything was entered.
+  struct Entered {
+    PansionDraft draft;
+    QList<PansionPetItem> petRows;
+    QList<int> galleryIds;
+  };
+  std::optional<Entered> read_;
+  Entered entered() const;
 };
 
 }  // namespace brivel

@@ -81,7 +81,15 @@ QCoro::Task<void> CompanionServiceWizardViewModel::load() {
     draft_.companionTypeId = types.first().id;
   if (failure) message_ = errorText(failure);
   loading_ = false;
+  markSaved();
   Q_EMIT changed();
+}
+
+void CompanionServiceWizardViewModel::markSaved() { saved_ = Saved{draft_, packages_, schedule_, removedPackageIds_}; }
+
+bool CompanionServiceWizardViewModel::hasUnsavedInput() const {
+  if (!saved_) return false;
+  return draft_ != saved_->draft || packages_ != saved_->packages || schedule_ != saved_->schedule || removedPackageIds_ != saved_->removedPackageIds;
 }
 
 void CompanionServiceWizardViewModel::updateService(const CompanionServiceDraft& draft) {
@@ -125,6 +133,7 @@ QCoro::Task<bool> CompanionServiceWizardViewModel::saveDetails() {
     }
   }
   if (failure) message_ = errorText(failure);
+  else markSaved();
   saving_ = false;
   Q_EMIT changed();
   co_return !failure;
@@ -187,6 +196,7 @@ QCoro::Task<bool> CompanionServiceWizardViewModel::savePackages() {
     packages_[i] = rebuilt.withCoverFromImages();
   }
   if (failure) message_ = errorText(failure);
+  else markSaved();
   saving_ = false;
   Q_EMIT changed();
   co_return !failure;
@@ -207,6 +217,7 @@ QCoro::Task<bool> CompanionServiceWizardViewModel::saveSchedule() {
   }
   if (!self) co_return false;
   if (failure) message_ = errorText(failure);
+  else markSaved();
   saving_ = false;
   Q_EMIT changed();
   co_return !failure;

@@ -45,6 +45,8 @@ class CompanionServiceWizardViewModel : public QObject {
   bool isPackageWorkRunning() const { return uploadingKey_.has_value() || packageWork_ > 0; }
   const std::optional<QString>& message() const { return message_; }
   const Clock& clock() const { return clock_; }
+  // Something entered since the service was read or last saved: leaving asks first.
+  bool hasUnsavedInput() const;
 
   QCoro::Task<void> load();
   void updateService(const CompanionServiceDraft& draft);
@@ -78,11 +80,20 @@ class CompanionServiceWizardViewModel : public QObject {
   QSet<int> knownPackageIds() const;
   int indexOfKey(quint64 key) const;
   void resetPackages(QList<CompanionServicePackageDraft> packages);
+  // What the server holds now, as the wizard shows it.
+  void markSaved();
 
   std::shared_ptr<CompanionRepository> repository_;
   int serviceId_;
   const Clock& clock_;
   CompanionServiceDraft draft_;
+  struct Saved {
+    CompanionServiceDraft draft;
+    QList<CompanionServicePackageDraft> packages;
+    QList<CompanionScheduleDay> schedule;
+    QList<int> removedPackageIds;
+  };
+  std::optional<Saved> saved_;
   CompanionEditorLookups lookups_;
   QList<CompanionServicePackageDraft> packages_;
   QList<CompanionScheduleDay> schedule_;
