@@ -115,17 +115,7 @@ bool CompanionRepository::isCentreScoped(const QString& path) {
 QCoro::Task<int> CompanionRepository::currentCompanionId() {
   if (cachedCompanionId_ > 0) co_return cachedCompanionId_;
   const QJsonObject user = co_await authApi_.fetchCurrentUser();
-  qint64 id = asInt(jsonValue(user, {"companionId", "CompanionId", "companion_id"}));
-  if (id < 1) id = asInt(asMap(user.value(QLatin1StringView("companion"))).value(QLatin1StringView("id")));
-  const qint64 userId = jsonInteger(user, {"userId", "id"}).value_or(0);
-  if (id < 1 || id > INT_MAX) {
-    // Another account's remembered centre is never this one's.
-    const qint64 stored = identityCache_->readFor(userId);
-    cachedCompanionId_ = stored > 0 && stored <= INT_MAX ? int(stored) : 0;
-    co_return cachedCompanionId_;
-  }
-  identityCache_->saveFor(id, userId);
-  cachedCompanionId_ = int(id);
+  cachedCompanionId_ = identityCache_->centreOf(user);
   co_return cachedCompanionId_;
 }
 
