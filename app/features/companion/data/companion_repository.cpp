@@ -13,6 +13,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
 #include "app/core/network/companion_identity_cache.h"
+#include "app/core/network/picture_upload.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
@@ -194,9 +195,8 @@ QCoro::Task<QJsonObject> CompanionRepository::resolveDashboardReservePicture(QJs
 }
 
 QCoro::Task<int> CompanionRepository::uploadCompanionImage(QByteArray bytes, QString fileName) {
-  // One upload routine for the whole application: the boarding repository's three-host rule.
-  auto uploader = std::make_shared<CompanionPansionRepository>(transport_, fileHost_);
-  const int id = co_await uploader->uploadPansionPicture(std::move(bytes), std::move(fileName));
+  // One upload routine for the whole application, with its three-host rule.
+  const int id = co_await uploadPicture(transport_, fileHost_, std::move(bytes), std::move(fileName));
   co_return id;
 }
 

@@ -13,7 +13,7 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
 #include "app/core/network/companion_identity_cache.h"
-#include "app/features/companion/data/companion_pansion_repository.h"
+#include "app/core/network/picture_upload.h"
 
 namespace brivel {
 
@@ -328,9 +328,7 @@ QCoro::Task<std::optional<QString>> CompanionConsultationRepository::resolvePict
 }
 
 QCoro::Task<int> CompanionConsultationRepository::uploadPicture(QByteArray bytes, QString fileName) {
-  // The application's one upload routine, as every panel uploads a picture.
-  auto uploader = std::make_shared<CompanionPansionRepository>(client_);
-  const int id = co_await uploader->uploadPansionPicture(std::move(bytes), std::move(fileName));
+  const int id = co_await brivel::uploadPicture(client_, QUrl(), std::move(bytes), std::move(fileName));
   co_return id;
 }
 
