@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/consultation/domain/companion_consultation_data.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/features/companion/data/call_signal_readers.h"
+#include "app/features/consultation/data/call_signal_readers.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;

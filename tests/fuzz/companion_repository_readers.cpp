@@ -12,7 +12,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/state_error.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "tests/fuzz/fuzz_client.h"

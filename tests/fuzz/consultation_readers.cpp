@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/consultation/domain/companion_consultation_data.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;

@@ -10,8 +10,8 @@
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/memory_secure_store.h"
-#include "app/features/companion/data/consultation_call_controller.h"
-#include "app/features/companion/data/gst_call_media_session.h"
+#include "app/features/consultation/data/consultation_call_controller.h"
+#include "app/features/consultation/data/gst_call_media_session.h"
 
 #include <QCommandLineParser>
 #include <QCoroNetworkReply>

@@ -2,7 +2,7 @@
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/theme/app_colors.h"
-#include "app/features/companion/presentation/widgets/consultation_call_view.h"
+#include "app/features/consultation/presentation/widgets/consultation_call_view.h"
 
 #include <QCoroTask>
 #include <QHash>

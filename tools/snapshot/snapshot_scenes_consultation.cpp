@@ -16,10 +16,10 @@
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/companion_capabilities.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
-#include "app/features/companion/presentation/pages/companion_consultation_room_page.h"
-#include "app/features/companion/presentation/widgets/consultation_customer_sheet.h"
-#include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
+#include "app/features/consultation/presentation/pages/companion_consultation_room_page.h"
+#include "app/features/consultation/presentation/widgets/consultation_customer_sheet.h"
+#include "app/features/consultation/presentation/widgets/consultation_sessions_list.h"
 #include "backend/dev_backend.h"
 
 namespace brivel::snapshot {

@@ -18,9 +18,9 @@
 #include "app/features/clinic/data/clinic_session.h"
 #include "app/features/coach/data/coach_session.h"
 #include "app/features/companion/presentation/pages/companion_dashboard_page.h"
-#include "app/features/companion/presentation/pages/consultation_online_page.h"
-#include "app/features/companion/presentation/widgets/consultation_package_sheet.h"
-#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
+#include "app/features/consultation/presentation/pages/consultation_online_page.h"
+#include "app/features/consultation/presentation/widgets/consultation_package_sheet.h"
+#include "app/features/consultation/presentation/widgets/consultation_queue_banner.h"
 #include "backend/dev_backend.h"
 #include "backend/routes/routes.h"
 

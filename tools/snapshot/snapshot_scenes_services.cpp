@@ -13,8 +13,8 @@
 #include "app/features/companion/presentation/pages/companion_services_page.h"
 #include "app/features/companion/presentation/view_models/companion_service_wizard_view_model.h"
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
-#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
-#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
+#include "app/features/consultation/presentation/view_models/consultation_package_groups_model.h"
+#include "app/features/consultation/presentation/widgets/consultation_online_switch.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 

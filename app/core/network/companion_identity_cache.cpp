@@ -2,6 +2,11 @@
 
 #include <QLoggingCategory>
 
+#include <climits>
+
+#include "app/core/network/current_user.h"
+#include "app/core/utils/json_read.h"
+
 namespace brivel {
 
 namespace {
@@ -63,6 +68,24 @@ void CompanionIdentityCache::clear() {
   } catch (const std::exception& error) {
     qCDebug(lcCompanionCache) << "removing" << kCacheKey << "failed:" << error.what();
   }
+}
+
+int CompanionIdentityCache::centreOf(const QJsonObject& user) {
+  qint64 id = jsonInteger(jsonValue(user, {"companionId", "CompanionId", "companion_id"})).value_or(0);
+  if (id < 1) id = jsonInteger(user.value(QLatin1StringView("companion")).toObject().value(QLatin1StringView("id"))).value_or(0);
+  const qint64 userId = jsonInteger(user, {"userId", "id"}).value_or(0);
+  if (id < 1 || id > INT_MAX) {
+    // Another account's remembered centre is never this one's.
+    const qint64 stored = readFor(userId);
+    return stored > 0 && stored <= INT_MAX ? int(stored) : 0;
+  }
+  saveFor(id, userId);
+  return int(id);
+}
+
+QCoro::Task<int> fetchCurrentCompanionId(HttpClient& transport, CompanionIdentityCache& cache) {
+  const QJsonObject user = co_await fetchCurrentUserRecord(transport);
+  co_return cache.centreOf(user);
 }
 
 }  // namespace brivel

@@ -1,6 +1,9 @@
 // The last known centre id of the signed-in companion, kept in the preferences store.
 #pragma once
 
+#include <QCoroTask>
+#include <QJsonObject>
+
 #include "app/core/platform/preferences.h"
 
 namespace brivel {
@@ -23,8 +26,18 @@ class CompanionIdentityCache {
   // Removes the id and its owner.
   void clear();
 
+  // The centre of the account record `user` ("companionId", else "companion"."id"), stored for
+  // that user; without one, the id this user stored before (0 when none).
+  int centreOf(const QJsonObject& user);
+
  private:
   Preferences& preferences_;
 };
+
+class HttpClient;
+
+// The signed-in companion's centre id: the account record read through `transport`, by
+// CompanionIdentityCache::centreOf. Request failures pass through.
+QCoro::Task<int> fetchCurrentCompanionId(HttpClient& transport, CompanionIdentityCache& cache);
 
 }  // namespace brivel

@@ -3,7 +3,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/clinic/data/clinic_session.h"
-#include "app/features/companion/consultation_online_routes.h"
+#include "app/features/consultation/consultation_online_routes.h"
 
 namespace brivel {
 

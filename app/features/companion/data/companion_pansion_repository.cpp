@@ -13,6 +13,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/provider_panels.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/picture_upload.h"
 #include "app/core/utils/ordered_json.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
@@ -20,8 +21,6 @@
 
 namespace brivel {
 namespace {
-
-const QString kUploadPath = QStringLiteral("/api/PictureUpload");
 
 using pansion_json::asMap;
 using pansion_json::isNull;
@@ -31,24 +30,6 @@ QueryItems firstPage(std::initializer_list<QPair<QString, QString>> filters, int
   query.append({QStringLiteral("PageIndex"), QStringLiteral("1")});
   query.append({QStringLiteral("PageSize"), QString::number(pageSize)});
   return query;
-}
-
-// The picture id of an upload reply: the first value present of data.id, data.pictureId, id,
-// pictureId; 0 when that one does not read as a number.
-int pictureIdOf(const QJsonValue& body) {
-  const QJsonObject map = asMap(body);
-  const QJsonObject data = asMap(map.value(QLatin1String("data")));
-  for (const QJsonValue& value : {data.value(QLatin1String("id")), data.value(QLatin1String("pictureId")), map.value(QLatin1String("id")),
-                                  map.value(QLatin1String("pictureId"))}) {
-    if (!isNull(value)) return CompanionPansionRepository::asInt(value);
-  }
-  return 0;
-}
-
-QString uploadAddress(const QUrl& host) {
-  QString base = host.toString();
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return base + kUploadPath;
 }
 
 }  // namespace
@@ -148,41 +129,8 @@ QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray byt
 }
 
 QCoro::Task<int> CompanionPansionRepository::uploadPansionPicture(QByteArray bytes, QString fileName, UploadTexts texts) {
-  if (bytes.isEmpty()) throw StateError(QStringLiteral("فایل تصویر خالی است."));
-  const QList<QUrl> hosts{fileHost_, fileHost_, client_.config().baseUrl};
-  std::shared_ptr<HttpError> recorded;
-  for (const QUrl& host : hosts) {
-    HttpRequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.path = uploadAddress(host);
-    // The part carries no content type of its own; the host tells the picture by its bytes.
-    options.body = MultipartForm().addFile(QStringLiteral("PictureFile"), fileName, bytes, QString());
-    std::optional<HttpResponse> response;
-    std::shared_ptr<HttpError> failed;
-    try {
-      response = co_await client_.fetch(std::move(options));
-    } catch (const HttpError& error) {
-      failed = error.clone();
-    }
-    if (failed) {
-      // Only a request no server took moves on: a picture sent without an answer may be stored,
-      // and sending it to the next host would store it again.
-      if (failed->type() == HttpErrorType::Cancel) failed->raise();
-      const std::optional<int> status = failed->statusCode();
-      const bool unreached = failed->response() ? status == 404 || status == 405
-                                                : failed->type() == HttpErrorType::ConnectionError || failed->type() == HttpErrorType::ConnectionTimeout;
-      if (!unreached) throw pictureUploadFailure(*failed);
-      recorded = failed;
-      continue;
-    }
-    if (texts.refusalFallback.isEmpty()) ensureSuccess(response->data);
-    if (const int id = pictureIdOf(response->data); id >= 1) co_return id;
-    if (asMap(response->data).value(QLatin1String("isSuccess")) == QJsonValue(false))
-      throw ApiFailure::fromResponse(*response, texts.refusalFallback);
-  }
-  if (!texts.exhaustedText.isEmpty()) throw StateError(texts.exhaustedText);
-  if (recorded) throw pictureUploadFailure(*recorded);
-  throw StateError(QStringLiteral("شناسه تصویر از سرور دریافت نشد."));
+  const int id = co_await uploadPicture(client_, fileHost_, std::move(bytes), std::move(fileName), std::move(texts));
+  co_return id;
 }
 
 // --- Centres --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <QCoroTask>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/picture_upload.h"
 #include "app/core/network/settled_write.h"
 #include "app/core/platform/shared_task.h"
 #include "app/core/reserves/domain/companion_lookup_option.h"
@@ -49,10 +50,7 @@ class CompanionPansionRepository {
   QCoro::Task<int> uploadPansionPicture(QByteArray bytes, QString fileName);
   // The same routine under another panel's texts: a refused reply fails as the server's message
   // (else `refusalFallback`), and no id from any host as `exhaustedText`.
-  struct UploadTexts {
-    QString refusalFallback;
-    QString exhaustedText;
-  };
+  using UploadTexts = PictureUploadTexts;
   QCoro::Task<int> uploadPansionPicture(QByteArray bytes, QString fileName, UploadTexts texts);
 
   // --- Centres ---

@@ -13,6 +13,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
 #include "app/core/network/companion_identity_cache.h"
+#include "app/core/network/picture_upload.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/clock.h"
@@ -115,17 +116,7 @@ bool CompanionRepository::isCentreScoped(const QString& path) {
 QCoro::Task<int> CompanionRepository::currentCompanionId() {
   if (cachedCompanionId_ > 0) co_return cachedCompanionId_;
   const QJsonObject user = co_await authApi_.fetchCurrentUser();
-  qint64 id = asInt(jsonValue(user, {"companionId", "CompanionId", "companion_id"}));
-  if (id < 1) id = asInt(asMap(user.value(QLatin1StringView("companion"))).value(QLatin1StringView("id")));
-  const qint64 userId = jsonInteger(user, {"userId", "id"}).value_or(0);
-  if (id < 1 || id > INT_MAX) {
-    // Another account's remembered centre is never this one's.
-    const qint64 stored = identityCache_->readFor(userId);
-    cachedCompanionId_ = stored > 0 && stored <= INT_MAX ? int(stored) : 0;
-    co_return cachedCompanionId_;
-  }
-  identityCache_->saveFor(id, userId);
-  cachedCompanionId_ = int(id);
+  cachedCompanionId_ = identityCache_->centreOf(user);
   co_return cachedCompanionId_;
 }
 
@@ -204,9 +195,8 @@ QCoro::Task<QJsonObject> CompanionRepository::resolveDashboardReservePicture(QJs
 }
 
 QCoro::Task<int> CompanionRepository::uploadCompanionImage(QByteArray bytes, QString fileName) {
-  // One upload routine for the whole application: the boarding repository's three-host rule.
-  auto uploader = std::make_shared<CompanionPansionRepository>(transport_, fileHost_);
-  const int id = co_await uploader->uploadPansionPicture(std::move(bytes), std::move(fileName));
+  // One upload routine for the whole application, with its three-host rule.
+  const int id = co_await uploadPicture(transport_, fileHost_, std::move(bytes), std::move(fileName));
   co_return id;
 }
 

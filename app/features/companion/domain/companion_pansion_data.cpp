@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/core/network/picture_upload.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/state_error.h"
 
@@ -111,24 +112,7 @@ Collection collection(const QJsonValue& body) {
   return read;
 }
 
-void ensureSuccess(const QJsonValue& body) {
-  static const QString failed = QStringLiteral("عملیات ناموفق بود.");
-  const QJsonObject map = asMap(body);
-  if (map.value(QLatin1StringView("isSuccess")) != QJsonValue(false)) return;
-  QJsonValue messages = map.value(QLatin1StringView("messages"));
-  if (isNull(messages)) messages = map.value(QLatin1StringView("errors"));
-  const QJsonArray list = messages.toArray();
-  if (!list.isEmpty()) {
-    const QJsonValue first = list.first();
-    if (!first.isObject()) throw StateError(textForm(first));
-    const QJsonObject entry = first.toObject();
-    for (const char* key : {"item1", "message"})
-      if (const QJsonValue v = entry.value(QLatin1StringView(key)); !isNull(v)) throw StateError(textForm(v));
-    throw StateError(failed);
-  }
-  const QString message = textForm(map.value(QLatin1StringView("message")));
-  throw StateError(message.isEmpty() ? failed : message);
-}
+void ensureSuccess(const QJsonValue& body) { ensureEnvelopeSuccess(body); }
 
 }  // namespace pansion_json
 

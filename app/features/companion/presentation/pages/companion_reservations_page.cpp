@@ -29,15 +29,16 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
-#include "app/features/companion/domain/companion_consultation_data.h"
+#include "app/features/consultation/domain/companion_consultation_data.h"
 #include "app/features/companion/presentation/view_models/companion_reservations_view_model.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_overflow_menu.h"
-#include "app/features/companion/presentation/widgets/consultation_queue_banner.h"
+#include "app/features/consultation/presentation/widgets/consultation_queue_banner.h"
 #include "app/features/companion/presentation/widgets/companion_reservation_sheets.h"
-#include "app/features/companion/presentation/widgets/consultation_sessions_list.h"
+#include "app/features/consultation/presentation/widgets/consultation_sessions_list.h"
+#include "app/features/companion/data/companion_capabilities.h"
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 
 namespace brivel {
@@ -320,6 +321,7 @@ void CompanionReservationsPage::refreshContent() {
     listDeps.http = &client_;
     listDeps.clock = deps_.clock;
     listDeps.timers = deps_.timers;
+    listDeps.isTrainer = [] { return CompanionCapabilities::instance().isTrainer(); };
     next = new ConsultationSessionsList(std::nullopt, false, false, nullptr, listDeps);
     next->setObjectName(QStringLiteral("companionReservationsConsultations"));
     grid_ = nullptr;

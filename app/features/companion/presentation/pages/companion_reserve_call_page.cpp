@@ -16,8 +16,8 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_reservations_repository.h"
-#include "app/features/companion/data/consultation_call_controller.h"
-#include "app/features/companion/presentation/widgets/consultation_call_view.h"
+#include "app/features/consultation/data/consultation_call_controller.h"
+#include "app/features/consultation/presentation/widgets/consultation_call_view.h"
 #include "app/features/operator/data/operator_repository.h"
 
 namespace brivel {

@@ -14,7 +14,7 @@
 
 #include <qcorotask.h>
 
-#include "app/features/companion/data/consultation_call_controller.h"
+#include "app/features/consultation/data/consultation_call_controller.h"
 
 class QStackedLayout;
 

@@ -32,14 +32,14 @@
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/widget_support.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_repository.h"
 #include "app/features/companion/presentation/view_models/companion_services_view_model.h"
-#include "app/features/companion/presentation/view_models/consultation_package_groups_model.h"
+#include "app/features/consultation/presentation/view_models/consultation_package_groups_model.h"
 #include "app/features/companion/presentation/widgets/companion_service_details_sheet.h"
 #include "app/features/companion/presentation/widgets/companion_service_parts.h"
-#include "app/features/companion/presentation/widgets/consultation_online_switch.h"
-#include "app/features/companion/presentation/widgets/consultation_packages_section.h"
+#include "app/features/consultation/presentation/widgets/consultation_online_switch.h"
+#include "app/features/consultation/presentation/widgets/consultation_packages_section.h"
 
 namespace brivel {
 namespace {

@@ -42,10 +42,10 @@
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_capabilities.h"
-#include "app/features/companion/data/companion_consultation_repository.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/companion/data/companion_day_schedule_repository.h"
-#include "app/features/companion/domain/companion_consultation_data.h"
-#include "app/features/companion/presentation/widgets/consultation_customer_sheet.h"
+#include "app/features/consultation/domain/companion_consultation_data.h"
+#include "app/features/consultation/presentation/widgets/consultation_customer_sheet.h"
 
 namespace brivel {
 namespace {

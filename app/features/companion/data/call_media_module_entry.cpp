@@ -1,7 +1,0 @@
-// The module brivel_call_media: its one entry makes the GStreamer media session (call_media_module.h).
-#include <QtGlobal>
-
-#include "app/features/companion/data/call_media_module.h"
-#include "app/features/companion/data/gst_call_media_session.h"
-
-extern "C" Q_DECL_EXPORT brivel::CallMediaSession* brivel_call_media_create() { return new brivel::GstCallMediaSession(); }
