@@ -38,7 +38,8 @@ QString packageModesLine(const RolePackage& package);
 QString packageModesLines(const RolePackage& package);
 
 // The first readable message of a validation answer: the first non-blank first element of the
-// lists of its "errors" map, else its "title"; none otherwise.
+// lists of its "errors" map (in key order: Qt's JSON keeps no other), else its "title"; none
+// otherwise.
 std::optional<QString> roleValidationText(const QJsonValue& body);
 // A failure as one Persian sentence: for a failed request with an answer, the server's message or
 // the validation answer's first message when it reads as a short Persian sentence; otherwise
