@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLayout>
 
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
@@ -14,6 +15,7 @@
 #include "app/features/coach/data/coach_session.h"
 #include "app/features/groomer/data/groomer_session.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/role_panel/presentation/role_gate.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
 
@@ -74,16 +76,29 @@ std::optional<QString> rolePendingBadge(const SceneContext& context) {
   return std::nullopt;
 }
 
-// The gate's views: loading, the list refused, no profile of the role.
-std::optional<QString> roleGate(const SceneContext& context, std::optional<backend::FaultRule> answer) {
+// The gate's views: the list refused, no profile of the role (the shell loads the reset session
+// again, and the answer is the one ordered here).
+std::optional<QString> roleGate(const SceneContext& context, backend::FaultRule answer) {
   RolePanelSession* session = roleSession(context);
   if (!session) return kOpenARolePanel;
   spinUntil([session] { return !session->loading(); }, 5000);
+  context.backend.addFault(answer);
   session->reset();
-  if (!answer) return std::nullopt;
-  context.backend.addFault(*answer);
-  session->load();
   spinUntil([session] { return !session->loading(); }, 5000);
+  return std::nullopt;
+}
+
+// A load on its way: the page's gate over a session of its own that never loads.
+std::optional<QString> roleGateSpinner(const SceneContext& context) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([session] { return !session->loading(); }, 5000);
+  auto* gate = context.root->findChild<RoleGate*>();
+  if (!gate || !gate->parentWidget() || !gate->parentWidget()->layout()) return QStringLiteral("the page has no gate");
+  auto* fresh = new RolePanelSession(session->descriptor(), {}, gate);
+  auto* waiting = new RoleGate(*fresh, {}, gate->parentWidget());
+  delete gate->parentWidget()->layout()->replaceWidget(gate, waiting);
+  gate->hide();
   return std::nullopt;
 }
 
@@ -100,7 +115,7 @@ QList<SnapshotScene> shellSnapshotScenes() {
       {QStringLiteral("shell-pending-badge"), shellPendingBadge, false},
       {QStringLiteral("shell-more-page"), shellMorePage, false},
       {QStringLiteral("role-pending-badge"), rolePendingBadge, false},
-      {QStringLiteral("role-gate-spinner"), [](const SceneContext& c) { return roleGate(c, std::nullopt); }, false},
+      {QStringLiteral("role-gate-spinner"), roleGateSpinner, false},
       {QStringLiteral("role-gate-error"),
        [](const SceneContext& c) {
          return roleGate(c, backend::FaultRule::jsonBody(QStringLiteral("GET"), listPath(c), 403, QJsonObject{{"isSuccess", false}}));

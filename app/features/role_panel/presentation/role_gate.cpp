@@ -24,6 +24,8 @@ RoleGate::RoleGate(RolePanelSession& session, Builder builder, QWidget* parent)
 void RoleGate::show(View view, QWidget* widget) {
   if (shown_) {
     layout_->removeWidget(shown_);
+    // Gone from the screen now, not when the deferred delete runs.
+    shown_->hide();
     shown_->deleteLater();
   }
   view_ = view;

@@ -8,6 +8,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/data/role_panel_session.h"
+#include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
@@ -31,7 +32,7 @@ PageArguments profileWizard(const NavigationState& s) {
 
 // What a page not built yet shows once its profile is there.
 QWidget* standInBody(const RoleProfile& profile) {
-  auto* body = new AppText(profile.name + QStringLiteral(" · ") + QString::number(profile.id), AppTextStyles::size13.c(AppColors::textSecondary));
+  auto* body = new AppText(profile.name + QStringLiteral("، شناسه‌ی ") + faNumber(double(profile.id)), AppTextStyles::size13.c(AppColors::textSecondary));
   body->setObjectName(QStringLiteral("roleStandInBody"));
   body->setAlignment(Qt::AlignCenter);
   return body;

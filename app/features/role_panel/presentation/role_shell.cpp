@@ -68,13 +68,17 @@ QList<CompanionNavItem> visible(const QList<CompanionNavItem>& items, const Prov
 }
 
 // The open profile as the chrome shows it, and the pending count as the bottom bar's badge. Made
-// with each shell: it starts the session's first load.
+// with each shell: it starts the session's first load, and loads again when the session is reset
+// under it (the panel selection resets every session when its list arrives), so the gate never
+// waits for a load nobody started.
 class RoleShellIdentity : public ProviderIdentityModel {
  public:
   RoleShellIdentity(RolePanelSession& session, QObject* parent) : ProviderIdentityModel(parent), session_(&session), badge_(new ProviderBadgeCount(this)) {
     connect(&session, &RolePanelSession::changed, this, [this] {
-      if (session_) badge_->setCount(session_->pendingCount());
+      if (!session_) return;
+      badge_->setCount(session_->pendingCount());
       Q_EMIT changed();
+      if (!session_->loading() && !session_->loaded() && !session_->error()) start();
     });
     badge_->setCount(session.pendingCount());
     start();
