@@ -13,7 +13,11 @@
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/router/placeholder_page.h"
+#include "app/features/companion/consultation_online_routes.h"
+#include "app/features/companion/presentation/pages/consultation_online_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/role_panel/presentation/role_routes.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "app/features/role_panel/domain/role_texts.h"
@@ -300,6 +304,45 @@ TEST_F(RoleGateTest, FourViewsAndABodyKeptForItsProfile) {
     }
     EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
   }
+}
+
+// The rows of a role's shell: stand-ins behind the gate, and the online page of the profile the
+// gate shows, so a profile picked in the switcher is the one that goes online.
+TEST_F(RoleGateTest, RowsPutEveryPageBehindTheGateAndTheOnlinePageFollowsTheShownProfile) {
+  signInAs(QStringLiteral("clinic"));
+  auto session = sessionFor(clinicPanel());
+  RoleRouteRows rows;
+  rows.online = consultationOnlinePage(ConsultationOwnerKind::clinic);
+  const ShellSpec shell = roleShellRoute(clinicPanel(), *session, rows);
+  const auto pageAt = [&](const QString& location) -> std::unique_ptr<QWidget> {
+    for (const RouteSpec& route : shell.branches.at(0))
+      if (route.pattern == location) return std::unique_ptr<QWidget>(route.page(NavigationState(location)));
+    return nullptr;
+  };
+  std::unique_ptr<QWidget> reserves = pageAt(QStringLiteral("/clinic/reserves"));
+  ASSERT_TRUE(reserves);
+  ASSERT_NE(qobject_cast<PlaceholderPage*>(reserves.get()), nullptr);
+  EXPECT_EQ(qobject_cast<PlaceholderPage*>(reserves.get())->pageName(), QStringLiteral("ClinicReservesPage"));
+  std::unique_ptr<QWidget> online = pageAt(QStringLiteral("/clinic/online"));
+  ASSERT_TRUE(online);
+  auto* gate = qobject_cast<RoleGate*>(online.get());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->view(), RoleGate::View::spinner);
+
+  runTask(session->load());
+  auto* page = qobject_cast<ConsultationOnlinePage*>(gate->body());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owner().id, 1);
+  ASSERT_NE(reserves->findChild<RoleGate*>(), nullptr);
+  EXPECT_NE(reserves->findChild<QWidget*>(QStringLiteral("roleStandInBody")), nullptr);
+
+  session->select(session->profiles().at(1));
+  page = qobject_cast<ConsultationOnlinePage*>(gate->body());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owner().id, 2);
+  EXPECT_EQ(page->owner().kind, ConsultationOwnerKind::clinic);
+  for (const RouteSpec& route : shell.branches.at(0)) EXPECT_TRUE(route.page) << route.pattern.toStdString();
+  EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
 }
 
 }  // namespace
