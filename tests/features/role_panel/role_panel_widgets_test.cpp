@@ -13,7 +13,12 @@
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
+#include "app/core/router/router_view.h"
+#include "app/features/provider_chrome/presentation/widgets/companion_bottom_navigation.h"
+#include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/features/companion/consultation_online_routes.h"
 #include "app/features/companion/presentation/pages/consultation_online_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -343,6 +348,46 @@ TEST_F(RoleGateTest, RowsPutEveryPageBehindTheGateAndTheOnlinePageFollowsTheShow
   EXPECT_EQ(page->owner().kind, ConsultationOwnerKind::clinic);
   for (const RouteSpec& route : shell.branches.at(0)) EXPECT_TRUE(route.page) << route.pattern.toStdString();
   EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+}
+
+// The shell of each role on a router of its own: its first show loads the session and then the
+// pending count; the sidebar names the profile and the gear its own settings; a session reset
+// under the shell is loaded again.
+TEST_F(RoleGateTest, TheShellLoadsItsSessionAndShowsTheProfileAndThePendingBadge) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    SCOPED_TRACE(d->noun.toStdString());
+    signInAs(d->root.mid(1));
+    auto session = sessionFor(*d);
+    RoleRouteRows rows;
+    rows.acting = &acting_;
+    RouteTable table{roleShellRoute(*d, *session, rows)};
+    AppRouter router(std::move(table), [this] { return tokens_->readSession(); }, acting_);
+    RouterView view(router);
+    view.resize(1024, 720);
+    view.show();
+    router.go(d->root + QStringLiteral("/reserves"));
+    ASSERT_TRUE(waitUntil([&] { return session->loaded() && session->pendingCount() > 0; }));
+    auto* shell = qobject_cast<ProviderShell*>(view.currentShell());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->chromeState().wide) << "1024 is wide";
+    ASSERT_NE(shell->sidebar(), nullptr);
+    EXPECT_EQ(shell->identityModel()->identity().name, session->profile()->name);
+    EXPECT_EQ(shell->sidebar()->settingsButton()->toolTip(), d->texts.settingsLabel);
+
+    view.resize(1023, 720);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shell->chromeState().wide);
+    ASSERT_NE(shell->bottomNavigation(), nullptr);
+    EXPECT_EQ(shell->bottomNavigation()->badgeCount(), session->pendingCount());
+    EXPECT_EQ(shell->bottomNavigation()->selectedIndex(), 1);
+
+    // Reset under the shell (the panel selection does so when its list arrives): loaded again.
+    session->reset();
+    EXPECT_EQ(shell->identityModel()->identity().name, d->texts.defaultName);
+    EXPECT_FALSE(shell->identityModel()->identity().approved);
+    ASSERT_TRUE(waitUntil([&] { return session->loaded() && session->profile(); }));
+    EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+  }
 }
 
 }  // namespace
