@@ -1,12 +1,23 @@
 // Scenes of the provider shells: a school chosen on the school root (its identity in the
-// chrome), a count on the centre's reserves entry and the more page past the guided tour.
+// chrome), a count on the centre's reserves entry and the more page past the guided tour; a role
+// panel's pending count and its gate's loading, refused and empty views.
 #include "tools/snapshot/snapshot_scenes.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLayout>
 
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/view_models/companion_pending_reserves_view_model.h"
+#include "app/features/clinic/data/clinic_session.h"
+#include "app/features/coach/data/coach_session.h"
+#include "app/features/groomer/data/groomer_session.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/role_panel/presentation/role_gate.h"
+#include "backend/dev_backend.h"
+#include "backend/faults.h"
 
 namespace brivel::snapshot {
 
@@ -43,6 +54,59 @@ std::optional<QString> shellMorePage(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The session of the role panel the shell on screen belongs to; null on any other shell.
+RolePanelSession* roleSession(const SceneContext& context) {
+  auto* shell = context.root->findChild<ProviderShell*>();
+  if (!shell) return nullptr;
+  const QString home = shell->descriptor().home;
+  if (home == QLatin1String("/clinic")) return &ClinicSession::instance();
+  if (home == QLatin1String("/coach")) return &CoachSession::instance();
+  if (home == QLatin1String("/groomer")) return &GroomerSession::instance();
+  return nullptr;
+}
+
+const QString kOpenARolePanel = QStringLiteral("open a clinic, trainer or groomer location (--account clinic --location /clinic)");
+
+// The count on the reserves entry: the seed's reserves waiting for the owner, read by the shell's
+// own start.
+std::optional<QString> rolePendingBadge(const SceneContext& context) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([session] { return session->pendingCount() > 0; }, 5000);
+  return std::nullopt;
+}
+
+// The gate's views: the list refused, no profile of the role (the shell loads the reset session
+// again, and the answer is the one ordered here).
+std::optional<QString> roleGate(const SceneContext& context, backend::FaultRule answer) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([session] { return !session->loading(); }, 5000);
+  context.backend.addFault(answer);
+  session->reset();
+  spinUntil([session] { return !session->loading(); }, 5000);
+  return std::nullopt;
+}
+
+// A load on its way: the page's gate over a session of its own that never loads.
+std::optional<QString> roleGateSpinner(const SceneContext& context) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([session] { return !session->loading(); }, 5000);
+  auto* gate = context.root->findChild<RoleGate*>();
+  if (!gate || !gate->parentWidget() || !gate->parentWidget()->layout()) return QStringLiteral("the page has no gate");
+  auto* fresh = new RolePanelSession(session->descriptor(), {}, gate);
+  auto* waiting = new RoleGate(*fresh, {}, gate->parentWidget());
+  delete gate->parentWidget()->layout()->replaceWidget(gate, waiting);
+  gate->hide();
+  return std::nullopt;
+}
+
+QString listPath(const SceneContext& context) {
+  RolePanelSession* session = roleSession(context);
+  return QStringLiteral("/api/Provider/") + (session ? session->descriptor().noun : QString());
+}
+
 }  // namespace
 
 QList<SnapshotScene> shellSnapshotScenes() {
@@ -50,6 +114,19 @@ QList<SnapshotScene> shellSnapshotScenes() {
       {QStringLiteral("shell-school-selected"), shellSchoolSelected, false},
       {QStringLiteral("shell-pending-badge"), shellPendingBadge, false},
       {QStringLiteral("shell-more-page"), shellMorePage, false},
+      {QStringLiteral("role-pending-badge"), rolePendingBadge, false},
+      {QStringLiteral("role-gate-spinner"), roleGateSpinner, false},
+      {QStringLiteral("role-gate-error"),
+       [](const SceneContext& c) {
+         return roleGate(c, backend::FaultRule::jsonBody(QStringLiteral("GET"), listPath(c), 403, QJsonObject{{"isSuccess", false}}));
+       },
+       false},
+      {QStringLiteral("role-gate-no-profile"),
+       [](const SceneContext& c) {
+         return roleGate(c, backend::FaultRule::jsonBody(QStringLiteral("GET"), listPath(c), 200,
+                                                         QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", QJsonArray{}}, {"totalCount", 0}}}}));
+       },
+       false},
   };
 }
 

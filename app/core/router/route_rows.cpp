@@ -1,6 +1,5 @@
 #include "app/core/router/route_rows.h"
 
-#include "app/core/router/shell_back.h"
 
 namespace brivel {
 
@@ -37,64 +36,5 @@ QString withQuery(const QString& location, const NavigationState& state) {
 }
 
 PageArguments pathId(const NavigationState& s) { return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))}}; }
-
-namespace {
-
-PageArguments reserveToOpen(const NavigationState& s) {
-  return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))}};
-}
-
-PageArguments reserveAndName(const NavigationState& s) {
-  return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))},
-          {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))}};
-}
-
-PageArguments profileWizard(const NavigationState& s) {
-  return {{QStringLiteral("edit"), argument(flagOne(s.query(QStringLiteral("edit"))))},
-          {QStringLiteral("step"), argument(intOrZero(s.query(QStringLiteral("step"))))},
-          {QStringLiteral("fromCompanion"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("companion")))}};
-}
-
-}  // namespace
-
-ShellSpec rolePanelShell(const RolePanelRows& rows) {
-  const QString root = rows.root;
-  const bool consults = rows.consultations;
-  const auto row = [&](const char* suffix, const char* pageSuffix, RouteArguments arguments = {}) {
-    return placeholderRoute(root + QLatin1String(suffix), rows.prefix + QLatin1String(pageSuffix), std::move(arguments));
-  };
-  const RouteArguments serviceWizard = [consults](const NavigationState& s) {
-    PageArguments a{{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))},
-                    {QStringLiteral("assistance"), argument(intOrZero(s.query(QStringLiteral("assistance"))))}};
-    if (consults) a.append({QStringLiteral("online"), argument(flagOne(s.query(QStringLiteral("online"))))});
-    return a;
-  };
-
-  std::vector<RouteSpec> routes;
-  routes.push_back(row("", "DashboardPage"));
-  routes.push_back(row("/reserves", "ReservesPage", reserveToOpen));
-  if (rows.prescription) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
-  if (consults) {
-    routes.push_back(row("/chat", "ChatPage", reserveAndName));
-    routes.push_back(row("/call", "CallPage", reserveAndName));
-  }
-  routes.push_back(row("/services", "ServicesPage"));
-  routes.push_back(row("/services/wizard", "ServiceWizardPage", serviceWizard));
-  if (consults) routes.push_back(row("/online", "OnlinePage"));
-  routes.push_back(row("/schedule", "SchedulePage"));
-  routes.push_back(row("/zones", "ZonesPage"));
-  if (rows.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
-  routes.push_back(row("/team", "TeamPage"));
-  routes.push_back(row("/rebates", "RebatesPage"));
-  routes.push_back(row("/reviews", "ReviewsPage"));
-  routes.push_back(row("/finance", "FinancePage"));
-  routes.push_back(row("/more", "MorePage"));
-  routes.push_back(row("/profile", "ProfilePage"));
-  routes.push_back(row("/wizard", "ProfileWizardPage", profileWizard));
-
-  return shellRoute(root.mid(1),
-                    placeholderShell(rows.prefix + QStringLiteral("Shell"), root, [root](const QString& location) { return panelShellBack(location, root); }),
-                    rows.title, {}, std::move(routes));
-}
 
 }  // namespace brivel

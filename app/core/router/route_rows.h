@@ -32,17 +32,6 @@ QString withQuery(const QString& location, const NavigationState& state);
 // The path "id" as an integer or 0.
 PageArguments pathId(const NavigationState& state);
 
-// The clinic, trainer and groomer shells: one pattern over the root, with the rows each panel has.
-struct RolePanelRows {
-  QString root;    // "/clinic"
-  QString prefix;  // "Clinic": the stand-in pages are named after it
-  ShellTitle title;
-  bool prescription = false;
-  bool consultations = false;
-  bool portfolio = false;
-};
-ShellSpec rolePanelShell(const RolePanelRows& rows);
-
 inline void appendRoutes(RouteTable& table, RouteTable rows) {
   for (RouteEntry& row : rows) table.push_back(std::move(row));
 }

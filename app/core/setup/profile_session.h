@@ -45,6 +45,10 @@ class ProfileSession : public QObject {
  protected:
   // A panel's own state, cleared inside reset() before it notifies.
   virtual void clearPanelState() {}
+  // A panel's own steps that make earlier answers stale (a load, a select); the new value.
+  quint64 nextGeneration() { return ++generation_; }
+  // The profile asked for has been opened.
+  void forgetProfileToOpen() { profileToOpen_.reset(); }
 
  private:
   std::optional<int> profileToOpen_;

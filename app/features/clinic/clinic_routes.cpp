@@ -4,21 +4,17 @@
 #include "app/core/router/route_rows.h"
 #include "app/features/clinic/data/clinic_session.h"
 #include "app/features/consultation/consultation_online_routes.h"
+#include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
 
 RouteTable clinicInviteRoutes() { return {standaloneRoute(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage"))}; }
 
 RouteTable clinicRoutes() {
-  RolePanelRows rows;
-  rows.root = QStringLiteral("/clinic");
-  rows.prefix = QStringLiteral("Clinic");
+  RoleRouteRows rows;
   rows.title = &AppRouter::clinicTitle;
-  rows.consultations = true;
-  rows.prescription = true;
-  ShellSpec shell = rolePanelShell(rows);
-  useConsultationOnlinePage(shell, QStringLiteral("/clinic/online"), ConsultationOwnerKind::clinic, ClinicSession::instance());
-  return {std::move(shell)};
+  rows.online = consultationOnlinePage(ConsultationOwnerKind::clinic);
+  return {roleShellRoute(clinicPanel(), ClinicSession::instance(), std::move(rows))};
 }
 
 }  // namespace brivel

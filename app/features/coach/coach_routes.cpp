@@ -4,20 +4,17 @@
 #include "app/core/router/route_rows.h"
 #include "app/features/coach/data/coach_session.h"
 #include "app/features/consultation/consultation_online_routes.h"
+#include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
 
 RouteTable coachInviteRoutes() { return {standaloneRoute(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage"))}; }
 
 RouteTable coachRoutes() {
-  RolePanelRows rows;
-  rows.root = QStringLiteral("/coach");
-  rows.prefix = QStringLiteral("Coach");
+  RoleRouteRows rows;
   rows.title = &AppRouter::coachTitle;
-  rows.consultations = true;
-  ShellSpec shell = rolePanelShell(rows);
-  useConsultationOnlinePage(shell, QStringLiteral("/coach/online"), ConsultationOwnerKind::coach, CoachSession::instance());
-  return {std::move(shell)};
+  rows.online = consultationOnlinePage(ConsultationOwnerKind::coach);
+  return {roleShellRoute(coachPanel(), CoachSession::instance(), std::move(rows))};
 }
 
 }  // namespace brivel

@@ -1,16 +1,15 @@
-// The online consultation page in a clinic's or trainer's panel: puts ConsultationOnlinePage, for
-// the profile the panel opened, in place of the shell's stand-in at `pattern`.
+// The online consultation page in a clinic's or trainer's panel: the page body for the profile
+// the panel's gate shows.
 #pragma once
 
-#include <QString>
+#include <QWidget>
 
-#include "app/core/router/route_table.h"
+#include <functional>
+
 #include "app/features/consultation/domain/companion_consultation_data.h"
 
 namespace brivel {
 
-class ProfileSession;
-
-void useConsultationOnlinePage(ShellSpec& shell, const QString& pattern, ConsultationOwnerKind kind, const ProfileSession& session);
+std::function<QWidget*(qint64 profileId)> consultationOnlinePage(ConsultationOwnerKind kind);
 
 }  // namespace brivel

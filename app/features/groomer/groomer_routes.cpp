@@ -2,18 +2,17 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/groomer/data/groomer_session.h"
+#include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
 
 RouteTable groomerInviteRoutes() { return {standaloneRoute(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage"))}; }
 
 RouteTable groomerRoutes() {
-  RolePanelRows rows;
-  rows.root = QStringLiteral("/groomer");
-  rows.prefix = QStringLiteral("Groomer");
+  RoleRouteRows rows;
   rows.title = &AppRouter::groomerTitle;
-  rows.portfolio = true;
-  return {rolePanelShell(rows)};
+  return {roleShellRoute(groomerPanel(), GroomerSession::instance(), std::move(rows))};
 }
 
 }  // namespace brivel

@@ -16,6 +16,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/chrome_scope.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -358,20 +359,22 @@ TEST_F(AppRouterTest, ShellStaysOnScreenWhileItsChildPageChanges) {
   go(QStringLiteral("/clinic"));
   const QPointer<RouteShell> shell = view_->currentShell();
   const QPointer<QWidget> dashboard = view_->currentPage();
-  ASSERT_TRUE(shell);
-  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->title(), QStringLiteral("داشبورد کلینیک"));
+  ASSERT_TRUE(qobject_cast<ProviderShell*>(shell.data()));
+  EXPECT_EQ(static_cast<ProviderShell*>(shell.data())->title(), QStringLiteral("داشبورد کلینیک"));
 
   go(QStringLiteral("/clinic/reserves?open=4"));
   flushDeletes();
   EXPECT_EQ(view_->currentShell(), shell.data());
   EXPECT_FALSE(dashboard) << "a replaced child page is destroyed";
-  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->title(), QStringLiteral("مدیریت رزروها"));
-  EXPECT_EQ(static_cast<PlaceholderShell*>(shell.data())->location(), QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(static_cast<ProviderShell*>(shell.data())->title(), QStringLiteral("مدیریت رزروها"));
+  EXPECT_EQ(static_cast<ProviderShell*>(shell.data())->location(), QStringLiteral("/clinic/reserves"));
 
   go(QStringLiteral("/coach"));
   flushDeletes();
   EXPECT_FALSE(shell) << "another shell replaces this one";
-  EXPECT_EQ(static_cast<PlaceholderShell*>(view_->currentShell())->viewName(), QStringLiteral("CoachShell"));
+  auto* coach = qobject_cast<ProviderShell*>(view_->currentShell());
+  ASSERT_NE(coach, nullptr);
+  EXPECT_EQ(coach->descriptor().home, QStringLiteral("/coach"));
 }
 
 // A page built without its parent and moved under the page stack afterwards is styled a second
@@ -518,13 +521,18 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/operator", "/profiles"},
       {"/driver/wallet", "/driver"},
   };
+  // The role panels have the provider shell, the panels still to come the stand-in one.
+  const auto back = [this](const char* location) {
+    if (auto* provider = qobject_cast<ProviderShell*>(view_->currentShell())) return provider->back();
+    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
+    ASSERT_NE(shell, nullptr) << location;
+    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
+  };
   signIn();
   start();
   for (const Case& c : cases) {
     go(QLatin1String(c.location));
-    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
-    ASSERT_NE(shell, nullptr) << c.location;
-    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
+    back(c.location);
     settle();
     EXPECT_EQ(router_->location(), QLatin1String(c.expected)) << c.location;
   }
@@ -532,7 +540,7 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
   go(QStringLiteral("/clinic/services"));
   auto done = router_->push(QStringLiteral("/clinic/services/wizard"));
   settle();
-  qobject_cast<PlaceholderShell*>(view_->currentShell())->back();
+  back("/clinic/services/wizard");
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services")) << "back pops a pushed page first";
   EXPECT_FALSE(runTask(std::move(done)).isValid());
 }

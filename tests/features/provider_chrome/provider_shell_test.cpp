@@ -32,23 +32,23 @@ TEST_F(PlaceholderProviderShellTest, NarrowShowsTheHomeBarOnItsHomeAndTheHeaderE
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/clinic"));
+  go(QStringLiteral("/operator"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->homeBar(), nullptr);
   EXPECT_TRUE(s->homeBar()->isVisible());
   EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
-  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("ClinicShell"));
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("OperatorShell"));
   EXPECT_EQ(s->bottomNavigation(), nullptr) << "a panel without mobile entries has no bottom bar";
 
-  go(QStringLiteral("/clinic/reserves"));
+  go(QStringLiteral("/operator/reserves"));
   EXPECT_EQ(shell(), s) << "a location inside the panel keeps its shell";
   EXPECT_TRUE(s->header()->isVisible());
   EXPECT_FALSE(s->homeBar()->isVisible());
   // The header's back follows the panel's rule: to the home route.
   s->header()->findChild<AppIconButton*>(QStringLiteral("headerBack"))->pressed();
   settle();
-  EXPECT_EQ(router_->path(), QStringLiteral("/clinic"));
+  EXPECT_EQ(router_->path(), QStringLiteral("/operator"));
 
   view_->resize(1280, 720);
   QCoreApplication::processEvents();
@@ -63,12 +63,12 @@ TEST_F(PlaceholderProviderShellTest, NarrowFloatsItsBarOverThePageAndForgetsClai
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/clinic/reserves"));
+  go(QStringLiteral("/operator/reserves"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   FloatingChrome* floating = s->floatingChrome();
   ASSERT_NE(floating, nullptr);
-  EXPECT_EQ(floating->routeKey(), QStringLiteral("/clinic/reserves"));
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/operator/reserves"));
   auto* page = s->findChild<PlaceholderPage*>();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(floating->isAncestorOf(page));
@@ -100,8 +100,7 @@ TEST_F(PlaceholderProviderShellTest, EveryStandInPanelGetsTheChromeWithItsBackRu
     const char* back;
   };
   const Case cases[] = {
-      {"/clinic/services/wizard", "/clinic/services"}, {"/coach/team", "/coach"}, {"/groomer", "/profiles"},
-      {"/staff/reserves", "/staff"},
+      {"/operator/records", "/operator"}, {"/operator", "/profiles"}, {"/staff/reserves", "/staff"},
   };
   start();
   signIn();

@@ -2,8 +2,8 @@
 
 namespace brivel {
 
-ClinicSession& ClinicSession::instance() {
-  static ClinicSession session;
+RolePanelSession& ClinicSession::instance() {
+  static RolePanelSession session(clinicPanel());
   return session;
 }
 

@@ -1,26 +1,13 @@
-// The clinic panel's process-wide session: which clinic profile it opens next. The panel selection
-// resets it on every visit and opens it when a clinic tile is entered.
+// The clinic panel's process-wide session: the role panels' one session, fed by the clinic's
+// descriptor. The panel selection resets it on every visit and opens it when a tile is entered.
 #pragma once
 
-#include "app/core/reserves/presentation/completion/venue_service_images.h"
-#include "app/core/setup/profile_session.h"
+#include "app/features/role_panel/data/role_panel_session.h"
 
 namespace brivel {
 
-class ClinicSession : public ProfileSession {
-  Q_OBJECT
- public:
-  static ClinicSession& instance();
-  using ProfileSession::ProfileSession;
-
-  // The pictures of the open venue's services and packages, forgotten on every reset.
-  VenueServiceImages& venueImages() { return venueImages_; }
-
- protected:
-  void clearPanelState() override { venueImages_.clear(); }
-
- private:
-  VenueServiceImages venueImages_;
+struct ClinicSession {
+  static RolePanelSession& instance();
 };
 
 }  // namespace brivel

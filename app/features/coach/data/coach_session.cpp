@@ -2,8 +2,8 @@
 
 namespace brivel {
 
-CoachSession& CoachSession::instance() {
-  static CoachSession session;
+RolePanelSession& CoachSession::instance() {
+  static RolePanelSession session(coachPanel());
   return session;
 }
 

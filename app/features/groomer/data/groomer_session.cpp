@@ -2,8 +2,8 @@
 
 namespace brivel {
 
-GroomerSession& GroomerSession::instance() {
-  static GroomerSession session;
+RolePanelSession& GroomerSession::instance() {
+  static RolePanelSession session(groomerPanel());
   return session;
 }
 

@@ -40,6 +40,18 @@ RolePanelDescriptor makeClinic() {
   d.modes = {online(QStringLiteral("آنلاین"), QStringLiteral("ویزیت و مشاوره‌ی آنلاین (چت و تماس)"), QStringLiteral("آنلاین")),
              inPerson(QStringLiteral("در مرکز"), QStringLiteral("مراجعه‌ی مشتری به کلینیک"), QStringLiteral("در مرکز")),
              atHome(QStringLiteral("در محل"), QStringLiteral("در محل مشتری"), QStringLiteral("در محل"))};
+  d.texts = {QStringLiteral("کلینیک من"),
+             QStringLiteral("این حساب هنوز اجازه‌ی ورود به پنل کلینیک را ندارد؛ با پشتیبانی بریول تماس بگیرید."),
+             QStringLiteral("دریافت اطلاعات کلینیک انجام نشد."),
+             QStringLiteral("کلینیک برای این حساب پیدا نشد"),
+             QStringLiteral("اگر پروفایل کلینیک تازه دارید، از صفحه‌ی انتخاب نقش، منوی سه‌نقطه، «ثبت کلینیک / پروفایل جدید» را بزنید. "),
+             QStringLiteral("تنظیمات کلینیک"),
+             QStringLiteral("مشخصات کلینیک"),
+             QStringLiteral("نام، نشانی، تصاویر و فعال‌سازی کلینیک"),
+             QStringLiteral("مدیریت کلینیک")};
+  d.onlineConsultation = true;
+  d.chat = true;
+  d.prescriptions = true;
   d.linkedTrip = true;
   d.centreTypes = true;
   d.urgentOnlineFirst = true;
@@ -55,6 +67,17 @@ RolePanelDescriptor makeCoach() {
   d.modes = {inPerson(QStringLiteral("پانسیون آموزشی"), QStringLiteral("دوره‌ی آموزش با اقامت پت در مرکز مربی"), QStringLiteral("پانسیون")),
              atHome(QStringLiteral("آموزش در محل"), QStringLiteral("جلسه‌های آموزش در محل مشتری"), QStringLiteral("در محل")),
              online(QStringLiteral("مشاوره‌ی آنلاین"), QStringLiteral("مشاوره‌ی آنلاین با چت و تماس"), QStringLiteral("آنلاین"))};
+  d.texts = {QStringLiteral("مربی من"),
+             QStringLiteral("این حساب هنوز اجازه‌ی ورود به پنل مربی را ندارد؛ با پشتیبانی بریول تماس بگیرید."),
+             QStringLiteral("دریافت اطلاعات مربی انجام نشد."),
+             QStringLiteral("مربی برای این حساب پیدا نشد"),
+             QStringLiteral("اگر پروفایل مربی تازه دارید، از صفحه‌ی انتخاب نقش، منوی سه‌نقطه، «ثبت مربی / پروفایل جدید» را بزنید. "),
+             QStringLiteral("تنظیمات مربی"),
+             QStringLiteral("مشخصات مربی"),
+             QStringLiteral("نام، نشانی، تصاویر و فعال‌سازی پروفایل مربی"),
+             QStringLiteral("مدیریت مربی")};
+  d.onlineConsultation = true;
+  d.chat = true;
   d.trainingBoarding = true;
   d.urgentOnlineFirst = true;
   return d;
@@ -63,6 +86,16 @@ RolePanelDescriptor makeCoach() {
 RolePanelDescriptor makeGroomer() {
   RolePanelDescriptor d = named(RolePanelRole::groomer, QStringLiteral("Groomer"), ReserveKind::groomer, CollaborationKind::groomer);
   d.inVenueKey = QStringLiteral("serviceInSalon");
+  d.texts = {QStringLiteral("آرایشگاه من"),
+             QStringLiteral("این حساب هنوز اجازه‌ی ورود به پنل آرایشگاه را ندارد؛ با پشتیبانی بریول تماس بگیرید."),
+             QStringLiteral("دریافت اطلاعات آرایشگاه انجام نشد."),
+             QStringLiteral("آرایشگاهی برای این حساب پیدا نشد"),
+             QStringLiteral("اگر شعبه‌ی تازه دارید، از صفحه‌ی انتخاب نقش، منوی سه‌نقطه، «ثبت آرایشگاه / شعبه‌ی جدید» را بزنید. "),
+             QStringLiteral("تنظیمات آرایشگاه"),
+             QStringLiteral("مشخصات آرایشگاه"),
+             QStringLiteral("نام، نشانی، گالری و فعال‌سازی"),
+             QStringLiteral("مدیریت آرایشگاه")};
+  d.portfolio = true;
   d.pickupFlag = true;
   return d;
 }

@@ -28,6 +28,19 @@ struct RoleMode {
   QString chip;         // the reserve card's short name
 };
 
+// Every sentence of the panel's frame that names the role, stored whole per role.
+struct RolePanelTexts {
+  QString defaultName;     // the identity before a profile is loaded ("کلینیک من")
+  QString noAccess;        // the profile list was refused (403)
+  QString loadFailed;      // any other failed load, or the profile asked for is not listed
+  QString notFoundTitle;   // the account has no profile of the role
+  QString notFoundHint;    // followed by the owner-list note
+  QString settingsLabel;   // the sidebar gear's tooltip
+  QString profileLabel;    // the profile entry of the menus ("مشخصات کلینیک")
+  QString profileMoreLine; // its line on the more page
+  QString moreGroupTitle;  // the more page's group ("مدیریت کلینیک")
+};
+
 struct RolePanelDescriptor {
   // --- identity ---
   RolePanelRole role = RolePanelRole::clinic;
@@ -50,6 +63,14 @@ struct RolePanelDescriptor {
 
   // --- modes, in the role's order (none for a role whose packages have no modes) ---
   QList<RoleMode> modes;
+
+  RolePanelTexts texts;
+
+  // --- pages the role has ---
+  bool onlineConsultation = false;  // "/<root>/online"
+  bool chat = false;                // a reserve's chat and call pages
+  bool prescriptions = false;       // "/clinic/prescription"
+  bool portfolio = false;           // "/groomer/portfolio"
 
   // --- switches the records read by ---
   bool trainingBoarding = false;   // reserves and package rows carry boarding days and a daily fee

@@ -24,6 +24,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_text_dialog.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
@@ -120,77 +121,19 @@ const PansionReasonDialog PansionReasonDialog::cancel{
     QStringLiteral("لغو رزرو"), QStringLiteral("با لغو رزرو، کل مبلغ پرداختشده به کیف پول مشتری برمیگردد و این کار برگشت ندارد."),
     QStringLiteral("دلیل لغو"), QStringLiteral("دلیل لغو رزرو را وارد کنید."), QStringLiteral("لغو رزرو")};
 
-namespace {
-
-// Runs the dialog's write with the dialog still open: it closes on success only, so a failed
-// write keeps what was typed.
-QCoro::Task<void> submitPansionReason(QPointer<QWidget> frame, QPointer<AppTextField> field, QPointer<AppButton> button,
-                                      std::function<QCoro::Task<bool>(QString)> submit, QString reason) {
-  button->setLoading(true);
-  button->setEnabled(false);
-  field->setEnabled(false);
-  const bool done = co_await submit(reason);
-  if (!frame) co_return;
-  if (done) {
-    OverlayHost::close(frame, reason);
-    co_return;
-  }
-  if (button) {
-    button->setLoading(false);
-    button->setEnabled(true);
-  }
-  if (field) field->setEnabled(true);
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog, QString initial,
                                                       std::function<QCoro::Task<bool>(QString reason)> submit) {
-  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
-  if (!host) co_return std::nullopt;
-  auto* frame = new AppDialogFrame(dialog.title);
-  frame->setObjectName(QStringLiteral("pansionReasonDialog"));
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(AppSpacing::md);
-  column->addWidget(new AppText(dialog.message, AppTextStyles::size13.c(AppColors::textSecondary), 0, body));
-  AppTextFieldArgs args;
-  args.label = dialog.fieldLabel;
-  args.maxLines = 3;
-  args.keyboardType = AppKeyboardType::multiline;
-  auto* field = new AppTextField(args, body);
-  field->setObjectName(QStringLiteral("pansionReasonField"));
-  if (!initial.isEmpty()) field->setText(initial);
-  column->addWidget(field);
-  frame->setBody(body);
-  auto* back = appTextButton(QStringLiteral("انصراف"));
-  back->setObjectName(QStringLiteral("pansionReasonBack"));
-  auto* submitButton = new AppButton(dialog.submitLabel, AppButtonVariant::destructive, AppButtonSize::small);
-  submitButton->setObjectName(QStringLiteral("pansionReasonSubmit"));
-  frame->addAction(back);
-  frame->addAction(submitButton);
-  QObject::connect(field, &AppTextField::changed, field, [field] {
-    if (field->hasError()) field->setErrorText(QString());
-  });
-  QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
-  const QString required = dialog.requiredError;
-  QObject::connect(submitButton, &AppButton::pressed, frame, [frame, field, submitButton, required, submit] {
-    if (submitButton->isLoading()) return;
-    const QString reason = field->text().trimmed();
-    if (reason.isEmpty()) {
-      field->setErrorText(required);
-      return;
-    }
-    if (!submit) {
-      OverlayHost::close(frame, reason);
-      return;
-    }
-    submitPansionReason(frame, field, submitButton, submit, reason);
-  });
-  const OverlayResult chosen = co_await host->showDialog(frame);
-  if (!chosen) co_return std::nullopt;
-  co_return chosen->toString();
+  TextDialogArgs args;
+  args.title = dialog.title;
+  args.message = dialog.message;
+  args.fieldLabel = dialog.fieldLabel;
+  args.requiredError = dialog.requiredError;
+  args.confirmLabel = dialog.submitLabel;
+  args.destructive = true;
+  args.initial = initial;
+  args.name = QStringLiteral("pansionReason");
+  QCoro::Task<std::optional<QString>> asked = askAppText(context, std::move(args), std::move(submit));
+  co_return co_await std::move(asked);
 }
 
 AdaptiveColor pansionStatusColor(CompanionStatusKind kind, AdaptiveColor other) {

@@ -35,6 +35,7 @@ class ConsultationOnlinePage : public QWidget {
                          TimerSource& timers, QWidget* parent = nullptr);
   ~ConsultationOnlinePage() override;
 
+  const ConsultationOwner& owner() const { return owner_; }
   ConsultationPackageGroupsModel& model() const { return *groups_; }
   const QList<ConsultationPackageGroup>& groups() const;
   bool loaded() const;

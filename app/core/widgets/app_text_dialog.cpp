@@ -1,0 +1,88 @@
+#include "app/core/widgets/app_text_dialog.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/core/design/app_styles.h"
+#include "app/core/presentation/overlay_host.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_dialog_frame.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/widget_support.h"
+
+namespace brivel {
+
+namespace {
+
+// Runs the dialog's write with the dialog still open: it closes on success only.
+QCoro::Task<void> submitText(QPointer<QWidget> frame, QPointer<AppTextField> field, QPointer<AppButton> button,
+                             std::function<QCoro::Task<bool>(QString)> submit, QString text) {
+  button->setLoading(true);
+  button->setEnabled(false);
+  field->setEnabled(false);
+  const bool done = co_await submit(text);
+  if (!frame) co_return;
+  if (done) {
+    OverlayHost::close(frame, text);
+    co_return;
+  }
+  if (button) {
+    button->setLoading(false);
+    button->setEnabled(true);
+  }
+  if (field) field->setEnabled(true);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs args, std::function<QCoro::Task<bool>(QString text)> submit) {
+  OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
+  if (!host) co_return std::nullopt;
+  auto* frame = new AppDialogFrame(args.title);
+  frame->setObjectName(args.name + QStringLiteral("Dialog"));
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(AppSpacing::md);
+  if (!args.message.isEmpty()) column->addWidget(new AppText(args.message, AppTextStyles::size13.c(AppColors::textSecondary), 0, body));
+  AppTextFieldArgs fieldArgs;
+  fieldArgs.label = args.fieldLabel;
+  fieldArgs.hint = args.hint;
+  fieldArgs.maxLines = 3;
+  fieldArgs.keyboardType = AppKeyboardType::multiline;
+  auto* field = new AppTextField(fieldArgs, body);
+  field->setObjectName(args.name + QStringLiteral("Field"));
+  if (!args.initial.isEmpty()) field->setText(args.initial);
+  column->addWidget(field);
+  frame->setBody(body);
+  auto* back = appTextButton(QStringLiteral("انصراف"));
+  back->setObjectName(args.name + QStringLiteral("Back"));
+  auto* confirm = new AppButton(args.confirmLabel, args.destructive ? AppButtonVariant::destructive : AppButtonVariant::primary, AppButtonSize::small);
+  confirm->setObjectName(args.name + QStringLiteral("Submit"));
+  frame->addAction(back);
+  frame->addAction(confirm);
+  QObject::connect(field, &AppTextField::changed, field, [field] {
+    if (field->hasError()) field->setErrorText(QString());
+  });
+  QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
+  const QString required = args.requiredError;
+  QObject::connect(confirm, &AppButton::pressed, frame, [frame, field, confirm, required, submit] {
+    if (confirm->isLoading()) return;
+    const QString text = field->text().trimmed();
+    if (text.isEmpty()) {
+      field->setErrorText(required);
+      return;
+    }
+    if (!submit) {
+      OverlayHost::close(frame, text);
+      return;
+    }
+    submitText(frame, field, confirm, submit, text);
+  });
+  const OverlayResult chosen = co_await host->showDialog(frame);
+  if (!chosen) co_return std::nullopt;
+  co_return chosen->toString();
+}
+
+}  // namespace brivel

@@ -1,0 +1,102 @@
+#include "app/features/role_panel/presentation/role_routes.h"
+
+#include <QVBoxLayout>
+
+#include "app/core/router/placeholder_page.h"
+#include "app/core/router/route_rows.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/role_panel/data/role_panel_session.h"
+#include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_gate.h"
+#include "app/features/role_panel/presentation/role_more_page.h"
+#include "app/features/role_panel/presentation/role_shell.h"
+
+namespace brivel {
+
+namespace {
+
+PageArguments reserveToOpen(const NavigationState& s) { return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))}}; }
+
+PageArguments reserveAndName(const NavigationState& s) {
+  return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))},
+          {QStringLiteral("name"), argument(textOrEmpty(s.query(QStringLiteral("name"))))}};
+}
+
+PageArguments profileWizard(const NavigationState& s) {
+  return {{QStringLiteral("edit"), argument(flagOne(s.query(QStringLiteral("edit"))))},
+          {QStringLiteral("step"), argument(intOrZero(s.query(QStringLiteral("step"))))},
+          {QStringLiteral("fromCompanion"), argument(equalsText(s.query(QStringLiteral("from")), QStringLiteral("companion")))}};
+}
+
+// What a page not built yet shows once its profile is there.
+QWidget* standInBody(const RoleProfile& profile) {
+  auto* body = new AppText(profile.name + QStringLiteral("، شناسه‌ی ") + faNumber(double(profile.id)), AppTextStyles::size13.c(AppColors::textSecondary));
+  body->setObjectName(QStringLiteral("roleStandInBody"));
+  body->setAlignment(Qt::AlignCenter);
+  return body;
+}
+
+// A stand-in page that names itself and its arguments, with its body behind the gate.
+RouteSpec gatedStandIn(RolePanelSession* session, const QString& pattern, const QString& pageName, RouteArguments arguments = {}) {
+  return pageRoute(pattern, [session, pageName, arguments](const NavigationState& s) -> QWidget* {
+    auto* page = new PlaceholderPage(pageName, arguments ? arguments(s) : PageArguments{});
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(new RoleGate(*session, &standInBody), 1);
+    return page;
+  });
+}
+
+}  // namespace
+
+ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession& session, RoleRouteRows rows) {
+  const RolePanelDescriptor* d = &descriptor;
+  RolePanelSession* s = &session;
+  const QString root = descriptor.root;
+  const QString prefix = descriptor.noun;
+  const bool online = descriptor.onlineConsultation;
+  const auto row = [&](const char* suffix, const char* pageSuffix, RouteArguments arguments = {}) {
+    return gatedStandIn(s, root + QLatin1String(suffix), prefix + QLatin1String(pageSuffix), std::move(arguments));
+  };
+  const RouteArguments serviceWizard = [online](const NavigationState& n) {
+    PageArguments a{{QStringLiteral("id"), argument(intOrZero(n.query(QStringLiteral("id"))))},
+                    {QStringLiteral("assistance"), argument(intOrZero(n.query(QStringLiteral("assistance"))))}};
+    if (online) a.append({QStringLiteral("online"), argument(flagOne(n.query(QStringLiteral("online"))))});
+    return a;
+  };
+
+  std::vector<RouteSpec> routes;
+  routes.push_back(row("", "DashboardPage"));
+  routes.push_back(row("/reserves", "ReservesPage", reserveToOpen));
+  if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
+  if (descriptor.chat) {
+    routes.push_back(row("/chat", "ChatPage", reserveAndName));
+    routes.push_back(row("/call", "CallPage", reserveAndName));
+  }
+  routes.push_back(row("/services", "ServicesPage"));
+  routes.push_back(row("/services/wizard", "ServiceWizardPage", serviceWizard));
+  if (online) {
+    if (rows.online)
+      // The online page of the profile the gate shows, which the switcher may have changed.
+      routes.push_back(pageRoute(root + QStringLiteral("/online"), [s, make = rows.online](const NavigationState&) -> QWidget* {
+        return new RoleGate(*s, [make](const RoleProfile& profile) { return make(profile.id); });
+      }));
+    else
+      routes.push_back(row("/online", "OnlinePage"));
+  }
+  routes.push_back(row("/schedule", "SchedulePage"));
+  routes.push_back(row("/zones", "ZonesPage"));
+  if (descriptor.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
+  routes.push_back(row("/team", "TeamPage"));
+  routes.push_back(row("/rebates", "RebatesPage"));
+  routes.push_back(row("/reviews", "ReviewsPage"));
+  routes.push_back(row("/finance", "FinancePage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/more"), [d, acting = rows.acting](const NavigationState&) -> QWidget* { return new RoleMorePage(*d, acting); }));
+  routes.push_back(row("/profile", "ProfilePage"));
+  routes.push_back(row("/wizard", "ProfileWizardPage", profileWizard));
+
+  return shellRoute(root.mid(1), providerShell(roleShellDescriptor(descriptor, session, RoleShellServices{rows.acting, nullptr})), rows.title, {},
+                    std::move(routes));
+}
+
+}  // namespace brivel

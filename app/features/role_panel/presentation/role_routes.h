@@ -1,0 +1,28 @@
+// The route rows of a clinic, trainer or groomer panel, from its descriptor: one shell over the
+// root with the provider chrome, every page behind the role's gate. Pages not built yet are
+// stand-ins that name themselves and the profile they were built for.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "app/core/router/route_table.h"
+#include "app/features/role_panel/domain/role_panel_descriptor.h"
+
+namespace brivel {
+
+class ProviderActing;
+class RolePanelSession;
+
+struct RoleRouteRows {
+  ShellTitle title;
+  // The body of "/<root>/online" for the shown profile; empty: a stand-in.
+  std::function<QWidget*(qint64 profileId)> online;
+  // Null: the application's membership.
+  const ProviderActing* acting = nullptr;
+};
+
+ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession& session, RoleRouteRows rows);
+
+}  // namespace brivel
