@@ -20,6 +20,8 @@
 #include "app/core/router/app_router.h"
 #include "app/routes/app_routes.h"
 #include "app/core/router/router_view.h"
+#include "app/core/setup/sign_out.h"
+#include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
 #include "channel/startup_trace.h"
@@ -42,6 +44,11 @@ class AppProxyStyle final : public QProxyStyle {
 
 void prepareApplication() {
   installAppRoutes();
+  installSignOut([]() -> QCoro::Task<void> {
+    const RoleSelectionDeps deps = RoleSelectionDeps::processDefaults();
+    co_await signOutOfDevice(deps);
+    if (deps.goTo) deps.goTo(QStringLiteral("/login"));
+  });
   if (!dynamic_cast<AppProxyStyle*>(QApplication::style())) QApplication::setStyle(new AppProxyStyle());
   QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   // Qt's own dialogs (the file chooser on Linux) speak Persian too, when the translation is there.

@@ -24,6 +24,8 @@ class LeaveGuards {
   // One guard per owner, replaced by a second call; it goes with its owner.
   void set(QObject* owner, Ask ask);
   void clear(QObject* owner);
+  // The user agreed to leave everything (signing out): no guard asks again.
+  void clearAll() { guards_.clear(); }
   bool isEmpty() const;
   // Asks every live guard in turn; false at the first that refuses.
   QCoro::Task<bool> mayLeave();

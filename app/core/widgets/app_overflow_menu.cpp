@@ -141,30 +141,33 @@ void AppOverflowMenu::setActions(QList<AppMenuAction> actions) { actions_ = std:
 
 void AppOverflowMenu::open() {
   if (popup_) popup_->close();
-  auto* popup = new AppOverflowPopup(actions_, style_, this);
+  popup_ = openOverflowPopup(this, actions_, style_);
+}
+
+AppOverflowPopup* openOverflowPopup(QWidget* anchor, QList<AppMenuAction> actions, AppOverflowMenuStyle style) {
+  auto* popup = new AppOverflowPopup(actions, style, anchor);
   popup->setAttribute(Qt::WA_DeleteOnClose);
-  popup_ = popup;
-  const QList<AppMenuAction> actions = actions_;
-  connect(popup, &AppOverflowPopup::chosen, this, [this, popup, actions](int index) {
+  QObject::connect(popup, &AppOverflowPopup::chosen, anchor, [anchor, popup, actions](int index) {
     popup->close();  // the menu is gone before the action runs
     if (index < 0 || index >= actions.size() || !actions.at(index).onTap) return;
     // On the next turn of the event loop: an action may delete the card that holds this button,
     // and with it the pop-up whose event is still being handled.
-    QMetaObject::invokeMethod(this, actions.at(index).onTap, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(anchor, actions.at(index).onTap, Qt::QueuedConnection);
   });
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const QPoint corner = mapToGlobal(QPoint(rtl ? width() : 0, height()));
+  const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
+  const QPoint corner = anchor->mapToGlobal(QPoint(rtl ? anchor->width() : 0, anchor->height()));
   QPoint at(rtl ? corner.x() - popup->width() : corner.x(), corner.y());
   // Kept on the screen: above the button when there is no room below it.
-  if (const QScreen* shown = screen()) {
+  if (const QScreen* shown = anchor->screen()) {
     const QRect room = shown->availableGeometry();
-    if (at.y() + popup->height() > room.bottom()) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    if (at.y() + popup->height() > room.bottom()) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - popup->height());
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - popup->width())));
     at.setY(std::max(at.y(), room.top()));
   }
   popup->move(at);
   popup->show();
   popup->setFocus(Qt::PopupFocusReason);
+  return popup;
 }
 
 bool deferWhileOverflowOpen(const QWidget* root, QObject* context, std::function<void()> again) {

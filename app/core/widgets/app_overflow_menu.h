@@ -75,6 +75,11 @@ class AppOverflowPopup : public QWidget {
   int current_ = -1;
 };
 
+// Opens `actions` as a pop-up under `anchor`, aligned to its start side and kept on the screen.
+// Choosing an entry closes the pop-up and runs the entry on the next turn of the event loop, on
+// `anchor`.
+AppOverflowPopup* openOverflowPopup(QWidget* anchor, QList<AppMenuAction> actions, AppOverflowMenuStyle style = {});
+
 class AppOverflowMenu : public QWidget {
   Q_OBJECT
  public:

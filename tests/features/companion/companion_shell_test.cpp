@@ -13,7 +13,11 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/route_rows.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/router_view.h"
+#include "app/core/setup/sign_out.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_bottom_nav.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_menu_group.h"
@@ -531,6 +535,47 @@ TEST_F(CompanionShellRouterTest, BackTargetsAndTheBackKeyAndMouseButton) {
   QTest::keySequence(view_->currentPage(), backKeys.first());
   settle();
   EXPECT_EQ(router_->path(), QStringLiteral("/companion"));
+}
+
+// The name chip jumped to the panel selection; it opens a menu, by keyboard too, with the panel
+// selection and signing out (asked first).
+TEST_F(CompanionShellRouterTest, TheNameChipOpensAMenuOfPanelsAndSigningOut) {
+  int signedOut = 0;
+  installSignOut([&signedOut]() -> QCoro::Task<void> {
+    ++signedOut;
+    co_return;
+  });
+  start(QStringLiteral("companion"), {1280, 720});
+  WindowOverlayHost host(view_.get());
+  go(QStringLiteral("/companion"));
+  auto* chip = shell()->findChild<QWidget*>(QStringLiteral("topBarUser"));
+  ASSERT_NE(chip, nullptr);
+  EXPECT_TRUE(chip->focusPolicy() & Qt::TabFocus);
+  const auto menu = [&]() -> AppOverflowPopup* {
+    for (AppOverflowPopup* p : chip->findChildren<AppOverflowPopup*>())
+      if (p->isVisible()) return p;
+    return nullptr;
+  };
+  QTest::keyClick(chip, Qt::Key_Return);
+  ASSERT_NE(menu(), nullptr);
+  ASSERT_EQ(menu()->entryCount(), 2);
+  EXPECT_EQ(menu()->entryLabel(0), CompanionTopBar::kPanelsEntry);
+  EXPECT_EQ(menu()->entryLabel(1), CompanionTopBar::kSignOutEntry);
+  EXPECT_EQ(router_->path(), QStringLiteral("/companion"));  // opening the menu goes nowhere
+  Q_EMIT menu()->chosen(0);
+  ASSERT_TRUE(waitUntil([&] { return router_->path() == QStringLiteral("/profiles"); }));
+
+  go(QStringLiteral("/companion"));
+  chip = shell()->findChild<QWidget*>(QStringLiteral("topBarUser"));
+  QTest::keyClick(chip, Qt::Key_Space);
+  ASSERT_NE(menu(), nullptr);
+  Q_EMIT menu()->chosen(1);
+  AppButton* accept = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (accept = view_->findChild<AppButton*>(QStringLiteral("confirmAccept"))) != nullptr && accept->isVisible(); }));
+  EXPECT_EQ(signedOut, 0);  // nothing before the answer
+  Q_EMIT accept->pressed();
+  ASSERT_TRUE(waitUntil([&] { return signedOut == 1; }));
+  installSignOut({});
 }
 
 TEST_F(CompanionShellRouterTest, SchoolEntryOpensTheSelectedSchoolAndTheCurrentEntryStays) {

@@ -177,6 +177,17 @@ QCoro::Task<bool> endSession(RoleSelectionDeps deps) {
   co_return cleared;
 }
 
+QCoro::Task<bool> signOutOfDevice(RoleSelectionDeps deps) {
+  stopSessionNotifications(deps);
+  try {
+    AuthApi api(deps.dio->httpClient());
+    co_await api.signOut();
+  } catch (...) {
+    // The server may be unreachable; the local session is cleared all the same.
+  }
+  co_return co_await endSession(deps);
+}
+
 void enterRole(const RoleChoice& choice, const std::optional<QString>& location, DioClient& dio, ProviderActing& acting,
                const std::function<void(const QString&)>& goTo) {
   resetRoleSessions();
@@ -412,19 +423,12 @@ QCoro::Task<void> RoleSelectionViewModel::signOut() {
   QPointer<RoleSelectionViewModel> self(this);
   const RoleSelectionDeps deps = deps_;
   signingOut_ = true;
+  ++loadGeneration_;
   Q_EMIT changed();
-
-  // Nothing of this account shows while the server is told.
-  stopSessionNotifications(deps);
-  try {
-    AuthApi api(deps.dio->httpClient());
-    co_await api.signOut();
-  } catch (...) {
-    // The server may be unreachable; the local session is cleared all the same.
-  }
-  if (self) ++self->loadGeneration_;
-  const bool cleared = co_await endSession(deps);
+  const bool cleared = co_await signOutOfDevice(deps);
   if (!self) co_return;
+  // A load that started while the server was told belongs to the account that is gone.
+  ++self->loadGeneration_;
   self->signingOut_ = false;
   self->signedOut_ = true;
   Q_EMIT self->changed();

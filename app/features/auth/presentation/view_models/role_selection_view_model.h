@@ -55,6 +55,10 @@ void enterRole(const RoleChoice& choice, const std::optional<QString>& location,
 // stored tokens (a second time when the first clear fails). False when the tokens stayed.
 QCoro::Task<bool> endSession(RoleSelectionDeps deps);
 
+// Signing out: nothing of the account shows while the server is told (an unreachable server does
+// not keep the session), then endSession. False when the tokens stayed.
+QCoro::Task<bool> signOutOfDevice(RoleSelectionDeps deps);
+
 // The panel route an inbox location belongs to ("/dashboard" for orders and the store).
 QString panelRouteOf(const QString& location);
 

@@ -1,6 +1,7 @@
 #include "app/features/provider_chrome/presentation/widgets/companion_top_bar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,10 +11,15 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
+#include "app/core/router/app_router.h"
+#include "app/core/setup/sign_out.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/theme_toggle_button.h"
 #include "app/core/widgets/widget_support.h"
@@ -24,12 +30,15 @@ namespace brivel {
 
 namespace {
 
-// The tappable chip of the signed-in user.
+// The tappable chip of the signed-in user: a click, Enter or Space opens its menu.
 class TopBarUserChip : public QWidget {
  public:
   TopBarUserChip(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("topBarUser"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("حساب کاربری"));
+    FocusRing::attach(this, AppRadius::sm);
   }
 
  protected:
@@ -46,6 +55,14 @@ class TopBarUserChip : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onTap_) {
+      onTap_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
 
  private:
   std::function<void()> onTap_;
@@ -53,8 +70,8 @@ class TopBarUserChip : public QWidget {
 
 }  // namespace
 
-CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onUserTap, HttpClient* client, QWidget* parent)
-    : QWidget(parent) {
+CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onPanels, HttpClient* client, QWidget* parent)
+    : QWidget(parent), onPanels_(std::move(onPanels)) {
   setObjectName(QStringLiteral("companionTopBar"));
   setFixedHeight(kTopMargin + kHeight);
   auto* row = new QHBoxLayout(this);
@@ -70,7 +87,8 @@ CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onUserTap,
   row->addWidget(bell, 0, Qt::AlignVCenter);
   row->addSpacing(6);
 
-  auto* chip = new TopBarUserChip(std::move(onUserTap), this);
+  auto* chip = new TopBarUserChip([this] { openUserMenu(); }, this);
+  chip_ = chip;
   auto* chipRow = new QHBoxLayout(chip);
   chipRow->setContentsMargins(AppSpacing::xs, AppSpacing::xxs, AppSpacing::xs, AppSpacing::xxs);
   chipRow->setSpacing(AppSpacing::sm);
@@ -85,6 +103,30 @@ CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onUserTap,
   row->addWidget(chip, 0, Qt::AlignVCenter);
 
   loadUser(client ? client : &DioClient::instance().httpClient());
+}
+
+void CompanionTopBar::openUserMenu() {
+  QPointer<CompanionTopBar> self(this);
+  const QList<AppMenuAction> actions{
+      {kPanelsEntry, [self] { if (self && self->onPanels_) self->onPanels_(); }, std::nullopt},
+      {kSignOutEntry, [self] { if (self) self->signOut(); }, AppColors::danger},
+  };
+  openOverflowPopup(chip_, actions);
+}
+
+QCoro::Task<void> CompanionTopBar::signOut() {
+  QPointer<CompanionTopBar> self(this);
+  const ConfirmArgs args{kSignOutEntry, QStringLiteral("از حساب کاربری خود خارج می‌شوید؟"), QStringLiteral("خروج"), true};
+  const bool sure = co_await confirmAppAction(this, args);
+  if (!self || !sure) co_return;
+  if (AppRouter* router = AppRouter::existing()) {
+    const bool leave = co_await router->leaveGuards().mayLeave();
+    if (!leave) co_return;
+    if (AppRouter* still = AppRouter::existing()) still->leaveGuards().clearAll();
+  }
+  // The bar goes with the shell once the app leaves for the sign-in page: nothing of it is used
+  // after this.
+  co_await signOutOfApp();
 }
 
 void CompanionTopBar::setTitle(const QString& title) { title_->setText(title); }

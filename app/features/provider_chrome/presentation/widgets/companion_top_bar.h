@@ -1,6 +1,6 @@
 // The bar above the page in the provider shells' wide layout: the page title, then the theme
-// toggle, the support call, the notification bell and the signed-in user's chip. The user is
-// read once per bar.
+// toggle, the support call, the notification bell and the signed-in user's chip, whose menu leads
+// to the panel selection or signs out. The user is read once per bar.
 #pragma once
 
 #include <QString>
@@ -24,13 +24,20 @@ class CompanionTopBar : public QWidget {
   static constexpr int kTopMargin = 20;
   static constexpr int kNameWidth = 145;
 
-  // `client` null: the application's client.
-  CompanionTopBar(QString title, std::function<void()> onUserTap, HttpClient* client = nullptr, QWidget* parent = nullptr);
+  static inline const QString kPanelsEntry = QStringLiteral("انتخاب پنل");
+  static inline const QString kSignOutEntry = QStringLiteral("خروج از حساب");
+
+  // `onPanels`: the menu's way to the panel selection. `client` null: the application's client.
+  CompanionTopBar(QString title, std::function<void()> onPanels, HttpClient* client = nullptr, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
   QString title() const;
   QString displayName() const { return displayName_; }
   QString pictureUrl() const { return pictureUrl_; }
+  // The chip's menu, opened under it (the chip opens it on a click, Enter or Space).
+  void openUserMenu();
+  // Asks first; pages with unsaved input are asked too, then the app signs out.
+  QCoro::Task<void> signOut();
 
  Q_SIGNALS:
   // After the user read, whether or not it changed anything.
@@ -42,6 +49,8 @@ class CompanionTopBar : public QWidget {
  private:
   QCoro::Task<void> loadUser(HttpClient* client);
 
+  std::function<void()> onPanels_;
+  QWidget* chip_;
   AppText* title_;
   AppText* name_;
   ProviderPicture* avatar_;
