@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -140,7 +141,12 @@ DriverDashboardPage::DriverDashboardPage(DriverDashboardPageDeps deps, QWidget* 
 DriverDashboardPage::~DriverDashboardPage() {
   disconnect(&online_, nullptr, this, nullptr);
   DriverMapActions::withdraw(actions_);
-  if (sheet_) OverlayHost::close(sheet_, QVariant());
+  // The sheet lives in the window's overlay: it is put away after this turn, when whatever is
+  // tearing the page down has finished.
+  if (QPointer<NewTripOfferSheet> sheet = sheet_)
+    QTimer::singleShot(0, [sheet] {
+      if (sheet) OverlayHost::close(sheet, QVariant());
+    });
 }
 
 QWidget* DriverDashboardPage::buildPending() {
@@ -219,35 +225,37 @@ QWidget* DriverDashboardPage::buildDesk() {
   map_ = new DriverMapWidget(std::move(params), nullptr, area);
   areaLayout->addWidget(map_);
 
-  readyCard_ = new AppCard(nullptr, {}, area);
-  readyCard_->setObjectName(QStringLiteral("driverReadyCard"));
-  readyCard_->setProperty("maxCardWidth", 480);
-  auto* readyRow = new QHBoxLayout(static_cast<AppCard*>(readyCard_)->face());
+  auto* readyFace = new QWidget;
+  auto* readyRow = new QHBoxLayout(readyFace);
   readyRow->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   readyRow->setSpacing(AppSpacing::md);
-  readyRow->addWidget(new AppIconView(AppIcon::car, 24, AppColors::success, readyCard_), 0, Qt::AlignTop);
+  readyRow->addWidget(new AppIconView(AppIcon::car, 24, AppColors::success, readyFace), 0, Qt::AlignTop);
   auto* readyTexts = new QVBoxLayout;
   readyTexts->setSpacing(2);
-  readyTitle_ = new AppText({}, AppTextStyles::size14.c(AppColors::textPrimary), 1, readyCard_);
+  readyTitle_ = new AppText({}, AppTextStyles::size14.c(AppColors::textPrimary), 1, readyFace);
   readyTitle_->setObjectName(QStringLiteral("driverReadyTitle"));
-  readyBody_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary), 0, readyCard_);
+  readyBody_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary), 0, readyFace);
   readyBody_->setObjectName(QStringLiteral("driverReadyBody"));
   readyTexts->addWidget(readyTitle_);
   readyTexts->addWidget(readyBody_);
   readyRow->addLayout(readyTexts, 1);
+  readyCard_ = new AppCard(readyFace, {}, area);
+  readyCard_->setObjectName(QStringLiteral("driverReadyCard"));
+  readyCard_->setProperty("maxCardWidth", 480);
 
-  offlineCard_ = new AppCard(nullptr, {}, area);
-  offlineCard_->setObjectName(QStringLiteral("driverOfflineCard"));
-  offlineCard_->setProperty("maxCardWidth", 440);
-  auto* offlineRow = new QHBoxLayout(static_cast<AppCard*>(offlineCard_)->face());
+  auto* offlineFace = new QWidget;
+  auto* offlineRow = new QHBoxLayout(offlineFace);
   offlineRow->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   offlineRow->setSpacing(AppSpacing::md);
-  offlineRow->addWidget(new AppIconView(AppIcon::power, 22, AppColors::textMuted, offlineCard_));
-  offlineRow->addWidget(new AppText(QStringLiteral("شما در حال حاضر آفلاین هستید."), AppTextStyles::size13.c(AppColors::textPrimary), 1, offlineCard_), 1);
-  auto* goOnline = new AppButton(QStringLiteral("آنلاین شدن"), AppButtonVariant::primary, AppButtonSize::small, offlineCard_);
+  offlineRow->addWidget(new AppIconView(AppIcon::power, 22, AppColors::textMuted, offlineFace));
+  offlineRow->addWidget(new AppText(QStringLiteral("شما در حال حاضر آفلاین هستید."), AppTextStyles::size13.c(AppColors::textPrimary), 1, offlineFace), 1);
+  auto* goOnline = new AppButton(QStringLiteral("آنلاین شدن"), AppButtonVariant::primary, AppButtonSize::small, offlineFace);
   goOnline->setObjectName(QStringLiteral("driverGoOnline"));
   offlineRow->addWidget(goOnline);
   connect(goOnline, &AppButton::pressed, this, [this] { setDriverOnline(this, true, online_); });
+  offlineCard_ = new AppCard(offlineFace, {}, area);
+  offlineCard_->setObjectName(QStringLiteral("driverOfflineCard"));
+  offlineCard_->setProperty("maxCardWidth", 440);
   area->floating = {readyCard_, offlineCard_};
   column->addWidget(area, 1);
   return desk;

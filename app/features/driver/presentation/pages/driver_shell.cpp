@@ -244,7 +244,14 @@ DriverShell::DriverShell(const ShellContext& context, DriverShellDeps deps, QWid
   online_.refresh();
 }
 
-DriverShell::~DriverShell() = default;
+DriverShell::~DriverShell() {
+  // The pages go with the shell's children, after this body: the dashboard's leaving must not
+  // reach a shell that is half gone.
+  disconnect(&DriverMapActions::publication(), nullptr, this, nullptr);
+  disconnect(&online_, nullptr, this, nullptr);
+  disconnect(&badge_, nullptr, this, nullptr);
+  if (mapActionsWatch_) disconnect(mapActionsWatch_, nullptr, this, nullptr);
+}
 
 void DriverShell::navigateTo(const QString& route) {
   if (sameLocation(route, location_)) return;
@@ -447,10 +454,10 @@ void DriverShell::syncOnline() {
 
 void DriverShell::syncBadge() {
   if (!layout_) return;
-  for (QWidget* widget : layout_->findChildren<QWidget*>()) {
-    if (widget->property("route").toString() != kUpcoming) continue;
-    if (auto* item = dynamic_cast<DriverNavButton*>(widget)) item->setBadge(badge_.count());
-  }
+  QList<QWidget*> items = layout_->findChildren<QWidget*>(QStringLiteral("driverSidebarItem"));
+  items += layout_->findChildren<QWidget*>(QStringLiteral("driverBottomItem"));
+  for (QWidget* widget : std::as_const(items))
+    if (widget->property("route").toString() == kUpcoming) static_cast<DriverNavButton*>(widget)->setBadge(badge_.count());
 }
 
 void DriverShell::syncMapControls() {
