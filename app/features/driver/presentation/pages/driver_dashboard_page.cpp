@@ -90,7 +90,9 @@ class MapArea : public QWidget {
     for (QWidget* card : std::as_const(floating)) {
       if (!card) continue;
       const int width = std::min(maxWidthOf(card), this->width() - 32);
-      const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+      // Wrapped lines count: the card's layout says how tall it is at this width.
+      int height = card->sizeHint().height();
+      if (card->layout() && card->layout()->hasHeightForWidth()) height = std::max(height, card->layout()->totalHeightForWidth(width));
       card->setGeometry((this->width() - width) / 2, this->height() - 12 - height - 56, width, height);
       card->raise();
     }
@@ -260,6 +262,8 @@ QWidget* DriverDashboardPage::buildDesk() {
   column->addWidget(area, 1);
   return desk;
 }
+
+NewTripOfferSheet* DriverDashboardPage::offerSheet() const { return sheet_.data(); }
 
 double DriverDashboardPage::fitBottomPadding() const {
   const QWidget* top = window();

@@ -40,7 +40,7 @@ class DriverDashboardPage : public QWidget {
   DriverDashboardViewModel* viewModel() const { return viewModel_; }
   DriverMapActions* mapActions() const { return actions_; }
   DriverMapWidget* map() const { return map_; }
-  NewTripOfferSheet* offerSheet() const { return sheet_; }
+  NewTripOfferSheet* offerSheet() const;
   bool isOfferSheetOpen() const { return sheetOpen_; }
   double offerSheetHeight() const { return sheetHeight_; }
   // What the map is told to keep clear at the bottom.

@@ -420,6 +420,7 @@ void DriverShell::build() {
     addItem(entries[3]);
     column->addWidget(nav);
     bottomBar_ = nav;
+    nav->installEventFilter(this);
     auto* power = new DriverPowerButton(online_.isOnline(), [this] { requestOnline(!online_.isOnline()); }, layout_);
     powerButton_ = new Coach(20, CoachTip{QStringLiteral("آنلاین / آفلاین"), QStringLiteral("برای گرفتن سفر باید آنلاین باشید (دکمه سبز می‌شود). وقتی استراحت می‌کنید یا سفر نمی‌خواهید، آن را آفلاین کنید تا درخواست جدید برایتان نیاید.")},
                              power, layout_);
@@ -435,7 +436,6 @@ void DriverShell::build() {
 
 void DriverShell::placePowerButton() {
   if (!powerButton_ || !bottomBar_ || !layout_) return;
-  layout_->layout()->activate();
   const QRect bar = bottomBar_->geometry();
   powerButton_->move((layout_->width() - 88) / 2, bar.top() - 44);
   powerButton_->raise();
@@ -487,6 +487,12 @@ void DriverShell::syncMapControls() {
   add(AppIcon::mapPin, QStringLiteral("موقعیت من"), QStringLiteral("driverMapLocate"), &DriverMapActions::locate, actions->locating());
   if (actions->hasTrip()) add(AppIcon::ruler, QStringLiteral("نمایش کل مسیر"), QStringLiteral("driverMapFit"), &DriverMapActions::fitTrip, false);
   row->addStretch(1);
+}
+
+bool DriverShell::eventFilter(QObject* watched, QEvent* event) {
+  // The power button floats over the bar's centre wherever the layout puts the bar.
+  if (watched == bottomBar_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placePowerButton();
+  return RouteShell::eventFilter(watched, event);
 }
 
 void DriverShell::paintEvent(QPaintEvent*) {

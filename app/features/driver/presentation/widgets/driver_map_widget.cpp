@@ -7,6 +7,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/map/presentation/brivel_location_picker.h"
 #include "app/core/map/presentation/brivel_map_controller.h"
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/map/presentation/open_navigation.h"
@@ -131,7 +132,7 @@ DriverMapWidget::DriverMapWidget(DriverMapParams params, const Clock* clock, QWi
   layout->setContentsMargins(1, 1, 1, 1);
 
   BrivelMapViewParams mapParams;
-  mapParams.center = params_.showDriver || !params_.trip ? params_.driver : params_.trip->origin();
+  mapParams.center = openingCentre();
   mapParams.zoom = 14;
   mapParams.interactive = params_.interactive;
   mapParams.routeColor = AppColors::orange;
@@ -225,7 +226,9 @@ void DriverMapWidget::rebuild() {
   }
 
   BrivelMapViewParams mapParams = map_->params();
-  mapParams.center = params_.showDriver || !trip ? params_.driver : trip->origin();
+  // Once the map exists the camera moves only by the rules above; until then it opens where the
+  // newest inputs say.
+  if (!controller_) mapParams.center = openingCentre();
   mapParams.interactive = params_.interactive;
   mapParams.markers = markers;
   mapParams.routePoints.clear();
@@ -255,6 +258,14 @@ void DriverMapWidget::rebuild() {
     QMetaObject::invokeMethod(this, [actions, hasTrip, locating] { if (actions) actions->update(hasTrip, locating); }, Qt::QueuedConnection);
   }
   placeOverlays();
+}
+
+BrivelMapPoint DriverMapWidget::openingCentre() const {
+  const BrivelMapPoint wanted = params_.showDriver || !params_.trip ? params_.driver : params_.trip->origin();
+  if (wanted.isValid()) return wanted;
+  if (params_.trip && params_.trip->destination().isValid()) return params_.trip->destination();
+  // Only where the camera opens before anything is known: no car, pin or distance is drawn there.
+  return BrivelMapPoint(BrivelLocationPicker::kDefaultLat, BrivelLocationPicker::kDefaultLng);
 }
 
 void DriverMapWidget::attachController(BrivelMapController* controller) {

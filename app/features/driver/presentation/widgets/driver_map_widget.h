@@ -111,6 +111,7 @@ class DriverMapWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  BrivelMapPoint openingCentre() const;
   QCoro::Task<void> runFit();
   QCoro::Task<void> runZoom(double step);
   void rebuild();

@@ -47,9 +47,7 @@ class OfferSheetHandle : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(AppColors::border));
-    p.drawRoundedRect(QRectF((width() - 44) / 2.0, (height() - 4) / 2.0, 44, 4), 2, 2);
+    // The overlay's sheet draws the grabber bar just above; this strip adds the chevron.
     const bool expanded = sheet_->fraction() >= 0.6;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRectF chevron(rtl ? 12 : width() - 32, (height() - 20) / 2.0, 20, 20);
@@ -354,6 +352,7 @@ NewTripOfferSheet::NewTripOfferSheet(DriverOfferSheetState state, std::shared_pt
   stripLayout_->setContentsMargins(0, 0, 0, 0);
   stripLayout_->setSpacing(kPageGap);
   pages_->setWidget(strip_);
+  pages_->viewport()->installEventFilter(this);
   column->addWidget(pages_, 1);
 
   pageAnimation_->setDuration(250);
@@ -465,6 +464,9 @@ void NewTripOfferSheet::placePages(bool animate) {
     pageAnimation_->start();
   } else {
     pages_->horizontalScrollBar()->setValue(target);
+    // A strip resized while hidden updates the scroll range only when it is shown.
+    QPointer<QScrollArea> pages = pages_;
+    QMetaObject::invokeMethod(this, [pages, target] { if (pages) pages->horizontalScrollBar()->setValue(target); }, Qt::QueuedConnection);
   }
 }
 
@@ -503,7 +505,8 @@ void NewTripOfferSheet::applyHeight() {
   const int pagesHeight = std::max(offer_sheet::kMinPagesHeight, int(std::round(screenHeight() * fraction_)));
   pages_->setFixedHeight(pagesHeight);
   handle_->update();
-  updateGeometry();
+  // Exactly as tall as its parts: the overlay gives a sheet the height its content asks for.
+  setFixedHeight(sizeHint().height());
   // The overlay places its sheet by the content's height when the window lays out again.
   if (QWidget* top = window(); top && top != this) QCoreApplication::postEvent(top, new QEvent(QEvent::LayoutRequest));
   placePages(false);
@@ -523,6 +526,7 @@ void NewTripOfferSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 bool NewTripOfferSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pages_->viewport() && event->type() == QEvent::Resize) placePages(false);
   // A press on a neighbour's visible edge brings it forward instead of pressing into it.
   if (event->type() == QEvent::MouseButtonPress) {
     const qsizetype index = cards_.indexOf(static_cast<DriverOfferCard*>(watched));

@@ -34,7 +34,8 @@ DriverOnlineToggle::DriverOnlineToggle(bool online, std::function<void(bool)> on
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(AppSpacing::md + 12, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
+  // Room for the dot at the start side, whichever way the chip is laid out.
+  row->setContentsMargins(AppSpacing::md + 14, AppSpacing::xs, AppSpacing::md + 14, AppSpacing::xs);
   row->setSpacing(AppSpacing::sm);
   label_ = new AppText({}, AppTextStyles::size12.c(AppColors::textPrimary), 1, this);
   label_->setObjectName(QStringLiteral("driverOnlineToggleLabel"));
