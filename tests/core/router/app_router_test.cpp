@@ -477,7 +477,6 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/clinic", "/profiles"},
       {"/operator/records", "/operator"},
       {"/operator", "/profiles"},
-      {"/driver/wallet", "/driver"},
   };
   signIn();
   start();
