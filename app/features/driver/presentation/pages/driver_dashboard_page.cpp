@@ -236,8 +236,12 @@ QWidget* DriverDashboardPage::buildDesk() {
   readyTexts->setSpacing(2);
   readyTitle_ = new AppText({}, AppTextStyles::size14.c(AppColors::textPrimary), 1, readyFace);
   readyTitle_->setObjectName(QStringLiteral("driverReadyTitle"));
-  readyBody_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary), 0, readyFace);
+  readyBody_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary), 2, readyFace);
+  readyBody_->setMinimumHeight(2 * QFontMetrics(AppTextStyles::size12.font()).lineSpacing() + 4);
   readyBody_->setObjectName(QStringLiteral("driverReadyBody"));
+  // The card's width decides; the sentence wraps inside it.
+  readyTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  readyBody_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   readyTexts->addWidget(readyTitle_);
   readyTexts->addWidget(readyBody_);
   readyRow->addLayout(readyTexts, 1);

@@ -134,7 +134,10 @@ class DriverNavButton : public QWidget {
       const int end = badge_ >= 1 ? 40 : pad;
       const QRect text = rtl ? QRect(end, 0, width() - start - end, height()) : QRect(start, 0, width() - start - end, height());
       p.setPen(colour);
-      p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), fontMetrics().elidedText(entry_.label, Qt::ElideRight, text.width()));
+      p.save();
+      p.setClipRect(text);  // never under the badge
+      p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), p.fontMetrics().elidedText(entry_.label, Qt::ElideRight, text.width()));
+      p.restore();
     }
     if (hasFocus()) {
       p.setPen(QPen(accent, 2));
