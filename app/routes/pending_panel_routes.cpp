@@ -2,6 +2,8 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/driver/presentation/pages/driver_dashboard_page.h"
+#include "app/features/driver/presentation/pages/driver_shell.h"
 
 namespace brivel {
 
@@ -21,8 +23,10 @@ RouteTable operatorRoutes() {
 }
 
 RouteTable driverRoutes() {
-  ShellSpec spec = shellRoute(QStringLiteral("driver"), placeholderShell(QStringLiteral("DriverShell"), QStringLiteral("/driver")), {},
-                              QStringLiteral("driver.shell"), {placeholderRoute(QStringLiteral("/driver"), QStringLiteral("DriverDashboardPage"))});
+  ShellSpec spec = shellRoute(QStringLiteral("driver"), driverShell(), &driverPageTitle, QStringLiteral("driver.shell"),
+                              {pageRoute(QStringLiteral("/driver"), [](const NavigationState&, QWidget* parent) -> QWidget* {
+                                 return new DriverDashboardPage({}, parent);
+                               })});
   spec.branches.push_back({
       placeholderRoute(QStringLiteral("/driver/wallet"), QStringLiteral("DriverWalletPage")),
       placeholderRoute(QStringLiteral("/driver/history"), QStringLiteral("DriverHistoryPage")),

@@ -71,6 +71,8 @@ QList<SnapshotScene> companionTourSnapshotScenes();
 QList<SnapshotScene> schoolSnapshotScenes();
 // The seller panel's scenes (snapshot_scenes_seller.cpp).
 QList<SnapshotScene> sellerSnapshotScenes();
+// The driver's desk: offline, ready, one and three offers, a trip's detail (snapshot_scenes_driver.cpp).
+QList<SnapshotScene> driverSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -30,6 +30,8 @@ struct SheetArgs {
   qreal heightFraction = 0;
   qreal maxHeightFraction = 0.9;
   int maxWidth = 640;
+  // The window stays visible around the sheet, undimmed, but takes no input while it is up.
+  bool transparentBackdrop = false;
 };
 
 struct DialogArgs {

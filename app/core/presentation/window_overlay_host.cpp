@@ -169,6 +169,7 @@ class OverlayLayer : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (sheet_ && sheetArgs_.transparentBackdrop) return;
     QPainter painter(this);
     QColor dim = host_.style_.backdrop;
     dim.setAlphaF(dim.alphaF() * appearValue());

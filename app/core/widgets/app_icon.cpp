@@ -605,6 +605,13 @@ Glyph glyphOf(AppIcon icon) {
       if (icon == AppIcon::cloudOff) polyline(p, {{3.5, 3.5}, {20.5, 20.5}});
       else polyline(p, {{13, 13}, {10.5, 17.5}, {13.5, 17.5}, {11, 22}});
       break;
+    case AppIcon::power: {
+      const QRectF ring(4, 5, 16, 16);
+      p.arcMoveTo(ring, 125);
+      p.arcTo(ring, 125, 290);
+      polyline(p, {{12, 2.5}, {12, 11.5}});
+      break;
+    }
   }
   return g;
 }

@@ -108,6 +108,7 @@ enum class AppIcon {
   chat,         // a speech bubble; `message` is one with two text lines
   cloudOff,     // a crossed-out cloud
   cloudLightning,
+  power,        // a ring open at the top with a bar through the gap
 };
 
 // The chevron that points to the end side of `direction` (left in a right-to-left layout).

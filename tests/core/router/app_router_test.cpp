@@ -519,7 +519,6 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/clinic", "/profiles"},
       {"/operator/records", "/operator"},
       {"/operator", "/profiles"},
-      {"/driver/wallet", "/driver"},
   };
   // The role panels have the provider shell, the panels still to come the stand-in one.
   const auto back = [this](const char* location) {

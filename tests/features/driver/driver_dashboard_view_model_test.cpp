@@ -20,40 +20,11 @@ namespace brivel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakeGeolocation;
+using test::RecordingAlerts;
 using test::runTask;
 using test::waitUntil;
 namespace be = brivel::backend;
-
-class RecordingAlerts final : public AlertFeedback {
- public:
-  void playAlertSound() override { steps << "sound"; }
-  void heavyImpact() override { steps << "impact"; }
-  void vibrate() override { steps << "vibrate"; }
-  QStringList steps;
-};
-
-// A position source the test drives: a fixed answer or failure, and streams it emits on.
-class FakeGeolocation final : public Geolocation {
- public:
-  bool isServiceEnabled() override { return enabled; }
-  GeolocationPermission permission() override { return permissionNow; }
-  QCoro::Task<GeolocationPermission> requestPermission() override {
-    ++permissionRequests;
-    permissionNow = afterRequest;
-    co_return permissionNow;
-  }
-  QCoro::Task<GeoPosition> currentPosition(std::chrono::milliseconds) override {
-    if (failure) throw GeolocationError(*failure);
-    co_return position;
-  }
-
-  bool enabled = true;
-  GeolocationPermission permissionNow = GeolocationPermission::Granted;
-  GeolocationPermission afterRequest = GeolocationPermission::Granted;
-  int permissionRequests = 0;
-  std::optional<GeolocationError::Kind> failure;
-  GeoPosition position{35.7601, 51.4102};
-};
 
 // NMEA sentences handed to the source one at a time, as a receiver would send them.
 class NmeaFeed final : public QIODevice {

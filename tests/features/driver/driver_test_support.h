@@ -1,5 +1,6 @@
 // What the driver tests share: a client over the stand-in, a repository on it, the request log
-// read by path, the back end's wall clock in Tehran, and the control call that moves a trip on.
+// read by path, the back end's wall clock in Tehran, the control call that moves a trip on, and the
+// position source and alert the tests drive.
 #pragma once
 
 #include <QDateTime>
@@ -10,11 +11,46 @@
 #include <memory>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/platform/alert_feedback.h"
+#include "app/core/platform/geolocation.h"
 #include "app/features/driver/data/driver_repository.h"
 #include "backend/routes/routes.h"
 #include "tests/support/dio_client_fixture.h"
 
 namespace brivel::test {
+
+// The alert's steps as they were asked for.
+class RecordingAlerts final : public AlertFeedback {
+ public:
+  void playAlertSound() override { steps << "sound"; }
+  void heavyImpact() override { steps << "impact"; }
+  void vibrate() override { steps << "vibrate"; }
+  QStringList steps;
+};
+
+// A position source the test drives: a fixed answer or failure, and streams it emits on.
+class FakeGeolocation final : public Geolocation {
+ public:
+  bool isServiceEnabled() override { return enabled; }
+  GeolocationPermission permission() override { return permissionNow; }
+  QCoro::Task<GeolocationPermission> requestPermission() override {
+    ++permissionRequests;
+    permissionNow = afterRequest;
+    co_return permissionNow;
+  }
+  QCoro::Task<GeoPosition> currentPosition(std::chrono::milliseconds) override {
+    if (failure) throw GeolocationError(*failure);
+    co_return position;
+  }
+
+  bool enabled = true;
+  GeolocationPermission permissionNow = GeolocationPermission::Granted;
+  GeolocationPermission afterRequest = GeolocationPermission::Granted;
+  int permissionRequests = 0;
+  std::optional<GeolocationError::Kind> failure;
+  GeoPosition position{35.7601, 51.4102};
+};
+
 
 class DriverFixture : public DioClientFixture {
  protected:

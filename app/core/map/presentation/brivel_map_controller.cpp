@@ -69,6 +69,10 @@ QCoro::Task<void> BrivelMapController::animateCamera(std::optional<BrivelMapPoin
 }
 
 QCoro::Task<void> BrivelMapController::fitBounds(QList<BrivelMapPoint> points, int padding) {
+  return fitBounds(std::move(points), QMarginsF(padding, padding, padding, padding), std::nullopt);
+}
+
+QCoro::Task<void> BrivelMapController::fitBounds(QList<BrivelMapPoint> points, QMarginsF padding, std::optional<double> maxZoom) {
   if (points.isEmpty()) co_return;
   double west = std::numeric_limits<double>::max(), south = west, east = -west, north = -west;
   for (const BrivelMapPoint& raw : points) {
@@ -79,10 +83,18 @@ QCoro::Task<void> BrivelMapController::fitBounds(QList<BrivelMapPoint> points, i
     north = std::max(north, p.lat());
   }
   const int id = nextId_++;
-  send_(QJsonObject{{QStringLiteral("type"), QStringLiteral("fitBounds")},
-                    {QStringLiteral("id"), id},
-                    {QStringLiteral("bounds"), QJsonArray{QJsonArray{west, south}, QJsonArray{east, north}}},
-                    {QStringLiteral("padding"), padding}});
+  QJsonObject message{{QStringLiteral("type"), QStringLiteral("fitBounds")},
+                      {QStringLiteral("id"), id},
+                      {QStringLiteral("bounds"), QJsonArray{QJsonArray{west, south}, QJsonArray{east, north}}}};
+  if (padding.left() == padding.top() && padding.top() == padding.right() && padding.right() == padding.bottom())
+    message.insert(QStringLiteral("padding"), int(padding.top()));
+  else
+    message.insert(QStringLiteral("padding"), QJsonObject{{QStringLiteral("left"), padding.left()},
+                                                          {QStringLiteral("top"), padding.top()},
+                                                          {QStringLiteral("right"), padding.right()},
+                                                          {QStringLiteral("bottom"), padding.bottom()}});
+  if (maxZoom) message.insert(QStringLiteral("maxZoom"), *maxZoom);
+  send_(message);
   co_await waitFor(id);
 }
 

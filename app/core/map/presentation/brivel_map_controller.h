@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QMarginsF>
 #include <QObject>
 
 #include <chrono>
@@ -32,6 +33,8 @@ class BrivelMapController : public QObject {
   QCoro::Task<void> animateCamera(std::optional<BrivelMapPoint> center, std::optional<double> zoom);
   // Shows every point, `padding` pixels from the edges.
   QCoro::Task<void> fitBounds(QList<BrivelMapPoint> points, int padding = 48);
+  // The same with a padding per side and a closest zoom (none: the map's own).
+  QCoro::Task<void> fitBounds(QList<BrivelMapPoint> points, QMarginsF padding, std::optional<double> maxZoom);
 
   // A report of the page (the view passes every one on).
   void handle(const QJsonObject& message);

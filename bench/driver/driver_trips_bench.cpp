@@ -1,0 +1,183 @@
+// The dashboard's trip list at its largest: a reply of 500 trips in the shapes the back end
+// sends (nested and flat points, numbers as text, pets and stops), whose passengers and pets name
+// 100 pictures between them by id. Each round reads the reply with a new repository, so every
+// picture is looked up again over loopback from the stand-in back end, once per id. The stand-in
+// serves from a thread of its own, so the main thread's processor time is the panel's work alone.
+// Prints the median and worst round (wall, main thread and whole process), the reader alone, and
+// the look-ups per round.
+//
+//   bench_driver [--rounds N]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "app/features/driver/data/driver_repository.h"
+#include "app/features/driver/domain/driver_trip_reader.h"
+#include "app/core/network/dio_client.h"
+#include "app/core/network/token_storage.h"
+#include "app/core/platform/app_secure_storage.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "backend/dev_backend.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/task_runner.h"
+
+namespace {
+
+using namespace brivel;
+
+constexpr int kTrips = 500;
+constexpr int kPictures = 100;
+constexpr qint64 kFirstPicture = 880000;
+
+QJsonObject benchTrip(int i) {
+  const qint64 passengerPicture = kFirstPicture + (i % kPictures);
+  const qint64 petPicture = kFirstPicture + ((i * 7 + 3) % kPictures);
+  QJsonObject pet{{"userPetId", 5000 + i},
+                  {"userPet", QJsonObject{{"id", 5000 + i}, {"name", QStringLiteral("پشمک")}, {"petBreed", QJsonObject{{"name", QStringLiteral("پرشین")}}},
+                                          {"pet", QJsonObject{{"name", QStringLiteral("گربه")}}}, {"isMale", i % 2 == 0}, {"pictureId", petPicture}}}};
+  QJsonObject trip{
+      {"id", 100000 + i},
+      {"tripStatusId", i % 3 == 0 ? QJsonValue(QStringLiteral("75")) : QJsonValue(75)},
+      {"progressStageId", 0},
+      {"price", i % 4 == 0 ? QJsonValue(QStringLiteral("185000")) : QJsonValue(185000 + i)},
+      {"distanceMeter", 6200},
+      {"createDate", QStringLiteral("2026-12-18T10:55:00")},
+      {"scheduledDepartureAt", i % 5 == 0 ? QStringLiteral("2026-12-20T08:30:00") : QStringLiteral("0001-01-01T00:00:00")},
+      {"user", QJsonObject{{"fullName", QStringLiteral("نیلوفر کاظمی")}, {"mobile", QStringLiteral("09120000015")}, {"pictureId", passengerPicture}}},
+      {"tripPets", QJsonArray{pet}},
+      {"tripOptions", QJsonArray{QJsonObject{{"price", 30000}, {"tripOption", QJsonObject{{"name", QStringLiteral("باکس حمل")}}}}}},
+      {"tripStops", QJsonArray{QJsonObject{{"address", QStringLiteral("داروخانه دامپزشکی مهر")}}}},
+      {"basePrice", 155000},
+      {"driverShare", 148000},
+  };
+  if (i % 2 == 0) {
+    trip.insert("origin", QJsonObject{{"x", 51.4105}, {"y", 35.7575}});
+    trip.insert("destination", QJsonObject{{"x", 51.4372}, {"y", 35.7219}});
+    trip.insert("fromAddress", QStringLiteral("تهران، ونک، خیابان ملاصدرا"));
+    trip.insert("toAddress", QStringLiteral("تهران، خیابان شریعتی"));
+  } else {
+    trip.insert("originLat", QStringLiteral("35.7010"));
+    trip.insert("originLng", QStringLiteral("51.3890"));
+    trip.insert("destinationLat", 35.6961);
+    trip.insert("destinationLng", 51.4231);
+    trip.insert("originAddress", QStringLiteral("تهران، میدان انقلاب"));
+    trip.insert("destinationAddress", QStringLiteral("تهران، پانسیون"));
+  }
+  if (i % 10 == 0) trip.insert("pansionReserveId", 9000 + i);
+  return trip;
+}
+
+double cpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs `work` on the stand-in's thread and waits for it.
+template <typename Work>
+void onServer(backend::DevBackend& backend, Work work) {
+  QMetaObject::invokeMethod(&backend, work, Qt::BlockingQueuedConnection);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int rounds = 30;
+  const QStringList args = app.arguments();
+  if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size()) rounds = std::max(1, args[at + 1].toInt());
+
+  QThread serverThread;
+  serverThread.start();
+  auto* server = new backend::DevBackend;
+  server->moveToThread(&serverThread);
+  backend::DevBackend& backend = *server;
+  bool listening = false;
+  backend::TokenPair session;
+  onServer(backend, [&] {
+    listening = backend.start();
+    for (int p = 0; p < kPictures; ++p)
+      backend.store().insert(QStringLiteral("pictures"), QJsonObject{{"id", kFirstPicture + p}, {"url", QStringLiteral("/uploads/driver-bench-%1.jpg").arg(p)}});
+    session = backend.issueTokens(QStringLiteral("driver"));
+  });
+  const auto stopServer = [&] {
+    onServer(backend, [&] { delete server; });
+    serverThread.quit();
+    serverThread.wait();
+  };
+  if (!listening) {
+    stopServer();
+    return 1;
+  }
+  test::FakeSecureStore store;
+  AppSecureStorage secure{store};
+  TokenStorage tokens{secure};
+  ProviderActing acting;
+  DioClient client(backend.apiUrl(), tokens, acting);
+  test::runTask(tokens.save(session.access, session.refresh));
+
+  QJsonArray list;
+  for (int i = 0; i < kTrips; ++i) list.append(benchTrip(i));
+  const QJsonValue reply(QJsonObject{{"isSuccess", true}, {"data", list}});
+
+  // Warm the connections and the reader once.
+  {
+    DriverRepository warm(client.httpClient());
+    test::runTask(warm.readTripList(reply), std::chrono::seconds(60));
+  }
+
+  std::vector<double> wall, mainCpu, cpu;
+  qsizetype lookUps = -1;
+  for (int r = 0; r < rounds; ++r) {
+    onServer(backend, [&] { backend.clearRequestLog(); });
+    DriverRepository repository(client.httpClient());
+    QElapsedTimer timer;
+    const double mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    timer.start();
+    const QList<DriverTrip> trips = test::runTask(repository.readTripList(reply), std::chrono::seconds(60));
+    wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
+    cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
+    const qsizetype pictured = std::count_if(trips.begin(), trips.end(), [](const DriverTrip& trip) { return trip.passengerPictureUrl.has_value(); });
+    if (trips.size() != kTrips || pictured != kTrips) {
+      std::fprintf(stderr, "read %lld trips, %lld with a passenger picture\n", qlonglong(trips.size()), qlonglong(pictured));
+      stopServer();
+      return 1;
+    }
+    QList<backend::LoggedRequest> log;
+    onServer(backend, [&] { log = backend.requestLog(); });
+    lookUps = std::count_if(log.begin(), log.end(), [](const backend::LoggedRequest& entry) { return entry.path.startsWith(QStringLiteral("/api/Common/Picture/")); });
+  }
+
+  std::vector<double> readerCpu;
+  for (int r = 0; r < rounds; ++r) {
+    const QList<QJsonObject> rows = driverTripListRows(reply);
+    const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    QList<DriverTripDraft> drafts;
+    drafts.reserve(rows.size());
+    for (const QJsonObject& row : rows) drafts.append(readDriverTrip(row));
+    readerCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  }
+
+  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own)\n\n", kTrips, kPictures, rounds);
+  std::printf("  list read, wall                   median %7.2f ms  worst %7.2f ms\n", median(wall), *std::max_element(wall.begin(), wall.end()));
+  std::printf("  list read, main thread processor  median %7.2f ms  worst %7.2f ms\n", median(mainCpu), *std::max_element(mainCpu.begin(), mainCpu.end()));
+  std::printf("  list read, whole process          median %7.2f ms  (the stand-in and the network thread too)\n", median(cpu));
+  std::printf("  reader alone, main thread         median %7.2f ms\n", median(readerCpu));
+  std::printf("  picture look-ups                  %lld per round\n", qlonglong(lookUps));
+  stopServer();
+  return 0;
+}

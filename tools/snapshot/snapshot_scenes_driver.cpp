@@ -1,0 +1,121 @@
+// Scenes of the driver's desk on "/driver": offline as the server starts it, ready with no
+// offers, with one and with three offers (the offer sheet up), and a trip's detail sheet. The
+// pending desk is the location itself signed in as `multi`.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include "app/core/map/presentation/brivel_map_view.h"
+#include "app/core/tour/coach.h"
+#include "app/features/driver/data/driver_repository.h"
+#include "app/features/driver/presentation/pages/driver_dashboard_page.h"
+#include "app/features/driver/presentation/view_models/driver_session_state.h"
+#include "app/features/driver/presentation/widgets/driver_map_widget.h"
+#include "app/features/driver/presentation/widgets/driver_offer_sheet.h"
+#include "app/features/driver/presentation/widgets/driver_trip_detail_sheet.h"
+#include "backend/dev_backend.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+// Spins a while with the guided tours put away, so the picture shows the settled page.
+void settleWithoutTours(int quietMs = 1500) {
+  QElapsedTimer quiet, total;
+  quiet.start();
+  total.start();
+  while (quiet.elapsed() < quietMs && total.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
+      overlay->skip();
+      quiet.restart();
+    }
+  }
+}
+
+// The desk once loaded, with its map made (or failed) and its first tiles drawn.
+DriverDashboardPage* desk(const SceneContext& context) {
+  DriverDashboardPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<DriverDashboardPage*>();
+    return page && !page->viewModel()->isLoading();
+  }, 10000);
+  if (!page || !page->map()) return page;
+  BrivelMapView* view = page->map()->mapView();
+  if (page->viewModel()->isApproved()) spinUntil([&] { return view->controller() != nullptr || view->hasFailed(); }, 60000);
+  spinUntil([] { return false; }, 1500);
+  return page;
+}
+
+// Only the first `count` instant offers stay offered to the driver.
+void keepOffers(backend::DevBackend& backend, int count) {
+  const qint64 instant[] = {7001, 7002, 7003};
+  for (int i = 0; i < 3; ++i)
+    backend.store().update(QStringLiteral("driver_trips"), instant[i], QJsonObject{{"_offeredTo", i < count ? QJsonArray{401} : QJsonArray{}}});
+}
+
+std::optional<QString> goOnline() {
+  DriverOnlineState& state = DriverOnlineState::instance();
+  state.request(true);
+  if (!spinUntil([&] { return !state.busy() && state.isOnline(); }, 8000)) return QStringLiteral("the desk did not go online");
+  return std::nullopt;
+}
+
+std::optional<QString> showOffline(const SceneContext& context) {
+  if (!desk(context)) return QStringLiteral("no driver desk");
+  settleWithoutTours();
+  return std::nullopt;
+}
+
+std::optional<QString> showReady(const SceneContext& context) {
+  keepOffers(context.backend, 0);
+  if (!desk(context)) return QStringLiteral("no driver desk");
+  if (auto failed = goOnline()) return failed;
+  settleWithoutTours(2500);
+  return std::nullopt;
+}
+
+std::optional<QString> showOffers(const SceneContext& context, int count) {
+  keepOffers(context.backend, count);
+  DriverDashboardPage* page = desk(context);
+  if (!page) return QStringLiteral("no driver desk");
+  if (auto failed = goOnline()) return failed;
+  if (!spinUntil([&] { return page->offerSheet() && page->offerSheet()->cards().size() == count; }, 15000))
+    return QStringLiteral("the offers did not arrive");
+  settleWithoutTours(2500);
+  return std::nullopt;
+}
+
+std::optional<QString> showDetail(const SceneContext& context) {
+  DriverDashboardPage* page = desk(context);
+  if (!page) return QStringLiteral("no driver desk");
+  settleWithoutTours();
+  auto repository = DriverRepository::create();
+  std::optional<DriverTrip> trip;
+  auto read = [&]() -> QCoro::Task<void> { trip = co_await repository->loadTripDetail(7004); };
+  read();
+  if (!spinUntil([&] { return trip.has_value(); }, 8000)) return QStringLiteral("trip 7004 could not be read");
+  const DriverTripAction none = []() -> QCoro::Task<void> { co_return; };
+  showDriverTripDetailSheet(page, repository, *trip, none, none);
+  if (!spinUntil([&] {
+        auto* sheet = context.root->window()->findChild<DriverTripDetailSheet*>();
+        return sheet && !sheet->isLoading();
+      }, 8000))
+    return QStringLiteral("the detail sheet did not load");
+  settleWithoutTours();
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> driverSnapshotScenes() {
+  return {
+      {QStringLiteral("driver-offline"), showOffline, true},
+      {QStringLiteral("driver-ready"), showReady, true},
+      {QStringLiteral("driver-offer"), [](const SceneContext& c) { return showOffers(c, 1); }, true},
+      {QStringLiteral("driver-offers"), [](const SceneContext& c) { return showOffers(c, 3); }, true},
+      {QStringLiteral("driver-detail"), showDetail, true},
+  };
+}
+
+}  // namespace brivel::snapshot
