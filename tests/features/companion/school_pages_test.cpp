@@ -9,7 +9,9 @@
 
 #include "app/core/platform/activity.h"
 #include "app/core/platform/app_lifecycle.h"
+#include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
+#include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_hint.h"
@@ -230,6 +232,88 @@ TEST_F(SchoolPagesTest, StartTellsWhatTheServerHolds) {
     delete p;
     backend().clearFaults();
   }
+}
+
+// The completion under each write fault, from the page: one arrival (the renewal's one repeat),
+// a stored completion closes the form with the toast and a re-read list; otherwise the form stays
+// open with what was typed and the reason, and closing it says nothing more.
+TEST_F(SchoolPagesTest, CompletionTellsWhatTheServerHolds) {
+  using test::WriteFault;
+  const QString path = QStringLiteral("/api/Provider/StaySchoolReserve/school/101/complete");
+  for (WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("school"));
+    host_->shown.clear();
+    SchoolReservesPage* p = page();
+    const CompanionSchoolReserve reserve = *runTask(p->model()->repository()->loadReserve(101));
+    backend().clearRequestLog();
+    host_->toasts.clear();
+    bool done = false;
+    [](QWidget* owner, SchoolReservesViewModel* model, CompanionSchoolReserve r, bool* flag) -> QCoro::Task<void> {
+      QPointer<QWidget> guard(owner);
+      co_await model->complete(std::move(r));
+      if (guard) *flag = true;
+    }(window_.get(), p->model(), reserve, &done);
+    ReserveCompleteSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = qobject_cast<ReserveCompleteSheet*>(host_->topContent())) != nullptr; }));
+    QPointer<ReserveCompleteSheet> open(sheet);
+    auto* finalField = sheet->findChild<AppTextField*>(QStringLiteral("completionFinal"));
+    ASSERT_NE(finalField, nullptr);
+    finalField->setText(QStringLiteral("410,000"));
+    Q_EMIT finalField->changed(QStringLiteral("410,000"));
+    const int listReads = gets();
+    test::addWriteFault(backend(), f, QStringLiteral("PUT"), path);
+    runTask(sheet->submit());
+
+    const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+    EXPECT_EQ(arrivals("PUT", path), f == WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(statusOf(101), stored ? 3 : 2);
+    if (stored) {
+      ASSERT_TRUE(waitUntil([&] { return done; }));
+      EXPECT_EQ(backend().store().byId(QStringLiteral("school_reserves"), 101)->value("finalAmount").toDouble(), 410000);
+      ASSERT_FALSE(toasts().isEmpty());
+      EXPECT_EQ(toasts().last(), QStringLiteral("ثبتنام «کامل شده» ثبت شد."));
+      EXPECT_GT(gets(), listReads);  // the list read again
+    } else {
+      ASSERT_TRUE(open);
+      EXPECT_FALSE(done);
+      EXPECT_EQ(sheet->model().fields().finalText, QStringLiteral("410,000"));
+      ASSERT_TRUE(sheet->model().fields().error.has_value());
+      if (f == WriteFault::ActingForbidden) {
+        EXPECT_EQ(*sheet->model().fields().error, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+      }
+      EXPECT_FALSE(sheet->model().fields().submitting);
+      sheet->close();
+      ASSERT_TRUE(waitUntil([&] { return done; }));
+      EXPECT_TRUE(toasts().isEmpty());
+      EXPECT_EQ(gets(), listReads);
+    }
+    delete p;
+    backend().clearFaults();
+  }
+}
+
+// The window ends the form while its completion is on the way, and the page goes too: the
+// completion still arrives once and nothing touches what is gone.
+TEST_F(SchoolPagesTest, AFormEndedDuringItsSave) {
+  SchoolReservesPage* p = page();
+  const CompanionSchoolReserve reserve = *runTask(p->model()->repository()->loadReserve(101));
+  const QString path = QStringLiteral("/api/Provider/StaySchoolReserve/school/101/complete");
+  p->model()->complete(reserve);
+  ReserveCompleteSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = qobject_cast<ReserveCompleteSheet*>(host_->topContent())) != nullptr; }));
+  backend().addFault(be::FaultRule{.method = QStringLiteral("PUT"), .path = path, .delayMs = 400});
+  auto saving = sheet->submit();
+  ASSERT_TRUE(sheet->model().fields().submitting);
+  host_->toasts.clear();
+  host_->dismissTop();
+  delete p;
+  runTask(std::move(saving));
+  waitUntil([] { return Activity::instance().isIdle(); });
+  EXPECT_EQ(arrivals("PUT", path), 1);
+  EXPECT_EQ(statusOf(101), 3);
+  EXPECT_TRUE(toasts().isEmpty());
 }
 
 TEST_F(SchoolPagesTest, CompletionAbandonedNeitherToastsNorReloads) {
