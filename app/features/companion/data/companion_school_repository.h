@@ -30,6 +30,15 @@ namespace brivel {
 class Clock;
 class HttpClient;
 
+// One gallery picture: the entry's id (deletes it), the picture's id and its full address (empty
+// when the server gave none).
+struct SchoolPictureItem {
+  int id = 0;
+  int pictureId = 0;
+  QString url;
+};
+SchoolPictureItem schoolPictureFromJson(const QJsonObject& row);
+
 // One call of loadReserves: the paid enrolments newest first, the registered unpaid ones it passed
 // over, the last server page read and the server's count of matching rows.
 struct SchoolReservesResult {
@@ -78,6 +87,7 @@ class CompanionSchoolRepository {
   QCoro::Task<QList<SchoolCoursePet>> loadCoursePets(qint64 courseId);
   QCoro::Task<QList<SchoolOption>> breeds(qint64 petId);
   QCoro::Task<QList<SchoolOption>> cities(qint64 stateId);
+  QCoro::Task<QList<SchoolOption>> states();
 
   // --- School and settlements ---
   // One training school as its panel's chrome shows it: GET "/api/Provider/School/<id>". A school
@@ -85,6 +95,13 @@ class CompanionSchoolRepository {
   // "مدرسه پیدا نشد." for an empty answer; the read's failure when the list does not hold the
   // school either.
   QCoro::Task<CompanionSchool> loadSchool(int id);
+  // The account's schools (its "School" panels) in the order received, counts 0.
+  QCoro::Task<QList<CompanionSchool>> loadSchoolList();
+  // The same with each school's active courses and its enrolment total, all read at once; a
+  // count whose read fails is 0.
+  QCoro::Task<QList<CompanionSchool>> loadSchools();
+  // The first 200 gallery pictures; a refusal throws ApiFailure.
+  QCoro::Task<QList<SchoolPictureItem>> loadSchoolPictures(int schoolId);
   // Every settlement of `path` with `query`, through allPages.
   QCoro::Task<QList<SchoolSettlement>> loadSettlements(QString path = QStringLiteral("/api/Provider/SchoolSettlement"), QueryItems query = {});
 
@@ -96,6 +113,7 @@ class CompanionSchoolRepository {
 
  private:
   QCoro::Task<QList<SchoolOption>> options(QString path, QueryItems query);
+  QCoro::Task<CompanionSchool> withCounts(QJsonObject row);
 
   HttpClient& client_;
   const Clock* clock_;
