@@ -72,7 +72,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
                     }),
       shellRoute(QStringLiteral("school"), companionShell(CompanionShellRoot::school, services), &AppRouter::schoolTitle, QStringLiteral("school.shell"),
                  {
-                     placeholderRoute(QStringLiteral("/school"), QStringLiteral("CompanionSchoolsPage")),
+                     schoolsRoute(services.client),
                      schoolReservesRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
                      schoolFinanceRoute(services.client),

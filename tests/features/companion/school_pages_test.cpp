@@ -15,8 +15,12 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/companion_school_repository.h"
+#include "app/features/companion/data/companion_school_writes.h"
+#include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 #include "app/features/companion/presentation/pages/school_reserves_page.h"
@@ -405,6 +409,135 @@ TEST_F(SchoolPagesTest, SheetShowsTheReloadedEnrolmentAndClosesWithStart) {
   ASSERT_TRUE(waitUntil([&] { return closed; }));
   EXPECT_EQ(statusOf(101), 5);
   EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/SchoolReserve/101/Start")), 1);
+}
+
+// --- The schools list ---------------------------------------------------------------------------
+
+class CompanionSchoolsPageTest : public SchoolPagesTest {
+ protected:
+  CompanionSchoolsPage* schoolsPage() {
+    auto schools = repository();
+    auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http(), backend().fileUrl()), http());
+    CompanionSchoolsPageSeams seams;
+    seams.school = &school_;
+    seams.push = [this](QString location) -> QCoro::Task<QVariant> {
+      pushed_.append(location);
+      selectedAtPush_.append(school_.schoolId().value_or(0));
+      co_return QVariant();
+    };
+    auto* p = new CompanionSchoolsPage(std::move(schools), std::move(writes), std::move(seams), window_.get());
+    p->resize(1280, 720);
+    EXPECT_TRUE(waitUntil([&] { return !p->loading(); }));
+    return p;
+  }
+  QStringList pushed_;
+  QList<int> selectedAtPush_;
+};
+
+TEST_F(CompanionSchoolsPageTest, ChipsSearchAndOpening) {
+  CompanionSchoolsPage* p = schoolsPage();
+  ASSERT_EQ(p->schools().size(), 4);
+  const auto count = [&](SchoolFilter f) { return p->findChild<AppChoiceChip*>(QStringLiteral("schoolsChip") + QString::number(int(f)))->countText(); };
+  EXPECT_EQ(count(SchoolFilter::all), QStringLiteral("۴"));
+  EXPECT_EQ(count(SchoolFilter::active), QStringLiteral("۱"));
+  EXPECT_EQ(count(SchoolFilter::pending), QStringLiteral("۲"));
+  // Typing narrows the cards, not the counts.
+  p->searchField()->setText(QStringLiteral("فردیس"));
+  ASSERT_EQ(p->visible().size(), 1);
+  EXPECT_EQ(p->visible().first().id, 3);
+  EXPECT_EQ(count(SchoolFilter::all), QStringLiteral("۴"));
+  // Opening a school selects it before its page is pushed, and the list reads again.
+  school_.open(1);
+  backend().clearRequestLog();
+  runTask(p->open(QStringLiteral("/school/detail/3")));
+  EXPECT_EQ(pushed_, QStringList{QStringLiteral("/school/detail/3")});
+  EXPECT_EQ(selectedAtPush_, QList<int>{3});
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/School")), 1);
+  // The wizard leaves the selected school alone.
+  runTask(p->open(QStringLiteral("/school/wizard?id=4")));
+  EXPECT_EQ(school_.schoolId(), 3);
+}
+
+TEST_F(CompanionSchoolsPageTest, DeleteBranches) {
+  CompanionSchoolsPage* p = schoolsPage();
+  const auto byId = [&](int id) {
+    for (const CompanionSchool& s : p->schools())
+      if (s.id == id) return s;
+    return CompanionSchool{};
+  };
+  // Dismissed: nothing sent, not busy.
+  backend().clearRequestLog();
+  bool done = false;
+  const auto run = [&](CompanionSchool s) {
+    done = false;
+    [](CompanionSchoolsPage* page, CompanionSchool school, bool* flag) -> QCoro::Task<void> {
+      co_await page->remove(std::move(school));
+      *flag = true;
+    }(p, s, &done);
+  };
+  run(byId(4));
+  ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(false);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(arrivals("DELETE", QStringLiteral("/api/Provider/School")), 0);
+  EXPECT_FALSE(p->isBusy(4));
+  // Open enrolments: the server's notice, whose second action opens the school's page.
+  run(byId(1));
+  ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return arrivals("DELETE", QStringLiteral("/api/Provider/School")) == 1 && host_->topContent() != nullptr; }));
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(pushed_, QStringList{QStringLiteral("/school/detail/1")});
+  EXPECT_EQ(school_.schoolId(), 1);
+  EXPECT_FALSE(p->isBusy(1));
+  // Deleted: the list without it and the toast.
+  run(byId(4));
+  ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(p->schools().size(), 3);
+  EXPECT_EQ(toasts().last(), QStringLiteral("مدرسه حذف شد."));
+  // Already gone: the list reads again, no toast.
+  host_->toasts.clear();
+  CompanionSchool gone;
+  gone.id = 4;
+  gone.name = QStringLiteral("x");
+  run(gone);
+  ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(true);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_TRUE(toasts().isEmpty());
+  EXPECT_FALSE(p->isBusy(4));
+}
+
+// The switch under each write fault: one arrival, busy cleared, a toast only when it failed.
+TEST_F(CompanionSchoolsPageTest, SwitchTellsWhatTheServerHolds) {
+  using test::WriteFault;
+  const QString path = QStringLiteral("/api/Provider/SchoolActive");
+  for (WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("school"));
+    host_->toasts.clear();
+    CompanionSchoolsPage* p = schoolsPage();
+    CompanionSchool three;
+    for (const CompanionSchool& s : p->schools())
+      if (s.id == 3) three = s;
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), f, QStringLiteral("PUT"), path);
+    runTask(p->toggleActive(three, true));
+    const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+    EXPECT_EQ(arrivals("PUT", path), f == WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(backend().store().byId(QStringLiteral("schools"), 3)->value("active").toBool(), stored);
+    EXPECT_FALSE(p->isBusy(3));
+    EXPECT_EQ(toasts().isEmpty(), stored);
+    bool shownActive = false;
+    for (const CompanionSchool& s : p->schools()) shownActive |= s.id == 3 && s.active;
+    EXPECT_EQ(shownActive, stored);
+    delete p;
+    backend().clearFaults();
+  }
 }
 
 // --- Finance ----------------------------------------------------------------------------------
