@@ -76,7 +76,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
                      schoolReservesRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
                      schoolFinanceRoute(services.client),
-                     placeholderRoute(QStringLiteral("/school/detail/:id"), QStringLiteral("CompanionSchoolPage"), pathId),
+                     schoolDetailRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/wizard"), QStringLiteral("CompanionSchoolWizardPage"), queryId),
                      placeholderRoute(QStringLiteral("/school/course/:id"), QStringLiteral("SchoolCourseDetailsPage"), courseAndSchool),
                      placeholderRoute(QStringLiteral("/school/courses/:id"), QStringLiteral("CompanionSchoolCoursePage"), courseAndSchool),

@@ -17,9 +17,12 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/status_badge.h"
+#include "app/core/utils/digits.h"
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/companion_school_writes.h"
+#include "app/features/companion/presentation/pages/companion_school_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
@@ -537,6 +540,192 @@ TEST_F(CompanionSchoolsPageTest, SwitchTellsWhatTheServerHolds) {
     EXPECT_EQ(shownActive, stored);
     delete p;
     backend().clearFaults();
+  }
+}
+
+// --- The school page ------------------------------------------------------------------------------
+
+TEST(SchoolPageCounts, PaidCountsStartedAndReserved) {
+  const QList<CompanionSchoolReserve> five{
+      CompanionSchoolReserve::read(parse(R"({"id":1,"statusId":2})")), CompanionSchoolReserve::read(parse(R"({"id":2,"statusId":5})")),
+      CompanionSchoolReserve::read(parse(R"({"id":3,"statusId":3})")), CompanionSchoolReserve::read(parse(R"({"id":4,"statusId":3,"isReserved":true})")),
+      CompanionSchoolReserve::read(parse(R"({"id":5,"statusId":4})")),
+  };
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QList<CompanionSchoolCourse> courses{schoolCourseFromJson(parse(R"({"id":1,"active":true})"), now),
+                                             schoolCourseFromJson(parse(R"({"id":2,"active":false})"), now)};
+  const SchoolPageCounts counts = schoolPageCounts(courses, five);
+  EXPECT_EQ(counts.activeCourses, 1);
+  EXPECT_EQ(counts.enrolments, 5);
+  EXPECT_EQ(counts.paid, 3);
+}
+
+TEST(SchoolCourseCard, FactsAndCapacity) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  struct Case {
+    const char* name;
+    const char* row;
+    QStringList facts;
+    QString used, remaining;
+    bool full;
+    double fill;
+  };
+  const Case cases[] = {
+      {"full, advanced", R"({"courseTypeId":3,"price":900000,"sessionCount":8,"sessionsPerWeek":2,"capacity":10,"remainingCapacity":0,"level":5})",
+       {QStringLiteral("۹۰۰٬۰۰۰ تومان"), QStringLiteral("۸ جلسه • ۲ در هفته"), QStringLiteral("سطح پیشرفته")}, QStringLiteral("ظرفیت ۱۰ از ۱۰"),
+       QStringLiteral("ظرفیت تکمیل است"), true, 1},
+      {"unlimited video", R"({"courseTypeId":1,"price":250000,"level":0,"schoolCourseVideos":[{"id":1,"active":true},{"id":2,"active":false}]})",
+       {QStringLiteral("۲۵۰٬۰۰۰ تومان"), QStringLiteral("۱ ویدیو")}, QStringLiteral("ظرفیت نامحدود"), QStringLiteral("بدون محدودیت"), false, 0},
+      {"enrolment price, same price", R"({"courseTypeId":2,"price":300000,"enrollPrice":300000,"capacity":20,"remainingCapacity":5})",
+       {QStringLiteral("۳۰۰٬۰۰۰ تومان")}, QStringLiteral("ظرفیت ۱۵ از ۲۰"), QStringLiteral("۵ جای خالی"), false, 0.75},
+      {"enrolment price now", R"({"courseTypeId":2,"price":300000,"enrollPrice":200000,"remainingSessions":4,"capacity":0,"remainingCapacity":0})",
+       {QStringLiteral("۳۰۰٬۰۰۰ تومان"), QStringLiteral("قیمت ثبتنام الان: ۲۰۰٬۰۰۰ تومان (۴ جلسهی باقی)")}, QStringLiteral("ظرفیت ۰ از ۰"),
+       QStringLiteral("ظرفیت تکمیل است"), true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompanionSchoolCourse course = schoolCourseFromJson(parse(c.row), now);
+    QStringList facts;
+    for (const SchoolCourseFact& f : schoolCourseFacts(course)) facts.append(f.text);
+    EXPECT_EQ(facts, c.facts);
+    const SchoolCourseCapacity capacity = schoolCourseCapacity(course);
+    EXPECT_EQ(capacity.used, c.used);
+    EXPECT_EQ(capacity.remaining, c.remaining);
+    EXPECT_EQ(capacity.full, c.full);
+    EXPECT_DOUBLE_EQ(capacity.fill, c.fill);
+  }
+}
+
+class CompanionSchoolPageTest : public SchoolPagesTest {
+ protected:
+  CompanionSchoolPage* schoolPage(int id) {
+    auto schools = repository();
+    auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http(), backend().fileUrl()), http());
+    CompanionSchoolPageSeams seams;
+    seams.school = &school_;
+    seams.push = [this](QString location) -> QCoro::Task<QVariant> {
+      pushed_.append(location);
+      co_return QVariant();
+    };
+    auto* p = new CompanionSchoolPage(id, std::move(schools), std::move(writes), std::move(seams), window_.get());
+    p->resize(1280, 720);
+    EXPECT_TRUE(waitUntil([&] { return !p->loading(); }));
+    return p;
+  }
+  template <typename T>
+  QString textOf(QWidget* p, const char* name) {
+    auto* w = p->findChild<T*>(QLatin1String(name));
+    return w ? w->text() : QString();
+  }
+  QStringList pushed_;
+};
+
+TEST_F(CompanionSchoolPageTest, HeaderCountersAndCourses) {
+  school_.open(3);
+  CompanionSchoolPage* p = schoolPage(1);
+  EXPECT_EQ(school_.schoolId(), 1);  // the page selects its school
+  ASSERT_TRUE(p->school());
+  EXPECT_FALSE(p->notice());
+  EXPECT_EQ(p->findChild<StatusBadge*>(QStringLiteral("schoolPageApproval"))->label(), QStringLiteral("تأیید شده"));
+  EXPECT_EQ(p->findChild<StatusBadge*>(QStringLiteral("schoolPageRating"))->label(),
+            QStringLiteral("امتیاز ") + formatPersianNumber(4.3, 1) + QStringLiteral(" (۸)"));
+  EXPECT_NE(p->findChild<QWidget*>(QStringLiteral("schoolPageSwitch")), nullptr);
+  const SchoolPageCounts counts = schoolPageCounts(p->courses(), p->enrolments());
+  EXPECT_EQ(counts.activeCourses, 3);
+  EXPECT_GT(counts.enrolments, 30);
+  EXPECT_LE(counts.enrolments, 100);
+  // The type chips: video shows only video courses; an unknown type only under all.
+  p->setTypeFilter(SchoolCourseType::video);
+  EXPECT_NE(p->findChild<QWidget*>(QStringLiteral("schoolCourseCard_32")), nullptr);
+  EXPECT_EQ(p->findChild<QWidget*>(QStringLiteral("schoolCourseCard_33")), nullptr);
+  p->setTypeFilter(std::nullopt);
+  EXPECT_NE(p->findChild<QWidget*>(QStringLiteral("schoolCourseCard_33")), nullptr);
+  // Opening a course and adding one push their routes, then the page reads again.
+  backend().clearRequestLog();
+  runTask(p->openCourse(31));
+  runTask(p->openCourse(0));
+  EXPECT_EQ(pushed_, (QStringList{QStringLiteral("/school/course/31?schoolId=1"), QStringLiteral("/school/courses/0?schoolId=1")}));
+  EXPECT_EQ(arrivals("GET", QStringLiteral("/api/Provider/School/1")), 2);
+}
+
+TEST_F(CompanionSchoolPageTest, ReviewStatesNoticesAndErrors) {
+  {
+    SCOPED_TRACE("rejected");
+    CompanionSchoolPage* p = schoolPage(4);
+    EXPECT_EQ(p->findChild<StatusBadge*>(QStringLiteral("schoolPageApproval"))->label(), QStringLiteral("رد شده"));
+    EXPECT_TRUE(p->findChild<AppHint*>(QStringLiteral("schoolPageReview"))->text().startsWith(QStringLiteral("دلیل رد: ")));
+    EXPECT_EQ(p->findChild<QWidget*>(QStringLiteral("schoolPageSwitch")), nullptr);
+    EXPECT_EQ(p->findChild<QWidget*>(QStringLiteral("schoolPageRating")), nullptr);
+    delete p;
+  }
+  {
+    SCOPED_TRACE("public courses only");
+    CompanionSchoolPage* p = schoolPage(3);
+    ASSERT_TRUE(p->notice());
+    EXPECT_TRUE(p->notice()->startsWith(QStringLiteral("سرور مدیریت دورهها را برای این حساب نپذیرفت")));
+    EXPECT_EQ(p->courses().size(), 1);
+    delete p;
+  }
+  {
+    SCOPED_TRACE("both lists failing: the course failure's text");
+    backend().addFault(be::FaultRule::jsonBody("GET", QStringLiteral("/api/Provider/SchoolCourse"), 200, QJsonObject{{"isSuccess", false}, {"message", "دوره‌ها در دسترس نیست."}}));
+    backend().addFault(be::FaultRule::jsonBody("GET", kList, 500, QJsonObject{{"isSuccess", false}}));
+    CompanionSchoolPage* p = schoolPage(1);
+    ASSERT_TRUE(p->notice());
+    EXPECT_EQ(*p->notice(), QStringLiteral("دوره‌ها در دسترس نیست."));
+    EXPECT_TRUE(p->courses().isEmpty());
+    delete p;
+  }
+  {
+    SCOPED_TRACE("a school not in the list");
+    CompanionSchoolPage* p = schoolPage(99);
+    EXPECT_FALSE(p->school());
+    EXPECT_NE(p->findChild<QWidget*>(QStringLiteral("schoolPageError")), nullptr);
+    EXPECT_NE(p->findChild<AppButton*>(QStringLiteral("schoolPageRetry")), nullptr);
+    delete p;
+  }
+}
+
+// The school's switch and a course's switch under each write fault: one arrival, busy cleared,
+// the success toast only when the server holds it.
+TEST_F(CompanionSchoolPageTest, SwitchesTellWhatTheServerHolds) {
+  using test::WriteFault;
+  struct Target {
+    const char* name;
+    QString path;
+    std::function<QCoro::Task<void>(CompanionSchoolPage*)> run;
+    std::function<bool(be::DevBackend&)> stored;
+    QString success;
+  };
+  const Target targets[] = {
+      {"school", QStringLiteral("/api/Provider/SchoolActive"), [](CompanionSchoolPage* p) { return p->setSchoolActive(false); },
+       [](be::DevBackend& b) { return !b.store().byId(QStringLiteral("schools"), 1)->value("active").toBool(); }, QStringLiteral("مدرسه غیرفعال شد.")},
+      {"course", QStringLiteral("/api/Provider/SchoolCourse/active/31/false"), [](CompanionSchoolPage* p) { return p->setCourseActive(31, false); },
+       [](be::DevBackend& b) { return !b.store().byId(QStringLiteral("school_courses"), 31)->value("active").toBool(); }, QStringLiteral("دوره غیرفعال شد.")},
+  };
+  for (const Target& t : targets) {
+    for (WriteFault f : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(t.name) + " / " + std::to_string(int(f)));
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("school"));
+      host_->toasts.clear();
+      CompanionSchoolPage* p = schoolPage(1);
+      backend().clearRequestLog();
+      test::addWriteFault(backend(), f, QStringLiteral("PUT"), t.path);
+      runTask(t.run(p));
+      const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+      EXPECT_EQ(arrivals("PUT", t.path), f == WriteFault::Renewal ? 2 : 1);
+      EXPECT_EQ(t.stored(backend()), stored);
+      EXPECT_FALSE(p->busy());
+      ASSERT_FALSE(toasts().isEmpty());
+      if (stored) {
+        EXPECT_EQ(toasts().last(), t.success);
+      } else {
+        EXPECT_NE(toasts().last(), t.success);
+      }
+      delete p;
+      backend().clearFaults();
+    }
   }
 }
 

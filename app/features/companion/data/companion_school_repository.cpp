@@ -80,6 +80,23 @@ QCoro::Task<QList<QJsonObject>> CompanionSchoolRepository::allPages(QString path
   co_return rows;
 }
 
+std::function<QCoro::Task<HttpResponse>()> schoolSettledRequest(std::function<QCoro::Task<HttpResponse>()> request, std::function<QCoro::Task<bool>()> holds,
+                                                                WriteDoubts* doubts, QString key, QVariant memo) {
+  return [request = std::move(request), holds = std::move(holds), doubts, key = std::move(key), memo = std::move(memo)]() -> QCoro::Task<HttpResponse> {
+    // Built before the await: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<HttpResponse>()> sending = request;
+    std::function<QCoro::Task<bool>()> reading = holds;
+    SettledWriteDoubt doubt{doubts, key, memo};
+    const std::optional<HttpResponse> answer = co_await settledWrite(std::move(sending), std::move(reading), std::move(doubt));
+    if (answer) co_return *answer;
+    // A held write answers like a stored one, so send() reads one outcome either way.
+    HttpResponse held;
+    held.statusCode = 200;
+    held.data = QJsonObject{{QStringLiteral("isSuccess"), true}};
+    co_return held;
+  };
+}
+
 // --- Enrolments ----------------------------------------------------------------------------------
 
 QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::optional<qint64> schoolId, std::optional<qint64> courseId,
@@ -214,6 +231,18 @@ QCoro::Task<CompanionSchoolCourse> CompanionSchoolRepository::loadCourse(qint64 
   const QJsonObject course = school_json::unwrap(response.data);
   if (course.isEmpty()) throw StateError(QStringLiteral("دوره پیدا نشد."));
   co_return schoolCourseFromJson(course, now);
+}
+
+QCoro::Task<void> CompanionSchoolRepository::setCourseActive(qint64 courseId, bool active) {
+  HttpClient& client = client_;
+  const QString path = QStringLiteral("/api/Provider/SchoolCourse/active/%1/%2").arg(courseId).arg(active ? QStringLiteral("true") : QStringLiteral("false"));
+  std::function<QCoro::Task<bool>()> holds = [this, courseId, active]() -> QCoro::Task<bool> {
+    const CompanionSchoolCourse course = co_await loadCourse(courseId);
+    co_return course.active == active;
+  };
+  std::function<QCoro::Task<HttpResponse>()> put = [&client, path]() { return client.put(path); };
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(put), std::move(holds), &courseDoubts_, QString::number(courseId));
+  co_await send(std::move(request), QStringLiteral("تغییر وضعیت دوره انجام نشد."));
 }
 
 QCoro::Task<void> CompanionSchoolRepository::saveVideo(SchoolVideo video) {

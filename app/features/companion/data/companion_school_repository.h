@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/settled_write.h"
 
 #include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_data.h"
@@ -82,6 +83,9 @@ class CompanionSchoolRepository {
   bool publicCoursesOnly() const { return publicCoursesOnly_; }
   // StateError "دوره پیدا نشد." for an empty answer; request failures pass through.
   QCoro::Task<CompanionSchoolCourse> loadCourse(qint64 id);
+  // PUT ".../SchoolCourse/active/<id>/<true|false>" through send, sent once: a lost answer is
+  // settled by reading the course back.
+  QCoro::Task<void> setCourseActive(qint64 courseId, bool active);
   // POST for a new video, PUT for a saved one, through send.
   QCoro::Task<void> saveVideo(SchoolVideo video);
   QCoro::Task<QList<SchoolCoursePet>> loadCoursePets(qint64 courseId);
@@ -120,7 +124,13 @@ class CompanionSchoolRepository {
   bool publicCoursesOnly_ = false;
   // Enrolments whose start may or may not be stored: read before sending again.
   QSet<qint64> startInDoubt_;
+  WriteDoubts courseDoubts_;
 };
+
+// A request for send() that is sent once through settledWrite: a write the read-back (`holds`)
+// finds stored answers like a stored one; a doubt under `key` in `doubts` is read before sending.
+std::function<QCoro::Task<HttpResponse>()> schoolSettledRequest(std::function<QCoro::Task<HttpResponse>()> request, std::function<QCoro::Task<bool>()> holds,
+                                                                WriteDoubts* doubts, QString key, QVariant memo = {});
 
 // A school record as the back end sends it.
 CompanionSchool companionSchoolFromJson(const QJsonObject& row);

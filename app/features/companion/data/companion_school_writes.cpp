@@ -16,26 +16,6 @@ namespace {
 const QString kSchoolPath = QStringLiteral("/api/Provider/School");
 const QString kPicturePath = QStringLiteral("/api/Provider/SchoolPicture");
 
-// A held write answers like a stored one, so send() reads one outcome either way.
-HttpResponse heldAnswer() {
-  HttpResponse response;
-  response.statusCode = 200;
-  response.data = QJsonObject{{QStringLiteral("isSuccess"), true}};
-  return response;
-}
-
-std::function<QCoro::Task<HttpResponse>()> settled(std::function<QCoro::Task<HttpResponse>()> send, std::function<QCoro::Task<bool>()> holds,
-                                                   WriteDoubts* doubts, QString key, QVariant memo = {}) {
-  return [send = std::move(send), holds = std::move(holds), doubts, key = std::move(key), memo = std::move(memo)]() -> QCoro::Task<HttpResponse> {
-    // Built before the await: g++ 12 destroys the temporaries of a co_await expression twice.
-    std::function<QCoro::Task<HttpResponse>()> sending = send;
-    std::function<QCoro::Task<bool>()> reading = holds;
-    SettledWriteDoubt doubt{doubts, key, memo};
-    const std::optional<HttpResponse> answer = co_await settledWrite(std::move(sending), std::move(reading), std::move(doubt));
-    co_return answer ? *answer : heldAnswer();
-  };
-}
-
 }  // namespace
 
 bool SchoolDraft::pointValid() const {
@@ -94,7 +74,7 @@ QCoro::Task<void> SchoolWrites::saveSchool(SchoolDraft draft) {
       co_return !(now - before).isEmpty();
     };
     std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.post(kSchoolPath, body); };
-    std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, key, memo);
+    std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, key, memo);
   co_await schools->send(std::move(request), QStringLiteral("ثبت مدرسه انجام نشد."));
     co_return;
   }
@@ -105,7 +85,7 @@ QCoro::Task<void> SchoolWrites::saveSchool(SchoolDraft draft) {
     co_return held.name == name && held.address == address;
   };
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kSchoolPath, body); };
-  std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, QStringLiteral("edit/%1").arg(id));
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("edit/%1").arg(id));
   co_await schools->send(std::move(request), QStringLiteral("ذخیرهی مدرسه انجام نشد."));
 }
 
@@ -126,7 +106,7 @@ QCoro::Task<void> SchoolWrites::setSchoolActive(int id, bool active) {
     co_return false;
   };
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(QStringLiteral("/api/Provider/SchoolActive"), body); };
-  std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, QStringLiteral("active/%1").arg(id));
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("active/%1").arg(id));
   co_await schools->send(std::move(request), QStringLiteral("تغییر وضعیت مدرسه انجام نشد."));
 }
 
@@ -142,7 +122,7 @@ QCoro::Task<void> SchoolWrites::deleteSchool(int id) {
   std::function<QCoro::Task<HttpResponse>()> send = [&client, id]() {
     return client.del(kSchoolPath, RequestBody(), QueryItems{{QStringLiteral("id"), QString::number(id)}});
   };
-  std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, QStringLiteral("delete/%1").arg(id));
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("delete/%1").arg(id));
   co_await schools->send(std::move(request), QStringLiteral("حذف مدرسه انجام نشد."));
 }
 
@@ -162,7 +142,7 @@ QCoro::Task<void> SchoolWrites::addSchoolPicture(int schoolId, int pictureId) {
     co_return false;
   };
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.post(kPicturePath, body); };
-  std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, QStringLiteral("picture/%1/%2").arg(schoolId).arg(pictureId));
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("picture/%1/%2").arg(schoolId).arg(pictureId));
   co_await schools->send(std::move(request), QStringLiteral("افزودن تصویر به گالری انجام نشد."));
 }
 
@@ -178,7 +158,7 @@ QCoro::Task<void> SchoolWrites::deleteSchoolPicture(int id, int schoolId) {
   std::function<QCoro::Task<HttpResponse>()> send = [&client, id]() {
     return client.del(kPicturePath, RequestBody(), QueryItems{{QStringLiteral("id"), QString::number(id)}});
   };
-  std::function<QCoro::Task<HttpResponse>()> request = settled(std::move(send), std::move(holds), &doubts_, QStringLiteral("unpicture/%1").arg(id));
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("unpicture/%1").arg(id));
   co_await schools->send(std::move(request), QStringLiteral("حذف تصویر انجام نشد."));
 }
 

@@ -5,6 +5,7 @@
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/companion_school_writes.h"
+#include "app/features/companion/presentation/pages/companion_school_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 #include "app/features/companion/presentation/pages/school_reserves_page.h"
@@ -26,6 +27,15 @@ RouteSpec schoolsRoute(HttpClient* client) {
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
     return new CompanionSchoolsPage(std::move(schools), std::move(writes));
+  });
+}
+
+RouteSpec schoolDetailRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/detail/:id"), [client](const NavigationState& state) -> QWidget* {
+    HttpClient& http = client ? *client : DioClient::instance().httpClient();
+    auto schools = std::make_shared<CompanionSchoolRepository>(http);
+    auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
+    return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes));
   });
 }
 

@@ -238,8 +238,8 @@ QWidget* CompanionSchoolsPage::card(const CompanionSchool& school) {
   if (!school.location().isEmpty()) texts->addWidget(new AppText(school.location(), AppTextStyles::size12.c(AppColors::textSecondary), 1));
   auto* counts = new QHBoxLayout;
   counts->setSpacing(12);
-  counts->addWidget(countLine(AppIcon::document, formatAmount(school.activeCourses) + QStringLiteral(" دورهی فعال")));
-  counts->addWidget(countLine(AppIcon::users, formatAmount(school.reserves) + QStringLiteral(" ثبتنام")));
+  counts->addWidget(countLine(AppIcon::document, formatPersianNumber(school.activeCourses, 0) + QStringLiteral(" دورهی فعال")));
+  counts->addWidget(countLine(AppIcon::users, formatPersianNumber(school.reserves, 0) + QStringLiteral(" ثبتنام")));
   counts->addStretch(1);
   texts->addLayout(counts);
   first->addLayout(texts, 1);
