@@ -28,6 +28,7 @@
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 #include "app/features/companion/presentation/pages/school_reserves_page.h"
 #include "app/features/companion/presentation/widgets/companion_school_reserve_sheet.h"
+#include "app/features/companion/presentation/widgets/school_gallery_sheet.h"
 #include "app/features/companion/presentation/widgets/settlement_history_list.h"
 #include "backend/routes/routes.h"
 #include "tests/support/dio_client_fixture.h"
@@ -727,6 +728,85 @@ TEST_F(CompanionSchoolPageTest, SwitchesTellWhatTheServerHolds) {
       backend().clearFaults();
     }
   }
+}
+
+// --- The school gallery ----------------------------------------------------------------------------
+
+class SchoolGallerySheetTest : public SchoolPagesTest {
+ protected:
+  VenueGallerySheet* sheet(QList<AppCroppedImage> picks, bool confirm = true) {
+    auto schools = repository();
+    writes_ = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http(), backend().fileUrl()), http());
+    VenueGalleryHooks hooks;
+    hooks.pick = [picks](QWidget*) -> QCoro::Task<QList<AppCroppedImage>> { co_return picks; };
+    hooks.confirm = [confirm](QWidget*) -> QCoro::Task<bool> { co_return confirm; };
+    CompanionSchool school;
+    school.id = 1;
+    VenueGallerySheet* s = makeSchoolGallerySheet(school, schools, writes_, hooks);
+    s->setParent(window_.get());
+    EXPECT_TRUE(waitUntil([&] { return !s->loading(); }));
+    return s;
+  }
+  int attached() const { return int(backend().store().where(QStringLiteral("school_pictures"), [](const QJsonObject& r) { return r.value("schoolId").toInt() == 1; }).size()); }
+  std::shared_ptr<SchoolWrites> writes_;
+};
+
+TEST_F(SchoolGallerySheetTest, TheAddLoopStopsAtAFailureAndShowsWhatWasAttached) {
+  const QByteArray png("\x89PNG picture", 12);
+  VenueGallerySheet* s = sheet({{png, QStringLiteral("a.png")}, {QByteArray(), QStringLiteral("empty.png")}, {png, QStringLiteral("c.png")}});
+  ASSERT_EQ(s->pictures().size(), 4);
+  EXPECT_TRUE(s->pictures()[3].url.isEmpty());  // no "url": the broken-picture tile
+  backend().clearRequestLog();
+  runTask(s->addPictures());
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/SchoolPicture")), 1);
+  EXPECT_EQ(toasts().last(), QStringLiteral("افزودن تصویر انجام نشد."));
+  // Read again: the one attached shows.
+  EXPECT_EQ(s->pictures().size(), 5);
+  EXPECT_FALSE(s->uploading());
+  // Nothing picked: nothing sent, never uploading.
+  VenueGallerySheet* none = sheet({});
+  backend().clearRequestLog();
+  runTask(none->addPictures());
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+}
+
+TEST_F(SchoolGallerySheetTest, DeleteAndTheDismissedQuestion) {
+  VenueGallerySheet* kept = sheet({}, false);
+  backend().clearRequestLog();
+  runTask(kept->deletePicture(kept->pictures().first()));
+  EXPECT_EQ(arrivals("DELETE", QStringLiteral("/api/Provider/SchoolPicture")), 0);
+  EXPECT_EQ(attached(), 4);
+  VenueGallerySheet* s = sheet({});
+  runTask(s->deletePicture(s->pictures().first()));
+  EXPECT_EQ(attached(), 3);
+  EXPECT_EQ(s->pictures().size(), 3);
+  EXPECT_EQ(toasts().last(), QStringLiteral("تصویر حذف شد."));
+}
+
+TEST_F(SchoolGallerySheetTest, ARefusedReadIsAFailureNotAnEmptyGallery) {
+  backend().addFault(be::FaultRule::jsonBody("GET", QStringLiteral("/api/Provider/SchoolPicture"), 200, QJsonObject{{"isSuccess", false}}));
+  VenueGallerySheet* s = sheet({});
+  ASSERT_TRUE(s->error().has_value());
+  EXPECT_EQ(*s->error(), QStringLiteral("خطا در بارگذاری تصاویر."));
+  EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("schoolGalleryEmpty")), nullptr);
+}
+
+// Closed while a picture uploads: the picture on its way is still attached (with the school id the
+// request copied), and the loop ends there.
+TEST_F(SchoolGallerySheetTest, ClosedMidUpload) {
+  const QByteArray png("\x89PNG picture", 12);
+  VenueGallerySheet* s = sheet({{png, QStringLiteral("a.png")}, {png, QStringLiteral("b.png")}});
+  backend().addFault(be::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/PictureUpload"), .delayMs = 300});
+  backend().clearRequestLog();
+  auto adding = s->addPictures();
+  ASSERT_TRUE(waitUntil([&] { return s->uploading(); }));
+  delete s;
+  runTask(std::move(adding));
+  waitUntil([] { return Activity::instance().isIdle(); });
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/SchoolPicture")), 1);
+  EXPECT_EQ(attached(), 5);
 }
 
 // --- Finance ----------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "app/features/companion/data/companion_school_writes.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
+#include "app/features/companion/presentation/widgets/school_gallery_sheet.h"
 
 namespace brivel {
 namespace {
@@ -177,6 +178,11 @@ CompanionSchoolPage::CompanionSchoolPage(int id, std::shared_ptr<CompanionSchool
       states_(new AppPageStates(AppPageStates::Loading::skeleton, this)) {
   setObjectName(QStringLiteral("companionSchoolPage"));
   if (!seams_.push) seams_.push = schoolRouterPush;
+  if (!seams_.gallery) {
+    std::shared_ptr<CompanionSchoolRepository> schools = repository_;
+    std::shared_ptr<SchoolWrites> writes = writes_;
+    seams_.gallery = [schools, writes](QWidget* context, CompanionSchool school) { return showSchoolGallerySheet(context, schools, writes, std::move(school)); };
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
