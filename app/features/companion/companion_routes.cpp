@@ -77,7 +77,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
                      placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
                      schoolFinanceRoute(services.client),
                      schoolDetailRoute(services.client),
-                     placeholderRoute(QStringLiteral("/school/wizard"), QStringLiteral("CompanionSchoolWizardPage"), queryId),
+                     schoolWizardRoute(services.client),
                      placeholderRoute(QStringLiteral("/school/course/:id"), QStringLiteral("SchoolCourseDetailsPage"), courseAndSchool),
                      placeholderRoute(QStringLiteral("/school/courses/:id"), QStringLiteral("CompanionSchoolCoursePage"), courseAndSchool),
                  }),

@@ -2,6 +2,7 @@
 // enrolment sheet) and finance page, offscreen over real HTTP to the stand-in back end.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -24,6 +25,9 @@
 #include "app/features/companion/data/companion_school_writes.h"
 #include "app/features/companion/presentation/pages/companion_school_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
+#include "app/features/companion/presentation/pages/companion_school_wizard_page.h"
+#include "app/core/map/presentation/brivel_address_picker.h"
+#include "app/core/widgets/rules_controller.h"
 #include "app/features/companion/data/selected_school.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 #include "app/features/companion/presentation/pages/school_reserves_page.h"
@@ -807,6 +811,229 @@ TEST_F(SchoolGallerySheetTest, ClosedMidUpload) {
   EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);
   EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/SchoolPicture")), 1);
   EXPECT_EQ(attached(), 5);
+}
+
+// --- The school wizard -----------------------------------------------------------------------------
+
+TEST(SchoolWizardRules, ChecksInOrderAndTopics) {
+  SchoolWizardFields f;
+  EXPECT_EQ(schoolWizardProblem(0, f), QStringLiteral("تصویر مدرسه را انتخاب کنید."));
+  f.hasPicture = true;
+  f.name = QStringLiteral("   ");
+  EXPECT_EQ(schoolWizardProblem(0, f), QStringLiteral("نام مدرسه را وارد کنید."));
+  f.stateChosen = true;
+  EXPECT_EQ(schoolWizardProblem(1, f), QStringLiteral("استان و شهر را انتخاب کنید."));
+  f.cityChosen = true;
+  EXPECT_EQ(schoolWizardProblem(1, f), QStringLiteral("نشانی مدرسه را وارد کنید."));
+  f.address = QStringLiteral("کرج");
+  f.latitude = 35.8;
+  EXPECT_EQ(schoolWizardProblem(1, f), QStringLiteral("موقعیت مدرسه را روی نقشه مشخص کنید."));
+  f.longitude = 50.9;
+  EXPECT_FALSE(schoolWizardProblem(1, f));
+  EXPECT_EQ(schoolWizardProblem(2, f), QStringLiteral("حداقل یک قانون بنویسید."));
+  EXPECT_FALSE(schoolWizardProblem(3, f));
+  EXPECT_EQ(addSchoolTopic(QStringLiteral("  دورهی توله  "), QStringLiteral("تربیت پایه")), QStringLiteral("دورهی توله، تربیت پایه"));
+  EXPECT_EQ(addSchoolTopic(QStringLiteral("دورهی توله، تربیت پایه"), QStringLiteral("تربیت پایه")), QStringLiteral("دورهی توله، تربیت پایه"));
+  EXPECT_EQ(addSchoolTopic(QStringLiteral("   "), QStringLiteral("چابکی (Agility)")), QStringLiteral("چابکی (Agility)"));
+}
+
+class SchoolWizardTest : public SchoolPagesTest {
+ protected:
+  CompanionSchoolWizardPage* wizard(int id) {
+    auto schools = repository();
+    auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http(), backend().fileUrl()), http());
+    CompanionSchoolWizardSeams seams;
+    seams.exit = [this](bool saved) { exits_.append(saved); };
+    seams.pickImage = [](QWidget*) -> QCoro::Task<std::optional<AppCroppedImage>> {
+      co_return AppCroppedImage{QByteArray("\x89PNG school", 11), QStringLiteral("school_cropped.png")};
+    };
+    seams.pickAddress = [](QWidget*, QString, std::optional<double>, std::optional<double>) -> QCoro::Task<std::optional<BrivelAddressPickResult>> {
+      co_return BrivelAddressPickResult{QStringLiteral("کرج، مهرشهر، بلوار ارم"), 35.81, 50.92};
+    };
+    seams.support = [this](QWidget*, QString message) -> QCoro::Task<void> {
+      support_.append(message);
+      co_return;
+    };
+    auto* p = new CompanionSchoolWizardPage(id, std::move(schools), std::move(writes), std::move(seams), window_.get());
+    p->resize(1280, 720);
+    EXPECT_TRUE(waitUntil([&] { return !p->loading(); }));
+    return p;
+  }
+  // A new school filled in up to the review step.
+  void fill(CompanionSchoolWizardPage* p) {
+    runTask(p->pickImage());
+    auto* name = p->findChild<AppTextField*>(QStringLiteral("schoolWizardName"));
+    name->setText(QStringLiteral("مدرسهٔ مهرشهر"));
+    Q_EMIT name->changed(QStringLiteral("مدرسهٔ مهرشهر"));
+    runTask(p->next());
+    runTask(p->chooseState(SchoolOption{8, QStringLiteral("البرز")}));
+    ASSERT_EQ(p->cityOptions().size(), 2);
+    host_->shown.clear();
+    auto picking = p->pickCity();
+    ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+    host_->answer(0);
+    runTask(std::move(picking));
+    runTask(p->pickAddress());
+    runTask(p->next());
+    p->rules()->setText(QStringLiteral("کارت واکسن الزامی است."));
+    runTask(p->next());
+    ASSERT_EQ(p->step(), 3);
+  }
+  int named(const QString& name) const {
+    return int(backend().store().where(QStringLiteral("schools"), [&](const QJsonObject& r) { return r.value("name").toString() == name; }).size());
+  }
+  QList<bool> exits_;
+  QStringList support_;
+};
+
+TEST_F(SchoolWizardTest, ANewSchoolStepByStep) {
+  CompanionSchoolWizardPage* p = wizard(0);
+  EXPECT_EQ(p->step(), 0);
+  EXPECT_FALSE(p->editing());
+  runTask(p->next());
+  EXPECT_EQ(p->message(), QStringLiteral("تصویر مدرسه را انتخاب کنید."));
+  // The timeline's jump stops at the first step that fails.
+  runTask(p->pickImage());
+  auto* name = p->findChild<AppTextField*>(QStringLiteral("schoolWizardName"));
+  name->setText(QStringLiteral("مدرسهٔ مهرشهر"));
+  Q_EMIT name->changed(QStringLiteral("مدرسهٔ مهرشهر"));
+  p->goTo(3);
+  EXPECT_EQ(p->step(), 1);
+  EXPECT_EQ(p->message(), QStringLiteral("استان و شهر را انتخاب کنید."));
+  // A state answer that arrives after another state was chosen is dropped.
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Common/City"), .delayMs = 400});
+  auto first = p->chooseState(SchoolOption{1, QStringLiteral("تهران")});
+  EXPECT_TRUE(p->cityOptions().isEmpty());
+  runTask(p->chooseState(SchoolOption{8, QStringLiteral("البرز")}));
+  runTask(std::move(first));
+  ASSERT_EQ(p->cityOptions().size(), 2);
+  EXPECT_EQ(p->cityOptions().first().name, QStringLiteral("کرج"));
+  EXPECT_EQ(p->chosenState()->id, 8);
+  // An address with a point: the success hint.
+  runTask(p->pickAddress());
+  EXPECT_TRUE(p->findChild<AppHint*>(QStringLiteral("schoolWizardPointSet"))->isVisibleTo(p));
+  // Topics add to the description in place.
+  p->goTo(2);
+  EXPECT_EQ(p->step(), 1);  // no city yet
+  host_->shown.clear();
+  auto picking = p->pickCity();
+  ASSERT_TRUE(waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(1);
+  runTask(std::move(picking));
+  EXPECT_EQ(p->chosenCity()->name, QStringLiteral("فردیس"));
+  p->goTo(2);
+  ASSERT_EQ(p->step(), 2);
+  p->addTopic(QStringLiteral("تربیت پایه"));
+  p->addTopic(QStringLiteral("تربیت پایه"));
+  EXPECT_EQ(p->description(), QStringLiteral("تربیت پایه"));
+  // Leaving from step 0 closes with false.
+  p->goTo(0);
+  p->back();
+  EXPECT_EQ(exits_, QList<bool>{false});
+}
+
+// The save under each write fault: one upload and one POST, a school stored once; a save that
+// failed keeps every field and a second press uploads nothing new.
+TEST_F(SchoolWizardTest, SaveTellsWhatTheServerHolds) {
+  using test::WriteFault;
+  const QString path = QStringLiteral("/api/Provider/School");
+  for (WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("school"));
+    host_->toasts.clear();
+    exits_.clear();
+    CompanionSchoolWizardPage* p = wizard(0);
+    fill(p);
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), f, QStringLiteral("POST"), path);
+    runTask(p->next());
+    const bool stored = f == WriteFault::StoredThenLost || f == WriteFault::Renewal;
+    EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);
+    EXPECT_EQ(arrivals("POST", path), f == WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(named(QStringLiteral("مدرسهٔ مهرشهر")), stored ? 1 : 0);
+    if (stored) {
+      EXPECT_EQ(exits_, QList<bool>{true});
+      EXPECT_EQ(toasts().last(), QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال میشود."));
+    } else {
+      EXPECT_TRUE(exits_.isEmpty());
+      ASSERT_TRUE(p->message());
+      EXPECT_FALSE(p->saving());
+      EXPECT_EQ(p->name(), QStringLiteral("مدرسهٔ مهرشهر"));
+      EXPECT_EQ(p->step(), 3);
+      backend().clearFaults();
+      runTask(p->next());
+      EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);  // the same picture is not uploaded again
+      EXPECT_EQ(named(QStringLiteral("مدرسهٔ مهرشهر")), 1);
+      EXPECT_EQ(exits_, QList<bool>{true});
+    }
+    delete p;
+    backend().clearFaults();
+  }
+}
+
+TEST_F(SchoolWizardTest, EditingAnExistingSchool) {
+  CompanionSchoolWizardPage* p = wizard(1);
+  ASSERT_TRUE(p->editing());
+  EXPECT_EQ(p->name(), QStringLiteral("مدرسه تربیت سگ نوری"));
+  EXPECT_EQ(p->chosenState()->name, QStringLiteral("البرز"));
+  EXPECT_EQ(p->chosenCity()->name, QStringLiteral("کرج"));
+  EXPECT_EQ(p->rules()->rules().size(), 2);
+  // A save without rules stops on the rules step with the edit form of the message.
+  p->rules()->setText(QString());
+  p->goTo(3);
+  EXPECT_EQ(p->step(), 2);
+  runTask(p->save());
+  EXPECT_EQ(p->step(), 2);
+  EXPECT_EQ(p->message(), QStringLiteral("برای ذخیرهی مدرسه، مرحلهی «قوانین» کامل نیست: حداقل یک قانون بنویسید."));
+  p->rules()->setText(QStringLiteral("قلاده الزامی است."));
+  backend().clearRequestLog();
+  runTask(p->save());
+  EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Provider/School")), 1);
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 0);  // the school's own picture
+  EXPECT_EQ(backend().store().byId(QStringLiteral("schools"), 1)->value("regulations").toString(), QStringLiteral("قلاده الزامی است."));
+  EXPECT_EQ(toasts().last(), QStringLiteral("مشخصات مدرسه ذخیره شد."));
+}
+
+// An edit whose school failed to load is never sent as a new school.
+TEST_F(SchoolWizardTest, AFailedLoadOfAnEditIsNotSavedAsANewSchool) {
+  backend().addFault(be::FaultRule::jsonBody("GET", QStringLiteral("/api/Provider/School/1"), 500, QJsonObject{{"isSuccess", false}}));
+  CompanionSchoolWizardPage* p = wizard(1);
+  EXPECT_FALSE(p->editing());
+  EXPECT_TRUE(p->message());
+  fill(p);
+  backend().clearRequestLog();
+  runTask(p->save());
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/Provider/School")), 0);
+  EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 0);
+  EXPECT_TRUE(p->message()->contains(QStringLiteral("دوباره بارگذاری")));
+  EXPECT_NE(p->findChild<AppButton*>(QStringLiteral("schoolWizardReload")), nullptr);
+}
+
+TEST_F(SchoolWizardTest, ARefusalNamingSupportOpensTheSupportDialog) {
+  signInAs(QStringLiteral("rejected"));
+  CompanionSchoolWizardPage* p = wizard(2);
+  ASSERT_TRUE(p->editing());
+  runTask(p->save());
+  ASSERT_EQ(support_.size(), 1);
+  EXPECT_TRUE(support_.first().contains(QStringLiteral("پشتیبان")));
+  EXPECT_EQ(p->message(), support_.first());
+  EXPECT_TRUE(exits_.isEmpty());
+}
+
+// A picture chosen while the name is being typed: the picture changes in place and the name
+// keeps the focus.
+TEST_F(SchoolWizardTest, ThePictureChangesInPlace) {
+  window_->show();
+  CompanionSchoolWizardPage* p = wizard(0);
+  p->show();
+  auto* name = p->findChild<AppTextField*>(QStringLiteral("schoolWizardName"));
+  name->editor()->setFocus();
+  QApplication::processEvents();
+  QWidget* focused = QApplication::focusWidget();
+  runTask(p->pickImage());
+  EXPECT_EQ(p->findChild<AppTextField*>(QStringLiteral("schoolWizardName")), name);
+  EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
 // --- Finance ----------------------------------------------------------------------------------

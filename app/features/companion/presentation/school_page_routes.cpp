@@ -6,6 +6,7 @@
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/companion_school_writes.h"
 #include "app/features/companion/presentation/pages/companion_school_page.h"
+#include "app/features/companion/presentation/pages/companion_school_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 #include "app/features/companion/presentation/pages/school_reserves_page.h"
@@ -36,6 +37,15 @@ RouteSpec schoolDetailRoute(HttpClient* client) {
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
     return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes));
+  });
+}
+
+RouteSpec schoolWizardRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/wizard"), [client](const NavigationState& state) -> QWidget* {
+    HttpClient& http = client ? *client : DioClient::instance().httpClient();
+    auto schools = std::make_shared<CompanionSchoolRepository>(http);
+    auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
+    return new CompanionSchoolWizardPage(int(intOrZero(state.query(QStringLiteral("id")))), std::move(schools), std::move(writes));
   });
 }
 
