@@ -128,7 +128,8 @@ QList<SchoolCourseFact> schoolCourseFacts(const CompanionSchoolCourse& c) {
   facts.append({AppIcon::banknote, amount(c.price) + QStringLiteral(" تومان")});
   if (c.courseType == SchoolCourseType::inPerson) {
     QString text = formatPersianNumber(double(c.sessionCount)) + QStringLiteral(" جلسه");
-    if (c.sessionCount >= 1 && !c.isSingleSession)
+    // An unknown rhythm (0) says nothing.
+    if (c.sessionCount >= 1 && !c.isSingleSession && c.sessionsPerWeek > 0)
       text += QStringLiteral(" • ") + formatPersianNumber(c.sessionsPerWeek, 1) + QStringLiteral(" در هفته");
     facts.append({AppIcon::calendar, text});
   }
@@ -434,7 +435,7 @@ QWidget* CompanionSchoolPage::courseSection() {
   connect(add, &AppButton::pressed, this, [self] {
     if (self) self->openCourse(0);
   });
-  column->addWidget(add, 0, Qt::AlignRight);
+  column->addWidget(add, 0, Qt::AlignLeading);
   QList<CompanionSchoolCourse> shown;
   for (const CompanionSchoolCourse& c : courses_)
     if (!typeFilter_ || c.courseType == *typeFilter_) shown.append(c);
