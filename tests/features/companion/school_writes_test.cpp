@@ -196,6 +196,19 @@ TEST_F(SchoolWritesTest, EveryWriteUnderEveryFault) {
        [namedNew](be::DevBackend& b) { return namedNew(b) == 1; }},
       {"edit", "PUT", QStringLiteral("/api/Provider/School"), [this](SchoolWrites& w) { return w.saveSchool(draft(1)); },
        [](be::DevBackend& b) { return b.store().byId(QStringLiteral("schools"), 1)->value("name") == QStringLiteral("مدرسهٔ تازه"); }},
+      // Only the rules change: the read-back tells a lost edit from one the server holds by every field.
+      {"edit rules only", "PUT", QStringLiteral("/api/Provider/School"),
+       [this](SchoolWrites& w) {
+         SchoolDraft d = draft(1);
+         const QJsonObject school = *backend().store().byId(QStringLiteral("schools"), 1);
+         d.name = school.value("name").toString();
+         d.address = school.value("addressValue").toString();
+         d.description = school.value("discription").toString();
+         d.pictureId = 8160;
+         d.rules = QStringLiteral("فقط یک قانون تازه.");
+         return w.saveSchool(d);
+       },
+       [](be::DevBackend& b) { return b.store().byId(QStringLiteral("schools"), 1)->value("regulations") == QStringLiteral("فقط یک قانون تازه."); }},
       {"switch", "PUT", QStringLiteral("/api/Provider/SchoolActive"), [](SchoolWrites& w) { return w.setSchoolActive(3, true); },
        [](be::DevBackend& b) { return b.store().byId(QStringLiteral("schools"), 3)->value("active").toBool(); }},
       {"delete", "DELETE", QStringLiteral("/api/Provider/School"), [](SchoolWrites& w) { return w.deleteSchool(4); },

@@ -78,11 +78,12 @@ QCoro::Task<void> SchoolWrites::saveSchool(SchoolDraft draft) {
   co_await schools->send(std::move(request), QStringLiteral("ثبت مدرسه انجام نشد."));
     co_return;
   }
+  // An edit holds when the school reads back with every field it sent.
   const int id = draft.id;
-  const QString address = draft.address.trimmed();
-  std::function<QCoro::Task<bool>()> holds = [schools, id, name, address]() -> QCoro::Task<bool> {
-    const CompanionSchool held = co_await schools->loadSchool(id);
-    co_return held.name == name && held.address == address;
+  std::function<QCoro::Task<bool>()> holds = [schools, draft]() -> QCoro::Task<bool> {
+    const CompanionSchool held = co_await schools->loadSchool(draft.id);
+    co_return held.name == draft.name.trimmed() && held.address == draft.address.trimmed() && held.description == draft.description.trimmed() &&
+        held.regulations == draft.rules.trimmed() && held.stateId == draft.stateId && held.cityId == draft.cityId && held.pictureId == draft.pictureId;
   };
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kSchoolPath, body); };
   std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("edit/%1").arg(id));
