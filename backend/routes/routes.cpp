@@ -16,6 +16,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOnboardingRequestRoutes(routes);
   registerReserveCompletionRoutes(routes);
   registerSchoolRoutes(routes);
+  registerSchoolVenueRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerCompanionCentreRoutes(routes);

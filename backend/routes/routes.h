@@ -37,6 +37,8 @@ void registerReserveCompletionRoutes(const Routes& routes);
 void registerOperatorDeskRoutes(const Routes& routes);
 // The training schools: enrolments and their start, settlements, courses, videos, course pets.
 void registerSchoolRoutes(const Routes& routes);
+// The schools themselves: create, change, switch, delete and their gallery.
+void registerSchoolVenueRoutes(const Routes& routes);
 // Adds a paid enrolment of course "courseId" (31 by default) of the school account and, unless
 // "notify" is false, its inbox notification (the control call "/__control/school/reserve").
 std::optional<QJsonObject> addPaidSchoolReserve(BackendState& state, const QJsonObject& request, QString* error);

@@ -144,6 +144,12 @@ void registerSchoolRoutes(const Routes& routes) {
     const std::optional<QJsonObject> course = ctx.store().byId(kCourses, ctx.param(QStringLiteral("id")).toLongLong());
     return course ? ok(courseView(ctx, *course)) : failure(404, QStringLiteral("دوره پیدا نشد."));
   });
+  api.put(QStringLiteral("/api/Provider/SchoolCourse/active/{id}/{active}"), [](RouteContext& ctx) {
+    const std::optional<QJsonObject> course = ctx.store().byId(kCourses, ctx.param(QStringLiteral("id")).toLongLong());
+    if (!course) return failure(200, QStringLiteral("دوره پیدا نشد."));
+    ctx.store().update(kCourses, Store::idOf(*course), QJsonObject{{QStringLiteral("active"), ctx.param(QStringLiteral("active")) == QLatin1String("true")}});
+    return ok(QJsonValue::Null, QStringLiteral("ثبت شد."));
+  });
   api.post(QStringLiteral("/api/Provider/SchoolCourseVideo"), [](RouteContext& ctx) { return saveVideo(ctx, true); });
   api.put(QStringLiteral("/api/Provider/SchoolCourseVideo"), [](RouteContext& ctx) { return saveVideo(ctx, false); });
   api.get(QStringLiteral("/api/Provider/SchoolCoursePet"), [](RouteContext& ctx) {

@@ -1,11 +1,14 @@
 // The school pages' hot paths: an answer of 1,000 enrolment rows read into records (the paid rule
-// and every field, dates on the Tehran wall clock), and the finance page's figures of 5,000
-// enrolments.
+// and every field, dates on the Tehran wall clock), the finance page's figures of 5,000
+// enrolments, and one keystroke in the schools list over 1,000 schools (the visible cards and the
+// three chip counts).
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "app/features/companion/data/companion_school_repository.h"
+#include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
 
@@ -54,6 +57,28 @@ void BM_SchoolFinanceFromReserves(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(brivel::schoolFinanceFromReserves(reserves));
 }
 BENCHMARK(BM_SchoolFinanceFromReserves)->Unit(benchmark::kMillisecond);
+
+void BM_SchoolListKeystroke(benchmark::State& state) {
+  QList<brivel::CompanionSchool> schools;
+  for (int i = 0; i < 1000; ++i)
+    schools.append(brivel::companionSchoolFromJson(QJsonObject{
+        {"id", i + 1},
+        {"name", QStringLiteral("مدرسه تربیت سگ شمارهٔ %1 Academy").arg(i)},
+        {"approve", i % 3 != 0},
+        {"active", i % 2 == 0},
+        {"addressValue", QStringLiteral("کرج، گوهردشت، خیابان یاس، پلاک %1").arg(i)},
+        {"state", QJsonObject{{"name", QStringLiteral("البرز")}}},
+        {"city", QJsonObject{{"name", i % 5 == 0 ? QStringLiteral("فردیس") : QStringLiteral("کرج")}}},
+    }));
+  const QStringList typed{QStringLiteral("ف"), QStringLiteral("فر"), QStringLiteral("فرد"), QStringLiteral("academy 99")};
+  int k = 0;
+  for (auto _ : state) {
+    const QString& text = typed[k++ % typed.size()];
+    benchmark::DoNotOptimize(brivel::visibleSchools(schools, brivel::SchoolFilter::active, text));
+    for (const brivel::SchoolFilter f : brivel::kSchoolFilters) benchmark::DoNotOptimize(brivel::visibleSchools(schools, f, QString()).size());
+  }
+}
+BENCHMARK(BM_SchoolListKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

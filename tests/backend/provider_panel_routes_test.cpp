@@ -23,7 +23,7 @@ TEST_F(ProviderPanelRoutes, EveryKindListsTheSeedPanelsOfItsOwnerOnly) {
     int count;
   };
   const Case cases[] = {
-      {"Clinic", "clinic", 2}, {"Coach", "coach", 1}, {"Groomer", "groomer", 1}, {"School", "school", 1}, {"Pansion", "pansion", 5},
+      {"Clinic", "clinic", 2}, {"Coach", "coach", 1}, {"Groomer", "groomer", 1}, {"School", "school", 4}, {"Pansion", "pansion", 5},
   };
   const QString seller = signIn(QStringLiteral("seller")).access;
   for (const Case& c : cases) {

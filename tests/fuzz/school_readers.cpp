@@ -1,11 +1,13 @@
 // The school readers on any answer: every row read as an enrolment (with the paid rule and the
 // derived actions), a course with its sessions and videos, a course pet, a look-up option and a
-// settlement; the list, total and envelope readers of the repository.
+// settlement, a school record with its list search, a gallery picture; the list, total and
+// envelope readers of the repository.
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdlib>
 
+#include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/companion_school_settlement.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -34,6 +36,15 @@ void readSchoolAnswer(const QJsonValue& body) {
     for (int i = 1; i < course.videos.size(); ++i)
       if (course.videos[i].sortOrder < course.videos[i - 1].sortOrder) std::abort();
     (void)schoolCoursePetFromJson(row).label();
+    const CompanionSchool school = companionSchoolFromJson(row);
+    if (school.pictureId && *school.pictureId < 1) std::abort();
+    if ((school.latitude && *school.latitude == 0) || (school.longitude && *school.longitude == 0)) std::abort();
+    if (school.approve && (school.rejected() || school.underReview())) std::abort();
+    if (school.location().startsWith(QStringLiteral("، "))) std::abort();
+    // A school always passes "all" and a blank search.
+    if (visibleSchools({school}, SchoolFilter::all, QStringLiteral("  ")).size() != 1) std::abort();
+    (void)schoolMatchesSearch(school, school.name);
+    (void)schoolPictureFromJson(row);
     const SchoolSettlement settlement = SchoolSettlement::fromJson(row);
     if (!settlement.cardLastFour.isEmpty() && settlement.cardLastFour.size() != 4) std::abort();
   }

@@ -222,7 +222,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "course", qint64(4)},
       {"/school/course/4?schoolId=9", {}, "SchoolCourseDetailsPage", "school", qint64(9)},
-      {"/school/detail/x", {}, "CompanionSchoolPage", "id", qint64(0)},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
       // Extra values of the expected type are passed; any other type becomes none.

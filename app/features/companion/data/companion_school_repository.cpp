@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <exception>
 #include <memory>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/provider_panels.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
@@ -75,6 +78,23 @@ QCoro::Task<QList<QJsonObject>> CompanionSchoolRepository::allPages(QString path
     if (total < 1 ? got.size() < kAllPagesSize : rows.size() >= total) break;
   }
   co_return rows;
+}
+
+std::function<QCoro::Task<HttpResponse>()> schoolSettledRequest(std::function<QCoro::Task<HttpResponse>()> request, std::function<QCoro::Task<bool>()> holds,
+                                                                WriteDoubts* doubts, QString key, QVariant memo) {
+  return [request = std::move(request), holds = std::move(holds), doubts, key = std::move(key), memo = std::move(memo)]() -> QCoro::Task<HttpResponse> {
+    // Built before the await: g++ 12 destroys the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<HttpResponse>()> sending = request;
+    std::function<QCoro::Task<bool>()> reading = holds;
+    SettledWriteDoubt doubt{doubts, key, memo};
+    const std::optional<HttpResponse> answer = co_await settledWrite(std::move(sending), std::move(reading), std::move(doubt));
+    if (answer) co_return *answer;
+    // A held write answers like a stored one, so send() reads one outcome either way.
+    HttpResponse held;
+    held.statusCode = 200;
+    held.data = QJsonObject{{QStringLiteral("isSuccess"), true}};
+    co_return held;
+  };
 }
 
 // --- Enrolments ----------------------------------------------------------------------------------
@@ -213,6 +233,18 @@ QCoro::Task<CompanionSchoolCourse> CompanionSchoolRepository::loadCourse(qint64 
   co_return schoolCourseFromJson(course, now);
 }
 
+QCoro::Task<void> CompanionSchoolRepository::setCourseActive(qint64 courseId, bool active) {
+  HttpClient& client = client_;
+  const QString path = QStringLiteral("/api/Provider/SchoolCourse/active/%1/%2").arg(courseId).arg(active ? QStringLiteral("true") : QStringLiteral("false"));
+  std::function<QCoro::Task<bool>()> holds = [this, courseId, active]() -> QCoro::Task<bool> {
+    const CompanionSchoolCourse course = co_await loadCourse(courseId);
+    co_return course.active == active;
+  };
+  std::function<QCoro::Task<HttpResponse>()> put = [&client, path]() { return client.put(path); };
+  std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(put), std::move(holds), &courseDoubts_, QString::number(courseId));
+  co_await send(std::move(request), QStringLiteral("تغییر وضعیت دوره انجام نشد."));
+}
+
 QCoro::Task<void> CompanionSchoolRepository::saveVideo(SchoolVideo video) {
   HttpClient& client = client_;
   const QJsonObject body = video.toJson();
@@ -246,6 +278,10 @@ QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::breeds(qint64 petId)
   return options(QStringLiteral("/api/PetBreed"), {{QStringLiteral("PetId"), QString::number(petId)}, {QStringLiteral("PageSize"), QStringLiteral("500")}});
 }
 
+QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::states() {
+  return options(QStringLiteral("/api/Common/State"), {{QStringLiteral("PageSize"), QStringLiteral("100")}});
+}
+
 QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::cities(qint64 stateId) {
   return options(QStringLiteral("/api/Common/City"),
                  {{QStringLiteral("StateId"), QString::number(stateId)}, {QStringLiteral("PageSize"), QStringLiteral("500")}});
@@ -253,15 +289,102 @@ QCoro::Task<QList<SchoolOption>> CompanionSchoolRepository::cities(qint64 stateI
 
 // --- School and settlements ----------------------------------------------------------------------
 
+namespace {
+
+// A coordinate of "location": exactly 0, or none, is no value.
+std::optional<double> schoolCoordinate(const QJsonObject& location, const char* key) {
+  const double number = school_json::num(location.value(QLatin1StringView(key)));
+  if (number == 0 || std::isnan(number)) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
 CompanionSchool companionSchoolFromJson(const QJsonObject& row) {
+  using school_json::integer;
   CompanionSchool school;
-  school.id = int(jsonInteger(row, {"id", "Id"}).value_or(0));
-  school.name = jsonText(row, {"name", "title"});
-  const QString picture = jsonText(jsonObject(row, {"picture"}), {"url"});
-  if (!picture.isEmpty()) school.pictureUrl = DioClient::fileUrl(picture);
-  school.approve = jsonBool(row, {"approve"}).value_or(false);
-  school.approvalValue = jsonText(row, {"approvalValue"});
+  school.id = int(integer(row.value(QLatin1StringView("id"))));
+  school.name = school_json::text(row.value(QLatin1StringView("name")));
+  school.description = school_json::text(row.value(QLatin1StringView("discription")));
+  school.address = school_json::text(row.value(QLatin1StringView("addressValue")));
+  school.regulations = school_json::text(row.value(QLatin1StringView("regulations")));
+  const QJsonObject location = school_json::map(row.value(QLatin1StringView("location")));
+  school.latitude = schoolCoordinate(location, "y");
+  school.longitude = schoolCoordinate(location, "x");
+  school.stateId = int(integer(row.value(QLatin1StringView("stateId"))));
+  school.cityId = int(integer(row.value(QLatin1StringView("cityId"))));
+  school.stateName = school_json::text(school_json::map(row.value(QLatin1StringView("state"))).value(QLatin1StringView("name")));
+  school.cityName = school_json::text(school_json::map(row.value(QLatin1StringView("city"))).value(QLatin1StringView("name")));
+  if (const qint64 picture = integer(row.value(QLatin1StringView("pictureId"))); picture >= 1) school.pictureId = int(picture);
+  const QString url = school_json::text(school_json::map(row.value(QLatin1StringView("picture"))).value(QLatin1StringView("url")));
+  if (!url.isEmpty()) school.pictureUrl = DioClient::fileUrl(url);
+  school.active = row.value(QLatin1StringView("active")) == QJsonValue(true);
+  school.approve = row.value(QLatin1StringView("approve")) == QJsonValue(true);
+  school.approvalValue = school_json::text(row.value(QLatin1StringView("approvalValue")));
+  school.rateAvg = school_json::num(row.value(QLatin1StringView("rateAvg")));
+  school.rateCount = int(integer(row.value(QLatin1StringView("rateCount"))));
   return school;
+}
+
+SchoolPictureItem schoolPictureFromJson(const QJsonObject& row) {
+  SchoolPictureItem item;
+  item.id = int(school_json::integer(row.value(QLatin1StringView("id"))));
+  const QJsonObject picture = school_json::map(row.value(QLatin1StringView("picture")));
+  item.pictureId = int(school_json::integer(row.contains(QLatin1StringView("pictureId")) ? row.value(QLatin1StringView("pictureId")) : picture.value(QLatin1StringView("id"))));
+  const QString url = school_json::text(picture.value(QLatin1StringView("url")));
+  if (!url.isEmpty()) item.url = DioClient::fileUrl(url).value_or(url);
+  return item;
+}
+
+QCoro::Task<QList<CompanionSchool>> CompanionSchoolRepository::loadSchoolList() {
+  const QList<QJsonObject> rows = co_await loadProviderPanels(client_, QStringLiteral("School"));
+  QList<CompanionSchool> schools;
+  schools.reserve(rows.size());
+  for (const QJsonObject& row : rows) schools.append(companionSchoolFromJson(row));
+  co_return schools;
+}
+
+QCoro::Task<CompanionSchool> CompanionSchoolRepository::withCounts(QJsonObject row) {
+  CompanionSchool school = companionSchoolFromJson(row);
+  // Both reads leave before either is awaited.
+  QCoro::Task<QList<CompanionSchoolCourse>> courses = loadCourses(school.id);
+  QCoro::Task<SchoolReservesResult> reserves = loadReserves(qint64(school.id), std::nullopt, std::nullopt, 1, 1);
+  try {
+    const QList<CompanionSchoolCourse> list = co_await std::move(courses);
+    school.activeCourses = int(std::count_if(list.cbegin(), list.cend(), [](const CompanionSchoolCourse& c) { return c.active; }));
+  } catch (...) {
+    school.activeCourses = 0;
+  }
+  try {
+    const SchoolReservesResult result = co_await std::move(reserves);
+    school.reserves = int(result.total);
+  } catch (...) {
+    school.reserves = 0;
+  }
+  co_return school;
+}
+
+QCoro::Task<QList<CompanionSchool>> CompanionSchoolRepository::loadSchools() {
+  const QList<QJsonObject> rows = co_await loadProviderPanels(client_, QStringLiteral("School"));
+  std::vector<QCoro::Task<CompanionSchool>> running;
+  running.reserve(rows.size());
+  for (const QJsonObject& row : rows) running.push_back(withCounts(row));
+  QList<CompanionSchool> schools;
+  schools.reserve(rows.size());
+  for (QCoro::Task<CompanionSchool>& task : running) schools.append(co_await std::move(task));
+  co_return schools;
+}
+
+QCoro::Task<QList<SchoolPictureItem>> CompanionSchoolRepository::loadSchoolPictures(int schoolId) {
+  QueryItems query{{QStringLiteral("SchoolId"), QString::number(schoolId)},
+                   {QStringLiteral("PageIndex"), QStringLiteral("1")},
+                   {QStringLiteral("PageSize"), QStringLiteral("200")}};
+  const HttpResponse response = co_await client_.get(QStringLiteral("/api/Provider/SchoolPicture"), std::move(query));
+  // A refusal is no empty gallery.
+  if (refused(response.data)) throw ApiFailure::fromResponse(response, QStringLiteral("خطا در بارگذاری تصاویر."));
+  QList<SchoolPictureItem> pictures;
+  for (const QJsonObject& row : school_json::list(response.data)) pictures.append(schoolPictureFromJson(row));
+  co_return pictures;
 }
 
 QCoro::Task<CompanionSchool> CompanionSchoolRepository::loadSchool(int id) {
@@ -276,12 +399,9 @@ QCoro::Task<CompanionSchool> CompanionSchoolRepository::loadSchool(int id) {
   if (failed) {
     const std::optional<int> status = failed->statusCode();
     if (status != 403 && status != 404) failed->raise();
-    QueryItems query;
-    query.append({QStringLiteral("PageIndex"), QStringLiteral("1")});
-    query.append({QStringLiteral("PageSize"), QStringLiteral("100")});
-    const HttpResponse list = co_await client.get(QStringLiteral("/api/Provider/School"), query);
-    for (const QJsonObject& row : school_json::list(list.data))
-      if (jsonInteger(row, {"id", "Id"}).value_or(0) == id) co_return companionSchoolFromJson(row);
+    const QList<CompanionSchool> list = co_await loadSchoolList();
+    for (const CompanionSchool& school : list)
+      if (school.id == id) co_return school;
     failed->raise();
   }
   const QJsonObject school = school_json::unwrap(response->data);

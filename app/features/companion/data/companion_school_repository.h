@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/network/settled_write.h"
 
 #include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_data.h"
@@ -29,6 +30,15 @@ namespace brivel {
 
 class Clock;
 class HttpClient;
+
+// One gallery picture: the entry's id (deletes it), the picture's id and its full address (empty
+// when the server gave none).
+struct SchoolPictureItem {
+  int id = 0;
+  int pictureId = 0;
+  QString url;
+};
+SchoolPictureItem schoolPictureFromJson(const QJsonObject& row);
 
 // One call of loadReserves: the paid enrolments newest first, the registered unpaid ones it passed
 // over, the last server page read and the server's count of matching rows.
@@ -73,11 +83,15 @@ class CompanionSchoolRepository {
   bool publicCoursesOnly() const { return publicCoursesOnly_; }
   // StateError "دوره پیدا نشد." for an empty answer; request failures pass through.
   QCoro::Task<CompanionSchoolCourse> loadCourse(qint64 id);
+  // PUT ".../SchoolCourse/active/<id>/<true|false>" through send, sent once: a lost answer is
+  // settled by reading the course back.
+  QCoro::Task<void> setCourseActive(qint64 courseId, bool active);
   // POST for a new video, PUT for a saved one, through send.
   QCoro::Task<void> saveVideo(SchoolVideo video);
   QCoro::Task<QList<SchoolCoursePet>> loadCoursePets(qint64 courseId);
   QCoro::Task<QList<SchoolOption>> breeds(qint64 petId);
   QCoro::Task<QList<SchoolOption>> cities(qint64 stateId);
+  QCoro::Task<QList<SchoolOption>> states();
 
   // --- School and settlements ---
   // One training school as its panel's chrome shows it: GET "/api/Provider/School/<id>". A school
@@ -85,6 +99,13 @@ class CompanionSchoolRepository {
   // "مدرسه پیدا نشد." for an empty answer; the read's failure when the list does not hold the
   // school either.
   QCoro::Task<CompanionSchool> loadSchool(int id);
+  // The account's schools (its "School" panels) in the order received, counts 0.
+  QCoro::Task<QList<CompanionSchool>> loadSchoolList();
+  // The same with each school's active courses and its enrolment total, all read at once; a
+  // count whose read fails is 0.
+  QCoro::Task<QList<CompanionSchool>> loadSchools();
+  // The first 200 gallery pictures; a refusal throws ApiFailure.
+  QCoro::Task<QList<SchoolPictureItem>> loadSchoolPictures(int schoolId);
   // Every settlement of `path` with `query`, through allPages.
   QCoro::Task<QList<SchoolSettlement>> loadSettlements(QString path = QStringLiteral("/api/Provider/SchoolSettlement"), QueryItems query = {});
 
@@ -96,13 +117,20 @@ class CompanionSchoolRepository {
 
  private:
   QCoro::Task<QList<SchoolOption>> options(QString path, QueryItems query);
+  QCoro::Task<CompanionSchool> withCounts(QJsonObject row);
 
   HttpClient& client_;
   const Clock* clock_;
   bool publicCoursesOnly_ = false;
   // Enrolments whose start may or may not be stored: read before sending again.
   QSet<qint64> startInDoubt_;
+  WriteDoubts courseDoubts_;
 };
+
+// A request for send() that is sent once through settledWrite: a write the read-back (`holds`)
+// finds stored answers like a stored one; a doubt under `key` in `doubts` is read before sending.
+std::function<QCoro::Task<HttpResponse>()> schoolSettledRequest(std::function<QCoro::Task<HttpResponse>()> request, std::function<QCoro::Task<bool>()> holds,
+                                                                WriteDoubts* doubts, QString key, QVariant memo = {});
 
 // A school record as the back end sends it.
 CompanionSchool companionSchoolFromJson(const QJsonObject& row);

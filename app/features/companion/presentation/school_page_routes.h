@@ -1,4 +1,4 @@
-// The rows of the school panel's enrolments and finance pages inside its shell.
+// The rows of the school panel's schools list, school page, school wizard, enrolments and finance pages inside its shell.
 #pragma once
 
 #include "app/core/router/route_table.h"
@@ -8,7 +8,10 @@ namespace brivel {
 class HttpClient;
 
 // The pages talk through `client` (DioClient's when null), the shell's own.
+RouteSpec schoolsRoute(HttpClient* client = nullptr);
 RouteSpec schoolReservesRoute(HttpClient* client = nullptr);
+RouteSpec schoolDetailRoute(HttpClient* client = nullptr);
+RouteSpec schoolWizardRoute(HttpClient* client = nullptr);
 RouteSpec schoolFinanceRoute(HttpClient* client = nullptr);
 
 }  // namespace brivel

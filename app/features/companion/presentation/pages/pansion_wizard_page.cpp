@@ -51,6 +51,7 @@
 #include "app/features/companion/presentation/widgets/pansion_cover_picture.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
 #include "app/features/companion/presentation/widgets/pansion_species_sheet.h"
+#include "app/features/companion/presentation/widgets/venue_wizard_parts.h"
 
 namespace brivel {
 namespace {
@@ -58,39 +59,6 @@ namespace {
 const QStringList kWizardAmenities{QStringLiteral("دوربین مداربسته"), QStringLiteral("حیاط بازی"),     QStringLiteral("مربی اختصاصی"),
                                    QStringLiteral("تهویه مطبوع"),    QStringLiteral("پیادهروی روزانه"), QStringLiteral("غذای اختصاصی"),
                                    QStringLiteral("نظارت دامپزشک"),   QStringLiteral("گزارش تصویری روزانه")};
-
-QWidget* wizardCard(QList<QWidget*> children) {
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
-  for (QWidget* child : children)
-    if (child) column->addWidget(child);
-  return new AppCard(body, AppCardArgs{.shadow = false});
-}
-
-QWidget* wizardTitle(const QString& title, const QString& subtitle) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  column->addWidget(new AppText(title, AppTextStyles::size16.c(AppColors::textPrimary), 2));
-  if (!subtitle.isEmpty()) column->addWidget(new AppText(subtitle, AppTextStyles::size12.c(AppColors::textMuted), 3));
-  return box;
-}
-
-QWidget* wizardSub(const QString& text) { return new AppText(text, AppTextStyles::size13.c(AppColors::textSecondary)); }
-
-QWidget* wizardColumn(QList<QWidget*> children) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  for (QWidget* child : children)
-    if (child) column->addWidget(child);
-  column->addStretch(1);
-  return box;
-}
 
 // A kind of centre to choose: icon above the title and subtitle, tinted while selected.
 QWidget* wizardChoice(AppIcon icon, const QString& title, const QString& subtitle, bool selected, std::function<void()> onTap, const QString& name) {
