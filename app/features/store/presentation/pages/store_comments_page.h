@@ -1,0 +1,114 @@
+// "/store-comments": every customer comment on the store with a status filter, and the sheet in
+// which the seller answers one and sets its moderation status. The list recycles its cards.
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/features/store/domain/store_comment.h"
+#include "app/features/store/presentation/view_models/store_comments_cubit.h"
+
+class QVBoxLayout;
+
+namespace brivel {
+
+class AppButton;
+class AppSegmented;
+class AppText;
+class AppTextField;
+class HttpClient;
+
+struct StoreCommentsSeams {
+  // Null: the application's client and file host.
+  HttpClient* client = nullptr;
+  QUrl fileHost;
+};
+
+// One comment; filled again in place when the list hands it another comment.
+class StoreCommentCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StoreCommentCard(QWidget* parent = nullptr);
+  void setComment(const StoreComment& comment, bool busy);
+  const StoreComment& comment() const { return comment_; }
+  AppButton* answerButton() const { return button_; }
+  bool showsAnswer() const;
+  QString avatarLetter() const;
+  QString dateText() const;
+
+ Q_SIGNALS:
+  void answerPressed(const StoreComment& comment);
+
+ private:
+  StoreComment comment_;
+  AppText* avatar_;
+  AppText* name_;
+  AppText* mobile_;
+  AppText* date_;
+  QWidget* stars_;
+  QWidget* badge_;
+  AppText* text_;
+  AppText* likes_;
+  QWidget* answerBox_;
+  AppText* answer_;
+  AppButton* button_;
+};
+
+// The answer and status form. The submit runs while the sheet stays open; closing it meanwhile
+// does not stop the request.
+class StoreCommentAnswerSheet : public QWidget {
+  Q_OBJECT
+ public:
+  StoreCommentAnswerSheet(StoreComment comment, std::function<QCoro::Task<void>(QString answer, int statusId)> submit, QWidget* parent = nullptr);
+
+  QCoro::Task<void> send();
+  AppTextField* answerField() const { return field_; }
+  AppSegmented* statusControl() const { return status_; }
+  int statusId() const { return statusId_; }
+  bool sending() const { return sending_; }
+
+ private:
+  StoreComment comment_;
+  std::function<QCoro::Task<void>(QString, int)> submit_;
+  int statusId_;
+  bool sending_ = false;
+  AppTextField* field_;
+  AppSegmented* status_;
+  AppButton* button_;
+};
+
+class StoreCommentsPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StoreCommentsPage(StoreCommentsSeams seams = {}, QWidget* parent = nullptr);
+  ~StoreCommentsPage() override;
+
+  StoreCommentsCubit& cubit() const { return *cubit_; }
+  std::optional<int> filter() const { return filter_; }
+  void setFilter(std::optional<int> statusId);
+  // The comments the filter shows, in the list's order.
+  QList<StoreComment> shown() const;
+  QCoro::Task<void> openAnswerSheet(StoreComment comment);
+  // The sheet open now, else null.
+  StoreCommentAnswerSheet* answerSheet() const { return sheet_; }
+
+ Q_SIGNALS:
+  void rendered();
+
+ private:
+  void render(const StoreCommentsState& state);
+  QWidget* buildList(const StoreCommentsState::Loaded& loaded);
+
+  StoreCommentsSeams seams_;
+  StoreCommentsCubit* cubit_;
+  QVBoxLayout* body_;
+  std::optional<int> filter_;
+  QPointer<StoreCommentAnswerSheet> sheet_;
+  QPointer<QWidget> current_;
+};
+
+}  // namespace brivel
