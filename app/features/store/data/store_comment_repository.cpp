@@ -80,8 +80,9 @@ QCoro::Task<void> StoreCommentRepository::updateComment(qint64 id, int statusId,
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("statusId"), statusId}, {QStringLiteral("answer"), answer}};
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kPath, QJsonValue(body)); };
   std::function<QCoro::Task<bool>()> held = [this, id, statusId, answer]() { return holds(id, statusId, answer); };
-  const std::optional<HttpResponse> response =
-      co_await settledWrite(std::move(send), std::move(held), SettledWriteDoubt{&doubts_, QString::number(id)});
+  // Built before the await: g++ 12 destroys a temporary of a co_await expression twice.
+  SettledWriteDoubt doubt{&doubts_, QString::number(id)};
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(held), doubt);
   if (!response) co_return;
   const QJsonObject map = response->data.toObject();
   if (map.value(QLatin1StringView("isSuccess")) != QJsonValue(false)) co_return;

@@ -80,10 +80,12 @@ QCoro::Task<void> StoreWorkingHoursRepository::save(QList<StoreWorkingDay> days)
   HttpClient& client = client_;
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kPath, QJsonValue(body)); };
   std::function<QCoro::Task<bool>()> held = [this, days]() { return holds(days); };
+  // Built before the await: g++ 12 destroys a temporary of a co_await expression twice.
+  SettledWriteDoubt doubt{&doubts_, QStringLiteral("week")};
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await settledWrite(std::move(send), std::move(held), SettledWriteDoubt{&doubts_, QStringLiteral("week")});
+    response = co_await settledWrite(std::move(send), std::move(held), doubt);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -119,11 +121,11 @@ QCoro::Task<void> StoreClosedDatesRepository::sendChunk(QStringList chunk, bool 
   const QJsonObject body{{QStringLiteral("dates"), QJsonArray::fromStringList(chunk)}, {QStringLiteral("closed"), closed}};
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kPath, QJsonValue(body)); };
   std::function<QCoro::Task<bool>()> held = [this, chunk, closed]() { return holds(chunk, closed); };
-  const QString key = (closed ? QStringLiteral("close:") : QStringLiteral("open:")) + chunk.join(QLatin1Char(','));
+  SettledWriteDoubt doubt{&doubts_, (closed ? QStringLiteral("close:") : QStringLiteral("open:")) + chunk.join(QLatin1Char(','))};
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    response = co_await settledWrite(std::move(send), std::move(held), SettledWriteDoubt{&doubts_, key});
+    response = co_await settledWrite(std::move(send), std::move(held), doubt);
   } catch (const HttpError& error) {
     failure = std::make_exception_ptr(ApiFailure::fromDio(error, QStringLiteral("انجام نشد.")));
   } catch (...) {

@@ -73,9 +73,10 @@ QCoro::Task<void> StoreCommentsCubit::answer(StoreComment comment, int statusId,
   const StoreCommentsState::Loaded start = *current;
   publish({StoreCommentsState::Loaded{start.comments, comment.id, std::nullopt, std::nullopt}});
   std::shared_ptr<StoreCommentRepository> repository = repository_;
+  const QString trimmed = answer.trimmed();
   std::exception_ptr failure;
   try {
-    co_await repository->updateComment(comment.id, statusId, answer.trimmed());
+    co_await repository->updateComment(comment.id, statusId, trimmed);
   } catch (...) {
     failure = std::current_exception();
   }
