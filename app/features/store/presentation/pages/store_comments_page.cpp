@@ -20,6 +20,7 @@
 #include "app/core/widgets/app_star_rating.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/dashboard/presentation/widgets/seller_page_header.h"
@@ -35,8 +36,8 @@ QCoro::Task<void> submitStoreCommentAnswer(QPointer<StoreCommentsCubit> cubit, S
 }
 
 AdaptiveColor commentBadgeColor(const QString& label) {
-  if (label == QLatin1String("تأیید شده")) return AppColors::success;
-  if (label == QLatin1String("رد شده")) return AppColors::danger;
+  if (label == QStringLiteral("تأیید شده")) return AppColors::success;
+  if (label == QStringLiteral("رد شده")) return AppColors::danger;
   return AppColors::warning;
 }
 
@@ -114,7 +115,7 @@ void StoreCommentCard::setComment(const StoreComment& comment, bool busy) {
   comment_ = comment;
   avatar_->setText(avatarLetter());
   name_->setText(comment.displayName());
-  mobile_->setText(comment.userMobile.value_or(QString()));
+  mobile_->setText(toPersianDigits(comment.userMobile.value_or(QString())));
   mobile_->setVisible(comment.userMobile.has_value());
   const QString date = dateText();
   date_->setText(toPersianDigits(date));
@@ -127,7 +128,7 @@ void StoreCommentCard::setComment(const StoreComment& comment, bool busy) {
     badge->setColor(commentBadgeColor(*comment.statusLabel));
   }
   text_->setText(comment.text.value_or(QString()));
-  likes_->setText(QStringLiteral("👍 %1    👎 %2").arg(comment.likeCount).arg(comment.disLikeCount));
+  likes_->setText(QStringLiteral("👍 %1    👎 %2").arg(toPersianDigits(QString::number(comment.likeCount)), toPersianDigits(QString::number(comment.disLikeCount))));
   answerBox_->setVisible(comment.hasAnswer());
   answer_->setText(comment.answer.value_or(QString()));
   button_->setLabel(comment.hasAnswer() ? QStringLiteral("ویرایش پاسخ و وضعیت") : QStringLiteral("پاسخ و تأیید"));
@@ -236,6 +237,20 @@ StoreCommentsPage::StoreCommentsPage(StoreCommentsSeams seams, QWidget* parent)
 
 StoreCommentsPage::~StoreCommentsPage() = default;
 
+void StoreCommentsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (chrome_) return;
+  chrome_ = ChromeScope::maybeOf(this);
+  if (!chrome_) return;
+  connect(chrome_, &ChromeScope::insetsChanged, this, &StoreCommentsPage::applyChromeInsets);
+  applyChromeInsets();
+}
+
+// The header and the list sit below the shell's floating bar and above its bottom inset.
+void StoreCommentsPage::applyChromeInsets() {
+  if (chrome_) layout()->setContentsMargins(0, chrome_->top(), 0, chrome_->bottom());
+}
+
 void StoreCommentsPage::setFilter(std::optional<int> statusId) {
   filter_ = statusId;
   render(cubit_->state());
@@ -333,7 +348,12 @@ void StoreCommentsPage::render(const StoreCommentsState& state) {
     next = new AppSkeletonList(5);
     next->setObjectName(QStringLiteral("storeCommentsLoading"));
   }
-  if (current_) current_->deleteLater();
+  if (current_) {
+    // Hidden at once; deleted later, since the press that led here may come from inside it.
+    current_->hide();
+    body_->removeWidget(current_);
+    current_->deleteLater();
+  }
   current_ = next;
   body_->addWidget(next, 1);
   Q_EMIT rendered();

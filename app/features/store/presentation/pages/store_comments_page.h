@@ -20,6 +20,7 @@ class AppButton;
 class AppSegmented;
 class AppText;
 class AppTextField;
+class ChromeScope;
 class HttpClient;
 
 struct StoreCommentsSeams {
@@ -99,7 +100,11 @@ class StoreCommentsPage : public QWidget {
  Q_SIGNALS:
   void rendered();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void applyChromeInsets();
   void render(const StoreCommentsState& state);
   QWidget* buildList(const StoreCommentsState::Loaded& loaded);
 
@@ -109,6 +114,7 @@ class StoreCommentsPage : public QWidget {
   std::optional<int> filter_;
   QPointer<StoreCommentAnswerSheet> sheet_;
   QPointer<QWidget> current_;
+  QPointer<ChromeScope> chrome_;
 };
 
 }  // namespace brivel

@@ -45,6 +45,13 @@ AppCard* workingTimeField(const QString& label, const QString& value, const QStr
   return card;
 }
 
+// Inside the page, so it scrolls with it and sits below a floating bar.
+SellerPageHeader* workingHoursHeader() {
+  return new SellerPageHeader(SellerPageHeaderArgs{.icon = AppIcon::clock,
+                                                   .title = QStringLiteral("ساعت کاری اکسپرس"),
+                                                   .subtitle = QStringLiteral("روزها و ساعت‌هایی که اکسپرس ارائه می‌شود")});
+}
+
 }  // namespace
 
 StoreWorkingHoursPage::StoreWorkingHoursPage(StoreWorkingHoursSeams seams, QWidget* parent)
@@ -57,10 +64,6 @@ StoreWorkingHoursPage::StoreWorkingHoursPage(StoreWorkingHoursSeams seams, QWidg
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new SellerPageHeader(SellerPageHeaderArgs{.icon = AppIcon::clock,
-                                                              .title = QStringLiteral("ساعت کاری اکسپرس"),
-                                                              .subtitle = QStringLiteral("روزها و ساعت‌هایی که اکسپرس ارائه می‌شود")},
-                                         this));
   column->addWidget(states_, 1);
   states_->setParent(this);
   render();
@@ -191,7 +194,7 @@ void StoreWorkingHoursPage::render() {
     connect(retry, &AppButton::pressed, this, [this] { load(); });
     auto* failed = new AppEmptyState(AppIcon::alert, *error_, std::nullopt, retry);
     failed->setObjectName(QStringLiteral("storeWorkingHoursError"));
-    states_->showEmpty(failed);
+    states_->showContent(new AppPage({workingHoursHeader(), failed}, AppPageArgs{.maxWidth = 760}));
   } else {
     states_->showContent(buildContent());
   }
@@ -200,6 +203,7 @@ void StoreWorkingHoursPage::render() {
 
 QWidget* StoreWorkingHoursPage::buildContent() {
   QList<QWidget*> blocks;
+  blocks.append(workingHoursHeader());
   blocks.append(new AppHint(QStringLiteral("ساعت کاری فقط روی «ارسال اکسپرس» اثر دارد؛ ارسال عادی و نمایش فروشگاه به آن وابسته نیست. ساعت سراسری اکسپرس (پیش‌فرض ۰۹:۰۰ تا ۲۰:۰۰) هم رعایت می‌شود و ساعت‌های بیرون از آن اثری ندارند."),
                             AppHintTone::info));
   auto* limit = new AppSwitchTile(QStringLiteral("محدودیت ساعت کاری"), limited_, QStringLiteral("فقط در روزها و ساعت‌های زیر اکسپرس ارائه می‌شود"),
