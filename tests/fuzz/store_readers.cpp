@@ -1,6 +1,8 @@
-// The seller's store readers on any answers: the store record, its envelope check and the shell's
-// identity of a store record; then the repository over scripted answers (the read with its
-// picture look-ups, and an update over what was read) and the shell's identity read.
+// The seller's store readers on any answers: the store record, its envelope check, the shell's
+// identity of a store record, the express week, the closed dates and the comments; then the
+// repositories over scripted answers (the store read with its picture look-ups and an update
+// over it, the shell's identity, the hours, the closed days and every page of comments with
+// their pictures and an answer).
 //
 // Every record answers the requests in turn (see fuzz_support.h); the first record's body is
 // also read by the pure readers (JSON elements as a list).
@@ -12,7 +14,10 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/dashboard/data/seller_shell_repository.h"
+#include "app/features/store/data/store_comment_repository.h"
 #include "app/features/store/data/store_repository.h"
+#include "app/features/store/data/store_schedule_repositories.h"
+#include "app/features/store/domain/store_closed_dates.h"
 #include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -40,6 +45,17 @@ void readPure(const QJsonValue& value) {
   }
   (void)SellerShellRepository::identityOf(map);
   (void)SellerShellRepository::storeIdOf(map, QStringLiteral("12"));
+  for (const StoreWorkingDay& day : readStoreWeek(value)) {
+    if (day.dayOfWeek < 0 || day.dayOfWeek > 6 || day.openMinutes < 0 || day.closeMinutes > 1439) std::abort();
+    if (parseHhmm(formatHhmm(day.openMinutes)) != day.openMinutes) std::abort();
+  }
+  for (const QString& date : readClosedDates(value))
+    if (date.size() > 10) std::abort();
+  const StoreComment comment = StoreComment::parseJson(map);
+  if (comment.userPictureId && *comment.userPictureId < 1) std::abort();
+  if (comment.displayName().isEmpty() || comment.toString().isEmpty()) std::abort();
+  for (const QJsonObject& row : storeCommentRows(value)) (void)StoreComment::parseJson(row);
+  (void)storeCommentPicturePath(value);
 }
 
 // Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
@@ -60,6 +76,29 @@ QCoro::Task<> readRepository(HttpClient& client) {
   SellerShellRepository shell(client, [] { return std::optional<QString>(QStringLiteral("501")); });
   try {
     (void)co_await shell.loadIdentity();
+  } catch (const std::exception&) {
+  }
+  StoreWorkingHoursRepository hours(client);
+  try {
+    const QList<StoreWorkingDay> week = co_await hours.load();
+    if (!validateStoreWeek(week)) co_await hours.save(week);
+  } catch (const std::exception&) {
+  }
+  StoreClosedDatesRepository closed(client);
+  try {
+    (void)co_await closed.load(QDate(2026, 3, 21), QDate(2026, 6, 19));
+    QStringList dates;
+    for (int i = 0; i < 33; ++i) dates.append(closedDateKey(QDate(2026, 3, 21).addDays(i)));
+    co_await closed.setClosed(dates, true);
+  } catch (const std::exception&) {
+  }
+  StoreCommentRepository comments(client, QUrl(QStringLiteral("https://files.brivel.test")));
+  try {
+    const QList<StoreComment> read = co_await comments.getComments();
+    if (read.size() > StoreCommentRepository::kPageSize * StoreCommentRepository::kMaxPages) std::abort();
+    for (qsizetype i = 1; i < read.size(); ++i)
+      if (read[i - 1].id < read[i].id) std::abort();
+    co_await comments.updateComment(read.isEmpty() ? 1 : read.first().id, 2, QStringLiteral("ممنون"));
   } catch (const std::exception&) {
   }
 }
