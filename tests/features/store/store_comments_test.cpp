@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -287,6 +288,41 @@ TEST_F(StoreCommentsTest, ThePageFiltersCountsAndAnswersInItsSheet) {
   signInAs(QStringLiteral("multi"));
   test::runTask(page->cubit().load());
   EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("storeCommentsEmpty")), nullptr);
+  delete page;
+}
+
+// Through the sheet: a lost answer or a 502 keeps the sheet open with the typed answer and the
+// reason; a stored one closes it. A second press after the doubt sends nothing more.
+TEST_F(StoreCommentsTest, TheSheetKeepsTheTypedAnswerUntilItIsStored) {
+  signInAs(QStringLiteral("seller"));
+  test::RecordingOverlayHost host(&window_);
+  auto* page = new StoreCommentsPage(StoreCommentsSeams{.client = &http(), .fileHost = backend().fileUrl()}, &window_);
+  page->resize(1100, 800);
+  window_.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().loaded() != nullptr; }));
+  const StoreComment target = page->cubit().state().loaded()->comments.at(2);
+  QCoro::Task<void> opening = page->openAnswerSheet(target);
+  StoreCommentAnswerSheet* sheet = page->answerSheet();
+  ASSERT_NE(sheet, nullptr);
+  sheet->answerField()->setText(QStringLiteral("پاسخ تازهٔ فروشگاه"));
+  backend().clearRequestLog();
+  test::addWriteFault(backend(), test::WriteFault::BadGateway, QStringLiteral("PUT"), StoreCommentRepository::kPath);
+  test::runTask(sheet->send());
+  EXPECT_EQ(host.layerCount(), 1);
+  EXPECT_EQ(sheet->answerField()->text(), QStringLiteral("پاسخ تازهٔ فروشگاه"));
+  EXPECT_FALSE(sheet->answerField()->errorText().isEmpty());
+  // Stored, then the answer lost and the read-back failing too: the doubt is said, and kept.
+  test::addWriteFault(backend(), test::WriteFault::StoredThenLost, QStringLiteral("PUT"), StoreCommentRepository::kPath);
+  backend().addFault(be::FaultRule::jsonBody("GET", StoreCommentRepository::kPath, 503, QJsonObject{{"isSuccess", false}}));
+  test::runTask(sheet->send());
+  EXPECT_EQ(sheet->answerField()->errorText(), kWriteOutcomeUnknown);
+  EXPECT_EQ(host.layerCount(), 1);
+  // The next press reads first, finds it stored and sends nothing.
+  test::runTask(sheet->send());
+  EXPECT_EQ(requests("PUT", StoreCommentRepository::kPath), 2);
+  EXPECT_EQ(storedComment(target.id).value("answer"), QStringLiteral("پاسخ تازهٔ فروشگاه"));
+  test::runTask(std::move(opening));
+  EXPECT_EQ(host.layerCount(), 0);
   delete page;
 }
 

@@ -31,8 +31,14 @@ namespace brivel {
 namespace {
 
 // A coroutine of its own, holding its arguments: the sheet that started it may close first.
-QCoro::Task<void> submitStoreCommentAnswer(QPointer<StoreCommentsCubit> cubit, StoreComment comment, QString answer, int statusId) {
-  if (cubit) co_await cubit->answer(std::move(comment), statusId, std::move(answer));
+// None when the server holds the answer; else the warning the state after it carries.
+QCoro::Task<std::optional<QString>> submitStoreCommentAnswer(QPointer<StoreCommentsCubit> cubit, StoreComment comment, QString answer,
+                                                             int statusId) {
+  if (!cubit) co_return std::nullopt;
+  co_await cubit->answer(std::move(comment), statusId, std::move(answer));
+  if (!cubit) co_return std::nullopt;
+  const StoreCommentsState::Loaded* loaded = cubit->state().loaded();
+  co_return loaded ? loaded->warning : std::nullopt;
 }
 
 AdaptiveColor commentBadgeColor(const QString& label) {
@@ -139,7 +145,7 @@ void StoreCommentCard::setComment(const StoreComment& comment, bool busy) {
 
 // --- The answer sheet ---------------------------------------------------------------------------
 
-StoreCommentAnswerSheet::StoreCommentAnswerSheet(StoreComment comment, std::function<QCoro::Task<void>(QString, int)> submit, QWidget* parent)
+StoreCommentAnswerSheet::StoreCommentAnswerSheet(StoreComment comment, std::function<QCoro::Task<std::optional<QString>>(QString, int)> submit, QWidget* parent)
     : QWidget(parent), comment_(std::move(comment)), submit_(std::move(submit)), statusId_(int(comment_.statusId.value_or(1))) {
   setObjectName(QStringLiteral("storeCommentAnswerSheet"));
   auto* column = new QVBoxLayout(this);
@@ -196,12 +202,17 @@ QCoro::Task<void> StoreCommentAnswerSheet::send() {
   button_->setEnabled(false);
   button_->setLoading(true);
   // The form keeps its text until the page's state holder has settled the write.
-  co_await submit_(answer, statusId_);
+  const std::optional<QString> failure = co_await submit_(answer, statusId_);
   if (!self) co_return;
   sending_ = false;
   button_->setLoading(false);
   button_->setEnabled(true);
-  OverlayHost::close(this, QVariant(true));
+  if (!failure) {
+    OverlayHost::close(this, QVariant(true));
+    co_return;
+  }
+  // Not stored (or not known to be): the typed answer stays for another try.
+  field_->setErrorText(*failure);
 }
 
 // --- The page -----------------------------------------------------------------------------------
@@ -268,7 +279,7 @@ QCoro::Task<void> StoreCommentsPage::openAnswerSheet(StoreComment comment) {
   OverlayHost* host = OverlayHost::of(this);
   if (!host) co_return;
   QPointer<StoreCommentsCubit> cubit(cubit_);
-  std::function<QCoro::Task<void>(QString, int)> submit = [cubit, comment](QString answer, int statusId) {
+  std::function<QCoro::Task<std::optional<QString>>(QString, int)> submit = [cubit, comment](QString answer, int statusId) {
     return submitStoreCommentAnswer(cubit, comment, std::move(answer), statusId);
   };
   auto* sheet = new StoreCommentAnswerSheet(comment, std::move(submit));

@@ -60,11 +60,11 @@ class StoreCommentCard : public QWidget {
 };
 
 // The answer and status form. The submit runs while the sheet stays open; closing it meanwhile
-// does not stop the request.
+// does not stop the request. A submit that did not store (or whose outcome is not known) keeps the sheet open with its text and says why.
 class StoreCommentAnswerSheet : public QWidget {
   Q_OBJECT
  public:
-  StoreCommentAnswerSheet(StoreComment comment, std::function<QCoro::Task<void>(QString answer, int statusId)> submit, QWidget* parent = nullptr);
+  StoreCommentAnswerSheet(StoreComment comment, std::function<QCoro::Task<std::optional<QString>>(QString answer, int statusId)> submit, QWidget* parent = nullptr);
 
   QCoro::Task<void> send();
   AppTextField* answerField() const { return field_; }
@@ -74,7 +74,7 @@ class StoreCommentAnswerSheet : public QWidget {
 
  private:
   StoreComment comment_;
-  std::function<QCoro::Task<void>(QString, int)> submit_;
+  std::function<QCoro::Task<std::optional<QString>>(QString, int)> submit_;
   int statusId_;
   bool sending_ = false;
   AppTextField* field_;
