@@ -66,6 +66,14 @@ void BM_ReadTwoThousandComments(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTwoThousandComments)->Unit(benchmark::kMillisecond);
 
+// The JSON parse alone, the share of the read no reader of ours can lower.
+void BM_ParseTheRecordedPages(benchmark::State& state) {
+  const QList<QByteArray>& pages = recordedPages();
+  for (auto _ : state)
+    for (const QByteArray& page : pages) benchmark::DoNotOptimize(QJsonDocument::fromJson(page));
+}
+BENCHMARK(BM_ParseTheRecordedPages)->Unit(benchmark::kMillisecond);
+
 void BM_ChipChange(benchmark::State& state) {
   bench::SignedInBackend signedIn(QStringLiteral("seller"));
   if (!signedIn.started()) {

@@ -40,36 +40,43 @@ QJsonObject commentObject(const QJsonValue& value) { return value.isObject() ? v
 }  // namespace
 
 StoreComment StoreComment::parseJson(const QJsonObject& json) {
-  const auto integer = [&json](const char* key) { return jsonInteger(json.value(QLatin1StringView(key))); };
-  const auto text = [&json](const char* key) { return commentRawText(json.value(QLatin1StringView(key))); };
-  const QJsonObject user = commentObject(json.value(QLatin1StringView("user")));
-  const QJsonObject status = commentObject(json.value(QLatin1StringView("status")));
+  // One pass over the row's keys (sorted, as jsonReadFields reads fastest).
+  static constexpr QLatin1StringView kKeys[] = {
+      QLatin1StringView("answer"), QLatin1StringView("createDate"), QLatin1StringView("disLikeCount"), QLatin1StringView("id"),
+      QLatin1StringView("likeCount"), QLatin1StringView("name"), QLatin1StringView("rate"), QLatin1StringView("status"),
+      QLatin1StringView("statusId"), QLatin1StringView("storeId"), QLatin1StringView("text"), QLatin1StringView("user")};
+  enum { kAnswer, kCreateDate, kDisLike, kId, kLike, kName, kRate, kStatus, kStatusId, kStoreId, kText, kUser, kCount };
+  QJsonValue v[kCount];
+  for (QJsonValue& each : v) each = QJsonValue(QJsonValue::Undefined);
+  jsonReadFields(json, kKeys, v);
+  const QJsonObject user = commentObject(v[kUser]);
+  const QJsonObject status = commentObject(v[kStatus]);
   StoreComment c;
-  c.id = integer("id").value_or(0);
-  c.name = text("name");
-  c.text = text("text");
-  c.rate = integer("rate").value_or(0);
-  c.statusId = integer("statusId");
-  c.createDate = text("createDate");
-  c.answer = text("answer");
-  c.likeCount = integer("likeCount").value_or(0);
-  c.disLikeCount = integer("disLikeCount").value_or(0);
-  c.storeId = integer("storeId");
-  c.userFullName = commentCleanText(user.value(QLatin1StringView("fullName")));
-  if (!c.userFullName) {
-    const QString joined = (commentCleanText(user.value(QLatin1StringView("firstName"))).value_or(QString()) + QLatin1Char(' ') +
-                            commentCleanText(user.value(QLatin1StringView("lastName"))).value_or(QString()))
-                               .trimmed();
-    if (!joined.isEmpty()) c.userFullName = joined;
+  c.id = jsonInteger(v[kId]).value_or(0);
+  c.name = commentRawText(v[kName]);
+  c.text = commentRawText(v[kText]);
+  c.rate = jsonInteger(v[kRate]).value_or(0);
+  c.statusId = jsonInteger(v[kStatusId]);
+  c.createDate = commentRawText(v[kCreateDate]);
+  c.answer = commentRawText(v[kAnswer]);
+  c.likeCount = jsonInteger(v[kLike]).value_or(0);
+  c.disLikeCount = jsonInteger(v[kDisLike]).value_or(0);
+  c.storeId = jsonInteger(v[kStoreId]);
+  if (!user.isEmpty()) {
+    c.userFullName = commentCleanText(user.value(QLatin1StringView("fullName")));
+    if (!c.userFullName) {
+      const QString joined = (commentCleanText(user.value(QLatin1StringView("firstName"))).value_or(QString()) + QLatin1Char(' ') +
+                              commentCleanText(user.value(QLatin1StringView("lastName"))).value_or(QString()))
+                                 .trimmed();
+      if (!joined.isEmpty()) c.userFullName = joined;
+    }
+    c.userMobile = commentCleanText(user.value(QLatin1StringView("mobile")));
+    c.userEmail = commentCleanText(user.value(QLatin1StringView("email")));
+    if (const std::optional<qint64> picture = jsonInteger(user.value(QLatin1StringView("pictureId"))); picture && *picture >= 1)
+      c.userPictureId = picture;
   }
-  c.userMobile = commentCleanText(user.value(QLatin1StringView("mobile")));
-  c.userEmail = commentCleanText(user.value(QLatin1StringView("email")));
-  if (const std::optional<qint64> picture = jsonInteger(user.value(QLatin1StringView("pictureId"))); picture && *picture >= 1)
-    c.userPictureId = picture;
   // The code name: the status object's label, else the id ("statusId", else the object's "id").
-  QJsonObject codeSource{{QStringLiteral("status"), status}};
-  if (json.contains(QLatin1StringView("statusId"))) codeSource.insert(QStringLiteral("statusId"), json.value(QLatin1StringView("statusId")));
-  const QString code = codeLabelOf(codeSource, QStringLiteral("status"));
+  const QString code = codeLabelOf(QJsonValue(status), v[kStatusId]);
   if (const std::optional<CodeStatus> known = codeStatus(code)) c.statusLabel = known->title;
   else if (const QString own = status.value(QLatin1StringView("name")).toString().trimmed(); !own.isEmpty()) c.statusLabel = own;
   return c;

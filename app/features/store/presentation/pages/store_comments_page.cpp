@@ -264,7 +264,17 @@ void StoreCommentsPage::applyChromeInsets() {
 
 void StoreCommentsPage::setFilter(std::optional<int> statusId) {
   filter_ = statusId;
-  render(cubit_->state());
+  if (list_) applyFilter();
+  else render(cubit_->state());
+}
+
+void StoreCommentsPage::applyFilter() {
+  visible_ = shown();
+  for (const auto& [id, chip] : chips_)
+    if (chip) chip->setSelected(id == filter_);
+  if (noMatch_) noMatch_->setVisible(visible_.isEmpty());
+  list_->setItemCount(int(visible_.size()));
+  Q_EMIT rendered();
 }
 
 QList<StoreComment> StoreCommentsPage::shown() const {
@@ -295,49 +305,60 @@ QWidget* StoreCommentsPage::buildList(const StoreCommentsState::Loaded& loaded) 
   headerColumn->setContentsMargins(0, 0, 0, 0);
   auto* chips = new AppFlow(8);
   chips->setObjectName(QStringLiteral("storeCommentChips"));
+  chips_.clear();
   auto* all = new AppChoiceChip(QStringLiteral("همه"), !filter_);
   all->setObjectName(QStringLiteral("storeCommentChipAll"));
   all->setCount(int(loaded.comments.size()));
   connect(all, &AppChoiceChip::tapped, this, [this] { setFilter(std::nullopt); });
   chips->add(all);
+  chips_.append({std::nullopt, all});
+  // The counts are over every comment, whatever the filter.
+  QHash<qint64, int> counts;
+  for (const StoreComment& c : loaded.comments)
+    if (c.statusId) ++counts[*c.statusId];
   for (const auto& [id, title] : StoreComment::commentStatusLabels()) {
-    const int count = int(std::count_if(loaded.comments.begin(), loaded.comments.end(),
-                                        [id = id](const StoreComment& c) { return c.statusId == std::optional<qint64>(id); }));
     auto* chip = new AppChoiceChip(title, filter_ == id);
     chip->setObjectName(QStringLiteral("storeCommentChip%1").arg(id));
-    chip->setCount(count);
+    chip->setCount(counts.value(id));
     connect(chip, &AppChoiceChip::tapped, this, [this, id = id] { setFilter(id); });
     chips->add(chip);
+    chips_.append({id, chip});
   }
   headerColumn->addWidget(chips);
-  const QList<StoreComment> visible = shown();
-  if (visible.isEmpty()) {
-    auto* none = new AppText(QStringLiteral("نظری با این وضعیت نیست."), AppTextStyles::size13.c(AppColors::textSecondary));
-    none->setObjectName(QStringLiteral("storeCommentsNoMatch"));
-    none->setAlignment(Qt::AlignCenter);
-    headerColumn->addWidget(none);
-  }
-  const std::optional<qint64> busy = loaded.busyId;
+  auto* none = new AppText(QStringLiteral("نظری با این وضعیت نیست."), AppTextStyles::size13.c(AppColors::textSecondary));
+  none->setObjectName(QStringLiteral("storeCommentsNoMatch"));
+  none->setAlignment(Qt::AlignCenter);
+  headerColumn->addWidget(none);
+  noMatch_ = none;
+  busyId_ = loaded.busyId;
   AppAdaptiveListArgs args;
-  args.itemCount = int(visible.size());
   args.header = header;
   args.padding = QMargins(16, 12, 16, 24);
-  args.itemBuilder = [this, visible, busy](QWidget* recycled, int index) -> QWidget* {
+  args.itemBuilder = [this](QWidget* recycled, int index) -> QWidget* {
     auto* card = qobject_cast<StoreCommentCard*>(recycled);
     if (!card) {
       card = new StoreCommentCard;
       connect(card, &StoreCommentCard::answerPressed, this, [this](const StoreComment& c) { openAnswerSheet(c); });
     }
-    card->setComment(visible[index], busy == visible[index].id);
+    // A list on its way out may still ask for a row of the comments it showed.
+    if (index < 0 || index >= visible_.size()) return card;
+    card->setComment(visible_[index], busyId_ == visible_[index].id);
     return card;
   };
   auto* list = new AppAdaptiveList(args);
   list->setObjectName(QStringLiteral("storeCommentsList"));
+  list_ = list;
+  visible_ = shown();
+  none->setVisible(visible_.isEmpty());
+  list->setItemCount(int(visible_.size()));
   return list;
 }
 
 void StoreCommentsPage::render(const StoreCommentsState& state) {
   QWidget* next = nullptr;
+  list_ = nullptr;
+  noMatch_ = nullptr;
+  chips_.clear();
   if (const StoreCommentsState::Error* error = state.error()) {
     auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary);
     retry->setObjectName(QStringLiteral("storeCommentsRetry"));

@@ -16,7 +16,9 @@ class QVBoxLayout;
 
 namespace brivel {
 
+class AppAdaptiveList;
 class AppButton;
+class AppChoiceChip;
 class AppSegmented;
 class AppText;
 class AppTextField;
@@ -107,6 +109,8 @@ class StoreCommentsPage : public QWidget {
   void applyChromeInsets();
   void render(const StoreCommentsState& state);
   QWidget* buildList(const StoreCommentsState::Loaded& loaded);
+  // The chips' choice, the no-match line and the rows of the list built now, without a rebuild.
+  void applyFilter();
 
   StoreCommentsSeams seams_;
   StoreCommentsCubit* cubit_;
@@ -115,6 +119,12 @@ class StoreCommentsPage : public QWidget {
   QPointer<StoreCommentAnswerSheet> sheet_;
   QPointer<QWidget> current_;
   QPointer<ChromeScope> chrome_;
+  // Of the list on screen: the comments the filter shows, and its parts a filter change touches.
+  QList<StoreComment> visible_;
+  std::optional<qint64> busyId_;
+  QPointer<AppAdaptiveList> list_;
+  QList<QPair<std::optional<int>, QPointer<AppChoiceChip>>> chips_;
+  QPointer<QWidget> noMatch_;
 };
 
 }  // namespace brivel
