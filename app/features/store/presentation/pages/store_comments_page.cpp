@@ -1,9 +1,14 @@
 #include "app/features/store/presentation/pages/store_comments_page.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/core/network/dio_client.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
@@ -47,6 +52,67 @@ AdaptiveColor commentBadgeColor(const QString& label) {
   return AppColors::warning;
 }
 
+// The commenter's picture, cropped to fill a rounded square; the initial on an accent tint while
+// there is none, and when it cannot be loaded.
+class StoreCommentAvatar : public QWidget {
+ public:
+  explicit StoreCommentAvatar(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(40, 40); }
+
+  void showCommenter(const QString& letter, const std::optional<QString>& url) {
+    letter_ = letter;
+    const QString wanted = url.value_or(QString());
+    if (wanted != url_) {
+      url_ = wanted;
+      picture_ = QImage();
+      const quint64 generation = ++generation_;
+      const QUrl address(url_.trimmed());
+      const QString scheme = address.scheme().toLower();
+      if (address.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))) {
+        QNetworkReply* reply = sharedGet(QNetworkRequest(address));
+        QPointer<StoreCommentAvatar> self(this);
+        connect(reply, &QNetworkReply::finished, reply, [self, reply, generation] {
+          reply->deleteLater();
+          // A recycled card may show another commenter by now.
+          if (!self || self->generation_ != generation || reply->error() != QNetworkReply::NoError) return;
+          QImage picture;
+          if (!picture.loadFromData(reply->readAll())) return;
+          self->picture_ = picture;
+          self->update();
+        });
+      }
+    }
+    update();
+  }
+  bool hasPicture() const { return !picture_.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    if (!picture_.isNull()) {
+      p.setClipPath(shape);
+      const QSizeF cover = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+      p.drawImage(QRectF(QPointF((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover), picture_);
+      return;
+    }
+    p.fillPath(shape, QColor(AppColors::brand.withOpacity(0.12)));
+    QFont f = font();
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.setPen(QColor(AppColors::brand));
+    p.drawText(rect(), Qt::AlignCenter, letter_);
+  }
+
+ private:
+  QString letter_;
+  QString url_;
+  QImage picture_;
+  quint64 generation_ = 0;
+};
+
 }  // namespace
 
 // --- The card -----------------------------------------------------------------------------------
@@ -58,10 +124,8 @@ StoreCommentCard::StoreCommentCard(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
-  avatar_ = new AppText({}, AppTextStyles::size16.c(AppColors::brand));
-  avatar_->setAlignment(Qt::AlignCenter);
-  avatar_->setFixedSize(40, 40);
-  avatar_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(QColor(AppColors::brand.withOpacity(0.12)).name(QColor::HexArgb)));
+  avatar_ = new StoreCommentAvatar;
+  avatar_->setObjectName(QStringLiteral("storeCommentAvatar"));
   top->addWidget(avatar_, 0, Qt::AlignTop);
   auto* who = new QVBoxLayout;
   who->setSpacing(2);
@@ -119,7 +183,7 @@ bool StoreCommentCard::showsAnswer() const { return comment_.hasAnswer(); }
 
 void StoreCommentCard::setComment(const StoreComment& comment, bool busy) {
   comment_ = comment;
-  avatar_->setText(avatarLetter());
+  static_cast<StoreCommentAvatar*>(avatar_)->showCommenter(avatarLetter(), comment.userPictureUrl);
   name_->setText(comment.displayName());
   mobile_->setText(toPersianDigits(comment.userMobile.value_or(QString())));
   mobile_->setVisible(comment.userMobile.has_value());

@@ -48,7 +48,7 @@ class StoreCommentCard : public QWidget {
 
  private:
   StoreComment comment_;
-  AppText* avatar_;
+  QWidget* avatar_;
   AppText* name_;
   AppText* mobile_;
   AppText* date_;
