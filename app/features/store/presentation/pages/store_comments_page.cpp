@@ -432,7 +432,8 @@ void StoreCommentsPage::render(const StoreCommentsState& state) {
     next = failed;
   } else if (const StoreCommentsState::Loaded* loaded = state.loaded()) {
     if (loaded->comments.isEmpty()) {
-      auto* reload = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::secondary, AppButtonSize::small);
+      // A desktop window has no pull on an empty view: the reload is a button.
+      auto* reload = new AppButton(QStringLiteral("بارگذاری دوباره"), AppButtonVariant::secondary, AppButtonSize::small);
       connect(reload, &AppButton::pressed, this, [this] { cubit_->load(); });
       auto* empty = new AppEmptyState(AppIcon::message, QStringLiteral("هنوز نظری برای فروشگاه ثبت نشده است."), std::nullopt, reload);
       empty->setObjectName(QStringLiteral("storeCommentsEmpty"));
