@@ -32,6 +32,7 @@ void registerAllRoutes(const Routes& routes) {
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);
+  registerStoreScheduleRoutes(routes);
 }
 
 }  // namespace brivel::backend

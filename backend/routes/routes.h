@@ -122,6 +122,8 @@ std::optional<HttpResponse> actingRefusal(RouteContext& ctx);
 std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject& request, QString* error);
 // The pet-taxi driver's endpoints (seed/driver_trips) and the position reports they log.
 void registerDriverRoutes(const Routes& routes);
+// The seller's express hours, closed days and store comments.
+void registerStoreScheduleRoutes(const Routes& routes);
 // A new offer for a driver (the control call "/__control/driver/offer"): {"driverId", "trip"
 // (optional: the trip's fields, a plain instant offer when absent)}. Returns the stored trip.
 std::optional<QJsonObject> addDriverOffer(BackendState& state, const QJsonObject& request, QString* error);

@@ -1,10 +1,10 @@
-// A location change inside the centre's shell, offscreen: the router replaces the page while the
+// A location change inside the centre's shell (or the seller's, --seller), offscreen: the router replaces the page while the
 // sidebar and top bar (1280×720) or the floating bar and bottom bar (400×800) stay, then the
 // window paints. Prints the median, 90th percentile and worst of the change-to-painted time over
 // the centre's entries, round and round, with the stand-in back end answering the shell's reads;
 // also the main thread's processor time of each change.
 //
-//   bench_provider_shell [--rounds N] [--size WxH] [--full]
+//   bench_provider_shell [--rounds N] [--size WxH] [--full] [--seller]
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -27,6 +27,8 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/companion/companion_routes.h"
 #include "app/features/companion/presentation/companion_nav_items.h"
+#include "app/features/dashboard/dashboard_routes.h"
+#include "app/features/dashboard/presentation/widgets/seller_nav_items.h"
 #include "backend/dev_backend.h"
 #include "bench/support/signed_in_backend.h"
 #include "tests/support/fake_secure_store.h"
@@ -56,8 +58,11 @@ int main(int argc, char** argv) {
   QApplication::setLayoutDirection(Qt::RightToLeft);
   int rounds = 20;
   bool fullRepaint = false;
-  for (int i = 1; i < argc; ++i)
+  bool seller = false;
+  for (int i = 1; i < argc; ++i) {
     if (qstrcmp(argv[i], "--full") == 0) fullRepaint = true;
+    if (qstrcmp(argv[i], "--seller") == 0) seller = true;
+  }
   QSize size(1280, 720);
   for (int i = 1; i + 1 < argc; ++i) {
     if (qstrcmp(argv[i], "--rounds") == 0) rounds = std::max(1, atoi(argv[++i]));
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   app.setStyleSheet(AppTheme::build(false).styleSheet);
 
-  bench::SignedInBackend signedIn(QStringLiteral("companion"));
+  bench::SignedInBackend signedIn(seller ? QStringLiteral("seller") : QStringLiteral("companion"));
   if (!signedIn.started()) return 1;
   DioClient& client = *signedIn.client;
   ProviderActing& acting = signedIn.acting;
@@ -79,8 +84,9 @@ int main(int argc, char** argv) {
   CompanionShellServices services;
   services.client = &client.httpClient();
   services.acting = &acting;
-  RouteTable table = companionRoutes(services);
-  AppRouter router(std::move(table), [&] { return tokens.readSession(); }, acting, QStringLiteral("/companion"));
+  RouteTable table = seller ? sellerRoutes(SellerShellServices{.client = &client.httpClient(), .acting = &acting}) : companionRoutes(services);
+  AppRouter router(std::move(table), [&] { return tokens.readSession(); }, acting,
+                   seller ? QStringLiteral("/dashboard") : QStringLiteral("/companion"));
   RouterView view(router);
   view.resize(size);
   view.show();
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   std::vector<double> cpu;
-  const QList<CompanionNavItem> items = companionNavItems();
+  const QList<CompanionNavItem> items = seller ? sellerNavItems(&acting) : companionNavItems();
   for (int r = 0; r < rounds; ++r) {
     for (const CompanionNavItem& item : items) {
       QElapsedTimer timer;

@@ -1,11 +1,18 @@
 // Scenes of the seller panel: its pages once loaded with the guided tours out of the way (the
 // shell's and the store page's start a moment after the page).
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <QJsonArray>
+
 #include "app/core/tour/coach.h"
+#include "app/features/store/presentation/pages/store_comments_page.h"
 #include "app/features/store/presentation/pages/store_page.h"
 #include "app/features/store/presentation/pages/store_profile_wizard_page.h"
+#include "app/features/store/presentation/pages/store_working_hours_page.h"
+#include "app/features/store/presentation/widgets/store_closed_dates_section.h"
+#include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
 
 namespace brivel::snapshot {
@@ -17,6 +24,12 @@ std::optional<QString> showSellerPage(const SceneContext& context) {
       if (page->isVisible() && page->loading()) return false;
     for (StoreProfileWizardPage* page : context.root->findChildren<StoreProfileWizardPage*>())
       if (page->isVisible() && page->loading()) return false;
+    for (StoreWorkingHoursPage* page : context.root->findChildren<StoreWorkingHoursPage*>())
+      if (page->isVisible() && page->loading()) return false;
+    for (StoreCommentsPage* page : context.root->findChildren<StoreCommentsPage*>())
+      if (page->isVisible() && (page->cubit().state().isLoading() || page->cubit().state() == StoreCommentsState{})) return false;
+    for (StoreClosedDatesSection* section : context.root->findChildren<StoreClosedDatesSection*>())
+      if (section->loading()) return false;
     return true;
   }, 10000);
   QElapsedTimer quiet, total;
@@ -32,11 +45,93 @@ std::optional<QString> showSellerPage(const SceneContext& context) {
   return std::nullopt;
 }
 
+template <typename Page>
+Page* sellerShown(const SceneContext& context) {
+  showSellerPage(context);
+  for (Page* page : context.root->findChildren<Page*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+// "/working-hours" as the server answers it: a week whose Monday closes before it opens, or no
+// endpoint at all.
+std::optional<QString> showHoursAnswered(const SceneContext& context, int status, const QJsonObject& body) {
+  auto* page = sellerShown<StoreWorkingHoursPage>(context);
+  if (!page) return QStringLiteral("no working-hours page");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/StoreWorkingHour"), status, body));
+  page->load();
+  return showSellerPage(context);
+}
+
+std::optional<QString> showHoursWithMessage(const SceneContext& context) {
+  QJsonArray list;
+  for (const int day : {6, 0, 1, 2, 3, 4})
+    list.append(QJsonObject{{"dayOfWeek", day}, {"openTime", day == 1 ? "18:00:00" : "09:00:00"}, {"closeTime", day == 1 ? "09:00:00" : "18:00:00"}});
+  return showHoursAnswered(context, 200, QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", list}}}});
+}
+
+std::optional<QString> showHoursNotReady(const SceneContext& context) { return showHoursAnswered(context, 405, QJsonObject{}); }
+
+// The closed-days sheet over the hours page, a few days picked; "next" shows the next month.
+std::optional<QString> showClosedDays(const SceneContext& context, bool next) {
+  auto* page = sellerShown<StoreWorkingHoursPage>(context);
+  if (!page) return QStringLiteral("no working-hours page");
+  auto* button = page->findChild<StoreClosedDatesButton*>();
+  if (!button) return QStringLiteral("no closed-days card");
+  button->open();
+  showSellerPage(context);
+  auto* section = context.root->window()->findChild<StoreClosedDatesSection*>();
+  if (!section) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (!section) section = top->findChild<StoreClosedDatesSection*>();
+  }
+  if (!section) return QStringLiteral("no closed-days section");
+  if (next) section->shiftMonth(+1);
+  showSellerPage(context);
+  for (int offset : {0, 1, 4}) section->toggle(section->today().addDays(next ? offset + 10 : offset).toString(QStringLiteral("yyyy-MM-dd")));
+  return showSellerPage(context);
+}
+
+std::optional<QString> showCommentsNoMatch(const SceneContext& context) {
+  auto* page = sellerShown<StoreCommentsPage>(context);
+  if (!page) return QStringLiteral("no comments page");
+  QList<QJsonObject> kept;
+  for (const QJsonObject& row : context.backend.store().all(QStringLiteral("store_comments")))
+    if (row.value(QStringLiteral("statusId")).toInt() != 3) kept.append(row);
+  context.backend.store().replace(QStringLiteral("store_comments"), kept);
+  page->cubit().load();
+  showSellerPage(context);
+  page->setFilter(3);
+  return showSellerPage(context);
+}
+
+std::optional<QString> showCommentsError(const SceneContext& context) {
+  auto* page = sellerShown<StoreCommentsPage>(context);
+  if (!page) return QStringLiteral("no comments page");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/StoreComment"), 500, QJsonObject{}, 3));
+  page->cubit().load();
+  return showSellerPage(context);
+}
+
+std::optional<QString> showCommentAnswer(const SceneContext& context) {
+  auto* page = sellerShown<StoreCommentsPage>(context);
+  if (!page || !page->cubit().state().loaded()) return QStringLiteral("no comments");
+  page->openAnswerSheet(page->cubit().state().loaded()->comments.first());
+  return showSellerPage(context);
+}
+
 }  // namespace
 
 QList<SnapshotScene> sellerSnapshotScenes() {
   return {
       {QStringLiteral("seller-page"), showSellerPage, false},
+      {QStringLiteral("working-hours-message"), showHoursWithMessage, false},
+      {QStringLiteral("working-hours-not-ready"), showHoursNotReady, false},
+      {QStringLiteral("closed-days"), [](const SceneContext& c) { return showClosedDays(c, false); }, false},
+      {QStringLiteral("closed-days-next"), [](const SceneContext& c) { return showClosedDays(c, true); }, false},
+      {QStringLiteral("store-comments-no-match"), showCommentsNoMatch, false},
+      {QStringLiteral("store-comments-error"), showCommentsError, false},
+      {QStringLiteral("comment-answer"), showCommentAnswer, false},
   };
 }
 

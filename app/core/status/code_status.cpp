@@ -109,6 +109,8 @@ QString codeLabelOf(const QJsonObject& json, const QString& field) {
   return codeLabelOfValues(json.value(field), json.value(field + QLatin1String("Id")));
 }
 
+QString codeLabelOf(const QJsonValue& field, const QJsonValue& id) { return codeLabelOfValues(field, id); }
+
 QString reserveStatusLabel(const QJsonObject& json) {
   return reserveStatusLabel(ReserveStateFields{json.value(QLatin1StringView("operatorState")), json.value(QLatin1StringView("operatorStateId")),
                                                json.value(QLatin1StringView("state")), json.value(QLatin1StringView("stateId")),

@@ -27,6 +27,8 @@ int codeIdOf(const QString& name);
 // The code name of the state field `field` of an object: the field object's trimmed "label", else
 // the id under field + "Id" or the field object's "id", looked up in the table. Empty when none.
 QString codeLabelOf(const QJsonObject& json, const QString& field);
+// The same over values already taken out of the object: the field's value and its "…Id" value.
+QString codeLabelOf(const QJsonValue& field, const QJsonValue& id);
 
 // The code name a service reservation shows; never empty.
 QString reserveStatusLabel(const QJsonObject& json);

@@ -8,8 +8,10 @@
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/features/finance/finance_routes.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/store/presentation/pages/store_comments_page.h"
 #include "app/features/store/presentation/pages/store_page.h"
 #include "app/features/store/presentation/pages/store_profile_wizard_page.h"
+#include "app/features/store/presentation/pages/store_working_hours_page.h"
 
 namespace brivel {
 
@@ -49,9 +51,12 @@ RouteTable sellerRoutes(SellerShellServices services) {
                         [](const NavigationState& s) -> PageArguments {
                           return {{QStringLiteral("open"), argument(textOrNone(s.query(QStringLiteral("open"))))}};
                         }),
-          boundaryRoute(QStringLiteral("/store-comments"), QStringLiteral("StoreCommentsPage")),
+          pageRoute(QStringLiteral("/store-comments"),
+                    [client = services.client](const NavigationState&) -> QWidget* { return new StoreCommentsPage(StoreCommentsSeams{.client = client}); }),
           boundaryRoute(QStringLiteral("/delivery"), QStringLiteral("DeliveryPage")),
-          boundaryRoute(QStringLiteral("/working-hours"), QStringLiteral("StoreWorkingHoursPage")),
+          pageRoute(QStringLiteral("/working-hours"), [client = services.client](const NavigationState&) -> QWidget* {
+            return new StoreWorkingHoursPage(StoreWorkingHoursSeams{.client = client});
+          }),
           boundaryRoute(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
           sellerFinanceRoute(),
           pageRoute(QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }),

@@ -302,7 +302,7 @@ TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
   EXPECT_EQ(ClinicSession::instance().profileToOpen(), 5);
   page_ = nullptr;
 
-  // Back on the hub, the acting tile opens the acting hub under the membership.
+  // Back on the hub, the last acting tile (the second membership) opens the acting hub under it.
   router->go(QStringLiteral("/profiles"));
   ASSERT_TRUE(test::waitUntil([&] { return page_ && page_->grid() && !router->isNavigating(); }));
   EXPECT_FALSE(ClinicSession::instance().profileToOpen().has_value());
@@ -311,7 +311,7 @@ TEST_F(HubPageTest, EnteringATileOpensThePanelShell) {
   QTest::mouseClick(acting->card()->findChild<Pressable*>(), Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return router->path() == QLatin1String("/provider-staff") && !router->isNavigating(); }));
   EXPECT_TRUE(acting_.isActing());
-  EXPECT_EQ(client_->storeId(), QStringLiteral("77"));
+  EXPECT_EQ(client_->storeId(), QStringLiteral("78"));
   page_ = nullptr;
 }
 

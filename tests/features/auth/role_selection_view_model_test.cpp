@@ -97,8 +97,10 @@ TEST_F(HubTest, AccountWithSeveralPanelsGetsEveryTile) {
   signInAs(QStringLiteral("multi"));
   RoleSelectionViewModel vm(deps());
   const RoleSelectionData d = runTask(vm.load());
-  EXPECT_EQ(titlesOf(d), (QStringList{"پت‌شاپ بهار", "پانسیون بهار", "آرایشگاه پت بهار", "مربیگری بهار", "کلینیک بهار - شعبه مرکزی",
-                                       "کلینیک بهار - شعبه شرق", "آرایشگاه پت نگار", "بهار امینی", "نمایندگی پت‌شاپ ستاره"}));
+  // Store 502 has a blank name; the second membership is a tile of its own.
+  EXPECT_EQ(titlesOf(d), (QStringList{"فروشگاه من", "پانسیون بهار", "آرایشگاه پت بهار", "مربیگری بهار", "کلینیک بهار - شعبه مرکزی",
+                                       "کلینیک بهار - شعبه شرق", "آرایشگاه پت نگار", "بهار امینی", "نمایندگی پت‌شاپ ستاره",
+                                       "نمایندگی پت‌شاپ ماه"}));
   EXPECT_TRUE(d.sourceErrors.isEmpty());
   EXPECT_EQ(d.invites.size(), 1);
   EXPECT_EQ(d.choices[5].branch, 2);
@@ -119,7 +121,7 @@ TEST_F(HubTest, EachOptionalSourceFailsOnItsOwn) {
       {"/api/Provider/Coach", "مربی", "مربیگری بهار"},
       {"/api/Provider/Clinic", "کلینیک", "کلینیک بهار - شعبه مرکزی"},
       {"/api/Provider/Pansion", "پانسیون", "پانسیون بهار"},
-      {"/api/Seller/Store/502", "فروشگاه", "پت‌شاپ بهار"},
+      {"/api/Seller/Store/502", "فروشگاه", ""},
       {"/api/Driver/Driver/402", "راننده", ""},
       {"/api/Operator/Workplace", "محل کار پرسنل", "آرایشگاه پت نگار"},
       {"/api/EndUser/ProviderMembership", "عضویت پنل ارائهدهنده", "نمایندگی پت‌شاپ ستاره"},
@@ -294,7 +296,7 @@ TEST_F(HubTest, EnteringPanels) {
   int earlier = 0;
   DioClient::actingForbiddenHook = [&earlier] { ++earlier; };
   const QList<RoleChoice> acting = vm.candidatesFor(QStringLiteral("/provider-staff"));
-  ASSERT_EQ(acting.size(), 1);
+  ASSERT_EQ(acting.size(), 2);
   vm.enter(acting[0]);
   EXPECT_TRUE(acting_.isActing());
   EXPECT_EQ(client_->storeId(), QStringLiteral("77"));

@@ -13,6 +13,9 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/presentation/companion_shell.h"
 #include "app/features/dashboard/dashboard_routes.h"
+#include "app/features/store/presentation/pages/store_comments_page.h"
+#include "app/features/store/presentation/pages/store_working_hours_page.h"
+#include "app/features/store/presentation/widgets/store_closed_dates_section.h"
 #include "app/features/dashboard/data/seller_shell_repository.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/features/dashboard/presentation/widgets/seller_nav_items.h"
@@ -318,6 +321,30 @@ TEST_F(SellerShellTest, WideAndNarrowChromeOfTheSeller) {
   EXPECT_EQ(s->title(), QStringLiteral("مشخصات فروشگاه"));
   go(QStringLiteral("/more"));
   EXPECT_NE(view_->currentPage()->findChild<SellerPageHeader*>(), nullptr);
+}
+
+// The hours and comments pages run inside the shell and read the seller's own store.
+TEST_F(SellerShellTest, TheHoursAndCommentsPagesAreReachedInTheShell) {
+  signInAs(QStringLiteral("seller"));
+  start();
+  view_->resize(1280, 720);
+  view_->show();
+  go(QStringLiteral("/working-hours"));
+  ASSERT_NE(shell(), nullptr);
+  auto* hours = qobject_cast<StoreWorkingHoursPage*>(view_->currentPage());
+  ASSERT_NE(hours, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return !hours->loading(); }));
+  EXPECT_FALSE(hours->error().has_value());
+  EXPECT_NE(hours->findChild<StoreClosedDatesButton*>(), nullptr);
+  go(QStringLiteral("/store-comments"));
+  auto* comments = qobject_cast<StoreCommentsPage*>(view_->currentPage());
+  ASSERT_NE(comments, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return comments->cubit().state().loaded() != nullptr; }));
+  EXPECT_EQ(comments->cubit().state().loaded()->comments.size(), 137);
+  const QList<CompanionNavItem> items = sellerNavItems(&acting_);
+  const auto at = std::find_if(items.begin(), items.end(), [](const CompanionNavItem& i) { return i.route == QLatin1String("/store-comments"); });
+  ASSERT_NE(at, items.end());
+  EXPECT_TRUE(shell()->sidebar()->isSelected(int(at - items.begin())));
 }
 
 }  // namespace

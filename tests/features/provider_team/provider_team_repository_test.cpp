@@ -61,7 +61,7 @@ TEST_F(ActingRefreshTest, TheSeededAdminActingForItsProviderReachesOnlyItsSectio
   // The seller's seeded membership names the store's orders in the same spelling.
   signInAs(QStringLiteral("multi"));
   const QList<ProviderMembership> multi = runTask(ProviderTeamRepository(http()).memberships());
-  ASSERT_EQ(multi.size(), 1);
+  ASSERT_EQ(multi.size(), 2);
   acting_.enter(multi.first());
   // The router checks its location again for the new acting; that read ends with the test.
   EXPECT_TRUE(test::waitUntil([&] { return !router.isNavigating(); }));

@@ -143,7 +143,7 @@ TEST_F(StorePagesTest, TheStorePageShowsTheStoreAsRead) {
   const Case cases[] = {
       {"seller", QStringLiteral("پت‌شاپ سارا"), QStringLiteral("موقعیت روی نقشه ثبت شده"), QStringLiteral("تغییر موقعیت روی نقشه"),
        QStringLiteral("۴۵ دقیقه"), StorePage::discountText(12.5), false},
-      {"multi", QStringLiteral("پت‌شاپ بهار"), QStringLiteral("موقعیت روی نقشه ثبت نشده"), QStringLiteral("انتخاب موقعیت روی نقشه"),
+      {"multi", QStringLiteral("—"), QStringLiteral("موقعیت روی نقشه ثبت نشده"), QStringLiteral("انتخاب موقعیت روی نقشه"),
        QStringLiteral("—"), QStringLiteral("تعیین نشده"), true},
   };
   for (const Case& c : cases) {
@@ -207,11 +207,16 @@ TEST_F(StorePagesTest, TheWizardClampsItsStepAndJumpsOnlyPastValidSteps) {
   EXPECT_EQ(wizard->stepError(), QStringLiteral("نام فروشگاه را وارد کنید."));
 }
 
-TEST_F(StorePagesTest, OpenedAtPreparationWithoutAPointTheSaveGoesBackToTheLocation) {
+// Store 502 has a blank name and no point: the save goes back to the first step that fails.
+TEST_F(StorePagesTest, OpenedAtPreparationWithoutANameOrPointTheSaveGoesBackToEachInTurn) {
   signInAs(QStringLiteral("multi"));
   StoreProfileWizardPage* wizard = openWizard(3);
   wizard->next();
   EXPECT_EQ(wizard->step(), 4);
+  test::runTask(wizard->save());
+  EXPECT_EQ(wizard->step(), 0);
+  EXPECT_EQ(wizard->stepError(), QStringLiteral("نام فروشگاه را وارد کنید."));
+  test::typeText(child<AppTextField>(wizard, QStringLiteral("storeWizardName"))->lineEdit(), QStringLiteral("پت‌شاپ بهار"));
   test::runTask(wizard->save());
   EXPECT_EQ(wizard->step(), 2);
   EXPECT_EQ(wizard->stepError(), QStringLiteral("نشانی و موقعیت دقیق فروشگاه را روی نقشه مشخص کنید."));
