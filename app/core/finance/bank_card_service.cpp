@@ -229,6 +229,7 @@ QCoro::Task<void> BankCardService::update(int id, QString cardHolderName, QStrin
 QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderName, QString cardNumber, QString shebaNumber) {
   // Held here: the service may go away while a save runs (its page closed).
   HttpClient& client = client_;
+  const std::shared_ptr<WriteDoubts> doubts = doubts_;
   const QString card = bankCardDigits(cardNumber);
   if (card.size() != kCardDigits) throw StateError(kCardDigitsWrong);
   const QString sheba = bankCardDigits(shebaNumber);
@@ -268,7 +269,6 @@ QCoro::Task<void> BankCardService::save(bool isNew, int id, QString cardHolderNa
   std::optional<HttpResponse> response;
   std::exception_ptr failure;
   try {
-    const std::shared_ptr<WriteDoubts> doubts = doubts_;
     const QString key = (isNew ? QStringLiteral("new/") : QString::number(id) + QLatin1Char('/')) + card;
     SettledWriteDoubt doubt{doubts.get(), key, {}};
     response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
