@@ -43,6 +43,12 @@ QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJ
   }
 }
 
+// A sign-in that tells nothing about the password: no answer, or the server's own failure.
+bool signInUnread(const HttpError& error) {
+  const std::optional<int> status = error.statusCode();
+  return !status || *status >= 500;
+}
+
 bool refused(const HttpResponse& response) {
   return response.data.isObject() && response.data.toObject().value(QStringLiteral("isSuccess")) == QJsonValue(false);
 }
@@ -377,7 +383,7 @@ QCoro::Task<void> OperatorRepository::changePassword(QString mobile, QString old
       held = true;
     } catch (const ApiException&) {
     } catch (const HttpError& error) {
-      if (!error.response()) failure = std::current_exception();
+      if (signInUnread(error)) failure = std::current_exception();
     }
     if (failure) throw StateError(kWriteOutcomeUnknown);
     doubts_.remove(key);
@@ -397,7 +403,7 @@ QCoro::Task<void> OperatorRepository::changePassword(QString mobile, QString old
       stored = true;
     } catch (const ApiException&) {
     } catch (const HttpError& error) {
-      if (!error.response()) unread = std::current_exception();
+      if (signInUnread(error)) unread = std::current_exception();
     } catch (...) {
       unread = std::current_exception();
     }
@@ -405,8 +411,16 @@ QCoro::Task<void> OperatorRepository::changePassword(QString mobile, QString old
       doubts_.insert(key);
       throw StateError(kWriteOutcomeUnknown);
     }
-    if (!stored) raiseNotStored(failure);
-    failure = nullptr;
+    if (stored) {
+      failure = nullptr;
+    } else {
+      // Not stored: the failure reads as a request that did not arrive.
+      try {
+        raiseNotStored(failure);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
   }
   if (failure) raiseWriteFailure(failure, kPasswordFailed);
   if (answer && tokens.accountGeneration() == account) {
