@@ -21,6 +21,7 @@
 #include "app/core/status/code_status.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
+#include "tests/features/operator/operator_test_items.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -323,32 +324,18 @@ TEST_F(OperatorRepositoryTest, AddPetRecordBody) {
   }
 }
 
-QDateTime tehran(int y, int m, int d, int h, int min = 0, int sec = 0) {
-  return QDateTime(QDate(y, m, d), QTime(h, min, sec), Qt::OffsetFromUTC, kTehranOffsetSeconds);
-}
-
-OperatorReserveItem dated(qint64 id, std::optional<QDateTime> reserveDate, QString createDate = {}) {
-  OperatorReserveItem item;
-  item.id = id;
-  item.reserveDate = reserveDate;
-  item.createDate = std::move(createDate);
-  return item;
-}
-
-QList<qint64> idsOf(const QList<OperatorReserveItem>& items) {
-  QList<qint64> ids;
-  for (const OperatorReserveItem& i : items) ids.append(i.id);
-  return ids;
-}
+using test::datedItem;
+using test::idsOf;
+using test::tehran;
 
 TEST(OperatorReserveSort, NewestFirstByCreationElseReserveTime) {
   QList<OperatorReserveItem> items{
-      dated(1, std::nullopt),                                    // neither: last, larger id first
-      dated(2, std::nullopt),
-      dated(3, tehran(2024, 5, 2, 10)),                          // no creation: its reserve time
-      dated(4, tehran(2024, 1, 1, 10), QStringLiteral("2024-05-03T09:00:00")),
-      dated(5, std::nullopt, QStringLiteral("2024-05-02T10:00:00")),  // ties 3: the larger id first
-      dated(6, std::nullopt, QStringLiteral("not a date")),
+      datedItem(1, std::nullopt),                                    // neither: last, larger id first
+      datedItem(2, std::nullopt),
+      datedItem(3, tehran(2024, 5, 2, 10)),                          // no creation: its reserve time
+      datedItem(4, tehran(2024, 1, 1, 10), QStringLiteral("2024-05-03T09:00:00")),
+      datedItem(5, std::nullopt, QStringLiteral("2024-05-02T10:00:00")),  // ties 3: the larger id first
+      datedItem(6, std::nullopt, QStringLiteral("not a date")),
   };
   sortReserves(items);
   EXPECT_EQ(idsOf(items), (QList<qint64>{4, 5, 3, 6, 2, 1}));
@@ -356,16 +343,16 @@ TEST(OperatorReserveSort, NewestFirstByCreationElseReserveTime) {
 
 TEST(OperatorDashboardStats, CountsAndThirtyDaysAtTheDayEdges) {
   const QDateTime now = tehran(2024, 5, 10, 12);
-  auto item = [](qint64 id, std::optional<QDateTime> when) { return dated(id, when); };
+  auto item = [](qint64 id, std::optional<QDateTime> when) { return datedItem(id, when); };
   QList<OperatorReserveItem> items{
-      item(1, now.addDays(-30)),                     // 30 days ago: outside
-      item(2, now.addSecs(-(29 * 86400 + 23 * 3600))),  // 29 days 23 hours: the first entry
-      item(3, now.addSecs(25 * 3600)),               // 25 hours ahead: not counted
-      item(4, now.addSecs(23 * 3600)),               // less than a day ahead: today's entry
-      item(5, now),
-      item(6, tehran(2024, 5, 10, 0, 0)),            // today's midnight (Tehran)
-      item(7, now.addSecs(-86401)),                  // a day and a second ago: the day before
-      item(8, std::nullopt),
+      datedItem(1, now.addDays(-30)),                     // 30 days ago: outside
+      datedItem(2, now.addSecs(-(29 * 86400 + 23 * 3600))),  // 29 days 23 hours: the first entry
+      datedItem(3, now.addSecs(25 * 3600)),               // 25 hours ahead: not counted
+      datedItem(4, now.addSecs(23 * 3600)),               // less than a day ahead: today's entry
+      datedItem(5, now),
+      datedItem(6, tehran(2024, 5, 10, 0, 0)),            // today's midnight (Tehran)
+      datedItem(7, now.addSecs(-86401)),                  // a day and a second ago: the day before
+      datedItem(8, std::nullopt),
   };
   items[4].isCompleted = true;
   items[4].operatorDetail = QStringLiteral("گزارش");
