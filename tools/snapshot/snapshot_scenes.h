@@ -71,6 +71,8 @@ QList<SnapshotScene> companionTourSnapshotScenes();
 QList<SnapshotScene> schoolSnapshotScenes();
 // The seller panel's scenes (snapshot_scenes_seller.cpp).
 QList<SnapshotScene> sellerSnapshotScenes();
+// The operator desk's pages once loaded (snapshot_scenes_operator.cpp).
+QList<SnapshotScene> operatorSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -100,6 +100,7 @@ QCoro::Task<void> OperatorDashboardViewModel::load() {
     identity_ = identity;
     stats_ = OperatorRepository::statsOf(items, clock_.now());
     items_ = std::move(items);
+    ++dataVersion_;
   }
   loading_ = false;
   Q_EMIT changed();

@@ -44,6 +44,8 @@ class OperatorDashboardViewModel : public QObject {
   int modeFilter() const { return modeFilter_; }
   int dateFilter() const { return dateFilter_; }
   const QString& searchQuery() const { return searchQuery_; }
+  // Moves on each load that applied its answer: what a page shows changed.
+  int dataVersion() const { return dataVersion_; }
 
   // Reads the identity, then the reserves. Only the newest load applies its answer and ends
   // `loading`; a failure keeps the data and sets `error`.
@@ -75,6 +77,7 @@ class OperatorDashboardViewModel : public QObject {
   std::shared_ptr<OperatorRepository> repository_;
   const Clock& clock_;
   int generation_ = 0;
+  int dataVersion_ = 0;
   bool loading_ = true;
   std::optional<QString> error_;
   std::optional<CompanionIdentity> identity_;

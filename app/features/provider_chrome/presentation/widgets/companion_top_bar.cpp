@@ -89,6 +89,12 @@ CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onUserTap,
 
 void CompanionTopBar::setTitle(const QString& title) { title_->setText(title); }
 
+void CompanionTopBar::setDefaultName(const QString& name) {
+  if (nameLoaded_ || name.isEmpty()) return;
+  displayName_ = name;
+  name_->setText(name);
+}
+
 QString CompanionTopBar::title() const { return title_->text(); }
 
 QCoro::Task<void> CompanionTopBar::loadUser(HttpClient* client) {
@@ -109,6 +115,7 @@ QCoro::Task<void> CompanionTopBar::loadUser(HttpClient* client) {
     const QJsonValue picture = user.value(QStringLiteral("picture"));
     const QString path = picture.isObject() ? picture.toObject().value(QStringLiteral("url")).toString().trimmed() : QString();
     if (!name.isEmpty()) {
+      nameLoaded_ = true;
       displayName_ = name;
       name_->setText(name);
     }
