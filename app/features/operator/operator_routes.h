@@ -5,6 +5,17 @@
 
 namespace brivel {
 
-RouteTable operatorRoutes();
+class Clock;
+class HttpClient;
+class TimerSource;
+
+// What the desk's shell and pages are built on; every unset member is the process's own.
+struct OperatorDeskServices {
+  HttpClient* client = nullptr;
+  const Clock* clock = nullptr;
+  TimerSource* timers = nullptr;
+};
+
+RouteTable operatorRoutes(OperatorDeskServices services = {});
 
 }  // namespace brivel
