@@ -16,6 +16,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/chrome_scope.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -479,13 +480,18 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
       {"/operator", "/profiles"},
       {"/driver/wallet", "/driver"},
   };
+  // The role panels have the provider shell, the panels still to come the stand-in one.
+  const auto back = [this](const char* location) {
+    if (auto* provider = qobject_cast<ProviderShell*>(view_->currentShell())) return provider->back();
+    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
+    ASSERT_NE(shell, nullptr) << location;
+    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
+  };
   signIn();
   start();
   for (const Case& c : cases) {
     go(QLatin1String(c.location));
-    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
-    ASSERT_NE(shell, nullptr) << c.location;
-    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
+    back(c.location);
     settle();
     EXPECT_EQ(router_->location(), QLatin1String(c.expected)) << c.location;
   }
@@ -493,7 +499,7 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
   go(QStringLiteral("/clinic/services"));
   auto done = router_->push(QStringLiteral("/clinic/services/wizard"));
   settle();
-  qobject_cast<PlaceholderShell*>(view_->currentShell())->back();
+  back("/clinic/services/wizard");
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services")) << "back pops a pushed page first";
   EXPECT_FALSE(runTask(std::move(done)).isValid());
 }

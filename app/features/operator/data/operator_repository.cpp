@@ -171,19 +171,52 @@ QCoro::Task<QList<OperatorPetRecord>> OperatorRepository::loadPetRecords(qint64 
   co_return records;
 }
 
-QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString title, QString description) {
-  if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kOperatorPetRecordsPath);
+namespace {
+
+// The one text a record is stored as: the title, and after a blank line the description.
+QString petRecordName(const QString& title, const QString& description) {
   QString name = title.trimmed();
   if (const QString detail = description.trimmed(); !detail.isEmpty()) name += QStringLiteral("\n\n") + detail;
+  return name;
+}
+
+}  // namespace
+
+QCoro::Task<void> OperatorRepository::postPetRecord(qint64 userPetId, QString title, QString description) {
+  if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kOperatorPetRecordsPath);
+  // Built before the await: g++ 12 mishandles a braced temporary inside a co_await expression.
+  const QJsonValue body(QJsonObject{{QStringLiteral("userPetId"), userPetId}, {QStringLiteral("name"), petRecordName(title, description)}});
+  HttpResponse response;
+  std::exception_ptr failure;
+  try {
+    response = co_await client_.post(kOperatorPetRecordsPath, body);
+  } catch (const HttpError&) {
+    failure = std::current_exception();
+  }
+  if (failure) raiseWriteFailure(failure, kAddFailed);
+  if (refused(response)) throw ApiFailure::fromResponse(response, kAddRefused);
+}
+
+QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString title, QString description) {
+  if (userPetId <= 0) throw ApiFailure(kNoPet, QStringLiteral("POST"), kOperatorPetRecordsPath);
+  const QString name = petRecordName(title, description);
   const QString key = QStringLiteral("record/%1/").arg(userPetId) + name;
   // What the pet's file held before this record went out: a lost answer is settled by a record of
-  // this text that is newer than all of them. A retry keeps the first try's.
-  qint64 knownTop = 0;
+  // this text newer than all of them. A retry keeps the first try's. Without that read (it
+  // failed), any record of this text settles it, as the consultation sheet counts.
+  std::optional<qint64> knownTop;
   if (doubts_.contains(key)) {
-    knownTop = doubts_.memo(key).toLongLong();
+    if (const QVariant memo = doubts_.memo(key); memo.isValid()) knownTop = memo.toLongLong();
   } else {
-    const QList<OperatorPetRecord> before = co_await loadPetRecordsStrict(userPetId);
-    for (const OperatorPetRecord& record : before) knownTop = std::max(knownTop, record.id);
+    std::optional<QList<OperatorPetRecord>> before;
+    try {
+      before = co_await loadPetRecordsStrict(userPetId);
+    } catch (...) {
+    }
+    if (before) {
+      knownTop = 0;
+      for (const OperatorPetRecord& record : *before) knownTop = std::max(*knownTop, record.id);
+    }
   }
   HttpClient& client = client_;
   const QJsonValue body(QJsonObject{{QStringLiteral("userPetId"), userPetId}, {QStringLiteral("name"), name}});
@@ -193,11 +226,12 @@ QCoro::Task<void> OperatorRepository::addPetRecord(qint64 userPetId, QString tit
     const QList<OperatorPetRecord> after = co_await loadPetRecordsStrict(userPetId);
     for (const OperatorPetRecord& record : after) {
       const QString text = record.description.isEmpty() ? record.title : record.title + QStringLiteral("\n\n") + record.description;
-      if (record.id > knownTop && text == name) co_return true;
+      if (record.id > knownTop.value_or(0) && text == name) co_return true;
     }
     co_return false;
   };
-  co_await write(std::move(send), std::move(holds), key, kAddRefused, kAddFailed, knownTop);
+  const QVariant memo = knownTop ? QVariant(*knownTop) : QVariant();
+  co_await write(std::move(send), std::move(holds), key, kAddRefused, kAddFailed, memo);
 }
 
 QCoro::Task<void> OperatorRepository::write(std::function<QCoro::Task<HttpResponse>()> send, std::function<QCoro::Task<bool>()> holds,

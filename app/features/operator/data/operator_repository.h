@@ -92,6 +92,9 @@ class OperatorRepository {
   // line the description when there is one). Throws ApiFailure, or StateError while the outcome
   // cannot be read.
   QCoro::Task<void> addPetRecord(qint64 userPetId, QString title, QString description = {});
+  // The same record sent once, for a caller that settles a lost answer against its own read of
+  // the pet's file. Throws ApiFailure.
+  QCoro::Task<void> postPetRecord(qint64 userPetId, QString title, QString description = {});
 
   // The record of one reserve row, with its time slot, pictures and address looked up (each
   // picture id and slot once for the repository's life).
