@@ -341,6 +341,17 @@ TEST(OperatorReserveSort, NewestFirstByCreationElseReserveTime) {
   EXPECT_EQ(idsOf(items), (QList<qint64>{4, 5, 3, 6, 2, 1}));
 }
 
+TEST(OperatorReserveSort, ALaterStatesItemReplacesAnEarlierOne) {
+  OperatorReserveItem first = datedItem(1, tehran(2024, 5, 1, 10));
+  first.operatorDetail = QStringLiteral("state 0");
+  OperatorReserveItem later = first;
+  later.operatorDetail = QStringLiteral("state 2");
+  const QList<OperatorReserveItem> merged =
+      mergeReserveStates({{first, datedItem(2, tehran(2024, 5, 2, 10))}, {datedItem(3)}, {later, datedItem(4, tehran(2024, 4, 1, 10))}});
+  EXPECT_EQ(idsOf(merged), (QList<qint64>{2, 1, 4, 3}));
+  EXPECT_EQ(merged[1].operatorDetail, QStringLiteral("state 2"));
+}
+
 TEST(OperatorDashboardStats, CountsAndThirtyDaysAtTheDayEdges) {
   const QDateTime now = tehran(2024, 5, 10, 12);
   auto item = [](qint64 id, std::optional<QDateTime> when) { return datedItem(id, when); };

@@ -20,6 +20,8 @@ inline OperatorReserveItem datedItem(qint64 id, std::optional<QDateTime> reserve
   item.id = id;
   item.reserveDate = reserveDate;
   item.createDate = std::move(createDate);
+  // As the reader leaves it: the text and its reading.
+  if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
   return item;
 }
 

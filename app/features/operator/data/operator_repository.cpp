@@ -53,19 +53,24 @@ bool refused(const HttpResponse& response) {
   return response.data.isObject() && response.data.toObject().value(QStringLiteral("isSuccess")) == QJsonValue(false);
 }
 
-// The sort date of a reserve: its creation, else its reserve time.
-std::optional<QDateTime> sortDateOf(const OperatorReserveItem& item) {
-  const QDateTime created = parseTehranWallClock(item.createDate);
-  if (created.isValid()) return created;
-  return item.reserveDate;
+// A reserve's sort key: its creation, else its reserve time, in milliseconds; none for neither.
+std::optional<qint64> sortKeyOf(const OperatorReserveItem& item) {
+  const std::optional<QDateTime>& at = item.createdAt ? item.createdAt : item.reserveDate;
+  return at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt;
 }
 
-// Each item's sort date, read once before sorting.
-std::vector<std::optional<QDateTime>> sortDates(const QList<OperatorReserveItem>& items) {
-  std::vector<std::optional<QDateTime>> dates;
-  dates.reserve(items.size());
-  for (const OperatorReserveItem& item : items) dates.push_back(sortDateOf(item));
-  return dates;
+std::vector<std::optional<qint64>> sortKeys(const QList<OperatorReserveItem>& items) {
+  std::vector<std::optional<qint64>> keys;
+  keys.reserve(size_t(items.size()));
+  for (const OperatorReserveItem& item : items) keys.push_back(sortKeyOf(item));
+  return keys;
+}
+
+// Newest first; undated after dated; the larger id first among equals.
+bool sortsBefore(const std::optional<qint64>& a, const std::optional<qint64>& b, qint64 idA, qint64 idB) {
+  if (a && b && *a != *b) return *a > *b;
+  if (bool(a) != bool(b)) return bool(a);
+  return idA > idB;
 }
 
 // A braced list inside a coroutine trips g++ 12, so the candidates are read here.
@@ -277,44 +282,64 @@ QCoro::Task<QList<OperatorReserveItem>> OperatorRepository::loadReservesByState(
 
 QCoro::Task<QList<OperatorReserveItem>> OperatorRepository::loadReserves() {
   // The three states are read together; a failure of any passes on once all have ended.
-  QCoro::Task<QList<OperatorReserveItem>> states[] = {loadReservesByState(0), loadReservesByState(1), loadReservesByState(2)};
-  QList<OperatorReserveItem> merged;
-  QHash<qint64, qsizetype> placeOf;
+  QCoro::Task<QList<OperatorReserveItem>> pending[] = {loadReservesByState(0), loadReservesByState(1), loadReservesByState(2)};
+  QList<QList<OperatorReserveItem>> states;
   std::exception_ptr failure;
-  for (auto& task : states) {
-    QList<OperatorReserveItem> items;
+  for (auto& task : pending) {
     try {
-      items = co_await std::move(task);
+      states.append(co_await std::move(task));
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
-    for (OperatorReserveItem& item : items) {
-      const auto found = placeOf.constFind(item.id);
-      if (found != placeOf.constEnd()) {
-        merged[*found] = std::move(item);
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return mergeReserveStates(std::move(states));
+}
+
+QList<OperatorReserveItem> mergeReserveStates(QList<QList<OperatorReserveItem>> states) {
+  // Where each id's item is (the last state's), in the order the ids first came; then the
+  // places are sorted and each kept item moved once: the records are large.
+  struct Place {
+    qsizetype state;
+    qsizetype index;
+  };
+  std::vector<Place> places;
+  QHash<qint64, size_t> slotOf;
+  for (qsizetype s = 0; s < states.size(); ++s) {
+    const QList<OperatorReserveItem>& items = std::as_const(states)[s];
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      const auto found = slotOf.constFind(items[i].id);
+      if (found != slotOf.constEnd()) {
+        places[*found] = {s, i};
       } else {
-        placeOf.insert(item.id, merged.size());
-        merged.append(std::move(item));
+        slotOf.insert(items[i].id, places.size());
+        places.push_back({s, i});
       }
     }
   }
-  if (failure) std::rethrow_exception(failure);
-  sortReserves(merged);
-  co_return merged;
+  QList<OperatorReserveItem> keptInOrder;
+  keptInOrder.reserve(qsizetype(places.size()));
+  std::vector<std::optional<qint64>> keys;
+  keys.reserve(places.size());
+  for (const Place& p : places) keys.push_back(sortKeyOf(std::as_const(states)[p.state][p.index]));
+  std::vector<size_t> order(places.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Place& pa = places[a];
+    const Place& pb = places[b];
+    return sortsBefore(keys[a], keys[b], std::as_const(states)[pa.state][pa.index].id, std::as_const(states)[pb.state][pb.index].id);
+  });
+  for (size_t i : order) keptInOrder.append(std::move(states[places[i].state][places[i].index]));
+  return keptInOrder;
 }
 
 void sortReserves(QList<OperatorReserveItem>& items) {
-  const std::vector<std::optional<QDateTime>> dates = sortDates(items);
+  const std::vector<std::optional<qint64>> keys = sortKeys(items);
+  // The places are sorted, then every item moved once: the records are large.
   std::vector<qsizetype> order(size_t(items.size()));
   for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
-  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-    const std::optional<QDateTime>& da = dates[size_t(a)];
-    const std::optional<QDateTime>& db = dates[size_t(b)];
-    if (!da && !db) return items[a].id > items[b].id;
-    if (!da || !db) return bool(da);
-    if (*da != *db) return *da > *db;
-    return items[a].id > items[b].id;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype a, qsizetype b) { return sortsBefore(keys[size_t(a)], keys[size_t(b)], items[a].id, items[b].id); });
   QList<OperatorReserveItem> sorted;
   sorted.reserve(items.size());
   for (qsizetype i : order) sorted.append(std::move(items[i]));

@@ -35,6 +35,9 @@ class TokenStorage;
 
 // Newest first: by creation, else reserve time; undated last; ties by the larger id.
 void sortReserves(QList<OperatorReserveItem>& items);
+// The states' lists in order as one item per id (a later state's item wins, the first place
+// stays), then sorted.
+QList<OperatorReserveItem> mergeReserveStates(QList<QList<OperatorReserveItem>> states);
 
 class OperatorRepository {
  public:

@@ -58,6 +58,8 @@ struct OperatorReserveItem {
   QString timeLabel;
   std::optional<QDateTime> reserveDate;
   QString createDate;
+  // createDate read as a date-time, none when it does not read: the list's sort key.
+  std::optional<QDateTime> createdAt;
   QString operatorState;
   QString statusTitle;
   CompanionStatusKind statusKind = CompanionStatusKind::neutral;

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/platform/clock.h"
@@ -35,42 +37,46 @@ bool passesMode(const OperatorReserveItem& item, int modeFilter) {
   }
 }
 
-// Earliest first, undated last; the order of equals is kept.
-void sortByReserveDate(QList<OperatorReserveItem>& items) {
-  std::stable_sort(items.begin(), items.end(), [](const OperatorReserveItem& a, const OperatorReserveItem& b) {
-    if (!a.reserveDate || !b.reserveDate) return bool(a.reserveDate) && !b.reserveDate;
-    return *a.reserveDate < *b.reserveDate;
-  });
-}
-
 }  // namespace
 
 QList<OperatorReserveItem> filterOperatorReserves(const QList<OperatorReserveItem>& items, int filter, int modeFilter, int dateFilter,
                                                   const QString& search, const QDate& today) {
   const QDateTime midnight(today, QTime(0, 0), Qt::OffsetFromUTC, kTehranOffsetSeconds);
-  const QDateTime after = midnight.addSecs(-24 * 3600);
-  const QDateTime before = midnight.addSecs(7 * 24 * 3600);
+  const qint64 after = midnight.addSecs(-24 * 3600).toMSecsSinceEpoch();
+  const qint64 before = midnight.addSecs(7 * 24 * 3600).toMSecsSinceEpoch();
+  const qint64 todayStart = midnight.toMSecsSinceEpoch();
+  const qint64 todayEnd = midnight.addDays(1).toMSecsSinceEpoch();
   const QString query = search.trimmed();
   // Digits are typed in either script; the mobile and the number are stored in Latin ones.
   const QString latinQuery = toLatinDigits(query);
-  QList<OperatorReserveItem> kept;
-  for (const OperatorReserveItem& item : items) {
+  // The places and reserve times of the kept items; the large records are copied once, at the end.
+  std::vector<std::pair<qsizetype, std::optional<qint64>>> kept;
+  kept.reserve(size_t(items.size()));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const OperatorReserveItem& item = items[i];
     if (!passesStatus(item, filter) || !passesMode(item, modeFilter)) continue;
-    if (dateFilter == OperatorDashboardViewModel::kToday &&
-        (!item.reserveDate || item.reserveDate->toOffsetFromUtc(kTehranOffsetSeconds).date() != today))
-      continue;
-    if (dateFilter == OperatorDashboardViewModel::kThisWeek && (!item.reserveDate || *item.reserveDate <= after || *item.reserveDate >= before))
-      continue;
+    const std::optional<qint64> at = item.reserveDate ? std::optional<qint64>(item.reserveDate->toMSecsSinceEpoch()) : std::nullopt;
+    // Today's Tehran calendar day: [its midnight, the next one).
+    if (dateFilter == OperatorDashboardViewModel::kToday && (!at || *at < todayStart || *at >= todayEnd)) continue;
+    if (dateFilter == OperatorDashboardViewModel::kThisWeek && (!at || *at <= after || *at >= before)) continue;
     if (!query.isEmpty()) {
       const auto has = [&](const QString& field) { return field.contains(query, Qt::CaseInsensitive); };
       const bool found = has(item.petName) || has(item.petBreed) || has(item.petKind) || has(item.bookerName) || has(item.serviceName) ||
                          item.bookerMobile.contains(latinQuery) || QString::number(item.id).contains(latinQuery);
       if (!found) continue;
     }
-    kept.append(item);
+    kept.emplace_back(i, at);
   }
-  if (dateFilter == OperatorDashboardViewModel::kByDate) sortByReserveDate(kept);
-  return kept;
+  // Earliest first, undated last; the order of equals is kept.
+  if (dateFilter == OperatorDashboardViewModel::kByDate)
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      if (!a.second || !b.second) return bool(a.second) && !b.second;
+      return *a.second < *b.second;
+    });
+  QList<OperatorReserveItem> shown;
+  shown.reserve(qsizetype(kept.size()));
+  for (const auto& [place, at] : kept) shown.append(items[place]);
+  return shown;
 }
 
 OperatorDashboardViewModel::OperatorDashboardViewModel(std::shared_ptr<OperatorRepository> repository, const Clock& clock, QObject* parent)
