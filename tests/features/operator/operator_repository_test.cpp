@@ -488,6 +488,16 @@ TEST_F(OperatorRepositoryTest, TheReportBodyAndWhatIsStored) {
   EXPECT_THROW(runTask(repository_->updateReserveResult(424242, QStringLiteral("x"), complete, false, 0)), ApiFailure);
 }
 
+QByteArray tinyPng() {
+  QImage image(2, 2, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
 TEST_F(OperatorRepositoryTest, TheAccountReadAndSaved) {
   QJsonObject account = runTask(repository_->loadAccount());
   EXPECT_EQ(account.value("firstName"), QJsonValue("زهرا"));
@@ -511,13 +521,7 @@ TEST_F(OperatorRepositoryTest, TheAccountReadAndSaved) {
   EXPECT_EQ(stored("accounts", 1009).value("expertise"), QJsonValue("پذیرش و نوبت‌دهی"));  // not this account's to set
 
   // A new picture, then the record with it.
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  const qint64 picture = runTask(repository_->uploadAccountPicture(png, QStringLiteral("me.png")));
+  const qint64 picture = runTask(repository_->uploadAccountPicture(tinyPng(), QStringLiteral("me.png")));
   EXPECT_GT(picture, 0);
   runTask(repository_->saveAccount(runTask(repository_->loadAccount()), QStringLiteral("زهره"), QStringLiteral("موسوی"), std::nullopt, picture));
   const QJsonObject reread = runTask(repository_->loadAccount());
@@ -557,16 +561,6 @@ TEST_F(OperatorRepositoryTest, ThePasswordChangeKeepsTheAnsweredSession) {
   const QList<be::LoggedRequest> sent = requests("POST", QStringLiteral("/api/Account/changepassword"));
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[1].json().toObject(), (QJsonObject{{"mobile", "09120000009"}, {"oldPassword", "brivel1234"}, {"newPassword", "new12345"}}));
-}
-
-QByteArray tinyPng() {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.fill(Qt::green);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
 }
 
 // Every write of the desk under every fault: it arrives once (the renewal repeats the refused
