@@ -47,8 +47,8 @@ TEST(OperatorNavItems, TwoTablesOfTheSameRoutesAndIcons) {
     EXPECT_EQ(narrow[i].route, routes[i]);
     EXPECT_EQ(narrow[i].icon, wide[i].icon);
   }
-  EXPECT_EQ(wide[2].label, QStringLiteral("پروندههای پزشکی پت"));
-  EXPECT_EQ(narrow[2].label, QStringLiteral("پروندهها"));
+  EXPECT_EQ(wide[2].label, QStringLiteral("پرونده‌های پزشکی پت"));
+  EXPECT_EQ(narrow[2].label, QStringLiteral("پرونده‌ها"));
   EXPECT_EQ(narrow[4].label, QStringLiteral("حساب"));
 }
 

@@ -540,7 +540,7 @@ TEST_F(OperatorRepositoryTest, TheAccountReadAndSaved) {
     runTask(repository_->saveAccount(solo, QStringLiteral("a"), QStringLiteral("b")));
     FAIL();
   } catch (const ApiFailure& f) {
-    EXPECT_EQ(f.message(), QStringLiteral("ذخیرهی حساب انجام نشد."));
+    EXPECT_EQ(f.message(), QStringLiteral("ذخیره‌ی حساب انجام نشد."));
   }
 }
 

@@ -47,7 +47,7 @@ const QList<CompanionNavItem>& operatorNavItems() {
   static const QList<CompanionNavItem> items{
       {QStringLiteral("داشبورد"), AppIcon::dashboard, kHome},
       {QStringLiteral("رزروها"), AppIcon::calendar, QStringLiteral("/operator/reserves")},
-      {QStringLiteral("پروندههای پزشکی پت"), AppIcon::paw, QStringLiteral("/operator/records")},
+      {QStringLiteral("پرونده‌های پزشکی پت"), AppIcon::paw, QStringLiteral("/operator/records")},
       {QStringLiteral("مشاوره آنلاین"), AppIcon::headset, QStringLiteral("/operator/consultations")},
       {QStringLiteral("حساب من"), AppIcon::user, QStringLiteral("/operator/account")},
   };
@@ -56,7 +56,7 @@ const QList<CompanionNavItem>& operatorNavItems() {
 
 const QList<CompanionNavItem>& operatorMobileNavItems() {
   static const QList<CompanionNavItem> items = [] {
-    const QStringList labels{QStringLiteral("داشبورد"), QStringLiteral("رزروها"), QStringLiteral("پروندهها"), QStringLiteral("مشاوره"),
+    const QStringList labels{QStringLiteral("داشبورد"), QStringLiteral("رزروها"), QStringLiteral("پرونده‌ها"), QStringLiteral("مشاوره"),
                              QStringLiteral("حساب")};
     QList<CompanionNavItem> shorter = operatorNavItems();
     for (qsizetype i = 0; i < shorter.size(); ++i) shorter[i].label = labels.at(i);

@@ -12,9 +12,9 @@ OperatorConsultationsPage::OperatorConsultationsPage(ConsultationSessionsListDep
   sessions_ = new ConsultationSessionsList(std::nullopt, false, true, nullptr, std::move(deps));
   sessions_->setObjectName(QStringLiteral("operatorConsultations"));
   auto* step = new tour::Coach(0,
-                               tour::CoachTip{QStringLiteral("جلسههای مشاوره"),
-                                              QStringLiteral("مشاورههای آنلاینی که به شما سپرده شده؛ از اینجا وارد گفتگو یا تماس میشوید. "
-                                                             "جلسهای که دیگری مشغول آن است نمایش داده نمیشود.")},
+                               tour::CoachTip{QStringLiteral("جلسه‌های مشاوره"),
+                                              QStringLiteral("مشاوره‌های آنلاینی که به شما سپرده شده؛ از اینجا وارد گفتگو یا تماس می‌شوید. "
+                                                             "جلسه‌ای که دیگری مشغول آن است نمایش داده نمی‌شود.")},
                                sessions_);
   auto* page = new AppPage({step}, AppPageArgs{});
   auto* layout = new QVBoxLayout(this);

@@ -133,16 +133,16 @@ QWidget* OperatorDashboardPage::buildContent() {
   QList<QWidget*> blocks{
       identityBlock(),
       queue,
-      step(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.", today),
-      step(u"نوبتهای امروز", u"تعداد نوبتهای امروز و روند ۳۰ روز گذشته در یک نگاه. اگر چند رزرو منتظر شماست، اینجا زودتر میبینید.",
+      step(u"برنامه‌ی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها می‌روید.", today),
+      step(u"نوبت‌های امروز", u"تعداد نوبت‌های امروز و روند ۳۰ روز گذشته در یک نگاه. اگر چند رزرو منتظر شماست، اینجا زودتر می‌بینید.",
            todayCountBlock()),
-      step(u"وضعیت نوبتها", u"تعداد نوبتهای در حال اقدام، انجامشده و… که هنوز کارشان باقی است.", statusBlock()),
+      step(u"وضعیت نوبت‌ها", u"تعداد نوبت‌های در حال اقدام، انجام‌شده و… که هنوز کارشان باقی است.", statusBlock()),
   };
   if (QWidget* urgent = urgentBlock())
-    blocks.append(step(u"نوبت فوری", u"نزدیکترین رزروی که زمانش رسیده یا در راه است؛ از همین نوار سریع به آن رسیدگی کنید.", urgent));
+    blocks.append(step(u"نوبت فوری", u"نزدیک‌ترین رزروی که زمانش رسیده یا در راه است؛ از همین نوار سریع به آن رسیدگی کنید.", urgent));
   auto* header = new AppSectionHeader(QStringLiteral("رزروها"), QStringLiteral("مشاهده همه"), [navigate] { navigate(QStringLiteral("/operator/reserves")); });
   header->setObjectName(QStringLiteral("operatorDashboardReservesHeader"));
-  blocks.append(step(u"آخرین رزروها", u"پیشنمایش رزروهای اخیر. «مشاهده همه» فهرست کامل را با فیلتر و جستوجو باز میکند.", header));
+  blocks.append(step(u"آخرین رزروها", u"پیش‌نمایش رزروهای اخیر. «مشاهده همه» فهرست کامل را با فیلتر و جست‌وجو باز میکند.", header));
   blocks.append(reservesBlock());
   auto* page = new AppPage(blocks, args);
   page->setObjectName(QStringLiteral("operatorDashboardContent"));
@@ -164,7 +164,7 @@ QWidget* OperatorDashboardPage::identityBlock() {
   auto* name = new AppText(identity ? identity->name : QStringLiteral("کلینیک"), AppTextStyles::size16.c(AppColors::textPrimary), 1, names);
   name->setObjectName(QStringLiteral("operatorDashboardName"));
   column->addWidget(name);
-  column->addWidget(new AppText(QStringLiteral("اپراتور پذیرش و نوبتدهی"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
+  column->addWidget(new AppText(QStringLiteral("اپراتور پذیرش و نوبت‌دهی"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
   layout->addWidget(names, 1);
   return row;
 }
@@ -175,7 +175,7 @@ QWidget* OperatorDashboardPage::todayCountBlock() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
   column->setSpacing(AppSpacing::sm);
-  column->addWidget(new AppText(QStringLiteral("نوبتهای امروز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, body));
+  column->addWidget(new AppText(QStringLiteral("نوبت‌های امروز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, body));
   auto* figure = new AppText(formatPersianNumber(stats.todayCount), AppTextStyles::size24.c(AppColors::textPrimary), 1, body);
   figure->setObjectName(QStringLiteral("operatorDashboardTodayCount"));
   column->addWidget(figure);
@@ -187,7 +187,7 @@ QWidget* OperatorDashboardPage::todayCountBlock() {
   auto* line = new AppLineChart(chart, body);
   line->setObjectName(QStringLiteral("operatorDashboardTrend"));
   column->addWidget(line);
-  column->addWidget(new AppText(QStringLiteral("روند نوبتها در ۳۰ روز گذشته"), AppTextStyles::size11.c(AppColors::textMuted), 1, body));
+  column->addWidget(new AppText(QStringLiteral("روند نوبت‌ها در ۳۰ روز گذشته"), AppTextStyles::size11.c(AppColors::textMuted), 1, body));
   auto* card = new AppCard(body, AppCardArgs{});
   card->setObjectName(QStringLiteral("operatorDashboardTodayCard"));
   return card;
@@ -224,7 +224,7 @@ QWidget* OperatorDashboardPage::urgentBlock() {
   if (!urgent) return nullptr;
   AppListRowArgs args;
   args.title = QStringLiteral("نوبت فوری پیشرو · ") + urgent->petName;
-  args.subtitle = urgent->dateLabel.isEmpty() ? urgent->serviceName : urgent->serviceName + QStringLiteral(" · ") + urgent->dateLabel;
+  args.subtitle = urgent->dateLabel.isEmpty() ? urgent->serviceName : urgent->serviceName + QStringLiteral(" · ") + toPersianDigits(urgent->dateLabel);
   args.icon = AppIcon::alert;
   args.color = AppColors::danger;
   // The detail sheet it opens arrives with the reserves page.
@@ -251,7 +251,7 @@ QWidget* OperatorDashboardPage::reservesBlock() {
   const QList<OperatorReserveItem>& items = viewModel_->items();
   if (items.isEmpty()) {
     auto* empty = new AppEmptyState(AppIcon::calendar, QStringLiteral("هنوز نوبتی ثبت نشده است"),
-                                    QStringLiteral("رزروهای مجاز شما اینجا نمایش داده میشوند."));
+                                    QStringLiteral("رزروهای مجاز شما اینجا نمایش داده می‌شوند."));
     empty->setObjectName(QStringLiteral("operatorDashboardEmpty"));
     empty->setMinimumHeight(kEmptyHeight);
     column->addWidget(empty);
@@ -266,7 +266,8 @@ QWidget* OperatorDashboardPage::reservesBlock() {
     args.statusColor = companionStatusColor(item.statusKind);
     args.serviceTitle = item.serviceName;
     args.avatarUrl = item.bookerPictureUrl;
-    args.dateText = item.timeLabel.isEmpty() ? item.dateLabel : item.dateLabel + QStringLiteral(" · ") + item.timeLabel;
+    // One digit set on screen: the labels are read with Latin digits.
+    args.dateText = toPersianDigits(item.timeLabel.isEmpty() ? item.dateLabel : item.dateLabel + QStringLiteral(" · ") + item.timeLabel);
     args.placeText = item.modeLabel;
     auto* card = new ReservationCard(std::move(args));
     card->setObjectName(QStringLiteral("operatorDashboardReserve_%1").arg(item.id));
