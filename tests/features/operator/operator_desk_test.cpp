@@ -29,6 +29,7 @@
 #include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
 #include "app/features/provider_chrome/presentation/widgets/companion_top_bar.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/shell_router_fixture.h"
 #include "tests/support/manual_clock.h"
 
 namespace brivel {
@@ -84,31 +85,16 @@ TEST(OperatorChromeRules, LayoutsAndSelectionOfTheDesk) {
   }
 }
 
-class OperatorDeskTest : public test::DioClientFixture {
+class OperatorDeskTest : public test::ShellRouterFixture {
  protected:
-  void TearDown() override {
-    view_.reset();
-    router_.reset();
-    // The shell's bell and the pages read on; a read still running at the end is a leak.
-    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
-    DioClientFixture::TearDown();
-  }
   void start() {
     RouteTable table = operatorRoutes({.client = &http(), .clock = &clock_, .timers = &clock_});
     table.emplace_back(placeholderRoute(QStringLiteral("/profiles"), QStringLiteral("ProfilesPage")));
-    router_ = std::make_unique<AppRouter>(std::move(table), [this] { return tokens_->readSession(); }, acting_);
-    view_ = std::make_unique<RouterView>(*router_);
-  }
-  void go(const QString& location) {
-    router_->go(location);
-    ASSERT_TRUE(test::waitUntil([&] { return !router_->isNavigating(); }));
-    QCoreApplication::processEvents();
+    startRoutes(std::move(table));
   }
   ProviderShell* shell() const { return qobject_cast<ProviderShell*>(view_->currentShell()); }
 
   test::ManualClock clock_{QDateTime::currentDateTime()};
-  std::unique_ptr<AppRouter> router_;
-  std::unique_ptr<RouterView> view_;
 };
 
 TEST_F(OperatorDeskTest, TheWideDeskItsIdentityAndItsEntries) {

@@ -9,9 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <ctime>
 
 #include "app/core/network/api_failure.h"
@@ -23,6 +20,7 @@
 #include "app/core/utils/state_error.h"
 #include "tests/features/operator/operator_test_items.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -488,16 +486,6 @@ TEST_F(OperatorRepositoryTest, TheReportBodyAndWhatIsStored) {
   EXPECT_THROW(runTask(repository_->updateReserveResult(424242, QStringLiteral("x"), complete, false, 0)), ApiFailure);
 }
 
-QByteArray tinyPng() {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.fill(Qt::green);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
-
 TEST_F(OperatorRepositoryTest, TheAccountReadAndSaved) {
   QJsonObject account = runTask(repository_->loadAccount());
   EXPECT_EQ(account.value("firstName"), QJsonValue("زهرا"));
@@ -521,7 +509,7 @@ TEST_F(OperatorRepositoryTest, TheAccountReadAndSaved) {
   EXPECT_EQ(stored("accounts", 1009).value("expertise"), QJsonValue("پذیرش و نوبت‌دهی"));  // not this account's to set
 
   // A new picture, then the record with it.
-  const qint64 picture = runTask(repository_->uploadAccountPicture(tinyPng(), QStringLiteral("me.png")));
+  const qint64 picture = runTask(repository_->uploadAccountPicture(test::pngBytes(), QStringLiteral("me.png")));
   EXPECT_GT(picture, 0);
   runTask(repository_->saveAccount(runTask(repository_->loadAccount()), QStringLiteral("زهره"), QStringLiteral("موسوی"), std::nullopt, picture));
   const QJsonObject reread = runTask(repository_->loadAccount());
@@ -592,7 +580,7 @@ TEST_F(OperatorRepositoryTest, EveryWriteUnderEveryFault) {
        },
        [](OperatorRepositoryTest& t) { return t.stored("accounts", 1009).value("firstName") == QJsonValue("زهره"); }},
       {"picture", "POST", QStringLiteral("/api/PictureUpload"),
-       [](OperatorRepository& r) { runTask(r.uploadAccountPicture(tinyPng(), QStringLiteral("me.png"))); },
+       [](OperatorRepository& r) { runTask(r.uploadAccountPicture(test::pngBytes(), QStringLiteral("me.png"))); },
        [](OperatorRepositoryTest& t) {
          return !t.backend().store().where("pictures", [](const QJsonObject& o) { return o.value("account") == QJsonValue("operator"); }).isEmpty();
        },
