@@ -9,6 +9,7 @@
 #include "app/features/dashboard/dashboard_routes.h"
 #include "app/features/companion/companion_routes.h"
 #include "app/features/groomer/groomer_routes.h"
+#include "app/features/operator/operator_routes.h"
 #include "app/features/provider_chrome/presentation/placeholder_provider_shell.h"
 #include "app/features/provider_team/provider_team_routes.h"
 #include "app/features/staff/staff_routes.h"

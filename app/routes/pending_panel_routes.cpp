@@ -7,21 +7,6 @@
 
 namespace brivel {
 
-RouteTable operatorRoutes() {
-  return {shellRoute(QStringLiteral("operator"), placeholderShell(QStringLiteral("OperatorShell"), QStringLiteral("/operator")),
-                     &AppRouter::operatorTitle, QStringLiteral("operator.shell"),
-                     {
-                         placeholderRoute(QStringLiteral("/operator"), QStringLiteral("OperatorDashboardPage")),
-                         placeholderRoute(QStringLiteral("/operator/reserves"), QStringLiteral("OperatorReservesPage"),
-                                          [](const NavigationState& s) -> PageArguments {
-                                            return {{QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
-                                          }),
-                         placeholderRoute(QStringLiteral("/operator/records"), QStringLiteral("OperatorPetRecordsPage")),
-                         placeholderRoute(QStringLiteral("/operator/consultations"), QStringLiteral("OperatorConsultationsPage")),
-                         placeholderRoute(QStringLiteral("/operator/account"), QStringLiteral("OperatorAccountPage")),
-                     })};
-}
-
 RouteTable driverRoutes() {
   ShellSpec spec = shellRoute(QStringLiteral("driver"), driverShell(), &driverPageTitle, QStringLiteral("driver.shell"),
                               {pageRoute(QStringLiteral("/driver"), [](const NavigationState&, QWidget* parent) -> QWidget* {

@@ -11,7 +11,6 @@ namespace {
 const QString kInvites = QStringLiteral("staff_invites");
 const QString kAccounts = QStringLiteral("accounts");
 const QString kInviteNotFound = QStringLiteral("دعوت همکاری پیدا نشد.");
-const QString kUserNotFound = QStringLiteral("کاربر پیدا نشد.");
 const QString kAccepted = QStringLiteral("دعوت پذیرفته شد.");
 const QString kDeclined = QStringLiteral("دعوت رد شد.");
 
@@ -132,16 +131,6 @@ HttpResponse memberships(RouteContext& ctx) {
   return ok(ctx.account().value(QStringLiteral("memberships")).toArray());
 }
 
-// Name and picture of a user, as the hub's greeting completes them.
-HttpResponse userById(RouteContext& ctx) {
-  const std::optional<QJsonObject> account = ctx.store().byId(kAccounts, ctx.param(QStringLiteral("id")).toLongLong());
-  if (!account) return failure(404, kUserNotFound);
-  return ok(QJsonObject{{QStringLiteral("id"), account->value(QStringLiteral("id"))},
-                        {QStringLiteral("firstName"), account->value(QStringLiteral("firstName"))},
-                        {QStringLiteral("lastName"), account->value(QStringLiteral("lastName"))},
-                        {QStringLiteral("picture"), account->value(QStringLiteral("picture"))}});
-}
-
 }  // namespace
 
 void registerHubRoutes(const Routes& routes) {
@@ -155,7 +144,6 @@ void registerHubRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/EndUser/ProviderMembership"), memberships);
   routes.api.get(QStringLiteral("/api/EndUser/ProviderUserInvite"), listProviderInvites);
   routes.api.put(QStringLiteral("/api/EndUser/ProviderUserInvite"), answerProviderInvite);
-  routes.api.get(QStringLiteral("/api/EndUser/User/{id}"), userById);
 }
 
 }  // namespace brivel::backend

@@ -1,7 +1,8 @@
 // The readers of acting for other providers and of the staff and operator desks on any answer:
 // a membership, an invitation, an admin and a role, the permission catalogue's walk, the
 // memberships, invitations, admins, roles, catalogue and workplaces requests, and the
-// operator's reserve rows (with their look-ups), pet records and paging.
+// operator's reserve rows (with their look-ups), pet records and paging, the desk's identity,
+// its reserves of every state merged and sorted, and the operator's account.
 //
 // Every answer's body is also read as rows (JSON elements as a list), and the records answer the
 // requests in turn (see fuzz_support.h).
@@ -73,9 +74,38 @@ QCoro::Task<> readOperator(HttpClient& client) {
   (void)co_await desk.loadReserve(7001);
   (void)co_await desk.loadPetRecords(3001);
   try {
-    (void)co_await desk.loadPetRecordsStrict(0);
+    (void)co_await desk.loadPetRecordsStrict(3001);
   } catch (const ApiFailure&) {
   } catch (const StateError&) {
+  }
+  try {
+    if (co_await desk.loadIdentity() == CompanionIdentity{}) std::abort();  // never nameless
+  } catch (const ApiFailure&) {
+  } catch (const ApiException&) {
+  } catch (const StateError&) {
+  } catch (const HttpError&) {
+  }
+  try {
+    // One item per id, in the desk's order.
+    const QList<OperatorReserveItem> items = co_await desk.loadReserves();
+    QSet<qint64> ids;
+    for (const OperatorReserveItem& item : items) ids.insert(item.id);
+    if (ids.size() != items.size()) std::abort();
+    QList<OperatorReserveItem> sorted = items;
+    sortReserves(sorted);
+    for (qsizetype i = 0; i < items.size(); ++i)
+      if (sorted[i].id != items[i].id) std::abort();
+    if (OperatorRepository::statsOf(items, QDateTime::currentDateTime()).dailyCounts.size() != 30) std::abort();
+  } catch (const ApiFailure&) {
+  } catch (const StateError&) {
+  } catch (const HttpError&) {
+  }
+  try {
+    if (!(co_await desk.loadAccount()).value(QStringLiteral("canSetExpertise")).isBool()) std::abort();
+  } catch (const ApiFailure&) {
+  } catch (const ApiException&) {
+  } catch (const StateError&) {
+  } catch (const HttpError&) {
   }
 }
 

@@ -73,6 +73,8 @@ QList<SnapshotScene> schoolSnapshotScenes();
 QList<SnapshotScene> sellerSnapshotScenes();
 // The driver's desk: offline, ready, one and three offers, a trip's detail (snapshot_scenes_driver.cpp).
 QList<SnapshotScene> driverSnapshotScenes();
+// The operator desk's pages once loaded (snapshot_scenes_operator.cpp).
+QList<SnapshotScene> operatorSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

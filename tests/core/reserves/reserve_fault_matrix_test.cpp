@@ -405,7 +405,7 @@ TEST_F(ReserveFaultMatrixTest, CatalogueSavesRescheduleAndPetRecords) {
        true},
       {"pet record", "operator", "POST", QStringLiteral("/api/Operator/UserPetRecord"),
        [&operatorRepository](ReserveFaultMatrixTest&) { return operatorRepository->addPetRecord(3001, QStringLiteral("واکسن"), QStringLiteral("دوز دوم")); },
-       [](ReserveFaultMatrixTest& t) { return int(t.backend().store().all(QStringLiteral("user_pet_records")).size()) - 13; }},
+       [](ReserveFaultMatrixTest& t) { return int(t.backend().store().all(QStringLiteral("user_pet_records")).size()) - 13; }, true},
   };
   for (const Write& w : writes) {
     for (Fault f : kFaults) {

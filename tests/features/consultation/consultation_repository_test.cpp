@@ -379,8 +379,7 @@ TEST_F(ConsultationWriteFaultsTest, EachWriteReachesTheServerOncePerAttempt) {
       {"record", "POST", "/api/Operator/UserPetRecord",
        [](HttpClient& c) {
          return [](HttpClient& c) -> QCoro::Task<void> { OperatorRepository r(c); co_await r.addPetRecord(3001, QStringLiteral("معاینه"), {}); }(c);
-       },
-       false},
+       }},
   };
   for (const Write& w : writes) {
     for (WriteFault f : test::kWriteFaults) {

@@ -25,6 +25,7 @@
 #include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
 #include "tests/core/router/router_fixture.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/shell_router_fixture.h"
 #include "tests/support/manual_clock.h"
 
 namespace brivel {
@@ -262,30 +263,12 @@ TEST_F(SellerShellViewModelTest, WithoutACountSourceNothingIsPolled) {
 
 // --- The shell in the route table -------------------------------------------------------------
 
-class SellerShellTest : public test::DioClientFixture {
+class SellerShellTest : public test::ShellRouterFixture {
  protected:
-  void TearDown() override {
-    view_.reset();
-    router_.reset();
-    // The shell's bell reads the inbox; a read still running at the end is reported as a leak.
-    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
-    DioClientFixture::TearDown();
-  }
-  void start() {
-    RouteTable table = sellerRoutes(SellerShellServices{.client = &http(), .acting = &acting_, .timers = &clock_});
-    router_ = std::make_unique<AppRouter>(std::move(table), [this] { return tokens_->readSession(); }, acting_);
-    view_ = std::make_unique<RouterView>(*router_);
-  }
-  void go(const QString& location) {
-    router_->go(location);
-    ASSERT_TRUE(test::waitUntil([&] { return !router_->isNavigating(); }));
-    QCoreApplication::processEvents();
-  }
+  void start() { startRoutes(sellerRoutes(SellerShellServices{.client = &http(), .acting = &acting_, .timers = &clock_})); }
   ProviderShell* shell() const { return qobject_cast<ProviderShell*>(view_->currentShell()); }
 
   test::ManualClock clock_;
-  std::unique_ptr<AppRouter> router_;
-  std::unique_ptr<RouterView> view_;
 };
 
 TEST_F(SellerShellTest, WideAndNarrowChromeOfTheSeller) {

@@ -9,6 +9,7 @@
 #include "app/core/utils/state_error.h"
 #include "app/features/store/data/store_repository.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -228,15 +229,7 @@ TEST_F(StoreRepositoryTest, AnUnknownOutcomeIsReadBeforeTheNextSend) {
   EXPECT_FALSE(repo.outcomeUnknown());
 }
 
-QByteArray storePng() {
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
+QByteArray storePng() { return test::pngBytes(); }
 
 TEST_F(StoreRepositoryTest, UploadsGoToTheFileHostAndGiveTheirId) {
   signInAs(QStringLiteral("seller"));

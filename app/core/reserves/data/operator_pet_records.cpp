@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/json_strict.h"
 
@@ -23,6 +24,8 @@ QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString
     pageQuery.append({QStringLiteral("PageSize"), QString::number(kPageSize)});
     const HttpResponse response = co_await client.get(path, pageQuery);
     const QJsonObject reply = asMap(response.data);
+    // A refusal is no empty list.
+    if (reply.value(QStringLiteral("isSuccess")) == QJsonValue(false)) throw ApiFailure::fromResponse(response);
     const QJsonObject data = asMap(reply.value(QStringLiteral("data")));
     QJsonValue list = data.value(QStringLiteral("list"));
     if (list.isUndefined() || list.isNull()) list = reply.value(QStringLiteral("list"));
@@ -40,8 +43,9 @@ QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString
 }
 
 QCoro::Task<QList<OperatorPetRecord>> loadOperatorPetRecords(HttpClient& client, qint64 userPetId) {
-  QueryItems query;
-  if (userPetId > 0) query.append({QStringLiteral("UserPetId"), QString::number(userPetId)});
+  // Without "UserPetId" the list is every pet's: no pet, no request.
+  if (userPetId < 1) co_return QList<OperatorPetRecord>();
+  const QueryItems query{{QStringLiteral("UserPetId"), QString::number(userPetId)}};
   const QList<QJsonObject> rows = co_await loadOperatorPageRows(client, kOperatorPetRecordsPath, query);
   QList<OperatorPetRecord> records;
   records.reserve(rows.size());

@@ -17,11 +17,12 @@ class HttpClient;
 inline const QString kOperatorPetRecordsPath = QStringLiteral("/api/Operator/UserPetRecord");
 
 // The rows of every page of an operator list (at most 50 pages of 100): "data.list", else the
-// body's "list"; a list that is no array fails with JsonTypeError. `client` must outlive the call.
+// body's "list"; a list that is no array fails with JsonTypeError, a refused page ("isSuccess"
+// false) with ApiFailure. `client` must outlive the call.
 QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString path, QueryItems query);
 
-// Every page of GET kOperatorPetRecordsPath ("UserPetId" only when above 0), newest first; any
-// failure passes on.
+// Every page of GET kOperatorPetRecordsPath for one pet, newest first; empty without a request
+// for an id below 1. Any failure passes on.
 QCoro::Task<QList<OperatorPetRecord>> loadOperatorPetRecords(HttpClient& client, qint64 userPetId);
 
 }  // namespace brivel

@@ -90,22 +90,6 @@ bool companionReservationMatches(const CompanionReservation& reservation, Compan
   return state == CompanionReservationDisplayState::canceled;
 }
 
-AdaptiveColor companionStatusColor(CompanionStatusKind kind) {
-  switch (kind) {
-    case CompanionStatusKind::pending:
-      return AppColors::warning;
-    case CompanionStatusKind::success:
-      return AppColors::success;
-    case CompanionStatusKind::danger:
-      return AppColors::danger;
-    case CompanionStatusKind::progress:
-      return AppColors::info;
-    case CompanionStatusKind::neutral:
-      break;
-  }
-  return AppColors::textSecondary;
-}
-
 CompanionDisplayStatus companionReservationDisplayStatus(const CompanionReservation& reservation) {
   const CodeStatus status = reservation.status();
   return {status.title, companionStatusColor(status.kind)};

@@ -34,7 +34,6 @@ CompanionReservationDisplayState companionReservationDisplayState(const Companio
 QString companionReservationFilterLabel(CompanionReservationFilter filter);
 bool companionReservationMatches(const CompanionReservation& reservation, CompanionReservationFilter filter);
 
-AdaptiveColor companionStatusColor(CompanionStatusKind kind);
 struct CompanionDisplayStatus {
   QString text;
   AdaptiveColor color;

@@ -212,6 +212,7 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   {
     const QJsonValue created = r.value(QStringLiteral("createDate"));
     item.createDate = created.isString() ? created.toString() : jsonText(created);
+    if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
   }
   item.operatorState = codeLabelOf(r, QStringLiteral("operatorState"));
   if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");

@@ -58,6 +58,8 @@ struct OperatorReserveItem {
   QString timeLabel;
   std::optional<QDateTime> reserveDate;
   QString createDate;
+  // createDate read as a date-time, none when it does not read: the list's sort key.
+  std::optional<QDateTime> createdAt;
   QString operatorState;
   QString statusTitle;
   CompanionStatusKind statusKind = CompanionStatusKind::neutral;
@@ -104,6 +106,22 @@ struct OperatorReserveItem {
 
   // The record of one reserve row with what the repository looked up for it.
   static OperatorReserveItem fromRow(const QJsonObject& row, const OperatorReserveLookups& found = {});
+};
+
+// The desk's counts of a reserve list (OperatorRepository::statsOf).
+struct OperatorDashboardStats {
+  int totalCount = 0;
+  // Neither completed nor cancelled.
+  int incompleteCount = 0;
+  // With an operator report (a price or a detail), whatever their state.
+  int inProgressCount = 0;
+  int completedCount = 0;
+  // Dated on today's Tehran calendar day.
+  int todayCount = 0;
+  // Reserves per day, oldest first; the last is today. Empty in the empty value.
+  QList<double> dailyCounts;
+
+  friend bool operator==(const OperatorDashboardStats&, const OperatorDashboardStats&) = default;
 };
 
 // Where the picture look-ups of one reserve row would go: the direct address when the row holds

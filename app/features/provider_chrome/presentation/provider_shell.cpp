@@ -157,8 +157,13 @@ void ProviderShell::enterWide() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const CompanionIdentity identity = identity_ ? identity_->identity() : CompanionIdentity{};
-    sidebar_ = new CompanionSidebar(identity, itemsOf(descriptor_.sidebarItems), location_,
-                                    {sidebarExactRoutes(descriptor_), descriptor_.settingsLabel, descriptor_.logoPlaceholder},
+    CompanionSidebarSetup setup{sidebarExactRoutes(descriptor_), descriptor_.settingsLabel, descriptor_.logoPlaceholder};
+    setup.width = descriptor_.sidebarWidth;
+    setup.settings = !descriptor_.settingsRoute.isEmpty();
+    setup.roleBadge = descriptor_.roleBadge;
+    setup.footLabel = descriptor_.footLabel;
+    setup.onFoot = [this] { router().go(descriptor_.footRoute); };
+    sidebar_ = new CompanionSidebar(identity, itemsOf(descriptor_.sidebarItems), location_, std::move(setup),
                                     [this](const QString& route) { navigateTo(route); },
                                     [this] { navigateTo(descriptor_.settingsRoute); }, wide_);
     row->addWidget(sidebar_);
@@ -166,6 +171,7 @@ void ProviderShell::enterWide() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     topBar_ = new CompanionTopBar(title_, [this] { router().go(descriptor_.userRoute); }, descriptor_.client, wide_);
+    topBar_->setDefaultName(descriptor_.defaultUserName);
     column->addWidget(topBar_);
     row->addLayout(column, 1);
     frame_->layout()->addWidget(wide_);

@@ -76,7 +76,7 @@ struct ProviderShellDescriptor {
   QString home;
   // Under the name in the narrow home bar ("نماینده").
   QString roleLabel;
-  // The sidebar's gear goes here; its tooltip.
+  // The sidebar's gear goes here (empty: no gear); its tooltip.
   QString settingsRoute;
   QString settingsLabel = QStringLiteral("تنظیمات کلینیک");
   // Called on every rebuild, so a filter by the acting membership runs each time.
@@ -112,6 +112,16 @@ struct ProviderShellDescriptor {
   std::function<QString(const QString& route)> navigate;
   // Made once per shell, parented to it.
   std::function<ProviderIdentityModel*(QObject* parent)> identity;
+  // The sidebar's own width, its margins aside.
+  int sidebarWidth = 220;
+  // A fixed badge under the sidebar's name in place of the approval state (empty: the approval).
+  QString roleBadge;
+  // A button at the foot of the sidebar (empty label: none) and where it leads.
+  QString footLabel;
+  QString footRoute;
+  // The top bar's user name until the user is read, and when the user has none (empty: the
+  // bar's own).
+  QString defaultUserName;
   // The top bar's user chip.
   QString userRoute = QStringLiteral("/profiles");
   // The top bar reads the signed-in user through it; null: the application's client.

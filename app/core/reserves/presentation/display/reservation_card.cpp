@@ -23,6 +23,22 @@
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
+
+AdaptiveColor companionStatusColor(CompanionStatusKind kind) {
+  switch (kind) {
+    case CompanionStatusKind::pending:
+      return AppColors::warning;
+    case CompanionStatusKind::success:
+      return AppColors::success;
+    case CompanionStatusKind::danger:
+      return AppColors::danger;
+    case CompanionStatusKind::progress:
+      return AppColors::info;
+    case CompanionStatusKind::neutral:
+      break;
+  }
+  return AppColors::textSecondary;
+}
 namespace {
 
 // The avatar: a circle of 48 with a ring in the status colour around the picture or initial.

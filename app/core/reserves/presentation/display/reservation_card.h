@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/status/companion_status_kind.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
 
@@ -17,6 +18,9 @@ namespace brivel {
 class AppCard;
 class AppIconBox;
 class AppMoneyTile;
+
+// The colour a status of `kind` is shown in on a card.
+AdaptiveColor companionStatusColor(CompanionStatusKind kind);
 
 struct ReservationCardArgs {
   QString title;

@@ -220,7 +220,8 @@ QCoro::Task<void> ConsultationCustomerSheet::saveRecord(qint64 petId, QString ti
   std::exception_ptr failure;
   try {
     OperatorRepository repo(*client);
-    co_await repo.addPetRecord(petId, title, description);
+    // Sent once: the sheet settles a lost answer against its own read of the file.
+    co_await repo.postPetRecord(petId, title, description);
   } catch (...) {
     failure = std::current_exception();
   }

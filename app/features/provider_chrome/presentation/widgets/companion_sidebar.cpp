@@ -12,6 +12,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/status_badge.h"
@@ -102,9 +103,10 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
       items_(std::move(items)),
       location_(std::move(location)),
       exactRoutes_(std::move(setup.exactRoutes)),
-      onSelect_(std::move(onSelect)) {
+      onSelect_(std::move(onSelect)),
+      roleBadge_(std::move(setup.roleBadge)) {
   setObjectName(QStringLiteral("companionSidebar"));
-  setFixedWidth(kWidth + 2 * kSideMargin);
+  setFixedWidth(setup.width + 2 * kSideMargin);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(kSideMargin + AppSpacing::sm, kEndMargin + AppSpacing::md, kSideMargin + AppSpacing::sm,
                             kEndMargin + AppSpacing::md);
@@ -134,6 +136,7 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
     if (onSettings) onSettings();
   });
   header->addWidget(settings_, 0, Qt::AlignTop);
+  settings_->setVisible(setup.settings);
   outer->addLayout(header);
   outer->addSpacing(AppSpacing::md);
   auto* rule = new SidebarDottedLine(this);
@@ -157,6 +160,17 @@ CompanionSidebar::CompanionSidebar(CompanionIdentity identity, QList<CompanionNa
   list_->addStretch(1);
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
+  if (!setup.footLabel.isEmpty()) {
+    auto* foot = new AppButton(setup.footLabel, AppButtonVariant::secondary, AppButtonSize::medium, this);
+    foot->setObjectName(QStringLiteral("sidebarFoot"));
+    foot->setIcon(AppIcon::users);
+    connect(foot, &AppButton::pressed, this, [onFoot = std::move(setup.onFoot)] {
+      if (onFoot) onFoot();
+    });
+    outer->addSpacing(AppSpacing::sm);
+    outer->addWidget(foot);
+    foot_ = foot;
+  }
 
   setIdentity(identity);
   rebuildEntries();
@@ -166,6 +180,11 @@ void CompanionSidebar::setIdentity(const CompanionIdentity& identity) {
   identity_ = identity;
   name_->setText(identity.name.isEmpty() ? QStringLiteral("…") : identity.name);
   logo_->setUrl(identity.pictureUrl.value_or(QString()));
+  if (!roleBadge_.isEmpty()) {
+    approval_->setLabel(roleBadge_);
+    approval_->setColor(AppColors::brand);
+    return;
+  }
   approval_->setLabel(identity.approved ? QStringLiteral("تأیید شده") : QStringLiteral("در حال بررسی"));
   approval_->setColor(identity.approved ? AppColors::success : AppColors::warning);
 }

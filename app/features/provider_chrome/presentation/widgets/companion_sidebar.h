@@ -29,6 +29,15 @@ struct CompanionSidebarSetup {
   // The gear's tooltip.
   QString settingsLabel;
   ProviderLogoPlaceholder logoPlaceholder;
+  // The panel's own width, its margins aside.
+  int width = 220;
+  // No gear without a settings page.
+  bool settings = true;
+  // A fixed badge under the name in place of the approval state (empty: the approval).
+  QString roleBadge;
+  // The button at the foot of the list (empty label: none).
+  QString footLabel;
+  std::function<void()> onFoot;
 };
 
 class CompanionSidebar : public QWidget {
@@ -53,6 +62,8 @@ class CompanionSidebar : public QWidget {
   const QList<QWidget*>& entries() const { return entries_; }
   bool isSelected(int index) const;
   AppIconButton* settingsButton() const { return settings_; }
+  // Null without a foot action.
+  QWidget* footButton() const { return foot_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,6 +80,8 @@ class CompanionSidebar : public QWidget {
   ProviderPicture* logo_;
   AppText* name_;
   StatusBadge* approval_;
+  QString roleBadge_;
+  QWidget* foot_ = nullptr;
   AppIconButton* settings_;
   QVBoxLayout* list_;
   QList<QWidget*> entries_;

@@ -131,6 +131,12 @@ QCoro::Task<void> CompanionTopBar::signOut() {
 
 void CompanionTopBar::setTitle(const QString& title) { title_->setText(title); }
 
+void CompanionTopBar::setDefaultName(const QString& name) {
+  if (nameLoaded_ || name.isEmpty()) return;
+  displayName_ = name;
+  name_->setText(name);
+}
+
 QString CompanionTopBar::title() const { return title_->text(); }
 
 QCoro::Task<void> CompanionTopBar::loadUser(HttpClient* client) {
@@ -151,6 +157,7 @@ QCoro::Task<void> CompanionTopBar::loadUser(HttpClient* client) {
     const QJsonValue picture = user.value(QStringLiteral("picture"));
     const QString path = picture.isObject() ? picture.toObject().value(QStringLiteral("url")).toString().trimmed() : QString();
     if (!name.isEmpty()) {
+      nameLoaded_ = true;
       displayName_ = name;
       name_->setText(name);
     }

@@ -31,6 +31,8 @@ class CompanionTopBar : public QWidget {
   CompanionTopBar(QString title, std::function<void()> onPanels, HttpClient* client = nullptr, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
+  // The name shown until the user is read, and kept when the user has none.
+  void setDefaultName(const QString& name);
   QString title() const;
   QString displayName() const { return displayName_; }
   QString pictureUrl() const { return pictureUrl_; }
@@ -56,6 +58,7 @@ class CompanionTopBar : public QWidget {
   ProviderPicture* avatar_;
   QString displayName_ = QStringLiteral("کاربر بریول");
   QString pictureUrl_;
+  bool nameLoaded_ = false;
 };
 
 }  // namespace brivel

@@ -1,0 +1,38 @@
+#include "app/features/operator/operator_routes.h"
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/route_rows.h"
+#include "app/features/consultation/data/companion_consultation_repository.h"
+#include "app/features/operator/presentation/operator_shell.h"
+#include "app/features/operator/presentation/pages/operator_consultations_page.h"
+#include "app/features/operator/presentation/pages/operator_dashboard_page.h"
+#include "app/features/provider_chrome/presentation/provider_shell.h"
+
+namespace brivel {
+
+RouteTable operatorRoutes(OperatorDeskServices services) {
+  const auto dashboard = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    OperatorDashboardDeps deps{.client = services.client, .clock = services.clock, .timers = services.timers};
+    if (HttpClient* client = services.client)
+      deps.consultations = [client] { return std::make_shared<CompanionConsultationRepository>(*client); };
+    return new OperatorDashboardPage(std::move(deps), parent);
+  };
+  const auto consultations = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new OperatorConsultationsPage({.http = services.client, .clock = services.clock, .timers = services.timers}, parent);
+  };
+  return {shellRoute(QStringLiteral("operator"), providerShell(operatorShellDescriptor(services.client)), &AppRouter::operatorTitle,
+                     QStringLiteral("operator.shell"),
+                     {
+                         pageRoute(QStringLiteral("/operator"), dashboard),
+                         // Stand-ins until the desk's reserves, records and account pages land.
+                         placeholderRoute(QStringLiteral("/operator/reserves"), QStringLiteral("OperatorReservesPage"),
+                                          [](const NavigationState& s) -> PageArguments {
+                                            return {{QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
+                                          }),
+                         placeholderRoute(QStringLiteral("/operator/records"), QStringLiteral("OperatorPetRecordsPage")),
+                         pageRoute(QStringLiteral("/operator/consultations"), consultations),
+                         placeholderRoute(QStringLiteral("/operator/account"), QStringLiteral("OperatorAccountPage")),
+                     })};
+}
+
+}  // namespace brivel
