@@ -526,13 +526,6 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
     ASSERT_NE(shell, nullptr) << location;
     shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
   };
-  // The role panels have the provider shell, the panels still to come the stand-in one.
-  const auto back = [this](const char* location) {
-    if (auto* provider = qobject_cast<ProviderShell*>(view_->currentShell())) return provider->back();
-    auto* shell = qobject_cast<PlaceholderShell*>(view_->currentShell());
-    ASSERT_NE(shell, nullptr) << location;
-    shell->findChild<QPushButton*>(QStringLiteral("shellBack"))->click();
-  };
   signIn();
   start();
   for (const Case& c : cases) {
