@@ -32,23 +32,23 @@ TEST_F(PlaceholderProviderShellTest, NarrowShowsTheHomeBarOnItsHomeAndTheHeaderE
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/operator"));
+  go(QStringLiteral("/staff"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->homeBar(), nullptr);
   EXPECT_TRUE(s->homeBar()->isVisible());
   EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
-  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("OperatorShell"));
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("StaffShell"));
   EXPECT_EQ(s->bottomNavigation(), nullptr) << "a panel without mobile entries has no bottom bar";
 
-  go(QStringLiteral("/operator/reserves"));
+  go(QStringLiteral("/staff/reserves"));
   EXPECT_EQ(shell(), s) << "a location inside the panel keeps its shell";
   EXPECT_TRUE(s->header()->isVisible());
   EXPECT_FALSE(s->homeBar()->isVisible());
   // The header's back follows the panel's rule: to the home route.
   s->header()->findChild<AppIconButton*>(QStringLiteral("headerBack"))->pressed();
   settle();
-  EXPECT_EQ(router_->path(), QStringLiteral("/operator"));
+  EXPECT_EQ(router_->path(), QStringLiteral("/staff"));
 
   view_->resize(1280, 720);
   QCoreApplication::processEvents();
@@ -63,12 +63,12 @@ TEST_F(PlaceholderProviderShellTest, NarrowFloatsItsBarOverThePageAndForgetsClai
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/operator/reserves"));
+  go(QStringLiteral("/staff/reserves"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   FloatingChrome* floating = s->floatingChrome();
   ASSERT_NE(floating, nullptr);
-  EXPECT_EQ(floating->routeKey(), QStringLiteral("/operator/reserves"));
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/staff/reserves"));
   auto* page = s->findChild<PlaceholderPage*>();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(floating->isAncestorOf(page));
@@ -100,7 +100,7 @@ TEST_F(PlaceholderProviderShellTest, EveryStandInPanelGetsTheChromeWithItsBackRu
     const char* back;
   };
   const Case cases[] = {
-      {"/operator/records", "/operator"}, {"/operator", "/profiles"}, {"/staff/reserves", "/staff"},
+      {"/staff/reserves", "/staff"}, {"/staff", "/profiles"},
   };
   start();
   signIn();

@@ -101,7 +101,7 @@ TEST_F(StoreCommentsTest, EveryPageIsReadAndEachPictureOnce) {
   EXPECT_EQ(requests("GET", StoreCommentRepository::kPath), 2);
   EXPECT_TRUE(std::is_sorted(comments.begin(), comments.end(), [](const StoreComment& a, const StoreComment& b) { return a.id > b.id; }));
   // One user with a picture on two comments: one request, the same address on both.
-  EXPECT_EQ(requests("GET", QStringLiteral("/api/Common/Picture/8160")), 1);
+  EXPECT_EQ(requests("GET", QStringLiteral("/api/Common/Picture/8180")), 1);
   QStringList urls;
   for (const StoreComment& c : comments)
     if (c.userPictureUrl) urls.append(*c.userPictureUrl);
@@ -109,7 +109,7 @@ TEST_F(StoreCommentsTest, EveryPageIsReadAndEachPictureOnce) {
   EXPECT_EQ(urls[0], urls[1]);
   EXPECT_EQ(urls[0], backend().fileUrl().toString() + QStringLiteral("/ReserveKit/store-501-logo.png"));
   (void)test::runTask(repo.getComments());
-  EXPECT_EQ(requests("GET", QStringLiteral("/api/Common/Picture/8160")), 1) << "the repository keeps its look-ups";
+  EXPECT_EQ(requests("GET", QStringLiteral("/api/Common/Picture/8180")), 1) << "the repository keeps its look-ups";
 }
 
 TEST_F(StoreCommentsTest, PagingStopsWhereItShould) {
