@@ -57,7 +57,7 @@ class BrivelMapWeb : public BackendFixture {
     BackendFixture::SetUp();
     qputenv("BRIVEL_WEBAPP_BASE_URL", backend().webappUrl().toString().toUtf8());
   }
-  void TearDown() override { qunsetenv("BRIVEL_WEBAPP_BASE_URL"); }
+  void TearDown() override { qputenv("BRIVEL_WEBAPP_BASE_URL", "http://127.0.0.1:9"); }
 };
 
 TEST_F(BrivelMapWeb, PageLoadsTilesAndTheCameraMovesThroughTheChannelWithinBoundsAndZoomRange) {
