@@ -130,7 +130,7 @@ AppOverflowMenu::AppOverflowMenu(QList<AppMenuAction> actions, AppOverflowMenuSt
   buttonStyle.size = style_.buttonSize;
   buttonStyle.iconSize = style_.iconSize;
   buttonStyle.color = AppColors::textSecondary;
-  button_ = new AppIconButton(AppIcon::moreVertical, QStringLiteral("گزینهها"), buttonStyle, this);
+  button_ = new AppIconButton(AppIcon::moreVertical, QStringLiteral("گزینه\u200cها"), buttonStyle, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(button_);

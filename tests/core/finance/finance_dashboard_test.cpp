@@ -306,7 +306,7 @@ TEST_F(FinanceDashboardTest, HistoryShowsFiveThenAToggle) {
   FinanceData six = samples::financeSettling(kNow);
   d->setData(six);
   EXPECT_EQ(d->history()->shownRows(), 5);
-  EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"مشاهده همه تسویهها"));
+  EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"مشاهده همه تسویه\u200cها"));
   test::tap(d->history()->toggleButton());
   EXPECT_EQ(d->history()->shownRows(), 6);
   EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"نمایش کمتر"));
@@ -401,7 +401,7 @@ TEST_F(FinanceDashboardTest, DeleteAsksFirstWithTheMaskedNumber) {
   auto* dialog = top<AppConfirmDialog>();
   ASSERT_NE(dialog, nullptr);
   bool sawText = false;
-  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ") + isolate(fa(u"ثبتشده")) + fa(u" حذف شود؟");
+  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ") + isolate(fa(u"ثبت\u200cشده")) + fa(u" حذف شود؟");
   EXPECT_TRUE(sawText);
   test::tap(dialog->findChild<AppButton*>(QStringLiteral("confirmCancel")));
   settle();
@@ -492,7 +492,7 @@ TEST_F(FinanceTourTest, FourStepsWithSettlementThreeWithout) {
   open(FinanceLabels::seller, samples::financeSettling(kNow));
   elapse(900ms);
   ASSERT_NE(runner.activeOverlay(), nullptr);
-  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصهی درآمد"), fa(u"تسویه درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
+  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصه\u200cی درآمد"), fa(u"تسویه درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
 
   window_.reset();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -502,7 +502,7 @@ TEST_F(FinanceTourTest, FourStepsWithSettlementThreeWithout) {
   open(FinanceLabels::clinic, samples::financePlain(kNow));
   elapse(900ms);
   ASSERT_NE(runner.activeOverlay(), nullptr);
-  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصهی درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
+  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصه\u200cی درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
 }
 
 TEST_F(FinanceDashboardTest, PullAndF5RunTheRefreshAndSpinUntilItEnds) {

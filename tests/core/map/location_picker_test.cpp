@@ -392,7 +392,7 @@ TEST(OpenNavigation, OpensTheMapSearchLinkAndToastsWhenTheDesktopCannot) {
   ASSERT_EQ(host.toasts.size(), 2);
   auto* toast = qobject_cast<AppToast*>(host.toasts.last().data());
   ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->message(), QStringLiteral("برنامهی مسیریابی باز نشد."));
+  EXPECT_EQ(toast->message(), QStringLiteral("برنامه\u200cی مسیریابی باز نشد."));
   EXPECT_EQ(toast->type(), ToastType::error);
 
   // A view that is gone gets no toast.

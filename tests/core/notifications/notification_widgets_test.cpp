@@ -218,7 +218,7 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
   signInAs(QStringLiteral("seller"));
   window_->show();
   BrivelNotificationBell* bell = addBell();
-  EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلانها"));
+  EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلان\u200cها"));
   ASSERT_TRUE(waitUntil([&] { return inbox_->unreadCount() == 1 && !inbox_->isLoading(); }));
   ASSERT_NE(bell->badge(), nullptr);
   EXPECT_TRUE(bell->badge()->isVisible());

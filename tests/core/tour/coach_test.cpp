@@ -98,7 +98,7 @@ TEST_F(CoachTourTest, TourShowsOncePerUserAndIsMarkedBeforeItIsShown) {
 }
 
 TEST_F(CoachTourTest, NothingIsShownOrMarkedBeforeAUserIsNamed) {
-  openScreen(QStringLiteral("roles"), {{QStringLiteral("پنلهای شما"), 1}});
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("پنل\u200cهای شما"), 1}});
   elapse(5s);
   EXPECT_EQ(runner.activeOverlay(), nullptr);
   EXPECT_TRUE(preferences.keys().isEmpty());
@@ -106,7 +106,7 @@ TEST_F(CoachTourTest, NothingIsShownOrMarkedBeforeAUserIsNamed) {
 
 TEST_F(CoachTourTest, ScreenLeftBeforeTheDelayOrWhileWaitingForTargetsQueuesAndMarksNothing) {
   store.setUser(QStringLiteral("7"));
-  openScreen(QStringLiteral("finance"), {{QStringLiteral("خلاصهی درآمد"), 1}});
+  openScreen(QStringLiteral("finance"), {{QStringLiteral("خلاصه\u200cی درآمد"), 1}});
   elapse(500ms);
   closeScreen();
   elapse(5s);
@@ -213,7 +213,7 @@ TEST(CoachOverlayLayout, CardGoesBelowAboveOrPinnedToTheBottom) {
 }
 
 TEST(CoachTexts, NavigationHintsByRoute) {
-  EXPECT_EQ(CoachTexts::navHint(QStringLiteral("/driver/history")), QStringLiteral("تاریخچهی سفرهای انجامشده."));
+  EXPECT_EQ(CoachTexts::navHint(QStringLiteral("/driver/history")), QStringLiteral("تاریخچه\u200cی سفرهای انجام\u200cشده."));
   EXPECT_FALSE(CoachTexts::navHint(QStringLiteral("/school")).has_value());
 }
 

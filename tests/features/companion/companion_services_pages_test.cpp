@@ -908,7 +908,7 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
   ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
   runTask(page->next());
-  EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائهدهنده را انتخاب کنید"));
+  EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده را انتخاب کنید"));
   EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
   CompanionServiceDraft draft = page->viewModel()->draft();
   draft.assistanceId = 120;

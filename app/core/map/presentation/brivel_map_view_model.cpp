@@ -82,7 +82,7 @@ QCoro::Task<void> BrivelMapViewModel::runSearch(QString text) {
   const bool latest = sequence == searchSequence_;
   if (latest && answer) {
     results_ = *answer;
-    if (answer->isEmpty()) message_ = QStringLiteral("نتیجهای برای این عبارت پیدا نشد.");
+    if (answer->isEmpty()) message_ = QStringLiteral("نتیجه\u200cای برای این عبارت پیدا نشد.");
     else message_.reset();
   } else if (latest && error && !isCancel(error)) {
     results_.clear();

@@ -37,7 +37,7 @@ QImage blurredWithClampedEdges(const QImage& image, qreal sigma) {
 
 const ImageCropPresetLook& imageCropPresetLook(AppImageCropPreset preset) {
   static const QString wholeHint = QStringLiteral(
-      "تصویر کامل ذخیره میشود. اگر فقط بخشی از آن را میخواهید، با دو انگشت بزرگنمایی و جابهجا کنید.");
+      "تصویر کامل ذخیره می\u200cشود. اگر فقط بخشی از آن را می\u200cخواهید، با دو انگشت بزرگنمایی و جابهجا کنید.");
   static const ImageCropPresetLook circle{
       1, 12, true, QStringLiteral("تأیید برش"),
       QStringLiteral("با حرکت دو انگشت اندازه را تغییر دهید و تصویر را جابهجا کنید.")};

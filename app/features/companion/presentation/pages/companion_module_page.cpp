@@ -56,12 +56,12 @@ void modulePageClear(QVBoxLayout* layout) {
 
 CoachTip moduleTourTip(CompanionModule module) {
   if (module == CompanionModule::packages)
-    return {QStringLiteral("پکیجهای خدماتی"), QStringLiteral("بستههایی از یک خدمت با قیمت و پیشپرداخت. جستوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
-                                                           "بریول بررسی میشود.")};
+    return {QStringLiteral("پکیج\u200cهای خدماتی"), QStringLiteral("بسته\u200cهایی از یک خدمت با قیمت و پیش\u200cپرداخت. جستوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
+                                                           "بریول بررسی می\u200cشود.")};
   if (module == CompanionModule::team)
-    return {QStringLiteral("تیم کلینیک"), QStringLiteral("کارمندان و متخصصان مرکز را با شمارهی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد میتوانید دسترسی و "
+    return {QStringLiteral("تیم کلینیک"), QStringLiteral("کارمندان و متخصصان مرکز را با شماره\u200cی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد می\u200cتوانید دسترسی و "
                                                        "تخصصش را تنظیم کنید.")};
-  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان دربارهی مرکز و خدمات. با جستوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
+  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان درباره\u200cی مرکز و خدمات. با جستوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
 }
 
 template <typename Filter>

@@ -183,8 +183,8 @@ QWidget* CompanionServicesPage::buildContent() {
   }, nullptr);
   line->addWidget(new Coach(0,
                             CoachTip{QStringLiteral("افزودن خدمت"),
-                                     QStringLiteral("دکمهی + خدمت تازه را مرحلهبهمرحله میسازد. بعد از ثبت، بریول آن را بررسی میکند و بعد از "
-                                                    "تأیید به مشتری نمایش داده میشود.")},
+                                     QStringLiteral("دکمه\u200cی + خدمت تازه را مرحله\u200cبه\u200cمرحله می\u200cسازد. بعد از ثبت، بریول آن را بررسی می\u200cکند و بعد از "
+                                                    "تأیید به مشتری نمایش داده می\u200cشود.")},
                             add));
 
   auto* body = new QWidget;
@@ -228,7 +228,7 @@ void CompanionServicesPage::fillTab() {
   connect(segmented, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt() == 1 ? Tab::online : Tab::inPerson); });
   auto* tabStep = new Coach(0,
                             CoachTip{QStringLiteral("نوع خدمات"),
-                                     QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیجهای مشاورهی آنلاین جدا مدیریت میشوند.")},
+                                     QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیج\u200cهای مشاوره\u200cی آنلاین جدا مدیریت می\u200cشوند.")},
                             segmented);
   tabHolder_->addWidget(tabStep);
   tabStep->setVisible(!groups_->forbidden());
@@ -287,7 +287,7 @@ void CompanionServicesPage::fillTab() {
   const QList<CompanionServiceItem> shown = shownServices();
   if (shown.isEmpty()) {
     auto* empty = grouped.isEmpty()
-                      ? new AppEmptyState(AppIcon::heart, QStringLiteral("هنوز خدمتی ثبت نشده است"), QStringLiteral("با دکمهی + اولین خدمت مرکز را تعریف کنید."))
+                      ? new AppEmptyState(AppIcon::heart, QStringLiteral("هنوز خدمتی ثبت نشده است"), QStringLiteral("با دکمه\u200cی + اولین خدمت مرکز را تعریف کنید."))
                       : new AppEmptyState(AppIcon::heart, QStringLiteral("خدمتی با این فیلتر پیدا نشد"));
     empty->setObjectName(QStringLiteral("companionServicesEmpty"));
     empty->setMinimumHeight(280);
@@ -410,7 +410,7 @@ QWidget* CompanionServicesPage::serviceCard(const CompanionServiceItem& item, bo
   if (!first) return card;
   return new Coach(0,
                    CoachTip{QStringLiteral("کارت خدمت"),
-                            QStringLiteral("نام، قیمت و وضعیت خدمت. کلید روی کارت آن را فعال یا غیرفعال میکند؛ جزئیات، ویرایش و حذف هم از همین کارت "
+                            QStringLiteral("نام، قیمت و وضعیت خدمت. کلید روی کارت آن را فعال یا غیرفعال می\u200cکند؛ جزئیات، ویرایش و حذف هم از همین کارت "
                                            "است. «در حال بررسی» یعنی هنوز تأیید بریول را نگرفته.")},
                    card);
 }

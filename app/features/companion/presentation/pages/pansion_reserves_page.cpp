@@ -177,7 +177,7 @@ void PansionReservesPage::fillChips() {
   }
   auto* row = new AppChipRow(chips);
   row->setObjectName(QStringLiteral("pansionReservesChips"));
-  auto* block = new tour::Coach(0, tour::CoachTip{QStringLiteral("وضعیت رزرو"), QStringLiteral("رزروهای منتظر تأیید، فعال و تکمیلشده را جدا ببینید.")}, row);
+  auto* block = new tour::Coach(0, tour::CoachTip{QStringLiteral("وضعیت رزرو"), QStringLiteral("رزروهای منتظر تأیید، فعال و تکمیل\u200cشده را جدا ببینید.")}, row);
   content_->replaceBlock(chips_, block);
   chips_ = block;
 }
@@ -225,7 +225,7 @@ QWidget* PansionReservesPage::card(const PansionReserveItem& item, bool first) {
   return new tour::Coach(0,
                          tour::CoachTip{QStringLiteral("کارت رزرو پانسیون"),
                                         QStringLiteral("پت، تاریخ ورود و خروج و وضعیت. رزرو منتظر تأیید را از نوار پایین کارت تأیید یا رد کنید و بعد از "
-                                                       "اقامت «تکمیل» را بزنید. لغو رزرو از طریق پشتیبانی انجام میشود.")},
+                                                       "اقامت «تکمیل» را بزنید. لغو رزرو از طریق پشتیبانی انجام می\u200cشود.")},
                          view);
 }
 

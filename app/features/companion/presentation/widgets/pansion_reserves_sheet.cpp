@@ -139,7 +139,7 @@ void PansionReservesSheet::setTab(PansionReserveTab tab) {
 }
 
 void PansionReservesSheet::render() {
-  count_->setText(formatPersianNumber(items_.size()) + QStringLiteral(" نوبت ثبتشده در این مرکز"));
+  count_->setText(formatPersianNumber(items_.size()) + QStringLiteral(" نوبت ثبت\u200cشده در این مرکز"));
 
   QList<QWidget*> chips;
   for (PansionReserveTab tab : pansionReserveTabs()) {

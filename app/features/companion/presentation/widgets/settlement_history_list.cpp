@@ -33,7 +33,7 @@ SettlementHistoryList::SettlementHistoryList(SettlementHistoryArgs args, QWidget
   QList<QWidget*> blocks;
   if (args.header) blocks.append(args.header);
   if (args.settlements.isEmpty()) {
-    auto* empty = new AppEmptyState(AppIcon::banknote, QStringLiteral("هنوز تسویهای ثبت نشده است"), args.emptyMessage);
+    auto* empty = new AppEmptyState(AppIcon::banknote, QStringLiteral("هنوز تسویه\u200cای ثبت نشده است"), args.emptyMessage);
     empty->setObjectName(QStringLiteral("settlementHistoryEmpty"));
     blocks.append(empty);
   }
