@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -75,6 +76,17 @@ void AppText::paintEvent(QPaintEvent*) {
     } else {
       line.draw(&painter, QPointF(0, 0));
     }
+  }
+}
+
+void placeChatBubble(QHBoxLayout* row, QWidget* bubble, bool mine) {
+  // A box layout puts its first item at the start side.
+  if (mine) {
+    row->addWidget(bubble);
+    row->addStretch(1);
+  } else {
+    row->addStretch(1);
+    row->addWidget(bubble);
   }
 }
 
