@@ -324,7 +324,7 @@ TEST_F(FinanceDashboardTest, SettlementDetailsShowTheLoadedRecordAndCopyItsCode)
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(top<FinanceSheetFrame>()->findChild<AppText*>(QStringLiteral("financeSheetTitle"))->text(), fa(u"جزئیات تسویه شماره ۵۰۱"));
   EXPECT_EQ(sheet->findChild<AnimatedNumberText*>(QStringLiteral("financeSettlementAmount"))->text(), fa(u"۵٬۰۰۰٬۰۰۰ تومان"));
-  EXPECT_EQ(sheet->tiles()[4].second, fa(u"•••• 5678"));
+  EXPECT_EQ(sheet->tiles()[4].second, isolate(fa(u"•••• 5678")));
   EXPECT_EQ(sheet->tiles()[5].second, QStringLiteral("IR 1201 2000 0000 0012 3456 7890"));
   press(qobject_cast<AppIconButton*>(sheet->copyButton()));
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("TRX-88412093"));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/dates.h"
 #include "app/features/companion/domain/companion_finance_rows.h"
 #include "app/features/companion/domain/companion_json.h"
@@ -324,7 +325,8 @@ TEST(CompanionItems, EachModuleFillsItsOwnFields) {
       obj(R"({"id":3,"rate":3.6,"text":"عالی","companionReserve":{"reserveCode":"R-1","user":{"fullName":"مینا"},"companionAssistance":{"name":"آرایش"}},
               "companionReserveCommentRates":[{"assistanceQuestionnaire":{"name":"کیفیت"},"rate":4.8},{"rate":"9"},"x"]})"));
   EXPECT_EQ(onReserve.rating, 4);
-  EXPECT_EQ(onReserve.detail, QStringLiteral("نظر درباره\u200cی رزرو · آرایش · #R-1"));
+  // The code is isolated, so "#R-1" reads as written inside the right-to-left line.
+  EXPECT_EQ(onReserve.detail, QStringLiteral("نظر درباره\u200cی رزرو · آرایش · ") + isolate(QStringLiteral("#R-1")));
   EXPECT_TRUE(onReserve.isReserveComment);
   EXPECT_EQ(onReserve.rates, (QList<CompanionCommentRate>{{QStringLiteral("کیفیت"), 4}, {QStringLiteral("سؤال"), 5}}));
   EXPECT_EQ(companion_items::toReserveCommentItem(obj("{}")).title, QStringLiteral("کاربر بریول"));

@@ -11,6 +11,7 @@
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/state_error.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_overflow_menu.h"
@@ -627,7 +628,10 @@ TEST(SettlementHistoryText, RowsJoinWhatIsKnown) {
                                                                  {"trackingCode", "TRK-1"}, {"itemCount", 3},
                                                                  {"userBankCard", QJsonObject{{"cardNumber", "6104337812345678"}}}});
   EXPECT_EQ(settlementAmountText(full), QStringLiteral("۱٬۳۵۰٬۰۰۰ تومان"));
-  EXPECT_TRUE(settlementDetailText(full, QStringLiteral("رزرو")).endsWith(QStringLiteral(" · ۳ رزرو · کارت ••••5678 · پیگیری TRK-1")));
+  // The card and the tracking code are isolated Latin runs: they read as written, "••••5678".
+  EXPECT_TRUE(settlementDetailText(full, QStringLiteral("رزرو"))
+                  .endsWith(QStringLiteral(" · ۳ رزرو · کارت ") + isolate(QStringLiteral("••••5678")) + QStringLiteral(" · پیگیری ") +
+                            isolate(QStringLiteral("TRK-1"))));
   SchoolSettlement bare = SchoolSettlement::fromJson(QJsonObject{{"trackingCode", "null"}, {"userBankCard", QJsonObject{{"cardNumber", "603"}}}});
   EXPECT_EQ(bare.createDate, std::nullopt);
   EXPECT_EQ(settlementDetailText(bare, QStringLiteral("رزرو")), QStringLiteral("۰ رزرو"));

@@ -218,7 +218,7 @@ FinanceSettlementDetails::FinanceSettlementDetails(FinanceSettlement settlement,
       {QStringLiteral("تعداد رزروهای تسویه\u200cشده"), toPersianDigits(QString::number(settlement_.itemCount)) + QStringLiteral(" مورد")},
       {QStringLiteral("بانک مقصد"), settlement_.bankName},
       {QStringLiteral("دارنده کارت"), settlement_.cardHolderName.isEmpty() ? notRecorded() : settlement_.cardHolderName},
-      {QStringLiteral("کارت مقصد"), settlement_.cardNumber.isEmpty() ? notRecorded() : maskedCard(settlement_.cardNumber)},
+      {QStringLiteral("کارت مقصد"), settlement_.cardNumber.isEmpty() ? notRecorded() : isolate(maskedCard(settlement_.cardNumber))},
       {QStringLiteral("شماره شبا"), settlement_.shebaNumber.isEmpty() ? notRecorded() : formatSheba(settlement_.shebaNumber)},
   };
   const AppIcon icons[] = {AppIcon::calendar, AppIcon::document, AppIcon::home, AppIcon::user, AppIcon::card, AppIcon::banknote};

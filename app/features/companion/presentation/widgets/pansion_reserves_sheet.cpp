@@ -29,6 +29,7 @@
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
+#include "app/core/utils/bidi.h"
 
 namespace brivel {
 namespace {
@@ -190,7 +191,7 @@ QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
   column->setSpacing(AppSpacing::sm);
 
   auto* top = reservesSheetRow(content);
-  top->layout()->addWidget(new AppText(QStringLiteral("کد رزرو: ") + (item.reserveCode.isEmpty() ? QStringLiteral("#") + QString::number(item.id) : item.reserveCode),
+  top->layout()->addWidget(new AppText(QStringLiteral("کد رزرو: ") + isolate(item.reserveCode.isEmpty() ? QStringLiteral("#") + QString::number(item.id) : item.reserveCode),
                                        AppTextStyles::size13.c(AppColors::textPrimary), 1, top));
   static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
   top->layout()->addWidget(new StatusBadge(item.statusTitle, tone, {}, top));
