@@ -76,7 +76,7 @@ FinanceDashboard::FinanceDashboard(FinanceLabels labels, FinanceData data, Finan
 
   QList<QWidget*> blocks{financeHeader(),
                          step(1, u"خلاصه\u200cی درآمد",
-                              u"کل درآمد، درآمد خالص و مبلغ قابل تسویه شما در یک نگاه. با کشیدن صفحه به پایین، اعداد تازه می\u200cشوند.", stats_),
+                              u"کل درآمد، درآمد خالص و مبلغ قابل تسویه شما در یک نگاه. با کلید \u2068F5\u2069 اعداد تازه می\u200cشوند.", stats_),
                          chart_};
   if (labels_.showSettlement) {
     overview_ = new FinanceSettlementOverview(labels_);
