@@ -145,7 +145,7 @@ class PickerRowDelegate final : public QStyledItemDelegate {
     p->setFont(font);
     p->setPen(chosen ? kLook.chosenLabel.resolved() : kLook.label.color->resolved());
     p->setLayoutDirection(option.direction);
-    const QString label = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    const QString label = QFontMetrics(font).elidedText(displayDigits(index.data().toString()), Qt::ElideRight, textRect.width());
     p->drawText(textRect, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, label);
     p->restore();
   }

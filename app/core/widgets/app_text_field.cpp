@@ -95,7 +95,7 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     line_ = new QLineEdit(frame_);
     line_->setFrame(false);
     line_->setFont(font);
-    line_->setPlaceholderText(args_.hint);
+    line_->setPlaceholderText(displayDigits(args_.hint));
     line_->setFixedHeight(lineHeight);
     if (args_.obscure) line_->setEchoMode(QLineEdit::Password);
     if (formatter_) line_->setValidator(new FormatterValidator(formatter_, line_));
@@ -107,7 +107,7 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     multi_ = new QPlainTextEdit(frame_);
     multi_->setFrameShape(QFrame::NoFrame);
     multi_->setFont(font);
-    multi_->setPlaceholderText(args_.hint);
+    multi_->setPlaceholderText(displayDigits(args_.hint));
     multi_->document()->setDocumentMargin(0);
     multi_->setFixedHeight(lineHeight * std::max(1, args_.maxLines) + 2);
     multi_->setTabChangesFocus(true);

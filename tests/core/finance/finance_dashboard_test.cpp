@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/core/finance/widgets/finance_ledger_section.h"
 #include "app/core/finance/widgets/finance_parts.h"
 #include "app/core/finance/widgets/finance_settlements.h"
+#include "app/core/motion/painted_text.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/utils/bidi.h"
@@ -136,6 +138,27 @@ TEST_F(FinanceDashboardTest, SettlingRoleShowsOverviewFourTilesAndFourBars) {
   EXPECT_EQ(plain->stats()->tileCount(), 3);
   EXPECT_EQ(plain->breakdown()->bars().size(), 2);
   EXPECT_TRUE(plain->ledger()->statusChips().isEmpty());
+}
+
+// Amounts, counts, dates and the chart's labels came in Latin digits next to Persian ones; every
+// painted text of the page now shows Persian digits, outside isolated Latin runs.
+TEST_F(FinanceDashboardTest, EveryPaintedTextShowsPersianDigits) {
+  FinanceDashboard* d = open(FinanceLabels::seller, samples::financeSettling(kNow));
+  showRows(d);
+  int texts = 0;
+  for (PaintedText* text : d->findChildren<PaintedText*>()) {
+    if (!text->isVisibleTo(d)) continue;
+    ++texts;
+    QString outside;
+    int isolates = 0;
+    for (const QChar c : text->paintedText()) {
+      if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) ++isolates;
+      if (c.unicode() == 0x2069 && isolates > 0) --isolates;
+      if (isolates == 0) outside += c;
+    }
+    EXPECT_FALSE(outside.contains(QRegularExpression(QStringLiteral("[0-9]")))) << text->paintedText().toStdString();
+  }
+  EXPECT_GT(texts, 20);
 }
 
 TEST_F(FinanceDashboardTest, TilesStandInOneRowFromACardWidthOf900) {

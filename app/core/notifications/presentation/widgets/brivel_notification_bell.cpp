@@ -217,7 +217,7 @@ void NotificationUnreadBadge::paintEvent(QPaintEvent*) {
   painter.setBrush(QColor(AppColors::danger));
   painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   painter.setPen(Qt::white);
-  painter.drawText(rect(), Qt::AlignCenter, text_);
+  painter.drawText(rect(), Qt::AlignCenter, displayDigits(text_));
 }
 
 // --- The bell ------------------------------------------------------------------------------
