@@ -106,7 +106,7 @@ QString AppRouter::pansionTitle(const QString& location) {
       {Test::Is, QStringLiteral("/pansion/rebates"), QStringLiteral("کدهای تخفیف")},
       {Test::Is, QStringLiteral("/pansion/wizard"), QStringLiteral("مشخصات پانسیون")},
   };
-  return firstTitle(rows, QStringLiteral("مدیریت پانسیون"), location);
+  return firstTitle(rows, QStringLiteral("داشبورد پانسیون"), location);
 }
 
 QString AppRouter::schoolTitle(const QString& location) {
@@ -129,13 +129,13 @@ QString AppRouter::companionTitle(const QString& location) {
       {Test::Is, QStringLiteral("/companion/reserves"), QStringLiteral("مدیریت رزروها")},
       {Test::Is, QStringLiteral("/companion/services"), QStringLiteral("مدیریت خدمات")},
       {Test::Is, QStringLiteral("/companion/packages"), QStringLiteral("پکیج\u200cهای خدماتی")},
-      {Test::Is, QStringLiteral("/companion/team"), QStringLiteral("تیم کلینیک")},
+      {Test::Is, QStringLiteral("/companion/team"), QStringLiteral("تیم مرکز")},
       {Test::Is, QStringLiteral("/companion/comments"), QStringLiteral("نظرات کاربران")},
       {Test::Is, QStringLiteral("/companion/finance"), QStringLiteral("مالی و تسویه")},
       {Test::Is, QStringLiteral("/companion/more"), QStringLiteral("بیشتر")},
-      {Test::Is, QStringLiteral("/companion/settings"), QStringLiteral("تنظیمات پروفایل")},
+      {Test::Is, QStringLiteral("/companion/settings"), QStringLiteral("تنظیمات مرکز")},
   };
-  return firstTitle(rows, QStringLiteral("داشبورد مدیریت کلینیک"), location);
+  return firstTitle(rows, QStringLiteral("داشبورد مرکز"), location);
 }
 
 QString AppRouter::operatorTitle(const QString& location) {

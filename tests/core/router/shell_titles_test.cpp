@@ -52,7 +52,7 @@ TEST(ShellTitles, StaffBoardingSchoolAndOperatorShellsNameTheirLocations) {
                                            {"/Staff/More", QStringLiteral("بیشتر")},
                                        });
   expectTitles(&AppRouter::pansionTitle, {
-                                             {"/pansion", QStringLiteral("مدیریت پانسیون")},
+                                             {"/pansion", QStringLiteral("داشبورد پانسیون")},
                                              {"/pansion/reserves", QStringLiteral("رزروهای پانسیون")},
                                              {"/pansion/finance", QStringLiteral("مالی پانسیون")},
                                              {"/pansion/comments", QStringLiteral("نظرات پانسیون")},
@@ -80,18 +80,18 @@ TEST(ShellTitles, StaffBoardingSchoolAndOperatorShellsNameTheirLocations) {
 
 TEST(ShellTitles, CentreShellNamesItsLocationsAndTellsAddingFromEditing) {
   expectTitles(&AppRouter::companionTitle, {
-                                               {"/companion", QStringLiteral("داشبورد مدیریت کلینیک")},
+                                               {"/companion", QStringLiteral("داشبورد مرکز")},
                                                {"/companion/services/new", QStringLiteral("افزودن خدمت")},
                                                {"/companion/services/12/edit", QStringLiteral("ویرایش خدمت")},
-                                               {"/companion/services/12", QStringLiteral("داشبورد مدیریت کلینیک")},
+                                               {"/companion/services/12", QStringLiteral("داشبورد مرکز")},
                                                {"/companion/reserves", QStringLiteral("مدیریت رزروها")},
                                                {"/companion/services", QStringLiteral("مدیریت خدمات")},
                                                {"/companion/packages", QStringLiteral("پکیج\u200cهای خدماتی")},
-                                               {"/companion/team", QStringLiteral("تیم کلینیک")},
+                                               {"/companion/team", QStringLiteral("تیم مرکز")},
                                                {"/companion/comments", QStringLiteral("نظرات کاربران")},
                                                {"/companion/finance", QStringLiteral("مالی و تسویه")},
                                                {"/companion/more", QStringLiteral("بیشتر")},
-                                               {"/companion/settings", QStringLiteral("تنظیمات پروفایل")},
+                                               {"/companion/settings", QStringLiteral("تنظیمات مرکز")},
                                            });
 }
 

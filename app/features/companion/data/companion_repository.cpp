@@ -485,7 +485,7 @@ QCoro::Task<CompanionSettingsData> CompanionRepository::loadSettings() {
 
 QCoro::Task<void> CompanionRepository::saveSettings(CompanionSettingsData data) {
   HttpClient& transport = transport_;
-  const QString fallback = QStringLiteral("ذخیره تنظیمات کلینیک انجام نشد.");
+  const QString fallback = QStringLiteral("ذخیره تنظیمات مرکز انجام نشد.");
   std::optional<HttpResponse> response;
   std::shared_ptr<HttpError> failed;
   // A save whose answer was lost is read back: the profile holding what was sent is saved.

@@ -42,11 +42,11 @@ QList<CompanionNavItem> actingFiltered(const QList<CompanionNavItem>& items, con
 
 const QList<CompanionNavItem>& companionNavItems() {
   static const QList<CompanionNavItem> items{
-      {QStringLiteral("داشبورد کاربری"), AppIcon::dashboard, QStringLiteral("/companion")},
+      {QStringLiteral("داشبورد مرکز"), AppIcon::dashboard, QStringLiteral("/companion")},
       {QStringLiteral("رزروها"), AppIcon::calendar, QStringLiteral("/companion/reserves")},
       {QStringLiteral("خدمات"), AppIcon::heart, QStringLiteral("/companion/services")},
       {QStringLiteral("پکیج\u200cها"), AppIcon::box, QStringLiteral("/companion/packages")},
-      {QStringLiteral("تیم کلینیک"), AppIcon::users, QStringLiteral("/companion/team")},
+      {QStringLiteral("تیم مرکز"), AppIcon::users, QStringLiteral("/companion/team")},
       {QStringLiteral("نظرات"), AppIcon::chat, QStringLiteral("/companion/comments")},
       {QStringLiteral("مالی"), AppIcon::wallet, QStringLiteral("/companion/finance")},
   };

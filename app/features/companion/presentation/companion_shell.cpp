@@ -83,6 +83,7 @@ ProviderShellDescriptor companionShellDescriptor(CompanionShellRoot root, Compan
   d.home = home;
   d.client = services.client;
   d.settingsRoute = QStringLiteral("/companion/settings");
+  d.settingsLabel = QStringLiteral("تنظیمات مرکز");
   d.bottomExactRoutes = {QStringLiteral("/companion"), QStringLiteral("/pansion")};
   d.isFocusedFlow = &companionFocusedFlow;
   d.back = [home](const QString& location) { return companionShellBack(location, home); };

@@ -322,7 +322,7 @@ QWidget* CompanionDashboardPage::identityBlock() {
   auto* name = new AppText(identity.name, AppTextStyles::size16.c(AppColors::textPrimary), 1, names);
   name->setObjectName(QStringLiteral("companionDashboardName"));
   column->addWidget(name);
-  column->addWidget(new AppText(QStringLiteral("داشبورد مدیریت مرکز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
+  column->addWidget(new AppText(QStringLiteral("داشبورد مرکز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
   row->layout()->addWidget(names);
   static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
   return row;

@@ -59,7 +59,7 @@ CoachTip moduleTourTip(CompanionModule module) {
     return {QStringLiteral("پکیج\u200cهای خدماتی"), QStringLiteral("بسته\u200cهایی از یک خدمت با قیمت و پیش\u200cپرداخت. جستوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
                                                            "بریول بررسی می\u200cشود.")};
   if (module == CompanionModule::team)
-    return {QStringLiteral("تیم کلینیک"), QStringLiteral("کارمندان و متخصصان مرکز را با شماره\u200cی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد می\u200cتوانید دسترسی و "
+    return {QStringLiteral("تیم مرکز"), QStringLiteral("کارمندان و متخصصان مرکز را با شماره\u200cی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد می\u200cتوانید دسترسی و "
                                                        "تخصصش را تنظیم کنید.")};
   return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان درباره\u200cی مرکز و خدمات. با جستوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
 }

@@ -189,7 +189,7 @@ QWidget* CompanionSettingsPage::buildBody() {
   const CompanionSettingsData& d = *data_;
   QPointer<CompanionSettingsPage> self(this);
   SettingsHeaderArgs header;
-  header.title = QStringLiteral("تنظیمات کلینیک");
+  header.title = QStringLiteral("تنظیمات مرکز");
   header.subtitle = QStringLiteral("اطلاعات عمومی، تصاویر، موقعیت و نحوه نمایش مرکز");
   header.approved = d.approved;
   header.supportNote = d.approvalValue;
@@ -362,7 +362,7 @@ QCoro::Task<void> CompanionSettingsPage::save() {
     setBusy();
     Q_EMIT changed();
     // The form stays as typed.
-    co_await showApiErrorDialog(this, failure, QStringLiteral("خطای ذخیره تنظیمات کلینیک"));
+    co_await showApiErrorDialog(this, failure, QStringLiteral("خطای ذخیره تنظیمات مرکز"));
     co_return;
   }
   // Back to review; support's own flags stay as they were.

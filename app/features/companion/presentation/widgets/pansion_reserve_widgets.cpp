@@ -210,7 +210,7 @@ std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateT
   const QString shown = formatJalaliDateTime(at);
   if (at < now)
     return QStringLiteral("مهلت پاسخ (") + shown +
-           QStringLiteral(") به نظر گذشته؛ تا ثبت خودکار انقضا توسط سرور (هر ۵ دقیقه) هنوز می\u200cتوانید پاسخ دهید.");
+           QStringLiteral(") گذشته است؛ تا وقتی رزرو منقضی نشده، هنوز می\u200cتوانید پاسخ دهید.");
   return QStringLiteral("مهلت پاسخ: ") + shown;
 }
 
