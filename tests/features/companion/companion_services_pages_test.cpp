@@ -907,11 +907,30 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   seams.pickTime = [](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> { co_return initial.addSecs(3600 * 2); };
   auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
   ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
-  runTask(page->next());
-  EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده را انتخاب کنید"));
-  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
+  // The toast names only what is still missing.
   CompanionServiceDraft draft = page->viewModel()->draft();
+  const int providerType = draft.companionTypeId;
+  struct Missing {
+    int service;
+    int provider;
+    QString toast;
+  } const missing[] = {
+      {0, 0, QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده را انتخاب کنید")},
+      {0, std::max(1, providerType), QStringLiteral("نوع خدمت را انتخاب کنید")},
+      {120, 0, QStringLiteral("نوع ارائه\u200cدهنده را انتخاب کنید")},
+  };
+  for (const Missing& m : missing) {
+    draft.assistanceId = m.service;
+    draft.companionTypeId = m.provider;
+    page->viewModel()->updateService(draft);
+    toasts.clear();
+    runTask(page->next());
+    EXPECT_EQ(toasts.value(0), m.toast);
+  }
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
+  toasts.clear();
   draft.assistanceId = 120;
+  draft.companionTypeId = providerType;
   page->viewModel()->updateService(draft);
   // The timeline stays through the step change and moves its nodes over 220 ms; the two steps
   // cross-fade over 260 ms.
@@ -937,7 +956,7 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr);
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   runTask(page->next());
-  EXPECT_EQ(toasts.value(1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
+  EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
   runTask(page->editPackage(std::nullopt));
   ASSERT_EQ(page->viewModel()->packages().size(), 1);
   runTask(page->next());

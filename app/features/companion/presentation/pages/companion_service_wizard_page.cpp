@@ -583,8 +583,14 @@ QCoro::Task<void> CompanionServiceWizardPage::next() {
   CompanionServiceWizardViewModel* viewModel = viewModel_;
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   if (step_ == 0) {
-    if (viewModel->draft().assistanceId < 1 || viewModel->draft().companionTypeId < 1) {
-      seams_.toast(this, QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده را انتخاب کنید"));
+    // Names only what is still missing.
+    const bool noService = viewModel->draft().assistanceId < 1;
+    const bool noProvider = viewModel->draft().companionTypeId < 1;
+    if (noService || noProvider) {
+      const QString missing = noService && noProvider ? QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده")
+                              : noService             ? QStringLiteral("نوع خدمت")
+                                                      : QStringLiteral("نوع ارائه\u200cدهنده");
+      seams_.toast(this, missing + QStringLiteral(" را انتخاب کنید"));
       co_return;
     }
     const bool saved = co_await viewModel->saveDetails();
