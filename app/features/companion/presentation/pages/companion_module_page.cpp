@@ -208,17 +208,14 @@ QWidget* CompanionModulePage::buildList() {
   connect(search_, &AppSearchField::submitted, this, [this] { submitSearch(); });
   line->addWidget(search_, 1);
   if (cm::supportsCrud(module_)) {
-    auto* box = new CompanionTintBox(AppColors::brand, 1.0, 1.0, 10, header);
-    box->setFixedSize(40, 40);
-    box->contentLayout()->setContentsMargins(4, 4, 4, 4);
-    AppIconButtonStyle style;
-    style.color = AppColors::onBrand;
-    auto* plus = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن ") + cm::singularNoun(module_), style, box);
+    AppIconButton* plus = nullptr;
+    QWidget* box = appFilledIconButton(
+        AppIcon::plus, QStringLiteral("افزودن ") + cm::singularNoun(module_),
+        [self] {
+          if (self) self->openEditor(0);
+        },
+        header, &plus);
     plus->setObjectName(QStringLiteral("companionModuleAdd"));
-    connect(plus, &AppIconButton::pressed, this, [self] {
-      if (self) self->openEditor(0);
-    });
-    box->contentLayout()->addWidget(plus, 0, Qt::AlignCenter);
     line->addWidget(box);
   }
   auto* body = new QWidget;

@@ -65,16 +65,10 @@ QString servicesCount(int n) { return toPersianDigits(QString::number(n)); }
 
 // The square "+" that leads to a new service.
 QWidget* addServiceButton(std::function<void()> onTap, QWidget* parent) {
-  auto* box = new CompanionTintBox(AppColors::brand, 1.0, 1.0, 10, parent);
+  AppIconButton* plus = nullptr;
+  QWidget* box = appFilledIconButton(AppIcon::plus, QStringLiteral("افزودن خدمت جدید"), std::move(onTap), parent, &plus);
   box->setObjectName(QStringLiteral("companionServicesAdd"));
-  box->setFixedSize(40, 40);
-  box->contentLayout()->setContentsMargins(4, 4, 4, 4);
-  AppIconButtonStyle style;
-  style.color = AppColors::onBrand;
-  auto* plus = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن خدمت جدید"), style, box);
   plus->setObjectName(QStringLiteral("companionServicesAddButton"));
-  QObject::connect(plus, &AppIconButton::pressed, box, [onTap] { onTap(); });
-  box->contentLayout()->addWidget(plus, 0, Qt::AlignCenter);
   return box;
 }
 

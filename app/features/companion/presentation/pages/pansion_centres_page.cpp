@@ -80,10 +80,12 @@ void CompanionPansionsPage::render() {
     search_ = new AppSearchField(QStringLiteral("جستوجو در نام یا آدرس پانسیون\u200cها"));
     search_->setObjectName(QStringLiteral("pansionCentresSearch"));
     connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-    auto* add = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن پانسیون"));
+    // The same filled "+" as the centre's pages.
+    QPointer<CompanionPansionsPage> self(this);
+    QWidget* add = appFilledIconButton(AppIcon::plus, QStringLiteral("افزودن پانسیون"), [self] {
+      if (self) self->openEditor();
+    });
     add->setObjectName(QStringLiteral("pansionCentresAdd"));
-    add->setFixedSize(40, 40);
-    connect(add, &AppIconButton::pressed, this, [this] { openEditor(); });
     auto* top = new QWidget;
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +101,6 @@ void CompanionPansionsPage::render() {
     cards_ = new QWidget;
     AppPageArgs args;
     args.maxWidth = kCentresMaxWidth;
-    QPointer<CompanionPansionsPage> self(this);
     args.onRefresh = [self]() -> QCoro::Task<void> {
       if (self) co_await self->viewModel_->load(self->search_->text());
     };
