@@ -106,7 +106,7 @@ QString AppRouter::pansionTitle(const QString& location) {
       {Test::Is, QStringLiteral("/pansion/rebates"), QStringLiteral("کدهای تخفیف")},
       {Test::Is, QStringLiteral("/pansion/wizard"), QStringLiteral("مشخصات پانسیون")},
   };
-  return firstTitle(rows, QStringLiteral("داشبورد پانسیون"), location);
+  return firstTitle(rows, QStringLiteral("پانسیون\u200cها"), location);
 }
 
 QString AppRouter::schoolTitle(const QString& location) {

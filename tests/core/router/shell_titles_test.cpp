@@ -52,7 +52,7 @@ TEST(ShellTitles, StaffBoardingSchoolAndOperatorShellsNameTheirLocations) {
                                            {"/Staff/More", QStringLiteral("بیشتر")},
                                        });
   expectTitles(&AppRouter::pansionTitle, {
-                                             {"/pansion", QStringLiteral("داشبورد پانسیون")},
+                                             {"/pansion", QStringLiteral("پانسیون\u200cها")},
                                              {"/pansion/reserves", QStringLiteral("رزروهای پانسیون")},
                                              {"/pansion/finance", QStringLiteral("مالی پانسیون")},
                                              {"/pansion/comments", QStringLiteral("نظرات پانسیون")},
