@@ -12,7 +12,7 @@ std::optional<QString> CoachTexts::navHint(const QString& route) {
       {QStringLiteral("/finance"), QStringLiteral("موجودی کیف پول، درآمد و درخواست تسویه با کارت بانکی.")},
       {QStringLiteral("/more"), QStringLiteral("بقیهی امکانات: افزودن محصول، نظرات، تخفیف\u200cها، روش\u200cهای ارسال و تنظیمات فروشگاه.")},
       {QStringLiteral("/companion"), QStringLiteral("خلاصه\u200cی کار امروز: رزروهای تازه، برنامه\u200cی روز و آمار مرکز.")},
-      {QStringLiteral("/companion/reserves"), QStringLiteral("همه\u200cی رزروها؛ رزرو تازه را تأیید یا زمانش را جابهجا کنید و با مشتری تماس بگیرید.")},
+      {QStringLiteral("/companion/reserves"), QStringLiteral("همه\u200cی رزروها؛ رزرو تازه را تأیید یا زمانش را جابه\u200cجا کنید و با مشتری تماس بگیرید.")},
       {QStringLiteral("/companion/services"), QStringLiteral("خدماتی که ارائه می\u200cدهید، با قیمت و زمان؛ خدمت تازه اضافه یا ویرایش کنید.")},
       {QStringLiteral("/companion/finance"), QStringLiteral("درآمد، پرداخت\u200cها و درخواست تسویهی مرکز.")},
       {QStringLiteral("/companion/more"), QStringLiteral("پکیج\u200cها، تیم، نظرات، مدرسه و تنظیمات مرکز.")},

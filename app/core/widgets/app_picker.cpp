@@ -156,7 +156,7 @@ class PickerRowDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-QString AppPickerSheet::defaultSearchHint() { return QStringLiteral("جستوجو…"); }
+QString AppPickerSheet::defaultSearchHint() { return QStringLiteral("جست\u200cوجو…"); }
 QString AppPickerSheet::emptyText() { return QStringLiteral("موردی پیدا نشد"); }
 
 QString AppPickerSheet::confirmLabel(int chosen) {

@@ -91,7 +91,7 @@ class PickerSheetTest : public test::OverlayWindowTest {
 TEST_F(PickerSheetTest, SearchNarrowsAsTypedShowsNothingFoundAndClearingRestoresTheGivenOrder) {
   auto picked = showAppPicker<City>(window_.get(), kCities, nameOf, QStringLiteral("انتخاب شهر"));
   ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->searchField()->lineEdit()->placeholderText(), QStringLiteral("جستوجو…"));
+  EXPECT_EQ(sheet()->searchField()->lineEdit()->placeholderText(), QStringLiteral("جست\u200cوجو…"));
   EXPECT_EQ(shownLabels().size(), kCities.size());
 
   search(QStringLiteral("كرمان"));  // Arabic kaf, typed key by key

@@ -117,7 +117,7 @@ TEST_F(PickerTest, OneCharacterSendsNothingAndSixResultsShowFourRows) {
   BrivelLocationPicker* picker = makePicker(std::nullopt, std::nullopt);
   auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->placeholderText(), QStringLiteral("جستوجوی آدرس"));
+  EXPECT_EQ(box->placeholderText(), QStringLiteral("جست\u200cوجوی آدرس"));
   box->setFocus();
   typeText(box, QStringLiteral("م"));
   clock.advance(1s);

@@ -86,7 +86,7 @@ QCoro::Task<void> BrivelMapViewModel::runSearch(QString text) {
     else message_.reset();
   } else if (latest && error && !isCancel(error)) {
     results_.clear();
-    message_ = QStringLiteral("جستوجوی آدرس انجام نشد؛ دوباره تلاش کنید.");
+    message_ = QStringLiteral("جست\u200cوجوی آدرس انجام نشد؛ دوباره تلاش کنید.");
   }
   if (latest) {
     if (searchToken_ == token) searchToken_.reset();

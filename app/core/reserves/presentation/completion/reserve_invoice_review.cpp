@@ -339,7 +339,7 @@ QCoro::Task<void> ReserveInvoiceReview::manual(int position) {
   auto* host = OverlayHost::of(this);
   if (!host) co_return;
   ReserveCatalogSearchArgs searchArgs{.title = QStringLiteral("تطبیق همین ردیف با کاتالوگ مرکز"),
-                                      .label = QStringLiteral("جستوجوی نام پکیج یا خدمت"),
+                                      .label = QStringLiteral("جست\u200cوجوی نام پکیج یا خدمت"),
                                       .empty = QStringLiteral("کاتالوگ مرکز دریافت نشده است؛ فرم را دوباره باز کنید."),
                                       .catalog = *args_.catalog};
   DialogArgs dialog{.maxWidth = 560, .maxHeight = 420};

@@ -108,7 +108,7 @@ ReservePackagePicker::ReservePackagePicker(ReservePackagePickerArgs args, QWidge
   column->addLayout(header);
 
   AppTextFieldArgs search;
-  search.label = QStringLiteral("جستوجوی خدمات و پکیج\u200cها");
+  search.label = QStringLiteral("جست\u200cوجوی خدمات و پکیج\u200cها");
   search.prefixIcon = AppIcon::search;
   searchField_ = new AppTextField(search, this);
   searchField_->setObjectName(QStringLiteral("pickerSearch"));

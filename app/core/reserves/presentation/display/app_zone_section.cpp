@@ -68,7 +68,7 @@ QCoro::Task<std::optional<ServiceZonePick>> pickServiceZone(QWidget* context, st
   }
   const auto ids = co_await showAppMultiPicker<CompanionLookupOption>(
       view, [](const CompanionLookupOption& o) { return qint64(o.id); }, neighborhoods, labelOf, preselected,
-      QString::fromUtf8("محله\u200cهای ") + chosen.cityName + QString::fromUtf8(" (خالی = کل شهر)"), QString::fromUtf8("جستوجوی محله…"));
+      QString::fromUtf8("محله\u200cهای ") + chosen.cityName + QString::fromUtf8(" (خالی = کل شهر)"), QString::fromUtf8("جست\u200cوجوی محله…"));
   if (!view || !ids) co_return std::nullopt;
   ServiceZonePick pick;
   pick.city = chosen;

@@ -78,7 +78,7 @@ StaffExpertiseSheet::StaffExpertiseSheet(QString title, StaffRolesLoader load, Q
   subtitle_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 0);
   subtitle_->setObjectName(QStringLiteral("staffRolesSubtitle"));
   column->addWidget(subtitle_);
-  auto* searchField = new AppSearchField(QStringLiteral("جستوجوی نقش"));
+  auto* searchField = new AppSearchField(QStringLiteral("جست\u200cوجوی نقش"));
   connect(searchField, &AppSearchField::changed, this, &StaffExpertiseSheet::search);
   column->addWidget(searchField);
   body_ = new QWidget;
@@ -324,7 +324,7 @@ QCoro::Task<std::optional<AssigneeChoice>> pickAssignee(QWidget* context, QList<
   const bool clearable = currentUserId > 0;
   const auto picked = co_await showAppPicker<StaffAssignee>(context, staff, [](const StaffAssignee& s) { return s.name; },
                                                             QString::fromUtf8("پرسنل مسئول رزرو"), current,
-                                                            QString::fromUtf8("جستوجوی پرسنل…"), clearable);
+                                                            QString::fromUtf8("جست\u200cوجوی پرسنل…"), clearable);
   if (!picked) co_return std::nullopt;
   AssigneeChoice choice;
   if (!picked->cleared && picked->value) choice.userId = picked->value->userId;

@@ -294,7 +294,7 @@ QWidget* CompanionDashboardPage::buildContent() {
   auto* tabs = new AppSegmented({{0, QStringLiteral("حضوری")}, {1, QStringLiteral("آنلاین")}}, tab_);
   tabs->setObjectName(QStringLiteral("companionDashboardTabs"));
   connect(tabs, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt()); });
-  blocks.append(dashboardStep(u"رزروهای حضوری و آنلاین", u"بین رزروهای حضوری و جلسه\u200cهای مشاوره\u200cی آنلاین جابهجا شوید.", tabs));
+  blocks.append(dashboardStep(u"رزروهای حضوری و آنلاین", u"بین رزروهای حضوری و جلسه\u200cهای مشاوره\u200cی آنلاین جابه\u200cجا شوید.", tabs));
 
   reserveList_ = new QWidget;
   reserveList_->setObjectName(QStringLiteral("companionDashboardReserves"));

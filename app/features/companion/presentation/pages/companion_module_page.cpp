@@ -56,12 +56,12 @@ void modulePageClear(QVBoxLayout* layout) {
 
 CoachTip moduleTourTip(CompanionModule module) {
   if (module == CompanionModule::packages)
-    return {QStringLiteral("پکیج\u200cهای خدماتی"), QStringLiteral("بسته\u200cهایی از یک خدمت با قیمت و پیش\u200cپرداخت. جستوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
+    return {QStringLiteral("پکیج\u200cهای خدماتی"), QStringLiteral("بسته\u200cهایی از یک خدمت با قیمت و پیش\u200cپرداخت. جست\u200cوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
                                                            "بریول بررسی می\u200cشود.")};
   if (module == CompanionModule::team)
     return {QStringLiteral("تیم مرکز"), QStringLiteral("کارمندان و متخصصان مرکز را با شماره\u200cی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد می\u200cتوانید دسترسی و "
                                                        "تخصصش را تنظیم کنید.")};
-  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان درباره\u200cی مرکز و خدمات. با جستوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
+  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان درباره\u200cی مرکز و خدمات. با جست\u200cوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
 }
 
 template <typename Filter>
@@ -203,7 +203,7 @@ QWidget* CompanionModulePage::buildList() {
   auto* line = new QHBoxLayout(header);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
-  search_ = new AppSearchField(QStringLiteral("جستوجو در ") + title_);
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در ") + title_);
   search_->setObjectName(QStringLiteral("companionModuleSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { submitSearch(); });
   line->addWidget(search_, 1);

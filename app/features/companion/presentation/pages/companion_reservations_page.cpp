@@ -155,10 +155,10 @@ void CompanionReservationsPage::buildList() {
   queueBlock_ = reservationsHolder(QStringLiteral("companionReservationsQueue"));
   queueBlock_->layout()->addWidget(queueBanner_);
 
-  search_ = new AppSearchField(QStringLiteral("جستوجوی مشتری، خدمت یا کد رزرو"));
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجوی مشتری، خدمت یا کد رزرو"));
   search_->setObjectName(QStringLiteral("companionReservationsSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-  searchBlock_ = reservationsCoach(QStringLiteral("جستوجوی رزرو"), QStringLiteral("با نام مشتری، نام خدمت یا کد رزرو پیدا کنید."), search_);
+  searchBlock_ = reservationsCoach(QStringLiteral("جست\u200cوجوی رزرو"), QStringLiteral("با نام مشتری، نام خدمت یا کد رزرو پیدا کنید."), search_);
 
   auto* kinds = new QWidget;
   kinds->setObjectName(QStringLiteral("companionReservationsKinds"));
@@ -203,7 +203,7 @@ void CompanionReservationsPage::buildList() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  listPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابهجا شوید."), listToggle_),
+  listPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابه\u200cجا شوید."), listToggle_),
                            queueBlock_, searchBlock_,
                            reservationsCoach(QStringLiteral("نوع رزرو"),
                                              QStringLiteral("رزرو خدمات، مشاوره\u200cی آنلاین و (برای مربی) مدرسه را جدا ببینید. عدد کنار هر گزینه تعداد آن است."), kinds),
@@ -239,7 +239,7 @@ void CompanionReservationsPage::buildToday() {
   pageArgs.onRefresh = [view]() -> QCoro::Task<void> {
     if (view) co_await view->refreshed();
   };
-  todayPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابهجا شوید."), todayToggle_),
+  todayPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابه\u200cجا شوید."), todayToggle_),
                             dayView_},
                            pageArgs);
   todayPage_->setObjectName(QStringLiteral("companionReservationsToday"));
@@ -372,7 +372,7 @@ QWidget* CompanionReservationsPage::cardFor(int index, QWidget*) {
   card->setObjectName(QStringLiteral("companionReservation_%1").arg(r.id));
   if (index != 0) return card;
   return reservationsCoach(QStringLiteral("کارت رزرو"),
-                           QStringLiteral("مشتری، خدمت، زمان و وضعیت. با لمس کارت جزئیات کامل باز می\u200cشود و از آنجا زمان را جابهجا یا با مشتری تماس می\u200cگیرید."), card);
+                           QStringLiteral("مشتری، خدمت، زمان و وضعیت. با لمس کارت جزئیات کامل باز می\u200cشود و از آنجا زمان را جابه\u200cجا یا با مشتری تماس می\u200cگیرید."), card);
 }
 
 void CompanionReservationsPage::maybeOpenFromNotification() {

@@ -168,10 +168,10 @@ QWidget* CompanionServicesPage::buildContent() {
   auto* line = new QHBoxLayout(searchRow);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  search_ = new AppSearchField(QStringLiteral("جستوجو در خدمات"));
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در خدمات"));
   search_->setObjectName(QStringLiteral("companionServicesSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-  line->addWidget(new Coach(0, CoachTip{QStringLiteral("جستوجو در خدمات"), QStringLiteral("نام خدمت را بنویسید و جستوجو را بزنید.")}, search_), 1);
+  line->addWidget(new Coach(0, CoachTip{QStringLiteral("جست\u200cوجو در خدمات"), QStringLiteral("نام خدمت را بنویسید و جست\u200cوجو را بزنید.")}, search_), 1);
   QWidget* add = addServiceButton([self] {
     if (self) self->seams_.navigate(QStringLiteral("/companion/services/new"));
   }, nullptr);

@@ -77,7 +77,7 @@ void CompanionPansionsPage::render() {
     return;
   }
   if (!content_) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو در نام یا آدرس پانسیون\u200cها"));
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در نام یا آدرس پانسیون\u200cها"));
     search_->setObjectName(QStringLiteral("pansionCentresSearch"));
     connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
     // The same filled "+" as the centre's pages.
@@ -90,10 +90,10 @@ void CompanionPansionsPage::render() {
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جستوجوی پانسیون"), QStringLiteral("با نام یا نشانی پانسیون جستوجو کنید.")}, search_), 1);
+    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جست\u200cوجوی پانسیون"), QStringLiteral("با نام یا نشانی پانسیون جست\u200cوجو کنید.")}, search_), 1);
     row->addWidget(new tour::Coach(0,
                                    tour::CoachTip{QStringLiteral("افزودن پانسیون"),
-                                                  QStringLiteral("پانسیون یا مهد تازه را قدمبهقدم ثبت کنید: نوع مرکز، تصویر، موقعیت، تعرفه و قوانین. بعد از "
+                                                  QStringLiteral("پانسیون یا مهد تازه را قدم\u200cبه\u200cقدم ثبت کنید: نوع مرکز، تصویر، موقعیت، تعرفه و قوانین. بعد از "
                                                                  "ثبت، بریول بررسی می\u200cکند.")},
                                    add));
     chips_ = new QWidget;

@@ -439,7 +439,7 @@ QCoro::Task<void> PansionWizardState::save() {
   if (id_ > 0 && d.isInfectious != loadedInfectious_) {
     const bool kind = co_await host_.confirm(
         QStringLiteral("تغییر نوع پذیرش"),
-        QStringLiteral("نوع پذیرش عفونی/عادی عوض می\u200cشود و مشتریان جدید بر اساس بیماری ثبت\u200cشده\u200cی پت فیلتر خواهند شد. رزروهای فعلی خودکار لغو یا جابهجا نمی\u200cشوند؛ "
+        QStringLiteral("نوع پذیرش عفونی/عادی عوض می\u200cشود و مشتریان جدید بر اساس بیماری ثبت\u200cشده\u200cی پت فیلتر خواهند شد. رزروهای فعلی خودکار لغو یا جابه\u200cجا نمی\u200cشوند؛ "
                        "آن\u200cها را خودتان پیگیری کنید."),
         QStringLiteral("تأیید تغییر"));
     if (!self || !kind) co_return;

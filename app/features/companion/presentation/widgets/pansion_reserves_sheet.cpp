@@ -94,7 +94,7 @@ PansionReservesSheet::PansionReservesSheet(PansionItem centre, std::shared_ptr<C
   connect(refresh, &AppIconButton::pressed, this, [this] { load(); });
   connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
 
-  search_ = new AppSearchField(QStringLiteral("جستوجو با نام مشتری، شماره موبایل یا نام پت..."), {}, this);
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو با نام مشتری، شماره موبایل یا نام پت..."), {}, this);
   search_->setObjectName(QStringLiteral("pansionReservesSheetSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { load(); });
   column_->addWidget(search_);
