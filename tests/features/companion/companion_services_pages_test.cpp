@@ -895,6 +895,45 @@ TEST_F(CompanionServicesPagesTest, TheDetailsSheetShowsPlainTextAndItsPackages) 
   EXPECT_NE(failed->findChild<AppHint*>(QStringLiteral("serviceDetailsPackagesFailed")), nullptr);
 }
 
+// A second "کلاس آموزش رفتار" went in silently next to the first; a new service of a type the
+// centre already offers is saved only once the user confirms, and one of a new type is not asked.
+TEST_F(CompanionServicesPagesTest, ANewServiceOfATypeTheCentreHasAsksFirst) {
+  CompanionServiceWizardSeams seams;
+  QStringList asked;
+  bool answer = false;
+  seams.toast = [](QWidget*, const QString&) {};
+  seams.confirm = [&](QWidget*, const ConfirmArgs& args) -> QCoro::Task<bool> {
+    asked.append(args.message);
+    co_return answer;
+  };
+  auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+  CompanionServiceDraft draft = page->viewModel()->draft();
+  draft.assistanceId = 117;  // the centre's "کلاس آموزش رفتار"
+  draft.companionTypeId = std::max(1, draft.companionTypeId);
+  page->viewModel()->updateService(draft);
+  runTask(page->next());
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("کلاس آموزش رفتار"))) << asked[0].toStdString();
+  EXPECT_EQ(page->step(), 0);
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty()) << "declined: nothing is saved";
+  answer = true;
+  runTask(page->next());
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(page->step(), 1);
+  EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
+
+  auto* other = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !other->viewModel()->isLoading(); }));
+  draft = other->viewModel()->draft();
+  draft.assistanceId = 120;
+  draft.companionTypeId = std::max(1, draft.companionTypeId);
+  other->viewModel()->updateService(draft);
+  runTask(other->next());
+  EXPECT_EQ(asked.size(), 2) << "a type the centre does not have yet is not asked about";
+  EXPECT_EQ(other->step(), 1);
+}
+
 TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   CompanionServiceWizardSeams seams;
   QStringList toasts;

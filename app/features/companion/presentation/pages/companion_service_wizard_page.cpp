@@ -170,6 +170,7 @@ CompanionServiceWizardSeams CompanionServiceWizardSeams::defaults() {
     return CompanionPackageEditor::open(context, std::move(package), std::move(upload), std::move(codeIds));
   };
   seams.toast = [](QWidget* context, const QString& text) { showAppToast(context, text); };
+  seams.confirm = [](QWidget* context, const ConfirmArgs& args) { return confirmAppAction(context, args); };
   return seams;
 }
 
@@ -592,6 +593,18 @@ QCoro::Task<void> CompanionServiceWizardPage::next() {
                                                       : QStringLiteral("نوع ارائه\u200cدهنده");
       seams_.toast(this, missing + QStringLiteral(" را انتخاب کنید"));
       co_return;
+    }
+    // A second service of a type the centre already offers is saved only when asked for.
+    const std::optional<QString> same = co_await viewModel->sameServiceName();
+    if (!self) co_return;
+    if (same && seams_.confirm) {
+      ConfirmArgs ask;
+      ask.title = QStringLiteral("این خدمت را دارید");
+      ask.message = QStringLiteral("خدمت «") + *same + QStringLiteral("» از همین نوع در فهرست خدمات شما هست. خدمت تازه\u200cای از همین نوع ثبت شود؟");
+      ask.confirmLabel = QStringLiteral("ثبت خدمت تازه");
+      ask.destructive = false;
+      const bool go = co_await seams_.confirm(this, ask);
+      if (!self || !go) co_return;
     }
     const bool saved = co_await viewModel->saveDetails();
     if (!self || !saved) co_return;
