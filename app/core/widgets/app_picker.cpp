@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,7 +109,9 @@ class PickerRowDelegate final : public QStyledItemDelegate {
     p->setRenderHint(QPainter::Antialiasing);
     if (chosen) {
       p->fillRect(r, kLook.chosenFill.resolved());
-    } else if (option.state & QStyle::State_MouseOver) {
+    } else if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && view->currentIndex() == index) {
+      // One highlighted row: the pointer makes the row it is over current (see "entered"), and
+      // the arrow keys move on from there.
       p->fillRect(r, atOpacity(kLook.hover.resolved(), 0.05));
     }
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
@@ -239,6 +242,7 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
 
   connect(search_, &AppTextField::changed, this, &AppPickerSheet::filter);
   search_->lineEdit()->installEventFilter(this);
+  connect(list_, &QListView::entered, list_, [this](const QModelIndex& index) { list_->setCurrentIndex(index); });
   connect(list_, &QListView::clicked, this,
           [this](const QModelIndex& index) { tapItem(index.data(PickerListModel::kItemRole).toInt()); });
   connect(clear_, &AppButton::pressed, this, [this] {
