@@ -29,7 +29,7 @@ namespace brivel {
 struct FinanceCallbacks;
 
 inline const QString kBankCardAddedText = QStringLiteral("کارت بانکی برای بررسی ثبت شد.");
-inline const QString kBankCardUpdatedText = QStringLiteral("کارت بانکی بهروز شد و دوباره بررسی میشود.");
+inline const QString kBankCardUpdatedText = QStringLiteral("کارت بانکی بهروز شد و دوباره بررسی می\u200cشود.");
 inline const QString kBankCardDeletedText = QStringLiteral("کارت بانکی حذف شد.");
 
 // The sentence a finance page shows for a failure: the message of an ApiFailure or an

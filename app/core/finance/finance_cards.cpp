@@ -84,7 +84,7 @@ bool isExactBankMatch(const std::optional<FinanceBankOption>& option, const QStr
 }
 
 QString cardPreviewBadge(const std::optional<FinanceBankOption>& bank, bool exact) {
-  if (!bank) return QStringLiteral("پیشنمایش");
+  if (!bank) return QStringLiteral("پیش\u200cنمایش");
   return exact ? QStringLiteral("شناسایی شد") : QStringLiteral("تشخیص اولیه");
 }
 

@@ -25,13 +25,13 @@ FinanceLabels labels(const char16_t* unit, const char16_t* list, const char16_t*
 
 }  // namespace
 
-const FinanceLabels FinanceLabels::seller = labels(u"سفارش", u"سفارشهای مالی", u"فروشگاه", u"کمیسیون بریول", true);
+const FinanceLabels FinanceLabels::seller = labels(u"سفارش", u"سفارش\u200cهای مالی", u"فروشگاه", u"کمیسیون بریول", true);
 const FinanceLabels FinanceLabels::serviceCentre = labels(u"رزرو", u"رزروهای مالی", u"کلینیک یا نماینده", u"سهم بریول", true);
 const FinanceLabels FinanceLabels::clinic = labels(u"رزرو", u"رزروهای کلینیک", u"کلینیک");
 const FinanceLabels FinanceLabels::trainer = labels(u"رزرو", u"رزروهای مربی", u"مربی");
 const FinanceLabels FinanceLabels::groomer = labels(u"رزرو", u"رزروهای آرایشگاه", u"آرایشگاه");
 const FinanceLabels FinanceLabels::boarding = labels(u"رزرو پانسیون", u"رزروهای پانسیون", u"پانسیون");
-const FinanceLabels FinanceLabels::school = labels(u"ثبتنام", u"ثبتنامهای مدرسه", u"مدرسه");
+const FinanceLabels FinanceLabels::school = labels(u"ثبت\u200cنام", u"ثبت\u200cنام\u200cهای مدرسه", u"مدرسه");
 const FinanceLabels FinanceLabels::driverWallet = labels(u"سفر", u"سفرهای مالی", u"راننده");
 
 }  // namespace brivel

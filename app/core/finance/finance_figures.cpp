@@ -38,7 +38,7 @@ QList<FinanceBar> breakdownBars(const FinanceData& data, const FinanceLabels& la
   QList<FinanceBar> bars{{QStringLiteral("سهم شما از مبلغ کل"), data.netIncome(), FinanceTone::success},
                          {QStringLiteral("کسورات و کارمزد بریول"), data.siteShare, FinanceTone::danger}};
   if (labels.showSettlement) {
-    bars.append({QStringLiteral("تسویهشده"), data.settledAmount, FinanceTone::info});
+    bars.append({QStringLiteral("تسویه\u200cشده"), data.settledAmount, FinanceTone::info});
     bars.append({QStringLiteral("مانده قابل تسویه"), data.payableAmount, FinanceTone::warning});
   }
   return bars;

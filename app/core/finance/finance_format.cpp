@@ -43,7 +43,7 @@ QString formatSheba(const QString& text) {
 
 QString maskedCard(const QString& text) {
   const QString digits = amountDigits(text);
-  if (digits.size() < 4) return QStringLiteral("ثبتشده");
+  if (digits.size() < 4) return QStringLiteral("ثبت\u200cشده");
   return QStringLiteral("•••• ") + digits.right(4);
 }
 

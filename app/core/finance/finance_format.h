@@ -25,7 +25,7 @@ QString financePlainAmount(double amount);
 QString formatCard(const QString& text);
 // "IR " and the digits in groups of four joined by one space; the letters of the input dropped.
 QString formatSheba(const QString& text);
-// "•••• " and the last four digits; "ثبتشده" with fewer than four digits.
+// "•••• " and the last four digits; "ثبت‌شده" with fewer than four digits.
 QString maskedCard(const QString& text);
 // `digits` in groups of `size` from the left, joined by `separator`.
 QString groupDigits(const QString& digits, int size, const QString& separator);

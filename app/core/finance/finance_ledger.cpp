@@ -17,7 +17,7 @@ QString financePeriodLabel(FinancePeriod period) {
     case FinancePeriod::quarter: return QStringLiteral("۹۰ روز");
     case FinancePeriod::all: break;
   }
-  return QStringLiteral("همهی زمانها");
+  return QStringLiteral("همه\u200cی زمان\u200cها");
 }
 
 std::optional<int> financePeriodDays(FinancePeriod period) {
@@ -117,7 +117,7 @@ QString ledgerCsv(const QList<FinanceTransaction>& items, const QList<int>& pass
     if (c > 0) out += QLatin1Char(',');
     appendCell(out, header[c]);
   }
-  const QString settled = QStringLiteral("تسویهشده");
+  const QString settled = QStringLiteral("تسویه\u200cشده");
   const QString payable = QStringLiteral("قابل تسویه");
   for (const int i : passing) {
     const FinanceTransaction& item = items[i];

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
 
 namespace brivel {
 
@@ -71,7 +72,7 @@ QRect PaintedText::textRect(const QString& text, int width) const {
 QSize PaintedText::sizeHint() const {
   // Painting lays text out with fractional advances: rounding the width down would cut or wrap
   // a text that was given exactly the width it asked for.
-  const QString text = displayText();
+  const QString text = paintedText();
   int widest = 0;
   const qreal slack = maxLines_ == 1 ? 0 : wrapSlack(font_);
   for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(advance(line) + slack)));
@@ -84,7 +85,9 @@ QSize PaintedText::minimumSizeHint() const {
   return {0, metrics.height()};
 }
 
-int PaintedText::heightForWidth(int width) const { return textRect(displayText(), width).height(); }
+int PaintedText::heightForWidth(int width) const { return textRect(paintedText(), width).height(); }
+
+QString PaintedText::paintedText() const { return displayDigits(displayText()); }
 
 void PaintedText::textChanged() {
   const QSize hint = sizeHint();
@@ -102,7 +105,7 @@ void PaintedText::paintEvent(QPaintEvent*) {
   painter.setLayoutDirection(layoutDirection());
   painter.setFont(font_);
   painter.setPen(textColor());
-  const QString text = displayText();
+  const QString text = paintedText();
   if (maxLines_ == 1) {
     const QString shown = QFontMetrics(font_).elidedText(text, Qt::ElideRight, width());
     painter.drawText(rect(), flags(), shown);

@@ -25,6 +25,8 @@ class PaintedText : public QWidget {
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return maxLines_ != 1; }
   int heightForWidth(int width) const override;
+  // The text as painted and measured: displayText() in the digits of displayDigits().
+  QString paintedText() const;
 
  protected:
   virtual QString displayText() const = 0;

@@ -463,26 +463,26 @@ QString faServerText(const QString& text) {
   static const QRegularExpression didNotRespond(QStringLiteral("^the [a-z ]+ did not respond in time$"));
   if (didNotRespond.match(key).hasMatch()) return QStringLiteral("مرکز در مهلت مقرر پاسخ نداد.");
   static const QHash<QString, QString> table = {
-      {QStringLiteral("accessdenied"), QStringLiteral("اجازهی این کار را ندارید.")},
+      {QStringLiteral("accessdenied"), QStringLiteral("اجازه\u200cی این کار را ندارید.")},
       {QStringLiteral("invaliddata"), QStringLiteral("اطلاعات واردشده معتبر نیست.")},
       {QStringLiteral("notfound"), QStringLiteral("موردی پیدا نشد.")},
-      {QStringLiteral("pleasechangethestatus"), QStringLiteral("وضعیت فعلی اجازهی این کار را نمیدهد.")},
+      {QStringLiteral("pleasechangethestatus"), QStringLiteral("وضعیت فعلی اجازه\u200cی این کار را نمی\u200cدهد.")},
       {QStringLiteral("unauthorized"), QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.")},
       {QStringLiteral("providerowneronlyaction"), QStringLiteral("این کار فقط از دست مالک پنل برمیآید.")},
       {QStringLiteral("provideractingaccessdenied"), QStringLiteral("دسترسی شما به این پنل قطع شده است.")},
-      {QStringLiteral("youhavenotpermission"), QStringLiteral("نقش شما اجازهی این بخش را ندارد.")},
-      {QStringLiteral("provideruserotherprovider"), QStringLiteral("این شماره ادمین ارائهدهندهی دیگری است یا دعوت او را دارد.")},
+      {QStringLiteral("youhavenotpermission"), QStringLiteral("نقش شما اجازه\u200cی این بخش را ندارد.")},
+      {QStringLiteral("provideruserotherprovider"), QStringLiteral("این شماره ادمین ارائه\u200cدهنده\u200cی دیگری است یا دعوت او را دارد.")},
       {QStringLiteral("provideruserrolenamerequired"), QStringLiteral("نام نقش را وارد کنید.")},
       {QStringLiteral("provideruserrolenameduplicate"), QStringLiteral("نقشی با همین نام دارید.")},
-      {QStringLiteral("provideruserrolepermissioninvalid"), QStringLiteral("یکی از دسترسیهای انتخابشده معتبر نیست.")},
-      {QStringLiteral("provideruserroleinuse"), QStringLiteral("این نقش به ادمینی داده شده و حذف نمیشود.")},
+      {QStringLiteral("provideruserrolepermissioninvalid"), QStringLiteral("یکی از دسترسی\u200cهای انتخاب\u200cشده معتبر نیست.")},
+      {QStringLiteral("provideruserroleinuse"), QStringLiteral("این نقش به ادمینی داده شده و حذف نمی\u200cشود.")},
       {QStringLiteral("provideruserrolenotfound"), QStringLiteral("نقش پیدا نشد.")},
       {QStringLiteral("provideruseralreadyexists"), QStringLiteral("این شماره قبلاً دعوت شده است.")},
-      {QStringLiteral("providerusercannotinviteself"), QStringLiteral("نمیتوانید خودتان را دعوت کنید.")},
+      {QStringLiteral("providerusercannotinviteself"), QStringLiteral("نمی\u200cتوانید خودتان را دعوت کنید.")},
       {QStringLiteral("providerusernotfound"), QStringLiteral("ادمین پیدا نشد.")},
-      {QStringLiteral("provideruserlimitreached"), QStringLiteral("به سقف تعداد نقشها یا ادمینها رسیدهاید.")},
+      {QStringLiteral("provideruserlimitreached"), QStringLiteral("به سقف تعداد نقش\u200cها یا ادمین\u200cها رسیده\u200cاید.")},
       {QStringLiteral("pansionneedsproviderrole"),
-       QStringLiteral("برای افزودن پانسیون، حساب ارائهدهندهی شما باید فعال و تأییدشده باشد و نقش «پانسیون» برایش تأیید شده باشد. با پشتیبانی بریول تماس بگیرید.")},
+       QStringLiteral("برای افزودن پانسیون، حساب ارائه\u200cدهنده\u200cی شما باید فعال و تأییدشده باشد و نقش «پانسیون» برایش تأیید شده باشد. با پشتیبانی بریول تماس بگیرید.")},
   };
   const auto it = table.constFind(key);
   return it != table.constEnd() ? *it : trimmed;

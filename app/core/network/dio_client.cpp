@@ -61,7 +61,7 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
     if (unreadable) {
       options.extras.insert(kMarkerStorageFailure, true);
       HttpError error(HttpErrorType::Unknown, options, std::nullopt,
-                      QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید."), unreadable);
+                      QStringLiteral("خواندن نشست ذخیره\u200cشده انجام نشد؛ دوباره تلاش کنید."), unreadable);
       error.setSkipsErrorSteps(true);
       throw error;
     }

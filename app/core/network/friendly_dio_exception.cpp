@@ -23,13 +23,13 @@ QString FriendlyDioException::fallbackSentence(const HttpError& error) {
     const QVariant v = extras.value(key);
     return v.typeId() == QMetaType::Bool && v.toBool() == value;
   };
-  if (marked(kMarkerStorageFailure, true)) return QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید.");
+  if (marked(kMarkerStorageFailure, true)) return QStringLiteral("خواندن نشست ذخیره\u200cشده انجام نشد؛ دوباره تلاش کنید.");
   if (status == 401 && marked(kMarkerSessionExpired, false))
     return QStringLiteral("تمدید ورود انجام نشد؛ اتصال را بررسی و دوباره تلاش کنید.");
   if (!status && error.type() == HttpErrorType::AnswerLost) return kAnswerLostSentence;
   if (!status) return QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.");
   if (*status == 401) return QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
-  if (*status == 403) return QStringLiteral("اجازهی این کار را ندارید.");
+  if (*status == 403) return QStringLiteral("اجازه\u200cی این کار را ندارید.");
   if (*status == 404) return QStringLiteral("موردی پیدا نشد.");
   if (*status < 500) return QStringLiteral("درخواست انجام نشد.");
   return QStringLiteral("خطای سرور؛ کمی بعد دوباره تلاش کنید.");

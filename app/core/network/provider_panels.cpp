@@ -45,7 +45,7 @@ QCoro::Task<QList<QJsonObject>> loadProviderPanels(HttpClient& client, QString k
   QList<qint64> order;
   QHash<qint64, QJsonObject> panels;
   for (int page = 1;; ++page) {
-    if (page > kMaxPages) throw StateError(QStringLiteral("دریافت همهٔ شعبهها کامل نشد؛ دوباره تلاش کنید."));
+    if (page > kMaxPages) throw StateError(QStringLiteral("دریافت همهٔ شعبه\u200cها کامل نشد؛ دوباره تلاش کنید."));
     QueryItems query = filters;
     query.append({QStringLiteral("PageIndex"), QString::number(page)});
     query.append({QStringLiteral("PageSize"), QString::number(kPageSize)});
@@ -64,16 +64,16 @@ QCoro::Task<QList<QJsonObject>> loadProviderPanels(HttpClient& client, QString k
       }
       node = o.value(QStringLiteral("data"));
     }
-    if (!node.isArray()) throw StateError(QStringLiteral("ساختار فهرست پنلها معتبر نیست؛ دوباره تلاش کنید."));
+    if (!node.isArray()) throw StateError(QStringLiteral("ساختار فهرست پنل\u200cها معتبر نیست؛ دوباره تلاش کنید."));
     const QJsonArray items = node.toArray();
     for (const QJsonValue& item : items)
-      if (!item.isObject()) throw StateError(QStringLiteral("ساختار فهرست پنلها معتبر نیست؛ دوباره تلاش کنید."));
+      if (!item.isObject()) throw StateError(QStringLiteral("ساختار فهرست پنل\u200cها معتبر نیست؛ دوباره تلاش کنید."));
 
     const qsizetype before = order.size();
     for (const QJsonValue& item : items) {
       const QJsonObject panel = item.toObject();
       const qint64 id = integerText(panel.value(QStringLiteral("id"))).value_or(0);
-      if (id < 1) throw StateError(QStringLiteral("شناسهٔ مرکز دریافتشده معتبر نیست."));
+      if (id < 1) throw StateError(QStringLiteral("شناسهٔ مرکز دریافت\u200cشده معتبر نیست."));
       if (!panels.contains(id)) order.append(id);
       panels.insert(id, panel);  // a repeated id keeps its place and takes the newer object
     }
@@ -85,7 +85,7 @@ QCoro::Task<QList<QJsonObject>> loadProviderPanels(HttpClient& client, QString k
       return out;
     };
     if (items.isEmpty()) {
-      if (total && order.size() < *total) throw StateError(QStringLiteral("همهٔ شعبهها دریافت نشدند؛ دوباره تلاش کنید."));
+      if (total && order.size() < *total) throw StateError(QStringLiteral("همهٔ شعبه\u200cها دریافت نشدند؛ دوباره تلاش کنید."));
       co_return collected();
     }
     if (total && order.size() >= *total) co_return collected();

@@ -52,7 +52,7 @@ class TokenStorage {
   static constexpr auto kSessionKey = "brivel_auth_session_v1";
   static constexpr auto kLegacyAccessKey = "brivel_access_token";
   static constexpr auto kLegacyRefreshKey = "brivel_refresh_token";
-  static inline const QString kUnreadableSession = QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید.");
+  static inline const QString kUnreadableSession = QStringLiteral("خواندن نشست ذخیره\u200cشده انجام نشد؛ دوباره تلاش کنید.");
   static inline const QString kInvalidSignInToken = QStringLiteral("توکن ورود معتبر دریافت نشد.");
 
   // `store` must outlive this object and every step queued on it.

@@ -43,7 +43,7 @@ class BrivelNotificationService : public QObject {
   static inline const QString kBootstrapFailed = QStringLiteral("راهاندازی اعلان در شروع برنامه انجام نشد.");
   static inline const QString kSignInFirst = QStringLiteral("برای فعالسازی اعلان ابتدا وارد حساب شوید.");
   static inline const QString kInitializeFailed = QStringLiteral("راهاندازی اعلان ناموفق بود.");
-  static inline const QString kPollFailed = QStringLiteral("بهروزرسانی اعلانهای ویندوز ناموفق بود.");
+  static inline const QString kPollFailed = QStringLiteral("بهروزرسانی اعلان\u200cهای ویندوز ناموفق بود.");
 
   // Every dependency must outlive the service.
   BrivelNotificationService(DesktopNotifier& notifier, HttpClient& client, TokenStorage& tokens,

@@ -29,6 +29,6 @@ class FileChooser {
 // The picture files of a product or a profile, at most `max` of them. On the desktop the source
 // is always a file dialog, so `galleryOnly` and `title` change nothing.
 QCoro::Task<QStringList> pickImages(QWidget* parent, bool galleryOnly = false, int max = 1,
-                                    const QString& title = QStringLiteral("تصویر محصول را چطور اضافه میکنید؟"));
+                                    const QString& title = QStringLiteral("تصویر محصول را چطور اضافه می\u200cکنید؟"));
 
 }  // namespace brivel

@@ -23,7 +23,7 @@ class SystemProcessLauncher final : public ProcessLauncher {
  public:
   void startDetached(const QString& program, const QStringList& arguments) override {
     if (isForeignExecutable(program))
-      throw ProcessStartError(QStringLiteral("این فایل برنامه نصب ویندوز است و روی این سیستم اجرا نمیشود."));
+      throw ProcessStartError(QStringLiteral("این فایل برنامه نصب ویندوز است و روی این سیستم اجرا نمی\u200cشود."));
     if (!QProcess::startDetached(program, arguments))
       throw ProcessStartError(QStringLiteral("برنامه نصب باز نشد. دوباره تلاش کنید."));
   }

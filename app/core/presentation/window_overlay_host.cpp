@@ -19,6 +19,9 @@ namespace brivel {
 
 namespace {
 
+// Around a toast's geometry, what its effect may have painted (the rise, a swipe, the shadow).
+constexpr int kToastPaintMargin = 24;
+
 // The card a layer shows its content in: the surface with a 1 px border, all corners rounded
 // for a dialog, the top ones for a sheet (with its handle).
 class OverlayCard : public QWidget {
@@ -317,6 +320,7 @@ void WindowOverlayHost::showToastWidget(QWidget* toast) {
   // The old toast may be the sender of the call that shows this one (a snack bar's action):
   // it goes from the screen now and from memory once that call has returned.
   if (toast_ && toast_ != toast) {
+    window_->update(toast_->geometry().adjusted(-kToastPaintMargin, -kToastPaintMargin, kToastPaintMargin, kToastPaintMargin));
     toast_->hide();
     toast_->deleteLater();
   }
@@ -330,6 +334,9 @@ void WindowOverlayHost::showToastWidget(QWidget* toast) {
 void WindowOverlayHost::removeToastWidget(QWidget* toast) {
   if (toast == nullptr || toast_ != toast) return;
   toast_ = nullptr;
+  // Its effect paints beyond its geometry (the rise, the swipe, the shadow): repaint all of that,
+  // or a strip of the card stays on the page.
+  window_->update(toast->geometry().adjusted(-kToastPaintMargin, -kToastPaintMargin, kToastPaintMargin, kToastPaintMargin));
   toast->hide();
   toast->deleteLater();
 }

@@ -13,7 +13,7 @@ RouterErrorPage::RouterErrorPage(RouterError error, const QString& location, App
     : QWidget(parent), error_(error) {
   const bool loop = error == RouterError::RedirectLoop;
   setObjectName(loop ? QStringLiteral("routerRedirectLoopPage") : QStringLiteral("routerNotFoundPage"));
-  auto* home = new AppButton(QStringLiteral("بازگشت به صفحهی اصلی"), AppButtonVariant::secondary);
+  auto* home = new AppButton(QStringLiteral("بازگشت به صفحه\u200cی اصلی"), AppButtonVariant::secondary);
   home->setObjectName(QStringLiteral("routerErrorHome"));
   connect(home, &AppButton::pressed, this, [router] { (router ? *router : AppRouter::router()).go(QStringLiteral("/profiles")); });
   state_ = new AppEmptyState(AppIcon::alertCircle,

@@ -45,16 +45,16 @@ QString panelTitle(Panel panel, const QString& root, const QString& profile, con
   static const QList<PanelRow> rows = {
       {All, "/services/wizard", QStringLiteral("افزودن خدمت")},
       {All, "/reserves", QStringLiteral("مدیریت رزروها")},
-      {Clinic, "/prescription", QStringLiteral("نسخهی پزشک")},
+      {Clinic, "/prescription", QStringLiteral("نسخه\u200cی پزشک")},
       {Clinic | Coach, "/chat", QStringLiteral("گفتگوی مشاوره")},
       {Clinic | Coach, "/call", QStringLiteral("تماس صوتی مشاوره")},
-      {All, "/services", QStringLiteral("خدمات و قیمتها")},
+      {All, "/services", QStringLiteral("خدمات و قیمت\u200cها")},
       {Clinic | Coach, "/online", QStringLiteral("مشاوره آنلاین")},
       {All, "/schedule", QStringLiteral("ساعت کاری")},
       {All, "/zones", QStringLiteral("محدوده خدمت")},
       {Groomer, "/portfolio", QStringLiteral("نمونهکارها")},
       {All, "/team", QStringLiteral("پرسنل")},
-      {All, "/reviews", QStringLiteral("نظرات مشتریها")},
+      {All, "/reviews", QStringLiteral("نظرات مشتری\u200cها")},
       {All, "/rebates", QStringLiteral("کدهای تخفیف")},
       {All, "/finance", QStringLiteral("مالی و درآمد")},
       {All, "/more", QStringLiteral("بیشتر")},
@@ -75,13 +75,13 @@ QString AppRouter::titleFor(const QString& location) {
       {Test::Is, QStringLiteral("/store/wizard"), QStringLiteral("مشخصات فروشگاه")},
       {Test::Is, QStringLiteral("/products"), QStringLiteral("مدیریت محصولات")},
       {Test::Is, QStringLiteral("/products/import"), QStringLiteral("افزودن هوشمند از بریول")},
-      {Test::Is, QStringLiteral("/products/missing"), QStringLiteral("محصولات ثبتنشده")},
+      {Test::Is, QStringLiteral("/products/missing"), QStringLiteral("محصولات ثبت\u200cنشده")},
       {Test::Is, QStringLiteral("/catalog"), QStringLiteral("افزودن محصول")},
       {Test::Is, QStringLiteral("/orders"), QStringLiteral("مدیریت سفارشات")},
       {Test::Is, QStringLiteral("/store-comments"), QStringLiteral("نظرات کاربران")},
-      {Test::Is, QStringLiteral("/delivery"), QStringLiteral("روشهای ارسال")},
+      {Test::Is, QStringLiteral("/delivery"), QStringLiteral("روش\u200cهای ارسال")},
       {Test::Is, QStringLiteral("/working-hours"), QStringLiteral("ساعت کاری اکسپرس")},
-      {Test::Is, QStringLiteral("/discounts"), QStringLiteral("تخفیفها")},
+      {Test::Is, QStringLiteral("/discounts"), QStringLiteral("تخفیف\u200cها")},
       {Test::Is, QStringLiteral("/finance"), QStringLiteral("مالی و تسویه")},
       {Test::Is, QStringLiteral("/support"), QStringLiteral("پشتیبانی")},
       {Test::Starts, QStringLiteral("/products/import/"), QStringLiteral("بازبینی تطبیق محصولات")},
@@ -92,7 +92,7 @@ QString AppRouter::titleFor(const QString& location) {
 QString AppRouter::staffTitle(const QString& location) {
   static const QList<TitleRow> rows = {
       {Test::Is, QStringLiteral("/staff/reserves"), QStringLiteral("رزروهای من")},
-      {Test::Is, QStringLiteral("/staff/online"), QStringLiteral("مشاورهی آنلاین")},
+      {Test::Is, QStringLiteral("/staff/online"), QStringLiteral("مشاوره\u200cی آنلاین")},
       {Test::Is, QStringLiteral("/staff/more"), QStringLiteral("بیشتر")},
   };
   return firstTitle(rows, QStringLiteral("اپراتور مراکز"), location);
@@ -106,7 +106,7 @@ QString AppRouter::pansionTitle(const QString& location) {
       {Test::Is, QStringLiteral("/pansion/rebates"), QStringLiteral("کدهای تخفیف")},
       {Test::Is, QStringLiteral("/pansion/wizard"), QStringLiteral("مشخصات پانسیون")},
   };
-  return firstTitle(rows, QStringLiteral("مدیریت پانسیون"), location);
+  return firstTitle(rows, QStringLiteral("پانسیون\u200cها"), location);
 }
 
 QString AppRouter::schoolTitle(const QString& location) {
@@ -114,12 +114,12 @@ QString AppRouter::schoolTitle(const QString& location) {
       {Test::Starts, QStringLiteral("/school/courses/"), QStringLiteral("مدیریت دوره")},
       {Test::Starts, QStringLiteral("/school/course/"), QStringLiteral("جزئیات دوره")},
       {Test::Starts, QStringLiteral("/school/detail/"), QStringLiteral("مدرسه")},
-      {Test::Is, QStringLiteral("/school/reserves"), QStringLiteral("ثبتنامهای مدرسه")},
+      {Test::Is, QStringLiteral("/school/reserves"), QStringLiteral("ثبت\u200cنام\u200cهای مدرسه")},
       {Test::Is, QStringLiteral("/school/finance"), QStringLiteral("مالی مدرسه")},
       {Test::Is, QStringLiteral("/school/rebates"), QStringLiteral("کدهای تخفیف")},
       {Test::Is, QStringLiteral("/school/wizard"), QStringLiteral("مشخصات مدرسه")},
   };
-  return firstTitle(rows, QStringLiteral("مدرسهها"), location);
+  return firstTitle(rows, QStringLiteral("مدرسه\u200cها"), location);
 }
 
 QString AppRouter::companionTitle(const QString& location) {
@@ -128,24 +128,24 @@ QString AppRouter::companionTitle(const QString& location) {
       {Test::StartsEnds, QStringLiteral("/companion/services/"), QStringLiteral("ویرایش خدمت"), QStringLiteral("/edit")},
       {Test::Is, QStringLiteral("/companion/reserves"), QStringLiteral("مدیریت رزروها")},
       {Test::Is, QStringLiteral("/companion/services"), QStringLiteral("مدیریت خدمات")},
-      {Test::Is, QStringLiteral("/companion/packages"), QStringLiteral("پکیجهای خدماتی")},
-      {Test::Is, QStringLiteral("/companion/team"), QStringLiteral("تیم کلینیک")},
+      {Test::Is, QStringLiteral("/companion/packages"), QStringLiteral("پکیج\u200cهای خدماتی")},
+      {Test::Is, QStringLiteral("/companion/team"), QStringLiteral("تیم مرکز")},
       {Test::Is, QStringLiteral("/companion/comments"), QStringLiteral("نظرات کاربران")},
       {Test::Is, QStringLiteral("/companion/finance"), QStringLiteral("مالی و تسویه")},
       {Test::Is, QStringLiteral("/companion/more"), QStringLiteral("بیشتر")},
-      {Test::Is, QStringLiteral("/companion/settings"), QStringLiteral("تنظیمات پروفایل")},
+      {Test::Is, QStringLiteral("/companion/settings"), QStringLiteral("تنظیمات مرکز")},
   };
-  return firstTitle(rows, QStringLiteral("داشبورد مدیریت کلینیک"), location);
+  return firstTitle(rows, QStringLiteral("داشبورد مرکز"), location);
 }
 
 QString AppRouter::operatorTitle(const QString& location) {
   static const QList<TitleRow> rows = {
       {Test::Is, QStringLiteral("/operator/reserves"), QStringLiteral("رزروها")},
-      {Test::Is, QStringLiteral("/operator/records"), QStringLiteral("پروندههای بالینی و پزشکی پت")},
+      {Test::Is, QStringLiteral("/operator/records"), QStringLiteral("پرونده\u200cهای بالینی و پزشکی پت")},
       {Test::Is, QStringLiteral("/operator/consultations"), QStringLiteral("مشاوره آنلاین")},
       {Test::Is, QStringLiteral("/operator/account"), QStringLiteral("حساب من")},
   };
-  return firstTitle(rows, QStringLiteral("میز کار نوبتها و مراجعین"), location);
+  return firstTitle(rows, QStringLiteral("میز کار نوبت\u200cها و مراجعین"), location);
 }
 
 QString AppRouter::clinicTitle(const QString& location) {

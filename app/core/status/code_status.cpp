@@ -29,7 +29,7 @@ constexpr CodeRow kCodes[] = {
     {"ProductOrderStatus_Delivered", 18, u"تحویل داده شده", Kind::success},
     {"ProductOrderState_Canceled", 21, u"لغو شده", Kind::danger},
     {"CompanianReserveState_Registered", 30, u"ثبت شده", Kind::pending},
-    {"CompanianReserveState_PrePaid", 31, u"پیشپرداخت شده", Kind::progress},
+    {"CompanianReserveState_PrePaid", 31, u"پیش\u200cپرداخت شده", Kind::progress},
     {"CompanianReserveState_Paid", 32, u"پرداخت شده", Kind::progress},
     {"CompanianReserveState_Complete", 33, u"تکمیل شده", Kind::success},
     {"OperatorState_InComplete", 34, u"تکمیل نشده", Kind::pending},

@@ -18,6 +18,7 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/platform/clock.h"
+#include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach_store.h"
@@ -213,6 +214,12 @@ QCoro::Task<void> CoachRunner::pump() {
   busy_ = false;
 }
 
+bool CoachRunner::covered(const QWidget* host) {
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
+  const OverlayHost* overlays = OverlayHost::of(host);
+  return overlays && overlays->layerCount() > 0;
+}
+
 QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   QPointer<Job> job(rawJob);
   QList<Coach*> targets = ready(job->tourId);
@@ -222,6 +229,13 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
     targets = ready(job->tourId);
   }
   if (targets.isEmpty() || !job->host) co_return;
+  // Never over an open sheet, dialog or menu: the tour waits until they are closed.
+  while (covered(job->host)) {
+    co_await wait(kTargetWait, job->host);
+    if (closing_ || !job || !job->host) co_return;
+  }
+  targets = ready(job->tourId);
+  if (targets.isEmpty()) co_return;
   // Seen before it is shown: an interrupted tour does not come back.
   store_.markSeen(job->tourId);
   if (!job->host || job->completed) co_return;
@@ -311,7 +325,8 @@ CoachOverlay::CoachOverlay(QList<QPointer<Coach>> steps, QWidget* window) : QWid
 }
 
 void CoachOverlay::focusStep() {
-  while (index_ < stepCount() && !steps_[index_]) ++index_;
+  // A step whose target has gone, is hidden or is empty is passed over.
+  while (index_ < stepCount() && (!steps_[index_] || !steps_[index_]->isReady())) ++index_;
   if (index_ >= stepCount()) {
     skip();
     return;
@@ -441,7 +456,33 @@ void CoachOverlay::paintEvent(QPaintEvent*) {
   painter.drawPath(hole);
 }
 
-// Taps on the dimming do nothing, and nothing below is reached.
-void CoachOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
+// A click on the dimming ends the tour and still reaches what is below it, so the first click
+// on the page is not lost.
+void CoachOverlay::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  QWidget* page = parentWidget();
+  const QPoint at = mapTo(page, event->position().toPoint());
+  hide();
+  QWidget* below = page->childAt(at);
+  skip();
+  if (below == nullptr) return;
+  pressed_ = below;
+  forward(below, event);
+}
+
+void CoachOverlay::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (QWidget* below = pressed_.data()) {
+    pressed_ = nullptr;
+    forward(below, event);
+  }
+}
+
+void CoachOverlay::forward(QWidget* below, QMouseEvent* event) {
+  const QPointF local = below->mapFromGlobal(event->globalPosition());
+  QMouseEvent copy(event->type(), local, local, event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                   event->pointingDevice());
+  QCoreApplication::sendEvent(below, &copy);
+}
 
 }  // namespace brivel::tour

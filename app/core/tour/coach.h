@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QMouseEvent;
 
 namespace brivel {
 class AppButton;
@@ -132,6 +133,8 @@ class CoachRunner : public QObject {
   QCoro::Task<void> waitThenQueue(QPointer<CoachHost> host, QString tourId, std::chrono::milliseconds delay);
   QCoro::Task<void> pump();
   QCoro::Task<void> run(Job* job);
+  // A sheet, dialog or menu is open over the window of `host`.
+  static bool covered(const QWidget* host);
   QCoro::Task<void> wait(std::chrono::milliseconds interval, QObject* until = nullptr);
   void finish(Job* job);
   struct Wake;
@@ -174,9 +177,12 @@ class CoachOverlay : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Sends a copy of `event` to `below`, at the same place on the screen.
+  static void forward(QWidget* below, QMouseEvent* event);
   void focusStep();
   void takeFocus();
   // Stops a key on its way to the page below; true when it was stopped.
@@ -193,6 +199,8 @@ class CoachOverlay : public QWidget {
   QLabel* counter_;
   AppButton* skip_;
   AppButton* next_;
+  // What the click that ended the tour was pressed on; it gets the release too.
+  QPointer<QWidget> pressed_;
 };
 
 }  // namespace brivel::tour

@@ -58,6 +58,33 @@ QString toPersianDigits(const QString& text) {
   return changed ? out : text;
 }
 
+QString displayDigits(const QString& text) {
+  const auto latinDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+  const auto anyDigit = [&](QChar c) { return latinDigit(c) || easternDigitValue(c.unicode()) >= 0; };
+  QString out;
+  int isolates = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    if (u >= 0x2066 && u <= 0x2068) ++isolates;
+    if (u == 0x2069 && isolates > 0) --isolates;
+    if (isolates > 0) continue;
+    QChar shown = c;
+    if (latinDigit(c)) {
+      shown = QChar(char16_t(kPersianZero + (u - u'0')));
+    } else if (u >= kArabicZero && u <= kArabicZero + 9) {
+      shown = QChar(char16_t(kPersianZero + (u - kArabicZero)));
+    } else if ((u == u',' || u == u'.') && i > 0 && i + 1 < n && anyDigit(text.at(i - 1)) && anyDigit(text.at(i + 1))) {
+      shown = QChar(u == u',' ? char16_t(0x066C) : char16_t(0x066B));
+    }
+    if (shown == c) continue;
+    if (out.isNull()) out = text;  // copied only when something changes
+    out[i] = shown;
+  }
+  return out.isNull() ? text : out;
+}
+
 QString amountDigits(const QString& text) {
   QString out;
   out.reserve(text.size());

@@ -14,6 +14,12 @@ QString toLatinDigits(const QString& text);
 // Latin digits become Persian; all else stays.
 QString toPersianDigits(const QString& text);
 
+// A text as it is shown: Latin and Arabic-Indic digits become Persian, and "," or "." between two
+// digits become the Persian group mark "٬" and decimal mark "٫". Text inside a directional isolate
+// (U+2066 to U+2069, see isolate()) stays as written, so codes and card numbers keep their own
+// digits. Every painted text of the kit goes through it; inputs show what was typed.
+QString displayDigits(const QString& text);
+
 // toLatinDigits, then everything other than 0 to 9 removed.
 QString amountDigits(const QString& text);
 

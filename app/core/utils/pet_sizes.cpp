@@ -29,8 +29,9 @@ const QHash<QString, QString>& sizeWords() {
       {QString(), QString()},
       {QStringLiteral("all"), QString()},
       {QStringLiteral(u"همه"), QString()},
-      {QStringLiteral(u"همهسایزها"), QString()},
-      {QStringLiteral(u"همهاندازهها"), QString()},
+      // Keys as sizeKey() leaves them, without blanks and joiners.
+      {QStringLiteral(u"همهسایزها"), QString()},     // fix-zwnj: keep
+      {QStringLiteral(u"همهاندازهها"), QString()},  // fix-zwnj: keep
       {QStringLiteral("xs"), QStringLiteral("XS")},
       {QStringLiteral(u"خیلیکوچک"), QStringLiteral("XS")},
       {QStringLiteral("s"), QStringLiteral("S")},
@@ -183,7 +184,7 @@ QString petSizesLabel(const QString& text) {
     return QStringLiteral(u"نیاز به اصلاح اندازه (") + wrong.join(QStringLiteral(u"، ")) +
            QLatin1Char(')');
   }
-  if (sizes.isEmpty()) return QStringLiteral(u"همهی اندازهها");
+  if (sizes.isEmpty()) return QStringLiteral(u"همه\u200cی اندازه\u200cها");
   QStringList names;
   for (const QString& code : sizes) names.append(persianSizeName(code));
   return names.join(QStringLiteral(u"، "));

@@ -19,12 +19,12 @@ bool prepayNeedsFix(qint64 prepay, qint64 total, double percent) {
 QString prepayError(qint64 prepay, qint64 total, double percent) {
   if (prepay <= 0 || total <= 0) return {};
   if (total < prepay) {
-    return QStringLiteral(u"پیشپرداخت نمیتواند بیشتر از کل مبلغ (") +
+    return QStringLiteral(u"پیش\u200cپرداخت نمی\u200cتواند بیشتر از کل مبلغ (") +
            formatPersianNumber(double(total)) + QStringLiteral(u" تومان) باشد.");
   }
   const qint64 minimum = minPrepay(total, percent);
   if (prepay < minimum) {
-    return QStringLiteral(u"پیشپرداخت باید حداقل ") + formatPersianNumber(double(minimum)) +
+    return QStringLiteral(u"پیش\u200cپرداخت باید حداقل ") + formatPersianNumber(double(minimum)) +
            QStringLiteral(u" تومان (") + formatPersianNumber(percent) +
            QStringLiteral(u"٪ مبلغ کل، سهم بریول) باشد.");
   }

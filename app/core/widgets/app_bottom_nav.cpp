@@ -179,7 +179,7 @@ void NavBadge::paintEvent(QPaintEvent*) {
   painter.setBrush(QColor(AppColors::danger));
   painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
   painter.setPen(Qt::white);
-  painter.drawText(rect(), Qt::AlignCenter, text(count_));
+  painter.drawText(rect(), Qt::AlignCenter, displayDigits(text(count_)));
 }
 
 AppBottomNav::AppBottomNav(QList<AppNavItem> items, int selectedIndex, QWidget* parent)

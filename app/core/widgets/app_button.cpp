@@ -13,6 +13,7 @@
 #include "app/core/motion/motion_curves.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/motion/shine_overlay.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -96,7 +97,7 @@ class ButtonPart : public QWidget {
     if (kind_ == Kind::Label) {
       painter.setFont(font());
       painter.setPen(content);
-      const QString shown = QFontMetrics(font()).elidedText(button_->label_, Qt::ElideRight, width());
+      const QString shown = QFontMetrics(font()).elidedText(displayDigits(button_->label_), Qt::ElideRight, width());
       painter.drawText(rect(), Qt::AlignCenter, shown);
       return;
     }

@@ -113,13 +113,13 @@ void AppChoiceChip::paintFace(QPainter& painter, const QRect& rect) {
                               : QRect(inner.left(), inner.top(), labelRoom, inner.height());
   painter.setFont(labelFont);
   painter.setPen(look.text);
-  painter.drawText(labelRect, Qt::AlignCenter, QFontMetrics(labelFont).elidedText(label_, Qt::ElideRight, labelRoom));
+  painter.drawText(labelRect, Qt::AlignCenter, QFontMetrics(labelFont).elidedText(displayDigits(label_), Qt::ElideRight, labelRoom));
   if (count_) {
     const QRect countRect = rtl ? QRect(inner.left(), inner.top(), countWidth, inner.height())
                                 : QRect(inner.right() - countWidth + 1, inner.top(), countWidth, inner.height());
     painter.setFont(countFont);
     painter.setPen(atOpacity(look.text, style_.countOpacity));
-    painter.drawText(countRect, Qt::AlignCenter, countText());
+    painter.drawText(countRect, Qt::AlignCenter, displayDigits(countText()));
   }
 }
 

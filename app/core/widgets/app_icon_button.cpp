@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/motion/pressable.h"
+#include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -52,6 +53,22 @@ void AppIconButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+QWidget* appFilledIconButton(AppIcon icon, QString tooltip, std::function<void()> onTap, QWidget* parent, AppIconButton** button) {
+  auto* box = new TintedFrame(TintedFrameStyle{.fill = AppColors::brand, .border = AppColors::brand, .radius = 10, .borderWidth = 0}, parent);
+  box->setFixedSize(40, 40);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(4, 4, 4, 4);
+  AppIconButtonStyle style;
+  style.color = AppColors::onBrand;
+  auto* inner = new AppIconButton(icon, std::move(tooltip), style, box);
+  QObject::connect(inner, &AppIconButton::pressed, box, [onTap = std::move(onTap)] {
+    if (onTap) onTap();
+  });
+  layout->addWidget(inner, 0, Qt::AlignCenter);
+  if (button) *button = inner;
+  return box;
 }
 
 }  // namespace brivel

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon.h"
 
@@ -43,5 +45,11 @@ class AppIconButton : public QWidget {
   AppIconView* view_;
   Pressable* pressable_;
 };
+
+// The filled square action beside a page's search field ("+" for a new item), the same on every
+// page: 40 px, the brand colour, `icon` in the colour on it. `button`, when given, receives the
+// icon button inside.
+QWidget* appFilledIconButton(AppIcon icon, QString tooltip, std::function<void()> onTap, QWidget* parent = nullptr,
+                             AppIconButton** button = nullptr);
 
 }  // namespace brivel

@@ -172,7 +172,7 @@ void AppLineChart::paintChart(QPainter& painter) {
       const qreal lineHeight = metrics.height();
       // Absolute: a right-to-left painter would otherwise move the label to the left edge.
       painter.drawText(QRectF(0, y - lineHeight / 2, w, lineHeight), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
-                       formatted(layout.gridValue(k)));
+                       displayDigits(formatted(layout.gridValue(k))));
     }
   }
 
@@ -229,7 +229,7 @@ void AppLineChart::paintChart(QPainter& painter) {
   painter.setFont(small);
   painter.setPen(AppColors::textPrimary.resolved());
   painter.setLayoutDirection(Qt::RightToLeft);
-  painter.drawText(QRectF(QPointF(box.left() + 8, 3), textSize), Qt::AlignCenter, text);
+  painter.drawText(QRectF(QPointF(box.left() + 8, 3), textSize), Qt::AlignCenter, displayDigits(text));
 }
 
 }  // namespace brivel

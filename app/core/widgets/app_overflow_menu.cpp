@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/core/theme/app_theme.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -78,7 +79,7 @@ void AppOverflowPopup::paintEvent(QPaintEvent*) {
     }
     painter.setPen(entryColor(i).resolved());
     const QRect text = entry.adjusted(style_.entryPadding, 0, -style_.entryPadding, 0);
-    const QString label = painter.fontMetrics().elidedText(actions_.at(i).label, Qt::ElideRight, text.width());
+    const QString label = painter.fontMetrics().elidedText(displayDigits(actions_.at(i).label), Qt::ElideRight, text.width());
     painter.drawText(text, int(Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine), label);
   }
 }
@@ -130,7 +131,7 @@ AppOverflowMenu::AppOverflowMenu(QList<AppMenuAction> actions, AppOverflowMenuSt
   buttonStyle.size = style_.buttonSize;
   buttonStyle.iconSize = style_.iconSize;
   buttonStyle.color = AppColors::textSecondary;
-  button_ = new AppIconButton(AppIcon::moreVertical, QStringLiteral("گزینهها"), buttonStyle, this);
+  button_ = new AppIconButton(AppIcon::moreVertical, QStringLiteral("گزینه\u200cها"), buttonStyle, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(button_);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,7 +109,9 @@ class PickerRowDelegate final : public QStyledItemDelegate {
     p->setRenderHint(QPainter::Antialiasing);
     if (chosen) {
       p->fillRect(r, kLook.chosenFill.resolved());
-    } else if (option.state & QStyle::State_MouseOver) {
+    } else if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget); view && view->currentIndex() == index) {
+      // One highlighted row: the pointer makes the row it is over current (see "entered"), and
+      // the arrow keys move on from there.
       p->fillRect(r, atOpacity(kLook.hover.resolved(), 0.05));
     }
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
@@ -145,7 +148,7 @@ class PickerRowDelegate final : public QStyledItemDelegate {
     p->setFont(font);
     p->setPen(chosen ? kLook.chosenLabel.resolved() : kLook.label.color->resolved());
     p->setLayoutDirection(option.direction);
-    const QString label = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    const QString label = QFontMetrics(font).elidedText(displayDigits(index.data().toString()), Qt::ElideRight, textRect.width());
     p->drawText(textRect, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, label);
     p->restore();
   }
@@ -156,7 +159,7 @@ class PickerRowDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-QString AppPickerSheet::defaultSearchHint() { return QStringLiteral("جستوجو…"); }
+QString AppPickerSheet::defaultSearchHint() { return QStringLiteral("جست\u200cوجو…"); }
 QString AppPickerSheet::emptyText() { return QStringLiteral("موردی پیدا نشد"); }
 
 QString AppPickerSheet::confirmLabel(int chosen) {
@@ -239,6 +242,7 @@ AppPickerSheet::AppPickerSheet(AppPickerSheetArgs args, QWidget* parent) : QWidg
 
   connect(search_, &AppTextField::changed, this, &AppPickerSheet::filter);
   search_->lineEdit()->installEventFilter(this);
+  connect(list_, &QListView::entered, list_, [this](const QModelIndex& index) { list_->setCurrentIndex(index); });
   connect(list_, &QListView::clicked, this,
           [this](const QModelIndex& index) { tapItem(index.data(PickerListModel::kItemRole).toInt()); });
   connect(clear_, &AppButton::pressed, this, [this] {

@@ -9,6 +9,7 @@
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/motion_curves.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -116,7 +117,7 @@ void AppSegmented::paintEvent(QPaintEvent*) {
     const bool selected = options_.at(i).first == value_;
     painter.setPen((selected ? style_.selectedText : style_.text).resolved());
     const QRectF cell = thumbRectAt(i).adjusted(AppSpacing::xs, 0, -AppSpacing::xs, 0);
-    painter.drawText(cell, Qt::AlignCenter, metrics.elidedText(options_.at(i).second, Qt::ElideRight, int(cell.width())));
+    painter.drawText(cell, Qt::AlignCenter, metrics.elidedText(displayDigits(options_.at(i).second), Qt::ElideRight, int(cell.width())));
   }
 }
 

@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextOption>
+#include <QTextDocument>
+#include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -92,9 +95,8 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     line_ = new QLineEdit(frame_);
     line_->setFrame(false);
     line_->setFont(font);
-    line_->setPlaceholderText(args_.hint);
+    line_->setPlaceholderText(displayDigits(args_.hint));
     line_->setFixedHeight(lineHeight);
-    line_->setAlignment(args_.textAlign | Qt::AlignVCenter);
     if (args_.obscure) line_->setEchoMode(QLineEdit::Password);
     if (formatter_) line_->setValidator(new FormatterValidator(formatter_, line_));
     connect(line_, &QLineEdit::textEdited, this, &AppTextField::changed);
@@ -105,7 +107,7 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
     multi_ = new QPlainTextEdit(frame_);
     multi_->setFrameShape(QFrame::NoFrame);
     multi_->setFont(font);
-    multi_->setPlaceholderText(args_.hint);
+    multi_->setPlaceholderText(displayDigits(args_.hint));
     multi_->document()->setDocumentMargin(0);
     multi_->setFixedHeight(lineHeight * std::max(1, args_.maxLines) + 2);
     multi_->setTabChangesFocus(true);
@@ -122,6 +124,7 @@ AppTextField::AppTextField(AppTextFieldArgs args, QWidget* parent)
   ed->setObjectName(QStringLiteral("fieldEditor"));
   ed->installEventFilter(this);
   if (args_.textDirection) ed->setLayoutDirection(*args_.textDirection);
+  applyDirection();
   Qt::InputMethodHints hints = Qt::ImhNone;
   if (normalisesDigits(args_.keyboardType)) hints |= Qt::ImhPreferNumbers;
   if (args_.keyboardType == AppKeyboardType::phone) hints |= Qt::ImhDialableCharactersOnly;
@@ -253,8 +256,22 @@ void AppTextField::applyColors() {
                    args_.style.disabledText);
 }
 
+void AppTextField::applyDirection() {
+  const Qt::LayoutDirection direction = editor()->layoutDirection();
+  const Qt::Alignment side = QStyle::visualAlignment(direction, args_.textAlign & Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute;
+  if (line_) {
+    line_->setAlignment(side | Qt::AlignVCenter);
+    return;
+  }
+  QTextOption option = multi_->document()->defaultTextOption();
+  option.setTextDirection(direction);
+  option.setAlignment(side);
+  multi_->document()->setDefaultTextOption(option);
+}
+
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) frame_->update();
+  if (watched == editor() && event->type() == QEvent::LayoutDirectionChange) applyDirection();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -112,6 +112,9 @@ class AppTextField : public QWidget {
 
  private:
   void applyColors();
+  // Sides by the editor's own direction, not by the text's: an empty box, or one holding only
+  // digits, would otherwise align and put its caret left to right in a right-to-left form.
+  void applyDirection();
   void updateMessage();
   void multiLineEdited();
 

@@ -161,6 +161,16 @@ void AppToastCard::dismiss() {
   Q_EMIT dismissed();
 }
 
+void AppToastCard::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  if (!done_) lifetimeTimer_->stop();
+}
+
+void AppToastCard::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (!done_ && host_ && lifetime_) lifetimeTimer_->startOnce(*lifetime_);
+}
+
 void AppToastCard::applyMotion() {
   const bool entering = enter_->state() != QAbstractAnimation::Stopped;
   const qreal v = entering ? MotionCurves::standard().valueForProgress(enter_->t()) : 1.0;
@@ -275,8 +285,8 @@ ToastType snackBarType(const AppSnackBarArgs& args, const std::optional<QString>
 AppSnackBar::AppSnackBar(QWidget* content, AppSnackBarArgs args, QWidget* parent)
     : AppToastCard(args.type.value_or(ToastType::info), args.timers ? *args.timers : TimerSource::system(), parent),
       content_(content),
-      duration_(args.duration.value_or(kSnackBarDuration)),
       persist_(args.persist.value_or(args.action.has_value())) {
+  duration_ = args.duration.value_or(persist_ ? kLastingDuration : kSnackBarDuration);
   setObjectName(QStringLiteral("appSnackBar"));
   row()->addWidget(content_, 1);
   if (args.action) {
@@ -291,7 +301,7 @@ AppSnackBar::AppSnackBar(QWidget* content, AppSnackBarArgs args, QWidget* parent
       if (self) dismiss();
     });
   }
-  if (!persist_) setLifetime(duration_);
+  setLifetime(duration_);
 }
 
 AppSnackBar* appSnackBar(QWidget* content, AppSnackBarArgs args) {

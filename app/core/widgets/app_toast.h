@@ -2,7 +2,8 @@
 // and a close button. showAppToast keeps one toast on screen (a new one replaces the old one at
 // once) and takes it away after 4 s, on its close button or on a horizontal swipe. A snack bar is
 // the same card for the few places that need an action or another lifetime. Both live in the
-// toast slot of the window's overlay host.
+// toast slot of the window's overlay host, and every one of them leaves by itself: its time runs
+// only while the pointer is not over it, and starts again in full when the pointer leaves.
 #pragma once
 
 #include <QPointer>
@@ -59,6 +60,8 @@ class AppToastCard : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void applyMotion();
@@ -107,8 +110,9 @@ struct AppSnackBarArgs {
   std::optional<AppSnackBarAction> action;
   // Only selects the kind (the red, green or orange pair); the bar keeps the common surface.
   std::optional<AdaptiveColor> backgroundColor;
-  std::optional<std::chrono::milliseconds> duration;  // 4 s when not given
-  // Not given: the bar stays exactly when it has an action.
+  std::optional<std::chrono::milliseconds> duration;  // 4 s when not given, 8 s for a lasting bar
+  // A lasting bar, for a message to act on: not given, exactly when it has an action. It too leaves
+  // by itself, only later.
   std::optional<bool> persist;
   std::optional<ToastType> type;
   TimerSource* timers = nullptr;  // null: Qt's timers
@@ -117,6 +121,8 @@ struct AppSnackBarArgs {
 class AppSnackBar final : public AppToastCard {
   Q_OBJECT
  public:
+  static constexpr std::chrono::milliseconds kLastingDuration{8000};
+
   AppSnackBar(QWidget* content, AppSnackBarArgs args, QWidget* parent = nullptr);
 
   QWidget* content() const { return content_; }

@@ -146,8 +146,8 @@ void AppHeaderCard::addActions() {
   row_->addSpacing(AppSpacing::sm);
   auto* bell = new BrivelNotificationBell();
   bell->setObjectName(QStringLiteral("topBarBell"));
-  row_->addWidget(target(2, QStringLiteral("اعلانها"),
-                         QStringLiteral("رزرو یا سفارش تازه، پرداخت و پیامهای مهم اینجا جمع میشوند. عدد قرمز یعنی اعلان خواندهنشده دارید؛ با لمس آن فهرست اعلانها باز میشود."),
+  row_->addWidget(target(2, QStringLiteral("اعلان\u200cها"),
+                         QStringLiteral("رزرو یا سفارش تازه، پرداخت و پیام\u200cهای مهم اینجا جمع می\u200cشوند. عدد قرمز یعنی اعلان خوانده\u200cنشده دارید؛ با لمس آن فهرست اعلان\u200cها باز می\u200cشود."),
                          new BarTile(bell)));
   row_->addSpacing(AppSpacing::sm);
   AppIconButtonStyle style;
@@ -160,7 +160,7 @@ void AppHeaderCard::addActions() {
     (router_ ? *router_ : AppRouter::router()).go(QStringLiteral("/profiles"));
   });
   row_->addWidget(target(3, QStringLiteral("تعویض پنل"),
-                         QStringLiteral("اگر چند نقش دارید (مثلاً فروشگاه و راننده)، با این دکمه به صفحهی انتخاب نقش برمیگردید و پنل دیگری را باز میکنید."),
+                         QStringLiteral("اگر چند نقش دارید (مثلاً فروشگاه و راننده)، با این دکمه به صفحه\u200cی انتخاب نقش برمیگردید و پنل دیگری را باز می\u200cکنید."),
                          new BarTile(switchRole)));
 }
 

@@ -59,7 +59,7 @@ SupportPage::SupportPage(QWidget* parent) : QWidget(parent) {
   call->setObjectName(QStringLiteral("supportCall"));
   connect(call, &AppButton::pressed, this, [this] { callBrivelSupport(this); });
   auto* state = new AppEmptyState(AppIcon::phone, QStringLiteral("پشتیبانی بریول"),
-                                  QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() +
+                                  QStringLiteral("برای هر سؤال یا مشکلی با شماره\u200cی ") + brivelSupportNumber() +
                                       QStringLiteral(" تماس بگیرید."),
                                   call, this);
   state->setObjectName(QStringLiteral("supportState"));

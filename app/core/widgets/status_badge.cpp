@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -42,7 +43,7 @@ void StatusBadge::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, style_.radius);
   painter.setPen(c);
   painter.drawText(rect().marginsRemoved(style_.padding), Qt::AlignCenter,
-                   QFontMetrics(font()).elidedText(label_, Qt::ElideRight, width() - style_.padding.left() - style_.padding.right()));
+                   QFontMetrics(font()).elidedText(displayDigits(label_), Qt::ElideRight, width() - style_.padding.left() - style_.padding.right()));
 }
 
 }  // namespace brivel

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -36,11 +37,12 @@ void AppText::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   painter.setPen(textColor());
   const QFontMetricsF metrics(font());
+  const QString text = paintedText();
   // The caller's side (start by default, or centred); lines stack from the top.
   const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (lines_ == 1) {
     painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     metrics.elidedText(text_, Qt::ElideRight, width()));
+                     metrics.elidedText(text, Qt::ElideRight, width()));
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
@@ -49,7 +51,7 @@ void AppText::paintEvent(QPaintEvent*) {
   option.setTextDirection(layoutDirection());
   // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
   // lines of a text with line breaks ran into one, over the height of all of them.
-  QString shown = text_;
+  QString shown = text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(shown, font());
   layout.setTextOption(option);
@@ -64,17 +66,28 @@ void AppText::paintEvent(QPaintEvent*) {
   }
   layout.endLayout();
   const int count = layout.lineCount();
-  const bool cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text_.size();
+  const bool cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text.size();
   for (int i = 0; i < count; ++i) {
     const QTextLine line = layout.lineAt(i);
     if (i == count - 1 && cut) {
       // The rest of the text, squeezed into the last line with an ellipsis at its end.
-      const QString rest = text_.mid(line.textStart()).simplified();
+      const QString rest = text.mid(line.textStart()).simplified();
       painter.drawText(QRectF(0, line.y(), width(), metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
                        metrics.elidedText(rest, Qt::ElideRight, width()));
     } else {
       line.draw(&painter, QPointF(0, 0));
     }
+  }
+}
+
+void placeChatBubble(QHBoxLayout* row, QWidget* bubble, bool mine) {
+  // A box layout puts its first item at the start side.
+  if (mine) {
+    row->addWidget(bubble);
+    row->addStretch(1);
+  } else {
+    row->addStretch(1);
+    row->addWidget(bubble);
   }
 }
 

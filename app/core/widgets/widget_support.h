@@ -13,6 +13,7 @@
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
 
+class QHBoxLayout;
 class QPainter;
 
 namespace brivel {
@@ -61,6 +62,10 @@ class AppSpinner : public QWidget {
   AdaptiveColor color_;
   MotionAnimation* clock_;
 };
+
+// A chat line in `row`: the user's own message at the start side of the reading direction (the
+// right in Persian), everyone else's at the end side; every chat of the app places them so.
+void placeChatBubble(QHBoxLayout* row, QWidget* bubble, bool mine);
 
 // True when text on `color` should be light (the usual luminance estimate).
 bool isEstimatedDark(const QColor& color);

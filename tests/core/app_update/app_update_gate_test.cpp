@@ -30,7 +30,7 @@ using backend::DevRelease;
 
 const QString kUnverified = QStringLiteral("نصب خودکار این نسخه ممکن نیست چون فایل آن تأیید نشد؛ کمی بعد دوباره تلاش کنید.");
 const QString kDownloadFailed = QStringLiteral(
-    "دانلود و نصب خودکار انجام نشد. اتصال اینترنت را بررسی کنید؛ میتوانید با دکمهی پایین از مرورگر هم دانلود کنید.");
+    "دانلود و نصب خودکار انجام نشد. اتصال اینترنت را بررسی کنید؛ می\u200cتوانید با دکمه\u200cی پایین از مرورگر هم دانلود کنید.");
 
 class AppUpdateGateTest : public test::BackendFixture {
  protected:
@@ -377,7 +377,7 @@ TEST_F(AppUpdateGateTest, ManualChecksReportWhatTheyFound) {
   makeGate();
   test::runTask(AppUpdateGate::checkForUpdates(page));
   ASSERT_NE(lastToast(), nullptr);
-  EXPECT_EQ(lastToast()->message(), QStringLiteral("نسخهٔ نصبشده ") + backend::devInstalledVersion() + QStringLiteral("، بیلد ") +
+  EXPECT_EQ(lastToast()->message(), QStringLiteral("نسخهٔ نصب\u200cشده ") + backend::devInstalledVersion() + QStringLiteral("، بیلد ") +
                                         QString::number(backend::devInstalledBuild()) +
                                         QStringLiteral(" است؛ نسخهٔ جدیدتری منتشر نشده است."));
   EXPECT_EQ(lastToast()->type(), ToastType::info);
@@ -411,7 +411,7 @@ TEST_F(AppUpdateGateTest, AnUnreadableInstalledVersionFailsTheCheckWithoutAReque
   test::runTask(AppUpdateGate::checkForUpdates(page));
   EXPECT_EQ(gate->viewModel()->status(), AppUpdateStatus::failed);
   ASSERT_NE(lastToast(), nullptr);
-  EXPECT_EQ(lastToast()->message(), QStringLiteral("خواندن نسخهٔ نصبشده انجام نشد؛ دوباره تلاش کنید."));
+  EXPECT_EQ(lastToast()->message(), QStringLiteral("خواندن نسخهٔ نصب\u200cشده انجام نشد؛ دوباره تلاش کنید."));
   EXPECT_EQ(manifestRequests(), 0);
 }
 

@@ -125,7 +125,7 @@ TEST_F(WindowsAutostartDialogTest, ShowsWhatTheRegistryHoldsAndSavesEachToggleAt
   const auto tap = [toggle] { QTest::mouseClick(toggle->control(), Qt::LeftButton); };
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("autostartTitle"))->text(), QStringLiteral("اجرا با ویندوز"));
   EXPECT_FALSE(toggle->value());
-  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول را هر بار خودتان باز میکنید."));
+  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول را هر بار خودتان باز می\u200cکنید."));
 
   registry.hold = true;
   registry.calls.clear();
@@ -139,7 +139,7 @@ TEST_F(WindowsAutostartDialogTest, ShowsWhatTheRegistryHoldsAndSavesEachToggleAt
   registry.release();
   ASSERT_TRUE(test::waitUntil([dialog] { return !dialog->isSaving(); }));
   EXPECT_TRUE(toggle->value());
-  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود."));
+  EXPECT_EQ(toggle->stateText(), QStringLiteral("بریول بعد از ورود به ویندوز خودش باز می\u200cشود."));
   EXPECT_EQ(registry.calls, (QList<QStringList>{addRun(), forgetChoice()}));
 
   dialog->findChild<QPushButton*>(QStringLiteral("autostartClose"))->click();

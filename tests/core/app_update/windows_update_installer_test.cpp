@@ -214,7 +214,7 @@ TEST(ProcessLauncher, RefusesToStartAWindowsProgramHere) {
     ProcessLauncher::instance().startDetached(QStringLiteral("/tmp/brivel_provider_update/Setup.EXE"), {});
     FAIL() << "started";
   } catch (const ProcessStartError& error) {
-    EXPECT_EQ(error.message(), QStringLiteral("این فایل برنامه نصب ویندوز است و روی این سیستم اجرا نمیشود."));
+    EXPECT_EQ(error.message(), QStringLiteral("این فایل برنامه نصب ویندوز است و روی این سیستم اجرا نمی\u200cشود."));
   }
 }
 #endif

@@ -154,7 +154,7 @@ TEST(SupportCall, OpensTheTelephoneLinkOfTheBuiltInNumber) {
   EXPECT_FALSE(brivelSupportNumber().isEmpty());
   for (const QChar c : brivelSupportNumber()) EXPECT_TRUE(c.isDigit());
   EXPECT_EQ(page.findChild<AppEmptyState*>()->message(),
-            QStringLiteral("برای هر سؤال یا مشکلی با شمارهی ") + brivelSupportNumber() + QStringLiteral(" تماس بگیرید."));
+            QStringLiteral("برای هر سؤال یا مشکلی با شماره\u200cی ") + brivelSupportNumber() + QStringLiteral(" تماس بگیرید."));
 }
 
 TEST(SupportCall, AFailedCallAfterThePageClosedShowsNothingAndDoesNotThrow) {

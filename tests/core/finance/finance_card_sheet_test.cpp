@@ -85,7 +85,7 @@ TEST_F(FinanceCardSheetTest, BadgeFollowsTheDigitsAsTheyAreTyped) {
   EXPECT_EQ(sheet->title(), fa(u"افزودن کارت بانکی"));
   EXPECT_EQ(sheet->submitButton()->label(), fa(u"ثبت کارت بانکی"));
   FinanceCardPreview* preview = sheet->preview();
-  EXPECT_EQ(preview->badge(), fa(u"پیشنمایش"));
+  EXPECT_EQ(preview->badge(), fa(u"پیش\u200cنمایش"));
   EXPECT_EQ(preview->title(), fa(u"کارت بانکی بریول"));
   EXPECT_EQ(preview->sheba(), fa(u"IR •••• •••• •••• •••• •••• ••••"));
   type(sheet->cardField(), QStringLiteral("6104"));
@@ -161,7 +161,7 @@ TEST_F(FinanceCardSheetTest, OneSubmitAtATimeAndFalseKeepsTheValues) {
 TEST_F(FinanceCardSheetTest, WithoutBanksThePreviewStaysDefaultAndSavingStillWorks) {
   FinanceCardSheet* sheet = openAdd({});
   fillValid(sheet);
-  EXPECT_EQ(sheet->preview()->badge(), fa(u"پیشنمایش"));
+  EXPECT_EQ(sheet->preview()->badge(), fa(u"پیش\u200cنمایش"));
   EXPECT_EQ(sheet->preview()->colours(), BankVisualStyle::defaultStyle());
   test::tap(sheet->submitButton());
   clock.advance(1s);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/core/finance/widgets/finance_ledger_section.h"
 #include "app/core/finance/widgets/finance_parts.h"
 #include "app/core/finance/widgets/finance_settlements.h"
+#include "app/core/motion/painted_text.h"
 #include "app/core/tour/coach.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/utils/bidi.h"
@@ -136,6 +138,27 @@ TEST_F(FinanceDashboardTest, SettlingRoleShowsOverviewFourTilesAndFourBars) {
   EXPECT_EQ(plain->stats()->tileCount(), 3);
   EXPECT_EQ(plain->breakdown()->bars().size(), 2);
   EXPECT_TRUE(plain->ledger()->statusChips().isEmpty());
+}
+
+// Amounts, counts, dates and the chart's labels came in Latin digits next to Persian ones; every
+// painted text of the page now shows Persian digits, outside isolated Latin runs.
+TEST_F(FinanceDashboardTest, EveryPaintedTextShowsPersianDigits) {
+  FinanceDashboard* d = open(FinanceLabels::seller, samples::financeSettling(kNow));
+  showRows(d);
+  int texts = 0;
+  for (PaintedText* text : d->findChildren<PaintedText*>()) {
+    if (!text->isVisibleTo(d)) continue;
+    ++texts;
+    QString outside;
+    int isolates = 0;
+    for (const QChar c : text->paintedText()) {
+      if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) ++isolates;
+      if (c.unicode() == 0x2069 && isolates > 0) --isolates;
+      if (isolates == 0) outside += c;
+    }
+    EXPECT_FALSE(outside.contains(QRegularExpression(QStringLiteral("[0-9]")))) << text->paintedText().toStdString();
+  }
+  EXPECT_GT(texts, 20);
 }
 
 TEST_F(FinanceDashboardTest, TilesStandInOneRowFromACardWidthOf900) {
@@ -306,7 +329,7 @@ TEST_F(FinanceDashboardTest, HistoryShowsFiveThenAToggle) {
   FinanceData six = samples::financeSettling(kNow);
   d->setData(six);
   EXPECT_EQ(d->history()->shownRows(), 5);
-  EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"مشاهده همه تسویهها"));
+  EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"مشاهده همه تسویه\u200cها"));
   test::tap(d->history()->toggleButton());
   EXPECT_EQ(d->history()->shownRows(), 6);
   EXPECT_EQ(d->history()->toggleButton()->label(), fa(u"نمایش کمتر"));
@@ -324,7 +347,7 @@ TEST_F(FinanceDashboardTest, SettlementDetailsShowTheLoadedRecordAndCopyItsCode)
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(top<FinanceSheetFrame>()->findChild<AppText*>(QStringLiteral("financeSheetTitle"))->text(), fa(u"جزئیات تسویه شماره ۵۰۱"));
   EXPECT_EQ(sheet->findChild<AnimatedNumberText*>(QStringLiteral("financeSettlementAmount"))->text(), fa(u"۵٬۰۰۰٬۰۰۰ تومان"));
-  EXPECT_EQ(sheet->tiles()[4].second, fa(u"•••• 5678"));
+  EXPECT_EQ(sheet->tiles()[4].second, isolate(fa(u"•••• 5678")));
   EXPECT_EQ(sheet->tiles()[5].second, QStringLiteral("IR 1201 2000 0000 0012 3456 7890"));
   press(qobject_cast<AppIconButton*>(sheet->copyButton()));
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("TRX-88412093"));
@@ -401,7 +424,7 @@ TEST_F(FinanceDashboardTest, DeleteAsksFirstWithTheMaskedNumber) {
   auto* dialog = top<AppConfirmDialog>();
   ASSERT_NE(dialog, nullptr);
   bool sawText = false;
-  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ") + isolate(fa(u"ثبتشده")) + fa(u" حذف شود؟");
+  for (AppText* text : dialog->findChildren<AppText*>()) sawText = sawText || text->text() == fa(u"کارت ") + isolate(fa(u"ثبت\u200cشده")) + fa(u" حذف شود؟");
   EXPECT_TRUE(sawText);
   test::tap(dialog->findChild<AppButton*>(QStringLiteral("confirmCancel")));
   settle();
@@ -492,7 +515,7 @@ TEST_F(FinanceTourTest, FourStepsWithSettlementThreeWithout) {
   open(FinanceLabels::seller, samples::financeSettling(kNow));
   elapse(900ms);
   ASSERT_NE(runner.activeOverlay(), nullptr);
-  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصهی درآمد"), fa(u"تسویه درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
+  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصه\u200cی درآمد"), fa(u"تسویه درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
 
   window_.reset();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -502,7 +525,7 @@ TEST_F(FinanceTourTest, FourStepsWithSettlementThreeWithout) {
   open(FinanceLabels::clinic, samples::financePlain(kNow));
   elapse(900ms);
   ASSERT_NE(runner.activeOverlay(), nullptr);
-  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصهی درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
+  EXPECT_EQ(stepTitles(), (QStringList{fa(u"خلاصه\u200cی درآمد"), fa(u"کارت بانکی"), fa(u"دفتر مالی")}));
 }
 
 TEST_F(FinanceDashboardTest, PullAndF5RunTheRefreshAndSpinUntilItEnds) {

@@ -102,7 +102,7 @@ TEST(FinanceLedgerCsv, ExactTextForEveryRole) {
   const QString csv = ledgerCsv({quoted, risky, more}, {0, 1, 2}, FinanceLabels::clinic);
   const QString expected = fa(
       u"\"تاریخ\",\"کد رزرو\",\"مشتری\",\"شرح\",\"مبلغ کل\",\"سهم بریول\",\"سهم شما\",\"وضعیت تسویه\"\n"
-      u"\"1403/12/30\",\"ORD-7\",\"علی \"\"پت\"\" رضایی\",\"a,b\",\"1235\",\"0\",\"-13\",\"تسویهشده\"\n"
+      u"\"1403/12/30\",\"ORD-7\",\"علی \"\"پت\"\" رضایی\",\"a,b\",\"1235\",\"0\",\"-13\",\"تسویه\u200cشده\"\n"
       u"\"\",\"'=HYPERLINK(\"\"x\"\")\",\"'@admin\",\"'\t+1\",\"0\",\"0\",\"0\",\"قابل تسویه\"\n"
       u"\"\",\"'+9\",\"'-2\",\"'\rx\",\"0\",\"0\",\"100\",\"قابل تسویه\"");
   EXPECT_EQ(csv.toStdString(), expected.toStdString());

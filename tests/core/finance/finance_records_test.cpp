@@ -81,7 +81,7 @@ TEST(FinanceFormat, CardTexts) {
       {"sheba empty", formatSheba, QString(), QStringLiteral("IR ")},
       {"masked 16 digits", maskedCard, QStringLiteral("6104337712345678"), fa(u"•••• 5678")},
       {"masked with dashes and Arabic-Indic digits", maskedCard, fa(u"6104-٣٣٧٧-١٢٣٤-٥٦٧٨"), fa(u"•••• 5678")},
-      {"masked three digits", maskedCard, QStringLiteral("123"), fa(u"ثبتشده")},
+      {"masked three digits", maskedCard, QStringLiteral("123"), fa(u"ثبت\u200cشده")},
       {"masked exactly four", maskedCard, QStringLiteral("1234"), fa(u"•••• 1234")},
   };
   for (const Case& c : cases) EXPECT_EQ(c.format(c.input), c.expected) << c.name;

@@ -19,18 +19,18 @@ TEST(FinanceBankDetection, ByPrefixAsFarAsTyped) {
     const char16_t* badge;
   };
   const Case cases[] = {
-      {"three digits", QStringLiteral("610"), std::nullopt, false, u"پیشنمایش"},
+      {"three digits", QStringLiteral("610"), std::nullopt, false, u"پیش\u200cنمایش"},
       {"four digits of one bank name (two options)", QStringLiteral("6104"), 11, false, u"تشخیص اولیه"},
       {"five digits", QStringLiteral("61043"), 11, false, u"تشخیص اولیه"},
       {"six digits: first option holding them", QStringLiteral("6104 33"), 11, true, u"شناسایی شد"},
       {"second prefix after a comma", QStringLiteral("991975"), 11, true, u"شناسایی شد"},
       {"the option listed later for its own prefix", QStringLiteral("610434"), 17, true, u"شناسایی شد"},
-      {"four digits shared by two banks", QStringLiteral("6037"), std::nullopt, false, u"پیشنمایش"},
+      {"four digits shared by two banks", QStringLiteral("6037"), std::nullopt, false, u"پیش\u200cنمایش"},
       {"six digits of the first of them", QStringLiteral("603799"), 12, true, u"شناسایی شد"},
       {"prefix after an Arabic comma, typed in Persian", fa(u"۶۳۹۳۴۷"), 14, true, u"شناسایی شد"},
-      {"a four-digit piece is no prefix", QStringLiteral("585912"), std::nullopt, false, u"پیشنمایش"},
+      {"a four-digit piece is no prefix", QStringLiteral("585912"), std::nullopt, false, u"پیش\u200cنمایش"},
       {"separated by white space", QStringLiteral("585983"), 15, true, u"شناسایی شد"},
-      {"six digits matching nothing", QStringLiteral("123456"), std::nullopt, false, u"پیشنمایش"},
+      {"six digits matching nothing", QStringLiteral("123456"), std::nullopt, false, u"پیش\u200cنمایش"},
   };
   for (const Case& c : cases) {
     const std::optional<FinanceBankOption> found = detectBank(banks, c.typed);
@@ -71,7 +71,7 @@ TEST(FinanceFigures, TilesAndBarsFollowSettlement) {
   data.itemCount = 7;
   QStringList withSettlement;
   for (const FinanceFigure& f : financeFigures(data, FinanceLabels::seller)) withSettlement << f.label;
-  EXPECT_EQ(withSettlement, (QStringList{fa(u"کل درآمد"), fa(u"درآمد خالص"), fa(u"قابل تسویه"), fa(u"سفارشهای مالی")}));
+  EXPECT_EQ(withSettlement, (QStringList{fa(u"کل درآمد"), fa(u"درآمد خالص"), fa(u"قابل تسویه"), fa(u"سفارش\u200cهای مالی")}));
   EXPECT_EQ(financeFigures(data, FinanceLabels::clinic).size(), 3);
   EXPECT_EQ(figureText(financeFigures(data, FinanceLabels::clinic).back(), FinanceLabels::clinic), fa(u"۷ رزرو"));
   EXPECT_EQ(breakdownBars(data, FinanceLabels::seller).size(), 4);

@@ -91,7 +91,7 @@ class PickerSheetTest : public test::OverlayWindowTest {
 TEST_F(PickerSheetTest, SearchNarrowsAsTypedShowsNothingFoundAndClearingRestoresTheGivenOrder) {
   auto picked = showAppPicker<City>(window_.get(), kCities, nameOf, QStringLiteral("انتخاب شهر"));
   ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->searchField()->lineEdit()->placeholderText(), QStringLiteral("جستوجو…"));
+  EXPECT_EQ(sheet()->searchField()->lineEdit()->placeholderText(), QStringLiteral("جست\u200cوجو…"));
   EXPECT_EQ(shownLabels().size(), kCities.size());
 
   search(QStringLiteral("كرمان"));  // Arabic kaf, typed key by key
@@ -121,6 +121,23 @@ TEST_F(PickerSheetTest, SearchNarrowsAsTypedShowsNothingFoundAndClearingRestores
   EXPECT_FALSE(result->cleared);
   EXPECT_EQ(result->value, kCities.at(2));
   EXPECT_EQ(host_->layerCount(), 0);
+}
+
+// The pointer's row and the keyboard's row were two highlighted rows; the row under the pointer
+// becomes the current one, the arrow keys go on from it and Enter picks it.
+TEST_F(PickerSheetTest, ThePointersRowIsTheKeyboardsRow) {
+  auto picked = showAppPicker<City>(window_.get(), kCities, nameOf, QStringLiteral("انتخاب شهر"));
+  ASSERT_NE(sheet(), nullptr);
+  QListView* list = sheet()->list();
+  Q_EMIT list->entered(list->model()->index(1, 0));
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  list->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), 2);
+  QTest::keyClick(list, Qt::Key_Return);
+  const auto result = runTask(std::move(picked));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->value, kCities.at(2));
 }
 
 TEST_F(PickerSheetTest, SingleChoiceAnswersOnTapClearAndDismiss) {

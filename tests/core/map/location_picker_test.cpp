@@ -117,7 +117,7 @@ TEST_F(PickerTest, OneCharacterSendsNothingAndSixResultsShowFourRows) {
   BrivelLocationPicker* picker = makePicker(std::nullopt, std::nullopt);
   auto* box = picker->findChild<QLineEdit*>(QStringLiteral("brivelPickerSearchBox"));
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->placeholderText(), QStringLiteral("جستوجوی آدرس"));
+  EXPECT_EQ(box->placeholderText(), QStringLiteral("جست\u200cوجوی آدرس"));
   box->setFocus();
   typeText(box, QStringLiteral("م"));
   clock.advance(1s);
@@ -392,7 +392,7 @@ TEST(OpenNavigation, OpensTheMapSearchLinkAndToastsWhenTheDesktopCannot) {
   ASSERT_EQ(host.toasts.size(), 2);
   auto* toast = qobject_cast<AppToast*>(host.toasts.last().data());
   ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->message(), QStringLiteral("برنامهی مسیریابی باز نشد."));
+  EXPECT_EQ(toast->message(), QStringLiteral("برنامه\u200cی مسیریابی باز نشد."));
   EXPECT_EQ(toast->type(), ToastType::error);
 
   // A view that is gone gets no toast.

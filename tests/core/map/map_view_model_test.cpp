@@ -108,7 +108,7 @@ TEST_F(BrivelMapViewModelTest, NoResultsAndFailuresSetTheirMessages) {
   clock.advance(400ms);
   ASSERT_TRUE(waitUntil([&] { return !vm->isSearching(); }));
   EXPECT_TRUE(vm->results().isEmpty());
-  EXPECT_EQ(vm->message(), QStringLiteral("نتیجهای برای این عبارت پیدا نشد."));
+  EXPECT_EQ(vm->message(), QStringLiteral("نتیجه\u200cای برای این عبارت پیدا نشد."));
 
   backend().addFault(FaultRule::jsonBody(QStringLiteral("GET"), kSearch, 500, QJsonObject{}));
   vm->searchLater(QStringLiteral("میدان"));
@@ -116,7 +116,7 @@ TEST_F(BrivelMapViewModelTest, NoResultsAndFailuresSetTheirMessages) {
   clock.advance(400ms);
   ASSERT_TRUE(waitUntil([&] { return !vm->isSearching(); }));
   EXPECT_TRUE(vm->results().isEmpty());
-  EXPECT_EQ(vm->message(), QStringLiteral("جستوجوی آدرس انجام نشد؛ دوباره تلاش کنید."));
+  EXPECT_EQ(vm->message(), QStringLiteral("جست\u200cوجوی آدرس انجام نشد؛ دوباره تلاش کنید."));
 
   vm->clearResults();
   EXPECT_FALSE(vm->message().has_value());

@@ -36,12 +36,12 @@ TEST(FriendlyDioException, FallbackSentenceFollowsMarkersThenStatus) {
     QString sentence;
   };
   const QList<Case> cases = {
-      {std::nullopt, {{kMarkerStorageFailure, true}}, QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید.")},
+      {std::nullopt, {{kMarkerStorageFailure, true}}, QStringLiteral("خواندن نشست ذخیره\u200cشده انجام نشد؛ دوباره تلاش کنید.")},
       {401, {{kMarkerSessionExpired, false}}, QStringLiteral("تمدید ورود انجام نشد؛ اتصال را بررسی و دوباره تلاش کنید.")},
       {std::nullopt, {}, QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.")},
       {401, {{kMarkerSessionExpired, true}}, QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.")},
       {401, {}, QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.")},
-      {403, {}, QStringLiteral("اجازهی این کار را ندارید.")},
+      {403, {}, QStringLiteral("اجازه\u200cی این کار را ندارید.")},
       {404, {}, QStringLiteral("موردی پیدا نشد.")},
       {409, {}, QStringLiteral("درخواست انجام نشد.")},
       {500, {}, QStringLiteral("خطای سرور؛ کمی بعد دوباره تلاش کنید.")},
@@ -76,9 +76,9 @@ TEST(ErrorText, ShowsOnlyShortPersianTextWithoutMarkup) {
       {"time-out", std::make_exception_ptr(TimeoutException()),
        QStringLiteral("پاسخی از سرور نیامد. اینترنت را بررسی و دوباره تلاش کنید.")},
       {"server code translated", std::make_exception_ptr(ApiFailure(QStringLiteral("AccessDenied."))),
-       QStringLiteral("اجازهی این کار را ندارید.")},
+       QStringLiteral("اجازه\u200cی این کار را ندارید.")},
       {"plain exception", std::make_exception_ptr(std::runtime_error("Exception: نشد")), QStringLiteral("نشد")},
-      {"http error", std::make_exception_ptr(httpError(403)), QStringLiteral("اجازهی این کار را ندارید.")},
+      {"http error", std::make_exception_ptr(httpError(403)), QStringLiteral("اجازه\u200cی این کار را ندارید.")},
       {"nothing", nullptr, kFallback},
   };
   for (const Case& c : cases) EXPECT_EQ(errorText(c.error), c.expected) << c.what;
@@ -97,10 +97,10 @@ TEST(FaServerText, TranslatesKnownCodesAndLeavesTheRest) {
     QString shown;
   };
   const QList<Case> cases = {
-      {QStringLiteral("ACCESSDENIED."), QStringLiteral("اجازهی این کار را ندارید.")},
-      {QStringLiteral("  accessDenied ! "), QStringLiteral("اجازهی این کار را ندارید.")},
+      {QStringLiteral("ACCESSDENIED."), QStringLiteral("اجازه\u200cی این کار را ندارید.")},
+      {QStringLiteral("  accessDenied ! "), QStringLiteral("اجازه\u200cی این کار را ندارید.")},
       {QStringLiteral("The Clinic Center did not respond in time!"), QStringLiteral("مرکز در مهلت مقرر پاسخ نداد.")},
-      {QStringLiteral("ProviderUserLimitReached"), QStringLiteral("به سقف تعداد نقشها یا ادمینها رسیدهاید.")},
+      {QStringLiteral("ProviderUserLimitReached"), QStringLiteral("به سقف تعداد نقش\u200cها یا ادمین\u200cها رسیده\u200cاید.")},
       {QStringLiteral("  Something else.  "), QStringLiteral("Something else.")},
   };
   for (const Case& c : cases) EXPECT_EQ(faServerText(c.server), c.shown) << c.server.toStdString();

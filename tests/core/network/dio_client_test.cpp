@@ -356,7 +356,7 @@ TEST_F(DioClientTest, AnUnreadableStoredSessionEndsTheRequestBeforeItIsSent) {
     FAIL() << "the storage failure is not wrapped";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.request().extras.value(kMarkerStorageFailure), QVariant(true));
-    EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("خواندن نشست ذخیرهشده انجام نشد؛ دوباره تلاش کنید."));
+    EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("خواندن نشست ذخیره\u200cشده انجام نشد؛ دوباره تلاش کنید."));
   }
   EXPECT_TRUE(requestsTo(kClinics).isEmpty());
 }

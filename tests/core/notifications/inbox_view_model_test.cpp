@@ -219,7 +219,7 @@ TEST(NotificationAudience, StatusWordsAndSummaries) {
     const char* status;
   };
   for (const Case& c : {Case{"در انتظار تأیید", "در انتظار"}, Case{"Pending", "در انتظار"}, Case{"درخواست پرداخت", "در انتظار"},
-                        Case{"پرداخت شد", "پرداختشده"}, Case{"PAID", "پرداختشده"}, Case{"ثبت شد", "ثبت جدید"},
+                        Case{"پرداخت شد", "پرداخت\u200cشده"}, Case{"PAID", "پرداخت\u200cشده"}, Case{"ثبت شد", "ثبت جدید"},
                         Case{"new", "ثبت جدید"}, Case{"سلام", "جدید"}})
     EXPECT_EQ(NotificationInboxViewModel::statusFor(make(QString::fromUtf8(c.title))), QString::fromUtf8(c.status)) << c.title;
 

@@ -200,7 +200,7 @@ TEST_F(NotificationServiceTest, FailedPollShowsNothingAndOffersItsItemsAgain) {
   runTask(service_->pollNow());
   EXPECT_TRUE(notifier_.shown.isEmpty());
   EXPECT_EQ(seen(), QStringList{QStringLiteral("1")});
-  EXPECT_EQ(service_->lastError(), QStringLiteral("بهروزرسانی اعلانهای ویندوز ناموفق بود."));
+  EXPECT_EQ(service_->lastError(), QStringLiteral("بهروزرسانی اعلان\u200cهای ویندوز ناموفق بود."));
 
   notifier_.failShows = 1;  // the desktop refuses the toast
   runTask(service_->pollNow());

@@ -183,10 +183,11 @@ TEST_F(NotificationWidgetsTest, ToastOfABatchWithoutAPageHasNoAction) {
   runTask(inbox_->refresh());
   ASSERT_NE(overlay_->toastWidget(), nullptr);
   EXPECT_EQ(in<AppButton>(overlay_->toastWidget(), "snackBarAction"), nullptr);
-  // Without an action it still stays until it is swiped away or replaced.
+  // Without an action it is still a lasting bar, and it too leaves by itself.
   auto* bar = qobject_cast<AppSnackBar*>(overlay_->toastWidget());
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->persist());
+  EXPECT_EQ(bar->duration(), AppSnackBar::kLastingDuration);
 }
 
 // The poll runs for the signed-in session: bells that leave the screen (a narrow window, a page
@@ -218,7 +219,7 @@ TEST_F(NotificationWidgetsTest, BadgeShowsTheUnreadCount) {
   signInAs(QStringLiteral("seller"));
   window_->show();
   BrivelNotificationBell* bell = addBell();
-  EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلانها"));
+  EXPECT_EQ(bell->toolTip(), QStringLiteral("اعلان\u200cها"));
   ASSERT_TRUE(waitUntil([&] { return inbox_->unreadCount() == 1 && !inbox_->isLoading(); }));
   ASSERT_NE(bell->badge(), nullptr);
   EXPECT_TRUE(bell->badge()->isVisible());

@@ -51,8 +51,8 @@ TEST(DetailIconFor, FirstKeywordGroupInOrderWins) {
   };
   const Case cases[] = {
       {u"مبلغ نهایی فاکتور", AppIcon::banknote},
-      {u"جمع قیمت پکیجها", AppIcon::banknote},
-      {u"شمارهی مجوز", AppIcon::phone},
+      {u"جمع قیمت پکیج\u200cها", AppIcon::banknote},
+      {u"شماره\u200cی مجوز", AppIcon::phone},
       // "زمان" inside "همزمان": the time group comes before the pet group.
       {u"حداکثر حیوان همزمان", AppIcon::history},
       {u"توضیحات", AppIcon::notePad},

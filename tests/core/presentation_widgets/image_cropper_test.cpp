@@ -288,7 +288,7 @@ TEST_F(ImageCropperTest, CentredTextsAreCentred) {
     QWidget holder;
     holder.setLayoutDirection(Qt::RightToLeft);
     holder.resize(600, 80);
-    auto* text = new AppText(QStringLiteral("تصویر کامل ذخیره میشود."), AppTextStyles::size13.c(AppColors::textPrimary),
+    auto* text = new AppText(QStringLiteral("تصویر کامل ذخیره می\u200cشود."), AppTextStyles::size13.c(AppColors::textPrimary),
                              lines, &holder);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     text->setGeometry(0, 0, 600, 40);

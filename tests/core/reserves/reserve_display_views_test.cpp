@@ -144,14 +144,14 @@ TEST(ReserveDisplayCards, SummaryTilesReadTheirHints) {
   const QDateTime start(QDate(2024, 7, 2), QTime(9, 5));
   QList<ReserveDashboardTile> tiles = reserveSummaryTiles(false, start, start, QStringLiteral("نامشخص"), QStringLiteral("مریم"), 1234567.5, QString(), 0);
   EXPECT_EQ(tiles[0].hint, QStringLiteral("09:05"));  // an end equal to the start: the start alone
-  EXPECT_EQ(tiles[1].hint, QStringLiteral("مشتری به مرکز مراجعه میکند"));
+  EXPECT_EQ(tiles[1].hint, QStringLiteral("مشتری به مرکز مراجعه می\u200cکند"));
   EXPECT_EQ(tiles[2].value, QStringLiteral("نام ثبت نشده"));
   EXPECT_EQ(tiles[4].value, QStringLiteral("۱٬۲۳۴٬۵۶۸ تومان"));
   tiles = reserveSummaryTiles(true, start, start.addDays(3).addSecs(7200), QStringLiteral("در محل مشتری"), {}, 0, QStringLiteral("پاپی"), 0);
   EXPECT_EQ(tiles[0].label, QStringLiteral("شروع اقامت"));
   EXPECT_TRUE(tiles[0].hint.startsWith(QStringLiteral("ورود 09:05 · پایان ")));
   EXPECT_TRUE(tiles[0].hint.endsWith(QStringLiteral(" ساعت 11:05")));
-  EXPECT_EQ(tiles[1].hint, QStringLiteral("ارائهدهنده به نشانی مشتری میرود"));
+  EXPECT_EQ(tiles[1].hint, QStringLiteral("ارائه\u200cدهنده به نشانی مشتری می\u200cرود"));
   EXPECT_EQ(reserveSummaryTiles(false, start, start.addSecs(1800), QStringLiteral("آنلاین"), {}, 0, {}, 0)[0].hint, QStringLiteral("09:05 تا 09:35"));
 }
 
@@ -214,13 +214,13 @@ TEST(ReserveDetailBody, BoxesForTheCasesItsCallersHandIt) {
   });
   const QList<ReservePetFileSection*> files = body.findChildren<ReservePetFileSection*>();
   ASSERT_EQ(files.size(), 2);
-  EXPECT_EQ(rowValue(files[0], QStringLiteral("تعداد پتهای همراه")), QStringLiteral("2 پت"));
+  EXPECT_EQ(rowValue(files[0], QStringLiteral("تعداد پت\u200cهای همراه")), QStringLiteral("2 پت"));
   EXPECT_EQ(built, 1);  // only the pet with an id gets its records
-  EXPECT_TRUE(sectionTitles(&body).contains(QStringLiteral("سوابق و نسخههای قبلی پاپی")));
+  EXPECT_TRUE(sectionTitles(&body).contains(QStringLiteral("سوابق و نسخه\u200cهای قبلی پاپی")));
   ASSERT_NE(body.findChild<AppLocationCard*>(), nullptr);  // at home, even without a point
   EXPECT_TRUE(body.findChild<AppLocationCard*>()->isDrawn());
   EXPECT_FALSE(body.findChild<AppLocationCard*>()->hasMapSlot());
-  EXPECT_EQ(body.findChild<AppText*>(QStringLiteral("clinicalReport"))->text(), QStringLiteral("هنوز گزارش یا نسخهای برای این رزرو ثبت نشده است."));
+  EXPECT_EQ(body.findChild<AppText*>(QStringLiteral("clinicalReport"))->text(), QStringLiteral("هنوز گزارش یا نسخه\u200cای برای این رزرو ثبت نشده است."));
   EXPECT_EQ(rowValue(&body, QStringLiteral("پاسخ کاربر")), QStringLiteral("تأیید نکرد؛ نیازمند پیگیری"));
   EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("reserveJoinCall")), nullptr);
 }
@@ -270,7 +270,7 @@ TEST(ReserveMoneyViews, PaymentSectionBeforeAndAfterCompletionAndCardTiles) {
   EXPECT_EQ(labels, (QStringList{QStringLiteral("قیمت خدمت"), QStringLiteral("پرداخت آنلاین در بریول"),
                                  QStringLiteral("باقیمانده در محل (دریافت از مشتری)"), QStringLiteral("سهم نهایی خدمت")}));
   EXPECT_EQ(rows[1].second, QStringLiteral("۱۰۰٬۰۰۰ تومان"));  // paid online with 0: the prepayment
-  EXPECT_EQ(rows[3].second, QStringLiteral("پس از تکمیل محاسبه میشود"));
+  EXPECT_EQ(rows[3].second, QStringLiteral("پس از تکمیل محاسبه می\u200cشود"));
   args.discount = 20000;
   args.sharesReady = true;
   args.settled = true;
@@ -344,7 +344,7 @@ TEST(ReservePackageHero, PicturesCaptionsAndNothing) {
   ReservePackagesSection lines(AppIcon::box, {{QStringLiteral(""), QStringLiteral("X"), 100000, 30, {}}, {QStringLiteral("ب"), QString(), 50000, 0, {}}}, 0);
   EXPECT_EQ(lines.findChildren<AppText*>(QStringLiteral("packageLineTitle")).first()->text(), QStringLiteral("X"));
   EXPECT_TRUE(lines.findChildren<AppText*>(QStringLiteral("packageLineService")).isEmpty());
-  EXPECT_EQ(rowValue(&lines, QStringLiteral("جمع قیمت خدمتها")), QStringLiteral("۱۵۰٬۰۰۰ تومان"));
+  EXPECT_EQ(rowValue(&lines, QStringLiteral("جمع قیمت خدمت\u200cها")), QStringLiteral("۱۵۰٬۰۰۰ تومان"));
 }
 
 class ReserveDialTest : public test::OverlayWindowTest {};
@@ -448,7 +448,7 @@ class StaffPiecesTest : public test::OverlayWindowTest {};
 TEST_F(StaffPiecesTest, RolesSheetPicksAtMostTenKeepsTheMainRoleAndShowsLoadFailures) {
   QList<StaffRoleOption> roles;
   for (int i = 1; i <= 12; ++i) roles.append({i, QStringLiteral("نقش ") + QString::number(i)});
-  StaffExpertiseSheet sheet(QStringLiteral("نقشهای مریم"), [roles]() -> QCoro::Task<QList<StaffRoleOption>> { co_return roles; }, {3, 99});
+  StaffExpertiseSheet sheet(QStringLiteral("نقش\u200cهای مریم"), [roles]() -> QCoro::Task<QList<StaffRoleOption>> { co_return roles; }, {3, 99});
   ASSERT_TRUE(test::waitUntil([&] { return sheet.isLoaded(); }));
   EXPECT_EQ(sheet.subtitle(), QStringLiteral("نقش اصلی: نقش 3 · ۲ از ۱۰"));
   for (int i = 1; i <= 10; ++i) sheet.toggle(i);  // 3 goes, eight come: ten with 99
@@ -462,9 +462,9 @@ TEST_F(StaffPiecesTest, RolesSheetPicksAtMostTenKeepsTheMainRoleAndShowsLoadFail
   sheet.search(QStringLiteral("نقش 1"));
   EXPECT_EQ(sheet.visibleIds(), (QList<qint64>{1, 10, 11, 12}));
   EXPECT_EQ(sheet.picked().size(), 9);  // searching drops no pick
-  EXPECT_EQ(sheet.submitButton()->label(), QStringLiteral("ثبت نقشها"));
+  EXPECT_EQ(sheet.submitButton()->label(), QStringLiteral("ثبت نقش\u200cها"));
 
-  StaffExpertiseSheet failing(QStringLiteral("نقشها"), []() -> QCoro::Task<QList<StaffRoleOption>> {
+  StaffExpertiseSheet failing(QStringLiteral("نقش\u200cها"), []() -> QCoro::Task<QList<StaffRoleOption>> {
     throw ApiFailure(QString());
     co_return QList<StaffRoleOption>{};
   }, {});
@@ -504,11 +504,11 @@ TEST(ResultSheetFields, FinalAmountSummaries) {
     double remaining;
     AdaptiveColor color;
   } const cases[] = {
-      {"", 100000, "ماندهای که باید از کاربر بگیرید", 0, AppColors::success},
-      {"abc", 0, "ماندهای که باید از کاربر بگیرید", 0, AppColors::success},
+      {"", 100000, "مانده\u200cای که باید از کاربر بگیرید", 0, AppColors::success},
+      {"abc", 0, "مانده\u200cای که باید از کاربر بگیرید", 0, AppColors::success},
       {"50,000", 100000, "کاربر بیشتر از این مبلغ پرداخت کرده", 0, AppColors::warning},
-      {"100,000", 100000, "ماندهای که باید از کاربر بگیرید", 0, AppColors::success},
-      {"450,000", 100000, "ماندهای که باید از کاربر بگیرید", 350000, AppColors::textPrimary},
+      {"100,000", 100000, "مانده\u200cای که باید از کاربر بگیرید", 0, AppColors::success},
+      {"450,000", 100000, "مانده\u200cای که باید از کاربر بگیرید", 350000, AppColors::textPrimary},
   };
   for (const Case& c : cases) {
     const FinalAmountSummary s = finalAmountSummary(QString::fromUtf8(c.typed), c.prepaid);

@@ -299,7 +299,7 @@ TEST_F(ReserveFaultMatrixTest, ALostUploadOverAnotherStoredFileStopsTheSave) {
   draft->selectFile(pngBytes('y'), QStringLiteral("new.png"));
   draft->setReplaceConfirmed(true);
   order(QStringLiteral("POST"), QStringLiteral("/api/Provider/ReserveInvoice/clinic/5021"));
-  EXPECT_EQ(outcome(draft->savePending()), QStringLiteral("فایل ذخیرهشده با پیشنویس متفاوت است؛ پیش از تکرار پیوست را بررسی کنید."));
+  EXPECT_EQ(outcome(draft->savePending()), QStringLiteral("فایل ذخیره\u200cشده با پیش\u200cنویس متفاوت است؛ پیش از تکرار پیوست را بررسی کنید."));
   EXPECT_TRUE(draft->stale());
   EXPECT_EQ(invoicesOf(5021).size(), 1);
   EXPECT_EQ(invoicesOf(5021).first().value(QStringLiteral("id")).toInt(), 9);  // the old attachment, untouched

@@ -113,7 +113,7 @@ TEST_F(ReserveInvoiceDraftTest, AnalyseReviewAndSaveANewFile) {
   runTask(draft->analyze());
   EXPECT_EQ(draft->financials()->invoiceCurrency, QStringLiteral("IRR"));
 
-  EXPECT_EQ(refusal([&] { runTask(draft->savePending()); }), QStringLiteral("ابتدا ردیفهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید."));
+  EXPECT_EQ(refusal([&] { runTask(draft->savePending()); }), QStringLiteral("ابتدا ردیف\u200cهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید."));
   draft->markApplied();
   backend().clearRequestLog();
   runTask(draft->savePending());
@@ -143,7 +143,7 @@ TEST_F(ReserveInvoiceDraftTest, SaveRefusesBeforeSending) {
          d.financials()->items[0].accepted = false;
          d.reviewChanged();
        },
-       QStringLiteral("ابتدا ردیفهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید.")},
+       QStringLiteral("ابتدا ردیف\u200cهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید.")},
       {"an invalid total",
        [](ReserveInvoiceDraft& d) {
          d.financials()->finalAmount = -1;
@@ -225,7 +225,7 @@ TEST_F(ReserveInvoiceDraftTest, A429WaitsUntilItsRetryTime) {
 
   backend().clearRequestLog();
   clock_.advance(std::chrono::seconds(29));
-  EXPECT_EQ(refusal([&] { runTask(draft->analyze()); }), QStringLiteral("برای تحلیل دوباره تا پایان زمان اعلامشده صبر کنید؛ ورود دستی در دسترس است."));
+  EXPECT_EQ(refusal([&] { runTask(draft->analyze()); }), QStringLiteral("برای تحلیل دوباره تا پایان زمان اعلام\u200cشده صبر کنید؛ ورود دستی در دسترس است."));
   EXPECT_TRUE(sent().isEmpty());
 
   // A later failure other than 429 clears the wait.

@@ -34,7 +34,7 @@ TEST(ReserveInvoiceAnalysis, ReadsTypesStrictly) {
   EXPECT_EQ(a.finalAmount, 1500);
   EXPECT_EQ(a.subtotal, std::nullopt);
   EXPECT_EQ(a.invoiceCurrency, QStringLiteral("5"));
-  EXPECT_EQ(a.warnings, (QStringList{QStringLiteral("همهٔ کاتالوگ در تحلیل بررسی نشده است؛ جستوجوی دستی در دسترس است."),
+  EXPECT_EQ(a.warnings, (QStringList{QStringLiteral("همهٔ کاتالوگ در تحلیل بررسی نشده است؛ جست\u200cوجوی دستی در دسترس است."),
                                      QStringLiteral("X_CODE"), QStringLiteral("پیام"), QStringLiteral("7")}));
   ASSERT_EQ(a.items.size(), 2);
   EXPECT_EQ(a.items[0].index, 1);  // positions count the skipped entry

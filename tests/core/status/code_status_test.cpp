@@ -31,7 +31,7 @@ struct Row {
     {"ProductOrderStatus_Delivered", 18, "تحویل داده شده", Kind::success},
     {"ProductOrderState_Canceled", 21, "لغو شده", Kind::danger},
     {"CompanianReserveState_Registered", 30, "ثبت شده", Kind::pending},
-    {"CompanianReserveState_PrePaid", 31, "پیشپرداخت شده", Kind::progress},
+    {"CompanianReserveState_PrePaid", 31, "پیش\u200cپرداخت شده", Kind::progress},
     {"CompanianReserveState_Paid", 32, "پرداخت شده", Kind::progress},
     {"CompanianReserveState_Complete", 33, "تکمیل شده", Kind::success},
     {"OperatorState_InComplete", 34, "تکمیل نشده", Kind::pending},

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "app/core/widgets/app_button.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/recording_overlay_host.h"
 
 namespace brivel::tour {
 namespace {
@@ -98,7 +100,7 @@ TEST_F(CoachTourTest, TourShowsOncePerUserAndIsMarkedBeforeItIsShown) {
 }
 
 TEST_F(CoachTourTest, NothingIsShownOrMarkedBeforeAUserIsNamed) {
-  openScreen(QStringLiteral("roles"), {{QStringLiteral("پنلهای شما"), 1}});
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("پنل\u200cهای شما"), 1}});
   elapse(5s);
   EXPECT_EQ(runner.activeOverlay(), nullptr);
   EXPECT_TRUE(preferences.keys().isEmpty());
@@ -106,7 +108,7 @@ TEST_F(CoachTourTest, NothingIsShownOrMarkedBeforeAUserIsNamed) {
 
 TEST_F(CoachTourTest, ScreenLeftBeforeTheDelayOrWhileWaitingForTargetsQueuesAndMarksNothing) {
   store.setUser(QStringLiteral("7"));
-  openScreen(QStringLiteral("finance"), {{QStringLiteral("خلاصهی درآمد"), 1}});
+  openScreen(QStringLiteral("finance"), {{QStringLiteral("خلاصه\u200cی درآمد"), 1}});
   elapse(500ms);
   closeScreen();
   elapse(5s);
@@ -133,6 +135,60 @@ TEST_F(CoachTourTest, StepsRunByOrderThenByFirstBuildAndSkipEndsTheTour) {
   EXPECT_EQ(shownTitle(), QStringLiteral("c"));
   runner.activeOverlay()->skip();
   EXPECT_EQ(runner.activeOverlay(), nullptr);
+}
+
+// A tour that came due while a sheet or a menu was open waited under it; it shows once they close.
+TEST_F(CoachTourTest, ATourWaitsForAnOpenSheetOrMenuToClose) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("a"), 0}});
+  test::RecordingOverlayHost overlays(window.get());
+  auto sheet = overlays.showSheet(new QLabel(QStringLiteral("sheet")));
+  elapse(5s);
+  EXPECT_EQ(runner.activeOverlay(), nullptr) << "not over the sheet";
+  EXPECT_FALSE(preferences.boolValue(QStringLiteral("coach.v1.7.roles")).has_value()) << "nor marked seen";
+
+  overlays.dismissTop();
+  auto* menu = new QMenu(window.get());
+  menu->addAction(QStringLiteral("یک"));
+  menu->popup(window->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activePopupWidget(), menu);
+  elapse(2s);
+  EXPECT_EQ(runner.activeOverlay(), nullptr) << "not over the menu";
+
+  menu->close();
+  elapse(500ms);
+  ASSERT_NE(runner.activeOverlay(), nullptr);
+  EXPECT_EQ(shownTitle(), QStringLiteral("a"));
+}
+
+// The first click on "+" only closed the tour; now it closes the tour and presses "+".
+TEST_F(CoachTourTest, AClickOnTheDimmingEndsTheTourAndReachesThePage) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("a"), 0}});
+  auto* plus = new AppButton(QStringLiteral("+"), AppButtonVariant::primary, AppButtonSize::small);
+  window->layout()->addWidget(plus);
+  QSignalSpy pressed(plus, &AppButton::pressed);
+  elapse(900ms);
+  CoachOverlay* overlay = runner.activeOverlay();
+  ASSERT_NE(overlay, nullptr);
+  const QPoint at = plus->mapTo(window.get(), plus->rect().center());
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->mapFrom(window.get(), at));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runner.activeOverlay(), nullptr);
+  EXPECT_EQ(pressed.count(), 1);
+}
+
+// A step whose target was hidden after the tour began is passed over.
+TEST_F(CoachTourTest, AStepWhoseTargetIsHiddenIsPassedOver) {
+  store.setUser(QStringLiteral("7"));
+  openScreen(QStringLiteral("roles"), {{QStringLiteral("a"), 0}, {QStringLiteral("b"), 1}, {QStringLiteral("c"), 2}});
+  elapse(900ms);
+  ASSERT_NE(runner.activeOverlay(), nullptr);
+  for (Coach* coach : Coach::registered(QStringLiteral("roles")))
+    if (coach->tip()->title == QStringLiteral("b")) coach->hide();
+  runner.activeOverlay()->next();
+  EXPECT_EQ(shownTitle(), QStringLiteral("c"));
 }
 
 // The dimming stopped only the mouse: Enter and Tab still acted on the page below.
@@ -213,7 +269,7 @@ TEST(CoachOverlayLayout, CardGoesBelowAboveOrPinnedToTheBottom) {
 }
 
 TEST(CoachTexts, NavigationHintsByRoute) {
-  EXPECT_EQ(CoachTexts::navHint(QStringLiteral("/driver/history")), QStringLiteral("تاریخچهی سفرهای انجامشده."));
+  EXPECT_EQ(CoachTexts::navHint(QStringLiteral("/driver/history")), QStringLiteral("تاریخچه\u200cی سفرهای انجام\u200cشده."));
   EXPECT_FALSE(CoachTexts::navHint(QStringLiteral("/school")).has_value());
 }
 

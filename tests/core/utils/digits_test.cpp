@@ -28,6 +28,27 @@ TEST(Digits, PersianAndArabicIndicDigitsBecomeLatinAndNothingElseChanges) {
             QStringLiteral(u"۱۴۰۳/۰۱/۰۲ | ۰۹:۰۵"));
 }
 
+// What every painted text shows: one digit set with the Persian marks, isolated runs as written.
+TEST(Digits, DisplayDigitsShowsPersianDigitsAndMarksOutsideIsolatedRuns) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* shown;
+  } const cases[] = {
+      {u"150,000 تومان", u"۱۵۰٬۰۰۰ تومان"},
+      {u"12.5٪", u"۱۲٫۵٪"},
+      {u"1405/09/27 11:59", u"۱۴۰۵/۰۹/۲۷ ۱۱:۵۹"},
+      {u"جلسه‌های فعال (5)", u"جلسه‌های فعال (۵)"},
+      {u"2. ردیف", u"۲. ردیف"},                // a full stop after a number stays
+      {u"a, b. 3,", u"a, b. ۳,"},              // marks only between two digits
+      {u"٣٠٠,٠٠٠", u"۳۰۰٬۰۰۰"},               // Arabic-Indic digits are shown as Persian too
+      {u"کد ⁨#R-3103⁩ و 7", u"کد ⁨#R-3103⁩ و ۷"},
+      {u"⁦a⁧1⁩ 2⁩ 3", u"⁦a⁧1⁩ 2⁩ ۳"},  // nested isolates
+      {u"⁩5", u"⁩۵"},                // a stray closing mark opens nothing
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(displayDigits(QString::fromUtf16(c.text)), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(Digits, ParseAmountReadsTheDigitsOfAnyDigitSet) {
   struct Case {
     const char* text;

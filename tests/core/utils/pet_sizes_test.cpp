@@ -30,7 +30,7 @@ TEST(PetSizes, SizeWordsReadTolerantly) {
       {"MEDIUM", QStringLiteral("M")}, {"x-l", QStringLiteral("XL")},
       {"(XL)", QStringLiteral("XL")},  {"g_giant", QStringLiteral("G")},
       {"غول پیکر", QStringLiteral("G")}, {"خیلی‌کوچک", QStringLiteral("XS")},
-      {"همه‌ی اندازه‌ها", std::nullopt},  // "همهی" is not one of the words
+      {"همه‌ی اندازه‌ها", std::nullopt},  // "همه‌ی" is not one of the words
       {"همه اندازه‌ها", QString()},      {"all", QString()},
       {"", QString()},                  {"huge", std::nullopt},
   };
@@ -87,8 +87,8 @@ TEST(PetSizes, LabelsNameTheSizesOrTheEntriesToMend) {
     const char* text;
     const char* label;
   } const cases[] = {
-      {"", "همهی اندازهها"},
-      {"XS,S,M,L,XL,G", "همهی اندازهها"},
+      {"", "همه\u200cی اندازه\u200cها"},
+      {"XS,S,M,L,XL,G", "همه\u200cی اندازه\u200cها"},
       {"xl,s", "کوچک، خیلی بزرگ"},
       {"G", "غولپیکر"},
       {"S,foo", "نیاز به اصلاح اندازه (foo)"},

@@ -41,11 +41,11 @@ TEST(Prepay, ErrorsAndHintsShowPersianNumbers) {
       {50, 0, 10, QString()},
       {100, 1000, 10, QString()},
       {1500, 1000000, 10,
-       QStringLiteral(u"پیشپرداخت باید حداقل ۱۰۰٬۰۰۰ تومان (۱۰٪ مبلغ کل، سهم بریول) باشد.")},
+       QStringLiteral(u"پیش\u200cپرداخت باید حداقل ۱۰۰٬۰۰۰ تومان (۱۰٪ مبلغ کل، سهم بریول) باشد.")},
       {1500, 1000, 10,
-       QStringLiteral(u"پیشپرداخت نمیتواند بیشتر از کل مبلغ (۱٬۰۰۰ تومان) باشد.")},
+       QStringLiteral(u"پیش\u200cپرداخت نمی\u200cتواند بیشتر از کل مبلغ (۱٬۰۰۰ تومان) باشد.")},
       {10, 1000, 12.5,
-       QStringLiteral(u"پیشپرداخت باید حداقل ۱۲۵ تومان (۱۲٫۵٪ مبلغ کل، سهم بریول) باشد.")},
+       QStringLiteral(u"پیش\u200cپرداخت باید حداقل ۱۲۵ تومان (۱۲٫۵٪ مبلغ کل، سهم بریول) باشد.")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(prepayError(c.prepay, c.total, c.percent), c.error) << c.prepay << "/" << c.total;

@@ -82,7 +82,7 @@ class StatTileValue : public RowsTest, public ::testing::WithParamInterface<Stat
 
 TEST_P(StatTileValue, CountsWholeNumbersInPersianDigitsAndShowsOtherTextsUnchanged) {
   const StatCase& c = GetParam();
-  auto* tile = show(new AppStatTile(QStringLiteral("نوبتها"), c.value, AppColors::brand), {160, 64});
+  auto* tile = show(new AppStatTile(QStringLiteral("نوبت\u200cها"), c.value, AppColors::brand), {160, 64});
   EXPECT_EQ(tile->isCounting(), c.counts);
   EXPECT_EQ(tile->shownText(), c.shown);
 }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RowsTest, StatTileRollsFromTheShownFigureToTheNewOne) {
   MotionClock::instance().setMode(MotionClock::Mode::Manual);
-  auto* tile = show(new AppStatTile(QStringLiteral("نوبتها"), QStringLiteral("۱۰۰"), AppColors::brand), {160, 64});
+  auto* tile = show(new AppStatTile(QStringLiteral("نوبت\u200cها"), QStringLiteral("۱۰۰"), AppColors::brand), {160, 64});
   EXPECT_EQ(tile->shownText(), QStringLiteral("۱۰۰"));  // no count on first display
   tile->setValue(QStringLiteral("۲۰۰"));
   MotionClock::instance().advance(std::chrono::milliseconds(300));

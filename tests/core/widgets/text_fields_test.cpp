@@ -1,4 +1,6 @@
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,45 @@ TEST_F(TextFieldTest, NumberAndPhoneFieldsGetLatinDigitsPlainFieldsKeepThemAsTyp
     AppTextField* field = fieldOf(type);
     typeText(field->lineEdit(), QStringLiteral("۰۹١٢"));
     EXPECT_EQ(field->text(), QStringLiteral("۰۹١٢"));
+  }
+}
+
+// In a right-to-left form every box starts at the right, empty or holding only digits, in one
+// line or several; a box set left to right (a phone number) keeps the left.
+TEST_F(TextFieldTest, BoxesOfARightToLeftFormAlignAndPutTheirCaretAtTheRight) {
+  struct Case {
+    const char* name;
+    std::optional<AppKeyboardType> type;
+    int maxLines;
+    QString text;
+    std::optional<Qt::LayoutDirection> direction;
+    bool right;
+  };
+  const Case cases[] = {
+      {"empty line", std::nullopt, 1, QString(), std::nullopt, true},
+      {"Persian line", std::nullopt, 1, QStringLiteral("دلیل تغییر"), std::nullopt, true},
+      {"amount", AppKeyboardType::number, 1, QStringLiteral("200,000"), std::nullopt, true},
+      {"empty amount", AppKeyboardType::number, 1, QString(), std::nullopt, true},
+      {"empty box", AppKeyboardType::multiline, 3, QString(), std::nullopt, true},
+      {"box with digits first", AppKeyboardType::multiline, 3, QStringLiteral("12 خیابان"), std::nullopt, true},
+      {"left-to-right line", AppKeyboardType::phone, 1, QString(), Qt::LeftToRight, false},
+  };
+  for (const Case& c : cases) {
+    AppTextFieldArgs args;
+    args.keyboardType = c.type;
+    args.maxLines = c.maxLines;
+    args.textDirection = c.direction;
+    AppTextField* field = show(new AppTextField(args), {300, c.maxLines > 1 ? 120 : 60});
+    field->setText(c.text);
+    QWidget* editor = field->lineEdit() ? static_cast<QWidget*>(field->lineEdit()) : field->textEdit();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(caret.center().x() > editor->width() / 2, c.right) << c.name << " caret at " << caret.x();
+    if (field->textEdit()) {
+      const QTextOption option = field->textEdit()->document()->defaultTextOption();
+      EXPECT_EQ(option.textDirection(), Qt::RightToLeft) << c.name;
+    }
   }
 }
 

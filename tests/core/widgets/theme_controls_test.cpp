@@ -110,7 +110,7 @@ TEST_F(ThemeControlsTest, OverflowMenuRunsTheChosenEntryAfterItClosedAndNothingW
                          color};
   };
   menu = show(new AppOverflowMenu({entry(QStringLiteral("ویرایش")), entry(QStringLiteral("حذف"), AppColors::danger)}));
-  EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("appIconButton"))->toolTip(), QStringLiteral("گزینهها"));
+  EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("appIconButton"))->toolTip(), QStringLiteral("گزینه\u200cها"));
 
   menu->open();
   AppOverflowPopup* popup = menu->popup();
@@ -169,8 +169,8 @@ TEST_F(ThemeControlsTest, OverflowMenuNearTheScreensBottomOpensAboveItsButton) {
 // The hub's menu cut its longest entry with an ellipsis: its width was measured in whole pixels.
 TEST_F(ThemeControlsTest, OverflowEntriesAreWideEnoughForTheirWholeLabels) {
   const QStringList labels{QStringLiteral("تغییر رنگ تم: حالت روشن"), QStringLiteral("تغییر رنگ تم: حالت تاریک"),
-                           QStringLiteral("ثبت آرایشگاه / شعبهی جدید"), QStringLiteral("بارگذاری دوبارهی خدمات"),
-                           QStringLiteral("دیدن دوبارهی آموزش"), QStringLiteral("حذف")};
+                           QStringLiteral("ثبت آرایشگاه / شعبه\u200cی جدید"), QStringLiteral("بارگذاری دوباره\u200cی خدمات"),
+                           QStringLiteral("دیدن دوباره\u200cی آموزش"), QStringLiteral("حذف")};
   for (const QString& label : labels) {
     const AppOverflowMenuStyle style;
     AppOverflowPopup popup({{label, {}, std::nullopt}}, style, nullptr, false);

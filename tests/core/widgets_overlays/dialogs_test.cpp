@@ -45,7 +45,7 @@ const QString kCopied = QStringLiteral("گزارش خطا کپی شد.");
 ConfirmArgs signOutQuestion() {
   ConfirmArgs args;
   args.title = QStringLiteral("خروج از حساب");
-  args.message = QStringLiteral("از حساب کاربری خارج میشوید و برای ورود دوباره کد یا رمز لازم است.");
+  args.message = QStringLiteral("از حساب کاربری خارج می\u200cشوید و برای ورود دوباره کد یا رمز لازم است.");
   args.confirmLabel = QStringLiteral("خروج");
   return args;
 }

@@ -106,7 +106,7 @@ TEST_P(OverlaysRenderTest, ToastsSnackBarAndHintsTakeTheAppearanceShown) {
   undo.action = AppSnackBarAction{QStringLiteral("بازگردانی"), {}};
   AppSnackBar* bar = appSnackBar(QStringLiteral("سفارش حذف شد."), undo);
   column->addWidget(bar);
-  const QString hintText = QStringLiteral("ساعت کاری هر روز را جدا وارد کنید؛ روزهایی که خالی بمانند در تقویم نوبت بسته نشان داده میشوند و مشتری نمیتواند آن روز را انتخاب کند.");
+  const QString hintText = QStringLiteral("ساعت کاری هر روز را جدا وارد کنید؛ روزهایی که خالی بمانند در تقویم نوبت بسته نشان داده می\u200cشوند و مشتری نمی\u200cتواند آن روز را انتخاب کند.");
   QList<AppHint*> hints;
   for (AppHintTone tone : {AppHintTone::warning, AppHintTone::info, AppHintTone::error, AppHintTone::success}) {
     hints.append(new AppHint(hintText, tone));
@@ -146,7 +146,7 @@ TEST_P(OverlaysRenderTest, DialogsTakeTheAppearanceShown) {
        [](QWidget* w) -> QCoro::Task<void> {
          ConfirmArgs args;
          args.title = QStringLiteral("خروج از حساب");
-         args.message = QStringLiteral("از حساب کاربری خارج میشوید و برای ورود دوباره کد یا رمز لازم است.");
+         args.message = QStringLiteral("از حساب کاربری خارج می\u200cشوید و برای ورود دوباره کد یا رمز لازم است.");
          args.confirmLabel = QStringLiteral("خروج");
          co_await confirmAppAction(w, args);
        }},

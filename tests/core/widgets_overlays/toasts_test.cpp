@@ -309,20 +309,21 @@ TEST_F(SnackBarTest, ATextViewIsRebuiltInTheCommonStyleKeepingWhatItSetItself) {
   EXPECT_EQ(rebuilt->textStyle().color, AppColors::textPrimary);
 }
 
-TEST_F(SnackBarTest, AnActionKeepsItUntilPressedOtherwiseItsDurationEndsIt) {
+TEST_F(SnackBarTest, EveryBarLeavesByItselfOneWithAnActionLater) {
   struct Case {
     const char* name;
     bool withAction;
     std::optional<bool> persist;
     std::optional<std::chrono::milliseconds> duration;
-    std::optional<std::chrono::milliseconds> closesAfter;  // none: still there after a minute
+    std::chrono::milliseconds closesAfter;
   };
   const Case cases[] = {
       {"no action", false, std::nullopt, std::nullopt, 4s},
       {"no action, 2 s", false, std::nullopt, 2s, 2s},
-      {"action", true, std::nullopt, std::nullopt, std::nullopt},
+      {"action", true, std::nullopt, std::nullopt, 8s},
       {"action, persist off", true, false, std::nullopt, 4s},
-      {"no action, persist on", false, true, std::nullopt, std::nullopt},
+      {"no action, persist on", false, true, std::nullopt, 8s},
+      {"action, 20 s", true, std::nullopt, 20s, 20s},
   };
   for (const Case& c : cases) {
     int pressed = 0;
@@ -334,16 +335,13 @@ TEST_F(SnackBarTest, AnActionKeepsItUntilPressedOtherwiseItsDurationEndsIt) {
     showAppSnackBar(page_.get(), appSnackBar(q(u"در حال بارگذاری"), args));
     QPointer<QWidget> bar = host_->toastWidget();
     ASSERT_TRUE(bar) << c.name;
-    if (c.closesAfter) {
-      clock_.advance(*c.closesAfter - 1ms);
-      EXPECT_EQ(host_->toastWidget(), bar.data()) << c.name;
-      clock_.advance(1ms);
-      EXPECT_EQ(host_->toastWidget(), nullptr) << c.name;
-    } else {
-      clock_.advance(60s);
-      EXPECT_EQ(host_->toastWidget(), bar.data()) << c.name;
-    }
-    if (c.withAction && host_->toastWidget() != nullptr) {
+    clock_.advance(c.closesAfter - 1ms);
+    EXPECT_EQ(host_->toastWidget(), bar.data()) << c.name;
+    clock_.advance(1ms);
+    EXPECT_EQ(host_->toastWidget(), nullptr) << c.name;
+    if (c.withAction) {
+      showAppSnackBar(page_.get(), appSnackBar(q(u"در حال بارگذاری"), args));
+      bar = host_->toastWidget();
       auto* action = bar->findChild<AppButton*>(QStringLiteral("snackBarAction"));
       ASSERT_NE(action, nullptr);
       QTest::keyClick(action, Qt::Key_Return);
@@ -352,6 +350,25 @@ TEST_F(SnackBarTest, AnActionKeepsItUntilPressedOtherwiseItsDurationEndsIt) {
     }
     EXPECT_EQ(clock_.activeTimers(), 0) << c.name;
   }
+}
+
+// The pointer over a toast holds it; once the pointer leaves, its full time runs again.
+TEST_F(ToastTest, APointerOverItHoldsItAndItLeavesItsTimeAfterThePointerLeft) {
+  showAppToast(page_.get(), q(u"با موفقیت ذخیره شد."), std::nullopt, clock_);
+  QPointer<QWidget> toast = host_->toastWidget();
+  ASSERT_TRUE(toast);
+  clock_.advance(3s);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(toast, &enter);
+  clock_.advance(5min);
+  EXPECT_EQ(host_->toastWidget(), toast.data()) << "held while the pointer is over it";
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(toast, &leave);
+  clock_.advance(AppToast::kLifetime - 1ms);
+  EXPECT_EQ(host_->toastWidget(), toast.data());
+  clock_.advance(1ms);
+  EXPECT_EQ(host_->toastWidget(), nullptr);
+  EXPECT_EQ(clock_.activeTimers(), 0);
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(ApplicationRequestPageTest, ADriverRequestWithPicturesReachesTheBackEnd) 
   EXPECT_EQ(closed_.front(), std::optional<bool>(true));
   AppToast* toast = lastToast();
   ASSERT_TRUE(toast);
-  EXPECT_EQ(toast->message(), QStringLiteral("درخواست برای بریول ارسال شد؛ بعد از تأیید پنلتان باز میشود."));
+  EXPECT_EQ(toast->message(), QStringLiteral("درخواست برای بریول ارسال شد؛ بعد از تأیید پنلتان باز می\u200cشود."));
 
   const auto log = backend().requestLog();
   ASSERT_EQ(log.size(), 1);

@@ -114,7 +114,7 @@ TEST_F(AuthApiTest, CheckOtpSignsInWithTheSentCodeAndStopsBeforeSignInForUnknown
   };
   const Case cases[] = {
       {"no account", {{"hasAccount", false}}, QStringLiteral("شماره یا کد تأیید اشتباه است.")},
-      {"two factors", {{"hasAccount", true}, {"twoFactorEnabled", true}}, QStringLiteral("این حساب دومرحلهای است؛ با رمز عبور وارد شوید.")},
+      {"two factors", {{"hasAccount", true}, {"twoFactorEnabled", true}}, QStringLiteral("این حساب دومرحله\u200cای است؛ با رمز عبور وارد شوید.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -122,7 +122,7 @@ TEST_F(ChangePasswordSheetTest, ASuccessfulChangeStoresTheAnsweredSessionClosesA
   EXPECT_EQ(sendJson("GET", api(QStringLiteral("/api/EndUser/CurrentUser")), QJsonValue::Undefined, stored).status, 200);
   auto* toast = qobject_cast<AppToast*>(host_->toasts.last().data());
   ASSERT_NE(toast, nullptr);
-  EXPECT_EQ(toast->message(), QStringLiteral("رمز عبور تغییر کرد؛ در دستگاههای دیگر دوباره وارد شوید."));
+  EXPECT_EQ(toast->message(), QStringLiteral("رمز عبور تغییر کرد؛ در دستگاه\u200cهای دیگر دوباره وارد شوید."));
   EXPECT_EQ(toast->type(), ToastType::success);
 }
 

@@ -239,7 +239,7 @@ TEST(RoleSelectionData, TilesFromPartialSources) {
                 json(R"({"name": "c", "icon": "q.png"})")};
   d = RoleSelectionData::fromCurrentUser(s);
   ASSERT_EQ(d.choices.size(), 1);
-  EXPECT_EQ(d.choices[0].title, QStringLiteral("پانسیونهای من"));
+  EXPECT_EQ(d.choices[0].title, QStringLiteral("پانسیون\u200cهای من"));
   EXPECT_EQ(d.choices[0].images, (QStringList{*DioClient::fileUrl("p.png"), *DioClient::fileUrl("q.png")}));
 
   // A centre the access names whose record failed: its own fallback name, the id from the user.

@@ -131,23 +131,23 @@ TEST_F(HubPageTest, TilesOpenTheirPanels) {
 
 TEST_F(HubPageTest, MenuOffersWhatTheAccountMayCreate) {
   const QString pansion = QStringLiteral("ثبت پانسیون");
-  const QString team = QStringLiteral("ادمینها و نقشها");
+  const QString team = QStringLiteral("ادمین\u200cها و نقش\u200cها");
   open(QStringLiteral("clinic"));
   QStringList entries = page_->menuEntries();
-  for (const char* create : {"ثبت پانسیون", "ثبت آرایشگاه / شعبهی جدید", "ثبت مربی / پروفایل جدید", "ثبت کلینیک / پروفایل جدید", "ثبت مدرسهی جدید"})
+  for (const char* create : {"ثبت پانسیون", "ثبت آرایشگاه / شعبه\u200cی جدید", "ثبت مربی / پروفایل جدید", "ثبت کلینیک / پروفایل جدید", "ثبت مدرسه\u200cی جدید"})
     EXPECT_TRUE(entries.contains(QString::fromUtf8(create))) << create;
   EXPECT_TRUE(entries.contains(team));
   EXPECT_EQ(entries.last(), QStringLiteral("خروج از حساب کاربری"));
   EXPECT_TRUE(entries.contains(QStringLiteral("تغییر رمز عبور")));
   // A provider with tiles who has no store or driver panel may ask for them.
   EXPECT_EQ(entries.first(), QStringLiteral("درخواست پنل جدید"));
-  for (const char* always : {"بررسی بهروزرسانی", "تماس با پشتیبانی", "اجرا با ویندوز", "دیدن دوبارهی آموزش", "بارگذاری دوبارهی خدمات"})
+  for (const char* always : {"بررسی بهروزرسانی", "تماس با پشتیبانی", "اجرا با ویندوز", "دیدن دوباره\u200cی آموزش", "بارگذاری دوباره\u200cی خدمات"})
     EXPECT_TRUE(entries.contains(QString::fromUtf8(always))) << always;
 
   delete page_;
   entries = open(QStringLiteral("pansion"))->menuEntries();
   EXPECT_FALSE(entries.contains(pansion));
-  EXPECT_TRUE(entries.contains(QStringLiteral("ثبت مدرسهی جدید")));
+  EXPECT_TRUE(entries.contains(QStringLiteral("ثبت مدرسه\u200cی جدید")));
 
   delete page_;
   entries = open(QStringLiteral("invited"))->menuEntries();

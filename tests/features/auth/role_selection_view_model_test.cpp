@@ -124,7 +124,7 @@ TEST_F(HubTest, EachOptionalSourceFailsOnItsOwn) {
       {"/api/Seller/Store/502", "فروشگاه", ""},
       {"/api/Driver/Driver/402", "راننده", ""},
       {"/api/Operator/Workplace", "محل کار پرسنل", "آرایشگاه پت نگار"},
-      {"/api/EndUser/ProviderMembership", "عضویت پنل ارائهدهنده", "نمایندگی پت‌شاپ ستاره"},
+      {"/api/EndUser/ProviderMembership", "عضویت پنل ارائه\u200cدهنده", "نمایندگی پت‌شاپ ستاره"},
   };
   signInAs(QStringLiteral("multi"));
   for (const Case& c : cases) {

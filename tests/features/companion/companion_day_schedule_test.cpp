@@ -162,7 +162,7 @@ TEST_F(CompanionDayScheduleRepositoryTest, RefusalsAndFailures) {
                                              QJsonObject{{"isSuccess", false}, {"messages", QJsonArray{QJsonObject{{"item1", QStringLiteral("روز بسته است.")}}}}}));
   EXPECT_EQ(failureOf([&] { runTask(repository.load()); }), QStringLiteral("روز بسته است."));
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), CompanionDayScheduleRepository::kPath, 200, QJsonObject{{"isSuccess", false}}));
-  EXPECT_EQ(failureOf([&] { runTask(repository.load()); }), QStringLiteral("دریافت برنامهی روز انجام نشد."));
+  EXPECT_EQ(failureOf([&] { runTask(repository.load()); }), QStringLiteral("دریافت برنامه\u200cی روز انجام نشد."));
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), CompanionDayScheduleRepository::kPath, 500, QJsonObject{}, 2));
   EXPECT_NE(failureOf([&] { runTask(repository.load()); }), QStringLiteral("<no failure>"));
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), CompanionDayScheduleRepository::kPath, 500, QJsonObject{}, 2));

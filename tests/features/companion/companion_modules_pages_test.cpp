@@ -369,7 +369,7 @@ TEST_F(CompanionModulesPagesTest, FinanceCallbacksToastTheirOutcome) {
   FinanceCallbacks callbacks = p->financeCallbacks();
   backend().clearRequestLog();
   EXPECT_FALSE(runTask(callbacks.onRequestSettlement(5)));
-  EXPECT_EQ(toastTexts().value(0), QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام میشود."));
+  EXPECT_EQ(toastTexts().value(0), QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام می\u200cشود."));
   EXPECT_TRUE(sent(QStringLiteral("/api/EndUser/UserBankCard"), "POST").isEmpty());
   EXPECT_TRUE(runTask(callbacks.onAddCard(FinanceCardFields{QStringLiteral("6037991899754321"), QStringLiteral("IR820540102680020817909002"),
                                                             QStringLiteral("رضا حسینی")})));
@@ -398,7 +398,7 @@ TEST_F(CompanionModulesPagesTest, TheEditorValidatesEachModuleWithItsOwnSentence
   package->field(QStringLiteral("name"))->setText(QStringLiteral("پکیج"));
   EXPECT_EQ(package->validate(), QStringLiteral("نام پکیج و خدمت مرتبط الزامی است."));
   package->choosePackageService(14);
-  EXPECT_EQ(package->validate(), QStringLiteral("قیمت و بیعانهی هر نحوه ارائه را درست وارد کنید."));  // no mode switched on
+  EXPECT_EQ(package->validate(), QStringLiteral("قیمت و بیعانه\u200cی هر نحوه ارائه را درست وارد کنید."));  // no mode switched on
   package->pricing()->setEnabled(38, true);
   package->pricing()->setPriceText(38, QStringLiteral("300000"));
   package->pricing()->setEnabled(39, true);

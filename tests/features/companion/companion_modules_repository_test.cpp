@@ -84,7 +84,7 @@ TEST(CompanionModuleFilters, CommentSearchLooksInFiveFieldsAndServiceBoxesFollow
     i.title = QStringLiteral("نگار");
     i.subtitle = QStringLiteral("عالی بود");
     i.mobile = QStringLiteral("09121110001");
-    i.detail = QStringLiteral("نظر دربارهی مرکز");
+    i.detail = QStringLiteral("نظر درباره\u200cی مرکز");
   });
   const struct { QString text; bool keeps; } searches[] = {{QStringLiteral("  "), true},     {QStringLiteral(" 1110 "), true},
                                                             {QStringLiteral("عالی"), true},  {QStringLiteral("مرکز"), true},
@@ -180,7 +180,7 @@ TEST(CompanionEntityDrafts, BodiesKeepTheServersKeyOrderPerKind) {
                                                   R"("approve":false,"stateId":0,"cityId":0,"discription":"","addressValue":"","pictureId":null,)"
                                                   R"("pansionPrice":0,"schoolPrice":0,"regulations":"","openHour":"08:00","closeHour":""})"));
   for (const CompanionModule other : {CompanionModule::reserves, CompanionModule::comments, CompanionModule::finance})
-    EXPECT_EQ(moduleFailureOf([&] { cd::entityBody(CompanionEntityDraft::fresh(other), 301); }), QStringLiteral("ویرایش این بخش پشتیبانی نمیشود."));
+    EXPECT_EQ(moduleFailureOf([&] { cd::entityBody(CompanionEntityDraft::fresh(other), 301); }), QStringLiteral("ویرایش این بخش پشتیبانی نمی\u200cشود."));
 
   const QJsonValue database = QJsonDocument::fromJson(R"({"isSuccess":false,"messages":[{"item1":"An error occurred while saving the entity changes."}]})").object();
   EXPECT_EQ(cd::teamSaveRefusal(database), QStringLiteral("ثبت دعوت عضو تیم انجام نشد؛ کمی بعد دوباره تلاش کنید یا با پشتیبانی تماس بگیرید."));

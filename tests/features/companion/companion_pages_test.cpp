@@ -292,7 +292,7 @@ TEST_F(CompanionPagesTest, DashboardOnlineTabReadsTheSessionsOnceWhileItIsOpen) 
   page.setTab(0);
   page.setTab(1);
   ASSERT_TRUE(settleUntil([&] { return child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions")) != nullptr; }));
-  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions"))->title(), QStringLiteral("دریافت مشاورهها انجام نشد"));
+  EXPECT_EQ(child<AppEmptyState>(&page, QStringLiteral("companionDashboardNoSessions"))->title(), QStringLiteral("دریافت مشاوره\u200cها انجام نشد"));
   EXPECT_EQ(requests(sessionsPath), before + 2);
   quiet(page);
 }
@@ -347,7 +347,7 @@ TEST_F(CompanionPagesTest, DashboardAndSettingsExplainTheirPartsOnceInATour) {
     EXPECT_EQ(tour::CoachHost::tourOf(child<QWidget>(&page, QStringLiteral("companionDashboardContent"))), QStringLiteral("companion.dashboard"));
     // Every part of the page carries its step, today's card once its day loaded.
     ASSERT_TRUE(settleUntil([&] { return child<QWidget>(&page, QStringLiteral("todayCard")) != nullptr; }));
-    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("کلید مشاوره آنلاین"), QStringLiteral("برنامهی امروز"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
+    EXPECT_EQ(tourTitles(), (QStringList{QStringLiteral("کلید مشاوره آنلاین"), QStringLiteral("برنامه\u200cی امروز"), QStringLiteral("درآمد مرکز"), QStringLiteral("آمار مرکز"),
                                          QStringLiteral("رزروهای حضوری و آنلاین")}));
     EXPECT_TRUE(tourStore_.seen(QStringLiteral("companion.dashboard")));
     quiet(page);

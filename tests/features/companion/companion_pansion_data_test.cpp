@@ -154,7 +154,7 @@ TEST(PansionReserveItemTest, StatusDroppingCancellingAndBothFilterSets) {
        CompanionStatusKind::danger, false, {Filter::cancelled}, {Tab::cancelled}},
       {"rejected by the centre", R"({"id": 1, "isCancel": true, "ownerDecision": 3, "isReserved": true})", false, "ردشده توسط مرکز",
        CompanionStatusKind::danger, false, {Filter::cancelled}, {Tab::cancelled}},
-      {"expired unanswered", R"({"id": 1, "isCancel": true, "ownerDecision": 4, "isReserved": true})", false, "منقضی؛ بیپاسخ ماند",
+      {"expired unanswered", R"({"id": 1, "isCancel": true, "ownerDecision": 4, "isReserved": true})", false, "منقضی؛ بی\u200cپاسخ ماند",
        CompanionStatusKind::danger, false, {Filter::cancelled}, {Tab::cancelled}},
       {"completed", R"({"id": 1, "statusId": 48, "isReserved": true})", false, "تکمیل شده", CompanionStatusKind::success, false, {Filter::complete},
        {Tab::confirmed}},
@@ -223,10 +223,10 @@ TEST(PansionReserveItemTest, FieldsWithTheirFallbacks) {
 TEST(PansionReserveItemTest, ChipLabelsFollowTheDeclaredOrder) {
   QStringList filters;
   for (Filter f : pansionReserveFilters()) filters.append(pansionReserveLabel(f));
-  EXPECT_EQ(filters, (QStringList{"همه نوبتها", "منتظر تأیید شما", "ثبت شده", "پرداخت شده", "تکمیل شده", "لغو شده"}));
+  EXPECT_EQ(filters, (QStringList{"همه نوبت\u200cها", "منتظر تأیید شما", "ثبت شده", "پرداخت شده", "تکمیل شده", "لغو شده"}));
   QStringList tabs;
   for (Tab t : pansionReserveTabs()) tabs.append(pansionReserveLabel(t));
-  EXPECT_EQ(tabs, (QStringList{"همه نوبتها", "منتظر تأیید شما", "ثبت شده", "پرداختشده و قطعی", "لغو شده"}));
+  EXPECT_EQ(tabs, (QStringList{"همه نوبت\u200cها", "منتظر تأیید شما", "ثبت شده", "پرداخت\u200cشده و قطعی", "لغو شده"}));
 }
 
 // --- Comments and finance centres ------------------------------------------------------------

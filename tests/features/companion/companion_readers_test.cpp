@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/dates.h"
 #include "app/features/companion/domain/companion_finance_rows.h"
 #include "app/features/companion/domain/companion_json.h"
@@ -269,7 +270,7 @@ TEST(CompanionItems, StatusesOfEveryModule) {
       {CompanionModule::comments, R"({"status":{"name":"بایگانی"}})", "بایگانی", Kind::neutral},
       {CompanionModule::comments, R"({})", "ثبت شده", Kind::neutral},
       {CompanionModule::reserves, R"({"stateId":33,"isCancel":true})", "لغو شده", Kind::danger},
-      {CompanionModule::reserves, R"({"stateId":31})", "پیشپرداخت شده", Kind::progress},
+      {CompanionModule::reserves, R"({"stateId":31})", "پیش\u200cپرداخت شده", Kind::progress},
       {CompanionModule::reserves, R"({"stateId":33})", "تکمیل شده", Kind::success},
   };
   for (const Case& c : cases) {
@@ -315,7 +316,7 @@ TEST(CompanionItems, EachModuleFillsItsOwnFields) {
   EXPECT_EQ(comment.dislikeCount, 1);
   EXPECT_EQ(comment.answer, QStringLiteral("ممنون"));
   EXPECT_EQ(comment.mobile, QStringLiteral("021"));
-  EXPECT_EQ(comment.detail, QStringLiteral("نظر دربارهی مرکز"));
+  EXPECT_EQ(comment.detail, QStringLiteral("نظر درباره\u200cی مرکز"));
   ASSERT_TRUE(comment.date);  // slashes become dashes for comments
   EXPECT_EQ(comment.date->date(), QDate(2026, 12, 5));
   EXPECT_EQ(companion_items::toItem(CompanionModule::comments, obj(R"({"rate":7})")).rating, 5);
@@ -324,7 +325,8 @@ TEST(CompanionItems, EachModuleFillsItsOwnFields) {
       obj(R"({"id":3,"rate":3.6,"text":"عالی","companionReserve":{"reserveCode":"R-1","user":{"fullName":"مینا"},"companionAssistance":{"name":"آرایش"}},
               "companionReserveCommentRates":[{"assistanceQuestionnaire":{"name":"کیفیت"},"rate":4.8},{"rate":"9"},"x"]})"));
   EXPECT_EQ(onReserve.rating, 4);
-  EXPECT_EQ(onReserve.detail, QStringLiteral("نظر دربارهی رزرو · آرایش · #R-1"));
+  // The code is isolated, so "#R-1" reads as written inside the right-to-left line.
+  EXPECT_EQ(onReserve.detail, QStringLiteral("نظر درباره\u200cی رزرو · آرایش · ") + isolate(QStringLiteral("#R-1")));
   EXPECT_TRUE(onReserve.isReserveComment);
   EXPECT_EQ(onReserve.rates, (QList<CompanionCommentRate>{{QStringLiteral("کیفیت"), 4}, {QStringLiteral("سؤال"), 5}}));
   EXPECT_EQ(companion_items::toReserveCommentItem(obj("{}")).title, QStringLiteral("کاربر بریول"));
@@ -381,7 +383,7 @@ TEST(CompanionFinanceRows, RowsReadTheirAmountsKindsAndFallbacks) {
   for (const auto& row : rows) t.append(companion_finance::toFinanceTransaction(row));
   EXPECT_EQ(t[0].description, QStringLiteral("رزرو خدمت"));  // a plain service row ignores its package
   EXPECT_EQ(t[0].customerName, QStringLiteral("مشتری بریول"));
-  EXPECT_EQ(t[0].statusLabel, QStringLiteral("ثبتشده"));
+  EXPECT_EQ(t[0].statusLabel, QStringLiteral("ثبت\u200cشده"));
   EXPECT_EQ(t[0].providerShare, 300000);
   EXPECT_EQ(t[1].description, QStringLiteral("اقامت"));
   EXPECT_TRUE(t[1].settled);
@@ -506,7 +508,7 @@ TEST(CompanionSettings, PicturesAreCheckedBySizeThenByTheirLeadingBytes) {
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8);
   const QByteArray webp = QByteArray("RIFF\0\0\0\0WEBP", 12);
   const QString tooLarge = QStringLiteral("حجم تصویر باید حداکثر ۵ مگابایت باشد.");
-  const QString notPicture = QStringLiteral("فایل انتخابشده تصویر JPG، PNG یا WebP معتبر نیست.");
+  const QString notPicture = QStringLiteral("فایل انتخاب\u200cشده تصویر JPG، PNG یا WebP معتبر نیست.");
   struct Case {
     const char* name;
     QByteArray bytes;

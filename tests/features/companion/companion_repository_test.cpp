@@ -385,22 +385,22 @@ TEST_F(CompanionRepositoryTest, CommentsMergeBothSourcesAndNoticeTheOneThatFaile
   fail(kReserveComments, 500);
   const CompanionModuleResult centreOnly = runTask(repository_->loadModule(CompanionModule::comments));
   EXPECT_EQ(centreOnly.items.size(), 5);
-  EXPECT_EQ(centreOnly.notice, QStringLiteral("نظر رزروها از سرور دریافت نشد؛ فقط نظرهای مستقیم روی مرکز نمایش داده میشود."));
+  EXPECT_EQ(centreOnly.notice, QStringLiteral("نظر رزروها از سرور دریافت نشد؛ فقط نظرهای مستقیم روی مرکز نمایش داده می\u200cشود."));
   fail(kComments, 500);
   const CompanionModuleResult reserveOnly = runTask(repository_->loadModule(CompanionModule::comments));
   EXPECT_EQ(reserveOnly.items.size(), 2);
-  EXPECT_EQ(reserveOnly.notice, QStringLiteral("نظرهای مستقیم روی مرکز از سرور دریافت نشد؛ فقط نظر رزروها نمایش داده میشود."));
+  EXPECT_EQ(reserveOnly.notice, QStringLiteral("نظرهای مستقیم روی مرکز از سرور دریافت نشد؛ فقط نظر رزروها نمایش داده می\u200cشود."));
   fail(kComments, 500);
   fail(kReserveComments, 500);
   EXPECT_NE(failureText([&] { runTask(repository_->loadComments()); }), QStringLiteral("<no failure>"));
 }
 
 TEST_F(CompanionRepositoryTest, CommentAnswersRatesDeletesAndSettlementChecks) {
-  runTask(repository_->updateCentreComment(QStringLiteral("پیگیری میکنیم"), 4103, 2));
+  runTask(repository_->updateCentreComment(QStringLiteral("پیگیری می\u200cکنیم"), 4103, 2));
   const auto stored = backend().store().byId(QStringLiteral("companion_comments"), 4103);
-  EXPECT_EQ(stored->value("answer").toString(), QStringLiteral("پیگیری میکنیم"));
+  EXPECT_EQ(stored->value("answer").toString(), QStringLiteral("پیگیری می\u200cکنیم"));
   EXPECT_EQ(QJsonDocument::fromJson(sent(kComments, "PUT").first().body).object(),
-            (QJsonObject{{"id", 4103}, {"statusId", 2}, {"answer", QStringLiteral("پیگیری میکنیم")}}));
+            (QJsonObject{{"id", 4103}, {"statusId", 2}, {"answer", QStringLiteral("پیگیری می\u200cکنیم")}}));
   EXPECT_EQ(runTask(repository_->loadReserveCommentRates(4201)),
             (QList<CompanionCommentRate>{{QStringLiteral("کیفیت خدمت"), 4}, {QStringLiteral("رفتار کارکنان"), 5}}));
 
@@ -414,7 +414,7 @@ TEST_F(CompanionRepositoryTest, CommentAnswersRatesDeletesAndSettlementChecks) {
   EXPECT_EQ(failureText([&] { runTask(repository_->deleteEntity(CompanionModule::pansions, 1)); }), QStringLiteral("حذف پانسیون از این بخش ممکن نیست."));
   EXPECT_EQ(failureText([&] { runTask(repository_->loadSettlement(0)); }), QStringLiteral("رکورد تسویه معتبر نیست."));
   EXPECT_EQ(failureText([&] { runTask(repository_->requestSettlement(5)); }),
-            QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام میشود."));
+            QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام می\u200cشود."));
   EXPECT_EQ(failureText([&] { runTask(repository_->requestSettlement(0)); }), QStringLiteral("کارت بانکی معتبر نیست."));
   EXPECT_TRUE(backend().requestLog().isEmpty());
 

@@ -40,7 +40,7 @@ TEST(CompanionReservationDisplay, StatesFiltersAndColours) {
       EXPECT_EQ(companionReservationMatches(r, f), f == c.filter || f == CompanionReservationFilter::all) << c.json;
   }
   EXPECT_EQ(companionReservationFilterLabel(CompanionReservationFilter::pending), QStringLiteral("ثبت شده"));
-  EXPECT_EQ(companionReservationFilterLabel(CompanionReservationFilter::prepaid), QStringLiteral("پیشپرداخت شده"));
+  EXPECT_EQ(companionReservationFilterLabel(CompanionReservationFilter::prepaid), QStringLiteral("پیش\u200cپرداخت شده"));
   EXPECT_EQ(companionReservationFilterLabel(CompanionReservationFilter::canceled), QStringLiteral("لغو شده"));
   // Registered amber, prepaid and paid blue, completed green, cancelled red.
   EXPECT_EQ(companionReservationDisplayStatus(displayJson("{}")).color, AppColors::warning);

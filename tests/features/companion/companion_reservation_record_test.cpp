@@ -38,14 +38,14 @@ TEST(CompanionReservationRecord, PaymentAndStatusFollowTheirOrder) {
       {"paid", R"({"state": {"label": "CompanianReserveState_Paid"}})", Payment::paid, "CompanianReserveState_Paid", "پرداخت شده"},
       {"complete state", R"({"stateId": 33})", Payment::paid, "CompanianReserveState_Complete", "تکمیل شده"},
       {"operator complete", R"({"stateId": 31, "operatorStateId": 35})", Payment::prepaid, "CompanianReserveState_Complete", "تکمیل شده"},
-      {"prepaid", R"({"stateId": 31})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیشپرداخت شده"},
-      {"reserved while registered", R"({"stateId": 30, "isReserved": true})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیشپرداخت شده"},
+      {"prepaid", R"({"stateId": 31})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیش\u200cپرداخت شده"},
+      {"reserved while registered", R"({"stateId": 30, "isReserved": true})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیش\u200cپرداخت شده"},
       {"registered", R"({"stateId": 30, "paymentPrice": 900000, "packagePrice": 100})", Payment::unpaid, "CompanianReserveState_Registered", "ثبت شده"},
       {"stateless, nothing", R"({"packagePrice": 0})", Payment::unpaid, "CompanianReserveState_Registered", "ثبت شده"},
-      {"stateless, one toman, no price", R"({"packagePrice": 0, "paymentPrice": 1})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیشپرداخت شده"},
+      {"stateless, one toman, no price", R"({"packagePrice": 0, "paymentPrice": 1})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیش\u200cپرداخت شده"},
       {"stateless, all paid", R"({"packagePrice": "500,000", "paymentPrice": 400000, "walletPrice": "100000"})", Payment::paid,
        "CompanianReserveState_Paid", "پرداخت شده"},
-      {"stateless, part paid", R"({"packagePrice": 500000, "walletPrice": 20000})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیشپرداخت شده"},
+      {"stateless, part paid", R"({"packagePrice": 500000, "walletPrice": 20000})", Payment::prepaid, "CompanianReserveState_PrePaid", "پیش\u200cپرداخت شده"},
   };
   for (const PaymentCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,9 +116,9 @@ TEST(CompanionReservationRecord, PaidAndRemainingAmounts) {
 }
 
 TEST(CompanionReservationRecord, TripSummaryAndUnpaidResult) {
-  EXPECT_EQ(CompanionPetTrip{}.summary(), QStringLiteral("پتولان: ثبتشده · راننده: در انتظار راننده · پرداختنشده"));
+  EXPECT_EQ(CompanionPetTrip{}.summary(), QStringLiteral("پتولان: ثبت\u200cشده · راننده: در انتظار راننده · پرداخت\u200cنشده"));
   EXPECT_EQ((CompanionPetTrip{0, true, QStringLiteral("در مسیر"), QStringLiteral("رضا")}.summary()),
-            QStringLiteral("پتولان: در مسیر · راننده: رضا · پرداختشده"));
+            QStringLiteral("پتولان: در مسیر · راننده: رضا · پرداخت\u200cشده"));
   const std::optional<CompanionPetTrip> trip =
       readCompanionPetTrip(reserveJson(R"({"paymentPrice": 0, "price": "120,000", "isPaid": "TRUE", "driverName": " رضا "})"));
   ASSERT_TRUE(trip);

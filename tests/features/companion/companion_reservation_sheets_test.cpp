@@ -236,7 +236,7 @@ TEST_F(CompanionSheetsTest, AnAmountAboveThePackageIsConfirmedFirst) {
     ASSERT_GE(buttons.size(), 2);
     AppButton* choice = nullptr;
     for (AppButton* b : buttons)
-      if (b->label() == (accept ? QStringLiteral("بله، درست است") : QStringLiteral("ویرایش میکنم"))) choice = b;
+      if (b->label() == (accept ? QStringLiteral("بله، درست است") : QStringLiteral("ویرایش می\u200cکنم"))) choice = b;
     ASSERT_NE(choice, nullptr);
     test::tap(choice);
     if (!accept) {
@@ -453,7 +453,7 @@ TEST_F(CompanionSheetsTest, TheResultSheetOfAPaidReserveShowsItsPaymentBeforeTyp
   FinalAmountField* amount = top<CompanionResultSheet>("companionResultSheet")->amount();
   EXPECT_EQ(amount->field()->text(), QStringLiteral("180,000"));
   EXPECT_EQ(amount->prepaidValue(), formatMoney(90000));
-  EXPECT_EQ(amount->remainingLabel(), QStringLiteral("ماندهای که باید از کاربر بگیرید"));
+  EXPECT_EQ(amount->remainingLabel(), QStringLiteral("مانده\u200cای که باید از کاربر بگیرید"));
   EXPECT_EQ(amount->remainingValue(), formatMoney(90000));
   // Typed, the amount still counts the payment.
   amount->field()->lineEdit()->selectAll();

@@ -338,7 +338,7 @@ TEST_F(DayScheduleViewTest, TheNowMarkerStandsBeforeTheFirstLaterItem) {
 TEST_F(DayScheduleViewTest, ArrowsMoveOneDayAndKeepTheCentre) {
   auto* view = openView();
   EXPECT_FALSE(view->findChild<AppIconButton*>(QStringLiteral("dayScheduleNext"))->isEnabled()) << "no date known yet";
-  EXPECT_EQ(view->findChild<AppText*>(QStringLiteral("dayScheduleTitle"))->text(), QStringLiteral("برنامهی امروز"));
+  EXPECT_EQ(view->findChild<AppText*>(QStringLiteral("dayScheduleTitle"))->text(), QStringLiteral("برنامه\u200cی امروز"));
   ASSERT_TRUE(settle([&] { return view->schedule().has_value() && !view->isLoading(); }));
   const QDate day = view->schedule()->date.date();
   EXPECT_EQ(queryOf(sent(kSchedule).first(), "date"), QStringLiteral("<none>"));

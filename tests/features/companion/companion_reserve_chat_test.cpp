@@ -432,5 +432,20 @@ TEST_F(ReserveChatTest, BubblesShowPicturesPendingPicturesVoiceAndSystemLines) {
   EXPECT_EQ(bubble(9010)->findChild<AppText*>("reserveChatReply") != nullptr, true);
 }
 
+// The user's own messages sit at the start side (the right, in Persian), as in the consultation room.
+TEST_F(ReserveChatTest, OwnMessagesSitAtTheStartSideAndTheCustomersAtTheEnd) {
+  auto* page = openPage(3301);
+  ASSERT_TRUE(chatSettle([&] { return ready(page); }));
+  runTask(page->view()->loadOlder());
+  auto bubble = [&](qint64 id) { return page->view()->findChild<ReserveChatBubble*>(QStringLiteral("reserveChatMessage_%1").arg(id)); };
+  ASSERT_NE(bubble(9002), nullptr);
+  ASSERT_NE(bubble(9001), nullptr);
+  QCoreApplication::processEvents();
+  const auto onTheRight = [](QWidget* b) { return b->geometry().center().x() > b->parentWidget()->width() / 2; };
+  EXPECT_TRUE(bubble(9002)->mine());
+  EXPECT_TRUE(onTheRight(bubble(9002)));
+  EXPECT_FALSE(onTheRight(bubble(9001)));
+}
+
 }  // namespace
 }  // namespace brivel

@@ -904,6 +904,45 @@ TEST_F(CompanionServicesPagesTest, TheDetailsSheetShowsPlainTextAndItsPackages) 
   EXPECT_NE(failed->findChild<AppHint*>(QStringLiteral("serviceDetailsPackagesFailed")), nullptr);
 }
 
+// A second "کلاس آموزش رفتار" went in silently next to the first; a new service of a type the
+// centre already offers is saved only once the user confirms, and one of a new type is not asked.
+TEST_F(CompanionServicesPagesTest, ANewServiceOfATypeTheCentreHasAsksFirst) {
+  CompanionServiceWizardSeams seams;
+  QStringList asked;
+  bool answer = false;
+  seams.toast = [](QWidget*, const QString&) {};
+  seams.confirm = [&](QWidget*, const ConfirmArgs& args) -> QCoro::Task<bool> {
+    asked.append(args.message);
+    co_return answer;
+  };
+  auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
+  CompanionServiceDraft draft = page->viewModel()->draft();
+  draft.assistanceId = 117;  // the centre's "کلاس آموزش رفتار"
+  draft.companionTypeId = std::max(1, draft.companionTypeId);
+  page->viewModel()->updateService(draft);
+  runTask(page->next());
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("کلاس آموزش رفتار"))) << asked[0].toStdString();
+  EXPECT_EQ(page->step(), 0);
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty()) << "declined: nothing is saved";
+  answer = true;
+  runTask(page->next());
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(page->step(), 1);
+  EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
+
+  auto* other = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
+  ASSERT_TRUE(servicesSettle([&] { return !other->viewModel()->isLoading(); }));
+  draft = other->viewModel()->draft();
+  draft.assistanceId = 120;
+  draft.companionTypeId = std::max(1, draft.companionTypeId);
+  other->viewModel()->updateService(draft);
+  runTask(other->next());
+  EXPECT_EQ(asked.size(), 2) << "a type the centre does not have yet is not asked about";
+  EXPECT_EQ(other->step(), 1);
+}
+
 TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   CompanionServiceWizardSeams seams;
   QStringList toasts;
@@ -916,11 +955,30 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   seams.pickTime = [](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> { co_return initial.addSecs(3600 * 2); };
   auto* page = new CompanionServiceWizardPage(0, repository(), seams, &clock_, window_.get());
   ASSERT_TRUE(servicesSettle([&] { return !page->viewModel()->isLoading(); }));
-  runTask(page->next());
-  EXPECT_EQ(toasts.value(0), QStringLiteral("نوع خدمت و نوع ارائهدهنده را انتخاب کنید"));
-  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
+  // The toast names only what is still missing.
   CompanionServiceDraft draft = page->viewModel()->draft();
+  const int providerType = draft.companionTypeId;
+  struct Missing {
+    int service;
+    int provider;
+    QString toast;
+  } const missing[] = {
+      {0, 0, QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده را انتخاب کنید")},
+      {0, std::max(1, providerType), QStringLiteral("نوع خدمت را انتخاب کنید")},
+      {120, 0, QStringLiteral("نوع ارائه\u200cدهنده را انتخاب کنید")},
+  };
+  for (const Missing& m : missing) {
+    draft.assistanceId = m.service;
+    draft.companionTypeId = m.provider;
+    page->viewModel()->updateService(draft);
+    toasts.clear();
+    runTask(page->next());
+    EXPECT_EQ(toasts.value(0), m.toast);
+  }
+  EXPECT_TRUE(sent(kPageServices, "POST").isEmpty());
+  toasts.clear();
   draft.assistanceId = 120;
+  draft.companionTypeId = providerType;
   page->viewModel()->updateService(draft);
   // The timeline stays through the step change and moves its nodes over 220 ms; the two steps
   // cross-fade over 260 ms.
@@ -946,7 +1004,7 @@ TEST_F(CompanionServicesPagesTest, TheWizardChecksEachStepBeforeSaving) {
   EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("serviceWizardLeavingStep")), nullptr);
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   runTask(page->next());
-  EXPECT_EQ(toasts.value(1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
+  EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("حداقل یک پکیج برای این خدمت اضافه کنید"));
   runTask(page->editPackage(std::nullopt));
   ASSERT_EQ(page->viewModel()->packages().size(), 1);
   runTask(page->next());

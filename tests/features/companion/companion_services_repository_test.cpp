@@ -172,7 +172,7 @@ TEST_F(CompanionServicesRepositoryTest, ServiceDraftsAndSaves) {
   CompanionServiceDraft untyped = draft;
   untyped.companionTypeId = 0;
   backend().clearRequestLog();
-  EXPECT_EQ(failureOf([&] { runTask(repository_->saveService(untyped)); }), QStringLiteral("نوع ارائهدهنده را انتخاب کنید."));
+  EXPECT_EQ(failureOf([&] { runTask(repository_->saveService(untyped)); }), QStringLiteral("نوع ارائه\u200cدهنده را انتخاب کنید."));
   EXPECT_TRUE(backend().requestLog().isEmpty());
   // A PUT answered without an id keeps the draft's own.
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("PUT"), kServices, 200, QJsonObject{{"isSuccess", true}}));

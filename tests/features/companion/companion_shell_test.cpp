@@ -74,7 +74,7 @@ ProviderMembership pansionReservesAndReviews() {
 // --- Navigation tables ------------------------------------------------------------------------
 
 TEST(CompanionNavTables, CentreListsInTheirOrder) {
-  EXPECT_EQ(labelsOf(companionNavItems()), (QStringList{"داشبورد کاربری", "رزروها", "خدمات", "پکیجها", "تیم کلینیک", "نظرات", "مالی"}));
+  EXPECT_EQ(labelsOf(companionNavItems()), (QStringList{"داشبورد مرکز", "رزروها", "خدمات", "پکیج\u200cها", "تیم مرکز", "نظرات", "مالی"}));
   EXPECT_EQ(routesOf(companionMobileNavItems()),
             (QStringList{"/companion", "/companion/reserves", "/companion/services", "/companion/finance", "/companion/more"}));
   EXPECT_EQ(labelsOf(companionMobileNavItems()), (QStringList{"داشبورد", "رزروها", "خدمات", "مالی", "بیشتر"}));

@@ -79,7 +79,7 @@ TEST(PansionCentreRules, CardTextsBadgesAndApprovalNote) {
   unknown.approvalValue = QStringLiteral("مدارک ناقص");
   const Case cases[] = {
       {"both", both, QStringLiteral("تهران، پاسداران"), QStringLiteral("۳۰۰٬۰۰۰ تومان هر شب · ۵۰٬۰۰۰ تومان هر ساعت · 12 رزرو فعال"),
-       {QStringLiteral("اقامتی و مهد"), QStringLiteral("عادی")}, QStringLiteral("در انتظار بررسی مدیر بریول؛ تا تأیید، پانسیون فعال نمیشود.")},
+       {QStringLiteral("اقامتی و مهد"), QStringLiteral("عادی")}, QStringLiteral("در انتظار بررسی مدیر بریول؛ تا تأیید، پانسیون فعال نمی\u200cشود.")},
       {"day care", daycare, QStringLiteral("تهران"), QStringLiteral("۸۰٬۰۰۰ تومان هر ساعت"), {QStringLiteral("مهد / روزانه")}, std::nullopt},
       {"kind unknown, rejected", unknown, QString(), QString(), {QStringLiteral("اقامتی")},
        QStringLiteral("رد شد: مدارک ناقص — پس از اصلاح، دوباره ویرایش و ارسال کنید.")},
@@ -161,7 +161,7 @@ TEST(PansionCentreRules, DraftChecksInOrder) {
       {"1 name", [](PansionDraft& d) { d.name = QStringLiteral("  "); d.stateId = 0; }, QStringLiteral("نام پانسیون را وارد کنید.")},
       {"2 kind", [](PansionDraft& d) { d.isDaycare.reset(); }, QStringLiteral("نوع مرکز (اقامتی یا مهد) را انتخاب کنید.")},
       {"3 infectious day care", [](PansionDraft& d) { d.isDaycare.reset(); d.offersBoth = true; d.isInfectious = true; },
-       QStringLiteral("مرکز عفونی فقط میتواند پانسیون شبانه باشد و مهد ندارد.")},
+       QStringLiteral("مرکز عفونی فقط می\u200cتواند پانسیون شبانه باشد و مهد ندارد.")},
       {"4 state", [](PansionDraft& d) { d.stateId = 0; }, QStringLiteral("استان را انتخاب کنید.")},
       {"5 city", [](PansionDraft& d) { d.cityId = 0; }, QStringLiteral("شهر را انتخاب کنید.")},
       {"6 address", [](PansionDraft& d) { d.address = QStringLiteral(" "); }, QStringLiteral("نشانی را وارد کنید.")},
@@ -172,9 +172,9 @@ TEST(PansionCentreRules, DraftChecksInOrder) {
       {"9 hour 24", [](PansionDraft& d) { d.closeHour = QStringLiteral("24:00"); },
        QStringLiteral("ساعت شروع و پایان را بهصورت ساعت:دقیقه (مثل ۰۸:۰۰) وارد کنید.")},
       {"10 order", [](PansionDraft& d) { d.closeHour = QStringLiteral("08:00"); }, QStringLiteral("ساعت شروع باید قبل از ساعت پایان باشد.")},
-      {"11 night price", [](PansionDraft& d) { d.pansionPrice = 0; }, QStringLiteral("تعرفهی هر شب اقامت باید بیشتر از صفر باشد.")},
-      {"12 hour price", [](PansionDraft& d) { d.isDaycare = true; d.pansionPrice = 0; }, QStringLiteral("تعرفهی هر ساعت مهد باید بیشتر از صفر باشد.")},
-      {"12 both", [](PansionDraft& d) { d.isDaycare.reset(); d.offersBoth = true; }, QStringLiteral("تعرفهی هر ساعت مهد باید بیشتر از صفر باشد.")},
+      {"11 night price", [](PansionDraft& d) { d.pansionPrice = 0; }, QStringLiteral("تعرفه\u200cی هر شب اقامت باید بیشتر از صفر باشد.")},
+      {"12 hour price", [](PansionDraft& d) { d.isDaycare = true; d.pansionPrice = 0; }, QStringLiteral("تعرفه\u200cی هر ساعت مهد باید بیشتر از صفر باشد.")},
+      {"12 both", [](PansionDraft& d) { d.isDaycare.reset(); d.offersBoth = true; }, QStringLiteral("تعرفه\u200cی هر ساعت مهد باید بیشتر از صفر باشد.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST(PansionCentreRules, RateLinesSizesAndEmoji) {
   EXPECT_EQ(pansionRateLine(xs, true, true), QStringLiteral("خیلی کوچک · هر شب: ۴۰۰٬۰۰۰ · هر ساعت: قیمت پایه"));
   EXPECT_EQ(pansionRateLine(s, false, true), QStringLiteral("کوچک · هر ساعت: ۴۵٬۰۰۰"));
   EXPECT_EQ(pansionRateLine(odd, false, false), QStringLiteral("نیاز به اصلاح اندازه (huge)"));
-  EXPECT_EQ(pansionRateLine(PansionPetItem{}, true, false), QStringLiteral("همهی سایزها · هر شب: قیمت پایه"));
+  EXPECT_EQ(pansionRateLine(PansionPetItem{}, true, false), QStringLiteral("همه\u200cی سایزها · هر شب: قیمت پایه"));
 
   // Offered sizes: every code not used by another row, in table order.
   EXPECT_EQ(pansionOfferedSizes({xs, s}, nullptr), (QStringList{QString(), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL"), QStringLiteral("G")}));
@@ -277,8 +277,8 @@ TEST(PansionCentreRules, SyncPlanDeletesFirstAndSkipsUnchangedRows) {
   EXPECT_TRUE(pansionPetSyncPlan({keep}, {keep}).isEmpty());
 
   EXPECT_EQ(pansionPartialSaveWarning(0, 0), QString());
-  EXPECT_EQ(pansionPartialSaveWarning(1, 2), QStringLiteral("پانسیون ثبت شد، اما 1 تصویر گالری و 2 تغییر پتها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
-  EXPECT_EQ(pansionPartialSaveWarning(0, 3), QStringLiteral("پانسیون ثبت شد، اما 3 تغییر پتها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
+  EXPECT_EQ(pansionPartialSaveWarning(1, 2), QStringLiteral("پانسیون ثبت شد، اما 1 تصویر گالری و 2 تغییر پت\u200cها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
+  EXPECT_EQ(pansionPartialSaveWarning(0, 3), QStringLiteral("پانسیون ثبت شد، اما 3 تغییر پت\u200cها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
 }
 
 }  // namespace

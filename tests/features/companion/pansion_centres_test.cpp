@@ -209,7 +209,7 @@ TEST_F(PansionCentresTest, WizardKindsAndStepMoves) {
   w->hourPrice = QStringLiteral("5000");  // day care is off: not checked, not saved
   runTask(w->next());
   EXPECT_EQ(w->step(), 3);
-  EXPECT_EQ(w->validate(3), QStringLiteral("تعرفهی هر شب اقامت را وارد کنید."));
+  EXPECT_EQ(w->validate(3), QStringLiteral("تعرفه\u200cی هر شب اقامت را وارد کنید."));
   EXPECT_EQ(w->draft().schoolPrice, 0);
   w->back();
   EXPECT_EQ(w->step(), 2);
@@ -279,7 +279,7 @@ TEST_F(PansionCentresTest, NewCentreWithoutAnIdCountsWhatCouldNotBeLinked) {
   EXPECT_EQ(writeLog(), QStringList{QStringLiteral("POST /api/Provider/Pansion")});
   ASSERT_EQ(toasts_.size(), 1);
   EXPECT_EQ(toasts_[0].second, PansionWizardState::ToastKind::warning);
-  EXPECT_EQ(toasts_[0].first, QStringLiteral("پانسیون ثبت شد، اما 1 تصویر گالری و 1 تغییر پتها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
+  EXPECT_EQ(toasts_[0].first, QStringLiteral("پانسیون ثبت شد، اما 1 تصویر گالری و 1 تغییر پت\u200cها ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید."));
   EXPECT_EQ(exits_, QList<bool>{true});
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/state_error.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_overflow_menu.h"
@@ -422,7 +423,7 @@ TEST_F(PansionPagesTest, DetailsMoneyAndNoteRows) {
   for (const ReserveInfoRow& row : data.invoiceRows) money.append(row.label + QLatin1Char('=') + row.value + (row.highlight ? QStringLiteral("!") : QString()));
   EXPECT_EQ(money, (QStringList{"مبلغ رزرو=1,350,000 تومان", "تخفیف=200,000 تومان", "پرداخت آنلاین=1,000,000 تومان", "پرداخت کیف پول=150,000 تومان",
                                 "مبلغ نهایی=1,150,000 تومان!", "جمع پرداختی=1,150,000 تومان", "سهم مرکز=1,035,000 تومان!", "سهم نهایی بریول=115,000 تومان",
-                                "ماندهٔ انتقال از بریول=1,035,000 تومان", "هزینه سفر پتولان=180,000 تومان · پرداختشده", "جمع رزرو و سفر=1,530,000 تومان!"}));
+                                "ماندهٔ انتقال از بریول=1,035,000 تومان", "هزینه سفر پتولان=180,000 تومان · پرداخت\u200cشده", "جمع رزرو و سفر=1,530,000 تومان!"}));
   QStringList notes;
   for (const ReserveInfoRow& row : data.noteRows) notes.append(row.label + QLatin1Char('=') + row.value);
   EXPECT_EQ(notes, (QStringList{"توضیح کاربر=حساسیت به مرغ دارد.", "علت لغو=", "دلیل تصمیم مرکز=", "سفر پتولان=در مسیر · راننده: رضا توکلی · تأیید شده"}));
@@ -453,7 +454,7 @@ TEST_F(PansionPagesTest, SheetTabsAndTheEndOfStayBusyMark) {
   QStringList tabs;
   for (PansionReserveTab tab : pansionReserveTabs())
     tabs.append(sheet->findChild<AppChoiceChip*>(QStringLiteral("pansionReservesSheetTab") + QString::number(int(tab)))->label());
-  EXPECT_EQ(tabs, (QStringList{"همه نوبتها (۸)", "منتظر تأیید شما (۳)", "ثبت شده (۰)", "پرداختشده و قطعی (۳)", "لغو شده (۲)"}));
+  EXPECT_EQ(tabs, (QStringList{"همه نوبت\u200cها (۸)", "منتظر تأیید شما (۳)", "ثبت شده (۰)", "پرداخت\u200cشده و قطعی (۳)", "لغو شده (۲)"}));
   // The school visit is listed here in every state.
   bool school = false;
   for (const PansionReserveItem& item : sheet->items()) school = school || item.id == 8210;
@@ -574,9 +575,9 @@ TEST_F(PansionPagesTest, CommentsPageLabelsAndTheSheetHeader) {
   centre.id = 2;
   centre.name = QStringLiteral("شعبه دو");
   auto* sheet = adopt(new PansionCommentsSheet(centre, repository_));
-  EXPECT_EQ(sheet->headerLine(), QStringLiteral("بدون امتیاز (۰ نظر ثبتشده)"));
+  EXPECT_EQ(sheet->headerLine(), QStringLiteral("بدون امتیاز (۰ نظر ثبت\u200cشده)"));
   ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
-  EXPECT_EQ(sheet->headerLine(), QStringLiteral("بدون امتیاز (۲ نظر ثبتشده)"));
+  EXPECT_EQ(sheet->headerLine(), QStringLiteral("بدون امتیاز (۲ نظر ثبت\u200cشده)"));
 }
 
 // --- Finance ---------------------------------------------------------------------------------
@@ -584,9 +585,9 @@ TEST_F(PansionPagesTest, CommentsPageLabelsAndTheSheetHeader) {
 TEST_F(PansionPagesTest, FinanceChipsTabsAndTheNewestCentre) {
   auto* page = adopt(new PansionFinancePage(&http()));
   ASSERT_TRUE(waitUntil([&] { return page->data().has_value(); }));
-  EXPECT_EQ(page->chipLabels(), (QStringList{"همهی پانسیونها", "پانسیون حیوانات خانگی آرامش", "پانسیون و مهد روزانه آرامش - شعبه دو",
+  EXPECT_EQ(page->chipLabels(), (QStringList{"همه\u200cی پانسیون\u200cها", "پانسیون حیوانات خانگی آرامش", "پانسیون و مهد روزانه آرامش - شعبه دو",
                                              "مهد روزانه پت کوچولو", "پانسیون بی‌نوع", "پانسیون ایزوله شفا",
-                                             "پانسیون قدیمی آرامش (حذفشده)"}));
+                                             "پانسیون قدیمی آرامش (حذف\u200cشده)"}));
   EXPECT_EQ(page->newSettlements().size(), 2);
   EXPECT_EQ(page->previousSettlements().size(), 2);
   const qsizetype reports = arrivals("GET", QStringLiteral("/api/Provider/PansionFinance")).size();
@@ -627,7 +628,10 @@ TEST(SettlementHistoryText, RowsJoinWhatIsKnown) {
                                                                  {"trackingCode", "TRK-1"}, {"itemCount", 3},
                                                                  {"userBankCard", QJsonObject{{"cardNumber", "6104337812345678"}}}});
   EXPECT_EQ(settlementAmountText(full), QStringLiteral("۱٬۳۵۰٬۰۰۰ تومان"));
-  EXPECT_TRUE(settlementDetailText(full, QStringLiteral("رزرو")).endsWith(QStringLiteral(" · ۳ رزرو · کارت ••••5678 · پیگیری TRK-1")));
+  // The card and the tracking code are isolated Latin runs: they read as written, "••••5678".
+  EXPECT_TRUE(settlementDetailText(full, QStringLiteral("رزرو"))
+                  .endsWith(QStringLiteral(" · ۳ رزرو · کارت ") + isolate(QStringLiteral("••••5678")) + QStringLiteral(" · پیگیری ") +
+                            isolate(QStringLiteral("TRK-1"))));
   SchoolSettlement bare = SchoolSettlement::fromJson(QJsonObject{{"trackingCode", "null"}, {"userBankCard", QJsonObject{{"cardNumber", "603"}}}});
   EXPECT_EQ(bare.createDate, std::nullopt);
   EXPECT_EQ(settlementDetailText(bare, QStringLiteral("رزرو")), QStringLiteral("۰ رزرو"));

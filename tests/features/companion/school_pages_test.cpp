@@ -235,7 +235,7 @@ TEST_F(SchoolPagesTest, StartTellsWhatTheServerHolds) {
     EXPECT_EQ(statusOf(101), stored ? 5 : 2);
     ASSERT_FALSE(toasts().isEmpty());
     if (stored)
-      EXPECT_EQ(toasts().last(), QStringLiteral("شروع دوره برای این ثبتنام ثبت شد."));
+      EXPECT_EQ(toasts().last(), QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."));
     else if (f == WriteFault::ActingForbidden)
       EXPECT_EQ(toasts().last(), QStringLiteral("دسترسی شما به این پنل قطع شده است."));
     else
@@ -345,7 +345,7 @@ TEST_F(SchoolPagesTest, CompletionAbandonedNeitherToastsNorReloads) {
   EXPECT_TRUE(toasts().isEmpty());
   answer = true;
   runTask(p->model()->complete(reserve));
-  EXPECT_EQ(toasts().last(), QStringLiteral("ثبتنام «کامل شده» ثبت شد."));
+  EXPECT_EQ(toasts().last(), QStringLiteral("ثبت\u200cنام «کامل شده» ثبت شد."));
   EXPECT_EQ(gets(), 1);
 }
 

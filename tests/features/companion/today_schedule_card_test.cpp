@@ -61,7 +61,7 @@ TEST(TodayPlan, TheFirstRuleThatAppliesNamesTheDay) {
        QStringLiteral("۳ رزرو امروز مانده است."), AppColors::warning, 4, false, {"upcoming", "missed"}},
       {"3 upcoming, none missed", todaySchedule({todayItem(4, "09:00", S::upcoming)}, 3, 0, 0, 0), QStringLiteral("۳ رزرو امروز مانده است."),
        AppColors::brand, 4, false, {"upcoming"}},
-      {"all done", todaySchedule({todayItem(6, "08:00", S::done)}, 0, 0, 1, 0, 2), QStringLiteral("همهی رزروهای امروز انجام شد. خسته نباشید!"),
+      {"all done", todaySchedule({todayItem(6, "08:00", S::done)}, 0, 0, 1, 0, 2), QStringLiteral("همه\u200cی رزروهای امروز انجام شد. خسته نباشید!"),
        AppColors::success, {}, false, {"done"}},
       {"two missed", todaySchedule({todayItem(7, "08:00", S::missed)}, 0, 0, 0, 2), QStringLiteral("۲ رزرو امروز از دست رفته؛ بررسیشان کنید."),
        AppColors::warning, {}, false, {"missed"}},

@@ -2,6 +2,7 @@
 // window with the real overlay host: the cards of every seeded state, delete and sale switches,
 // the sheet's defaults, Persian-digit prices, the re-approval question, a save that stopped
 // midway and then retried, a picture resolved once, and every write under the network's faults.
+#include "app/core/widgets/app_detail_header.h"
 #include "app/features/consultation/presentation/pages/consultation_online_page.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,19 @@ TEST_F(OnlinePageTest, NewSheetDefaultsPersianPricesAndTheSavedToast) {
   EXPECT_EQ(saved[1].value("price").toInteger(), 90000);
   EXPECT_EQ(saved[0].value("durationMinutes").toInt(), 60);
   EXPECT_TRUE(groupNamed(QStringLiteral("مشاوره تغذیه")));
+}
+
+// The sheet had no close button; it has the kit's head with one, and it closes the sheet unsaved.
+TEST_F(OnlinePageTest, TheSheetClosesByItsOwnCloseButton) {
+  signInAs(QStringLiteral("clinic"));
+  openPage();
+  ConsultationPackageForm* form = openSheet(std::nullopt);
+  ASSERT_NE(form, nullptr);
+  auto* header = form->findChild<AppDetailHeader*>();
+  ASSERT_NE(header, nullptr);
+  QTest::mouseClick(header->closeButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return top<ConsultationPackageForm>() == nullptr; }));
+  EXPECT_EQ(arrivals("POST"), 0);
 }
 
 TEST_F(OnlinePageTest, EditingAnApprovedGroupAsksBeforeItGoesBackToReview) {

@@ -529,6 +529,25 @@ TEST_F(ConsultationScreensTest, ChatPagesInWithoutDuplicatesAndMarksReadOnce) {
   EXPECT_FALSE(r->messages().last().isMine);
 }
 
+// The user's own messages sit at the start side (the right, in Persian), as in the reserve chat.
+TEST_F(ConsultationScreensTest, OwnMessagesSitAtTheStartSideAndTheCustomersAtTheEnd) {
+  CompanionConsultationRoomPage* r = room(806);
+  ASSERT_TRUE(waitUntil([&] { return r->messages().size() == 30; }));
+  r->resize(window_->size());
+  window_->show();
+  QCoreApplication::processEvents();
+  int mine = 0, theirs = 0;
+  for (const ConsultationMessage& m : r->messages()) {
+    auto* bubble = child(r, QStringLiteral("chatBubble-%1").arg(m.id));
+    ASSERT_NE(bubble, nullptr) << m.id;
+    const bool onTheRight = bubble->geometry().center().x() > bubble->parentWidget()->width() / 2;
+    EXPECT_EQ(onTheRight, m.isMine) << m.id;
+    ++(m.isMine ? mine : theirs);
+  }
+  EXPECT_GT(mine, 0);
+  EXPECT_GT(theirs, 0);
+}
+
 TEST_F(ConsultationScreensTest, SendingClearsOnSuccessAndKeepsTheTextOnFailure) {
   CompanionConsultationRoomPage* r = room(806);
   ASSERT_TRUE(waitUntil([&] { return r->messages().size() == 30; }));

@@ -47,7 +47,7 @@ TEST(SellerChromeRules, TheCentreAndTheSellerDescriptorsAtEachWidthAndLocation) 
   ProviderActing notActing;
   const ProviderShellDescriptor centre = companionShellDescriptor(CompanionShellRoot::centre, {.acting = &notActing});
   const ProviderShellDescriptor seller = sellerShellDescriptor({.acting = &notActing});
-  EXPECT_EQ(centre.settingsLabel, QStringLiteral("تنظیمات کلینیک"));
+  EXPECT_EQ(centre.settingsLabel, QStringLiteral("تنظیمات مرکز"));
   EXPECT_EQ(seller.settingsLabel, QStringLiteral("تنظیمات فروشگاه"));
   EXPECT_EQ(seller.home, QStringLiteral("/dashboard"));
   struct Case {

@@ -170,7 +170,7 @@ TEST_F(FinancePageTest, TheLoadsWarningShowsAboveTheDashboard) {
   ASSERT_EQ(page_->screen(), FinancePage::Screen::dashboard);
   auto* hint = page_->findChild<AppHint*>(QStringLiteral("financeWarning"));
   EXPECT_TRUE(hint->isVisibleTo(page_));
-  EXPECT_EQ(hint->text(), QStringLiteral("دریافت تاریخچهی تسویه ناموفق بود."));
+  EXPECT_EQ(hint->text(), QStringLiteral("دریافت تاریخچه\u200cی تسویه ناموفق بود."));
   EXPECT_EQ(hint->tone(), AppHintTone::warning);
   EXPECT_TRUE(page_->data()->settlements.isEmpty());
   runTask(page_->load());

@@ -46,7 +46,7 @@ TEST(FinanceRepositoryRules, ReceiptLabelsTakeTheFirstMatch) {
     const char* row;
     const char* label;
   } cases[] = {
-      {R"({"userReceived": true, "userReceivedAuto": true, "sentDate": "2026-01-01"})", "تأیید خودکار دریافت (بیپاسخ ۷ روز)"},
+      {R"({"userReceived": true, "userReceivedAuto": true, "sentDate": "2026-01-01"})", "تأیید خودکار دریافت (بی\u200cپاسخ ۷ روز)"},
       {R"({"userReceived": true, "userReceivedAuto": "true"})", "مشتری تحویل گرفت"},
       {R"({"userReceived": false, "sentDate": "2026-01-01"})", "مشتری تحویل نگرفت (در پیگیری)"},
       {R"({"userReceived": "true", "sentDate": "2026-01-01"})", "منتظر پاسخ دریافت"},
@@ -78,7 +78,7 @@ TEST(FinanceRepositoryRules, ARowBecomesATransaction) {
   EXPECT_EQ(split.kindLabel, QStringLiteral("کالا"));
   EXPECT_EQ(split.lines, lines({{"پرداخت مشتری", 840000},
                                 {"کمیسیون ناخالص", 96000},
-                                {"تخفیف کالا با هزینهی بریول", 20000},
+                                {"تخفیف کالا با هزینه\u200cی بریول", 20000},
                                 {"هزینه ارسال — سهم بریول", 60000},
                                 {"سهم نهایی بریول", 136000}}));
   ASSERT_TRUE(split.warning);
@@ -181,7 +181,7 @@ TEST(FinanceRepositoryRules, AssemblyFiguresBreakdownAndStandIns) {
   EXPECT_EQ(funded.data.breakdown, lines({{"سهم بریول (کمیسیون خالص + ارسال)", 70},
                                           {"کمیسیون خالص کالا", 50},
                                           {"کمیسیون ناخالص", 14},
-                                          {"تخفیف کالا با هزینهی بریول", 5},
+                                          {"تخفیف کالا با هزینه\u200cی بریول", 5},
                                           {"هزینه ارسال — سهم بریول", 20}}));
 }
 
@@ -317,7 +317,7 @@ TEST_F(FinanceRepositoryTest, TheCombinedLoadAsksSixTimesInOrderAndAssemblesTheS
   }
   EXPECT_EQ(codes, (QStringList{"BR-7005", "BR-7004", "BR-7003", "BR-7002", "BR-7001"})) << "server order, without the 0/0 order";
   EXPECT_EQ(statuses, (QStringList{QString(), QStringLiteral("ارسال شده · منتظر پاسخ دریافت"), QStringLiteral("ارسال شده · مشتری تحویل نگرفت (در پیگیری)"),
-                                   QStringLiteral("تحویل شده · مشتری تحویل گرفت"), QStringLiteral("تحویل شده · تأیید خودکار دریافت (بیپاسخ ۷ روز)")}));
+                                   QStringLiteral("تحویل شده · مشتری تحویل گرفت"), QStringLiteral("تحویل شده · تأیید خودکار دریافت (بی\u200cپاسخ ۷ روز)")}));
   EXPECT_TRUE(data.transactions[4].settled);
   EXPECT_FALSE(data.transactions[3].settled) << "\"TRUE\" as text releases the order but does not settle it";
   EXPECT_TRUE(data.transactions[2].warning);
@@ -340,11 +340,11 @@ TEST_F(FinanceRepositoryTest, TheCombinedLoadAsksSixTimesInOrderAndAssemblesTheS
 }
 
 TEST_F(FinanceRepositoryTest, FailedPartsFallBackWithOneLineEachInRequestOrder) {
-  const QString payable = QStringLiteral("دریافت ماندهی قابل تسویه ناموفق بود.");
-  const QString settled = QStringLiteral("دریافت مبلغ تسویهشده ناموفق بود.");
-  const QString cards = QStringLiteral("دریافت کارتهای بانکی ناموفق بود.");
-  const QString banks = QStringLiteral("دریافت فهرست بانکها ناموفق بود.");
-  const QString history = QStringLiteral("دریافت تاریخچهی تسویه ناموفق بود.");
+  const QString payable = QStringLiteral("دریافت مانده\u200cی قابل تسویه ناموفق بود.");
+  const QString settled = QStringLiteral("دریافت مبلغ تسویه\u200cشده ناموفق بود.");
+  const QString cards = QStringLiteral("دریافت کارت\u200cهای بانکی ناموفق بود.");
+  const QString banks = QStringLiteral("دریافت فهرست بانک\u200cها ناموفق بود.");
+  const QString history = QStringLiteral("دریافت تاریخچه\u200cی تسویه ناموفق بود.");
   // Faults match the path only: the first summary gets the real answer, the next ones fail.
   const QJsonValue realSummary = runTask(http().get(kSummary)).data;
   const auto failLaterSummaries = [&](int times) {

@@ -220,8 +220,8 @@ TEST_F(ProviderTeamPageTest, TabsCardsAndMenusFollowTheTeam) {
   ProviderTeamPage* p = page();
   auto* tabs = p->findChild<AppSegmented*>(QStringLiteral("teamTabs"));
   ASSERT_NE(tabs, nullptr);
-  EXPECT_EQ(tabs->options().at(0).second, QStringLiteral("ادمینها (4)"));
-  EXPECT_EQ(tabs->options().at(1).second, QStringLiteral("نقشها (6)"));
+  EXPECT_EQ(tabs->options().at(0).second, QStringLiteral("ادمین\u200cها (4)"));
+  EXPECT_EQ(tabs->options().at(1).second, QStringLiteral("نقش\u200cها (6)"));
   EXPECT_TRUE(p->findChild<AppButton*>(QStringLiteral("teamInvite"))->isEnabled());
   EXPECT_EQ(menuOf(p->findChild<QWidget*>(QStringLiteral("staffCard:9001"))), (QStringList{"تغییر نقش", "غیرفعال کردن", "حذف ادمین"}));
   EXPECT_EQ(menuOf(p->findChild<QWidget*>(QStringLiteral("staffCard:9004"))), (QStringList{"تغییر نقش", "فعال کردن", "حذف ادمین"}));
@@ -318,7 +318,7 @@ TEST_F(ProviderTeamPageTest, EveryWriteTellsTheTruthUnderEachFault) {
   const Write writes[] = {
       {"invite", "POST", ProviderTeamRepository::kStaffPath, [](ProviderTeamViewModel& vm) { return vm.invite(QStringLiteral("09120000099"), 11); },
        [](const ProviderTeamSnapshot& t) { return std::any_of(t.staff.cbegin(), t.staff.cend(), [](auto& m) { return m.mobile == "09120000099"; }); },
-       QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال میشود.")},
+       QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال می\u200cشود.")},
       {"change role", "PUT", ProviderTeamRepository::kStaffPath + "/Role",
        [staffOf](ProviderTeamViewModel& vm) { return vm.changeRole(staffOf(vm, 9004), 11); },
        [member](const ProviderTeamSnapshot& t) { return member(t, 9004)->roleId == 11; }, QStringLiteral("نقش رضا کریمی عوض شد.")},
@@ -396,7 +396,7 @@ TEST_F(ProviderTeamPageTest, ADoubtfulWriteIsReadBeforeItIsSentAgain) {
   EXPECT_EQ(toasts().last(), ProviderTeamViewModel::kOutcomeUnknown);
   EXPECT_TRUE(runTask(p->viewModel().invite(QStringLiteral("09120000099"), 11)));
   EXPECT_EQ(arrivals("POST", ProviderTeamRepository::kStaffPath), 1);
-  EXPECT_EQ(toasts().last(), QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال میشود."));
+  EXPECT_EQ(toasts().last(), QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال می\u200cشود."));
   EXPECT_EQ(p->viewModel().staff().size(), 5);
 }
 

@@ -59,7 +59,7 @@ TEST(ProviderRole, ReadsKeysFromTextsOrObjectsAndTheFlags) {
 TEST(ProviderInvite, NamesAnUnnamedProvider) {
   const ProviderInvite invite = ProviderInvite::fromJson(object(R"({"providerUserId":9,"providerUserRoleName":"ناظر"})"));
   EXPECT_EQ(invite.id, 9);
-  EXPECT_EQ(invite.providerName, QStringLiteral("یک ارائهدهنده"));
+  EXPECT_EQ(invite.providerName, QStringLiteral("یک ارائه\u200cدهنده"));
   EXPECT_EQ(invite.roleName, QStringLiteral("ناظر"));
 }
 

@@ -285,8 +285,8 @@ TEST_F(ProviderTeamRepositoryTest, ARefusalCarriesTheServersTextOrTheOperationsO
     QString told;
   };
   for (const Case& c : {Case{{{"isSuccess", false}, {"message", "نقش تکراری است."}}, QStringLiteral("نقش تکراری است.")},
-                        Case{{{"isSuccess", false}, {"message", "DuplicateRole"}}, QStringLiteral("ذخیرهی نقش انجام نشد.")},
-                        Case{{{"isSuccess", false}, {"message", "<b>نقش</b>"}}, QStringLiteral("ذخیرهی نقش انجام نشد.")}}) {
+                        Case{{{"isSuccess", false}, {"message", "DuplicateRole"}}, QStringLiteral("ذخیره\u200cی نقش انجام نشد.")},
+                        Case{{{"isSuccess", false}, {"message", "<b>نقش</b>"}}, QStringLiteral("ذخیره\u200cی نقش انجام نشد.")}}) {
     backend().addFault(backend::FaultRule::jsonBody(QStringLiteral("POST"), ProviderTeamRepository::kRolePath, 200, c.body));
     try {
       runTask(team().saveRole(0, QStringLiteral("x"), {}, {QStringLiteral("Clinic.Reserve.View")}));

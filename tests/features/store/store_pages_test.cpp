@@ -77,7 +77,7 @@ TEST(StoreWizardRules, EachStepRefusesWithItsMessage) {
     EXPECT_EQ(validateStoreWizardStep(c.step, input), c.message) << c.name;
   }
   EXPECT_EQ(storePictureProblem(QByteArray(6 * 1000 * 1000, 'x')), QStringLiteral("حجم تصویر باید حداکثر ۵ مگابایت باشد."));
-  EXPECT_EQ(storePictureProblem("GIF89a-not-a-picture"), QStringLiteral("فایل انتخابشده تصویر JPG، PNG یا WebP معتبر نیست."));
+  EXPECT_EQ(storePictureProblem("GIF89a-not-a-picture"), QStringLiteral("فایل انتخاب\u200cشده تصویر JPG، PNG یا WebP معتبر نیست."));
   EXPECT_EQ(storePictureProblem(QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)), std::nullopt);
   EXPECT_EQ(storePictureProblem(QByteArray("\xFF\xD8\xFF", 3)), std::nullopt);
   EXPECT_EQ(storePictureProblem(pagePng(Qt::red)), std::nullopt);

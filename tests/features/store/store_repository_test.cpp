@@ -251,8 +251,8 @@ TEST_F(StoreRepositoryTest, UploadsGoToTheFileHostAndGiveTheirId) {
       {"a text id under data", 200, QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"pictureId", "55"}}}}, 55, {}},
       {"no id", 200, QJsonObject{{"isSuccess", true}, {"data", QJsonObject{}}}, std::nullopt, QStringLiteral("شناسه تصویر از سرور دریافت نشد.")},
       {"413 without messages", 413, QJsonObject{{"isSuccess", false}}, std::nullopt, QStringLiteral("آپلود تصویر ناموفق بود (کد 413).")},
-      {"a refusal with a message", 400, QJsonObject{{"messages", QJsonArray{QJsonObject{{"item1", "فرمت پشتیبانی نمیشود."}}}}}, std::nullopt,
-       QStringLiteral("فرمت پشتیبانی نمیشود.")},
+      {"a refusal with a message", 400, QJsonObject{{"messages", QJsonArray{QJsonObject{{"item1", "فرمت پشتیبانی نمی\u200cشود."}}}}}, std::nullopt,
+       QStringLiteral("فرمت پشتیبانی نمی\u200cشود.")},
   };
   for (const Case& c : answers) {
     be::FaultRule rule = be::FaultRule::jsonBody(QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"), c.status, c.body);

@@ -172,7 +172,7 @@ QCoro::Task<QString> downloadUpdateFile(QUrl url, QString extension, UpdatePlaus
   }
   if (QString::fromLatin1(digest.result().toHex()) != expected) {
     QFile::remove(partPath);
-    throw UpdateFormatError(QStringLiteral("فایل دانلودشده با نسخهی منتشرشده یکی نیست."));
+    throw UpdateFormatError(QStringLiteral("فایل دانلودشده با نسخه\u200cی منتشرشده یکی نیست."));
   }
   QFile::remove(finalPath);
   if (!QFile::rename(partPath, finalPath)) {

@@ -95,7 +95,7 @@ AppUpdateCard::AppUpdateCard(QWidget* parent) : QScrollArea(parent), body_(new Q
   progress_->setTextVisible(false);
   progress_->setFixedHeight(6);
   layout_->addWidget(progress_);
-  later_ = new QPushButton(QStringLiteral("بعداً بهروزرسانی میکنم"), body_);
+  later_ = new QPushButton(QStringLiteral("بعداً بهروزرسانی می\u200cکنم"), body_);
   later_->setObjectName(QStringLiteral("updateLater"));
   later_->setFlat(true);
   later_->setCursor(Qt::PointingHandCursor);

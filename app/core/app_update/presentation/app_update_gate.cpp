@@ -25,7 +25,7 @@ namespace {
 const QString kUnverifiedText =
     QStringLiteral("نصب خودکار این نسخه ممکن نیست چون فایل آن تأیید نشد؛ کمی بعد دوباره تلاش کنید.");
 const QString kInstallFailedText = QStringLiteral(
-    "دانلود و نصب خودکار انجام نشد. اتصال اینترنت را بررسی کنید؛ میتوانید با دکمهی پایین از مرورگر هم دانلود کنید.");
+    "دانلود و نصب خودکار انجام نشد. اتصال اینترنت را بررسی کنید؛ می\u200cتوانید با دکمه\u200cی پایین از مرورگر هم دانلود کنید.");
 
 std::optional<QString> releaseKey(const std::optional<AppRelease>& release) {
   if (!release) return std::nullopt;
@@ -324,11 +324,11 @@ QCoro::Task<void> AppUpdateGate::checkForUpdates(QWidget* context) {
     showAppToast(page, *model->errorText(), ToastType::warning);
   } else if (model->installed()) {
     showAppToast(page,
-                    QStringLiteral("نسخهٔ نصبشده ") + model->installed()->version() + QStringLiteral("، بیلد ") +
+                    QStringLiteral("نسخهٔ نصب\u200cشده ") + model->installed()->version() + QStringLiteral("، بیلد ") +
                         QString::number(model->installed()->build()) + QStringLiteral(" است؛ نسخهٔ جدیدتری منتشر نشده است."),
                     ToastType::info);
   } else {
-    showAppToast(page, QStringLiteral("نسخهٔ نصبشده مشخص نشد."), ToastType::info);
+    showAppToast(page, QStringLiteral("نسخهٔ نصب\u200cشده مشخص نشد."), ToastType::info);
   }
 }
 

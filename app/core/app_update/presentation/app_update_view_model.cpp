@@ -62,7 +62,7 @@ QCoro::Task<void> AppUpdateViewModel::runCheck() {
   if (*disposed || !self) co_return;
 
   if (!failure && !installed) {
-    errorText_ = QStringLiteral("خواندن نسخهٔ نصبشده انجام نشد؛ دوباره تلاش کنید.");
+    errorText_ = QStringLiteral("خواندن نسخهٔ نصب\u200cشده انجام نشد؛ دوباره تلاش کنید.");
     status_ = release_ ? AppUpdateStatus::available : AppUpdateStatus::failed;
   } else if (!failure && fetchedAny) {
     if (!fetched || !fetched->isNewerThan(installed->version(), installed->build())) {

@@ -34,8 +34,8 @@ WindowsAutostartDialog::WindowsAutostartDialog(bool enabled, std::shared_ptr<Win
   layout->addWidget(title);
 
   switch_ = new AppSwitchTile(QStringLiteral("باز شدن بریول با روشن شدن کامپیوتر"), enabled_,
-                              QStringLiteral("بریول بعد از ورود به ویندوز خودش باز میشود."),
-                              QStringLiteral("بریول را هر بار خودتان باز میکنید."), {}, this);
+                              QStringLiteral("بریول بعد از ورود به ویندوز خودش باز می\u200cشود."),
+                              QStringLiteral("بریول را هر بار خودتان باز می\u200cکنید."), {}, this);
   switch_->setObjectName(QStringLiteral("autostartSwitch"));
   layout->addWidget(switch_);
 

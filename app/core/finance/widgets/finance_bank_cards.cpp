@@ -242,7 +242,7 @@ FinanceBankCardsSection::FinanceBankCardsSection(std::function<void()> onAdd, Ca
   QBoxLayout* head = financeRow(AppSpacing::sm);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(AppSpacing::xxs);
-  titles->addWidget(new AppText(QStringLiteral("کارتهای بانکی"), financeTitleStyle(), 1, surface));
+  titles->addWidget(new AppText(QStringLiteral("کارت\u200cهای بانکی"), financeTitleStyle(), 1, surface));
   summary_ = new AppText(QString(), financeMutedStyle(), 1, surface);
   summary_->setObjectName(QStringLiteral("financeCardSummary"));
   titles->addWidget(summary_);

@@ -77,7 +77,7 @@ FinanceTransactionRow::FinanceTransactionRow(const FinanceLabels& labels, QWidge
 void FinanceTransactionRow::bind(const FinanceTransaction& item) {
   title_->setText(item.code.isEmpty() ? item.description : labels_.unitLabel + QLatin1Char(' ') + item.code);
   if (labels_.showSettlement) {
-    badge_->setLabel(item.settled ? QStringLiteral("تسویهشده") : QStringLiteral("قابل تسویه"));
+    badge_->setLabel(item.settled ? QStringLiteral("تسویه\u200cشده") : QStringLiteral("قابل تسویه"));
     badge_->setColor(item.settled ? AppColors::info : AppColors::warning);
   }
   QStringList parts;
@@ -154,7 +154,7 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
     QList<QWidget*> statusChips;
     const std::pair<FinanceFilter, QString> filters[] = {{FinanceFilter::all, QStringLiteral("همه")},
                                                          {FinanceFilter::payable, QStringLiteral("قابل تسویه")},
-                                                         {FinanceFilter::settled, QStringLiteral("تسویهشده")}};
+                                                         {FinanceFilter::settled, QStringLiteral("تسویه\u200cشده")}};
     for (const auto& [filter, label] : filters) {
       auto* chip = new AppChoiceChip(label, filter == filter_, AppColors::warning);
       connect(chip, &AppChoiceChip::tapped, this, [this, filter] { setFilter(filter); });
@@ -185,7 +185,7 @@ FinanceLedgerSection::FinanceLedgerSection(FinanceLabels labels, Clock& clock, Q
   auto* summaryColumn = new QVBoxLayout(summary_);
   summaryColumn->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   summaryColumn->setSpacing(AppSpacing::sm);
-  summaryColumn->addWidget(new AppText(QStringLiteral("خلاصهی ماهانه"), AppTextStyles::size13.c(AppColors::textPrimary), 1, summary_));
+  summaryColumn->addWidget(new AppText(QStringLiteral("خلاصه\u200cی ماهانه"), AppTextStyles::size13.c(AppColors::textPrimary), 1, summary_));
   summaryRows_ = new QVBoxLayout;
   summaryRows_->setSpacing(AppSpacing::xs);
   summaryColumn->addLayout(summaryRows_);

@@ -62,7 +62,7 @@ FinanceSettlementOverview::FinanceSettlementOverview(FinanceLabels labels, QWidg
   auto* note = new TintedFrame(TintedFrameStyle{AppColors::warning, 0.08, AppColors::warning, 0.3, AppRadius::md}, surface);
   auto* noteLayout = new QVBoxLayout(note);
   noteLayout->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
-  noteLayout->addWidget(new AppText(QStringLiteral("تسویه درآمدهای تأییدشده پس از بررسی توسط واحد مالی انجام میشود."),
+  noteLayout->addWidget(new AppText(QStringLiteral("تسویه درآمدهای تأییدشده پس از بررسی توسط واحد مالی انجام می\u200cشود."),
                                     AppTextStyles::size12.c(AppColors::warning), 0, note));
   column->addWidget(note);
   AppButtonStyle style = AppButtonStyle::of(AppButtonVariant::primary, AppButtonSize::large);
@@ -88,7 +88,7 @@ FinanceSettlementsHistory::FinanceSettlementsHistory(FinanceLabels labels, Detai
   setObjectName(QStringLiteral("financeSettlementsHistory"));
   FinanceSurface* surface = FinanceSurface::inside(this);
   QVBoxLayout* column = surface->column();
-  column->addWidget(new AppText(QStringLiteral("تاریخچه تسویهها"), financeTitleStyle(), 1, surface));
+  column->addWidget(new AppText(QStringLiteral("تاریخچه تسویه\u200cها"), financeTitleStyle(), 1, surface));
   rows_ = new QVBoxLayout;
   rows_->setSpacing(AppSpacing::sm);
   column->addLayout(rows_);
@@ -155,7 +155,7 @@ void FinanceSettlementsHistory::redraw() {
     rows_->addWidget(row);
   }
   toggle_->setVisible(settlements_.size() > kCollapsedRows);
-  toggle_->setLabel(expanded_ ? QStringLiteral("نمایش کمتر") : QStringLiteral("مشاهده همه تسویهها"));
+  toggle_->setLabel(expanded_ ? QStringLiteral("نمایش کمتر") : QStringLiteral("مشاهده همه تسویه\u200cها"));
   toggle_->setTrailing(expanded_ ? std::nullopt : std::optional(AppIcon::chevronDown));
 }
 
@@ -204,7 +204,7 @@ FinanceSettlementDetails::FinanceSettlementDetails(FinanceSettlement settlement,
   amountRow->setSpacing(AppSpacing::md);
   amountRow->addWidget(new AppIconBox(AppIcon::banknote, 40, AppColors::success, {}, amount));
   auto* amountColumn = new QVBoxLayout;
-  amountColumn->addWidget(new AppText(QStringLiteral("مبلغ ثبتشده در تسویه"), financeMutedStyle(), 1, amount));
+  amountColumn->addWidget(new AppText(QStringLiteral("مبلغ ثبت\u200cشده در تسویه"), financeMutedStyle(), 1, amount));
   auto* value = new AnimatedNumberText(financeAmount(settlement_.amount, labels_.currency),
                                        AppTextStyles::size20.c(AppColors::success), amount);
   value->setObjectName(QStringLiteral("financeSettlementAmount"));
@@ -215,10 +215,10 @@ FinanceSettlementDetails::FinanceSettlementDetails(FinanceSettlement settlement,
   const QString date = financeDate(settlement_.date);
   tileTexts_ = {
       {QStringLiteral("تاریخ تسویه"), date.isEmpty() ? notRecorded() : date},
-      {QStringLiteral("تعداد رزروهای تسویهشده"), toPersianDigits(QString::number(settlement_.itemCount)) + QStringLiteral(" مورد")},
+      {QStringLiteral("تعداد رزروهای تسویه\u200cشده"), toPersianDigits(QString::number(settlement_.itemCount)) + QStringLiteral(" مورد")},
       {QStringLiteral("بانک مقصد"), settlement_.bankName},
       {QStringLiteral("دارنده کارت"), settlement_.cardHolderName.isEmpty() ? notRecorded() : settlement_.cardHolderName},
-      {QStringLiteral("کارت مقصد"), settlement_.cardNumber.isEmpty() ? notRecorded() : maskedCard(settlement_.cardNumber)},
+      {QStringLiteral("کارت مقصد"), settlement_.cardNumber.isEmpty() ? notRecorded() : isolate(maskedCard(settlement_.cardNumber))},
       {QStringLiteral("شماره شبا"), settlement_.shebaNumber.isEmpty() ? notRecorded() : formatSheba(settlement_.shebaNumber)},
   };
   const AppIcon icons[] = {AppIcon::calendar, AppIcon::document, AppIcon::home, AppIcon::user, AppIcon::card, AppIcon::banknote};

@@ -68,7 +68,7 @@ QCoro::Task<QList<BrivelMapSearchResult>> BrivelMapRepository::search(QString te
 }
 
 QCoro::Task<BrivelMapAddress> BrivelMapRepository::reverse(BrivelMapPoint point, std::shared_ptr<CancelToken> cancelToken) {
-  if (!point.isValid()) throw BrivelLocationException(QStringLiteral("مختصات انتخابشده معتبر نیست."));
+  if (!point.isValid()) throw BrivelLocationException(QStringLiteral("مختصات انتخاب\u200cشده معتبر نیست."));
   HttpRequestOptions options;
   options.path = QStringLiteral("/api/location/reverse");
   options.query = {{QStringLiteral("lat"), QString::number(point.lat(), 'g', 17)},

@@ -165,7 +165,7 @@ BrivelLocationPicker::BrivelLocationPicker(BrivelLocationPickerParams params, st
   searchSpinner_->hide();
   searchBox_ = new QLineEdit(field);
   searchBox_->setObjectName(QStringLiteral("brivelPickerSearchBox"));
-  searchBox_->setPlaceholderText(QStringLiteral("جستوجوی آدرس"));
+  searchBox_->setPlaceholderText(QStringLiteral("جست\u200cوجوی آدرس"));
   searchBox_->setLayoutDirection(Qt::RightToLeft);
   searchBox_->setFrame(false);
   searchBox_->setFont(AppTextStyles::size13.font());

@@ -82,11 +82,11 @@ QCoro::Task<void> BrivelMapViewModel::runSearch(QString text) {
   const bool latest = sequence == searchSequence_;
   if (latest && answer) {
     results_ = *answer;
-    if (answer->isEmpty()) message_ = QStringLiteral("نتیجهای برای این عبارت پیدا نشد.");
+    if (answer->isEmpty()) message_ = QStringLiteral("نتیجه\u200cای برای این عبارت پیدا نشد.");
     else message_.reset();
   } else if (latest && error && !isCancel(error)) {
     results_.clear();
-    message_ = QStringLiteral("جستوجوی آدرس انجام نشد؛ دوباره تلاش کنید.");
+    message_ = QStringLiteral("جست\u200cوجوی آدرس انجام نشد؛ دوباره تلاش کنید.");
   }
   if (latest) {
     if (searchToken_ == token) searchToken_.reset();

@@ -32,7 +32,7 @@ void openNavigation(QWidget* context, double lat, double lng) {
   } catch (...) {
     opened = false;
   }
-  if (!opened && view && view->isVisible()) showAppToast(view, QStringLiteral("برنامهی مسیریابی باز نشد."), ToastType::error);
+  if (!opened && view && view->isVisible()) showAppToast(view, QStringLiteral("برنامه\u200cی مسیریابی باز نشد."), ToastType::error);
 }
 
 }  // namespace brivel

@@ -155,7 +155,7 @@ QString NotificationInboxViewModel::statusFor(const BrivelInboxNotification& ite
     return false;
   };
   if (any({u"در انتظار", u"pending", u"درخواست"})) return QStringLiteral("در انتظار");
-  if (any({u"پرداخت", u"paid"})) return QStringLiteral("پرداختشده");
+  if (any({u"پرداخت", u"paid"})) return QStringLiteral("پرداخت\u200cشده");
   if (any({u"ثبت", u"جدید", u"new"})) return QStringLiteral("ثبت جدید");
   return QStringLiteral("جدید");
 }
@@ -186,7 +186,7 @@ std::optional<NotificationRoleSummary> NotificationInboxViewModel::summaryFor(No
   if (matching.isEmpty()) return std::nullopt;
   QStringList statuses;
   for (const BrivelInboxNotification& item : matching) statuses.append(statusFor(item));
-  for (const QString& status : {QStringLiteral("در انتظار"), QStringLiteral("پرداختشده"), QStringLiteral("ثبت جدید"),
+  for (const QString& status : {QStringLiteral("در انتظار"), QStringLiteral("پرداخت\u200cشده"), QStringLiteral("ثبت جدید"),
                                 QStringLiteral("جدید")}) {
     if (!statuses.contains(status)) continue;
     return NotificationRoleSummary(int(statuses.count(status)), nounFor(audience), status);

@@ -483,7 +483,7 @@ QCoro::Task<std::optional<AppCroppedImage>> cropImage(QWidget* context, QByteArr
 QCoro::Task<std::optional<AppCroppedImage>> pickAndCropImage(QWidget* context, AppImageCropPreset preset,
                                                              QString title) {
   QPointer<QWidget> page(context);
-  QCoro::Task<QStringList> picking = pickImages(context, false, 1, QStringLiteral("تصویر را چطور اضافه میکنید؟"));
+  QCoro::Task<QStringList> picking = pickImages(context, false, 1, QStringLiteral("تصویر را چطور اضافه می\u200cکنید؟"));
   const QStringList chosen = co_await std::move(picking);
   if (chosen.isEmpty() || !page) co_return std::nullopt;
   const std::optional<QByteArray> bytes = readFile(chosen.first());
@@ -497,7 +497,7 @@ QCoro::Task<std::optional<AppCroppedImage>> pickAndCropImage(QWidget* context, A
 QCoro::Task<QList<AppCroppedImage>> pickAndCropImages(QWidget* context, AppImageCropPreset preset, QString title) {
   QPointer<QWidget> page(context);
   QCoro::Task<QStringList> picking =
-      pickImages(context, false, kMaxPictures, QStringLiteral("تصاویر را چطور اضافه میکنید؟"));
+      pickImages(context, false, kMaxPictures, QStringLiteral("تصاویر را چطور اضافه می\u200cکنید؟"));
   const QStringList chosen = co_await std::move(picking);
   QList<AppCroppedImage> accepted;
   if (!page || chosen.isEmpty()) co_return accepted;

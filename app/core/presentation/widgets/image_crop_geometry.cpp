@@ -37,10 +37,10 @@ QImage blurredWithClampedEdges(const QImage& image, qreal sigma) {
 
 const ImageCropPresetLook& imageCropPresetLook(AppImageCropPreset preset) {
   static const QString wholeHint = QStringLiteral(
-      "تصویر کامل ذخیره میشود. اگر فقط بخشی از آن را میخواهید، با دو انگشت بزرگنمایی و جابهجا کنید.");
+      "تصویر کامل ذخیره می\u200cشود. اگر فقط بخشی از آن را می\u200cخواهید، با دو انگشت بزرگنمایی و جابه\u200cجا کنید.");
   static const ImageCropPresetLook circle{
       1, 12, true, QStringLiteral("تأیید برش"),
-      QStringLiteral("با حرکت دو انگشت اندازه را تغییر دهید و تصویر را جابهجا کنید.")};
+      QStringLiteral("با حرکت دو انگشت اندازه را تغییر دهید و تصویر را جابه\u200cجا کنید.")};
   static const ImageCropPresetLook square{1, 16, false, QStringLiteral("تأیید تصویر"), wholeHint};
   static const ImageCropPresetLook landscape{16.0 / 9.0, 12, false, QStringLiteral("تأیید تصویر"), wholeHint};
   switch (preset) {

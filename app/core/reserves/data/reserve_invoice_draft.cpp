@@ -15,18 +15,18 @@ namespace {
 
 const QString kFileChangedReload = QStringLiteral("فایل فاکتور تغییر کرده است؛ اطلاعات پیوست را تازه کنید.");
 const QString kStaleAnalyze = QStringLiteral("پیش از تحلیل، فاکتور فعلی را بارگذاری و بازبینی کنید.");
-const QString kWaitRetry = QStringLiteral("برای تحلیل دوباره تا پایان زمان اعلامشده صبر کنید؛ ورود دستی در دسترس است.");
+const QString kWaitRetry = QStringLiteral("برای تحلیل دوباره تا پایان زمان اعلام\u200cشده صبر کنید؛ ورود دستی در دسترس است.");
 const QString kNoFile = QStringLiteral("ابتدا فایل فاکتور را انتخاب کنید.");
 const QString kWrongAnalysis = QStringLiteral("نتیجهٔ تحلیل متعلق به این فایل نیست؛ فایل را دوباره بررسی کنید.");
 const QString kBusy = QStringLiteral("تا پایان عملیات فاکتور صبر کنید.");
 const QString kConfirmReplace = QStringLiteral("ابتدا جایگزینی پیوست قبلی را تأیید کنید.");
-const QString kApplyFirst = QStringLiteral("ابتدا ردیفهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید.");
-const QString kStaleSave = QStringLiteral("فایل فاکتور تغییر کرده است؛ پیشنویس را با فایل فعلی بازبینی کنید.");
+const QString kApplyFirst = QStringLiteral("ابتدا ردیف\u200cهای فاکتور را بازبینی و انتقال به فرم را تأیید کنید.");
+const QString kStaleSave = QStringLiteral("فایل فاکتور تغییر کرده است؛ پیش\u200cنویس را با فایل فعلی بازبینی کنید.");
 const QString kUnverifiedUpload = QStringLiteral("شناسه و هش پیوست قابل تأیید نیست؛ اطلاعات فاکتور را تازه کنید.");
-const QString kRowsNotForFile = QStringLiteral("ردیفهای بازبینیشده متعلق به فایل فعلی نیستند.");
+const QString kRowsNotForFile = QStringLiteral("ردیف\u200cهای بازبینی\u200cشده متعلق به فایل فعلی نیستند.");
 const QString kOldConfirm = QStringLiteral("فایل فاکتور تغییر کرده است؛ تأیید قدیمی ارسال نشد.");
-const QString kConfirmUnknown = QStringLiteral("نتیجهٔ تأیید مالی مشخص نیست؛ پیش از تکرار، اطلاعات پیوست بررسی میشود.");
-const QString kStoredDiffers = QStringLiteral("فایل ذخیرهشده با پیشنویس متفاوت است؛ پیش از تکرار پیوست را بررسی کنید.");
+const QString kConfirmUnknown = QStringLiteral("نتیجهٔ تأیید مالی مشخص نیست؛ پیش از تکرار، اطلاعات پیوست بررسی می\u200cشود.");
+const QString kStoredDiffers = QStringLiteral("فایل ذخیره\u200cشده با پیش\u200cنویس متفاوت است؛ پیش از تکرار پیوست را بررسی کنید.");
 
 QString sha256Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -176,8 +176,8 @@ QString invoiceWarning(const QJsonValue& value) {
   }
   static const QList<std::pair<const char*, const char*>> known = {
       {"INVOICE_NUMBER_UNREADABLE", "بعضی اعداد خوانا نبودند؛ فیلدهای خالی را دستی بررسی کنید."},
-      {"INVOICE_CATALOG_TRUNCATED", "همهٔ کاتالوگ در تحلیل بررسی نشده است؛ جستوجوی دستی در دسترس است."},
-      {"SPREADSHEET_CACHED_FORMULAS", "برای سلولهای فرمولدار اکسل، مقدار ذخیرهشدهٔ سلول خوانده شده است."},
+      {"INVOICE_CATALOG_TRUNCATED", "همهٔ کاتالوگ در تحلیل بررسی نشده است؛ جست\u200cوجوی دستی در دسترس است."},
+      {"SPREADSHEET_CACHED_FORMULAS", "برای سلول\u200cهای فرمولدار اکسل، مقدار ذخیره\u200cشدهٔ سلول خوانده شده است."},
   };
   for (const auto& [code, shown] : known)
     if (text == QLatin1String(code)) return QString::fromUtf8(shown);

@@ -158,7 +158,7 @@ QCoro::Task<AuthTokens> AuthApi::checkOtp(QString code, QString mobile) {
   const QJsonObject payload = throwIfFailed(checked.data, QStringLiteral("بررسی کد ناموفق بود."));
   if (payload.value(QLatin1String("hasAccount")) == QJsonValue(false)) throw ApiException(QStringLiteral("شماره یا کد تأیید اشتباه است."));
   if (payload.value(QLatin1String("twoFactorEnabled")) == QJsonValue(true)) {
-    throw ApiException(QStringLiteral("این حساب دومرحلهای است؛ با رمز عبور وارد شوید."));
+    throw ApiException(QStringLiteral("این حساب دومرحله\u200cای است؛ با رمز عبور وارد شوید."));
   }
   const QJsonObject body{{QStringLiteral("mobile"), mobile},
                          {QStringLiteral("code"), code},

@@ -13,7 +13,7 @@ const RequestKindInfo& requestKindInfo(RequestKind kind) {
   static const RequestKindInfo store{QStringLiteral("store"), QStringLiteral("فروشگاه"),
                                      QStringLiteral("فروش محصولات برای صاحبان حیوانات خانگی"), QStringLiteral("/api/EndUser/Store")};
   static const RequestKindInfo companion{QStringLiteral("companion"), QStringLiteral("نماینده / کلینیک"),
-                                         QStringLiteral("ارائهی خدمات دامپزشکی، مشاوره، مدرسه و پانسیون"),
+                                         QStringLiteral("ارائه\u200cی خدمات دامپزشکی، مشاوره، مدرسه و پانسیون"),
                                          QStringLiteral("/api/EndUser/Companion")};
   switch (kind) {
     case RequestKind::driver: return driver;

@@ -239,7 +239,7 @@ RoleSelectionData RoleSelectionData::fromCurrentUser(const RoleSelectionSources&
   if (!s.pansions.isEmpty()) {
     RoleChoice c = choiceOf(RoleKind::pansion,
                             s.pansions.size() == 1 ? displayName(s.pansions.first(), {QStringLiteral("name")}, QStringLiteral("پانسیون من"))
-                                                   : QStringLiteral("پانسیونهای من"),
+                                                   : QStringLiteral("پانسیون\u200cهای من"),
                             QStringLiteral("پانسیون"), QStringLiteral("/pansion"));
     bool allUnapproved = true;
     bool allNoted = true;

@@ -18,7 +18,7 @@ class HttpClient;
 class CompanionDayScheduleRepository {
  public:
   static inline const QString kPath = QStringLiteral("/api/Companion/CompanionDaySchedule");
-  static inline const QString kLoadFailed = QStringLiteral("دریافت برنامهی روز انجام نشد.");
+  static inline const QString kLoadFailed = QStringLiteral("دریافت برنامه\u200cی روز انجام نشد.");
   static inline const QString kNotMember = QStringLiteral("شما مالک یا عضو تیم این کلینیک نیستید.");
 
   // `client` must outlive every load; `clock` stamps the answer's arrival (the system's when null).

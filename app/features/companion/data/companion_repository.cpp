@@ -349,8 +349,8 @@ QCoro::Task<CompanionModuleResult> CompanionRepository::loadComments(QString que
     result.items.append(i < centreCount ? items::toItem(CompanionModule::comments, row) : items::toReserveCommentItem(row));
   }
   items::sortNewestFirst(result.items);
-  if (centreFailure) result.notice = QStringLiteral("نظرهای مستقیم روی مرکز از سرور دریافت نشد؛ فقط نظر رزروها نمایش داده میشود.");
-  if (reserveFailure) result.notice = QStringLiteral("نظر رزروها از سرور دریافت نشد؛ فقط نظرهای مستقیم روی مرکز نمایش داده میشود.");
+  if (centreFailure) result.notice = QStringLiteral("نظرهای مستقیم روی مرکز از سرور دریافت نشد؛ فقط نظر رزروها نمایش داده می\u200cشود.");
+  if (reserveFailure) result.notice = QStringLiteral("نظر رزروها از سرور دریافت نشد؛ فقط نظرهای مستقیم روی مرکز نمایش داده می\u200cشود.");
   co_return result;
 }
 
@@ -446,7 +446,7 @@ QCoro::Task<QList<CompanionCommentRate>> CompanionRepository::loadReserveComment
 }
 
 QCoro::Task<void> CompanionRepository::requestSettlement(int cardId) {
-  if (cardId > 0) throw StateError(QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام میشود."));
+  if (cardId > 0) throw StateError(QStringLiteral("تسویه درآمد این حساب پس از بررسی توسط واحد مالی انجام می\u200cشود."));
   throw StateError(QStringLiteral("کارت بانکی معتبر نیست."));
   co_return;
 }
@@ -475,7 +475,7 @@ QCoro::Task<CompanionSettingsData> CompanionRepository::loadSettings() {
 
 QCoro::Task<void> CompanionRepository::saveSettings(CompanionSettingsData data) {
   HttpClient& transport = transport_;
-  const QString fallback = QStringLiteral("ذخیره تنظیمات کلینیک انجام نشد.");
+  const QString fallback = QStringLiteral("ذخیره تنظیمات مرکز انجام نشد.");
   std::optional<HttpResponse> response;
   std::shared_ptr<HttpError> failed;
   // A save whose answer was lost is read back: the profile holding what was sent is saved.

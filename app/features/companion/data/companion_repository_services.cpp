@@ -141,7 +141,7 @@ QCoro::Task<CompanionServiceDraft> CompanionRepository::loadServiceDraft(int id)
 
 QCoro::Task<int> CompanionRepository::saveService(CompanionServiceDraft draft) {
   HttpClient& transport = transport_;
-  if (draft.companionTypeId < 1) throw StateError(QStringLiteral("نوع ارائهدهنده را انتخاب کنید."));
+  if (draft.companionTypeId < 1) throw StateError(QStringLiteral("نوع ارائه\u200cدهنده را انتخاب کنید."));
   const int companionId = co_await currentCompanionId();
   const QByteArray body = cs::serviceBody(draft, companionId);
   int id = 0;
@@ -191,7 +191,7 @@ QCoro::Task<void> CompanionRepository::setServiceActive(CompanionServiceItem ite
     type = draft.companionTypeId;
   else if (!allowed.isEmpty())
     type = allowed.first().id;
-  if (type == 0) throw StateError(QStringLiteral("برای این مرکز نوع ارائهدهندهای تعریف نشده است."));
+  if (type == 0) throw StateError(QStringLiteral("برای این مرکز نوع ارائه\u200cدهنده\u200cای تعریف نشده است."));
   CompanionServiceDraft saved = draft;
   saved.active = active;
   saved.companionTypeId = type;

@@ -331,7 +331,7 @@ QCoro::Task<QList<CompanionRescheduleSlot>> CompanionReservationsRepository::res
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) raiseTransportFailure(failure, QStringLiteral("دریافت بازهها انجام نشد."));
+  if (failure) raiseTransportFailure(failure, QStringLiteral("دریافت بازه\u200cها انجام نشد."));
   ensureSuccess(response.data);
   co_return slotsOf(response.data);
 }

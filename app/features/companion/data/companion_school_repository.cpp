@@ -113,7 +113,7 @@ QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::o
     query.append({QStringLiteral("PageSize"), QString::number(pageSize)});
     const HttpResponse response = co_await client.get(kReservesPath, std::move(query));
     // A refusal is no empty list: it says so.
-    if (refused(response.data)) throw ApiFailure::fromResponse(response, QStringLiteral("دریافت ثبتنامهای مدرسه انجام نشد."));
+    if (refused(response.data)) throw ApiFailure::fromResponse(response, QStringLiteral("دریافت ثبت\u200cنام\u200cهای مدرسه انجام نشد."));
     result.total = school_json::totalCount(response.data);
     const QList<QJsonObject> rows = school_json::list(response.data);
     for (const QJsonObject& row : rows) {
@@ -253,7 +253,7 @@ QCoro::Task<void> CompanionSchoolRepository::saveVideo(SchoolVideo video) {
   std::function<QCoro::Task<HttpResponse>()> request = [&client, body, fresh, path]() {
     return fresh ? client.post(path, QJsonValue(body)) : client.put(path, QJsonValue(body));
   };
-  co_await send(std::move(request), QStringLiteral("ذخیرهی ویدیو انجام نشد."));
+  co_await send(std::move(request), QStringLiteral("ذخیره\u200cی ویدیو انجام نشد."));
 }
 
 QCoro::Task<QList<SchoolCoursePet>> CompanionSchoolRepository::loadCoursePets(qint64 courseId) {
@@ -435,7 +435,7 @@ QString schoolErrorText(std::exception_ptr error, const QString& fallback) {
       case 404:
         return QStringLiteral("سرور این مورد را برای حساب شما پیدا نکرد (۴۰۴). اگر نمایندگی یا مدرسه هنوز در حال بررسی است، بعد از تأیید دوباره امتحان کنید.");
       case 403:
-        return QStringLiteral("برای این کار حساب ارائهدهنده یا نمایندگی شما باید فعال و تأییدشده باشد. اگر در حال بررسی است، بعد از تأیید دوباره امتحان کنید.");
+        return QStringLiteral("برای این کار حساب ارائه\u200cدهنده یا نمایندگی شما باید فعال و تأییدشده باشد. اگر در حال بررسی است، بعد از تأیید دوباره امتحان کنید.");
       case 401: return QStringLiteral("نشست شما تمام شده؛ دوباره وارد شوید.");
       default: break;
     }

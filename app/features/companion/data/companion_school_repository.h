@@ -50,11 +50,11 @@ struct SchoolReservesResult {
 };
 
 inline const QString kSchoolAccountText = QStringLiteral(
-    "امکان ثبت یا تغییر مدرسه برای حساب شما فعال نیست. اگر حساب ارائهدهنده یا نمایندگی شما در حال بررسی است بعد از تأیید دوباره امتحان کنید؛ در "
+    "امکان ثبت یا تغییر مدرسه برای حساب شما فعال نیست. اگر حساب ارائه\u200cدهنده یا نمایندگی شما در حال بررسی است بعد از تأیید دوباره امتحان کنید؛ در "
     "غیر این صورت با پشتیبانی بریول تماس بگیرید.");
 // Told when a write's answer was lost and the read-back failed too; the next press reads first.
 inline const QString kSchoolOutcomeUnknown =
-    QStringLiteral("معلوم نیست درخواست در سرور ثبت شد یا نه. وضعیت را از سرور بررسی کنید؛ تلاش بعدی پیش از ارسال، آن را بررسی میکند.");
+    QStringLiteral("معلوم نیست درخواست در سرور ثبت شد یا نه. وضعیت را از سرور بررسی کنید؛ تلاش بعدی پیش از ارسال، آن را بررسی می\u200cکند.");
 
 class CompanionSchoolRepository {
  public:

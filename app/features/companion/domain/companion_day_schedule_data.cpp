@@ -30,7 +30,7 @@ QString dayScheduleStatusLabel(DayScheduleStatus status) {
     case DayScheduleStatus::now:
       return QStringLiteral("الان");
     case DayScheduleStatus::done:
-      return QStringLiteral("انجامشده");
+      return QStringLiteral("انجام\u200cشده");
     case DayScheduleStatus::missed:
       return QStringLiteral("از دست رفته");
     case DayScheduleStatus::cancelled:

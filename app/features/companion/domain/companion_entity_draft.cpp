@@ -161,7 +161,7 @@ QByteArray entityBody(const CompanionEntityDraft& d, int companionId, std::optio
     case CompanionModule::finance:
       break;
   }
-  throw StateError(QStringLiteral("ویرایش این بخش پشتیبانی نمیشود."));
+  throw StateError(QStringLiteral("ویرایش این بخش پشتیبانی نمی\u200cشود."));
 }
 
 std::optional<QString> teamSaveRefusal(const QJsonValue& reply) {

@@ -87,7 +87,7 @@ CompanionEntityDraft entityDraft(CompanionModule module, const QJsonObject& row)
 QList<int> intList(const QJsonValue& value);
 
 // The save body. `companionId` as known (0 included); `foundUserId` the invited user's id when
-// the look-up ran. StateError "ویرایش این بخش پشتیبانی نمیشود." for reserves, comments and finance.
+// the look-up ran. StateError "ویرایش این بخش پشتیبانی نمی‌شود." for reserves, comments and finance.
 QByteArray entityBody(const CompanionEntityDraft& draft, int companionId, std::optional<int> foundUserId = std::nullopt);
 
 // A team save refused with "isSuccess" false: the fixed sentence for a database-level message,

@@ -47,7 +47,7 @@ FinanceTransaction toFinanceTransaction(const QJsonObject& row) {
   t.siteShare = number(row, {"siteShare", "deduction", "commission", "discountAmount", "brivelShare"});
   t.providerShare = number(row, {"companionShare", "netAmount", "payableAmount", "finalAmount"});
   if (!(t.providerShare > 0)) t.providerShare = t.totalAmount - t.siteShare;
-  t.statusLabel = text(row, {"statusLabel", "statusTitle", "status", "stateTitle"}, QStringLiteral("ثبتشده"));
+  t.statusLabel = text(row, {"statusLabel", "statusTitle", "status", "stateTitle"}, QStringLiteral("ثبت\u200cشده"));
   return t;
 }
 

@@ -23,8 +23,8 @@ QString filterLabel(CompanionPackageFilter filter) {
     case CompanionPackageFilter::all: break;
     case CompanionPackageFilter::active: return QStringLiteral("فعال");
     case CompanionPackageFilter::inactive: return QStringLiteral("غیرفعال");
-    case CompanionPackageFilter::prepaid: return QStringLiteral("دارای پیشپرداخت");
-    case CompanionPackageFilter::noPrepayment: return QStringLiteral("بدون پیشپرداخت");
+    case CompanionPackageFilter::prepaid: return QStringLiteral("دارای پیش\u200cپرداخت");
+    case CompanionPackageFilter::noPrepayment: return QStringLiteral("بدون پیش\u200cپرداخت");
   }
   return QStringLiteral("همه");
 }

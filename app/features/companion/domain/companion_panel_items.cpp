@@ -14,6 +14,7 @@
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/domain/companion_json.h"
+#include "app/core/utils/bidi.h"
 
 namespace brivel::companion_items {
 namespace {
@@ -269,7 +270,7 @@ CompanionPanelItem commentItem(const QJsonObject& row, int id) {
   item.id = id;
   fillCommenter(item, row, child(row, "user"));
   item.subtitle = text(row, {"comment", "description", "text"}, QStringLiteral("بدون متن"));
-  item.detail = QStringLiteral("نظر دربارهی مرکز");
+  item.detail = QStringLiteral("نظر درباره\u200cی مرکز");
   item.rating = clampRate(asInt(jsonValue(row, {"rate", "rating", "score"})));
   item.likeCount = itemInt(jsonValue(row, {"likeCount", "likes"}));
   item.dislikeCount = itemInt(jsonValue(row, {"disLikeCount", "dislikeCount", "dislikes"}));
@@ -310,7 +311,7 @@ CompanionPanelItem toReserveCommentItem(const QJsonObject& row) {
   item.subtitle = text(row, {"text", "comment"}, QStringLiteral("بدون متن"));
   item.serviceName = nestedText(reserve, {{"companionAssistance", "assistance", "name"}, {"companionAssistance", "name"}});
   const QString code = text(reserve, {"reserveCode"});
-  item.detail = joinFilled({QStringLiteral("نظر دربارهی رزرو"), item.serviceName, code.isEmpty() ? QString() : QStringLiteral("#") + code});
+  item.detail = joinFilled({QStringLiteral("نظر درباره\u200cی رزرو"), item.serviceName, code.isEmpty() ? QString() : isolate(QStringLiteral("#") + code)});
   const QJsonValue rate = row.value(QLatin1StringView("rate"));
   item.rating = clampRate(rate.isDouble() ? qint64(std::llround(std::clamp(rate.toDouble(), -1.0, 6.0))) : asInt(rate));
   item.rates = commentRates(row.value(QLatin1StringView("companionReserveCommentRates")));

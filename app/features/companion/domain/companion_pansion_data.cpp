@@ -210,10 +210,10 @@ QString pansionReserveLabel(PansionReserveFilter filter) {
 
 QString pansionReserveLabel(PansionReserveTab tab) {
   switch (tab) {
-    case PansionReserveTab::all: return QStringLiteral("همه نوبتها");
+    case PansionReserveTab::all: return QStringLiteral("همه نوبت\u200cها");
     case PansionReserveTab::awaiting: return QStringLiteral("منتظر تأیید شما");
     case PansionReserveTab::pending: return QStringLiteral("ثبت شده");
-    case PansionReserveTab::confirmed: return QStringLiteral("پرداختشده و قطعی");
+    case PansionReserveTab::confirmed: return QStringLiteral("پرداخت\u200cشده و قطعی");
     case PansionReserveTab::cancelled: return QStringLiteral("لغو شده");
   }
   return {};

@@ -13,10 +13,10 @@ const QString kComplete = QStringLiteral("CompanianReserveState_Complete");
 }  // namespace
 
 QString CompanionPetTrip::summary() const {
-  const QString status = statusLabel.isEmpty() ? QStringLiteral("ثبتشده") : statusLabel;
+  const QString status = statusLabel.isEmpty() ? QStringLiteral("ثبت\u200cشده") : statusLabel;
   const QString driver = driverName.isEmpty() ? QStringLiteral("در انتظار راننده") : driverName;
   return QStringLiteral("پتولان: ") + status + QStringLiteral(" · ") + QStringLiteral("راننده: ") + driver + QStringLiteral(" · ") +
-         (isPaid ? QStringLiteral("پرداختشده") : QStringLiteral("پرداختنشده"));
+         (isPaid ? QStringLiteral("پرداخت\u200cشده") : QStringLiteral("پرداخت\u200cنشده"));
 }
 
 CompanionReservationPayment CompanionReservation::paymentOf(bool cancelled, const std::optional<QString>& stateCode, bool isReserved,

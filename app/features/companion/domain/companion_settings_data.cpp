@@ -186,7 +186,7 @@ bool isSupportedCompanionImage(const QByteArray& bytes) {
 
 std::optional<QString> companionPictureProblem(const QByteArray& bytes) {
   if (bytes.size() > kCompanionPictureMaxBytes) return QStringLiteral("حجم تصویر باید حداکثر ۵ مگابایت باشد.");
-  if (!isSupportedCompanionImage(bytes)) return QStringLiteral("فایل انتخابشده تصویر JPG، PNG یا WebP معتبر نیست.");
+  if (!isSupportedCompanionImage(bytes)) return QStringLiteral("فایل انتخاب\u200cشده تصویر JPG، PNG یا WebP معتبر نیست.");
   return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ std::optional<QString> PansionDraft::validationError() const {
   const bool boardingOnly = isDaycare == false;
   if (name.trimmed().isEmpty()) return QStringLiteral("نام پانسیون را وارد کنید.");
   if (!isDaycare && !offersBoth) return QStringLiteral("نوع مرکز (اقامتی یا مهد) را انتخاب کنید.");
-  if (offersBoth && isInfectious) return QStringLiteral("مرکز عفونی فقط میتواند پانسیون شبانه باشد و مهد ندارد.");
+  if (offersBoth && isInfectious) return QStringLiteral("مرکز عفونی فقط می\u200cتواند پانسیون شبانه باشد و مهد ندارد.");
   if (stateId < 1) return QStringLiteral("استان را انتخاب کنید.");
   if (cityId < 1) return QStringLiteral("شهر را انتخاب کنید.");
   if (address.trimmed().isEmpty()) return QStringLiteral("نشانی را وارد کنید.");
@@ -28,8 +28,8 @@ std::optional<QString> PansionDraft::validationError() const {
   const std::optional<int> close = minutes(closeHour);
   if (!open || !close) return QStringLiteral("ساعت شروع و پایان را بهصورت ساعت:دقیقه (مثل ۰۸:۰۰) وارد کنید.");
   if (*open >= *close) return QStringLiteral("ساعت شروع باید قبل از ساعت پایان باشد.");
-  if ((offersBoth || boardingOnly) && pansionPrice < 1) return QStringLiteral("تعرفهی هر شب اقامت باید بیشتر از صفر باشد.");
-  if ((offersBoth || daycareOnly) && schoolPrice < 1) return QStringLiteral("تعرفهی هر ساعت مهد باید بیشتر از صفر باشد.");
+  if ((offersBoth || boardingOnly) && pansionPrice < 1) return QStringLiteral("تعرفه\u200cی هر شب اقامت باید بیشتر از صفر باشد.");
+  if ((offersBoth || daycareOnly) && schoolPrice < 1) return QStringLiteral("تعرفه\u200cی هر ساعت مهد باید بیشتر از صفر باشد.");
   return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ namespace brivel {
 QString pansionPartialSaveWarning(int failedPictures, int failedPets) {
   QStringList parts;
   if (failedPictures > 0) parts.append(QString::number(failedPictures) + QStringLiteral(" تصویر گالری"));
-  if (failedPets > 0) parts.append(QString::number(failedPets) + QStringLiteral(" تغییر پتها"));
+  if (failedPets > 0) parts.append(QString::number(failedPets) + QStringLiteral(" تغییر پت\u200cها"));
   if (parts.isEmpty()) return {};
   return QStringLiteral("پانسیون ثبت شد، اما ") + parts.join(QStringLiteral(" و ")) + QStringLiteral(" ذخیره نشد؛ از منوی مرکز در فهرست دوباره انجام دهید.");
 }

@@ -78,7 +78,7 @@ std::optional<PansionBadge> pansionApprovalNote(const PansionItem& item) {
   if (item.approved) return std::nullopt;
   if (item.approval() == PansionApproval::rejected)
     return PansionBadge{QStringLiteral("رد شد: ") + item.approvalValue + QStringLiteral(" — پس از اصلاح، دوباره ویرایش و ارسال کنید."), PansionTone::danger};
-  return PansionBadge{QStringLiteral("در انتظار بررسی مدیر بریول؛ تا تأیید، پانسیون فعال نمیشود."), PansionTone::warning};
+  return PansionBadge{QStringLiteral("در انتظار بررسی مدیر بریول؛ تا تأیید، پانسیون فعال نمی\u200cشود."), PansionTone::warning};
 }
 
 QString pansionKindUnknownHint() {

@@ -20,7 +20,7 @@ std::optional<QString> reserveStatusCodeOf(const QJsonObject& row) {
 CodeStatus reserveShownStatus(const PansionReserveItem& item) {
   if (item.isCancel) {
     if (item.ownerDecision == 3) return {CompanionStatusKind::danger, QStringLiteral("ردشده توسط مرکز")};
-    if (item.ownerDecision == 4) return {CompanionStatusKind::danger, QStringLiteral("منقضی؛ بیپاسخ ماند")};
+    if (item.ownerDecision == 4) return {CompanionStatusKind::danger, QStringLiteral("منقضی؛ بی\u200cپاسخ ماند")};
     const std::optional<CodeStatus> cancelled = codeStatus(QStringLiteral("OperatorState_Cancelled"));
     return {CompanionStatusKind::danger, cancelled ? cancelled->title : QStringLiteral("لغو شده")};
   }

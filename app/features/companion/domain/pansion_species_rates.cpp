@@ -7,7 +7,7 @@ namespace brivel {
 
 const QList<QPair<QString, QString>>& pansionSizeLabels() {
   static const QList<QPair<QString, QString>> labels{
-      {QString(), QStringLiteral("همهی سایزها")},       {QStringLiteral("XS"), QStringLiteral("خیلی کوچک")}, {QStringLiteral("S"), QStringLiteral("کوچک")},
+      {QString(), QStringLiteral("همه\u200cی سایزها")},       {QStringLiteral("XS"), QStringLiteral("خیلی کوچک")}, {QStringLiteral("S"), QStringLiteral("کوچک")},
       {QStringLiteral("M"), QStringLiteral("متوسط")},   {QStringLiteral("L"), QStringLiteral("بزرگ")},        {QStringLiteral("XL"), QStringLiteral("خیلی بزرگ")},
       {QStringLiteral("G"), QStringLiteral("غولپیکر")},
   };

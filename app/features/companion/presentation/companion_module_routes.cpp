@@ -12,8 +12,8 @@ RouteSpec companionModuleRoute(const QString& path, CompanionModule module, cons
 
 }  // namespace
 
-RouteSpec companionPackagesRoute() { return companionModuleRoute(QStringLiteral("/companion/packages"), CompanionModule::packages, QStringLiteral("پکیجهای خدماتی")); }
-RouteSpec companionTeamRoute() { return companionModuleRoute(QStringLiteral("/companion/team"), CompanionModule::team, QStringLiteral("تیم کلینیک")); }
+RouteSpec companionPackagesRoute() { return companionModuleRoute(QStringLiteral("/companion/packages"), CompanionModule::packages, QStringLiteral("پکیج\u200cهای خدماتی")); }
+RouteSpec companionTeamRoute() { return companionModuleRoute(QStringLiteral("/companion/team"), CompanionModule::team, QStringLiteral("تیم مرکز")); }
 RouteSpec companionCommentsRoute() { return companionModuleRoute(QStringLiteral("/companion/comments"), CompanionModule::comments, QStringLiteral("نظرات")); }
 RouteSpec companionFinanceRoute() { return companionModuleRoute(QStringLiteral("/companion/finance"), CompanionModule::finance, QStringLiteral("مالی و تسویه")); }
 

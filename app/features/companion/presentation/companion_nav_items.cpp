@@ -14,7 +14,7 @@ CompanionNavItem companionItemByRoute(const QString& route) {
 
 const QList<CompanionNavItem>& pansionNavItemsAll() {
   static const QList<CompanionNavItem> items{
-      {QStringLiteral("پانسیونها"), AppIcon::bed, QStringLiteral("/pansion")},
+      {QStringLiteral("پانسیون\u200cها"), AppIcon::bed, QStringLiteral("/pansion")},
       {QStringLiteral("رزروهای پانسیون"), AppIcon::calendar, QStringLiteral("/pansion/reserves")},
       {QStringLiteral("مالی پانسیون"), AppIcon::wallet, QStringLiteral("/pansion/finance")},
       {QStringLiteral("نظرات"), AppIcon::message, QStringLiteral("/pansion/comments")},
@@ -25,8 +25,8 @@ const QList<CompanionNavItem>& pansionNavItemsAll() {
 
 const QList<CompanionNavItem>& schoolNavItemsAll() {
   static const QList<CompanionNavItem> items{
-      {QStringLiteral("مدرسهها"), AppIcon::school, QStringLiteral("/school")},
-      {QStringLiteral("ثبتنامها"), AppIcon::calendar, QStringLiteral("/school/reserves")},
+      {QStringLiteral("مدرسه\u200cها"), AppIcon::school, QStringLiteral("/school")},
+      {QStringLiteral("ثبت\u200cنام\u200cها"), AppIcon::calendar, QStringLiteral("/school/reserves")},
       {QStringLiteral("مالی مدرسه"), AppIcon::wallet, QStringLiteral("/school/finance")},
       {QStringLiteral("کدهای تخفیف"), AppIcon::percent, QStringLiteral("/school/rebates")},
   };
@@ -42,11 +42,11 @@ QList<CompanionNavItem> actingFiltered(const QList<CompanionNavItem>& items, con
 
 const QList<CompanionNavItem>& companionNavItems() {
   static const QList<CompanionNavItem> items{
-      {QStringLiteral("داشبورد کاربری"), AppIcon::dashboard, QStringLiteral("/companion")},
+      {QStringLiteral("داشبورد مرکز"), AppIcon::dashboard, QStringLiteral("/companion")},
       {QStringLiteral("رزروها"), AppIcon::calendar, QStringLiteral("/companion/reserves")},
       {QStringLiteral("خدمات"), AppIcon::heart, QStringLiteral("/companion/services")},
-      {QStringLiteral("پکیجها"), AppIcon::box, QStringLiteral("/companion/packages")},
-      {QStringLiteral("تیم کلینیک"), AppIcon::users, QStringLiteral("/companion/team")},
+      {QStringLiteral("پکیج\u200cها"), AppIcon::box, QStringLiteral("/companion/packages")},
+      {QStringLiteral("تیم مرکز"), AppIcon::users, QStringLiteral("/companion/team")},
       {QStringLiteral("نظرات"), AppIcon::chat, QStringLiteral("/companion/comments")},
       {QStringLiteral("مالی"), AppIcon::wallet, QStringLiteral("/companion/finance")},
   };

@@ -202,7 +202,7 @@ ReserveDetailData companionReservationDetailData(const CompanionReservation& r, 
   const auto money = [](double amount) { return companionReservationMoney(amount); };
   d.invoiceRows = {
       {QStringLiteral("مبلغ پکیج"), money(r.packagePrice)},
-      {QStringLiteral("پیشپرداخت"), money(r.prePaymentPrice)},
+      {QStringLiteral("پیش\u200cپرداخت"), money(r.prePaymentPrice)},
       {QStringLiteral("پرداخت مستقیم"), money(r.paymentPrice)},
       {QStringLiteral("پرداخت کیف پول"), money(r.walletPrice)},
       {QStringLiteral("تخفیف"), money(r.discount + r.rebatePrice)},

@@ -39,14 +39,14 @@ CompanionShellViewModel::SchoolIdentityLoader selectedSchoolIdentity(HttpClient*
 }
 
 // The boarding owner's centres as the chrome's identity, as the hub's tile names them: one centre
-// by its name, several as "پانسیونهای من"; approved once any of them is. None without a centre.
+// by its name, several as "پانسیون‌های من"; approved once any of them is. None without a centre.
 CompanionShellViewModel::SchoolIdentityLoader boardingIdentity(HttpClient* client) {
   return [client]() -> QCoro::Task<std::optional<CompanionIdentity>> {
     const QList<QJsonObject> centres = co_await loadProviderPanels(*client, QStringLiteral("Pansion"));
     if (centres.isEmpty()) co_return std::nullopt;
     CompanionIdentity identity;
     const QString single = jsonText(centres.first().value(QLatin1String("name")));
-    identity.name = centres.size() == 1 ? (single.isEmpty() ? QStringLiteral("پانسیون من") : single) : QStringLiteral("پانسیونهای من");
+    identity.name = centres.size() == 1 ? (single.isEmpty() ? QStringLiteral("پانسیون من") : single) : QStringLiteral("پانسیون\u200cهای من");
     for (const QJsonObject& centre : centres) {
       QJsonValue approve = centre.value(QLatin1String("approve"));
       if (approve.isUndefined()) approve = centre.value(QLatin1String("approved"));
@@ -83,6 +83,7 @@ ProviderShellDescriptor companionShellDescriptor(CompanionShellRoot root, Compan
   d.home = home;
   d.client = services.client;
   d.settingsRoute = QStringLiteral("/companion/settings");
+  d.settingsLabel = QStringLiteral("تنظیمات مرکز");
   d.bottomExactRoutes = {QStringLiteral("/companion"), QStringLiteral("/pansion")};
   d.isFocusedFlow = &companionFocusedFlow;
   d.back = [home](const QString& location) { return companionShellBack(location, home); };

@@ -26,7 +26,7 @@ namespace {
 const QString kFinanceReviewWarning = QStringLiteral(
     "این سفارش نیاز به بررسی مالی دارد (سفارش قدیمی، مشترک یا تغییر درصد کمیسیون)؛ این مبالغ سهم قطعی فروشگاه نیست. "
     "برای بررسی با پشتیبانی مالی بریول تماس بگیرید.");
-const QString kFinanceFundedLabel = QStringLiteral("تخفیف کالا با هزینهی بریول");
+const QString kFinanceFundedLabel = QStringLiteral("تخفیف کالا با هزینه\u200cی بریول");
 const QString kFinanceDeliveryLabel = QStringLiteral("هزینه ارسال — سهم بریول");
 const QString kFinanceGrossLabel = QStringLiteral("کمیسیون ناخالص");
 
@@ -136,7 +136,7 @@ bool financeRowValuePresent(const QJsonValue& value) { return !value.isUndefined
 bool financeIsTrue(const QJsonValue& value) { return value.isBool() && value.toBool(); }
 
 QString financeReceiptLabelOf(const QJsonValue& received, const QJsonValue& receivedAuto, const QJsonValue& sentDate) {
-  if (financeIsTrue(received) && financeIsTrue(receivedAuto)) return QStringLiteral("تأیید خودکار دریافت (بیپاسخ ۷ روز)");
+  if (financeIsTrue(received) && financeIsTrue(receivedAuto)) return QStringLiteral("تأیید خودکار دریافت (بی\u200cپاسخ ۷ روز)");
   if (financeIsTrue(received)) return QStringLiteral("مشتری تحویل گرفت");
   if (received.isBool()) return QStringLiteral("مشتری تحویل نگرفت (در پیگیری)");
   if (!jsonText(sentDate).isEmpty()) return QStringLiteral("منتظر پاسخ دریافت");
@@ -387,27 +387,27 @@ QCoro::Task<FinanceLoad> FinanceRepository::loadFinanceData() {
   try {
     parts.payable = co_await financeSummary(transport, false);
   } catch (...) {
-    parts.warnings << financeWarningLine(QStringLiteral("ماندهی قابل تسویه"));
+    parts.warnings << financeWarningLine(QStringLiteral("مانده\u200cی قابل تسویه"));
   }
   try {
     parts.settled = co_await financeSummary(transport, true);
   } catch (...) {
-    parts.warnings << financeWarningLine(QStringLiteral("مبلغ تسویهشده"));
+    parts.warnings << financeWarningLine(QStringLiteral("مبلغ تسویه\u200cشده"));
   }
   try {
     parts.bankCards = co_await cards.cards();
   } catch (...) {
-    parts.warnings << financeWarningLine(QStringLiteral("کارتهای بانکی"));
+    parts.warnings << financeWarningLine(QStringLiteral("کارت\u200cهای بانکی"));
   }
   try {
     parts.bankOptions = co_await cards.banks();
   } catch (...) {
-    parts.warnings << financeWarningLine(QStringLiteral("فهرست بانکها"));
+    parts.warnings << financeWarningLine(QStringLiteral("فهرست بانک\u200cها"));
   }
   try {
     parts.settlements = co_await financeSettlements(transport);
   } catch (...) {
-    parts.warnings << financeWarningLine(QStringLiteral("تاریخچهی تسویه"));
+    parts.warnings << financeWarningLine(QStringLiteral("تاریخچه\u200cی تسویه"));
   }
   co_return assemble(parts);
 }

@@ -100,7 +100,7 @@ ProviderInvite ProviderInvite::fromJson(const QJsonObject &row) {
   invite.id = integerOf(either(row, "id", "providerUserId"));
   invite.providerName = jsonText(row.value(QStringLiteral("providerName")));
   if (invite.providerName.isEmpty())
-    invite.providerName = QStringLiteral("یک ارائهدهنده");
+    invite.providerName = QStringLiteral("یک ارائه\u200cدهنده");
   invite.roleName = jsonText(either(row, "roleName", "providerUserRoleName"));
   return invite;
 }
@@ -202,8 +202,8 @@ const QList<std::pair<QString, QString>> &moduleLabels() {
   static const QList<std::pair<QString, QString>> table = {
       {QStringLiteral("Profile"), QStringLiteral("مشخصات و تنظیمات")},
       {QStringLiteral("Product"), QStringLiteral("محصولات")},
-      {QStringLiteral("Order"), QStringLiteral("سفارشها")},
-      {QStringLiteral("Discount"), QStringLiteral("تخفیفها")},
+      {QStringLiteral("Order"), QStringLiteral("سفارش\u200cها")},
+      {QStringLiteral("Discount"), QStringLiteral("تخفیف\u200cها")},
       {QStringLiteral("Review"), QStringLiteral("نظرات")},
       {QStringLiteral("Finance"), QStringLiteral("مالی")},
       {QStringLiteral("Service"), QStringLiteral("خدمات")},
@@ -211,7 +211,7 @@ const QList<std::pair<QString, QString>> &moduleLabels() {
       {QStringLiteral("Consultation"), QStringLiteral("مشاوره آنلاین")},
       {QStringLiteral("Staff"), QStringLiteral("پرسنل")},
       {QStringLiteral("Portfolio"), QStringLiteral("نمونهکارها")},
-      {QStringLiteral("Course"), QStringLiteral("دورهها")},
+      {QStringLiteral("Course"), QStringLiteral("دوره\u200cها")},
   };
   return table;
 }
@@ -268,20 +268,20 @@ QList<ProviderRole> sortProviderRoles(QList<ProviderRole> roles,
 }
 
 namespace {
-const QString kMembershipsFailed = QStringLiteral("دریافت عضویتها انجام نشد.");
+const QString kMembershipsFailed = QStringLiteral("دریافت عضویت\u200cها انجام نشد.");
 const QString kLeaveFailed = QStringLiteral("ترک همکاری انجام نشد.");
-const QString kInvitesFailed = QStringLiteral("دریافت دعوتها انجام نشد.");
+const QString kInvitesFailed = QStringLiteral("دریافت دعوت\u200cها انجام نشد.");
 const QString kAnswerFailed = QStringLiteral("پاسخ به دعوت انجام نشد.");
-const QString kStaffFailed = QStringLiteral("دریافت ادمینها انجام نشد.");
+const QString kStaffFailed = QStringLiteral("دریافت ادمین\u200cها انجام نشد.");
 const QString kInviteFailed = QStringLiteral("دعوت ادمین انجام نشد.");
 const QString kDeleteStaffFailed = QStringLiteral("حذف ادمین انجام نشد.");
 const QString kEnableFailed = QStringLiteral("فعالسازی انجام نشد.");
 const QString kDisableFailed = QStringLiteral("غیرفعالسازی انجام نشد.");
 const QString kChangeRoleFailed = QStringLiteral("تغییر نقش انجام نشد.");
-const QString kRolesFailed = QStringLiteral("دریافت نقشها انجام نشد.");
-const QString kSaveRoleFailed = QStringLiteral("ذخیرهی نقش انجام نشد.");
+const QString kRolesFailed = QStringLiteral("دریافت نقش\u200cها انجام نشد.");
+const QString kSaveRoleFailed = QStringLiteral("ذخیره\u200cی نقش انجام نشد.");
 const QString kDeleteRoleFailed = QStringLiteral("حذف نقش انجام نشد.");
-const QString kKeysFailed = QStringLiteral("دریافت دسترسیها انجام نشد.");
+const QString kKeysFailed = QStringLiteral("دریافت دسترسی\u200cها انجام نشد.");
 const QString kSuffixActive = QStringLiteral("/Active");
 const QString kSuffixRole = QStringLiteral("/Role");
 } // namespace

@@ -87,7 +87,7 @@ class ProviderTeamRepository {
   static inline const QString kRolePath = QStringLiteral("/api/Provider/ProviderUserRole");
   static inline const QString kPermissionPath = QStringLiteral("/api/Provider/ProviderPermission");
   // The owner's operations refuse locally while acting for another provider.
-  static inline const QString kNotWhileActing = QStringLiteral("مدیریت تیم در حالت ادمین ارائهدهندهٔ دیگر ممکن نیست.");
+  static inline const QString kNotWhileActing = QStringLiteral("مدیریت تیم در حالت ادمین ارائه\u200cدهندهٔ دیگر ممکن نیست.");
 
   // `client` must outlive the repository. `acting` null: the process's.
   explicit ProviderTeamRepository(HttpClient& client, const ProviderActing* acting = nullptr);

@@ -328,7 +328,7 @@ QCoro::Task<void> ProviderStaffHubPage::leave() {
   if (!membership || model_->isLeaving()) co_return;
   QPointer<ProviderStaffHubPage> self(this);
   // Made before the wait: g++ 12 destroys temporaries of a co_await expression twice.
-  const ConfirmArgs args{QStringLiteral("ترک همکاری"), QStringLiteral("دسترسی شما به پنل این ارائهدهنده قطع میشود."),
+  const ConfirmArgs args{QStringLiteral("ترک همکاری"), QStringLiteral("دسترسی شما به پنل این ارائه\u200cدهنده قطع می\u200cشود."),
                          QStringLiteral("ترک همکاری با ") + membership->providerName()};
   QCoro::Task<bool> asked = confirmAppAction(this, args);
   const bool confirmed = co_await std::move(asked);
@@ -361,9 +361,9 @@ void ProviderStaffHubPage::render() {
   }
   QList<QWidget*> blocks;
   blocks.append(new AppHint(membership->roleName().isEmpty()
-                                ? QStringLiteral("شما ادمین این پنل هستید و فقط بخشهایی را میبینید که مالک برایتان باز کرده است.")
+                                ? QStringLiteral("شما ادمین این پنل هستید و فقط بخش\u200cهایی را می\u200cبینید که مالک برایتان باز کرده است.")
                                 : QStringLiteral("نقش شما «") + membership->roleName() +
-                                      QStringLiteral("» است و فقط بخشهایی را میبینید که مالک برای این نقش باز کرده است."),
+                                      QStringLiteral("» است و فقط بخش\u200cهایی را می\u200cبینید که مالک برای این نقش باز کرده است."),
                             AppHintTone::info));
   const QStringList missing = model_->missingScopes();
   if (model_->centers()->isEmpty() && missing.isEmpty()) {
@@ -394,7 +394,7 @@ void ProviderStaffHubPage::render() {
     blocks.append(card);
   }
   if (!missing.isEmpty()) {
-    auto* hint = new AppHint(QStringLiteral("دسترسی ") + missing.join(QStringLiteral(" و ")) + QStringLiteral(" برای ادمینها در این نسخهی اپ هنوز باز نشده است."),
+    auto* hint = new AppHint(QStringLiteral("دسترسی ") + missing.join(QStringLiteral(" و ")) + QStringLiteral(" برای ادمین\u200cها در این نسخه\u200cی اپ هنوز باز نشده است."),
                              AppHintTone::warning);
     hint->setObjectName(QStringLiteral("hubMissing"));
     blocks.append(hint);

@@ -50,7 +50,7 @@ class ProviderStaffHubModel : public QObject {
   Q_OBJECT
  public:
   static inline const QString kLeaveUnknown =
-      QStringLiteral("معلوم نشد ترک همکاری ثبت شد یا نه؛ تلاش بعدی پیش از ارسال آن را بررسی میکند.");
+      QStringLiteral("معلوم نشد ترک همکاری ثبت شد یا نه؛ تلاش بعدی پیش از ارسال آن را بررسی می\u200cکند.");
 
   explicit ProviderStaffHubModel(ProviderStaffHubDeps deps, QObject* parent = nullptr);
 

@@ -22,7 +22,7 @@ class ProviderStaffSection : public QWidget {
   // process's DioClient.
   // Told when an answer's outcome stayed unknown: the list shown is read again.
   static inline const QString kOutcomeUnknown =
-      QStringLiteral("معلوم نشد پاسخ شما ثبت شد یا نه؛ فهرست دعوتها دوباره خوانده میشود.");
+      QStringLiteral("معلوم نشد پاسخ شما ثبت شد یا نه؛ فهرست دعوت\u200cها دوباره خوانده می\u200cشود.");
 
   explicit ProviderStaffSection(std::function<void()> onChanged, HttpClient* client = nullptr, QWidget* parent = nullptr);
 

@@ -68,7 +68,7 @@ ProviderTeamPage::ProviderTeamPage(HttpClient* client, const ProviderActing* act
   back->setObjectName(QStringLiteral("teamBack"));
   connect(back, &AppIconButton::pressed, this, &ProviderTeamPage::goBack);
   barRow->addWidget(back);
-  barRow->addWidget(new AppText(QStringLiteral("ادمینها و نقشها"), AppTextStyles::size16.c(AppColors::textPrimary)), 1);
+  barRow->addWidget(new AppText(QStringLiteral("ادمین\u200cها و نقش\u200cها"), AppTextStyles::size16.c(AppColors::textPrimary)), 1);
   layout->addWidget(bar);
 
   body_ = new QStackedWidget;
@@ -118,8 +118,8 @@ void ProviderTeamPage::render() {
   }
   for (QWidget* block : QList<QWidget*>(page_->blocks())) page_->removeBlock(block);
   const AppSegmented::Options tabs = {
-      {int(ProviderTeamViewModel::Tab::admins), QStringLiteral("ادمینها (") + QString::number(model_->staff().size()) + QLatin1Char(')')},
-      {int(ProviderTeamViewModel::Tab::roles), QStringLiteral("نقشها (") + QString::number(model_->roles().size()) + QLatin1Char(')')}};
+      {int(ProviderTeamViewModel::Tab::admins), QStringLiteral("ادمین\u200cها (") + QString::number(model_->staff().size()) + QLatin1Char(')')},
+      {int(ProviderTeamViewModel::Tab::roles), QStringLiteral("نقش\u200cها (") + QString::number(model_->roles().size()) + QLatin1Char(')')}};
   auto* segmented = new AppSegmented(tabs, int(model_->tab()));
   segmented->setObjectName(QStringLiteral("teamTabs"));
   connect(segmented, &AppSegmented::changed, this, [this](const QVariant& value) {
@@ -141,10 +141,10 @@ QList<QWidget*> ProviderTeamPage::staffBlocks() {
   connect(invite, &AppButton::pressed, this, [this] { this->invite(); });
   blocks.append(invite);
   if (model_->roles().isEmpty())
-    blocks.append(new AppHint(QStringLiteral("برای دعوت ادمین اول در تب «نقشها» یک نقش بسازید."), AppHintTone::warning));
+    blocks.append(new AppHint(QStringLiteral("برای دعوت ادمین اول در تب «نقش\u200cها» یک نقش بسازید."), AppHintTone::warning));
   if (model_->staff().isEmpty())
     blocks.append(new AppEmptyState(AppIcon::users, QStringLiteral("هنوز ادمینی ندارید"),
-                                    QStringLiteral("ادمین با موبایلش دعوت میشود و بعد از پذیرش، فقط بخشهای نقش خودش را در پنل شما میبیند.")));
+                                    QStringLiteral("ادمین با موبایلش دعوت می\u200cشود و بعد از پذیرش، فقط بخش\u200cهای نقش خودش را در پنل شما می\u200cبیند.")));
   for (const ProviderStaffMember& member : model_->staff()) blocks.append(staffCard(member));
   return blocks;
 }
@@ -179,7 +179,7 @@ QWidget* ProviderTeamPage::staffCard(const ProviderStaffMember& member) {
 
 QList<QWidget*> ProviderTeamPage::roleBlocks() {
   QList<QWidget*> blocks;
-  blocks.append(new AppHint(QStringLiteral("هر نقش مشخص میکند ادمین کدام بخش هر نمایندگی را ببیند یا مدیریت کند. «مدیریت» خودش «مشاهده» را هم میدهد."),
+  blocks.append(new AppHint(QStringLiteral("هر نقش مشخص می\u200cکند ادمین کدام بخش هر نمایندگی را ببیند یا مدیریت کند. «مدیریت» خودش «مشاهده» را هم می\u200cدهد."),
                             AppHintTone::info));
   auto* create = new AppButton(QStringLiteral("نقش جدید"), AppButtonVariant::primary, AppButtonSize::large);
   create->setObjectName(QStringLiteral("teamNewRole"));
@@ -189,12 +189,12 @@ QList<QWidget*> ProviderTeamPage::roleBlocks() {
   connect(create, &AppButton::pressed, this, [this] { editRole(std::nullopt); });
   blocks.append(create);
   if (model_->availableKeys().isEmpty())
-    blocks.append(new AppHint(QStringLiteral("هنوز نمایندگی تأییدشدهای ندارید؛ بعد از تأیید پنل، نقش ساخته میشود."), AppHintTone::warning));
+    blocks.append(new AppHint(QStringLiteral("هنوز نمایندگی تأییدشده\u200cای ندارید؛ بعد از تأیید پنل، نقش ساخته می\u200cشود."), AppHintTone::warning));
   if (model_->roles().isEmpty())
-    blocks.append(new AppEmptyState(AppIcon::lock, QStringLiteral("هنوز نقشی نساختهاید"), QStringLiteral("مثلاً «مسئول کلینیک» یا «حسابدار فروشگاه».")));
+    blocks.append(new AppEmptyState(AppIcon::lock, QStringLiteral("هنوز نقشی نساخته\u200cاید"), QStringLiteral("مثلاً «مسئول کلینیک» یا «حسابدار فروشگاه».")));
   const bool templates = std::any_of(model_->roles().cbegin(), model_->roles().cend(), [](const ProviderRole& r) { return r.isTemplate; });
   if (templates) {
-    blocks.append(new AppHint(QStringLiteral("نقشهای آماده را بریول برای هر نمایندگیتان تعریف کرده است. میتوانید آنها را به ادمین بدهید، ولی ویرایش و "
+    blocks.append(new AppHint(QStringLiteral("نقش\u200cهای آماده را بریول برای هر نمایندگیتان تعریف کرده است. می\u200cتوانید آن\u200cها را به ادمین بدهید، ولی ویرایش و "
                                              "حذفشان فقط از بریول است."),
                               AppHintTone::info));
     for (const ProviderRole& role : model_->roles())
@@ -264,7 +264,7 @@ QCoro::Task<void> ProviderTeamPage::changeRole(ProviderStaffMember member) {
 
 QCoro::Task<void> ProviderTeamPage::deleteStaff(ProviderStaffMember member) {
   QPointer<ProviderTeamPage> self(this);
-  const ConfirmArgs args{QStringLiteral("حذف ") + member.title(), QStringLiteral("دسترسی این ادمین به پنل از همین حالا قطع میشود."), QStringLiteral("حذف")};
+  const ConfirmArgs args{QStringLiteral("حذف ") + member.title(), QStringLiteral("دسترسی این ادمین به پنل از همین حالا قطع می\u200cشود."), QStringLiteral("حذف")};
   QCoro::Task<bool> asked = confirmAppAction(this, args);
   const bool confirmed = co_await std::move(asked);
   if (!self || !confirmed) co_return;
@@ -286,7 +286,7 @@ QCoro::Task<void> ProviderTeamPage::editRole(std::optional<ProviderRole> role) {
 QCoro::Task<void> ProviderTeamPage::deleteRole(ProviderRole role) {
   QPointer<ProviderTeamPage> self(this);
   const ConfirmArgs args{QStringLiteral("حذف نقش «") + role.name + QStringLiteral("»"),
-                         QStringLiteral("این نقش حذف میشود. نقشی که به ادمینی داده شده حذف نمیشود."), QStringLiteral("حذف")};
+                         QStringLiteral("این نقش حذف می\u200cشود. نقشی که به ادمینی داده شده حذف نمی\u200cشود."), QStringLiteral("حذف")};
   QCoro::Task<bool> asked = confirmAppAction(this, args);
   const bool confirmed = co_await std::move(asked);
   if (!self || !confirmed) co_return;

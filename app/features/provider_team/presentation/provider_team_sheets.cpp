@@ -81,10 +81,10 @@ ProviderRoleSheet::ProviderRoleSheet(std::optional<ProviderRole> role, QStringLi
   areas_ = new QVBoxLayout;
   areas_->setSpacing(AppSpacing::md);
   column->addLayout(areas_);
-  noKeys_ = new AppHint(QStringLiteral("دستکم یک دسترسی انتخاب کنید."), AppHintTone::warning);
+  noKeys_ = new AppHint(QStringLiteral("دست\u200cکم یک دسترسی انتخاب کنید."), AppHintTone::warning);
   noKeys_->setObjectName(QStringLiteral("roleNoKeys"));
   column->addWidget(noKeys_);
-  save_ = new AppButton(QStringLiteral("ذخیرهی نقش"), AppButtonVariant::primary, AppButtonSize::large);
+  save_ = new AppButton(QStringLiteral("ذخیره\u200cی نقش"), AppButtonVariant::primary, AppButtonSize::large);
   save_->setObjectName(QStringLiteral("roleSave"));
   save_->setExpand(true);
   connect(save_, &AppButton::pressed, this, [this] { save(); });
@@ -194,7 +194,7 @@ ProviderInviteSheet::ProviderInviteSheet(QList<ProviderRole> roles, std::optiona
   column->addWidget(new AppText(QStringLiteral("نقش"), AppTextStyles::size14.c(AppColors::textPrimary)));
   chips_ = new QVBoxLayout;
   column->addLayout(chips_);
-  submit_ = new AppButton(changing_ ? QStringLiteral("ذخیرهی نقش") : QStringLiteral("فرستادن دعوت"), AppButtonVariant::primary, AppButtonSize::large);
+  submit_ = new AppButton(changing_ ? QStringLiteral("ذخیره\u200cی نقش") : QStringLiteral("فرستادن دعوت"), AppButtonVariant::primary, AppButtonSize::large);
   submit_->setObjectName(QStringLiteral("inviteSubmit"));
   submit_->setExpand(true);
   connect(submit_, &AppButton::pressed, this, [this] { submit(); });

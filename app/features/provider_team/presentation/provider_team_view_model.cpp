@@ -11,7 +11,7 @@ namespace brivel {
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("دریافت ادمینها و نقشها انجام نشد.");
+const QString kLoadFailed = QStringLiteral("دریافت ادمین\u200cها و نقش\u200cها انجام نشد.");
 
 bool notFound(std::exception_ptr failure) {
   try {
@@ -176,7 +176,7 @@ QCoro::Task<bool> ProviderTeamViewModel::invite(QString mobile, int roleId) {
   const std::shared_ptr<ProviderTeamRepository> repository = repository_;
   return run(
       QStringLiteral("invite:") + sent, [repository, sent, roleId] { return repository->invite(sent, roleId); },
-      QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال میشود."),
+      QStringLiteral("دعوت فرستاده شد؛ بعد از پذیرش ادمین فعال می\u200cشود."),
       [sent](const ProviderTeamSnapshot& team) {
         return std::any_of(team.staff.cbegin(), team.staff.cend(), [&](const ProviderStaffMember& m) { return m.mobile == sent; });
       });

@@ -35,7 +35,7 @@ class ProviderTeamViewModel : public QObject {
   using Held = std::function<bool(const ProviderTeamSnapshot&)>;
 
   static inline const QString kOutcomeUnknown =
-      QStringLiteral("معلوم نشد تغییر در سرور ثبت شد یا نه؛ فهرست دوباره خوانده میشود و تلاش بعدی پیش از ارسال آن را بررسی میکند.");
+      QStringLiteral("معلوم نشد تغییر در سرور ثبت شد یا نه؛ فهرست دوباره خوانده می\u200cشود و تلاش بعدی پیش از ارسال آن را بررسی می\u200cکند.");
 
   // `client` outlives the view model; `acting` null: the process's.
   explicit ProviderTeamViewModel(HttpClient& client, const ProviderActing* acting = nullptr, QObject* parent = nullptr);

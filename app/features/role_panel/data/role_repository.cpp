@@ -182,11 +182,11 @@ QJsonObject RoleRepository::mergedProfileBody(const RoleProfile& stored, const Q
 
 QString RoleRepository::missingStateText(const RolePanelDescriptor& d) {
   switch (d.role) {
-    case RolePanelRole::coach: return QStringLiteral("استان و شهر مربی ثبت نشده است؛ از «ویرایش استان و شهر» آنها را انتخاب کنید.");
-    case RolePanelRole::groomer: return QStringLiteral("استان و شهر آرایشگاه ثبت نشده است؛ از «ویرایش استان و شهر» آنها را انتخاب کنید.");
+    case RolePanelRole::coach: return QStringLiteral("استان و شهر مربی ثبت نشده است؛ از «ویرایش استان و شهر» آن\u200cها را انتخاب کنید.");
+    case RolePanelRole::groomer: return QStringLiteral("استان و شهر آرایشگاه ثبت نشده است؛ از «ویرایش استان و شهر» آن\u200cها را انتخاب کنید.");
     case RolePanelRole::clinic: break;
   }
-  return QStringLiteral("استان و شهر کلینیک ثبت نشده است؛ از «ویرایش استان و شهر» آنها را انتخاب کنید.");
+  return QStringLiteral("استان و شهر کلینیک ثبت نشده است؛ از «ویرایش استان و شهر» آن\u200cها را انتخاب کنید.");
 }
 
 QJsonObject RoleRepository::packageBody(const RolePanelDescriptor& d, qint64 serviceId, const RolePackage& package) {

@@ -16,7 +16,7 @@ class HttpClient;
 // The server does not offer the staff endpoints yet (it answered 404).
 class StaffNotReady : public std::exception {
  public:
-  static inline const QString kMessage = QStringLiteral("پنل اپراتور مراکز هنوز روی سرور فعال نشده است؛ بعد از بهروزرسانی سرور کار میکند.");
+  static inline const QString kMessage = QStringLiteral("پنل اپراتور مراکز هنوز روی سرور فعال نشده است؛ بعد از بهروزرسانی سرور کار می\u200cکند.");
   const char* what() const noexcept override;
 };
 

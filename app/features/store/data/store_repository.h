@@ -27,7 +27,7 @@ class StoreRepository {
  public:
   static inline const QString kStorePath = QStringLiteral("/api/Seller/Store");
   static inline const QString kNoStore = QStringLiteral("شناسه فروشگاه برای این حساب کاربری یافت نشد.");
-  static inline const QString kSaveFallback = QStringLiteral("ذخیرهی تنظیمات فروشگاه انجام نشد.");
+  static inline const QString kSaveFallback = QStringLiteral("ذخیره\u200cی تنظیمات فروشگاه انجام نشد.");
   static inline const QString kOutcomeUnknown =
       QStringLiteral("پاسخ سرور نرسید و معلوم نیست مشخصات فروشگاه ذخیره شد یا نه. اتصال را بررسی کنید و دوباره ذخیره کنید؛ پیش از ارسال دوباره، آنچه در سرور است بررسی می‌شود.");
 

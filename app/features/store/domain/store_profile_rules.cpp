@@ -53,7 +53,7 @@ std::optional<QString> storePictureProblem(const QByteArray& bytes) {
   const bool jpeg = bytes.size() > 2 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF;
   const bool png = bytes.size() > 7 && at(0) == 0x89 && at(1) == 0x50 && at(2) == 0x4E && at(3) == 0x47;
   const bool webp = bytes.size() > 11 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
-  if (!jpeg && !png && !webp) return QStringLiteral("فایل انتخابشده تصویر JPG، PNG یا WebP معتبر نیست.");
+  if (!jpeg && !png && !webp) return QStringLiteral("فایل انتخاب\u200cشده تصویر JPG، PNG یا WebP معتبر نیست.");
   return std::nullopt;
 }
 

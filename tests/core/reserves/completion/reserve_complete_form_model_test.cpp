@@ -83,7 +83,7 @@ TEST(ReserveCompleteFormModel, ChecksBeforeSubmit) {
       {"a final amount above the ceiling", [] { return clinicInputs(); }, [](auto& m) { m.editFinal(QStringLiteral("1000000000000000001")); },
        QStringLiteral("مبلغ نهایی بین صفر و ۱٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰٬۰۰۰ تومان وارد شود.")},
       {"paid online more than the price", [] { return clinicInputs(200000, 300000); }, [](auto&) {},
-       QStringLiteral("مبلغ نهایی نمیتواند کمتر از مبلغی باشد که مشتری آنلاین پرداخت کرده است (300,000 تومان).")},
+       QStringLiteral("مبلغ نهایی نمی\u200cتواند کمتر از مبلغی باشد که مشتری آنلاین پرداخت کرده است (300,000 تومان).")},
       {"removing the only package of a clinic reserve",
        [] {
          auto in = clinicInputs(150000, 0);
@@ -133,7 +133,7 @@ TEST(ReserveCompleteFormModel, ChecksBeforeSubmit) {
          return in;
        },
        [](auto& m) { m.setNotReceived(true); },
-       QStringLiteral("بدهی مشتری نمیتواند بیشتر از 100,000 تومان (قیمت رزرو منهای پرداخت آنلاین) باشد. مبلغ دریافتی در محل را بیشتر کنید یا مبلغ نهایی را کم کنید.")},
+       QStringLiteral("بدهی مشتری نمی\u200cتواند بیشتر از 100,000 تومان (قیمت رزرو منهای پرداخت آنلاین) باشد. مبلغ دریافتی در محل را بیشتر کنید یا مبلغ نهایی را کم کنید.")},
       {"received more than is due", [] { return clinicInputs(); }, [](auto& m) { m.editReceived(QStringLiteral("150,001")); },
        QStringLiteral("مبلغ دریافتی باید بین صفر و 150,000 تومان (مبلغ نهایی منهای پرداخت آنلاین) باشد.")},
       {"a note longer than 500", [] { return clinicInputs(); }, [](auto& m) { m.fields().noteText = QString(501, QLatin1Char('n')); },
@@ -290,11 +290,11 @@ TEST(ReserveCompleteFormModel, MovingAnInvoiceReviewIntoTheForm) {
        QStringLiteral("پکیج «غیرفعال» در کاتالوگ معتبر مرکز موجود نیست؛ تطبیق ردیف را بررسی کنید."), {}},
       {"a package the user removed needs the explicit restore", [](auto& m) { m.removePackage(2); },
        {suggestion(QStringLiteral("برداشته"), 2)},
-       QStringLiteral("پکیج «برداشته» را قبلاً برداشتهاید؛ بازگردانی را صریحاً تأیید یا پیشنهاد را رد کنید."), {}},
+       QStringLiteral("پکیج «برداشته» را قبلاً برداشته\u200cاید؛ بازگردانی را صریحاً تأیید یا پیشنهاد را رد کنید."), {}},
       {"with the restore it comes back from the reserve's own rows", [](auto& m) { m.removePackage(2); }, {restored}, {}, {2}},
       {"more than five packages for a groomer", [](auto& m) { m.addPicked({formPackage(50, 1), formPackage(51, 1)}); },
        {suggestion(QStringLiteral("الف"), 30), fromCandidate},
-       QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف ۵ بیشتر است؛ انتخابها را بازبینی کنید."), {}},
+       QStringLiteral("تعداد پکیج\u200cهای پذیرفته\u200cشده از سقف ۵ بیشتر است؛ انتخاب\u200cها را بازبینی کنید."), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

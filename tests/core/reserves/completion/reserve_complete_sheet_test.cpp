@@ -140,7 +140,7 @@ TEST_F(ReserveCompleteSheetTest, TheDebtHintTurnsIntoAnErrorAboveWhatMayStayOwed
   Q_EMIT received->changed(QStringLiteral("100,000"));
   // Switch off: the uncollected 50,000 is forgiven.
   EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint"))->text(),
-            QStringLiteral("50,000 تومان دریافت نشده و بخشیده میشود؛ بدهی ثبت نمیشود."));
+            QStringLiteral("50,000 تومان دریافت نشده و بخشیده می\u200cشود؛ بدهی ثبت نمی\u200cشود."));
   Q_EMIT sheet.findChild<AppSwitchTile*>(QStringLiteral("completionNotReceived"))->changed(true);
   // Switch on, nothing typed: the whole 150,000 would stay owed, above the 100,000 allowed.
   EXPECT_EQ(shown<AppHint>(&sheet, QStringLiteral("completionDebtHint")), nullptr);
@@ -304,7 +304,7 @@ TEST_F(ReserveCompletionDetailsTest, RowsAreReadOnceAndTheRecordedAmountsShown) 
   QStringList texts;
   for (AppText* t : details.findChildren<AppText*>())
     if (t->isVisibleTo(&details)) texts.append(t->text());
-  EXPECT_TRUE(texts.contains(QStringLiteral("خدمت اضافهای ثبت نشده است.")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("خدمت اضافه\u200cای ثبت نشده است.")));
   EXPECT_TRUE(texts.contains(QStringLiteral("دریافتی در محل"))) << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("0 تومان")));
   EXPECT_TRUE(texts.contains(QStringLiteral("900,000 تومان")));

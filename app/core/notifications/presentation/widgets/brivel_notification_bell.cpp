@@ -217,7 +217,7 @@ void NotificationUnreadBadge::paintEvent(QPaintEvent*) {
   painter.setBrush(QColor(AppColors::danger));
   painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   painter.setPen(Qt::white);
-  painter.drawText(rect(), Qt::AlignCenter, text_);
+  painter.drawText(rect(), Qt::AlignCenter, displayDigits(text_));
 }
 
 // --- The bell ------------------------------------------------------------------------------
@@ -229,7 +229,7 @@ BrivelNotificationBell::BrivelNotificationBell(NotificationInboxViewModel& inbox
                                                NotificationNavigation navigation, QWidget* parent)
     : QToolButton(parent), inbox_(inbox), clock_(clock), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("notificationBell"));
-  setToolTip(QStringLiteral("اعلانها"));
+  setToolTip(QStringLiteral("اعلان\u200cها"));
   setAutoRaise(true);
   setMinimumSize(32, 32);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -338,7 +338,7 @@ NotificationInboxSheet::NotificationInboxSheet(NotificationInboxViewModel& inbox
   auto* header = new QHBoxLayout;
   header->setSpacing(AppSpacing::sm);
   header->addWidget(new AppIconView(AppIcon::bell, 22, AppColors::textPrimary, this));
-  header->addWidget(text(QStringLiteral("اعلانها"), AppTextStyles::size16.c(AppColors::textPrimary), 1,
+  header->addWidget(text(QStringLiteral("اعلان\u200cها"), AppTextStyles::size16.c(AppColors::textPrimary), 1,
                          QStringLiteral("inboxTitle"), this),
                     1);
   markAll_ = appTextButton(QStringLiteral("خواندن همه"));
@@ -346,7 +346,7 @@ NotificationInboxSheet::NotificationInboxSheet(NotificationInboxViewModel& inbox
   connect(markAll_, &AppButton::pressed, this, [this] { inbox_.markAllRead(); });
   header->addWidget(markAll_);
   // The desktop form of pull to refresh.
-  refresh_ = new AppIconButton(AppIcon::refresh, QStringLiteral("تازهسازی اعلانها"), {}, this);
+  refresh_ = new AppIconButton(AppIcon::refresh, QStringLiteral("تازهسازی اعلان\u200cها"), {}, this);
   refresh_->setObjectName(QStringLiteral("inboxRefresh"));
   connect(refresh_, &AppIconButton::pressed, this, [this] { inbox_.refresh(); });
   header->addWidget(refresh_);

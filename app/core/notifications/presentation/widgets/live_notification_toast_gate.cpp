@@ -95,7 +95,7 @@ void LiveNotificationToastGate::showBatch(const QList<BrivelInboxNotification>& 
                                       if (self) self->act(batch, target);
                                     }};
   }
-  // It stays until it is swiped away, acted on or replaced by the next batch.
+  // A lasting bar: it leaves by itself later than a toast, or when acted on or replaced.
   args.persist = true;
   args.type = ToastType::info;
   AppSnackBar* bar = appSnackBar(toastContent(liveToastSummary(batch)), std::move(args));

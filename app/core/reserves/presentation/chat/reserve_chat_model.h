@@ -36,7 +36,7 @@ class ReserveChatModel : public QObject {
   static inline const QString kLoadFailed = QStringLiteral("دریافت گفتگو انجام نشد.");
   static inline const QString kSendFailed = QStringLiteral("ارسال پیام انجام نشد.");
   static inline const QString kPictureFailed = QStringLiteral("ارسال تصویر انجام نشد.");
-  static inline const QString kOlderFailed = QStringLiteral("دریافت پیامهای قدیمیتر انجام نشد.");
+  static inline const QString kOlderFailed = QStringLiteral("دریافت پیام\u200cهای قدیمیتر انجام نشد.");
 
   // The poll timer comes from `timers` (Qt's when null); start() begins the first load and it.
   ReserveChatModel(std::shared_ptr<ReserveChatRepository> repository, qint64 reserveId, TimerSource* timers = nullptr, QObject* parent = nullptr);

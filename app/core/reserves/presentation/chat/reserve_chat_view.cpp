@@ -246,13 +246,8 @@ QWidget* ReserveChatView::rowFor(const ReserveChatMessage& m) {
   bubbles_.append(bubble);
   if (!bubble->isBubble()) {
     layout->addWidget(bubble, 1);
-  } else if (mine) {
-    // The start side of the reading direction for the user's own, the end side for the customer's.
-    layout->addWidget(bubble);
-    layout->addStretch(1);
   } else {
-    layout->addStretch(1);
-    layout->addWidget(bubble);
+    placeChatBubble(layout, bubble, mine);
   }
   return row;
 }

@@ -35,7 +35,7 @@ struct ReserveChatPicked {
 
 struct ReserveChatViewArgs {
   QString emptyTitle = QStringLiteral("هنوز پیامی نیست");
-  QString emptyLine = QStringLiteral("اولین پیام را بنویسید؛ مشتری اعلان میگیرد.");
+  QString emptyLine = QStringLiteral("اولین پیام را بنویسید؛ مشتری اعلان می\u200cگیرد.");
   // One picture chosen by the user; none when cancelled. Without it the picture button is hidden.
   std::function<QCoro::Task<std::optional<ReserveChatPicked>>(QWidget* context)> pickImage;
   TimerSource* timers = nullptr;  // the toasts' (Qt's when null)
@@ -66,7 +66,7 @@ class ReserveChatBubble : public QWidget {
 class ReserveChatView : public QWidget {
   Q_OBJECT
  public:
-  static inline const QString kOlder = QStringLiteral("پیامهای قدیمیتر");
+  static inline const QString kOlder = QStringLiteral("پیام\u200cهای قدیمیتر");
   static inline const QString kOlderLoading = QStringLiteral("در حال دریافت…");
 
   ReserveChatView(ReserveChatModel* model, ReserveChatViewArgs args = {}, QWidget* parent = nullptr);

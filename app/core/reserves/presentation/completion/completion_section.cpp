@@ -82,7 +82,7 @@ CompletionPackageTile::CompletionPackageTile(CompletionPackageTileArgs args, QWi
   texts->addWidget(name);
   if (!package.serviceName.isEmpty())
     texts->addWidget(new AppText(package.serviceName, AppTextStyles::size12.c(AppColors::textSecondary), 1, this));
-  if (args_.added) texts->addWidget(new AppText(QStringLiteral("افزودهشده"), AppTextStyles::size12.c(AppColors::brand), 1, this));
+  if (args_.added) texts->addWidget(new AppText(QStringLiteral("افزوده\u200cشده"), AppTextStyles::size12.c(AppColors::brand), 1, this));
   if (!args_.note.isEmpty()) {
     auto* note = new AppText(args_.note, AppTextStyles::size11.c(AppColors::textMuted), 2, this);
     note->setObjectName(QStringLiteral("packageTileNote"));
@@ -107,7 +107,7 @@ CompletionPackageTile::CompletionPackageTile(CompletionPackageTileArgs args, QWi
     AppIconButtonStyle compact;
     compact.size = 28;
     compact.iconSize = 16;
-    remove_ = new AppIconButton(AppIcon::close, QStringLiteral("برداشتن پکیج از پیشنویس"), compact, this);
+    remove_ = new AppIconButton(AppIcon::close, QStringLiteral("برداشتن پکیج از پیش\u200cنویس"), compact, this);
     remove_->setObjectName(QStringLiteral("packageTileRemove"));
     remove_->setEnabled(bool(args_.onRemove));
     connect(remove_, &AppIconButton::pressed, this, [this] {

@@ -58,7 +58,7 @@ class CompletionPackageTile : public QWidget {
   const ReserveCompletionPackage& package() const { return args_.package; }
   bool isSelected() const { return args_.selected; }
   bool isTappable() const { return bool(args_.onTap); }
-  // The close button "برداشتن پکیج از پیشنویس", or null when the tile has none.
+  // The close button "برداشتن پکیج از پیش‌نویس", or null when the tile has none.
   AppIconButton* removeButton() const { return remove_; }
   QString noteText() const { return args_.note; }
   VenueServiceThumb* thumb() const { return thumb_; }

@@ -202,7 +202,7 @@ std::variant<QString, QList<ReserveCompletionPackage>> ReserveCompleteFormModel:
     const qint64 id = *row.packageId;
     if (fields_.userRemovedIds.contains(id) && !row.restore)
       return QStringLiteral("پکیج «") + row.name +
-             QStringLiteral("» را قبلاً برداشتهاید؛ بازگردانی را صریحاً تأیید یا پیشنهاد را رد کنید.");
+             QStringLiteral("» را قبلاً برداشته\u200cاید؛ بازگردانی را صریحاً تأیید یا پیشنهاد را رد کنید.");
     if (containsId(current, id) || containsId(chosen, id)) continue;
     std::optional<ReserveCompletionPackage> package = ownPackage(id);
     if (!package) {
@@ -227,8 +227,8 @@ std::variant<QString, QList<ReserveCompletionPackage>> ReserveCompleteFormModel:
     chosen.append(*package);
   }
   if (const std::optional<int> limit = reservePackageLimit(inputs_.kind); limit && chosen.size() + current.size() > *limit)
-    return QStringLiteral("تعداد پکیجهای پذیرفتهشده از سقف ") + toPersianDigits(QString::number(*limit)) +
-           QStringLiteral(" بیشتر است؛ انتخابها را بازبینی کنید.");
+    return QStringLiteral("تعداد پکیج\u200cهای پذیرفته\u200cشده از سقف ") + toPersianDigits(QString::number(*limit)) +
+           QStringLiteral(" بیشتر است؛ انتخاب\u200cها را بازبینی کنید.");
   return chosen;
 }
 
@@ -268,16 +268,16 @@ std::variant<QString, ReserveCompleteInput> ReserveCompleteFormModel::validate()
   const qint64 finalAmount = *typedFinal;
   const qint64 due = finalAmount - online();
   if (due < 0)
-    return QStringLiteral("مبلغ نهایی نمیتواند کمتر از مبلغی باشد که مشتری آنلاین پرداخت کرده است (") +
+    return QStringLiteral("مبلغ نهایی نمی\u200cتواند کمتر از مبلغی باشد که مشتری آنلاین پرداخت کرده است (") +
            formatAmount(double(online())) + QStringLiteral(" تومان).");
   if (fields_.receivedRequired && due > 0 && !parseAmount(fields_.receivedText))
-    return QStringLiteral("مبلغی را که واقعاً در محل دریافت کردهاید وارد کنید؛ اگر دریافت نکردهاید صفر وارد کنید.");
+    return QStringLiteral("مبلغی را که واقعاً در محل دریافت کرده\u200cاید وارد کنید؛ اگر دریافت نکرده\u200cاید صفر وارد کنید.");
   const qint64 received = due == 0 ? 0 : receivedValue();
   if (received < 0 || received > due)
     return QStringLiteral("مبلغ دریافتی باید بین صفر و ") + formatAmount(double(due)) +
            QStringLiteral(" تومان (مبلغ نهایی منهای پرداخت آنلاین) باشد.");
   if (fields_.notReceived && due - received > maxDebt())
-    return QStringLiteral("بدهی مشتری نمیتواند بیشتر از ") + formatAmount(double(maxDebt())) +
+    return QStringLiteral("بدهی مشتری نمی\u200cتواند بیشتر از ") + formatAmount(double(maxDebt())) +
            QStringLiteral(" تومان (قیمت رزرو منهای پرداخت آنلاین) باشد. مبلغ دریافتی در محل را بیشتر کنید یا مبلغ نهایی را کم کنید.");
   const QString note = fields_.noteText.trimmed();
   if (note.size() > kMaxNote) return QStringLiteral("توضیحات حداکثر ۵۰۰ کاراکتر است.");

@@ -189,16 +189,16 @@ QWidget* ReserveCompleteSheet::buildHeader() {
 QWidget* ReserveCompleteSheet::buildPackagesSection() {
   const bool staySchool = args_.kind && isStaySchool(*args_.kind);
   packageCount_ = new StatusBadge(QString(), AppColors::brand);
-  auto* section = new CompletionSection(QStringLiteral("خدمات انجامشده"),
-                                        staySchool ? QStringLiteral("خدمات اضافه را انتخاب کنید؛ اقامت یا دورهٔ اصلی حفظ میشود.")
-                                                   : QStringLiteral("پکیجهایی را که واقعاً انجام شدهاند بررسی و انتخاب کنید."),
+  auto* section = new CompletionSection(QStringLiteral("خدمات انجام\u200cشده"),
+                                        staySchool ? QStringLiteral("خدمات اضافه را انتخاب کنید؛ اقامت یا دورهٔ اصلی حفظ می\u200cشود.")
+                                                   : QStringLiteral("پکیج\u200cهایی را که واقعاً انجام شده\u200cاند بررسی و انتخاب کنید."),
                                         AppIcon::box, packageCount_, this);
   section->setObjectName(QStringLiteral("completion-packages"));
   tilesLayout_ = new QVBoxLayout;
   tilesLayout_->setSpacing(0);
   section->body()->addLayout(tilesLayout_);
   if (model_.inputs().canPick) {
-    pickButton_ = new AppButton(QStringLiteral("انتخاب خدمات و پکیجها"), AppButtonVariant::secondary, AppButtonSize::medium, section);
+    pickButton_ = new AppButton(QStringLiteral("انتخاب خدمات و پکیج\u200cها"), AppButtonVariant::secondary, AppButtonSize::medium, section);
     pickButton_->setObjectName(QStringLiteral("completionPick"));
     pickButton_->setIcon(AppIcon::plus);
     pickButton_->setExpand(true);
@@ -209,7 +209,7 @@ QWidget* ReserveCompleteSheet::buildPackagesSection() {
   removedHint_->setObjectName(QStringLiteral("completionRemovedHint"));
   section->body()->addWidget(removedHint_);
   AppTextFieldArgs reason;
-  reason.label = QStringLiteral("علت برداشتن پکیجها");
+  reason.label = QStringLiteral("علت برداشتن پکیج\u200cها");
   reason.keyboardType = AppKeyboardType::multiline;
   reason.maxLines = 2;
   reasonField_ = new AppTextField(reason, section);
@@ -222,7 +222,7 @@ QWidget* ReserveCompleteSheet::buildPackagesSection() {
   packageTotal_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 1, section);
   packageTotal_->setObjectName(QStringLiteral("completionPackageTotal"));
   section->body()->addWidget(packageTotal_);
-  section->body()->addWidget(new AppText(QStringLiteral("انتخابها فقط با ثبت نهایی خدمت ذخیره میشوند."), AppTextStyles::size11.c(AppColors::textMuted), 1, section));
+  section->body()->addWidget(new AppText(QStringLiteral("انتخاب\u200cها فقط با ثبت نهایی خدمت ذخیره می\u200cشوند."), AppTextStyles::size11.c(AppColors::textMuted), 1, section));
   return section;
 }
 
@@ -247,7 +247,7 @@ QWidget* ReserveCompleteSheet::buildMoneySection() {
     });
     body->addWidget(daysField_);
   }
-  finalField_ = completeAmountField(QStringLiteral("مبلغ نهایی خدمت (تومان)"), QStringLiteral("کل مبلغ قطعی خدمت؛ میتواند با جمع پکیجها متفاوت باشد."),
+  finalField_ = completeAmountField(QStringLiteral("مبلغ نهایی خدمت (تومان)"), QStringLiteral("کل مبلغ قطعی خدمت؛ می\u200cتواند با جمع پکیج\u200cها متفاوت باشد."),
                                     section, QStringLiteral("completionFinal"));
   finalField_->setText(model_.fields().finalText);
   connect(finalField_, &AppTextField::changed, this, [this](const QString& text) {
@@ -266,7 +266,7 @@ QWidget* ReserveCompleteSheet::buildMoneySection() {
 
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(AppSpacing::sm);
-  onlineTile_ = new AppMoneyTile(QStringLiteral("پرداختشده در بریول"), QString(), AppColors::brand, QStringLiteral("تومان"), true, section);
+  onlineTile_ = new AppMoneyTile(QStringLiteral("پرداخت\u200cشده در بریول"), QString(), AppColors::brand, QStringLiteral("تومان"), true, section);
   onlineTile_->setObjectName(QStringLiteral("completionOnline"));
   remainingTile_ = new AppMoneyTile(QStringLiteral("باقیمانده در محل"), QString(), AppColors::warning, QStringLiteral("تومان"), true, section);
   remainingTile_->setObjectName(QStringLiteral("completionRemaining"));
@@ -286,7 +286,7 @@ QWidget* ReserveCompleteSheet::buildMoneySection() {
     refresh();
   });
   collect->addWidget(receivedField_);
-  notReceivedSwitch_ = new AppSwitchTile(QStringLiteral("باقیمانده را از مشتری نگرفتم"), false, QStringLiteral("بخش دریافتنشده بهعنوان بدهی مشتری ثبت میشود."),
+  notReceivedSwitch_ = new AppSwitchTile(QStringLiteral("باقیمانده را از مشتری نگرفتم"), false, QStringLiteral("بخش دریافت\u200cنشده بهعنوان بدهی مشتری ثبت می\u200cشود."),
                                          QStringLiteral("مبلغ در محل دریافت شد"), {}, collectBox_);
   notReceivedSwitch_->setObjectName(QStringLiteral("completionNotReceived"));
   connect(notReceivedSwitch_, &AppSwitchTile::changed, this, [this](bool on) {
@@ -453,7 +453,7 @@ void ReserveCompleteSheet::refreshPackages() {
   const bool removed = !f.removedIds.isEmpty();
   removedHint_->setVisible(removed);
   reasonField_->setVisible(removed);
-  removedHint_->setText(toPersianDigits(QString::number(f.removedIds.size())) + QStringLiteral(" پکیج از خدمات انجامشده برداشته شده است."));
+  removedHint_->setText(toPersianDigits(QString::number(f.removedIds.size())) + QStringLiteral(" پکیج از خدمات انجام\u200cشده برداشته شده است."));
   if (restores_) {
     restores_->hide();
     restores_->deleteLater();
@@ -477,7 +477,7 @@ void ReserveCompleteSheet::refreshPackages() {
     restoreColumn->addWidget(restore, 0, Qt::AlignLeading);
   }
   restoreLayout_->addWidget(restores);
-  packageTotal_->setText(QStringLiteral("جمع قیمت پکیجها: ") + tomanText(model_.packageTotal()));
+  packageTotal_->setText(QStringLiteral("جمع قیمت پکیج\u200cها: ") + tomanText(model_.packageTotal()));
 }
 
 void ReserveCompleteSheet::refreshMoney() {
@@ -492,7 +492,7 @@ void ReserveCompleteSheet::refreshMoney() {
   remainingTile_->setAmount(formatAmount(double(due)));
   collectBox_->setVisible(due > 0);
   // The label can only change by recreating the caption; the helper line says which one applies.
-  receivedField_->setHelperText(f.notReceived ? QStringLiteral("مقدار دریافتشده در محل (اگر چیزی گرفتید)") : QString());
+  receivedField_->setHelperText(f.notReceived ? QStringLiteral("مقدار دریافت\u200cشده در محل (اگر چیزی گرفتید)") : QString());
   if (notReceivedSwitch_->value() != f.notReceived) {
     const QSignalBlocker quiet(notReceivedSwitch_);
     notReceivedSwitch_->setValue(f.notReceived);
@@ -506,7 +506,7 @@ void ReserveCompleteSheet::refreshMoney() {
   if (f.notReceived)
     debtHint_->setText(QStringLiteral("بدهی مشتری: ") + tomanText(rest) + QStringLiteral(" (حداکثر ") + tomanText(model_.maxDebt()) + QStringLiteral(")"));
   else
-    debtHint_->setText(tomanText(rest) + QStringLiteral(" دریافت نشده و بخشیده میشود؛ بدهی ثبت نمیشود."));
+    debtHint_->setText(tomanText(rest) + QStringLiteral(" دریافت نشده و بخشیده می\u200cشود؛ بدهی ثبت نمی\u200cشود."));
   debtHint_->setVisible(!over && (f.notReceived || rest > 0));
   noteField_->setVisible(f.noteOpen);
   noteButton_->setVisible(!f.noteOpen);
@@ -558,7 +558,7 @@ QCoro::Task<void> ReserveCompleteSheet::addPackages() {
   if (!self) co_return;
   model_.fields().picking = false;
   if (failed)
-    model_.fields().error = QStringLiteral("دریافت پکیجها انجام نشد؛ دوباره تلاش کنید.");
+    model_.fields().error = QStringLiteral("دریافت پکیج\u200cها انجام نشد؛ دوباره تلاش کنید.");
   else if (picked && !picked->isEmpty())
     model_.addPicked(*picked);
   refresh();
@@ -621,7 +621,7 @@ QCoro::Task<void> ReserveCompleteSheet::submit() {
   try {
     if (draft && draft->fileIsNew() && draft->keepFile() && draft->hasStored() && !draft->replaceConfirmed()) {
       const ConfirmArgs ask{.title = QStringLiteral("جایگزینی فاکتور قبلی"),
-                            .message = QStringLiteral("فایل جدید جایگزین پیوست قبلی و تأیید مالی آن میشود. پکیجها تنها با ثبت تکمیل تغییر میکنند."),
+                            .message = QStringLiteral("فایل جدید جایگزین پیوست قبلی و تأیید مالی آن می\u200cشود. پکیج\u200cها تنها با ثبت تکمیل تغییر می\u200cکنند."),
                             .confirmLabel = QStringLiteral("جایگزینی و ادامه")};
       const bool agreed = co_await confirmAppAction(this, ask);
       if (!self) co_return;

@@ -42,7 +42,7 @@ ReserveCompletionDetails::ReserveCompletionDetails(ReserveKind kind, qint64 rese
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
-  toggle_ = new AppButton(QStringLiteral("پکیجها و فاکتور ثبتشده"), AppButtonVariant::tertiary, AppButtonSize::medium, content);
+  toggle_ = new AppButton(QStringLiteral("پکیج\u200cها و فاکتور ثبت\u200cشده"), AppButtonVariant::tertiary, AppButtonSize::medium, content);
   toggle_->setObjectName(QStringLiteral("completionDetailsToggle"));
   toggle_->setExpand(true);
   connect(toggle_, &AppButton::pressed, this, [this] { setExpanded(!expanded_); });
@@ -149,7 +149,7 @@ QWidget* ReserveCompletionDetails::rowsView(QWidget* parent) {
     return view;
   }
   const bool staySchool = isStaySchool(kind_);
-  column->addWidget(new AppText(staySchool ? QStringLiteral("خدمات اضافهٔ رزرو") : QStringLiteral("پکیجهای رزرو"),
+  column->addWidget(new AppText(staySchool ? QStringLiteral("خدمات اضافهٔ رزرو") : QStringLiteral("پکیج\u200cهای رزرو"),
                                 AppTextStyles::size14.c(AppColors::textPrimary), 1, view));
   std::vector<std::pair<qint64, QList<ReserveInvoiceSuggestion>>> invoiceRows;
   if (draft_ && draft_->hasFinancials() && draft_->financials()) invoiceRows = draft_->financials()->rowsByPackage();
@@ -167,14 +167,14 @@ QWidget* ReserveCompletionDetails::rowsView(QWidget* parent) {
     }
   }
   if (snapshot_->items().isEmpty()) {
-    auto* none = new AppText(QStringLiteral("خدمت اضافهای ثبت نشده است."), AppTextStyles::size13.c(AppColors::textSecondary), 1, view);
+    auto* none = new AppText(QStringLiteral("خدمت اضافه\u200cای ثبت نشده است."), AppTextStyles::size13.c(AppColors::textSecondary), 1, view);
     none->setObjectName(QStringLiteral("completionDetailsNone"));
     column->addWidget(none);
   }
   const QJsonObject& data = snapshot_->data();
   const QJsonValue finalAmount = data.value(QStringLiteral("finalAmount"));
   if (finalAmount.isDouble())
-    column->addWidget(new AppDetailRow({.label = QStringLiteral("مبلغ نهایی ثبتشده"), .value = detailsToman(finalAmount.toDouble()), .emphasized = true}, view));
+    column->addWidget(new AppDetailRow({.label = QStringLiteral("مبلغ نهایی ثبت\u200cشده"), .value = detailsToman(finalAmount.toDouble()), .emphasized = true}, view));
   if (staySchool && !finalAmount.isNull() && !finalAmount.isUndefined()) {
     column->addWidget(new AppDetailRow(
         {.label = QStringLiteral("دریافتی در محل"), .value = detailsToman(data.value(QStringLiteral("receivedAtVenue")).toDouble(0))}, view));
@@ -215,13 +215,13 @@ ReserveCompletionSummary::ReserveCompletionSummary(ReserveCompletionSummaryArgs 
   column->setSpacing(AppSpacing::sm);
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(AppSpacing::sm);
-  tiles->addWidget(new AppMoneyTile(QStringLiteral("مبلغ نهایی ثبتشده"), formatAmount(args.finalAmount), AppColors::brand, QStringLiteral("تومان"), true, this));
+  tiles->addWidget(new AppMoneyTile(QStringLiteral("مبلغ نهایی ثبت\u200cشده"), formatAmount(args.finalAmount), AppColors::brand, QStringLiteral("تومان"), true, this));
   tiles->addWidget(new AppMoneyTile(QStringLiteral("دریافتی در محل"), formatAmount(args.receivedAtVenue), AppColors::success, QStringLiteral("تومان"), true, this));
   column->addLayout(tiles);
   if (args.debtAmount > 0) {
     auto* hint = args.debtOpen
                      ? new AppHint(QStringLiteral("بدهی مشتری ") + formatAmount(args.debtAmount) +
-                                       QStringLiteral(" تومان هنوز باز است؛ بریول از کیف پول او کسر میکند و اگر مشتری مستقیم به شما پرداخت کرد میتوانید بدهی را بسته کنید."),
+                                       QStringLiteral(" تومان هنوز باز است؛ بریول از کیف پول او کسر می\u200cکند و اگر مشتری مستقیم به شما پرداخت کرد می\u200cتوانید بدهی را بسته کنید."),
                                    AppHintTone::warning, this)
                      : new AppHint(QStringLiteral("بدهی مشتری (") + formatAmount(args.debtAmount) + QStringLiteral(" تومان) پرداخت شد."),
                                    AppHintTone::success, this);

@@ -46,7 +46,7 @@ class InvoicePreviewBox : public QWidget {
     setFixedHeight(kImagePreviewHeight);
     if (image_.isNull()) {
       auto* layout = new QVBoxLayout(this);
-      auto* text = new AppText(QStringLiteral("پیشنمایش تصویر در دسترس نیست."), AppTextStyles::size12.c(AppColors::textSecondary), 1, this);
+      auto* text = new AppText(QStringLiteral("پیش\u200cنمایش تصویر در دسترس نیست."), AppTextStyles::size12.c(AppColors::textSecondary), 1, this);
       text->setObjectName(QStringLiteral("invoicePreviewMissing"));
       text->setAlignment(Qt::AlignCenter);
       layout->addWidget(text, 0, Qt::AlignCenter);
@@ -94,10 +94,10 @@ ReserveInvoicePanel::ReserveInvoicePanel(ReserveInvoicePanelArgs args, QWidget* 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   section_ = args_.readOnly
-                 ? new CompletionSection(QStringLiteral("فاکتور ثبتشده"), QStringLiteral("فایل خصوصی و اطلاعات مالی بازبینیشدهٔ همین رزرو"),
+                 ? new CompletionSection(QStringLiteral("فاکتور ثبت\u200cشده"), QStringLiteral("فایل خصوصی و اطلاعات مالی بازبینی\u200cشدهٔ همین رزرو"),
                                          AppIcon::document, nullptr, this)
                  : new CompletionSection(QStringLiteral("فاکتور خدمت"),
-                                         QStringLiteral("اختیاری؛ مبلغ چاپشدهٔ فاکتور با تعرفهٔ پکیج و دریافتی از مشتری متفاوت است."),
+                                         QStringLiteral("اختیاری؛ مبلغ چاپ\u200cشدهٔ فاکتور با تعرفهٔ پکیج و دریافتی از مشتری متفاوت است."),
                                          AppIcon::document, nullptr, this);
   outer->addWidget(section_);
   if (draft_) connect(draft_, &ReserveInvoiceDraft::changed, this, &ReserveInvoicePanel::onDraftChanged);
@@ -218,7 +218,7 @@ QCoro::Task<void> ReserveInvoicePanel::pick() {
       // Measured before anything is read: a large file is refused without loading it.
       if (info.size() > ReserveCompletionRepository::kMaxInvoiceBytes) throw StateError(kTooLarge);
       QFile file(info.filePath());
-      if (!file.open(QIODevice::ReadOnly)) throw StateError(QStringLiteral("فایل انتخابشده خوانده نشد."));
+      if (!file.open(QIODevice::ReadOnly)) throw StateError(QStringLiteral("فایل انتخاب\u200cشده خوانده نشد."));
       const QByteArray bytes = file.read(ReserveCompletionRepository::kMaxInvoiceBytes + 1);
       draft_->selectFile(bytes, info.fileName());
       error_.reset();
@@ -235,7 +235,7 @@ QCoro::Task<void> ReserveInvoicePanel::pick() {
 QCoro::Task<void> ReserveInvoicePanel::removeStored() {
   QPointer<ReserveInvoicePanel> self(this);
   const ConfirmArgs ask{.title = QStringLiteral("حذف پیوست فاکتور"),
-                        .message = QStringLiteral("پیوست و تأیید مالی آن از این رزرو حذف میشود. پکیجهای رزرو تغییری نمیکنند."),
+                        .message = QStringLiteral("پیوست و تأیید مالی آن از این رزرو حذف می\u200cشود. پکیج\u200cهای رزرو تغییری نمی\u200cکنند."),
                         .confirmLabel = QStringLiteral("حذف پیوست")};
   const bool confirmed = co_await confirmAppAction(this, ask);
   if (!confirmed || !self || !draft_) co_return;
@@ -304,7 +304,7 @@ QWidget* ReserveInvoicePanel::fileArea(QWidget* parent) {
     auto* name = new AppText(draft_->fileName(), AppTextStyles::size13.c(AppColors::textPrimary), 1, area);
     name->setObjectName(QStringLiteral("invoiceFileName"));
     column->addWidget(name);
-    column->addWidget(new AppText(draft_->fileIsNew() ? QStringLiteral("فایل انتخابشده؛ هنوز پیوست نشده") : QStringLiteral("پیوست ذخیرهشده"),
+    column->addWidget(new AppText(draft_->fileIsNew() ? QStringLiteral("فایل انتخاب\u200cشده؛ هنوز پیوست نشده") : QStringLiteral("پیوست ذخیره\u200cشده"),
                                   AppTextStyles::size11.c(AppColors::textSecondary), 1, area));
   }
   return area;
@@ -329,22 +329,22 @@ QWidget* ReserveInvoicePanel::editingControls(QWidget* parent) {
 
   if (draft_->fileIsNew()) {
     auto* keep = new AppSwitchTile(QStringLiteral("ذخیرهٔ فایل همراه تکمیل رزرو"), draft_->keepFile(),
-                                   QStringLiteral("با ثبت نهایی، اصل فایل پیوست و اطلاعات مالی تأیید میشود."),
-                                   QStringLiteral("فقط پیشنمایش؛ فایل و اطلاعات مالی آن ذخیره نمیشوند."), {}, controls);
+                                   QStringLiteral("با ثبت نهایی، اصل فایل پیوست و اطلاعات مالی تأیید می\u200cشود."),
+                                   QStringLiteral("فقط پیش\u200cنمایش؛ فایل و اطلاعات مالی آن ذخیره نمی\u200cشوند."), {}, controls);
     keep->setObjectName(QStringLiteral("invoiceKeepFile"));
     keep->setEnabled(!blocked);
     connect(keep, &AppSwitchTile::changed, this, [draft](bool on) {
       if (draft) draft->setKeepFile(on);
     });
     column->addWidget(keep);
-    auto* drop = invoicePanelTextButton(QStringLiteral("برداشتن فایل انتخابشده"), QStringLiteral("invoiceClearFile"), !blocked, controls);
+    auto* drop = invoicePanelTextButton(QStringLiteral("برداشتن فایل انتخاب\u200cشده"), QStringLiteral("invoiceClearFile"), !blocked, controls);
     connect(drop, &AppButton::pressed, this, [draft] {
       if (draft) draft->clearSelectedFile();
     });
     column->addWidget(drop, 0, Qt::AlignLeading);
   }
   if (draft_->hasStored()) {
-    auto* remove = invoicePanelTextButton(QStringLiteral("حذف فاکتور ثبتشده"), QStringLiteral("invoiceDeleteStored"), !blocked, controls);
+    auto* remove = invoicePanelTextButton(QStringLiteral("حذف فاکتور ثبت\u200cشده"), QStringLiteral("invoiceDeleteStored"), !blocked, controls);
     connect(remove, &AppButton::pressed, this, [this] { removeStored(); });
     column->addWidget(remove, 0, Qt::AlignTrailing);
   }
@@ -435,7 +435,7 @@ void ReserveInvoicePanel::refresh() {
   column->addWidget(fileArea(content));
   if (!args_.readOnly) column->addWidget(editingControls(content));
   if (draft_->stale()) {
-    column->addWidget(new AppHint(QStringLiteral("فایل فاکتور تغییر کرده است. پیشنویس قدیمی با هش جدید تأیید نمیشود."), AppHintTone::warning, content));
+    column->addWidget(new AppHint(QStringLiteral("فایل فاکتور تغییر کرده است. پیش\u200cنویس قدیمی با هش جدید تأیید نمی\u200cشود."), AppHintTone::warning, content));
     auto* reload = invoicePanelTextButton(QStringLiteral("بارگذاری و بازبینی فاکتور فعلی"), QStringLiteral("invoiceReloadStale"), !isBlocked(), content);
     QPointer<ReserveInvoiceDraft> draft = draft_;
     connect(reload, &AppButton::pressed, this, [this, draft] {
@@ -465,7 +465,7 @@ void ReserveInvoicePanel::refresh() {
     column->addWidget(hint);
   }
   if (draft_->hasStored() && !args_.readOnly)
-    column->addWidget(new AppText(QStringLiteral("انصراف از فرم، پیوست ذخیرهشده را حذف نمیکند."), AppTextStyles::size11.c(AppColors::textMuted), 0, content));
+    column->addWidget(new AppText(QStringLiteral("انصراف از فرم، پیوست ذخیره\u200cشده را حذف نمی\u200cکند."), AppTextStyles::size11.c(AppColors::textMuted), 0, content));
 }
 
 }  // namespace brivel

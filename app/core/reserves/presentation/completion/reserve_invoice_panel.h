@@ -45,7 +45,7 @@ class ReserveInvoicePanel : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kTooLarge = QStringLiteral("حداکثر حجم فایل ۸ مگابایت است.");
-  static inline const QString kRunFallback = QStringLiteral("انجام نشد؛ پیشنویس حفظ شده و ورود دستی در دسترس است.");
+  static inline const QString kRunFallback = QStringLiteral("انجام نشد؛ پیش\u200cنویس حفظ شده و ورود دستی در دسترس است.");
 
   explicit ReserveInvoicePanel(ReserveInvoicePanelArgs args, QWidget* parent = nullptr);
   ~ReserveInvoicePanel() override;

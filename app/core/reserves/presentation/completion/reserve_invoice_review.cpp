@@ -139,7 +139,7 @@ ReserveInvoiceReview::ReserveInvoiceReview(ReserveInvoiceReviewArgs args, QWidge
     divider->setPalette(p);
   });
   column->addWidget(divider);
-  auto* title = new AppText(args_.readOnly ? QStringLiteral("اطلاعات مالی تأییدشدهٔ فاکتور") : QStringLiteral("بازبینی ردیفها و مبلغ فاکتور"),
+  auto* title = new AppText(args_.readOnly ? QStringLiteral("اطلاعات مالی تأییدشدهٔ فاکتور") : QStringLiteral("بازبینی ردیف\u200cها و مبلغ فاکتور"),
                             AppTextStyles::size14.c(AppColors::textPrimary), 1, this);
   title->setObjectName(QStringLiteral("invoiceReviewTitle"));
   column->addWidget(title);
@@ -172,10 +172,10 @@ ReserveInvoiceReview::ReserveInvoiceReview(ReserveInvoiceReviewArgs args, QWidge
     editInvoiceRow(this, d, int(d->financials()->items.size()), true);
   });
   column->addWidget(addRow, 0, Qt::AlignLeading);
-  column->addWidget(invoiceLine(QStringLiteral("انتقال فقط پکیجهای پذیرفتهشده را اضافه میکند؛ انتخابهای قبلی حذف نمیشوند. ردیفهای بدون پکیج نیز در فاکتور حفظ میشوند."),
+  column->addWidget(invoiceLine(QStringLiteral("انتقال فقط پکیج\u200cهای پذیرفته\u200cشده را اضافه می\u200cکند؛ انتخاب\u200cهای قبلی حذف نمی\u200cشوند. ردیف\u200cهای بدون پکیج نیز در فاکتور حفظ می\u200cشوند."),
                                 AppColors::textMuted, this, 11));
   if (draft->applied()) {
-    auto* done = new AppHint(QStringLiteral("پیشنهادهای بازبینیشده به فرم منتقل شدند."), AppHintTone::success, this);
+    auto* done = new AppHint(QStringLiteral("پیشنهادهای بازبینی\u200cشده به فرم منتقل شدند."), AppHintTone::success, this);
     done->setObjectName(QStringLiteral("invoiceApplied"));
     column->addWidget(done);
   }
@@ -220,7 +220,7 @@ QWidget* ReserveInvoiceReview::rowCard(int position) {
   if (row.catalogUnitPrice && !main.isTariff)
     column->addWidget(invoiceLine(QStringLiteral("تعرفهٔ هر پکیج در مرکز: ") + invoiceAmountText(row.catalogUnitPrice), AppColors::textMuted, card));
   if (main.isTariff)
-    column->addWidget(new AppHint(QStringLiteral("این مبلغ تعرفه است؛ مبلغ چاپشدهٔ فاکتور هنوز وارد نشده است."), AppHintTone::warning, card));
+    column->addWidget(new AppHint(QStringLiteral("این مبلغ تعرفه است؛ مبلغ چاپ\u200cشدهٔ فاکتور هنوز وارد نشده است."), AppHintTone::warning, card));
   column->addWidget(invoiceLine(invoiceMatchLabel(row.matchSource), AppColors::brand, card, 11));
 
   // The row's financial details, folded; whether they are open outlives rebuilds.
@@ -339,7 +339,7 @@ QCoro::Task<void> ReserveInvoiceReview::manual(int position) {
   auto* host = OverlayHost::of(this);
   if (!host) co_return;
   ReserveCatalogSearchArgs searchArgs{.title = QStringLiteral("تطبیق همین ردیف با کاتالوگ مرکز"),
-                                      .label = QStringLiteral("جستوجوی نام پکیج یا خدمت"),
+                                      .label = QStringLiteral("جست\u200cوجوی نام پکیج یا خدمت"),
                                       .empty = QStringLiteral("کاتالوگ مرکز دریافت نشده است؛ فرم را دوباره باز کنید."),
                                       .catalog = *args_.catalog};
   DialogArgs dialog{.maxWidth = 560, .maxHeight = 420};
@@ -405,7 +405,7 @@ ReserveInvoiceEditor::ReserveInvoiceEditor(QString title, Fields fields, QWidget
   auto* buttons = new QHBoxLayout;
   auto* cancel = new AppButton(QStringLiteral("انصراف"), AppButtonVariant::tertiary, AppButtonSize::medium, this);
   cancel->setObjectName(QStringLiteral("invoiceEditorCancel"));
-  auto* save = new AppButton(QStringLiteral("ثبت تغییرات پیشنویس"), AppButtonVariant::primary, AppButtonSize::medium, this);
+  auto* save = new AppButton(QStringLiteral("ثبت تغییرات پیش\u200cنویس"), AppButtonVariant::primary, AppButtonSize::medium, this);
   save->setObjectName(QStringLiteral("invoiceEditorSave"));
   connect(cancel, &AppButton::pressed, this, [this] { OverlayHost::dismiss(this); });
   connect(save, &AppButton::pressed, this, &ReserveInvoiceEditor::save);
@@ -477,7 +477,7 @@ QCoro::Task<void> editInvoiceRow(QWidget* context, ReserveInvoiceDraft* draftPoi
     row = before->items[position];
   }
   const ReserveInvoiceEditor::Fields fields{
-      {QStringLiteral("name"), {QStringLiteral("نام چاپشده روی فاکتور"), row.name}},
+      {QStringLiteral("name"), {QStringLiteral("نام چاپ\u200cشده روی فاکتور"), row.name}},
       {QStringLiteral("quantity"), {QStringLiteral("تعداد"), invoiceFieldText(row.quantity)}},
       {QStringLiteral("unitPrice"), {QStringLiteral("قیمت هر واحد (تومان)"), invoiceFieldText(row.unitPrice)}},
       {QStringLiteral("netAmount"), {QStringLiteral("مبلغ ردیف پیش از مالیات (تومان)"), invoiceFieldText(row.netAmount)}},
@@ -512,7 +512,7 @@ QCoro::Task<void> editInvoiceTotals(QWidget* context, ReserveInvoiceDraft* draft
       {QStringLiteral("taxPercent"), {QStringLiteral("درصد مالیات کل"), invoiceFieldText(before->taxPercent)}},
       {QStringLiteral("discountAmount"), {QStringLiteral("تخفیف کل (تومان)"), invoiceFieldText(before->discountAmount)}},
       {QStringLiteral("finalAmount"), {QStringLiteral("مبلغ نهایی فاکتور (تومان)"), invoiceFieldText(before->finalAmount)}}};
-  const std::optional<QVariantMap> texts = co_await invoiceEdit(context, QStringLiteral("مبالغ چاپشدهٔ فاکتور"), fields);
+  const std::optional<QVariantMap> texts = co_await invoiceEdit(context, QStringLiteral("مبالغ چاپ\u200cشدهٔ فاکتور"), fields);
   if (!texts || !invoiceEditStillValid(draft, before)) co_return;
   ReserveInvoiceAnalysis& analysis = *draft->financials();
   analysis.subtotal = invoiceTyped(*texts, "subtotal");

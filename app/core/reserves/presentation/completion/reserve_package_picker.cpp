@@ -108,7 +108,7 @@ ReservePackagePicker::ReservePackagePicker(ReservePackagePickerArgs args, QWidge
   column->addLayout(header);
 
   AppTextFieldArgs search;
-  search.label = QStringLiteral("جستوجوی خدمات و پکیجها");
+  search.label = QStringLiteral("جست\u200cوجوی خدمات و پکیج\u200cها");
   search.prefixIcon = AppIcon::search;
   searchField_ = new AppTextField(search, this);
   searchField_->setObjectName(QStringLiteral("pickerSearch"));
@@ -154,7 +154,7 @@ ReservePackagePicker::ReservePackagePicker(ReservePackagePickerArgs args, QWidge
   footer->addStretch(1);
   footer->addWidget(footerTotal_);
   column->addLayout(footer);
-  add_ = new AppButton(QStringLiteral("افزودن پکیجهای انتخابشده"), AppButtonVariant::primary, AppButtonSize::large, this);
+  add_ = new AppButton(QStringLiteral("افزودن پکیج\u200cهای انتخاب\u200cشده"), AppButtonVariant::primary, AppButtonSize::large, this);
   add_->setObjectName(QStringLiteral("pickerAdd"));
   add_->setExpand(true);
   connect(add_, &AppButton::pressed, this, &ReservePackagePicker::confirm);
@@ -288,9 +288,9 @@ QWidget* ReservePackagePicker::packageEntry(const ReserveCompletionPackage& row,
 void ReservePackagePicker::refresh() {
   const bool staySchool = isStaySchool(args_.kind);
   back_->setVisible(service_.has_value());
-  title_->setText(service_ ? *service_ : QStringLiteral("انتخاب خدمات و پکیجها"));
-  hint_->setText(serviceMode() ? QStringLiteral("ابتدا خدمت را انتخاب کنید؛ سپس پکیجهای آن را علامت بزنید.")
-                               : QStringLiteral("میتوانید چند پکیج را انتخاب و یکجا اضافه کنید."));
+  title_->setText(service_ ? *service_ : QStringLiteral("انتخاب خدمات و پکیج\u200cها"));
+  hint_->setText(serviceMode() ? QStringLiteral("ابتدا خدمت را انتخاب کنید؛ سپس پکیج\u200cهای آن را علامت بزنید.")
+                               : QStringLiteral("می\u200cتوانید چند پکیج را انتخاب و یکجا اضافه کنید."));
   if (newExtra_) newExtra_->setEnabled(!busy_);
   close_->setEnabled(!busy_);
   progress_->setVisible(busy_);
@@ -329,7 +329,7 @@ void ReservePackagePicker::refresh() {
 
   qint64 total = 0;
   for (const ReserveCompletionPackage& row : newlyChosen()) total += row.price;
-  footerCount_->setText(toPersianDigits(QString::number(ticked_.size())) + QStringLiteral(" پکیج تازه انتخابشده"));
+  footerCount_->setText(toPersianDigits(QString::number(ticked_.size())) + QStringLiteral(" پکیج تازه انتخاب\u200cشده"));
   footerTotal_->setText(pickerToman(total));
   add_->setEnabled(!ticked_.isEmpty() && !busy_);
 }

@@ -124,7 +124,7 @@ WizardChosenService::WizardChosenService(QString name, std::optional<QString> im
   row->addWidget(new VenueServiceThumb(std::move(imageUrl), AppIcon::box, AppColors::brand, kChosenThumb, box));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(AppSpacing::xxs);
-  texts->addWidget(new AppText(QStringLiteral("خدمت انتخابشده"), AppTextStyles::size11.c(AppColors::textMuted), 1, box));
+  texts->addWidget(new AppText(QStringLiteral("خدمت انتخاب\u200cشده"), AppTextStyles::size11.c(AppColors::textMuted), 1, box));
   texts->addWidget(new AppText(std::move(name), AppTextStyles::size13.c(AppColors::textPrimary), 1, box));
   row->addLayout(texts, 1);
   outer->addWidget(box);

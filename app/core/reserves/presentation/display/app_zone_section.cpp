@@ -68,7 +68,7 @@ QCoro::Task<std::optional<ServiceZonePick>> pickServiceZone(QWidget* context, st
   }
   const auto ids = co_await showAppMultiPicker<CompanionLookupOption>(
       view, [](const CompanionLookupOption& o) { return qint64(o.id); }, neighborhoods, labelOf, preselected,
-      QString::fromUtf8("محلههای ") + chosen.cityName + QString::fromUtf8(" (خالی = کل شهر)"), QString::fromUtf8("جستوجوی محله…"));
+      QString::fromUtf8("محله\u200cهای ") + chosen.cityName + QString::fromUtf8(" (خالی = کل شهر)"), QString::fromUtf8("جست\u200cوجوی محله…"));
   if (!view || !ids) co_return std::nullopt;
   ServiceZonePick pick;
   pick.city = chosen;
@@ -89,7 +89,7 @@ ZoneSection::ZoneSection(ZoneSectionArgs args, QWidget* parent) : QWidget(parent
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
   column->addWidget(new AppText(args.title, AppTextStyles::size14.c(AppColors::textPrimary), 1));
-  column->addWidget(new AppText(QStringLiteral("شهرهایی را که به منزل مشتری میروید اضافه کنید و اگر فقط چند محله را پوشش میدهید، محلهها را هم انتخاب کنید. اگر شهری ثبت نکنید، فقط شهر خودتان پوشش داده میشود."),
+  column->addWidget(new AppText(QStringLiteral("شهرهایی را که به منزل مشتری می\u200cروید اضافه کنید و اگر فقط چند محله را پوشش می\u200cدهید، محله\u200cها را هم انتخاب کنید. اگر شهری ثبت نکنید، فقط شهر خودتان پوشش داده می\u200cشود."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (!args.labels.isEmpty()) {
     auto* flow = new AppFlow(8);
@@ -118,12 +118,12 @@ ZoneSection::ZoneSection(ZoneSectionArgs args, QWidget* parent) : QWidget(parent
   if (args.onAdd) connect(add, &AppButton::pressed, this, [f = args.onAdd] { f(); });
   if (args.labels.isEmpty()) {
     if (!args.skipped) {
-      auto* skip = new AppButton(QStringLiteral("فعلاً نمیخواهم وارد کنم"), AppButtonVariant::tertiary);
+      auto* skip = new AppButton(QStringLiteral("فعلاً نمی\u200cخواهم وارد کنم"), AppButtonVariant::tertiary);
       skip->setObjectName(QStringLiteral("zoneSkip"));
       column->addWidget(skip, 0, Qt::AlignLeading);
       if (args.onSkip) connect(skip, &AppButton::pressed, this, [f = args.onSkip] { f(); });
     } else {
-      column->addWidget(new AppHint(QStringLiteral("اشکالی ندارد. بعداً از «بیشتر ← محدوده خدمت» میتوانید شهرها را اضافه یا ویرایش کنید."), AppHintTone::info));
+      column->addWidget(new AppHint(QStringLiteral("اشکالی ندارد. بعداً از «بیشتر ← محدوده خدمت» می\u200cتوانید شهرها را اضافه یا ویرایش کنید."), AppHintTone::info));
     }
   }
   auto* outer = new QVBoxLayout(this);
@@ -162,7 +162,7 @@ PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStrin
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::sm);
-  column->addWidget(new AppText(QStringLiteral("مناسب چه اندازهای؟"), AppTextStyles::size13.c(AppColors::textPrimary), 1));
+  column->addWidget(new AppText(QStringLiteral("مناسب چه اندازه\u200cای؟"), AppTextStyles::size13.c(AppColors::textPrimary), 1));
   auto* flow = new AppFlow(8);
   QStringList codes{QString()};
   codes << petSizeCodes();
@@ -177,7 +177,7 @@ PetSizeSelector::PetSizeSelector(QStringList selected, std::function<void(QStrin
     flow->add(chip);
   }
   column->addWidget(flow);
-  column->addWidget(new AppText(QStringLiteral("«همه» شامل پتِ بدون اندازه هم هست. چند اندازه با یک قیمت پذیرفته میشوند؛ برای قیمت متفاوت پکیج جدا بسازید."),
+  column->addWidget(new AppText(QStringLiteral("«همه» شامل پتِ بدون اندازه هم هست. چند اندازه با یک قیمت پذیرفته می\u200cشوند؛ برای قیمت متفاوت پکیج جدا بسازید."),
                                 AppTextStyles::size11.c(AppColors::textMuted), 0));
   invalidHint_ = new AppHint(kInvalid, AppHintTone::warning);
   invalidHint_->setObjectName(QStringLiteral("petSizeInvalid"));

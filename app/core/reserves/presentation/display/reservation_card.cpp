@@ -185,7 +185,7 @@ QList<std::pair<QString, QString>> reservePaymentRows(const ReservePaymentArgs& 
     add(QStringLiteral("ماندهٔ انتقال از بریول"), reserveTomanText(a.transferRemaining));
     add(QStringLiteral("وضعیت تسویه"), a.settled ? QStringLiteral("تسویه شده") : QStringLiteral("هنوز تسویه نشده"));
   } else {
-    add(QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه میشود"));
+    add(QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه می\u200cشود"));
   }
   return rows;
 }

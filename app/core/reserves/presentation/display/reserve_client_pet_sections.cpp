@@ -187,7 +187,7 @@ QWidget* ReserveClientPetSections::petDetails() {
                                                {new ReserveDetailRow(QStringLiteral("نام پت"), args_.petName)}));
   }
   if (petId() > 0) {
-    column->addWidget(new ReserveDetailSection(QStringLiteral("سوابق و نسخههای قبلی ") + shownName, AppIcon::history,
+    column->addWidget(new ReserveDetailSection(QStringLiteral("سوابق و نسخه\u200cهای قبلی ") + shownName, AppIcon::history,
                                                {new PetRecordsList(petId(), &client_)}));
   }
   return box;

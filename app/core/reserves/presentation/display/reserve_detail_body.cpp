@@ -206,7 +206,7 @@ ReservePetFileSection::ReservePetFileSection(const CompanionReservationPet& pet,
       new ReserveDetailRow(QStringLiteral("بیماری خاص"), orMissing(pet.specificDisease)),
       new ReserveDetailRow(QStringLiteral("داروی مصرفی"), orMissing(pet.specificMedicine)),
   };
-  if (petCount > 1) rows.append(new ReserveDetailRow(QStringLiteral("تعداد پتهای همراه"), faCount(petCount) + QStringLiteral(" پت")));
+  if (petCount > 1) rows.append(new ReserveDetailRow(QStringLiteral("تعداد پت\u200cهای همراه"), faCount(petCount) + QStringLiteral(" پت")));
   bodyColumn(this, 0)->addWidget(new ReserveDetailSection(title_, medical ? AppIcon::heart : AppIcon::paw, rows, header));
 }
 
@@ -407,7 +407,7 @@ ReserveDetailBody::ReserveDetailBody(ReserveDetailData data, ReserveRecordsBuild
     add(new ReservePetFileSection(pet, d.medical, int(d.pets.size())));
     if (recordsBuilder && pet.id > 0) {
       if (QWidget* records = recordsBuilder(pet)) {
-        add(new ReserveDetailSection(QStringLiteral("سوابق و نسخههای قبلی ") + pet.name, AppIcon::history, {records}));
+        add(new ReserveDetailSection(QStringLiteral("سوابق و نسخه\u200cهای قبلی ") + pet.name, AppIcon::history, {records}));
       }
     }
   }
@@ -419,12 +419,12 @@ ReserveDetailBody::ReserveDetailBody(ReserveDetailData data, ReserveRecordsBuild
   if (d.medical) {
     QList<QWidget*> clinical;
     if (d.clinicalReport.trimmed().isEmpty()) {
-      clinical.append(bodyText(QStringLiteral("هنوز گزارش یا نسخهای برای این رزرو ثبت نشده است."), AppTextStyles::size12.c(AppColors::textMuted), 0, "clinicalReport"));
+      clinical.append(bodyText(QStringLiteral("هنوز گزارش یا نسخه\u200cای برای این رزرو ثبت نشده است."), AppTextStyles::size12.c(AppColors::textMuted), 0, "clinicalReport"));
     } else {
       clinical.append(bodyText(d.clinicalReport, AppTextStyles::size13.c(AppColors::textPrimary), 0, "clinicalReport"));
     }
     if (clinicalRecords) {
-      clinical.append(bodyText(QStringLiteral("سوابق بالینی ثبتشده برای این پت"), AppTextStyles::size12.c(AppColors::textSecondary), 1));
+      clinical.append(bodyText(QStringLiteral("سوابق بالینی ثبت\u200cشده برای این پت"), AppTextStyles::size12.c(AppColors::textSecondary), 1));
       clinical.append(clinicalRecords);
     }
     auto* box = new ReserveDetailSection(QStringLiteral("گزارش بالینی و نسخه"), AppIcon::clipboard, clinical);
@@ -439,7 +439,7 @@ ReserveDetailBody::ReserveDetailBody(ReserveDetailData data, ReserveRecordsBuild
   if (anyNote) {
     QList<QWidget*> notes;
     for (const ReserveInfoRow& r : d.noteRows) notes.append(new ReserveDetailRow(r.label, r.value));
-    auto* box = new ReserveDetailSection(QStringLiteral("توضیحات و یادداشتها"), AppIcon::notePad, notes);
+    auto* box = new ReserveDetailSection(QStringLiteral("توضیحات و یادداشت\u200cها"), AppIcon::notePad, notes);
     box->setObjectName(QStringLiteral("reserveNotesBox"));
     add(box);
   }

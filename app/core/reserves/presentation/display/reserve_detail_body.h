@@ -52,9 +52,9 @@ class PetRecordsList : public QWidget {
  public:
   enum class State { loading, denied, failed, empty, shown };
   static inline const QString kDenied =
-      QStringLiteral("سرور دسترسی این پنل به سوابق و نسخههای ثبتشدهی پت را نداد؛ از پشتیبانی بخواهید دسترسی را فعال کند.");
+      QStringLiteral("سرور دسترسی این پنل به سوابق و نسخه\u200cهای ثبت\u200cشده\u200cی پت را نداد؛ از پشتیبانی بخواهید دسترسی را فعال کند.");
   static inline const QString kFailed = QStringLiteral("دریافت سوابق این پت انجام نشد.");
-  static inline const QString kEmpty = QStringLiteral("سابقهای برای این پت ثبت نشده است.");
+  static inline const QString kEmpty = QStringLiteral("سابقه\u200cای برای این پت ثبت نشده است.");
   static constexpr int kShown = 10;
 
   // `client` (default: DioClient's) must outlive the list.

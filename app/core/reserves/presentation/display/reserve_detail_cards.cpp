@@ -140,22 +140,22 @@ QList<ReserveDashboardTile> reserveSummaryTiles(bool stay, const QDateTime& star
   } else {
     when = end > start ? clockOf(start) + QStringLiteral(" تا ") + clockOf(end) : clockOf(start);
   }
-  QString modeHint = QStringLiteral("مشتری به مرکز مراجعه میکند");
+  QString modeHint = QStringLiteral("مشتری به مرکز مراجعه می\u200cکند");
   if (mode.contains(QStringLiteral("مشخص نشده"))) {
     modeHint = QStringLiteral("شیوهٔ ارائه هنوز از سرور مشخص نشده");
   } else if (mode.contains(QStringLiteral("آنلاین"))) {
     modeHint = QStringLiteral("بدون مراجعهٔ حضوری");
   } else if (mode.contains(QStringLiteral("مشتری"))) {
-    modeHint = QStringLiteral("ارائهدهنده به نشانی مشتری میرود");
+    modeHint = QStringLiteral("ارائه\u200cدهنده به نشانی مشتری می\u200cرود");
   }
   return {
       {stay ? QStringLiteral("شروع اقامت") : QStringLiteral("روز و ساعت نوبت"), day, AppIcon::calendar, when, AppColors::info},
       {QStringLiteral("شیوهٔ ارائهٔ خدمت"), mode, AppIcon::home, modeHint, AppColors::violet},
-      {QStringLiteral("پت رزروشده"), pet.isEmpty() ? QStringLiteral("نام ثبت نشده") : pet, AppIcon::paw, QStringLiteral("مشخصات و سوابق در بخش پتها"),
+      {QStringLiteral("پت رزروشده"), pet.isEmpty() ? QStringLiteral("نام ثبت نشده") : pet, AppIcon::paw, QStringLiteral("مشخصات و سوابق در بخش پت\u200cها"),
        AppColors::orange},
       {QStringLiteral("صاحب پت"), owner, AppIcon::user, QStringLiteral("شماره تماس و مشخصات در بخش صاحب پت"), AppColors::info},
-      {QStringLiteral("پرداختشده در بریول"), reserveTomanText(paid), AppIcon::card, QStringLiteral("پرداخت ثبتشدهٔ همین رزرو"), AppColors::success},
-      {QStringLiteral("ماندهٔ قابل دریافت"), reserveTomanText(remaining), AppIcon::wallet, QStringLiteral("دریافت توسط مرکز / ارائهدهنده"),
+      {QStringLiteral("پرداخت\u200cشده در بریول"), reserveTomanText(paid), AppIcon::card, QStringLiteral("پرداخت ثبت\u200cشدهٔ همین رزرو"), AppColors::success},
+      {QStringLiteral("ماندهٔ قابل دریافت"), reserveTomanText(remaining), AppIcon::wallet, QStringLiteral("دریافت توسط مرکز / ارائه\u200cدهنده"),
        AppColors::warning},
   };
 }

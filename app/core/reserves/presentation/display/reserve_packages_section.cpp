@@ -161,10 +161,10 @@ ReservePackagesSection::ReservePackagesSection(AppIcon icon, QList<ReservePackag
     sum += std::round(line.price);
   }
   if (totalMinutes > 0) rows.append(new ReserveDetailRow(QStringLiteral("مدت کل"), packageFaNumber(totalMinutes) + QStringLiteral(" دقیقه")));
-  if (lines.size() > 1) rows.append(new ReserveDetailRow(QStringLiteral("جمع قیمت خدمتها"), packageFaNumber(sum) + QStringLiteral(" تومان"), true));
+  if (lines.size() > 1) rows.append(new ReserveDetailRow(QStringLiteral("جمع قیمت خدمت\u200cها"), packageFaNumber(sum) + QStringLiteral(" تومان"), true));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new ReserveDetailSection(QStringLiteral("خدمتها و پکیجهای انتخابی"), icon, rows));
+  column->addWidget(new ReserveDetailSection(QStringLiteral("خدمت\u200cها و پکیج\u200cهای انتخابی"), icon, rows));
 }
 
 ReservePackageHero::ReservePackageHero(QList<ReservePackageInfo> packages, QString fallbackName, std::optional<QString> fallbackImageUrl,
@@ -186,7 +186,7 @@ ReservePackageHero::ReservePackageHero(QList<ReservePackageInfo> packages, QStri
   }
   column->setSpacing(AppSpacing::sm);
   auto* header = new QHBoxLayout;
-  header->addWidget(new AppText(QStringLiteral("تصاویر خدمات و پکیجها"), AppTextStyles::size13.c(AppColors::textPrimary), 1), 1);
+  header->addWidget(new AppText(QStringLiteral("تصاویر خدمات و پکیج\u200cها"), AppTextStyles::size13.c(AppColors::textPrimary), 1), 1);
   if (shown.size() > 1) {
     count_ = new AppText(formatPersianNumber(double(shown.size()), 0) + QStringLiteral(" تصویر"), AppTextStyles::size12.c(AppColors::textMuted), 1);
     count_->setObjectName(QStringLiteral("heroCount"));

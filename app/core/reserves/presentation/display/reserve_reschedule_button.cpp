@@ -37,14 +37,14 @@ ReserveRescheduleButton::ReserveRescheduleButton(ReserveRescheduleArgs args, QWi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 12, 0, 0);
   column->setSpacing(8);
-  button_ = new AppButton(school ? QStringLiteral("تغییر قرار فردی ثبتنام") : QStringLiteral("تغییر تاریخ اقامت یا مهد"),
+  button_ = new AppButton(school ? QStringLiteral("تغییر قرار فردی ثبت\u200cنام") : QStringLiteral("تغییر تاریخ اقامت یا مهد"),
                           AppButtonVariant::secondary, AppButtonSize::medium);
   button_->setObjectName(QStringLiteral("rescheduleAction"));
   button_->setIcon(AppIcon::calendar);
   button_->setExpand(true);
   column->addWidget(button_);
-  column->addWidget(new AppHint(school ? QStringLiteral("این تاریخ فقط قرار همین ثبتنام است؛ برنامهٔ جلسات عمومی دوره تغییر نمیکند.")
-                                       : QStringLiteral("تعداد شب یا مدت مهد و مبلغ اصلی حفظ میشود. رزرو دارای سفر فعال پتولان به هماهنگی پشتیبانی نیاز دارد."),
+  column->addWidget(new AppHint(school ? QStringLiteral("این تاریخ فقط قرار همین ثبت\u200cنام است؛ برنامهٔ جلسات عمومی دوره تغییر نمی\u200cکند.")
+                                       : QStringLiteral("تعداد شب یا مدت مهد و مبلغ اصلی حفظ می\u200cشود. رزرو دارای سفر فعال پتولان به هماهنگی پشتیبانی نیاز دارد."),
                                 AppHintTone::warning));
   errorHint_ = new AppHint(QString(), AppHintTone::error);
   errorHint_->setObjectName(QStringLiteral("rescheduleError"));
@@ -62,7 +62,7 @@ QCoro::Task<void> ReserveRescheduleButton::press() {
   const ReserveReschedulePickers pickers = pickers_;
   const bool school = args.kind == ReserveKind::school;
   const QDateTime now = (args.clock ? *args.clock : Clock::system()).now();
-  const QString dateTitle = school ? QString::fromUtf8("تاریخ قرار فردی این ثبتنام") : QString::fromUtf8("تاریخ جدید اقامت یا مهد");
+  const QString dateTitle = school ? QString::fromUtf8("تاریخ قرار فردی این ثبت\u200cنام") : QString::fromUtf8("تاریخ جدید اقامت یا مهد");
   const std::optional<QDate> day = co_await pickers.date(this, dateTitle, now.date());
   if (!self || !day) co_return;
   std::optional<QTime> time;

@@ -134,7 +134,7 @@ class ReservePetSection : public ReserveDetailSection {
 class ReserveCallButton : public QWidget {
   Q_OBJECT
  public:
-  static inline const QString kNoDialer = QStringLiteral("برنامهای برای برقراری تماس پیدا نشد.");
+  static inline const QString kNoDialer = QStringLiteral("برنامه\u200cای برای برقراری تماس پیدا نشد.");
   ReserveCallButton(QString phone, QString name, QWidget* parent = nullptr);
 
   AppButton* button() const { return button_; }

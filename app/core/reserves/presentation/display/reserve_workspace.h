@@ -44,7 +44,7 @@ class ReserveWorkspace : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kAppointment = QStringLiteral("نوبت و خدمات رزروشده");
-  static inline const QString kPeople = QStringLiteral("صاحب پت و پتهای رزرو");
+  static inline const QString kPeople = QStringLiteral("صاحب پت و پت\u200cهای رزرو");
   static inline const QString kBilling = QStringLiteral("صورتحساب و پرداخت");
 
   explicit ReserveWorkspace(ReserveWorkspaceArgs args, QWidget* parent = nullptr);

@@ -107,7 +107,7 @@ FinalAmountSummary finalAmountSummary(const QString& typed, double prepaid) {
   FinalAmountSummary s;
   s.remaining = std::max(0.0, amount - prepaid);
   s.over = prepaid > amount && amount > 0;
-  s.label = s.over ? QStringLiteral("کاربر بیشتر از این مبلغ پرداخت کرده") : QStringLiteral("ماندهای که باید از کاربر بگیرید");
+  s.label = s.over ? QStringLiteral("کاربر بیشتر از این مبلغ پرداخت کرده") : QStringLiteral("مانده\u200cای که باید از کاربر بگیرید");
   s.color = s.over ? AppColors::warning : (s.remaining > 0 ? AppColors::textPrimary : AppColors::success);
   return s;
 }
@@ -131,7 +131,7 @@ FinalAmountField::FinalAmountField(double prepaid, QWidget* parent) : QWidget(pa
   rows->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   rows->setSpacing(AppSpacing::sm);
   auto* prepaidRow = new QHBoxLayout;
-  prepaidRow->addWidget(new AppText(QStringLiteral("پیشپرداخت قبلی کاربر"), AppTextStyles::size12.c(AppColors::textSecondary), 1), 1);
+  prepaidRow->addWidget(new AppText(QStringLiteral("پیش\u200cپرداخت قبلی کاربر"), AppTextStyles::size12.c(AppColors::textSecondary), 1), 1);
   prepaidValue_ = new AnimatedNumberText(formatMoney(prepaid), AppTextStyles::size12.c(AppColors::textPrimary));
   prepaidValue_->setObjectName(QStringLiteral("finalAmountPrepaid"));
   prepaidRow->addWidget(prepaidValue_);
@@ -174,7 +174,7 @@ QCoro::Task<bool> confirmAmountExceedsTotal(QWidget* context, double entered, do
   frame->setBody(new AppText(QString::fromUtf8("مبلغ واردشده (") + formatMoney(entered) + QString::fromUtf8(") از مبلغ کل پکیج (") +
                                  formatMoney(total) + QString::fromUtf8(") بیشتر است. آیا درست است؟"),
                              AppTextStyles::size13.c(AppColors::textSecondary), 0));
-  auto* edit = new AppButton(QString::fromUtf8("ویرایش میکنم"), AppButtonVariant::tertiary);
+  auto* edit = new AppButton(QString::fromUtf8("ویرایش می\u200cکنم"), AppButtonVariant::tertiary);
   edit->setObjectName(QStringLiteral("amountExceedsEdit"));
   auto* yes = new AppButton(QString::fromUtf8("بله، درست است"), AppButtonVariant::primary);
   yes->setObjectName(QStringLiteral("amountExceedsYes"));

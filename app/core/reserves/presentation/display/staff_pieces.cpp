@@ -78,7 +78,7 @@ StaffExpertiseSheet::StaffExpertiseSheet(QString title, StaffRolesLoader load, Q
   subtitle_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 0);
   subtitle_->setObjectName(QStringLiteral("staffRolesSubtitle"));
   column->addWidget(subtitle_);
-  auto* searchField = new AppSearchField(QStringLiteral("جستوجوی نقش"));
+  auto* searchField = new AppSearchField(QStringLiteral("جست\u200cوجوی نقش"));
   connect(searchField, &AppSearchField::changed, this, &StaffExpertiseSheet::search);
   column->addWidget(searchField);
   body_ = new QWidget;
@@ -184,7 +184,7 @@ void StaffExpertiseSheet::refresh() {
   if (!options_ && !error_) list_->addWidget(new AppSpinner(22, 2, AppColors::brand), 0, Qt::AlignHCenter);
   if (error_) list_->addWidget(new AppHint(*error_, AppHintTone::error));
   if (options_ && options_->isEmpty()) {
-    list_->addWidget(new AppHint(QStringLiteral("برای این مرکز هنوز نقشی تعریف نشده است؛ ادمین بریول نقشها را تعریف میکند."), AppHintTone::info));
+    list_->addWidget(new AppHint(QStringLiteral("برای این مرکز هنوز نقشی تعریف نشده است؛ ادمین بریول نقش\u200cها را تعریف می\u200cکند."), AppHintTone::info));
   }
   if (options_) {
     const QList<qint64> visible = visibleIds();
@@ -195,7 +195,7 @@ void StaffExpertiseSheet::refresh() {
                                         [this, id] { makeMain(id); }));
     }
   }
-  submit_->setLabel(picked_.isEmpty() ? QStringLiteral("ثبت بدون نقش") : QStringLiteral("ثبت نقشها"));
+  submit_->setLabel(picked_.isEmpty() ? QStringLiteral("ثبت بدون نقش") : QStringLiteral("ثبت نقش\u200cها"));
   submit_->setEnabled(options_.has_value());
 }
 
@@ -282,7 +282,7 @@ StaffCard::StaffCard(StaffCardArgs args, QWidget* parent) : QWidget(parent) {
     actions->addWidget(new AppText(args.active ? QStringLiteral("فعال در پنل") : QStringLiteral("غیرفعال"), AppTextStyles::size12.c(AppColors::textSecondary), 1));
     actions->addStretch(1);
   } else {
-    auto* note = new AppText(args.accepted ? QStringLiteral("دعوت را رد کرده است.") : QStringLiteral("تا پذیرفتن دعوت نمیتواند کار کند."),
+    auto* note = new AppText(args.accepted ? QStringLiteral("دعوت را رد کرده است.") : QStringLiteral("تا پذیرفتن دعوت نمی\u200cتواند کار کند."),
                              AppTextStyles::size12.c(AppColors::textMuted), 2);
     note->setObjectName(QStringLiteral("staffNote"));
     actions->addWidget(note, 1);
@@ -293,7 +293,7 @@ StaffCard::StaffCard(StaffCardArgs args, QWidget* parent) : QWidget(parent) {
     connect(again, &AppButton::pressed, this, [f = args.onReinvite] { f(); });
     actions->addWidget(again);
   }
-  auto* roles = new AppButton(QStringLiteral("نقشها"), AppButtonVariant::secondary, AppButtonSize::small);
+  auto* roles = new AppButton(QStringLiteral("نقش\u200cها"), AppButtonVariant::secondary, AppButtonSize::small);
   roles->setObjectName(QStringLiteral("staffRoles"));
   roles->setIcon(AppIcon::users);
   if (args.onRoles) connect(roles, &AppButton::pressed, this, [f = args.onRoles] { f(); });
@@ -324,7 +324,7 @@ QCoro::Task<std::optional<AssigneeChoice>> pickAssignee(QWidget* context, QList<
   const bool clearable = currentUserId > 0;
   const auto picked = co_await showAppPicker<StaffAssignee>(context, staff, [](const StaffAssignee& s) { return s.name; },
                                                             QString::fromUtf8("پرسنل مسئول رزرو"), current,
-                                                            QString::fromUtf8("جستوجوی پرسنل…"), clearable);
+                                                            QString::fromUtf8("جست\u200cوجوی پرسنل…"), clearable);
   if (!picked) co_return std::nullopt;
   AssigneeChoice choice;
   if (!picked->cleared && picked->value) choice.userId = picked->value->userId;

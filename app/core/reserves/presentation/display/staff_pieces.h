@@ -33,7 +33,7 @@ class StaffExpertiseSheet : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaxRoles = 10;
-  static inline const QString kLoadFailed = QStringLiteral("دریافت فهرست نقشها انجام نشد.");
+  static inline const QString kLoadFailed = QStringLiteral("دریافت فهرست نقش\u200cها انجام نشد.");
   StaffExpertiseSheet(QString title, StaffRolesLoader load, QList<qint64> initialIds, QWidget* parent = nullptr);
 
   QList<qint64> picked() const { return picked_; }

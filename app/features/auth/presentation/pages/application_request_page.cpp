@@ -246,8 +246,8 @@ QWidget* ApplicationRequestPage::buildForm() {
   auto* formCard = new AppCard(card, cardArgs);
   formCard->setObjectName(QStringLiteral("requestForm"));
 
-  auto* hint = new AppHint(QStringLiteral("پس از ارسال، درخواست شما برای مدیر بریول ثبت میشود و بعد از تأیید، پنل ") + requestKindInfo(kind).title +
-                           QStringLiteral(" برایتان باز میشود."));
+  auto* hint = new AppHint(QStringLiteral("پس از ارسال، درخواست شما برای مدیر بریول ثبت می\u200cشود و بعد از تأیید، پنل ") + requestKindInfo(kind).title +
+                           QStringLiteral(" برایتان باز می\u200cشود."));
   hint->setObjectName(QStringLiteral("requestStatusHint"));
 
   send_ = new AppButton(QStringLiteral("ارسال درخواست"), AppButtonVariant::primary, AppButtonSize::large);
@@ -261,14 +261,14 @@ QWidget* ApplicationRequestPage::buildForm() {
   return new AppPage(
       {new tour::Coach(1,
                        tour::CoachTip{QStringLiteral("وضعیت درخواست"),
-                                      QStringLiteral("اینجا میبینید درخواستتان تازه است، در حال بررسی است یا رد شده. اگر رد شود، علت رد همینجا "
-                                                     "نوشته میشود.")},
+                                      QStringLiteral("اینجا می\u200cبینید درخواستتان تازه است، در حال بررسی است یا رد شده. اگر رد شود، علت رد همین\u200cجا "
+                                                     "نوشته می\u200cشود.")},
                        hint),
        formCard,
        new tour::Coach(3,
                        tour::CoachTip{QStringLiteral("ارسال درخواست"),
-                                      QStringLiteral("بعد از پر کردن همهی فیلدها این دکمه را بزنید. درخواست برای مدیر بریول میرود و در صفحهی "
-                                                     "انتخاب نقش «در حال بررسی» نشان داده میشود. بعداً میتوانید اصلاحش کنید و دوباره بفرستید.")},
+                                      QStringLiteral("بعد از پر کردن همه\u200cی فیلدها این دکمه را بزنید. درخواست برای مدیر بریول می\u200cرود و در صفحه\u200cی "
+                                                     "انتخاب نقش «در حال بررسی» نشان داده می\u200cشود. بعداً می\u200cتوانید اصلاحش کنید و دوباره بفرستید.")},
                        send_)},
       pageArgs);
 }
@@ -489,7 +489,7 @@ QCoro::Task<void> ApplicationRequestPage::submit() {
     refresh();
     co_return;
   }
-  showAppToast(this, QStringLiteral("درخواست برای بریول ارسال شد؛ بعد از تأیید پنلتان باز میشود."), ToastType::success);
+  showAppToast(this, QStringLiteral("درخواست برای بریول ارسال شد؛ بعد از تأیید پنلتان باز می\u200cشود."), ToastType::success);
   seams_.close(this, true);
 }
 

@@ -65,7 +65,7 @@ class LoginBrandPanel final : public QWidget {
     column->addSpacing(40);
     AppTextStyle headline = AppTextStyles::size24.c(kPanelText);
     headline.lineHeight = 1.6;
-    auto* sentence = new BlurText(QStringLiteral("همهی خدمات بریول، در یک میز کار حرفهای"), headline, content);
+    auto* sentence = new BlurText(QStringLiteral("همه\u200cی خدمات بریول، در یک میز کار حرفه\u200cای"), headline, content);
     sentence->setObjectName(QStringLiteral("brand-sentence"));
     column->addWidget(sentence);
     column->addSpacing(12);
@@ -75,7 +75,7 @@ class LoginBrandPanel final : public QWidget {
     lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(lead);
     row->addSpacing(QFontMetrics(AppTextStyles::size14.font()).horizontalAdvance(QLatin1Char(' ')));
-    auto* kinds = new WordRotate({QStringLiteral("فروشگاهها"), QStringLiteral("کلینیکها"), QStringLiteral("نمایندگیها"), QStringLiteral("رانندگان پتولان")},
+    auto* kinds = new WordRotate({QStringLiteral("فروشگاه\u200cها"), QStringLiteral("کلینیک\u200cها"), QStringLiteral("نمایندگی\u200cها"), QStringLiteral("رانندگان پتولان")},
                                  AppTextStyles::size14.c(kPanelOrange), std::chrono::milliseconds(2400), content);
     kinds->setObjectName(QStringLiteral("brand-kinds"));
     kinds->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);

@@ -287,9 +287,9 @@ QWidget* RoleSelectionPage::buildGreeting() {
   hello->addWidget(name, 1);
   text->addLayout(hello);
   QString status = QStringLiteral("خدمات خود را انتخاب کنید");
-  if (!d.sourceErrors.isEmpty()) status = QStringLiteral("بارگذاری بعضی پنلها انجام نشد");
-  else if (!d.invites.isEmpty() && d.choices.isEmpty()) status = QStringLiteral("درخواستهای همکاری شما منتظر پاسخ است");
-  else if (d.choices.isEmpty()) status = QStringLiteral("هنوز پنلی ندارید؛ یکی از درخواستها را ثبت کنید");
+  if (!d.sourceErrors.isEmpty()) status = QStringLiteral("بارگذاری بعضی پنل\u200cها انجام نشد");
+  else if (!d.invites.isEmpty() && d.choices.isEmpty()) status = QStringLiteral("درخواست\u200cهای همکاری شما منتظر پاسخ است");
+  else if (d.choices.isEmpty()) status = QStringLiteral("هنوز پنلی ندارید؛ یکی از درخواست\u200cها را ثبت کنید");
   auto* statusText = new AppText(status, AppTextStyles::size12.c(AppColors::textSecondary), 1, row);
   statusText->setObjectName(QStringLiteral("roleGreetingStatus"));
   text->addWidget(statusText);
@@ -298,8 +298,8 @@ QWidget* RoleSelectionPage::buildGreeting() {
   more->setObjectName(QStringLiteral("roleMenu"));
   // The theme entry names the other theme.
   connect(&ThemeController::instance(), &ThemeController::changed, more, [this, more] { more->setActions(menuActions()); });
-  auto* coach = new tour::Coach(3, tour::CoachTip{QStringLiteral("منوی گزینهها"),
-                                                  QStringLiteral("درخواست پنل تازه، ثبت پانسیون، تماس با پشتیبانی، دیدن دوبارهی آموزش و خروج از حساب اینجاست.")},
+  auto* coach = new tour::Coach(3, tour::CoachTip{QStringLiteral("منوی گزینه\u200cها"),
+                                                  QStringLiteral("درخواست پنل تازه، ثبت پانسیون، تماس با پشتیبانی، دیدن دوباره\u200cی آموزش و خروج از حساب اینجاست.")},
                                 more, row);
   menuButton_ = more;
   layout->addWidget(coach, 0, Qt::AlignTop);
@@ -328,10 +328,10 @@ QWidget* RoleSelectionPage::buildContent() {
   if (!d.sourceErrors.isEmpty()) {
     QStringList lines;
     for (const auto& [label, text] : d.sourceErrors) lines.append(label + QStringLiteral(": ") + text);
-    auto* reload = new AppButton(QStringLiteral("بارگذاری دوبارهٔ پنلها"), AppButtonVariant::primary, AppButtonSize::medium);
+    auto* reload = new AppButton(QStringLiteral("بارگذاری دوبارهٔ پنل\u200cها"), AppButtonVariant::primary, AppButtonSize::medium);
     reload->setObjectName(QStringLiteral("roleReloadPanels"));
     connect(reload, &AppButton::pressed, viewModel_, &RoleSelectionViewModel::retry);
-    QWidget* box = notice(AppIcon::alert, AppColors::warning, QStringLiteral("بارگذاری بعضی پنلها انجام نشد"), lines, reload);
+    QWidget* box = notice(AppIcon::alert, AppColors::warning, QStringLiteral("بارگذاری بعضی پنل\u200cها انجام نشد"), lines, reload);
     box->setObjectName(QStringLiteral("roleSourceErrors"));
     column->addWidget(box);
   }
@@ -347,12 +347,12 @@ QWidget* RoleSelectionPage::buildContent() {
       if (self) self->viewModel_->retry();
     }, &deps_.dio->httpClient()));
   if (!d.invites.isEmpty()) {
-    column->addWidget(sectionLabel(QStringLiteral("درخواستهای همکاری من")));
+    column->addWidget(sectionLabel(QStringLiteral("درخواست\u200cهای همکاری من")));
     for (const CollaborationInvite& invite : d.invites)
       column->addWidget(new CollaborationInviteCard(invite, [self = QPointer<RoleSelectionPage>(this)](CollaborationInvite i, bool accept) -> QCoro::Task<void> {
         if (self) co_await self->respond(i, accept);
       }));
-    if (!d.choices.isEmpty()) column->addWidget(sectionLabel(QStringLiteral("پنلهای من")));
+    if (!d.choices.isEmpty()) column->addWidget(sectionLabel(QStringLiteral("پنل\u200cهای من")));
   }
   if (!d.choices.isEmpty()) {
     grid_ = new RoleTileGrid;
@@ -362,15 +362,15 @@ QWidget* RoleSelectionPage::buildContent() {
       if (!inbox || !c.audience) return std::nullopt;
       return inbox->summaryFor(*c.audience);
     });
-    column->addWidget(new tour::Coach(1, tour::CoachTip{QStringLiteral("پنلهای شما"),
-                                                        QStringLiteral("هر کارت یک نقش شماست (فروشگاه، نماینده، راننده و…). با لمس کارت وارد پنل همان نقش میشوید. "
-                                                                       "عدد گوشهی کارت، رزرو یا سفارش تازه آن پنل است.")},
+    column->addWidget(new tour::Coach(1, tour::CoachTip{QStringLiteral("پنل\u200cهای شما"),
+                                                        QStringLiteral("هر کارت یک نقش شماست (فروشگاه، نماینده، راننده و…). با لمس کارت وارد پنل همان نقش می\u200cشوید. "
+                                                                       "عدد گوشه\u200cی کارت، رزرو یا سفارش تازه آن پنل است.")},
                                       grid_));
   }
   const bool staffDesk = d.hasRoute(QStringLiteral("/staff"));
   if (d.isStaff && !d.hasSourceError(QStringLiteral("محل کار پرسنل")) && !staffDesk) {
     QWidget* box = notice(AppIcon::users, AppColors::info, QStringLiteral("شما پرسنل یک مرکز هستید"),
-                          {QStringLiteral("پنل «اپراتور مراکز» فقط برای عضو پذیرفتهشدهی فعالِ کلینیک، مربی یا آرایشگاه نمایش داده میشود."),
+                          {QStringLiteral("پنل «اپراتور مراکز» فقط برای عضو پذیرفته\u200cشده\u200cی فعالِ کلینیک، مربی یا آرایشگاه نمایش داده می\u200cشود."),
                            QStringLiteral("اگر عضویت شما غیرفعال یا حذف شده، از مالک مرکز بخواهید دوباره فعالتان کند.")});
     box->setObjectName(QStringLiteral("roleStaffNote"));
     column->addWidget(box);
@@ -379,8 +379,8 @@ QWidget* RoleSelectionPage::buildContent() {
     auto* card = new NewRequestCard;
     connect(card, &AppCard::tapped, this, [this] { newRequest(); });
     column->addWidget(new tour::Coach(2, tour::CoachTip{QStringLiteral("درخواست پنل"),
-                                                        QStringLiteral("هنوز پنلی ندارید؟ نوع فعالیتتان را انتخاب کنید و فرم را پر کنید. بعد از ارسال، درخواست «در حال بررسی» میشود "
-                                                                       "و با تأیید مدیر بریول پنل برایتان باز میشود.")},
+                                                        QStringLiteral("هنوز پنلی ندارید؟ نوع فعالیتتان را انتخاب کنید و فرم را پر کنید. بعد از ارسال، درخواست «در حال بررسی» می\u200cشود "
+                                                                       "و با تأیید مدیر بریول پنل برایتان باز می\u200cشود.")},
                                       card));
   }
   auto* out = new AppButton(viewModel_->isSigningOut() ? kSigningOut : kSignOut, AppButtonVariant::destructiveSecondary, AppButtonSize::small);
@@ -405,16 +405,16 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
     entries.append({QStringLiteral("درخواست پنل جدید"), [self] { self->newRequest(); }});
   if (d.canCreatePansion) entries.append({QStringLiteral("ثبت پانسیون"), [self] { self->createThrough(QStringLiteral("/pansion/wizard"), true); }});
   if (d.hasGroomers || d.isProvider)
-    entries.append({QStringLiteral("ثبت آرایشگاه / شعبهی جدید"), [self] { self->createThrough(QStringLiteral("/groomer/wizard"), false); }});
+    entries.append({QStringLiteral("ثبت آرایشگاه / شعبه\u200cی جدید"), [self] { self->createThrough(QStringLiteral("/groomer/wizard"), false); }});
   if (d.hasCoaches || d.isProvider)
     entries.append({QStringLiteral("ثبت مربی / پروفایل جدید"), [self] { self->createThrough(QStringLiteral("/coach/wizard"), false); }});
   if (d.hasClinics || d.isProvider)
     entries.append({QStringLiteral("ثبت کلینیک / پروفایل جدید"), [self] { self->createThrough(QStringLiteral("/clinic/wizard"), false); }});
   if (d.hasSchools || d.isProvider)
-    entries.append({QStringLiteral("ثبت مدرسهی جدید"), [self] { self->createThrough(QStringLiteral("/school/wizard"), false); }});
+    entries.append({QStringLiteral("ثبت مدرسه\u200cی جدید"), [self] { self->createThrough(QStringLiteral("/school/wizard"), false); }});
   bool team = false;
   for (const char* route : {"/dashboard", "/clinic", "/coach", "/groomer", "/school", "/pansion"}) team = team || d.hasRoute(QLatin1String(route));
-  if (team) entries.append({QStringLiteral("ادمینها و نقشها"), [] { AppRouter::router().push(QStringLiteral("/provider-team")); }});
+  if (team) entries.append({QStringLiteral("ادمین\u200cها و نقش\u200cها"), [] { AppRouter::router().push(QStringLiteral("/provider-team")); }});
   entries.append({ThemeController::isLight() ? QStringLiteral("تغییر رنگ تم: حالت تاریک") : QStringLiteral("تغییر رنگ تم: حالت روشن"),
                   [] { ThemeController::instance().toggle(); }});
   entries.append({QStringLiteral("بررسی بهروزرسانی"), [self] { AppUpdateGate::checkForUpdates(self); }});
@@ -424,8 +424,8 @@ QList<RoleSelectionPage::MenuEntry> RoleSelectionPage::menu() const {
     const QString mobile = d.mobile;
     entries.append({QStringLiteral("تغییر رمز عبور"), [self, mobile] { showChangePasswordSheet(self, mobile); }});
   }
-  entries.append({QStringLiteral("دیدن دوبارهی آموزش"), [self] { self->replayGuide(); }});
-  entries.append({QStringLiteral("بارگذاری دوبارهی خدمات"), [self] { self->viewModel_->retry(); }});
+  entries.append({QStringLiteral("دیدن دوباره\u200cی آموزش"), [self] { self->replayGuide(); }});
+  entries.append({QStringLiteral("بارگذاری دوباره\u200cی خدمات"), [self] { self->viewModel_->retry(); }});
   entries.append({kSignOut, [self] { self->signOut(); }, true});
   return entries;
 }
@@ -465,7 +465,7 @@ QCoro::Task<void> RoleSelectionPage::newRequest() {
 
 QCoro::Task<void> RoleSelectionPage::replayGuide() {
   tour::CoachStore::instance().reset();
-  showAppToast(this, QStringLiteral("آموزش دوباره فعال شد؛ با ورود به هر صفحه نشان داده میشود."), ToastType::success);
+  showAppToast(this, QStringLiteral("آموزش دوباره فعال شد؛ با ورود به هر صفحه نشان داده می\u200cشود."), ToastType::success);
   co_return;
 }
 
@@ -474,7 +474,7 @@ QCoro::Task<void> RoleSelectionPage::signOut() {
   QPointer<RoleSelectionPage> self(this);
   ConfirmArgs ask;
   ask.title = QStringLiteral("خروج از حساب");
-  ask.message = QStringLiteral("از حساب کاربری خارج میشوید و برای ورود دوباره کد یا رمز لازم است.");
+  ask.message = QStringLiteral("از حساب کاربری خارج می\u200cشوید و برای ورود دوباره کد یا رمز لازم است.");
   ask.confirmLabel = QStringLiteral("خروج");
   ask.destructive = true;
   const bool confirmed = co_await confirmAppAction(this, ask);

@@ -346,7 +346,7 @@ QCoro::Task<RoleSelectionData> RoleSelectionViewModel::load() {
   QList<ProviderMembership> memberships;
   if (access.isProviderUser) {
     const QList<ProviderMembership> all = co_await source<QList<ProviderMembership>>(
-        guard, QStringLiteral("عضویت پنل ارائهدهنده"), [&client] { return ProviderTeamRepository(client).memberships(); }, {}, errors);
+        guard, QStringLiteral("عضویت پنل ارائه\u200cدهنده"), [&client] { return ProviderTeamRepository(client).memberships(); }, {}, errors);
     for (const ProviderMembership& m : all)
       if (m.providerId() >= 1 && m.providerUserId() >= 1) memberships.append(m);
   }

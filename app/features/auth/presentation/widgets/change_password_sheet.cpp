@@ -128,7 +128,7 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
     co_return;
   }
   OverlayHost::close(this, true);
-  if (toastContext) showAppToast(toastContext, QStringLiteral("رمز عبور تغییر کرد؛ در دستگاههای دیگر دوباره وارد شوید."), ToastType::success, timers);
+  if (toastContext) showAppToast(toastContext, QStringLiteral("رمز عبور تغییر کرد؛ در دستگاه\u200cهای دیگر دوباره وارد شوید."), ToastType::success, timers);
 }
 
 QCoro::Task<void> showChangePasswordSheet(QWidget* context, QString mobile, ChangePasswordSheetOptions options) {

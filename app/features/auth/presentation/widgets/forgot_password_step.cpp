@@ -53,7 +53,7 @@ void ForgotPasswordStep::rebuild() {
   }
   switch (phase_) {
     case Phase::send: {
-      content.add(authText(QStringLiteral("کد بازیابی به شمارهی ثبتشدهی حساب پیامک میشود. این قابلیت ویژهٔ ارائهدهندگان است."), 13, true, body_));
+      content.add(authText(QStringLiteral("کد بازیابی به شماره\u200cی ثبت\u200cشده\u200cی حساب پیامک می\u200cشود. این قابلیت ویژهٔ ارائهدهندگان است."), 13, true, body_));
       content.gap(24);
       mainButton_ = content.add(authLargeButton(QStringLiteral("ارسال کد بازیابی"), AppButtonVariant::primary, "forgot-send", body_));
       connect(mainButton_, &AppButton::pressed, this, [this] { send(); });

@@ -105,7 +105,7 @@ LoginOtpStep::LoginOtpStep(const QString& mobile, const QString& code, int codeL
   connect(chip, &AuthMobileChip::changeNumber, this, &LoginOtpStep::changeNumber);
   column.gap(16);
   auto* prompt = column.add(
-      authText(QStringLiteral("کد ") + QString::number(codeLength) + QStringLiteral(" رقمی ارسالشده به شمارهی بالا را وارد کنید."), 13, true, this));
+      authText(QStringLiteral("کد ") + QString::number(codeLength) + QStringLiteral(" رقمی ارسال\u200cشده به شماره\u200cی بالا را وارد کنید."), 13, true, this));
   prompt->setObjectName(QStringLiteral("otp-prompt"));
   column.gap(16);
   input_ = column.add(new OtpInput(codeLength, code, this));

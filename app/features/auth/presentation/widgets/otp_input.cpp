@@ -12,6 +12,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
 #include "app/core/utils/input_formatters.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -51,7 +52,7 @@ void OtpBox::paintEvent(QPaintEvent*) {
     style.weight = QFont::Medium;
     painter.setFont(style.font());
     painter.setPen(AppColors::textPrimary.resolved());
-    painter.drawText(rect(), Qt::AlignCenter, character_);
+    painter.drawText(rect(), Qt::AlignCenter, displayDigits(character_));
   }
 }
 

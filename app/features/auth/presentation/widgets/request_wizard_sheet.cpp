@@ -93,7 +93,7 @@ AppIcon requestKindIcon(RequestKind kind) {
 
 NewRequestCard::NewRequestCard(QWidget* parent)
     : AppCard(iconRow(AppIcon::plus, AppColors::brand, QStringLiteral("ثبت درخواست پنل"),
-                      QStringLiteral("راننده، فروشگاه، کلینیک، مربی، پانسیون و ...؛ بعد از تأیید بریول پنلتان باز میشود.")),
+                      QStringLiteral("راننده، فروشگاه، کلینیک، مربی، پانسیون و ...؛ بعد از تأیید بریول پنلتان باز می\u200cشود.")),
               tappableCard(), parent) {
   setObjectName(QStringLiteral("newRequestCard"));
 }
@@ -117,8 +117,8 @@ QWidget* RequestWizardSheet::buildKinds(const QList<RequestKind>& kinds) {
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(AppSpacing::md);
-  layout->addWidget(header(QStringLiteral("چه پنلی میخواهید؟"),
-                           QStringLiteral("درخواستتان را ثبت میکنید و بعد از تأیید بریول، پنل برایتان باز میشود.")));
+  layout->addWidget(header(QStringLiteral("چه پنلی می\u200cخواهید؟"),
+                           QStringLiteral("درخواستتان را ثبت می\u200cکنید و بعد از تأیید بریول، پنل برایتان باز می\u200cشود.")));
   for (RequestKind kind : kinds) {
     auto* card = new AppCard(iconRow(requestKindIcon(kind), kindColor(kind), wizardTitle(kind), wizardLine(kind)), tappableCard());
     card->setObjectName(QStringLiteral("requestKind_") + requestKindInfo(kind).name);
@@ -135,9 +135,9 @@ QWidget* RequestWizardSheet::buildServices() {
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(AppSpacing::md);
-  layout->addWidget(isProvider_ ? header(QStringLiteral("کدام خدمت را میخواهید بسازید؟"),
-                                         QStringLiteral("نمایندگی دارید؛ فرم ساخت همان خدمت باز میشود."))
-                                : header(QStringLiteral("کدام خدمتها را ارائه میدهید؟"),
+  layout->addWidget(isProvider_ ? header(QStringLiteral("کدام خدمت را می\u200cخواهید بسازید؟"),
+                                         QStringLiteral("نمایندگی دارید؛ فرم ساخت همان خدمت باز می\u200cشود."))
+                                : header(QStringLiteral("کدام خدمت\u200cها را ارائه می\u200cدهید؟"),
                                          QStringLiteral("هر چند مورد که لازم است انتخاب کنید.")));
   // Two rows (three and two), so every chip shows on a narrow window too.
   auto* chipRows = new QVBoxLayout;

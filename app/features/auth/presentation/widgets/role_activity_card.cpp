@@ -97,8 +97,8 @@ RoleActivityCard::RoleActivityCard(NotificationInboxViewModel& inbox, HttpClient
 QString RoleActivityCard::line() const {
   const int unread = inbox_.unreadCount();
   if (unread < 1)
-    return inbox_.isLoading() ? QStringLiteral("در حال دریافت خبرهای حساب…") : QStringLiteral("خبرهای رزرو و سفارشهای خود را ببینید");
-  return formatPersianNumber(unread) + QStringLiteral(" خبر بررسینشده در پنلهای شما");
+    return inbox_.isLoading() ? QStringLiteral("در حال دریافت خبرهای حساب…") : QStringLiteral("خبرهای رزرو و سفارش\u200cهای خود را ببینید");
+  return formatPersianNumber(unread) + QStringLiteral(" خبر بررسی\u200cنشده در پنل\u200cهای شما");
 }
 
 QString RoleActivityCard::latestLine() const {
@@ -145,7 +145,7 @@ RoleActivitySheet::RoleActivitySheet(HttpClient& client, std::function<void()> o
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->addWidget(new AppText(kTitle, AppTextStyles::size16.c(AppColors::textPrimary), 1, this));
-  titles->addWidget(new AppText(QStringLiteral("خبرهای بررسینشده، شامل موارد روزهای قبل"), AppTextStyles::size12.c(AppColors::textSecondary), 1, this));
+  titles->addWidget(new AppText(QStringLiteral("خبرهای بررسی\u200cنشده، شامل موارد روزهای قبل"), AppTextStyles::size12.c(AppColors::textSecondary), 1, this));
   header->addLayout(titles, 1);
   refresh_ = new AppButton(QString(), AppButtonVariant::tertiary, AppButtonSize::small, this);
   refresh_->setIcon(AppIcon::refresh);
@@ -270,7 +270,7 @@ void RoleActivitySheet::rebuild() {
   }
   const QList<BrivelInboxNotification> shown = visible();
   if (!loading_ && !error_ && shown.isEmpty())
-    list_->addWidget(new AppText(filter_ ? QStringLiteral("در این بخش خبر بررسینشدهای نیست.") : QStringLiteral("همهٔ خبرهای حساب را بررسی کردهاید."),
+    list_->addWidget(new AppText(filter_ ? QStringLiteral("در این بخش خبر بررسی\u200cنشده\u200cای نیست.") : QStringLiteral("همهٔ خبرهای حساب را بررسی کرده\u200cاید."),
                                  AppTextStyles::size13.c(AppColors::textSecondary), 0));
   for (const BrivelInboxNotification& n : shown) {
     auto* entry = new QWidget;

@@ -64,8 +64,8 @@ class KindIcon : public QWidget {
 };
 
 AdaptiveColor summaryColor(const NotificationRoleSummary& s) {
-  if (s.status == QLatin1String("در انتظار")) return AppColors::warning;
-  if (s.status == QLatin1String("پرداختشده")) return AppColors::success;
+  if (s.status == QStringLiteral("در انتظار")) return AppColors::warning;
+  if (s.status == QStringLiteral("پرداخت\u200cشده")) return AppColors::success;
   return AppColors::info;
 }
 

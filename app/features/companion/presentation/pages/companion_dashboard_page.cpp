@@ -60,7 +60,7 @@ QWidget* dashboardRow(QWidget* parent) {
 std::pair<QString, AdaptiveColor> dashboardStatusLook(CompanionStatusKind kind) {
   switch (kind) {
     case CompanionStatusKind::pending: return {QStringLiteral("در انتظار"), AppColors::warning};
-    case CompanionStatusKind::success: return {QStringLiteral("تکمیلشده"), AppColors::success};
+    case CompanionStatusKind::success: return {QStringLiteral("تکمیل\u200cشده"), AppColors::success};
     case CompanionStatusKind::danger: return {QStringLiteral("لغوشده"), AppColors::danger};
     case CompanionStatusKind::progress: return {QStringLiteral("در حال اقدام"), AppColors::info};
     case CompanionStatusKind::neutral: break;
@@ -178,8 +178,8 @@ class DashboardSessions : public QWidget {
       delete item;
     }
     if (!sessions || sessions->isEmpty()) {
-      auto* empty = new AppEmptyState(AppIcon::message, sessions ? QStringLiteral("مشاورهی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاورهها انجام نشد"),
-                                      QStringLiteral("چتها و تماسهای مشاوره اینجا نمایش داده میشوند."));
+      auto* empty = new AppEmptyState(AppIcon::message, sessions ? QStringLiteral("مشاوره\u200cی آنلاینی ثبت نشده است") : QStringLiteral("دریافت مشاوره\u200cها انجام نشد"),
+                                      QStringLiteral("چت\u200cها و تماس\u200cهای مشاوره اینجا نمایش داده می\u200cشوند."));
       empty->setObjectName(QStringLiteral("companionDashboardNoSessions"));
       empty->setFixedHeight(220);
       column_->addWidget(empty);
@@ -279,10 +279,10 @@ QWidget* CompanionDashboardPage::buildContent() {
                                       TodayScheduleCardDeps{.client = &viewModel_->repository().transport(), .navigate = navigate_});
   QList<QWidget*> blocks{identityBlock(),
                          consultationBlock(),
-                         dashboardStep(u"برنامهی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها میروید.", today),
-                         dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحهی مالی و تسویه را باز میکند.", incomeBlock()),
+                         dashboardStep(u"برنامه\u200cی امروز", u"رزروهای امروز شما به ترتیب ساعت. با لمس آن به فهرست رزروها می\u200cروید.", today),
+                         dashboardStep(u"درآمد مرکز", u"درآمد و روند اخیر مرکز. لمس کارت صفحه\u200cی مالی و تسویه را باز می\u200cکند.", incomeBlock()),
                          dashboardStep(u"آمار مرکز",
-                                       u"رزروهای خدمات، خدمات فعال و نظرات (و ثبتنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
+                                       u"رزروهای خدمات، خدمات فعال و نظرات (و ثبت\u200cنام مدرسه برای مربی). هر روی عدد بزنید تا همان بخش باز شود.",
                                        statsBlock())};
 
   auto* header = new AppSectionHeader(QStringLiteral("رزروها"), QStringLiteral("مشاهده همه"), [this] {
@@ -294,7 +294,7 @@ QWidget* CompanionDashboardPage::buildContent() {
   auto* tabs = new AppSegmented({{0, QStringLiteral("حضوری")}, {1, QStringLiteral("آنلاین")}}, tab_);
   tabs->setObjectName(QStringLiteral("companionDashboardTabs"));
   connect(tabs, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt()); });
-  blocks.append(dashboardStep(u"رزروهای حضوری و آنلاین", u"بین رزروهای حضوری و جلسههای مشاورهی آنلاین جابهجا شوید.", tabs));
+  blocks.append(dashboardStep(u"رزروهای حضوری و آنلاین", u"بین رزروهای حضوری و جلسه\u200cهای مشاوره\u200cی آنلاین جابه\u200cجا شوید.", tabs));
 
   reserveList_ = new QWidget;
   reserveList_->setObjectName(QStringLiteral("companionDashboardReserves"));
@@ -322,7 +322,7 @@ QWidget* CompanionDashboardPage::identityBlock() {
   auto* name = new AppText(identity.name, AppTextStyles::size16.c(AppColors::textPrimary), 1, names);
   name->setObjectName(QStringLiteral("companionDashboardName"));
   column->addWidget(name);
-  column->addWidget(new AppText(QStringLiteral("داشبورد مدیریت مرکز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
+  column->addWidget(new AppText(QStringLiteral("داشبورد مرکز"), AppTextStyles::size12.c(AppColors::textSecondary), 1, names));
   row->layout()->addWidget(names);
   static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
   return row;
@@ -345,7 +345,7 @@ QWidget* CompanionDashboardPage::consultationBlock() {
   // The switch brings its own space below.
   column->setSpacing(0);
   onlineSwitch_ = new ConsultationOnlineSwitch(repository(), clock, timers);
-  column->addWidget(dashboardStep(u"کلید مشاوره آنلاین", u"روشن باشد تا مشاورههای آنلاین فوری به شما برسد. خاموش یعنی درخواست مشاوره دریافت نمیکنید.",
+  column->addWidget(dashboardStep(u"کلید مشاوره آنلاین", u"روشن باشد تا مشاوره\u200cهای آنلاین فوری به شما برسد. خاموش یعنی درخواست مشاوره دریافت نمی\u200cکنید.",
                                   onlineSwitch_));
   queueBanner_ = new ConsultationQueueBanner([this] { navigate_(QStringLiteral("/companion/reserves?kind=consultation")); }, repository(), clock, timers);
   column->addWidget(queueBanner_);

@@ -56,12 +56,12 @@ void modulePageClear(QVBoxLayout* layout) {
 
 CoachTip moduleTourTip(CompanionModule module) {
   if (module == CompanionModule::packages)
-    return {QStringLiteral("پکیجهای خدماتی"), QStringLiteral("بستههایی از یک خدمت با قیمت و پیشپرداخت. جستوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
-                                                           "بریول بررسی میشود.")};
+    return {QStringLiteral("پکیج\u200cهای خدماتی"), QStringLiteral("بسته\u200cهایی از یک خدمت با قیمت و پیش\u200cپرداخت. جست\u200cوجو کنید یا با + پکیج تازه بسازید؛ هر پکیج بعد از ثبت، توسط "
+                                                           "بریول بررسی می\u200cشود.")};
   if (module == CompanionModule::team)
-    return {QStringLiteral("تیم کلینیک"), QStringLiteral("کارمندان و متخصصان مرکز را با شمارهی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد میتوانید دسترسی و "
+    return {QStringLiteral("تیم مرکز"), QStringLiteral("کارمندان و متخصصان مرکز را با شماره\u200cی موبایل دعوت کنید. عضو باید دعوت را بپذیرد؛ بعد می\u200cتوانید دسترسی و "
                                                        "تخصصش را تنظیم کنید.")};
-  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان دربارهی مرکز و خدمات. با جستوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
+  return {QStringLiteral("نظرات"), QStringLiteral("نظر مشتریان درباره\u200cی مرکز و خدمات. با جست\u200cوجو و فیلتر وضعیت، نظرها را مرور کنید.")};
 }
 
 template <typename Filter>
@@ -203,22 +203,19 @@ QWidget* CompanionModulePage::buildList() {
   auto* line = new QHBoxLayout(header);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
-  search_ = new AppSearchField(QStringLiteral("جستوجو در ") + title_);
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در ") + title_);
   search_->setObjectName(QStringLiteral("companionModuleSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { submitSearch(); });
   line->addWidget(search_, 1);
   if (cm::supportsCrud(module_)) {
-    auto* box = new CompanionTintBox(AppColors::brand, 1.0, 1.0, 10, header);
-    box->setFixedSize(40, 40);
-    box->contentLayout()->setContentsMargins(4, 4, 4, 4);
-    AppIconButtonStyle style;
-    style.color = AppColors::onBrand;
-    auto* plus = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن ") + cm::singularNoun(module_), style, box);
+    AppIconButton* plus = nullptr;
+    QWidget* box = appFilledIconButton(
+        AppIcon::plus, QStringLiteral("افزودن ") + cm::singularNoun(module_),
+        [self] {
+          if (self) self->openEditor(0);
+        },
+        header, &plus);
     plus->setObjectName(QStringLiteral("companionModuleAdd"));
-    connect(plus, &AppIconButton::pressed, this, [self] {
-      if (self) self->openEditor(0);
-    });
-    box->contentLayout()->addWidget(plus, 0, Qt::AlignCenter);
     line->addWidget(box);
   }
   auto* body = new QWidget;

@@ -14,8 +14,8 @@ ProviderMoreRow companionMoreRow(const CompanionNavItem& item) {
     AdaptiveColor accent;
   };
   static const Detail details[] = {
-      {"/companion/packages", "تعریف و مدیریت پکیجهای خدماتی", AppColors::brand},
-      {"/companion/team", "اعضا، تخصصها و دسترسی تیم مرکز", AppColors::info},
+      {"/companion/packages", "تعریف و مدیریت پکیج\u200cهای خدماتی", AppColors::brand},
+      {"/companion/team", "اعضا، تخصص\u200cها و دسترسی تیم مرکز", AppColors::info},
       {"/companion/comments", "مشاهده و مدیریت نظر کاربران", AppColors::violet},
       {"/companion/settings", "مشخصات، تصاویر و تنظیمات مرکز", AppColors::success},
   };

@@ -156,10 +156,10 @@ void CompanionReservationsPage::buildList() {
   queueBlock_ = reservationsHolder(QStringLiteral("companionReservationsQueue"));
   queueBlock_->layout()->addWidget(queueBanner_);
 
-  search_ = new AppSearchField(QStringLiteral("جستوجوی مشتری، خدمت یا کد رزرو"));
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجوی مشتری، خدمت یا کد رزرو"));
   search_->setObjectName(QStringLiteral("companionReservationsSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-  searchBlock_ = reservationsCoach(QStringLiteral("جستوجوی رزرو"), QStringLiteral("با نام مشتری، نام خدمت یا کد رزرو پیدا کنید."), search_);
+  searchBlock_ = reservationsCoach(QStringLiteral("جست\u200cوجوی رزرو"), QStringLiteral("با نام مشتری، نام خدمت یا کد رزرو پیدا کنید."), search_);
 
   auto* kinds = new QWidget;
   kinds->setObjectName(QStringLiteral("companionReservationsKinds"));
@@ -184,7 +184,7 @@ void CompanionReservationsPage::buildList() {
   }
   auto* chipRow = new AppChipRow(chipViews, 0);
   chipsBlock_ = reservationsCoach(QStringLiteral("وضعیت رزرو"),
-                                  QStringLiteral("رزروها را بر اساس وضعیت (ثبتشده، پیشپرداخت، پرداختشده، تکمیل) فیلتر کنید."), chipRow);
+                                  QStringLiteral("رزروها را بر اساس وضعیت (ثبت\u200cشده، پیش\u200cپرداخت، پرداخت\u200cشده، تکمیل) فیلتر کنید."), chipRow);
   chipsBlock_->setObjectName(QStringLiteral("companionReservationsChips"));
 
   auto* banner = new TintedFrame(TintedFrameStyle{AppColors::danger, 0.1, AppColors::danger, 0.6, AppRadius::sm});
@@ -204,10 +204,10 @@ void CompanionReservationsPage::buildList() {
   args.onRefresh = [model]() -> QCoro::Task<void> {
     if (model) co_await model->load();
   };
-  listPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامهی امروز» (ساعتبهساعت) و «همهی رزروها» جابهجا شوید."), listToggle_),
+  listPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابه\u200cجا شوید."), listToggle_),
                            queueBlock_, searchBlock_,
                            reservationsCoach(QStringLiteral("نوع رزرو"),
-                                             QStringLiteral("رزرو خدمات، مشاورهی آنلاین و (برای مربی) مدرسه را جدا ببینید. عدد کنار هر گزینه تعداد آن است."), kinds),
+                                             QStringLiteral("رزرو خدمات، مشاوره\u200cی آنلاین و (برای مربی) مدرسه را جدا ببینید. عدد کنار هر گزینه تعداد آن است."), kinds),
                            chipsBlock_, errorBanner_, contentBlock_},
                           args);
   listPage_->setObjectName(QStringLiteral("companionReservationsList"));
@@ -240,7 +240,7 @@ void CompanionReservationsPage::buildToday() {
   pageArgs.onRefresh = [view]() -> QCoro::Task<void> {
     if (view) co_await view->refreshed();
   };
-  todayPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامهی امروز» (ساعتبهساعت) و «همهی رزروها» جابهجا شوید."), todayToggle_),
+  todayPage_ = new AppPage({reservationsCoach(QStringLiteral("نمای رزروها"), QStringLiteral("بین «برنامه\u200cی امروز» (ساعتبهساعت) و «همه\u200cی رزروها» جابه\u200cجا شوید."), todayToggle_),
                             dayView_},
                            pageArgs);
   todayPage_->setObjectName(QStringLiteral("companionReservationsToday"));
@@ -374,7 +374,7 @@ QWidget* CompanionReservationsPage::cardFor(int index, QWidget*) {
   card->setObjectName(QStringLiteral("companionReservation_%1").arg(r.id));
   if (index != 0) return card;
   return reservationsCoach(QStringLiteral("کارت رزرو"),
-                           QStringLiteral("مشتری، خدمت، زمان و وضعیت. با لمس کارت جزئیات کامل باز میشود و از آنجا زمان را جابهجا یا با مشتری تماس میگیرید."), card);
+                           QStringLiteral("مشتری، خدمت، زمان و وضعیت. با لمس کارت جزئیات کامل باز می\u200cشود و از آنجا زمان را جابه\u200cجا یا با مشتری تماس می\u200cگیرید."), card);
 }
 
 void CompanionReservationsPage::maybeOpenFromNotification() {
@@ -505,7 +505,7 @@ QCoro::Task<void> CompanionReservationsPage::reschedule(CompanionReservation r) 
   args.pickDate = deps_.pickDate;
   args.loadSlots = [model, id](QString day) -> QCoro::Task<QList<CompanionRescheduleSlot>> {
     // The model is read before the wait; the closure is not touched after it.
-    if (!model) throw StateError(QStringLiteral("دریافت بازهها انجام نشد."));
+    if (!model) throw StateError(QStringLiteral("دریافت بازه\u200cها انجام نشد."));
     co_return co_await model->rescheduleSlots(id, day);
   };
   std::optional<CompanionRescheduleResult> result;

@@ -171,6 +171,7 @@ CompanionServiceWizardSeams CompanionServiceWizardSeams::defaults() {
     return CompanionPackageEditor::open(context, std::move(package), std::move(upload), std::move(codeIds));
   };
   seams.toast = [](QWidget* context, const QString& text) { showAppToast(context, text); };
+  seams.confirm = [](QWidget* context, const ConfirmArgs& args) { return confirmAppAction(context, args); };
   return seams;
 }
 
@@ -282,7 +283,7 @@ void CompanionServiceWizardPage::render() {
 
 QWidget* CompanionServiceWizardPage::timeline() {
   if (!timeline_) {
-    timeline_ = new WizardTimelineView({QStringLiteral("جزئیات خدمت"), QStringLiteral("پکیجهای خدمت"), QStringLiteral("زمانبندی")}, step_, nullptr);
+    timeline_ = new WizardTimelineView({QStringLiteral("جزئیات خدمت"), QStringLiteral("پکیج\u200cهای خدمت"), QStringLiteral("زمانبندی")}, step_, nullptr);
   } else {
     static_cast<WizardTimelineView*>(timeline_.data())->setStep(step_);
   }
@@ -307,7 +308,7 @@ QWidget* CompanionServiceWizardPage::detailsStep() {
                                               });
   assistance->setObjectName(QStringLiteral("serviceWizardAssistance"));
   column->addWidget(wizardSection(QStringLiteral("عنوان خدمت"), assistance, step));
-  auto* type = new CompanionLookupField(QStringLiteral("نوع ارائهدهنده"), QStringLiteral("نوع مرکز را انتخاب کنید"), AppIcon::store, draft.companionTypeId,
+  auto* type = new CompanionLookupField(QStringLiteral("نوع ارائه\u200cدهنده"), QStringLiteral("نوع مرکز را انتخاب کنید"), AppIcon::store, draft.companionTypeId,
                                         lookups.companionTypes, [self](int id) {
                                           if (!self) return;
                                           CompanionServiceDraft d = self->viewModel_->draft();
@@ -315,7 +316,7 @@ QWidget* CompanionServiceWizardPage::detailsStep() {
                                           self->viewModel_->updateService(d);
                                         });
   type->setObjectName(QStringLiteral("serviceWizardType"));
-  column->addWidget(wizardSection(QStringLiteral("نوع ارائهدهنده"), type, step));
+  column->addWidget(wizardSection(QStringLiteral("نوع ارائه\u200cدهنده"), type, step));
 
   auto* settings = new QWidget;
   auto* settingsColumn = new QVBoxLayout(settings);
@@ -344,7 +345,7 @@ QWidget* CompanionServiceWizardPage::detailsStep() {
   });
   settingsColumn->addWidget(active);
   column->addWidget(wizardSection(QStringLiteral("تنظیمات رزرو"), settings, step));
-  column->addWidget(new AppHint(QStringLiteral("نحوهٔ ارائه (آنلاین، در مرکز، در محل) را هنگام تعریف هر پکیج تعیین میکنید."), AppHintTone::warning, step));
+  column->addWidget(new AppHint(QStringLiteral("نحوهٔ ارائه (آنلاین، در مرکز، در محل) را هنگام تعریف هر پکیج تعیین می\u200cکنید."), AppHintTone::warning, step));
   return step;
 }
 
@@ -358,8 +359,8 @@ QWidget* CompanionServiceWizardPage::packagesStep() {
   const QList<CompanionServicePackageDraft>& packages = viewModel_->packages();
   const int activeCount = int(std::count_if(packages.cbegin(), packages.cend(), [](const auto& p) { return p.active; }));
   auto* head = new QHBoxLayout;
-  const QString title = packages.isEmpty() ? QStringLiteral("پکیجها")
-                                           : QStringLiteral("پکیجها · ") + toPersianDigits(QString::number(activeCount)) + QStringLiteral(" از ") +
+  const QString title = packages.isEmpty() ? QStringLiteral("پکیج\u200cها")
+                                           : QStringLiteral("پکیج\u200cها · ") + toPersianDigits(QString::number(activeCount)) + QStringLiteral(" از ") +
                                                  toPersianDigits(QString::number(packages.size())) + QStringLiteral(" فعال");
   auto* heading = new AppText(title, AppTextStyles::size16.c(AppColors::textPrimary), 1, step);
   heading->setObjectName(QStringLiteral("serviceWizardPackagesTitle"));
@@ -373,8 +374,8 @@ QWidget* CompanionServiceWizardPage::packagesStep() {
   });
   head->addWidget(add);
   column->addLayout(head);
-  column->addWidget(new AppHint(packages.isEmpty() ? QStringLiteral("هر پکیج را میتوان در سه حالت آنلاین، در مرکز و در محل با قیمت و بیعانهٔ جدا ثبت کرد.")
-                                                   : QStringLiteral("پکیجِ ثبت یا ویرایششده پس از تأیید ادمین نمایش داده میشود."),
+  column->addWidget(new AppHint(packages.isEmpty() ? QStringLiteral("هر پکیج را می\u200cتوان در سه حالت آنلاین، در مرکز و در محل با قیمت و بیعانهٔ جدا ثبت کرد.")
+                                                   : QStringLiteral("پکیجِ ثبت یا ویرایش\u200cشده پس از تأیید ادمین نمایش داده می\u200cشود."),
                                 AppHintTone::warning, step));
   if (packages.isEmpty()) {
     column->addWidget(companionStepEmpty(AppIcon::box, QStringLiteral("هنوز پکیجی اضافه نشده است"), step));
@@ -489,7 +490,7 @@ QWidget* CompanionServiceWizardPage::scheduleStep() {
   auto* surface = new CompanionTintBox(AppColors::border, 0.0, 1.0, 14);
   surface->setObjectName(QStringLiteral("serviceWizardSchedule"));
   surface->contentLayout()->setSpacing(8);
-  surface->contentLayout()->addWidget(new AppHint(QStringLiteral("این برنامه برای همهٔ خدمات مرکز مشترک است و تغییرش روی رزروپذیری سایر خدمات هم اثر میگذارد."),
+  surface->contentLayout()->addWidget(new AppHint(QStringLiteral("این برنامه برای همهٔ خدمات مرکز مشترک است و تغییرش روی رزروپذیری سایر خدمات هم اثر می\u200cگذارد."),
                                                   AppHintTone::warning, surface));
   const QList<CompanionScheduleDay>& days = viewModel_->schedule();
   if (days.isEmpty()) {
@@ -586,9 +587,27 @@ QCoro::Task<void> CompanionServiceWizardPage::next() {
   CompanionServiceWizardViewModel* viewModel = viewModel_;
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   if (step_ == 0) {
-    if (viewModel->draft().assistanceId < 1 || viewModel->draft().companionTypeId < 1) {
-      seams_.toast(this, QStringLiteral("نوع خدمت و نوع ارائهدهنده را انتخاب کنید"));
+    // Names only what is still missing.
+    const bool noService = viewModel->draft().assistanceId < 1;
+    const bool noProvider = viewModel->draft().companionTypeId < 1;
+    if (noService || noProvider) {
+      const QString missing = noService && noProvider ? QStringLiteral("نوع خدمت و نوع ارائه\u200cدهنده")
+                              : noService             ? QStringLiteral("نوع خدمت")
+                                                      : QStringLiteral("نوع ارائه\u200cدهنده");
+      seams_.toast(this, missing + QStringLiteral(" را انتخاب کنید"));
       co_return;
+    }
+    // A second service of a type the centre already offers is saved only when asked for.
+    const std::optional<QString> same = co_await viewModel->sameServiceName();
+    if (!self) co_return;
+    if (same && seams_.confirm) {
+      ConfirmArgs ask;
+      ask.title = QStringLiteral("این خدمت را دارید");
+      ask.message = QStringLiteral("خدمت «") + *same + QStringLiteral("» از همین نوع در فهرست خدمات شما هست. خدمت تازه\u200cای از همین نوع ثبت شود؟");
+      ask.confirmLabel = QStringLiteral("ثبت خدمت تازه");
+      ask.destructive = false;
+      const bool go = co_await seams_.confirm(this, ask);
+      if (!self || !go) co_return;
     }
     const bool saved = co_await viewModel->saveDetails();
     if (!self || !saved) co_return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/widgets/app_confirm_dialog.h"
 #include "app/features/companion/presentation/widgets/companion_package_editor.h"
 
 class QVBoxLayout;
@@ -37,6 +38,8 @@ struct CompanionServiceWizardSeams {
                                                                          CompanionPictureUpload upload, QList<int> codeIds)>
       editPackage;
   std::function<void(QWidget* context, const QString& text)> toast;
+  // Asks before a second service of the same type is saved.
+  std::function<QCoro::Task<bool>(QWidget* context, const ConfirmArgs& args)> confirm;
 
   static CompanionServiceWizardSeams defaults();
 };

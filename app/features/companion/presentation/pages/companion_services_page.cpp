@@ -65,16 +65,10 @@ QString servicesCount(int n) { return toPersianDigits(QString::number(n)); }
 
 // The square "+" that leads to a new service.
 QWidget* addServiceButton(std::function<void()> onTap, QWidget* parent) {
-  auto* box = new CompanionTintBox(AppColors::brand, 1.0, 1.0, 10, parent);
+  AppIconButton* plus = nullptr;
+  QWidget* box = appFilledIconButton(AppIcon::plus, QStringLiteral("افزودن خدمت جدید"), std::move(onTap), parent, &plus);
   box->setObjectName(QStringLiteral("companionServicesAdd"));
-  box->setFixedSize(40, 40);
-  box->contentLayout()->setContentsMargins(4, 4, 4, 4);
-  AppIconButtonStyle style;
-  style.color = AppColors::onBrand;
-  auto* plus = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن خدمت جدید"), style, box);
   plus->setObjectName(QStringLiteral("companionServicesAddButton"));
-  QObject::connect(plus, &AppIconButton::pressed, box, [onTap] { onTap(); });
-  box->contentLayout()->addWidget(plus, 0, Qt::AlignCenter);
   return box;
 }
 
@@ -174,17 +168,17 @@ QWidget* CompanionServicesPage::buildContent() {
   auto* line = new QHBoxLayout(searchRow);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  search_ = new AppSearchField(QStringLiteral("جستوجو در خدمات"));
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در خدمات"));
   search_->setObjectName(QStringLiteral("companionServicesSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-  line->addWidget(new Coach(0, CoachTip{QStringLiteral("جستوجو در خدمات"), QStringLiteral("نام خدمت را بنویسید و جستوجو را بزنید.")}, search_), 1);
+  line->addWidget(new Coach(0, CoachTip{QStringLiteral("جست\u200cوجو در خدمات"), QStringLiteral("نام خدمت را بنویسید و جست\u200cوجو را بزنید.")}, search_), 1);
   QWidget* add = addServiceButton([self] {
     if (self) self->seams_.navigate(QStringLiteral("/companion/services/new"));
   }, nullptr);
   line->addWidget(new Coach(0,
                             CoachTip{QStringLiteral("افزودن خدمت"),
-                                     QStringLiteral("دکمهی + خدمت تازه را مرحلهبهمرحله میسازد. بعد از ثبت، بریول آن را بررسی میکند و بعد از "
-                                                    "تأیید به مشتری نمایش داده میشود.")},
+                                     QStringLiteral("دکمه\u200cی + خدمت تازه را مرحله\u200cبه\u200cمرحله می\u200cسازد. بعد از ثبت، بریول آن را بررسی می\u200cکند و بعد از "
+                                                    "تأیید به مشتری نمایش داده می\u200cشود.")},
                             add));
 
   auto* body = new QWidget;
@@ -228,7 +222,7 @@ void CompanionServicesPage::fillTab() {
   connect(segmented, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt() == 1 ? Tab::online : Tab::inPerson); });
   auto* tabStep = new Coach(0,
                             CoachTip{QStringLiteral("نوع خدمات"),
-                                     QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیجهای مشاورهی آنلاین جدا مدیریت میشوند.")},
+                                     QStringLiteral("خدمات حضوری (در مرکز یا محل مشتری) و پکیج\u200cهای مشاوره\u200cی آنلاین جدا مدیریت می\u200cشوند.")},
                             segmented);
   tabHolder_->addWidget(tabStep);
   tabStep->setVisible(!groups_->forbidden());
@@ -287,7 +281,7 @@ void CompanionServicesPage::fillTab() {
   const QList<CompanionServiceItem> shown = shownServices();
   if (shown.isEmpty()) {
     auto* empty = grouped.isEmpty()
-                      ? new AppEmptyState(AppIcon::heart, QStringLiteral("هنوز خدمتی ثبت نشده است"), QStringLiteral("با دکمهی + اولین خدمت مرکز را تعریف کنید."))
+                      ? new AppEmptyState(AppIcon::heart, QStringLiteral("هنوز خدمتی ثبت نشده است"), QStringLiteral("با دکمه\u200cی + اولین خدمت مرکز را تعریف کنید."))
                       : new AppEmptyState(AppIcon::heart, QStringLiteral("خدمتی با این فیلتر پیدا نشد"));
     empty->setObjectName(QStringLiteral("companionServicesEmpty"));
     empty->setMinimumHeight(280);
@@ -410,7 +404,7 @@ QWidget* CompanionServicesPage::serviceCard(const CompanionServiceItem& item, bo
   if (!first) return card;
   return new Coach(0,
                    CoachTip{QStringLiteral("کارت خدمت"),
-                            QStringLiteral("نام، قیمت و وضعیت خدمت. کلید روی کارت آن را فعال یا غیرفعال میکند؛ جزئیات، ویرایش و حذف هم از همین کارت "
+                            QStringLiteral("نام، قیمت و وضعیت خدمت. کلید روی کارت آن را فعال یا غیرفعال می\u200cکند؛ جزئیات، ویرایش و حذف هم از همین کارت "
                                            "است. «در حال بررسی» یعنی هنوز تأیید بریول را نگرفته.")},
                    card);
 }

@@ -189,7 +189,7 @@ QWidget* CompanionSettingsPage::buildBody() {
   const CompanionSettingsData& d = *data_;
   QPointer<CompanionSettingsPage> self(this);
   SettingsHeaderArgs header;
-  header.title = QStringLiteral("تنظیمات کلینیک");
+  header.title = QStringLiteral("تنظیمات مرکز");
   header.subtitle = QStringLiteral("اطلاعات عمومی، تصاویر، موقعیت و نحوه نمایش مرکز");
   header.approved = d.approved;
   header.supportNote = d.approvalValue;
@@ -222,7 +222,7 @@ QWidget* CompanionSettingsPage::buildBody() {
   summary->setObjectName(QStringLiteral("companionSettingsSummary"));
   auto* description = field(T::description, QStringLiteral("توضیحات کامل و قوانین"), QStringLiteral("معرفی مرکز، امکانات و قوانین داخلی"), 5);
   description->setObjectName(QStringLiteral("companionSettingsDescription"));
-  auto* general = new SettingsSection(QStringLiteral("اطلاعات عمومی"), QStringLiteral("مشخصاتی که کاربران در صفحه کلینیک مشاهده میکنند"), AppIcon::store,
+  auto* general = new SettingsSection(QStringLiteral("اطلاعات عمومی"), QStringLiteral("مشخصاتی که کاربران در صفحه کلینیک مشاهده می\u200cکنند"), AppIcon::store,
                                       new SettingsFields({name, phone, summary, description}), AppColors::brand);
 
   address_ = new AppAddressField(QStringLiteral("نشانی دقیق"), form_.edited(T::address), [self] {
@@ -236,7 +236,7 @@ QWidget* CompanionSettingsPage::buildBody() {
   statusRows_ = new QVBoxLayout(statusRows);
   statusRows_->setContentsMargins(0, 0, 0, 0);
   statusRows_->setSpacing(AppSpacing::md);
-  auto* status = new SettingsSection(QStringLiteral("وضعیت مرکز"), QStringLiteral("این مقادیر را فقط پشتیبانی بریول تعیین میکند"), AppIcon::info,
+  auto* status = new SettingsSection(QStringLiteral("وضعیت مرکز"), QStringLiteral("این مقادیر را فقط پشتیبانی بریول تعیین می\u200cکند"), AppIcon::info,
                                      statusRows, AppColors::warning);
 
   saveBar_ = new SettingsSaveBar(
@@ -250,11 +250,11 @@ QWidget* CompanionSettingsPage::buildBody() {
     return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
   };
   auto* body = new SettingsBody(
-      {step(u"وضعیت تأیید مرکز", u"اینجا میبینید تنظیمات مرکز تأیید شده یا در حال بررسی است. بعد از هر ذخیره، بریول دوباره بررسی میکند.", head),
-       step(u"تصاویر مرکز", u"تصویر پروفایل و کاور صفحهی مرکز را اینجا عوض کنید.", pictures),
-       step(u"اطلاعات عمومی", u"نام، تلفن و معرفی مرکز که مشتریان در صفحهی مرکز میبینند. فیلدهای ستارهدار الزامیاند.", general),
-       step(u"آدرس و موقعیت", u"نشانی و نقطهی مرکز روی نقشه؛ برای نمایش و محاسبهی فاصله لازم است.", place), status,
-       step(u"ثبت تغییرات", u"بعد از ویرایش، این دکمه را بزنید. تغییرات تا ثبت نشده ذخیره نمیشود.", saveBar_)},
+      {step(u"وضعیت تأیید مرکز", u"اینجا می\u200cبینید تنظیمات مرکز تأیید شده یا در حال بررسی است. بعد از هر ذخیره، بریول دوباره بررسی می\u200cکند.", head),
+       step(u"تصاویر مرکز", u"تصویر پروفایل و کاور صفحه\u200cی مرکز را اینجا عوض کنید.", pictures),
+       step(u"اطلاعات عمومی", u"نام، تلفن و معرفی مرکز که مشتریان در صفحه\u200cی مرکز می\u200cبینند. فیلدهای ستارهدار الزامیاند.", general),
+       step(u"آدرس و موقعیت", u"نشانی و نقطه\u200cی مرکز روی نقشه؛ برای نمایش و محاسبه\u200cی فاصله لازم است.", place), status,
+       step(u"ثبت تغییرات", u"بعد از ویرایش، این دکمه را بزنید. تغییرات تا ثبت نشده ذخیره نمی\u200cشود.", saveBar_)},
       [self]() -> QCoro::Task<void> {
         if (self) co_await self->load();
       });
@@ -299,12 +299,12 @@ void CompanionSettingsPage::showRecord() {
     delete item->widget();
     delete item;
   }
-  auto* active = new SettingsReadOnlyRow(AppIcon::check, QStringLiteral("فعال بودن مرکز"), QStringLiteral("مرکز فعال میتواند رزرو و سفارش بگیرد"),
+  auto* active = new SettingsReadOnlyRow(AppIcon::check, QStringLiteral("فعال بودن مرکز"), QStringLiteral("مرکز فعال می\u200cتواند رزرو و سفارش بگیرد"),
                                          d.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"), d.active ? AppColors::success : AppColors::danger);
   active->setObjectName(QStringLiteral("companionSettingsActive"));
   statusRows_->addWidget(active);
   auto* site = new SettingsReadOnlyRow(AppIcon::store, QStringLiteral("نمایش در سایت"), QStringLiteral("نمایش مرکز در فهرست عمومی بریول"),
-                                       d.showToSite ? QStringLiteral("نمایش داده میشود") : QStringLiteral("پنهان"),
+                                       d.showToSite ? QStringLiteral("نمایش داده می\u200cشود") : QStringLiteral("پنهان"),
                                        d.showToSite ? AppColors::success : AppColors::warning);
   site->setObjectName(QStringLiteral("companionSettingsShowToSite"));
   statusRows_->addWidget(site);
@@ -362,7 +362,7 @@ QCoro::Task<void> CompanionSettingsPage::save() {
     setBusy();
     Q_EMIT changed();
     // The form stays as typed.
-    co_await showApiErrorDialog(this, failure, QStringLiteral("خطای ذخیره تنظیمات کلینیک"));
+    co_await showApiErrorDialog(this, failure, QStringLiteral("خطای ذخیره تنظیمات مرکز"));
     co_return;
   }
   // Back to review; support's own flags stay as they were.

@@ -77,29 +77,30 @@ void CompanionPansionsPage::render() {
     return;
   }
   if (!content_) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو در نام یا آدرس پانسیونها"));
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در نام یا آدرس پانسیون\u200cها"));
     search_->setObjectName(QStringLiteral("pansionCentresSearch"));
     connect(search_, &AppSearchField::submitted, this, [this] { viewModel_->load(search_->text()); });
-    auto* add = new AppIconButton(AppIcon::plus, QStringLiteral("افزودن پانسیون"));
+    // The same filled "+" as the centre's pages.
+    QPointer<CompanionPansionsPage> self(this);
+    QWidget* add = appFilledIconButton(AppIcon::plus, QStringLiteral("افزودن پانسیون"), [self] {
+      if (self) self->openEditor();
+    });
     add->setObjectName(QStringLiteral("pansionCentresAdd"));
-    add->setFixedSize(40, 40);
-    connect(add, &AppIconButton::pressed, this, [this] { openEditor(); });
     auto* top = new QWidget;
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جستوجوی پانسیون"), QStringLiteral("با نام یا نشانی پانسیون جستوجو کنید.")}, search_), 1);
+    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جست\u200cوجوی پانسیون"), QStringLiteral("با نام یا نشانی پانسیون جست\u200cوجو کنید.")}, search_), 1);
     row->addWidget(new tour::Coach(0,
                                    tour::CoachTip{QStringLiteral("افزودن پانسیون"),
-                                                  QStringLiteral("پانسیون یا مهد تازه را قدمبهقدم ثبت کنید: نوع مرکز، تصویر، موقعیت، تعرفه و قوانین. بعد از "
-                                                                 "ثبت، بریول بررسی میکند.")},
+                                                  QStringLiteral("پانسیون یا مهد تازه را قدم\u200cبه\u200cقدم ثبت کنید: نوع مرکز، تصویر، موقعیت، تعرفه و قوانین. بعد از "
+                                                                 "ثبت، بریول بررسی می\u200cکند.")},
                                    add));
     chips_ = new QWidget;
     banner_ = new QWidget;
     cards_ = new QWidget;
     AppPageArgs args;
     args.maxWidth = kCentresMaxWidth;
-    QPointer<CompanionPansionsPage> self(this);
     args.onRefresh = [self]() -> QCoro::Task<void> {
       if (self) co_await self->viewModel_->load(self->search_->text());
     };
@@ -144,7 +145,7 @@ QWidget* CompanionPansionsPage::chips() {
   }
   auto* row = new AppChipRow(list);
   row->setObjectName(QStringLiteral("pansionCentresChips"));
-  return new tour::Coach(0, tour::CoachTip{QStringLiteral("فیلتر پانسیونها"), QStringLiteral("فهرست را بر اساس نوع و وضعیت (مثلاً عفونی، عادی) جدا کنید.")}, row);
+  return new tour::Coach(0, tour::CoachTip{QStringLiteral("فیلتر پانسیون\u200cها"), QStringLiteral("فهرست را بر اساس نوع و وضعیت (مثلاً عفونی، عادی) جدا کنید.")}, row);
 }
 
 QWidget* CompanionPansionsPage::cards() {
@@ -192,8 +193,8 @@ QWidget* CompanionPansionsPage::cards() {
     if (i == 0)
       views.append(new tour::Coach(0,
                                    tour::CoachTip{QStringLiteral("کارت پانسیون"),
-                                                  QStringLiteral("وضعیت تأیید، کلید فعال/غیرفعال، ویرایش و جزئیات (گالری، پتهای پذیرششده، نظرات). ویرایش پانسیون "
-                                                                 "تأییدشده آن را دوباره به صف بررسی میبرد.")},
+                                                  QStringLiteral("وضعیت تأیید، کلید فعال/غیرفعال، ویرایش و جزئیات (گالری، پت\u200cهای پذیرش\u200cشده، نظرات). ویرایش پانسیون "
+                                                                 "تأییدشده آن را دوباره به صف بررسی می\u200cبرد.")},
                                    card));
     else
       views.append(card);
@@ -219,7 +220,7 @@ QCoro::Task<void> CompanionPansionsPage::remove(PansionItem item) {
   asking_.insert(id);
   ConfirmArgs ask{QStringLiteral("حذف پانسیون"),
                   QStringLiteral("«") + item.name +
-                      QStringLiteral("» از فهرست شما و سایت حذف میشود. رزروها و گزارشهای مالی آن پاک نمیشوند. اگر رزرو پرداختشدهی باز داشته باشد، حذف انجام نمیشود."),
+                      QStringLiteral("» از فهرست شما و سایت حذف می\u200cشود. رزروها و گزارش\u200cهای مالی آن پاک نمی\u200cشوند. اگر رزرو پرداخت\u200cشده\u200cی باز داشته باشد، حذف انجام نمی\u200cشود."),
                   QStringLiteral("حذف"), true};
   const bool yes = co_await confirmAppAction(this, ask);
   if (!self) co_return;
@@ -240,7 +241,7 @@ QCoro::Task<void> CompanionPansionsPage::openEditor(int id) {
   if (!self || !saved) co_return;
   co_await viewModel_->load(search_ ? search_->text() : QString());
   if (!self) co_return;
-  showAppToast(this, id < 1 ? QStringLiteral("پانسیون برای بررسی ارسال شد؛ پس از تأیید مدیر میتوانید آن را فعال کنید.")
+  showAppToast(this, id < 1 ? QStringLiteral("پانسیون برای بررسی ارسال شد؛ پس از تأیید مدیر می\u200cتوانید آن را فعال کنید.")
                             : QStringLiteral("تغییرات برای بررسی مجدد ارسال شد؛ پانسیون تا تأیید مدیر غیرفعال است."));
 }
 

@@ -90,7 +90,7 @@ void PansionCommentsPage::render() {
     auto* gap = new QWidget;
     gap->setFixedHeight(kCommentsEmptyGap);
     blocks.append(gap);
-    auto* empty = new AppEmptyState(AppIcon::message, QStringLiteral("هنوز نظری ثبت نشده است"), QStringLiteral("نظر مشتریها دربارهی پانسیونهایتان اینجا میآید."));
+    auto* empty = new AppEmptyState(AppIcon::message, QStringLiteral("هنوز نظری ثبت نشده است"), QStringLiteral("نظر مشتری\u200cها درباره\u200cی پانسیون\u200cهایتان اینجا می\u200cآید."));
     empty->setObjectName(QStringLiteral("pansionCommentsEmpty"));
     blocks.append(empty);
   }

@@ -116,8 +116,8 @@ void PansionFinancePage::setShowPrevious(bool previous) {
 
 QStringList PansionFinancePage::chipLabels() const {
   if (centres_.size() < 2) return {};
-  QStringList labels{QStringLiteral("همهی پانسیونها")};
-  for (const PansionFinanceInfo& centre : centres_) labels.append(centre.name + (centre.deleted ? QStringLiteral(" (حذفشده)") : QString()));
+  QStringList labels{QStringLiteral("همه\u200cی پانسیون\u200cها")};
+  for (const PansionFinanceInfo& centre : centres_) labels.append(centre.name + (centre.deleted ? QStringLiteral(" (حذف\u200cشده)") : QString()));
   return labels;
 }
 
@@ -156,7 +156,7 @@ void PansionFinancePage::render() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, 0);
   column->setSpacing(AppSpacing::md);
-  auto* tabs = new AppSegmented({{0, QStringLiteral("درآمد")}, {1, QStringLiteral("تسویهها")}}, tab_);
+  auto* tabs = new AppSegmented({{0, QStringLiteral("درآمد")}, {1, QStringLiteral("تسویه\u200cها")}}, tab_);
   tabs->setObjectName(QStringLiteral("pansionFinanceTabs"));
   connect(tabs, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt()); });
   column->addWidget(tabs);
@@ -185,7 +185,7 @@ void PansionFinancePage::render() {
     args.settlements = showPrevious_ ? previousSettlements_ : newSettlements_;
     args.onRefresh = reload;
     args.unit = QStringLiteral("رزرو");
-    args.emptyMessage = QStringLiteral("سهم رزروهای پانسیون در تسویههای بریول اینجا میآید.");
+    args.emptyMessage = QStringLiteral("سهم رزروهای پانسیون در تسویه\u200cهای بریول اینجا می\u200cآید.");
     args.header = which;
     column->addWidget(new SettlementHistoryList(std::move(args), content), 1);
   }

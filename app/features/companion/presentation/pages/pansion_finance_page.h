@@ -49,7 +49,7 @@ class PansionFinancePage : public QWidget {
   int tab() const { return tab_; }
   const QList<SchoolSettlement>& newSettlements() const { return newSettlements_; }
   const QList<SchoolSettlement>& previousSettlements() const { return previousSettlements_; }
-  // The labels of the centre chips, "همهی پانسیونها" first; empty when fewer than two centres.
+  // The labels of the centre chips, "همه‌ی پانسیون‌ها" first; empty when fewer than two centres.
   QStringList chipLabels() const;
   FinanceDashboard* dashboard() const { return dashboard_; }
 

@@ -143,7 +143,7 @@ void PansionReservesPage::render() {
     return;
   }
   if (!content_) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو با کد رزرو، نام یا موبایل مشتری"));
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو با کد رزرو، نام یا موبایل مشتری"));
     search_->setObjectName(QStringLiteral("pansionReservesSearch"));
     connect(search_, &AppSearchField::submitted, this, [this] { load(); });
     chips_ = new QWidget;
@@ -154,7 +154,7 @@ void PansionReservesPage::render() {
     args.onRefresh = [self]() -> QCoro::Task<void> {
       if (self) co_await self->load();
     };
-    auto* searchTip = new tour::Coach(0, tour::CoachTip{QStringLiteral("جستوجوی رزرو"), QStringLiteral("با کد رزرو، نام یا موبایل مشتری جستوجو کنید.")},
+    auto* searchTip = new tour::Coach(0, tour::CoachTip{QStringLiteral("جست\u200cوجوی رزرو"), QStringLiteral("با کد رزرو، نام یا موبایل مشتری جست\u200cوجو کنید.")},
                                       search_);
     content_ = new AppPage({searchTip, chips_, cards_}, args);
     content_->setObjectName(QStringLiteral("pansionReservesContent"));
@@ -177,7 +177,7 @@ void PansionReservesPage::fillChips() {
   }
   auto* row = new AppChipRow(chips);
   row->setObjectName(QStringLiteral("pansionReservesChips"));
-  auto* block = new tour::Coach(0, tour::CoachTip{QStringLiteral("وضعیت رزرو"), QStringLiteral("رزروهای منتظر تأیید، فعال و تکمیلشده را جدا ببینید.")}, row);
+  auto* block = new tour::Coach(0, tour::CoachTip{QStringLiteral("وضعیت رزرو"), QStringLiteral("رزروهای منتظر تأیید، فعال و تکمیل\u200cشده را جدا ببینید.")}, row);
   content_->replaceBlock(chips_, block);
   chips_ = block;
 }
@@ -225,7 +225,7 @@ QWidget* PansionReservesPage::card(const PansionReserveItem& item, bool first) {
   return new tour::Coach(0,
                          tour::CoachTip{QStringLiteral("کارت رزرو پانسیون"),
                                         QStringLiteral("پت، تاریخ ورود و خروج و وضعیت. رزرو منتظر تأیید را از نوار پایین کارت تأیید یا رد کنید و بعد از "
-                                                       "اقامت «تکمیل» را بزنید. لغو رزرو از طریق پشتیبانی انجام میشود.")},
+                                                       "اقامت «تکمیل» را بزنید. لغو رزرو از طریق پشتیبانی انجام می\u200cشود.")},
                          view);
 }
 

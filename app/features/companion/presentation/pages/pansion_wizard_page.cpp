@@ -210,7 +210,7 @@ void CompanionPansionWizardPage::render() {
   wizard_->setError(state_->errorText().value_or(QString()));
   const int step = state_->step();
   wizard_->setNextLabel(step == PansionWizardState::kSteps - 1
-                            ? std::optional(state_->editing() ? QStringLiteral("ذخیرهی پانسیون") : QStringLiteral("ثبت پانسیون"))
+                            ? std::optional(state_->editing() ? QStringLiteral("ذخیره\u200cی پانسیون") : QStringLiteral("ثبت پانسیون"))
                             : std::optional(QStringLiteral("ادامه")));
   if (step != shownStep_) focusWidget() ? focusWidget()->clearFocus() : void();
   shownStep_ = step;
@@ -306,17 +306,17 @@ QWidget* CompanionPansionWizardPage::typeStep() {
   cells->addWidget(wizardChoice(AppIcon::sun, QStringLiteral("مهد پت"), QStringLiteral("نگهداری ساعتی در روز"), s.daycare(), [this] { state_->tapDaycare(); },
                                 QStringLiteral("pansionKindDaycare")),
                    1, 1);
-  QList<QWidget*> parts{wizardCard({wizardTitle(QStringLiteral("چه خدماتی ارائه میدهید؟"),
+  QList<QWidget*> parts{wizardCard({wizardTitle(QStringLiteral("چه خدماتی ارائه می\u200cدهید؟"),
                                                 QStringLiteral("یک نوع پانسیون را انتخاب کنید و اگر مهد هم دارید «مهد پت» را هم بزنید؛ نیازی به ثبت مرکز جدا نیست.")),
                                     grid})};
   if (s.editing() && !s.boarding() && !s.daycare())
     parts.append(new AppHint(QStringLiteral("نوع این مرکز ثبت نشده است؛ نوع آن را انتخاب کنید."), AppHintTone::warning));
   if (!s.editing()) {
-    parts.append(new AppHint(QStringLiteral("پس از ثبت، پانسیون برای بررسی به مدیر بریول ارسال میشود و تا تأیید فعال و رزروپذیر نخواهد بود."), AppHintTone::info));
+    parts.append(new AppHint(QStringLiteral("پس از ثبت، پانسیون برای بررسی به مدیر بریول ارسال می\u200cشود و تا تأیید فعال و رزروپذیر نخواهد بود."), AppHintTone::info));
   } else if (const std::optional<PansionApproval> approval = s.approval()) {
     switch (*approval) {
       case PansionApproval::approved:
-        parts.append(new AppHint(QStringLiteral("تأیید شده است. ذخیرهی هر تغییر، پانسیون را دوباره برای بررسی میفرستد و تا تأیید مجدد از رزرو جدید خارج میشود."),
+        parts.append(new AppHint(QStringLiteral("تأیید شده است. ذخیره\u200cی هر تغییر، پانسیون را دوباره برای بررسی می\u200cفرستد و تا تأیید مجدد از رزرو جدید خارج می\u200cشود."),
                                  AppHintTone::success));
         break;
       case PansionApproval::rejected:
@@ -368,10 +368,10 @@ QWidget* CompanionPansionWizardPage::introStep() {
     connect(change, &AppButton::pressed, this, [this] { pickImage(); });
   }
 
-  QList<QWidget*> first{wizardTitle(QStringLiteral("پانسیون را معرفی کنید"), QStringLiteral("نام و عکس، اولین چیزی است که صاحبان پت میبینند.")), name,
+  QList<QWidget*> first{wizardTitle(QStringLiteral("پانسیون را معرفی کنید"), QStringLiteral("نام و عکس، اولین چیزی است که صاحبان پت می\u200cبینند.")), name,
                         wizardSub(QStringLiteral("عکس اصلی")), tile, change};
   if (!s.editing()) {
-    first.append(wizardSub(QStringLiteral("عکسهای بیشتر (اختیاری، تا 8 عکس)")));
+    first.append(wizardSub(QStringLiteral("عکس\u200cهای بیشتر (اختیاری، تا 8 عکس)")));
     QList<QWidget*> tiles;
     for (int i = 0; i < s.galleryPictures.size(); ++i) {
       PansionCoverPicture* picture = wizardGalleryTile();
@@ -432,7 +432,7 @@ QWidget* CompanionPansionWizardPage::introStep() {
     state_->description = text;
     for (int i = 0; i < chipList.size(); ++i) chipList[i]->setSelected(text.contains(kWizardAmenities[i]));
   });
-  QList<QWidget*> second{wizardTitle(QStringLiteral("دربارهی پانسیون (اختیاری)"), QStringLiteral("فضا، خدمات و چیزی که شما را متمایز میکند.")), description,
+  QList<QWidget*> second{wizardTitle(QStringLiteral("درباره\u200cی پانسیون (اختیاری)"), QStringLiteral("فضا، خدمات و چیزی که شما را متمایز می\u200cکند.")), description,
                          new AppText(QStringLiteral("برای افزودن به متن بزنید:"), AppTextStyles::size12.c(AppColors::textMuted)), chipsBox};
   return wizardColumn({wizardCard(first), wizardCard(second)});
 }
@@ -452,7 +452,7 @@ QWidget* CompanionPansionWizardPage::locationStep() {
   address->setObjectName(QStringLiteral("pansionWizardAddress"));
   const bool hasPoint = s.latitude && s.longitude;
   auto* point = hasPoint ? new AppHint(QStringLiteral("موقعیت پانسیون روی نقشه ثبت شد."), AppHintTone::success)
-                         : new AppHint(QStringLiteral("روی نشانی بزنید و نقطهی دقیق پانسیون را روی نقشه انتخاب کنید."), AppHintTone::warning);
+                         : new AppHint(QStringLiteral("روی نشانی بزنید و نقطه\u200cی دقیق پانسیون را روی نقشه انتخاب کنید."), AppHintTone::warning);
   auto* hours = new QWidget;
   auto* row = new QHBoxLayout(hours);
   row->setContentsMargins(0, 0, 0, 0);
@@ -464,7 +464,7 @@ QWidget* CompanionPansionWizardPage::locationStep() {
     connect(field, &AppPickerField::tapped, this, [this, opening] { pickTime(opening); });
     row->addWidget(field, 1);
   }
-  return wizardColumn({wizardCard({wizardTitle(QStringLiteral("پانسیون کجاست و کی باز است؟"), QStringLiteral("صاحبان پت با همین نشانی پت خود را به شما میرسانند.")),
+  return wizardColumn({wizardCard({wizardTitle(QStringLiteral("پانسیون کجاست و کی باز است؟"), QStringLiteral("صاحبان پت با همین نشانی پت خود را به شما می\u200cرسانند.")),
                                    province, city, address, point, wizardSub(QStringLiteral("ساعت پذیرش")), hours})});
 }
 
@@ -485,21 +485,21 @@ QWidget* CompanionPansionWizardPage::detailsStep() {
     return edit;
   };
   if (s.boarding()) {
-    rates.append(priceField(QStringLiteral("تعرفهی هر شب اقامت (تومان)"), QStringLiteral("مثال: 450,000"), &PansionWizardState::nightPrice,
+    rates.append(priceField(QStringLiteral("تعرفه\u200cی هر شب اقامت (تومان)"), QStringLiteral("مثال: 450,000"), &PansionWizardState::nightPrice,
                             QStringLiteral("pansionWizardNight")));
     rates.append(new AppText(QStringLiteral("مبلغ پانسیون = تعرفه × تعداد شب."), AppTextStyles::size12.c(AppColors::textMuted)));
   }
   if (s.daycare()) {
-    rates.append(priceField(QStringLiteral("تعرفهی هر ساعت (تومان)"), QStringLiteral("مثال: 150,000"), &PansionWizardState::hourPrice,
+    rates.append(priceField(QStringLiteral("تعرفه\u200cی هر ساعت (تومان)"), QStringLiteral("مثال: 150,000"), &PansionWizardState::hourPrice,
                             QStringLiteral("pansionWizardHour")));
-    rates.append(new AppText(QStringLiteral("مبلغ مهد = تعرفه × ساعتها (رو به بالا)."), AppTextStyles::size12.c(AppColors::textMuted)));
+    rates.append(new AppText(QStringLiteral("مبلغ مهد = تعرفه × ساعت\u200cها (رو به بالا)."), AppTextStyles::size12.c(AppColors::textMuted)));
   }
-  rates.append(new AppHint(QStringLiteral("این تعرفهی پایه است. قیمت جدا برای سگ کوچک، سگ بزرگ یا گربه را پایین همین صفحه بگذارید؛ بعداً هم از «پتهای حاضر» در منوی "
+  rates.append(new AppHint(QStringLiteral("این تعرفه\u200cی پایه است. قیمت جدا برای سگ کوچک، سگ بزرگ یا گربه را پایین همین صفحه بگذارید؛ بعداً هم از «پت\u200cهای حاضر» در منوی "
                                           "مرکز قابل تغییر است."),
                            AppHintTone::info));
-  QList<QWidget*> species{wizardSub(QStringLiteral("چه حیواناتی را میپذیرید و با چه قیمتی؟")),
-                          new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همهی پتها با قیمت پایهی مرکز پذیرفته میشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، "
-                                                     "بقیهی سایزها رزرو نمیشوند؛ برای پوشش آنها ردیف «همهی سایزها» را نگه دارید."),
+  QList<QWidget*> species{wizardSub(QStringLiteral("چه حیواناتی را می\u200cپذیرید و با چه قیمتی؟")),
+                          new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایهی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، "
+                                                     "بقیهی سایزها رزرو نمی\u200cشوند؛ برای پوشش آن\u200cها ردیف «همه\u200cی سایزها» را نگه دارید."),
                                       AppHintTone::info)};
   QPointer<CompanionPansionWizardPage> self(this);
   for (const CompanionLookupOption& option : s.speciesOptions()) {
@@ -539,7 +539,7 @@ QWidget* CompanionPansionWizardPage::reviewStep() {
     line->addWidget(new AppText(value.trimmed().isEmpty() ? QStringLiteral("—") : value, AppTextStyles::size13.c(AppColors::textPrimary), 4), 1);
     return row;
   };
-  QList<QWidget*> first{wizardTitle(QStringLiteral("همهچیز درست است؟"), QStringLiteral("برای اصلاح هر بخش، روی شمارهی همان مرحله در بالا بزنید.")),
+  QList<QWidget*> first{wizardTitle(QStringLiteral("همه\u200cچیز درست است؟"), QStringLiteral("برای اصلاح هر بخش، روی شماره\u200cی همان مرحله در بالا بزنید.")),
                         wizardPicture(s.pickedPicture, s.pictureUrl, QString()), summary(QStringLiteral("نام"), s.name.trimmed()),
                         summary(QStringLiteral("خدمات"), s.servicesTitle())};
   if (s.boarding()) first.append(summary(QStringLiteral("هر شب"), formatAmount(double(PansionWizardState::priceOf(s.nightPrice))) + QStringLiteral(" تومان")));
@@ -563,8 +563,8 @@ QWidget* CompanionPansionWizardPage::reviewStep() {
     ruleLines->addWidget(new AppText(QString::number(i + 1) + QStringLiteral(". ") + rules[i], AppTextStyles::size13.c(AppColors::textPrimary), 6));
   if (rules.isEmpty()) ruleLines->addWidget(new AppText(QStringLiteral("—"), AppTextStyles::size13.c(AppColors::textPrimary)));
   return wizardColumn({wizardCard(first), wizardCard({wizardSub(QStringLiteral("قوانین")), rulesText}),
-                       new AppHint(s.editing() ? QStringLiteral("با ذخیره، پانسیون دوباره برای بررسی بریول میرود و تا تأیید مجدد از رزرو جدید خارج میشود.")
-                                               : QStringLiteral("بعد از ثبت، پانسیون برای بررسی به بریول میرود و تا تأیید غیرفعال است."),
+                       new AppHint(s.editing() ? QStringLiteral("با ذخیره، پانسیون دوباره برای بررسی بریول می\u200cرود و تا تأیید مجدد از رزرو جدید خارج می\u200cشود.")
+                                               : QStringLiteral("بعد از ثبت، پانسیون برای بررسی به بریول می\u200cرود و تا تأیید غیرفعال است."),
                                    AppHintTone::info)});
 }
 

@@ -137,7 +137,7 @@ void SchoolFinancePage::render() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(AppSpacing::lg, AppSpacing::md + (chrome_ ? chrome_->top() : 0), AppSpacing::lg, 0);
   column->setSpacing(AppSpacing::md);
-  auto* tabs = new AppSegmented({{0, QStringLiteral("درآمد")}, {1, QStringLiteral("تسویهها")}}, tab_);
+  auto* tabs = new AppSegmented({{0, QStringLiteral("درآمد")}, {1, QStringLiteral("تسویه\u200cها")}}, tab_);
   tabs->setObjectName(QStringLiteral("schoolFinanceTabs"));
   connect(tabs, &AppSegmented::changed, this, [this](const QVariant& value) { setTab(value.toInt()); });
   column->addWidget(tabs);
@@ -163,8 +163,8 @@ void SchoolFinancePage::render() {
     SettlementHistoryArgs args;
     args.settlements = settlements_;
     args.onRefresh = reload;
-    args.unit = QStringLiteral("ثبتنام");
-    args.emptyMessage = QStringLiteral("سهم ثبتنامهای مدرسه در تسویههای بریول اینجا میآید.");
+    args.unit = QStringLiteral("ثبت\u200cنام");
+    args.emptyMessage = QStringLiteral("سهم ثبت\u200cنام\u200cهای مدرسه در تسویه\u200cهای بریول اینجا می\u200cآید.");
     column->addWidget(new SettlementHistoryList(std::move(args), content), 1);
   }
   states_->showContent(content);

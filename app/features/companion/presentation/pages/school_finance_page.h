@@ -33,7 +33,7 @@ FinanceData schoolFinanceFromReserves(const QList<CompanionSchoolReserve>& reser
 class SchoolFinancePage : public QWidget {
   Q_OBJECT
  public:
-  static inline const QString kSettlementsFailed = QStringLiteral("دریافت تسویههای مدرسه انجام نشد.");
+  static inline const QString kSettlementsFailed = QStringLiteral("دریافت تسویه\u200cهای مدرسه انجام نشد.");
 
   // Without `client`, DioClient's (the repository and the bank cards use it).
   explicit SchoolFinancePage(HttpClient* client = nullptr, QWidget* parent = nullptr);

@@ -108,7 +108,7 @@ void SchoolReservesPage::render() {
 
   if (model_->hiddenUnpaid() >= 1) {
     auto* hint = new AppHint(formatPersianNumber(model_->hiddenUnpaid()) +
-                                 QStringLiteral(" ثبتنام ثبتشده ولی پرداختنشده است؛ تا وقتی مشتری پرداخت نکند اینجا نمایش داده نمیشود."),
+                                 QStringLiteral(" ثبت\u200cنام ثبت\u200cشده ولی پرداخت\u200cنشده است؛ تا وقتی مشتری پرداخت نکند اینجا نمایش داده نمی\u200cشود."),
                              AppHintTone::info);
     hint->setObjectName(QStringLiteral("schoolReservesUnpaidHint"));
     replace(hint_, hint);
@@ -136,7 +136,7 @@ void SchoolReservesPage::render() {
   replace(list_, cards());
 
   if (!model_->refreshing() && model_->items().size() < model_->total()) {
-    auto* more = new AppButton(QStringLiteral("ثبتنامهای بیشتر (") + formatPersianNumber(double(model_->total() - model_->items().size())) +
+    auto* more = new AppButton(QStringLiteral("ثبت\u200cنام\u200cهای بیشتر (") + formatPersianNumber(double(model_->total() - model_->items().size())) +
                                    QStringLiteral(" مورد)"),
                                AppButtonVariant::secondary);
     more->setObjectName(QStringLiteral("schoolReservesMore"));
@@ -157,7 +157,7 @@ QWidget* SchoolReservesPage::cards() {
     return busy;
   }
   if (model_->items().isEmpty()) {
-    auto* empty = new AppEmptyState(AppIcon::school, QStringLiteral("ثبتنامی برای نمایش وجود ندارد"), QStringLiteral("ثبتنامهای پرداختشدهی دورهها اینجا میآید."));
+    auto* empty = new AppEmptyState(AppIcon::school, QStringLiteral("ثبت\u200cنامی برای نمایش وجود ندارد"), QStringLiteral("ثبت\u200cنام\u200cهای پرداخت\u200cشده\u200cی دوره\u200cها اینجا می\u200cآید."));
     empty->setObjectName(QStringLiteral("schoolReservesEmpty"));
     return empty;
   }

@@ -103,6 +103,18 @@ void CompanionServiceWizardViewModel::updateSchedule(int index, const CompanionS
   Q_EMIT changed();
 }
 
+QCoro::Task<std::optional<QString>> CompanionServiceWizardViewModel::sameServiceName() {
+  const std::shared_ptr<CompanionRepository> repository = repository_;
+  const int assistanceId = draft_.assistanceId;
+  if (draft_.id > 0 || assistanceId < 1) co_return std::nullopt;
+  CompanionServicesResult services;
+  const CompanionFailure unread = co_await companionCapture(repository->loadServices(), &services);
+  if (unread) co_return std::nullopt;
+  for (const CompanionServiceItem& item : services.items)
+    if (item.assistanceId == assistanceId) co_return item.name;
+  co_return std::nullopt;
+}
+
 QCoro::Task<bool> CompanionServiceWizardViewModel::saveDetails() {
   if (saving_) co_return false;
   QPointer<CompanionServiceWizardViewModel> self(this);

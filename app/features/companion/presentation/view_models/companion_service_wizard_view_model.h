@@ -52,6 +52,9 @@ class CompanionServiceWizardViewModel : public QObject {
   void updateService(const CompanionServiceDraft& draft);
   void updateSchedule(int index, const CompanionScheduleDay& day);
 
+  // The name of a service of the centre with the chosen service type, for a new service; none
+  // when there is none or the list could not be read (the save then goes on as before).
+  QCoro::Task<std::optional<QString>> sameServiceName();
   QCoro::Task<bool> saveDetails();
   QCoro::Task<bool> savePackages();
   QCoro::Task<bool> saveSchedule();

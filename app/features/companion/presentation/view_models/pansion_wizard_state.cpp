@@ -41,9 +41,9 @@ QString pansionBoardingTitle(PansionBoarding kind) {
 
 QString pansionBoardingSubtitle(PansionBoarding kind) {
   switch (kind) {
-    case PansionBoarding::normal: return QStringLiteral("اقامتی برای پتهای سالم");
-    case PansionBoarding::infectious: return QStringLiteral("برای پتهایی که بیماری عفونی دارند");
-    case PansionBoarding::nonInfectious: return QStringLiteral("برای پتهای مریضِ غیرعفونی");
+    case PansionBoarding::normal: return QStringLiteral("اقامتی برای پت\u200cهای سالم");
+    case PansionBoarding::infectious: return QStringLiteral("برای پت\u200cهایی که بیماری عفونی دارند");
+    case PansionBoarding::nonInfectious: return QStringLiteral("برای پت\u200cهای مریضِ غیرعفونی");
   }
   return {};
 }
@@ -258,7 +258,7 @@ void PansionWizardState::removeRate(const PansionPetItem& row) {
 }
 
 QString PansionWizardState::petNames() const {
-  if (rows_.isEmpty()) return QStringLiteral("همهی حیوانات");
+  if (rows_.isEmpty()) return QStringLiteral("همه\u200cی حیوانات");
   QStringList names;
   for (const CompanionLookupOption& option : species_)
     if (!ratesOf(option.id).isEmpty()) names.append(option.label);
@@ -347,8 +347,8 @@ std::optional<QString> PansionWizardState::validate(int step) const {
       if (openTime.msecsSinceStartOfDay() >= closeTime.msecsSinceStartOfDay()) return QStringLiteral("ساعت شروع پذیرش باید قبل از ساعت پایان باشد.");
       break;
     case 3:
-      if (boarding_ && priceOf(nightPrice) < 1) return QStringLiteral("تعرفهی هر شب اقامت را وارد کنید.");
-      if (daycare_ && priceOf(hourPrice) < 1) return QStringLiteral("تعرفهی هر ساعت مهد را وارد کنید.");
+      if (boarding_ && priceOf(nightPrice) < 1) return QStringLiteral("تعرفه\u200cی هر شب اقامت را وارد کنید.");
+      if (daycare_ && priceOf(hourPrice) < 1) return QStringLiteral("تعرفه\u200cی هر ساعت مهد را وارد کنید.");
       break;
     default: break;
   }
@@ -432,15 +432,15 @@ QCoro::Task<void> PansionWizardState::save() {
   }
   if (d.id > 0) {
     const bool again = co_await host_.confirm(QStringLiteral("ارسال دوباره برای بررسی"),
-                                              QStringLiteral("با ذخیرهی تغییرات، پانسیون تا تأیید مجدد مدیر از رزرو جدید خارج میشود."),
+                                              QStringLiteral("با ذخیره\u200cی تغییرات، پانسیون تا تأیید مجدد مدیر از رزرو جدید خارج می\u200cشود."),
                                               QStringLiteral("ذخیره و ارسال"));
     if (!self || !again) co_return;
   }
   if (id_ > 0 && d.isInfectious != loadedInfectious_) {
     const bool kind = co_await host_.confirm(
         QStringLiteral("تغییر نوع پذیرش"),
-        QStringLiteral("نوع پذیرش عفونی/عادی عوض میشود و مشتریان جدید بر اساس بیماری ثبتشدهی پت فیلتر خواهند شد. رزروهای فعلی خودکار لغو یا جابهجا نمیشوند؛ "
-                       "آنها را خودتان پیگیری کنید."),
+        QStringLiteral("نوع پذیرش عفونی/عادی عوض می\u200cشود و مشتریان جدید بر اساس بیماری ثبت\u200cشده\u200cی پت فیلتر خواهند شد. رزروهای فعلی خودکار لغو یا جابه\u200cجا نمی\u200cشوند؛ "
+                       "آن\u200cها را خودتان پیگیری کنید."),
         QStringLiteral("تأیید تغییر"));
     if (!self || !kind) co_return;
   }

@@ -90,7 +90,7 @@ class PansionWizardState : public QObject {
   // Replaces `edited` (a row of ratesOf) in place, or appends a new row when it is none.
   void applyRate(int speciesId, const PansionPetItem* edited, const PansionPetRate& rate);
   void removeRate(const PansionPetItem& row);
-  // "همهی حیوانات" without rows, else the names of the species with rows.
+  // "همه‌ی حیوانات" without rows, else the names of the species with rows.
   QString petNames() const;
 
   // --- Pictures ---

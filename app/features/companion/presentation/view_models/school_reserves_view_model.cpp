@@ -160,7 +160,7 @@ QCoro::Task<void> SchoolReservesViewModel::start(CompanionSchoolReserve reserve)
   if (failure)
     toast(schoolErrorText(failure, QStringLiteral("ثبت شروع دوره انجام نشد.")), true);
   else
-    toast(QStringLiteral("شروع دوره برای این ثبتنام ثبت شد."), false);
+    toast(QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."), false);
   co_await load(true);
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<void> SchoolReservesViewModel::complete(CompanionSchoolReserve reser
     }
     toast(text, true);
   } else {
-    toast(QStringLiteral("ثبتنام «کامل شده» ثبت شد."), false);
+    toast(QStringLiteral("ثبت\u200cنام «کامل شده» ثبت شد."), false);
   }
   co_await load(true);
 }

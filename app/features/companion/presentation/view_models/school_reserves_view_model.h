@@ -27,7 +27,7 @@ class SchoolReservesViewModel : public QObject {
   Q_OBJECT
  public:
   static constexpr int kPageSize = 20;
-  static inline const QString kLoadFailed = QStringLiteral("دریافت ثبتنامهای مدرسه انجام نشد.");
+  static inline const QString kLoadFailed = QStringLiteral("دریافت ثبت\u200cنام\u200cهای مدرسه انجام نشد.");
 
   // What a completion does: completeSchoolReserve in the app, its own in tests.
   using Complete = std::function<QCoro::Task<bool>(CompanionSchoolReserve reserve)>;

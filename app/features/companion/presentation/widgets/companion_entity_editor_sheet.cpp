@@ -284,12 +284,12 @@ void CompanionEntityEditorSheet::buildForm() {
       auto* intro = new CompanionTintBox(AppColors::brand, 0.07, 0.0, 12, form_);
       intro->contentLayout()->setContentsMargins(12, 10, 12, 10);
       intro->contentLayout()->addWidget(new AppText(QStringLiteral("پکیج، یک گزینه قابل رزرو برای یکی از خدمات فعال شماست. ابتدا خدمت مرتبط را انتخاب کنید و سپس قیمت و "
-                                                                   "پیشپرداخت را وارد کنید."),
+                                                                   "پیش\u200cپرداخت را وارد کنید."),
                                                     AppTextStyles::size12.c(AppColors::textPrimary), 0, intro));
       column->addWidget(intro);
       AppTextField* name = addField(QStringLiteral("name"), QStringLiteral("نام پکیج"), QStringLiteral("مثلاً پکیج ماهانه واکسیناسیون"), 1, form_);
       column->addWidget(section(QStringLiteral("تصویر و مشخصات پکیج"), QStringLiteral("یک تصویر واضح و نام کوتاه برای پکیج انتخاب کنید."), {slot(&picture_), name}));
-      column->addWidget(section(QStringLiteral("انتخاب خدمت مرتبط"), QStringLiteral("پکیج برای یکی از خدماتی که قبلاً اضافه کردهاید ثبت میشود."), {slot(&services_)}));
+      column->addWidget(section(QStringLiteral("انتخاب خدمت مرتبط"), QStringLiteral("پکیج برای یکی از خدماتی که قبلاً اضافه کرده\u200cاید ثبت می\u200cشود."), {slot(&services_)}));
       auto* sizes = new PetSizeSelector(sizes_, [self](QStringList chosen) { if (self) self->setSizes(std::move(chosen)); });
       sizes->setObjectName(QStringLiteral("editorSizes"));
       AppTextField* about = addField(QStringLiteral("description"), QStringLiteral("توضیحات پکیج"), QStringLiteral("محتوا، مزایا و شرایط استفاده از این پکیج"), 4, form_);
@@ -305,7 +305,7 @@ void CompanionEntityEditorSheet::buildForm() {
       column->addWidget(phone);
       column->addWidget(slot(&expertises_));
       if (d.id < 1) {
-        auto* note = new AppText(QStringLiteral("دعوت عضویت برای کاربر ارسال میشود. دسترسی او پس از پذیرش دعوت فعال خواهد شد."),
+        auto* note = new AppText(QStringLiteral("دعوت عضویت برای کاربر ارسال می\u200cشود. دسترسی او پس از پذیرش دعوت فعال خواهد شد."),
                                  AppTextStyles::size12.c(AppColors::textSecondary), 0, form_);
         note->setObjectName(QStringLiteral("editorInviteNote"));
         column->addWidget(note);
@@ -436,7 +436,7 @@ void CompanionEntityEditorSheet::fillSlots() {
     const std::optional<QString> main = expertiseIds_.isEmpty() ? std::nullopt : editorLabelOf(lookups.expertises, expertiseIds_.first());
     auto* hint = new AppText(main ? QStringLiteral("تخصص اصلی: ") + *main + QStringLiteral(" · ") + toPersianDigits(QString::number(expertiseIds_.size())) +
                                         QStringLiteral(" از ۱۰")
-                                  : QStringLiteral("حداقل یک مورد انتخاب کنید؛ اولین مورد تخصص اصلی میشود (حداکثر ۱۰)."),
+                                  : QStringLiteral("حداقل یک مورد انتخاب کنید؛ اولین مورد تخصص اصلی می\u200cشود (حداکثر ۱۰)."),
                              AppTextStyles::size11.c(AppColors::textSecondary), 2);
     hint->setObjectName(QStringLiteral("editorExpertiseHint"));
     expertises_->addWidget(hint);
@@ -524,12 +524,12 @@ std::optional<QString> CompanionEntityEditorSheet::validate() const {
     case CompanionModule::packages:
       if (!validPetSizes(sizes_)) return QStringLiteral("اندازهٔ پکیج معتبر نیست؛ یک سایز معتبر یا «همه» را انتخاب کنید.");
       if (text("name").isEmpty() || !packageServiceId_) return QStringLiteral("نام پکیج و خدمت مرتبط الزامی است.");
-      if (!pricing_ || !pricing_->validate()) return QStringLiteral("قیمت و بیعانهی هر نحوه ارائه را درست وارد کنید.");
+      if (!pricing_ || !pricing_->validate()) return QStringLiteral("قیمت و بیعانه\u200cی هر نحوه ارائه را درست وارد کنید.");
       break;
     case CompanionModule::team:
       if (id_ < 1 && text("phone").size() < 10) return QStringLiteral("شماره موبایل معتبر وارد کنید.");
       if (expertiseIds_.isEmpty()) return QStringLiteral("تخصص یا عنوان شغلی عضو تیم را انتخاب کنید.");
-      if (expertiseIds_.size() > kMaxExpertises) return QStringLiteral("حداکثر ۱۰ تخصص میتوانید انتخاب کنید.");
+      if (expertiseIds_.size() > kMaxExpertises) return QStringLiteral("حداکثر ۱۰ تخصص می\u200cتوانید انتخاب کنید.");
       break;
     case CompanionModule::pansions:
       if (text("name").isEmpty() || !stateId_ || !cityId_) return QStringLiteral("نام، استان و شهر پانسیون الزامی است.");

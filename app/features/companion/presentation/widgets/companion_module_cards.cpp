@@ -91,7 +91,7 @@ QString companionModuleMoney(double amount) { return formatPersianNumber(std::ro
 QString companionPackagePriceLine(const CompanionPanelItem& item) {
   QString line = QStringLiteral("از ") + companionModuleMoney(item.amount.value_or(0)) + QStringLiteral(" تومان");
   const double prepayment = item.prepayment.value_or(0);
-  if (prepayment > 0) line += QStringLiteral(" · پیشپرداخت ") + companionModuleMoney(prepayment);
+  if (prepayment > 0) line += QStringLiteral(" · پیش\u200cپرداخت ") + companionModuleMoney(prepayment);
   return line;
 }
 

@@ -28,7 +28,7 @@ bool companionPackageActive(const CompanionPanelItem& item);
 QString companionTeamMobile(const CompanionPanelItem& item);
 // The mobile and the e-mail that are not empty, joined by " · ".
 QString companionTeamContactLine(const CompanionPanelItem& item);
-// "از ۴۵۰٬۰۰۰ تومان", with " · پیشپرداخت …" when there is one.
+// "از ۴۵۰٬۰۰۰ تومان", with " · پیش‌پرداخت …" when there is one.
 QString companionPackagePriceLine(const CompanionPanelItem& item);
 // Amounts rounded, in the Persian grouped format, with no currency word.
 QString companionModuleMoney(double amount);

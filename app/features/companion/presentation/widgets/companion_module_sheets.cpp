@@ -194,7 +194,7 @@ QWidget* companionPackageDetailsSheet(const CompanionPanelItem& item, std::funct
   auto* prices = new QHBoxLayout;
   prices->setSpacing(10);
   prices->addWidget(moduleSheetPrice(QStringLiteral("قیمت از"), item.amount.value_or(0), AppColors::textPrimary, body), 1);
-  prices->addWidget(moduleSheetPrice(QStringLiteral("مبلغ پیشپرداخت"), item.prepayment.value_or(0), AppColors::warning, body), 1);
+  prices->addWidget(moduleSheetPrice(QStringLiteral("مبلغ پیش\u200cپرداخت"), item.prepayment.value_or(0), AppColors::warning, body), 1);
   column->addLayout(prices);
   column->addWidget(moduleSheetButtons(QStringLiteral("ویرایش پکیج"), QStringLiteral("حذف پکیج"), std::move(onEdit), std::move(onDelete), body));
   return new CompanionSheetBody(companionSheetHeader(QStringLiteral("جزئیات پکیج خدماتی")), body, nullptr, kModuleSheetPackageWidth);
@@ -281,7 +281,7 @@ CompanionCommentDetailsSheet::CompanionCommentDetailsSheet(CompanionPanelItem it
     }
   if (!item.statusLabel.isEmpty()) centred(companionStatusChip(item.statusLabel, companionStatusColor(item.statusKind), profile));
   if (!item.detail.isEmpty()) centred(new AppText(item.detail, AppTextStyles::size12.c(AppColors::textSecondary), 1, profile));
-  if (item.date) centred(new AppText(QStringLiteral("ثبتشده در ") + formatJalali(item.date->date().toString(Qt::ISODate)),
+  if (item.date) centred(new AppText(QStringLiteral("ثبت\u200cشده در ") + formatJalali(item.date->date().toString(Qt::ISODate)),
                                      AppTextStyles::size11.c(AppColors::textMuted), 1, profile));
   profile->contentLayout()->addWidget(companionCommentStars(item.rating, true, profile));
   column->addWidget(profile);
@@ -354,7 +354,7 @@ CompanionCommentAnswerSheet::CompanionCommentAnswerSheet(CompanionPanelItem item
   column->addWidget(status_);
   AppTextFieldArgs args;
   args.label = QStringLiteral("پاسخ مرکز");
-  args.hint = QStringLiteral("پاسخ شما زیر نظر کاربر نمایش داده میشود");
+  args.hint = QStringLiteral("پاسخ شما زیر نظر کاربر نمایش داده می\u200cشود");
   args.keyboardType = AppKeyboardType::multiline;
   args.maxLines = 4;
   answer_ = new AppTextField(args, this);

@@ -105,7 +105,7 @@ CompanionOptionSearchSheet::CompanionOptionSearchSheet(QString title, QList<Comp
   head->addWidget(close);
   column->addLayout(head);
   if (options_.size() > CompanionLookupField::kChipLimit) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو"), {}, this);
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو"), {}, this);
     search_->setObjectName(QStringLiteral("optionSearchField"));
     connect(search_, &AppSearchField::changed, this, [this](const QString& text) { setQuery(text); });
     column->addWidget(search_);

@@ -41,8 +41,8 @@ QWidget* companionReservationDebtSection(const CompanionReservation& r, std::fun
     row->setObjectName(QStringLiteral("companionDebtSettled"));
     rows.append(row);
   } else if (r.hasOpenDebt()) {
-    auto* hint = new AppText(QStringLiteral("حداکثر ۵ دقیقه پس از شارژ کیف پول کاربر، بدهی خودکار از آن کسر میشود (کسر جزئی انجام نمیشود). "
-                                            "اگر تا ۷ روز از ثبت پرداخت نشود، کاربر نمیتواند رزرو جدید بگیرد. اگر مبلغ را مستقیم دریافت کردهاید، ثبت کنید."),
+    auto* hint = new AppText(QStringLiteral("حداکثر ۵ دقیقه پس از شارژ کیف پول کاربر، بدهی خودکار از آن کسر می\u200cشود (کسر جزئی انجام نمی\u200cشود). "
+                                            "اگر تا ۷ روز از ثبت پرداخت نشود، کاربر نمی\u200cتواند رزرو جدید بگیرد. اگر مبلغ را مستقیم دریافت کرده\u200cاید، ثبت کنید."),
                              AppTextStyles::size12.c(AppColors::textMuted), kDetailHintLines);
     hint->setObjectName(QStringLiteral("companionDebtHint"));
     rows.append(hint);
@@ -53,7 +53,7 @@ QWidget* companionReservationDebtSection(const CompanionReservation& r, std::fun
     });
     rows.append(received);
   }
-  auto* section = new ReserveDetailSection(QStringLiteral("هزینهی پرداختنشده"), AppIcon::banknote, rows);
+  auto* section = new ReserveDetailSection(QStringLiteral("هزینه\u200cی پرداخت\u200cنشده"), AppIcon::banknote, rows);
   section->setObjectName(QStringLiteral("companionDebtSection"));
   return section;
 }

@@ -24,7 +24,7 @@ class HttpClient;
 
 using CompanionNavigate = std::function<void(const QString& location)>;
 
-// "هزینهی پرداختنشده": amount, date, the settlement or, while the debt is open, the hint and
+// "هزینه‌ی پرداخت‌نشده": amount, date, the settlement or, while the debt is open, the hint and
 // the button that runs `onReceived`.
 QWidget* companionReservationDebtSection(const CompanionReservation& reservation, std::function<void()> onReceived);
 

@@ -145,7 +145,7 @@ CompanionCancelSheet::CompanionCancelSheet(const QString& reserveCode, QWidget* 
   setObjectName(QStringLiteral("companionCancelSheet"));
   auto* body = new QWidget;
   QVBoxLayout* column = sheetsColumn(body);
-  column->addWidget(new AppText(QStringLiteral("لغو رزرو روی برنامهٔ کاربر اثر میگذارد؛ علت را دقیق ثبت کنید. اگر برای این رزرو سفر پتولان ثبت شده باشد، آن هم لغو میشود."),
+  column->addWidget(new AppText(QStringLiteral("لغو رزرو روی برنامهٔ کاربر اثر می\u200cگذارد؛ علت را دقیق ثبت کنید. اگر برای این رزرو سفر پتولان ثبت شده باشد، آن هم لغو می\u200cشود."),
                                 AppTextStyles::size12.c(AppColors::textMuted), 0, body));
   reason_ = new AppTextField(companionSheetInput(QStringLiteral("علت لغو رزرو"), 3, 6), body);
   reason_->setObjectName(QStringLiteral("companionCancelReason"));
@@ -225,7 +225,7 @@ CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, con
   column->addWidget(cards);
 
   unpaidSwitch_ = new AppSwitchTile(QStringLiteral("کاربر این هزینه را پرداخت نکرد"), unpaid_,
-                                    QStringLiteral("بهعنوان بدهی ثبت میشود و اگر کیف پول کاربر کافی باشد خودکار کسر میشود؛ وگرنه ۷ روز بعد رزرو جدید کاربر قفل میشود"),
+                                    QStringLiteral("بهعنوان بدهی ثبت می\u200cشود و اگر کیف پول کاربر کافی باشد خودکار کسر می\u200cشود؛ وگرنه ۷ روز بعد رزرو جدید کاربر قفل می\u200cشود"),
                                     QStringLiteral("هزینه دریافت شده است"), {}, body);
   unpaidSwitch_->setObjectName(QStringLiteral("companionResultUnpaid"));
   connect(unpaidSwitch_, &AppSwitchTile::changed, this, [this](bool value) { unpaid_ = value; });
@@ -317,7 +317,7 @@ CompanionRescheduleSheet::CompanionRescheduleSheet(CompanionRescheduleSheetArgs 
   AppTextFieldArgs reasonArgs = companionSheetInput(QStringLiteral("دلیل تغییر زمان"), 2, 4);
   reason_ = new AppTextField(reasonArgs, body);
   reason_->setObjectName(QStringLiteral("companionRescheduleReason"));
-  reason_->setHelperText(QStringLiteral("این دلیل برای مشتری پیامک میشود"));
+  reason_->setHelperText(QStringLiteral("این دلیل برای مشتری پیامک می\u200cشود"));
   sheetsMinLines(reason_, 2);
   column->addWidget(reason_);
   counter_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textMuted), 1, body);
@@ -556,7 +556,7 @@ void CompanionAssigneeSheet::showMembers(const std::optional<QList<CompanionRese
     auto* names = new QVBoxLayout();
     names->setSpacing(AppSpacing::xxs);
     names->addWidget(new AppText(m.name, AppTextStyles::size13.c(AppColors::textPrimary), 1, tile));
-    names->addWidget(new AppText(m.expertise.isEmpty() ? QStringLiteral("همکار ارائهدهنده خدمت") : m.expertise,
+    names->addWidget(new AppText(m.expertise.isEmpty() ? QStringLiteral("همکار ارائه\u200cدهنده خدمت") : m.expertise,
                                  AppTextStyles::size11.c(AppColors::textMuted), 1, tile));
     row->addLayout(names, 1);
     if (m.isAssigned) {

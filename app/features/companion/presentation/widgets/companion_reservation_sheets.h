@@ -111,7 +111,7 @@ class CompanionRescheduleSheet : public QWidget {
   static constexpr int kDaysAhead = 120;
   static constexpr int kReasonLimit = 200;
   static inline const QString kReasonMissing = QStringLiteral("دلیل تغییر زمان را وارد کنید");
-  static inline const QString kNoSlots = QStringLiteral("در این روز بازهی فعالی وجود ندارد.");
+  static inline const QString kNoSlots = QStringLiteral("در این روز بازه\u200cی فعالی وجود ندارد.");
 
   explicit CompanionRescheduleSheet(CompanionRescheduleSheetArgs args, QWidget* parent = nullptr);
 
@@ -166,9 +166,9 @@ CompanionRescheduleToast companionRescheduleToast(const CompanionRescheduleResul
 class CompanionAssigneeSheet : public QWidget {
   Q_OBJECT
  public:
-  static inline const QString kFailed = QStringLiteral("دریافت فهرست مسئولها انجام نشد. دوباره تلاش کنید.");
+  static inline const QString kFailed = QStringLiteral("دریافت فهرست مسئول\u200cها انجام نشد. دوباره تلاش کنید.");
   static inline const QString kEmpty = QStringLiteral(
-      "هیچ عضو فعال و تأییدشدهای به این خدمت اختصاص داده نشده است. از بخش خدمات، ویرایش خدمت، اعضای تیم را برای این خدمت فعال کنید.");
+      "هیچ عضو فعال و تأییدشده\u200cای به این خدمت اختصاص داده نشده است. از بخش خدمات، ویرایش خدمت، اعضای تیم را برای این خدمت فعال کنید.");
 
   // `members` none: the list failed.
   CompanionAssigneeSheet(std::function<QCoro::Task<std::optional<QList<CompanionReservationAssignee>>>()> members,

@@ -192,7 +192,7 @@ void CompanionScheduleSheet::render() {
   } else if (days_) {
     auto* note = new CompanionTintBox(AppColors::info, 0.08, 0.0, 12, this);
     note->contentLayout()->setContentsMargins(12, 10, 12, 10);
-    note->contentLayout()->addWidget(new AppText(QStringLiteral("این برنامه برای همهی خدمات مرکز مشترک است و مشتری هنگام رزرو از همین ساعتها انتخاب میکند."),
+    note->contentLayout()->addWidget(new AppText(QStringLiteral("این برنامه برای همه\u200cی خدمات مرکز مشترک است و مشتری هنگام رزرو از همین ساعت\u200cها انتخاب می\u200cکند."),
                                                  AppTextStyles::size12.c(AppColors::textPrimary), 0, note));
     column_->addWidget(note);
     for (int i = 0; i < days_->size(); ++i)

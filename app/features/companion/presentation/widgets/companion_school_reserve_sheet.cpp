@@ -59,7 +59,7 @@ AdaptiveColor statusColor(SchoolReserveStatus status) {
 ReservationCardArgs schoolReserveCardArgs(const CompanionSchoolReserve& reserve, std::function<void()> onTap, std::function<void()> onStart) {
   ReservationCardArgs args;
   args.title = reserve.bookerName;
-  args.subtitle = QStringLiteral("ثبتنام #") + reserve.reserveCode;
+  args.subtitle = QStringLiteral("ثبت\u200cنام #") + reserve.reserveCode;
   args.statusLabel = schoolReserveStatusLabel(reserve.status);
   args.statusColor = statusColor(reserve.status);
   args.serviceTitle = reserve.courseName;
@@ -81,7 +81,7 @@ ReservationCardArgs schoolReserveCardArgs(const CompanionSchoolReserve& reserve,
 
 QCoro::Task<bool> confirmSchoolStart(QWidget* context) {
   const ConfirmArgs ask{.title = QStringLiteral("دوره شروع شد"),
-                        .message = QStringLiteral("بعد از ثبت شروع، مشتری نمیتواند ثبتنام را لغو کند. ادامه میدهید؟"),
+                        .message = QStringLiteral("بعد از ثبت شروع، مشتری نمی\u200cتواند ثبت\u200cنام را لغو کند. ادامه می\u200cدهید؟"),
                         .confirmLabel = QStringLiteral("ثبت شروع"),
                         .destructive = false};
   co_return co_await confirmAppAction(context, ask);
@@ -164,12 +164,12 @@ void SchoolReserveSheet::render() {
   QList<ReserveInfoRow> ownerRows{{QStringLiteral("نام و نام خانوادگی"), r.bookerName},
                                   {QStringLiteral("شماره همراه"), r.bookerMobile},
                                   {QStringLiteral("ایمیل"), r.bookerEmail}};
-  if (r.createDate) ownerRows.append({QStringLiteral("تاریخ ثبتنام"), formatJalaliDateTime(*r.createDate)});
-  auto* owner = new ReserveDetailSection(QStringLiteral("مشخصات ثبتنامکننده (صاحب پت)"), AppIcon::user, {rows(ownerRows)});
+  if (r.createDate) ownerRows.append({QStringLiteral("تاریخ ثبت\u200cنام"), formatJalaliDateTime(*r.createDate)});
+  auto* owner = new ReserveDetailSection(QStringLiteral("مشخصات ثبت\u200cنام\u200cکننده (صاحب پت)"), AppIcon::user, {rows(ownerRows)});
   owner->setObjectName(QStringLiteral("schoolReserveOwner"));
   QList<ReserveInfoRow> invoiceRows{{QStringLiteral("مبلغ دوره"), money(r.price)}};
   if (r.finalAmount) {
-    invoiceRows.append({QStringLiteral("مبلغ نهایی ثبتشده"), money(*r.finalAmount)});
+    invoiceRows.append({QStringLiteral("مبلغ نهایی ثبت\u200cشده"), money(*r.finalAmount)});
     invoiceRows.append({QStringLiteral("دریافتی در محل"), money(r.receivedAtVenue)});
     invoiceRows.append({QStringLiteral("بدهی مشتری"), money(r.debtAmount)});
   }
@@ -178,7 +178,7 @@ void SchoolReserveSheet::render() {
     invoiceRows.append({QStringLiteral("سهم نهایی بریول"), money(r.finalSiteShare)});
     invoiceRows.append({QStringLiteral("ماندهٔ انتقال از بریول"), money(r.settlementBalance)});
   } else {
-    invoiceRows.append({QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه میشود")});
+    invoiceRows.append({QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه می\u200cشود")});
   }
   if (r.rebatePrice > 0) invoiceRows.append({QStringLiteral("تخفیف"), money(r.rebatePrice)});
   if (r.walletPrice > 0) invoiceRows.append({QStringLiteral("پرداخت کیف پول"), money(r.walletPrice)});
@@ -198,14 +198,14 @@ void SchoolReserveSheet::render() {
   if (r.pet) {
     body->addWidget(new ReservePetSection(*r.pet));
     if (r.pet->id > 0)
-      body->addWidget(new ReserveDetailSection(QStringLiteral("سوابق و نسخههای قبلی ") + r.pet->name, AppIcon::info,
+      body->addWidget(new ReserveDetailSection(QStringLiteral("سوابق و نسخه\u200cهای قبلی ") + r.pet->name, AppIcon::info,
                                                {new PetRecordsList(r.pet->id, args_.environment.client)}));
   } else if (!r.petName.isEmpty()) {
     body->addWidget(new ReserveDetailSection(QStringLiteral("پرونده ") + r.petName, AppIcon::info, {rows({{QStringLiteral("نام پت"), r.petName}})}));
   }
 
   QList<ReserveInfoRow> courseRows{{QStringLiteral("دوره"), r.courseName}};
-  if (r.scheduledAt) courseRows.append({QStringLiteral("قرار فردی این ثبتنام"), formatJalaliDateTime(*r.scheduledAt)});
+  if (r.scheduledAt) courseRows.append({QStringLiteral("قرار فردی این ثبت\u200cنام"), formatJalaliDateTime(*r.scheduledAt)});
   courseRows.append({QStringLiteral("نوع دوره"), typeLabel(r.courseType)});
   courseRows.append({QStringLiteral("تعداد جلسه"), r.sessionCount >= 1 ? formatPersianNumber(double(r.sessionCount)) + QStringLiteral(" جلسه") : QString()});
   courseRows.append({QStringLiteral("مدت هر جلسه"),
@@ -248,7 +248,7 @@ void SchoolReserveSheet::render() {
   }
 
   if (r.isCancel && !r.cancelDetail.isEmpty()) {
-    auto* cancelled = new ReserveDetailSection(QStringLiteral("لغو ثبتنام"), AppIcon::info, {rows({{QStringLiteral("علت لغو"), r.cancelDetail}})},
+    auto* cancelled = new ReserveDetailSection(QStringLiteral("لغو ثبت\u200cنام"), AppIcon::info, {rows({{QStringLiteral("علت لغو"), r.cancelDetail}})},
                                                nullptr, AppColors::danger);
     cancelled->setObjectName(QStringLiteral("schoolReserveCancel"));
     body->addWidget(cancelled);
@@ -282,7 +282,7 @@ QCoro::Task<void> showSchoolReserveSheet(QWidget* context, SchoolReserveSheetArg
   if (!host) co_return;
   const QString code = args.reserve.reserveCode.isEmpty() ? QString::number(args.reserve.id) : args.reserve.reserveCode;
   ReserveSheetFrameArgs frame;
-  frame.title = QStringLiteral("ثبتنام ") + code;
+  frame.title = QStringLiteral("ثبت\u200cنام ") + code;
   frame.icon = AppIcon::school;
   frame.child = new SchoolReserveSheet(std::move(args));
   auto* content = new ReserveSheetFrame(std::move(frame));

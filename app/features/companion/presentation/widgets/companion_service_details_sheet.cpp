@@ -166,13 +166,13 @@ CompanionServiceDetailsSheet::CompanionServiceDetailsSheet(CompanionServiceItem 
   QList<ServiceDetailValue> values;
   if (!item_.companionTypeName.isEmpty()) values.append({QStringLiteral("نوع مرکز"), item_.companionTypeName, AppIcon::store});
   values.append({QStringLiteral("ساختار انتخاب پکیج"), item_.isSinglePackage ? QStringLiteral("تک انتخابی") : QStringLiteral("چند انتخابی"), AppIcon::box});
-  values.append({QStringLiteral("روشهای ارائه"), modes.isEmpty() ? QStringLiteral("تعریف نشده") : modes.join(QStringLiteral("، ")), AppIcon::mapPin});
+  values.append({QStringLiteral("روش\u200cهای ارائه"), modes.isEmpty() ? QStringLiteral("تعریف نشده") : modes.join(QStringLiteral("، ")), AppIcon::mapPin});
   values.append({QStringLiteral("وضعیت نمایش"), item_.active ? QStringLiteral("فعال و قابل رزرو") : QStringLiteral("غیرفعال"), AppIcon::eye});
   values.append({QStringLiteral("وضعیت تأیید"), item_.approved ? QStringLiteral("تأیید شده") : QStringLiteral("در حال بررسی"), AppIcon::shield});
   for (const ServiceDetailValue& v : values) rows_.append({v.label, v.value});
   column->addWidget(new ServiceDetailsGrid(values, this));
 
-  column->addWidget(new AppText(QStringLiteral("پکیجها"), AppTextStyles::size14.c(AppColors::textPrimary), 1, this));
+  column->addWidget(new AppText(QStringLiteral("پکیج\u200cها"), AppTextStyles::size14.c(AppColors::textPrimary), 1, this));
   packages_->setSpacing(10);
   column->addLayout(packages_);
   showPackages(std::nullopt);
@@ -227,7 +227,7 @@ void CompanionServiceDetailsSheet::showPackages(const std::optional<QList<Compan
   if (state_ == PackagesState::loading) {
     packages_->addWidget(new AppSpinner(22, 2.5, AppColors::brand, this), 0, Qt::AlignHCenter);
   } else if (state_ == PackagesState::failed) {
-    auto* hint = new AppHint(QStringLiteral("دریافت پکیجها ناموفق بود."), AppHintTone::error, this);
+    auto* hint = new AppHint(QStringLiteral("دریافت پکیج\u200cها ناموفق بود."), AppHintTone::error, this);
     hint->setObjectName(QStringLiteral("serviceDetailsPackagesFailed"));
     packages_->addWidget(hint);
   } else if (!packages || packages->isEmpty()) {

@@ -102,7 +102,7 @@ QString schedulePetsLine(const DayScheduleItem& item) {
   QStringList pets;
   for (const CompanionReservationPet& pet : item.pets) pets.append(joinFilled({pet.name, pet.kindName, pet.age}, QStringLiteral(" · ")));
   const QString line = joinFilled(pets, QStringLiteral("، "));
-  if (item.isConsultation && !line.isEmpty()) return QStringLiteral("پتهای مشتری: ") + line;
+  if (item.isConsultation && !line.isEmpty()) return QStringLiteral("پت\u200cهای مشتری: ") + line;
   return line;
 }
 
@@ -150,7 +150,7 @@ QString dayScheduleToggleLabel(std::optional<int> count) {
 }
 
 AppSegmented* dayScheduleToggle(std::optional<int> count, bool value, std::function<void(bool)> onChanged, QWidget* parent) {
-  auto* toggle = new AppSegmented({{false, QStringLiteral("همهی رزروها")}, {true, dayScheduleToggleLabel(count)}}, value, {}, parent);
+  auto* toggle = new AppSegmented({{false, QStringLiteral("همه\u200cی رزروها")}, {true, dayScheduleToggleLabel(count)}}, value, {}, parent);
   toggle->setObjectName(QStringLiteral("dayScheduleToggle"));
   QObject::connect(toggle, &AppSegmented::changed, toggle, [onChanged = std::move(onChanged)](const QVariant& chosen) {
     if (onChanged) onChanged(chosen.toBool());
@@ -358,8 +358,8 @@ QCoro::Task<void> DayScheduleView::startConsultation(DayScheduleItem item) {
   QPointer<DayScheduleView> self(this);
   ConfirmArgs confirm;
   confirm.title = QStringLiteral("شروع جلسه");
-  confirm.message = QStringLiteral("با شروع جلسه، زمان ") + toPersianDigits(QString::number(item.durationMinutes)) + QStringLiteral(" دقیقهای مشاوره برای ") +
-                    item.customerName + QStringLiteral(" همین لحظه شروع میشود و متوقف نمیشود. شروع شود؟");
+  confirm.message = QStringLiteral("با شروع جلسه، زمان ") + toPersianDigits(QString::number(item.durationMinutes)) + QStringLiteral(" دقیقه\u200cای مشاوره برای ") +
+                    item.customerName + QStringLiteral(" همین لحظه شروع می\u200cشود و متوقف نمی\u200cشود. شروع شود؟");
   confirm.confirmLabel = QStringLiteral("شروع جلسه");
   confirm.destructive = false;
   const bool yes = co_await confirmAppAction(this, confirm);
@@ -443,7 +443,7 @@ QWidget* DayScheduleView::dateBox() {
   auto* area = scheduleColumn(row, 0);
   auto* titleRow = scheduleRow(area);
   titleRow->layout()->addWidget(new AppIconView(AppIcon::calendar, 18, AppColors::brand, titleRow));
-  auto* title = new AppText(known ? dayScheduleDateTitle(*date_) : QStringLiteral("برنامهی امروز"), AppTextStyles::size14.c(AppColors::textPrimary), 1, titleRow);
+  auto* title = new AppText(known ? dayScheduleDateTitle(*date_) : QStringLiteral("برنامه\u200cی امروز"), AppTextStyles::size14.c(AppColors::textPrimary), 1, titleRow);
   title->setObjectName(QStringLiteral("dayScheduleTitle"));
   titleRow->layout()->addWidget(title);
   area->layout()->addWidget(titleRow);
@@ -511,7 +511,7 @@ QWidget* DayScheduleView::filterBox() {
     divider->setFixedWidth(1);
     row->layout()->addWidget(divider);
   }
-  cell(QStringLiteral("نمایش لغوشدهها"), QStringLiteral("dayScheduleCancelled"), includeCancelled_, &includeCancelled_);
+  cell(QStringLiteral("نمایش لغوشده\u200cها"), QStringLiteral("dayScheduleCancelled"), includeCancelled_, &includeCancelled_);
   auto* card = new AppCard(row);
   card->setObjectName(QStringLiteral("dayScheduleFilters"));
   return card;

@@ -34,7 +34,7 @@ class TimerSource;
 
 enum class ScheduleReserveAction { complete, assign, reschedule };
 
-// The two-way toggle above the view: "همهی رزروها" (false) and "برنامه امروز" with the count.
+// The two-way toggle above the view: "همه‌ی رزروها" (false) and "برنامه امروز" with the count.
 AppSegmented* dayScheduleToggle(std::optional<int> count, bool value, std::function<void(bool)> onChanged, QWidget* parent = nullptr);
 QString dayScheduleToggleLabel(std::optional<int> count);
 // The colour of a status on the plan's cards, counters and the today card's chips.

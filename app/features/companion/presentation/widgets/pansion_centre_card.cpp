@@ -64,7 +64,7 @@ PansionManagementCard::PansionManagementCard(const PansionItem& item, bool busy,
   };
   auto* menu = new AppOverflowMenu({{QStringLiteral("رزروها"), run(actions.reserves)},
                                     {QStringLiteral("گالری تصاویر"), run(actions.gallery)},
-                                    {QStringLiteral("پتهای حاضر"), run(actions.species)},
+                                    {QStringLiteral("پت\u200cهای حاضر"), run(actions.species)},
                                     {QStringLiteral("نظرات"), run(actions.comments)},
                                     {QStringLiteral("ویرایش پانسیون"), run(actions.edit)},
                                     {QStringLiteral("حذف پانسیون"), run(actions.remove), AppColors::danger, !busy}});

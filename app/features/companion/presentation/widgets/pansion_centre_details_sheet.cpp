@@ -171,7 +171,7 @@ PansionDetailsSheet::PansionDetailsSheet(const PansionItem& centre, PansionDetai
   const QList<Action> list{{QStringLiteral("ویرایش پانسیون"), AppIcon::edit, AppColors::brand, actions.edit},
                            {QStringLiteral("مدیریت رزروها"), AppIcon::calendar, AppColors::success, actions.reserves},
                            {QStringLiteral("گالری تصاویر"), AppIcon::image, AppColors::violet, actions.gallery},
-                           {QStringLiteral("گونههای مجاز"), AppIcon::paw, AppColors::orange, actions.species},
+                           {QStringLiteral("گونه\u200cهای مجاز"), AppIcon::paw, AppColors::orange, actions.species},
                            {QStringLiteral("نظرات کاربران"), AppIcon::message, AppColors::info, actions.comments}};
   QList<QWidget*> buttons;
   for (const Action& action : list) {

@@ -224,7 +224,7 @@ PansionCommentsSheet::PansionCommentsSheet(PansionItem centre, std::shared_ptr<C
 }
 
 QString PansionCommentsSheet::headerLine() const {
-  return pansionRatingText(centre_.rateAvg) + QStringLiteral(" (") + formatPersianNumber(comments_.size()) + QStringLiteral(" نظر ثبتشده)");
+  return pansionRatingText(centre_.rateAvg) + QStringLiteral(" (") + formatPersianNumber(comments_.size()) + QStringLiteral(" نظر ثبت\u200cشده)");
 }
 
 QCoro::Task<void> PansionCommentsSheet::load() {

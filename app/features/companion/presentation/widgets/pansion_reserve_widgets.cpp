@@ -115,10 +115,10 @@ std::shared_ptr<CompanionPansionRepository> makePansionRepository() {
 }
 
 const PansionReasonDialog PansionReasonDialog::reject{
-    QStringLiteral("رد رزرو"), QStringLiteral("با رد رزرو، کل مبلغ پرداختشده به کیف پول کاربر برمیگردد."), QStringLiteral("دلیل رد"),
+    QStringLiteral("رد رزرو"), QStringLiteral("با رد رزرو، کل مبلغ پرداخت\u200cشده به کیف پول کاربر برمیگردد."), QStringLiteral("دلیل رد"),
     QStringLiteral("دلیل رد رزرو را وارد کنید."), QStringLiteral("رد رزرو")};
 const PansionReasonDialog PansionReasonDialog::cancel{
-    QStringLiteral("لغو رزرو"), QStringLiteral("با لغو رزرو، کل مبلغ پرداختشده به کیف پول مشتری برمیگردد و این کار برگشت ندارد."),
+    QStringLiteral("لغو رزرو"), QStringLiteral("با لغو رزرو، کل مبلغ پرداخت\u200cشده به کیف پول مشتری برمیگردد و این کار برگشت ندارد."),
     QStringLiteral("دلیل لغو"), QStringLiteral("دلیل لغو رزرو را وارد کنید."), QStringLiteral("لغو رزرو")};
 
 QCoro::Task<std::optional<QString>> askPansionReason(QWidget* context, PansionReasonDialog dialog, QString initial,
@@ -153,7 +153,7 @@ std::optional<QString> pansionDeadlineLine(const QString& deadline, const QDateT
   const QString shown = formatJalaliDateTime(at);
   if (at < now)
     return QStringLiteral("مهلت پاسخ (") + shown +
-           QStringLiteral(") به نظر گذشته؛ تا ثبت خودکار انقضا توسط سرور (هر ۵ دقیقه) هنوز میتوانید پاسخ دهید.");
+           QStringLiteral(") گذشته است؛ تا وقتی رزرو منقضی نشده، هنوز می\u200cتوانید پاسخ دهید.");
   return QStringLiteral("مهلت پاسخ: ") + shown;
 }
 
@@ -366,13 +366,13 @@ ReserveDetailData pansionReserveDetailData(const PansionReserveItem& item, const
     data.invoiceRows.append({QStringLiteral("سهم نهایی بریول"), money(pansionDetailNumber(merged.value(QLatin1StringView("finalSiteShare"))))});
     data.invoiceRows.append({QStringLiteral("ماندهٔ انتقال از بریول"), money(pansionDetailNumber(merged.value(QLatin1StringView("settlementBalance"))))});
   } else {
-    data.invoiceRows.append({QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه میشود")});
+    data.invoiceRows.append({QStringLiteral("سهم نهایی خدمت"), QStringLiteral("پس از تکمیل محاسبه می\u200cشود")});
   }
   const QJsonObject trip = asMap(merged.value(QLatin1StringView("petVolanTrip")));
   if (!trip.isEmpty()) {
     data.invoiceRows.append({QStringLiteral("هزینه سفر پتولان"),
                              money(pansionDetailNumber(trip.value(QLatin1StringView("price")))) + QStringLiteral(" · ") +
-                                 (pansion_json::asBool(trip.value(QLatin1StringView("isPaid"))) ? QStringLiteral("پرداختشده") : QStringLiteral("پرداختنشده"))});
+                                 (pansion_json::asBool(trip.value(QLatin1StringView("isPaid"))) ? QStringLiteral("پرداخت\u200cشده") : QStringLiteral("پرداخت\u200cنشده"))});
   }
   if (const double total = pansionDetailNumber(merged.value(QLatin1StringView("totalPrice"))); total > 0)
     data.invoiceRows.append({QStringLiteral("جمع رزرو و سفر"), money(total), true});

@@ -29,6 +29,7 @@
 #include "app/features/companion/data/companion_pansion_repository.h"
 #include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "app/features/companion/presentation/widgets/pansion_reserve_widgets.h"
+#include "app/core/utils/bidi.h"
 
 namespace brivel {
 namespace {
@@ -93,7 +94,7 @@ PansionReservesSheet::PansionReservesSheet(PansionItem centre, std::shared_ptr<C
   connect(refresh, &AppIconButton::pressed, this, [this] { load(); });
   connect(close, &AppIconButton::pressed, this, [this] { OverlayHost::dismiss(this); });
 
-  search_ = new AppSearchField(QStringLiteral("جستوجو با نام مشتری، شماره موبایل یا نام پت..."), {}, this);
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجو با نام مشتری، شماره موبایل یا نام پت..."), {}, this);
   search_->setObjectName(QStringLiteral("pansionReservesSheetSearch"));
   connect(search_, &AppSearchField::submitted, this, [this] { load(); });
   column_->addWidget(search_);
@@ -139,7 +140,7 @@ void PansionReservesSheet::setTab(PansionReserveTab tab) {
 }
 
 void PansionReservesSheet::render() {
-  count_->setText(formatPersianNumber(items_.size()) + QStringLiteral(" نوبت ثبتشده در این مرکز"));
+  count_->setText(formatPersianNumber(items_.size()) + QStringLiteral(" نوبت ثبت\u200cشده در این مرکز"));
 
   QList<QWidget*> chips;
   for (PansionReserveTab tab : pansionReserveTabs()) {
@@ -190,7 +191,7 @@ QWidget* PansionReservesSheet::card(const PansionReserveItem& item) {
   column->setSpacing(AppSpacing::sm);
 
   auto* top = reservesSheetRow(content);
-  top->layout()->addWidget(new AppText(QStringLiteral("کد رزرو: ") + (item.reserveCode.isEmpty() ? QStringLiteral("#") + QString::number(item.id) : item.reserveCode),
+  top->layout()->addWidget(new AppText(QStringLiteral("کد رزرو: ") + isolate(item.reserveCode.isEmpty() ? QStringLiteral("#") + QString::number(item.id) : item.reserveCode),
                                        AppTextStyles::size13.c(AppColors::textPrimary), 1, top));
   static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
   top->layout()->addWidget(new StatusBadge(item.statusTitle, tone, {}, top));

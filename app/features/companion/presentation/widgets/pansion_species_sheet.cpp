@@ -147,7 +147,7 @@ PansionRateDialog::PansionRateDialog(QString speciesTitle, QStringList sizes, bo
   wrap->setContentsMargins(0, 0, 0, 0);
   wrap->setSpacing(6);
   column->addWidget(chips_);
-  warning_ = new AppHint(QStringLiteral("اندازهٔ قبلی معتبر نیست؛ سایز صحیح یا «همهی سایزها» را انتخاب کنید."), AppHintTone::warning);
+  warning_ = new AppHint(QStringLiteral("اندازهٔ قبلی معتبر نیست؛ سایز صحیح یا «همه\u200cی سایزها» را انتخاب کنید."), AppHintTone::warning);
   warning_->setObjectName(QStringLiteral("pansionRateWarning"));
   column->addWidget(warning_);
   if (showNight_) {
@@ -363,8 +363,8 @@ void PansionPetsSheet::render() {
     list_->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignHCenter);
     return;
   }
-  list_->addWidget(new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همهی پتها با قیمت پایهی مرکز پذیرفته میشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، بقیهی "
-                                              "سایزها رزرو نمیشوند؛ برای پوشش آنها ردیف «همهی سایزها» را نگه دارید."),
+  list_->addWidget(new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایهی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، بقیهی "
+                                              "سایزها رزرو نمی\u200cشوند؛ برای پوشش آن\u200cها ردیف «همه\u200cی سایزها» را نگه دارید."),
                                AppHintTone::info));
   QPointer<PansionPetsSheet> self(this);
   for (auto it = species_.crbegin(); it != species_.crend(); ++it) {
@@ -393,8 +393,8 @@ QCoro::Task<void> showPansionPetsSheet(QWidget* context, PansionItem centre) {
   OverlayHost* host = OverlayHost::of(context);
   if (!host) co_return;
   ReserveSheetFrameArgs args;
-  args.title = QStringLiteral("پتهای حاضر: ") + centre.name;
-  args.subtitle = QStringLiteral("کدام پتها را میپذیرید و برای هر سایز چه قیمتی دارید");
+  args.title = QStringLiteral("پت\u200cهای حاضر: ") + centre.name;
+  args.subtitle = QStringLiteral("کدام پت\u200cها را می\u200cپذیرید و برای هر سایز چه قیمتی دارید");
   args.icon = AppIcon::paw;
   args.child = new PansionPetsSheet(centre, makePansionRepository(), std::make_shared<PansionCentreWrites>(DioClient::instance().httpClient()));
   SheetArgs sheet = ReserveSheetFrame::sheetArgs();

@@ -15,6 +15,7 @@
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_page.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/core/utils/bidi.h"
 
 namespace brivel {
 
@@ -23,8 +24,8 @@ QString settlementAmountText(const SchoolSettlement& settlement) { return reserv
 QString settlementDetailText(const SchoolSettlement& settlement, const QString& unit) {
   return joinFilled({settlement.createDate ? formatJalaliDateTime(*settlement.createDate) : QString(),
                      formatPersianNumber(settlement.itemCount) + QLatin1Char(' ') + unit,
-                     settlement.cardLastFour.isEmpty() ? QString() : QStringLiteral("کارت ••••") + settlement.cardLastFour,
-                     settlement.trackingCode.isEmpty() ? QString() : QStringLiteral("پیگیری ") + settlement.trackingCode},
+                     settlement.cardLastFour.isEmpty() ? QString() : QStringLiteral("کارت ") + isolate(QStringLiteral("••••") + settlement.cardLastFour),
+                     settlement.trackingCode.isEmpty() ? QString() : QStringLiteral("پیگیری ") + isolate(settlement.trackingCode)},
                     QStringLiteral(" · "));
 }
 
@@ -33,7 +34,7 @@ SettlementHistoryList::SettlementHistoryList(SettlementHistoryArgs args, QWidget
   QList<QWidget*> blocks;
   if (args.header) blocks.append(args.header);
   if (args.settlements.isEmpty()) {
-    auto* empty = new AppEmptyState(AppIcon::banknote, QStringLiteral("هنوز تسویهای ثبت نشده است"), args.emptyMessage);
+    auto* empty = new AppEmptyState(AppIcon::banknote, QStringLiteral("هنوز تسویه\u200cای ثبت نشده است"), args.emptyMessage);
     empty->setObjectName(QStringLiteral("settlementHistoryEmpty"));
     blocks.append(empty);
   }

@@ -77,7 +77,7 @@ TodayPlan TodayPlan::of(const DaySchedule& schedule) {
     plan.message = todayNumber(n + u) + QStringLiteral(" رزرو امروز مانده است.");
     plan.color = m == 0 ? AppColors::brand : AppColors::warning;
   } else if (m == 0) {
-    plan.message = QStringLiteral("همهی رزروهای امروز انجام شد. خسته نباشید!");
+    plan.message = QStringLiteral("همه\u200cی رزروهای امروز انجام شد. خسته نباشید!");
     plan.color = AppColors::success;
   } else {
     plan.message = todayNumber(m) + QStringLiteral(" رزرو امروز از دست رفته؛ بررسیشان کنید.");

@@ -715,14 +715,7 @@ void CompanionConsultationRoomPage::appendBubbles(const QList<ConsultationMessag
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* bubble = new ConsultationBubble(m, line);
-    // Right to left: the first item sits at the start (right) edge.
-    if (m.isMine) {
-      row->addStretch(1);
-      row->addWidget(bubble);
-    } else {
-      row->addWidget(bubble);
-      row->addStretch(1);
-    }
+    placeChatBubble(row, bubble, m.isMine);
     chatColumn_->insertWidget(at++, line);
   }
 }

@@ -19,6 +19,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_confirm_dialog.h"
+#include "app/core/widgets/app_detail_header.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
@@ -285,7 +286,9 @@ ConsultationPackageForm::ConsultationPackageForm(std::optional<ConsultationPacka
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
   column->setSpacing(AppSpacing::md);
-  column->addWidget(new AppText(title(), AppTextStyles::size16.c(AppColors::textPrimary)));
+  // The kit's sheet head, with its close button like every other sheet.
+  column->addWidget(new AppDetailHeader(AppDetailHeaderArgs{.icon = AppIcon::box, .title = title(), .color = AppColors::brand,
+                                                            .onClose = [this] { OverlayHost::dismiss(this); }}));
   column->addWidget(cover());
 
   name_ = new AppTextField(AppTextFieldArgs{.label = QStringLiteral("نام پکیج"), .hint = QStringLiteral("مثلاً مشاوره فوری تغذیه")});

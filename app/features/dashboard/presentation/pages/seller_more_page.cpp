@@ -20,9 +20,9 @@ ProviderMoreRow sellerMoreRow(const CompanionNavItem& item) {
   static const Detail details[] = {
       {"/catalog", "انتخاب و افزودن محصول جدید", AdaptiveColor(0xFF4BA3E3, 0xFF005088)},
       {"/store-comments", "امتیازها و نظر خریداران", AdaptiveColor(0xFF9A7CFF, 0xFF784BD1)},
-      {"/discounts", "ساخت و مدیریت تخفیفها", AdaptiveColor(0xFFFFAD40, 0xFFA86400)},
-      {"/delivery", "روشها، هزینه و محدوده ارسال", AdaptiveColor(0xFF5AA9F0, 0xFF1A56DB)},
-      {"/working-hours", "روزها و ساعتهای ارسال اکسپرس", AdaptiveColor(0xFFFFAD40, 0xFFA86400)},
+      {"/discounts", "ساخت و مدیریت تخفیف\u200cها", AdaptiveColor(0xFFFFAD40, 0xFFA86400)},
+      {"/delivery", "روش\u200cها، هزینه و محدوده ارسال", AdaptiveColor(0xFF5AA9F0, 0xFF1A56DB)},
+      {"/working-hours", "روزها و ساعت\u200cهای ارسال اکسپرس", AdaptiveColor(0xFFFFAD40, 0xFFA86400)},
       {"/store", "مشخصات و وضعیت فعالیت فروشگاه", AdaptiveColor(0xFF38CB89, 0xFF227A52)},
   };
   for (const Detail& d : details)

@@ -19,11 +19,11 @@ const CompanionNavItem& sellerCommentsEntry() {
   return item;
 }
 const CompanionNavItem& sellerDiscountsEntry() {
-  static const CompanionNavItem item{QStringLiteral("تخفیفها"), AppIcon::percent, QStringLiteral("/discounts")};
+  static const CompanionNavItem item{QStringLiteral("تخفیف\u200cها"), AppIcon::percent, QStringLiteral("/discounts")};
   return item;
 }
 const CompanionNavItem& sellerDeliveryEntry() {
-  static const CompanionNavItem item{QStringLiteral("روشهای ارسال"), AppIcon::car, QStringLiteral("/delivery")};
+  static const CompanionNavItem item{QStringLiteral("روش\u200cهای ارسال"), AppIcon::car, QStringLiteral("/delivery")};
   return item;
 }
 const CompanionNavItem& sellerHoursEntry() {

@@ -169,7 +169,7 @@ QWidget* StorePage::buildContent() {
                                        AppColors::violet);
 
   auto* info = new SettingsSection(
-      QStringLiteral("اطلاعات و تماس"), QStringLiteral("مشخصاتی که خریداران در صفحه فروشگاه مشاهده میکنند"), AppIcon::store,
+      QStringLiteral("اطلاعات و تماس"), QStringLiteral("مشخصاتی که خریداران در صفحه فروشگاه مشاهده می\u200cکنند"), AppIcon::store,
       storeSectionBody({storeRow(QStringLiteral("نام"), storeShownText(s.name), QStringLiteral("storeName")),
                         storeRow(QStringLiteral("خلاصه فعالیت"), storeShownText(s.summary), QStringLiteral("storeSummary")),
                         storeRow(QStringLiteral("تلفن ثابت"), storeShownText(s.phone), QStringLiteral("storePhone")),
@@ -204,20 +204,20 @@ QWidget* StorePage::buildContent() {
                                          s.available ? AppColors::success : AppColors::danger);
   active->setObjectName(QStringLiteral("storeActive"));
   auto* discount = new SettingsReadOnlyRow(AppIcon::percent, QStringLiteral("حداکثر درصد تخفیف مجاز"),
-                                           QStringLiteral("سقف تخفیفی که میتوانید برای محصولات تعیین کنید"), discountText(s.maxDiscountPercent),
+                                           QStringLiteral("سقف تخفیفی که می\u200cتوانید برای محصولات تعیین کنید"), discountText(s.maxDiscountPercent),
                                            AppColors::warning);
   discount->setObjectName(QStringLiteral("storeMaxDiscount"));
-  auto* status = new SettingsSection(QStringLiteral("وضعیت فعالیت"), QStringLiteral("این مقادیر را فقط پشتیبانی بریول تعیین میکند"), AppIcon::info,
+  auto* status = new SettingsSection(QStringLiteral("وضعیت فعالیت"), QStringLiteral("این مقادیر را فقط پشتیبانی بریول تعیین می\u200cکند"), AppIcon::info,
                                      storeSectionBody({active, discount}, nullptr), AppColors::warning);
 
   const auto step = [](const char16_t* title, const char16_t* body, QWidget* child) -> QWidget* {
     return new tour::Coach(0, tour::CoachTip{QString::fromUtf16(title), QString::fromUtf16(body)}, child);
   };
   auto* body = new SettingsBody(
-      {step(u"وضعیت تأیید", u"اینجا میبینید تنظیمات فروشگاه تأیید شده یا در حال بررسی است. بعد از هر تغییر مهم، بریول دوباره بررسی میکند.", head),
-       step(u"تصاویر فروشگاه", u"بنر (افقی) و لوگو (مربع) صفحهی فروشگاه را اینجا عوض کنید. تصویر را قبل از ثبت میتوانید ببرید و تنظیم کنید.", pictures),
-       step(u"اطلاعات عمومی", u"نام، تلفن، ایمیل و معرفی فروشگاه که مشتریان در صفحهی فروشگاه میبینند. فیلدهای ستارهدار الزامیاند.", info),
-       step(u"موقعیت روی نقشه", u"نشانی و نقطهی دقیق فروشگاه را روی نقشه مشخص کنید؛ فاصله و هزینهی ارسال بر اساس همین حساب میشود.", place),
+      {step(u"وضعیت تأیید", u"اینجا می\u200cبینید تنظیمات فروشگاه تأیید شده یا در حال بررسی است. بعد از هر تغییر مهم، بریول دوباره بررسی می\u200cکند.", head),
+       step(u"تصاویر فروشگاه", u"بنر (افقی) و لوگو (مربع) صفحه\u200cی فروشگاه را اینجا عوض کنید. تصویر را قبل از ثبت می\u200cتوانید ببرید و تنظیم کنید.", pictures),
+       step(u"اطلاعات عمومی", u"نام، تلفن، ایمیل و معرفی فروشگاه که مشتریان در صفحه\u200cی فروشگاه می\u200cبینند. فیلدهای ستارهدار الزامیاند.", info),
+       step(u"موقعیت روی نقشه", u"نشانی و نقطه\u200cی دقیق فروشگاه را روی نقشه مشخص کنید؛ فاصله و هزینه\u200cی ارسال بر اساس همین حساب می\u200cشود.", place),
        step(u"زمان آمادهسازی", u"حداکثر زمان واقعی از پذیرش سفارش تا آمادهشدن بسته. کمتر از واقع وارد نکنید؛ تأخیر ممکن است سفارش را لغو کند.", preparation),
        status},
       [self]() -> QCoro::Task<void> {

@@ -41,10 +41,10 @@ struct StoreStepText {
 };
 
 constexpr StoreStepText kStoreStepTexts[kStoreWizardSteps] = {
-    {"فروشگاه شما چه نامی دارد؟", "نام، لوگو و بنر را مشتریها در صفحهی فروشگاه میبینند."},
-    {"مشتری چطور با شما تماس بگیرد؟", "همهی فیلدهای این مرحله اختیاریاند، ولی تماس و معرفی کامل اعتماد مشتری را بیشتر میکند."},
-    {"فروشگاه کجاست؟", "موقعیت دقیق روی نقشه الزامی است؛ فاصله و هزینهی ارسال بر اساس همین حساب میشود."},
-    {"سفارشها چقدر طول میکشد تا آماده شوند؟", "حداکثر زمان واقعی از پذیرش سفارش تا آمادهشدن بسته برای پیک."},
+    {"فروشگاه شما چه نامی دارد؟", "نام، لوگو و بنر را مشتری\u200cها در صفحه\u200cی فروشگاه می\u200cبینند."},
+    {"مشتری چطور با شما تماس بگیرد؟", "همه\u200cی فیلدهای این مرحله اختیاریاند، ولی تماس و معرفی کامل اعتماد مشتری را بیشتر می\u200cکند."},
+    {"فروشگاه کجاست؟", "موقعیت دقیق روی نقشه الزامی است؛ فاصله و هزینه\u200cی ارسال بر اساس همین حساب می\u200cشود."},
+    {"سفارش\u200cها چقدر طول می\u200cکشد تا آماده شوند؟", "حداکثر زمان واقعی از پذیرش سفارش تا آمادهشدن بسته برای پیک."},
     {"یک بار دیگر نگاه کنید", "اگر چیزی درست نیست «ویرایش» همان بخش را بزنید؛ در غیر این صورت ذخیره کنید."},
 };
 
@@ -178,7 +178,7 @@ void StoreProfileWizardPage::render() {
   }
   wizard_->setBusy(saving_);
   wizard_->setError(stepError_.value_or(QString()));
-  wizard_->setNextLabel(step_ == kStoreWizardSteps - 1 ? QStringLiteral("ذخیرهی مشخصات") : QStringLiteral("ادامه"));
+  wizard_->setNextLabel(step_ == kStoreWizardSteps - 1 ? QStringLiteral("ذخیره\u200cی مشخصات") : QStringLiteral("ادامه"));
   if (step_ != builtStep_) showStep();
   Q_EMIT changed();
 }
@@ -427,7 +427,7 @@ QWidget* StoreProfileWizardPage::preparationStep() {
   minutes.hint = QStringLiteral("مثلاً ۴۵");
   minutes.keyboardType = AppKeyboardType::number;
   minutes.inputFormatters.push_back(std::make_shared<AllowedCharactersFormatter>(&AllowedCharactersFormatter::digitCharacter));
-  auto* hint = new AppHint(QStringLiteral("کمتر از واقع وارد نکنید؛ بازهی ارسال به مشتری بر اساس همین زمان نشان داده میشود و تأخیر، سفارش را لغو یا به پیگیری بریول میبرد."),
+  auto* hint = new AppHint(QStringLiteral("کمتر از واقع وارد نکنید؛ بازه\u200cی ارسال به مشتری بر اساس همین زمان نشان داده می\u200cشود و تأخیر، سفارش را لغو یا به پیگیری بریول می\u200cبرد."),
                            AppHintTone::info);
   return storeStepFrame(3, {storeField(this, QStringLiteral("storeWizardPreparation"), minutes, input_.preparation,
                                        [this](const QString& t) { input_.preparation = t; }),

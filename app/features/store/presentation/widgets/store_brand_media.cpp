@@ -93,7 +93,7 @@ StoreBrandMedia::StoreBrandMedia(StoreBrandMediaArgs args, QWidget* parent) : QW
   canvas_->setFixedHeight(kBlockHeight);
   canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(canvas_);
-  caption_ = new AppText(QStringLiteral("بنر: تصویر افقی (۱۶:۷) · لوگو: تصویر مربع؛ بعد از انتخاب میتوانید برش دهید."),
+  caption_ = new AppText(QStringLiteral("بنر: تصویر افقی (۱۶:۷) · لوگو: تصویر مربع؛ بعد از انتخاب می\u200cتوانید برش دهید."),
                          AppTextStyles::size11.c(AppColors::textMuted), 2, this);
   caption_->setObjectName(QStringLiteral("storeBrandCaption"));
   column->addWidget(caption_);
