@@ -72,7 +72,7 @@ std::optional<QString> schoolsNoMatch(const SceneContext& context) {
   }, 10000);
   if (!page || !page->searchField()) return QStringLiteral("open the schools (--account school --location /school)");
   skipCoachTours();
-  page->searchField()->setText(QStringLiteral("مدرسهای که نیست"));
+  page->searchField()->setText(QStringLiteral("مدرسه\u200cای که نیست"));
   spinUntil([] { return false; }, 400);
   return std::nullopt;
 }

@@ -285,7 +285,7 @@ TEST_F(SchoolPagesTest, CompletionTellsWhatTheServerHolds) {
       ASSERT_TRUE(waitUntil([&] { return done; }));
       EXPECT_EQ(backend().store().byId(QStringLiteral("school_reserves"), 101)->value("finalAmount").toDouble(), 410000);
       ASSERT_FALSE(toasts().isEmpty());
-      EXPECT_EQ(toasts().last(), QStringLiteral("ثبتنام «کامل شده» ثبت شد."));
+      EXPECT_EQ(toasts().last(), QStringLiteral("ثبت\u200cنام «کامل شده» ثبت شد."));
       EXPECT_GT(gets(), listReads);  // the list read again
     } else {
       ASSERT_TRUE(open);
@@ -584,7 +584,7 @@ TEST(SchoolCourseCard, FactsAndCapacity) {
       {"enrolment price, same price", R"({"courseTypeId":2,"price":300000,"enrollPrice":300000,"capacity":20,"remainingCapacity":5})",
        {QStringLiteral("۳۰۰٬۰۰۰ تومان")}, QStringLiteral("ظرفیت ۱۵ از ۲۰"), QStringLiteral("۵ جای خالی"), false, 0.75},
       {"enrolment price now", R"({"courseTypeId":2,"price":300000,"enrollPrice":200000,"remainingSessions":4,"capacity":0,"remainingCapacity":0})",
-       {QStringLiteral("۳۰۰٬۰۰۰ تومان"), QStringLiteral("قیمت ثبتنام الان: ۲۰۰٬۰۰۰ تومان (۴ جلسهی باقی)")}, QStringLiteral("ظرفیت ۰ از ۰"),
+       {QStringLiteral("۳۰۰٬۰۰۰ تومان"), QStringLiteral("قیمت ثبت\u200cنام الان: ۲۰۰٬۰۰۰ تومان (۴ جلسه\u200cی باقی)")}, QStringLiteral("ظرفیت ۰ از ۰"),
        QStringLiteral("ظرفیت تکمیل است"), true, 0},
   };
   for (const Case& c : cases) {
@@ -667,7 +667,7 @@ TEST_F(CompanionSchoolPageTest, ReviewStatesNoticesAndErrors) {
     SCOPED_TRACE("public courses only");
     CompanionSchoolPage* p = schoolPage(3);
     ASSERT_TRUE(p->notice());
-    EXPECT_TRUE(p->notice()->startsWith(QStringLiteral("سرور مدیریت دورهها را برای این حساب نپذیرفت")));
+    EXPECT_TRUE(p->notice()->startsWith(QStringLiteral("سرور مدیریت دوره\u200cها را برای این حساب نپذیرفت")));
     EXPECT_EQ(p->courses().size(), 1);
     delete p;
   }
@@ -832,8 +832,8 @@ TEST(SchoolWizardRules, ChecksInOrderAndTopics) {
   EXPECT_FALSE(schoolWizardProblem(1, f));
   EXPECT_EQ(schoolWizardProblem(2, f), QStringLiteral("حداقل یک قانون بنویسید."));
   EXPECT_FALSE(schoolWizardProblem(3, f));
-  EXPECT_EQ(addSchoolTopic(QStringLiteral("  دورهی توله  "), QStringLiteral("تربیت پایه")), QStringLiteral("دورهی توله، تربیت پایه"));
-  EXPECT_EQ(addSchoolTopic(QStringLiteral("دورهی توله، تربیت پایه"), QStringLiteral("تربیت پایه")), QStringLiteral("دورهی توله، تربیت پایه"));
+  EXPECT_EQ(addSchoolTopic(QStringLiteral("  دوره\u200cی توله  "), QStringLiteral("تربیت پایه")), QStringLiteral("دوره\u200cی توله، تربیت پایه"));
+  EXPECT_EQ(addSchoolTopic(QStringLiteral("دوره\u200cی توله، تربیت پایه"), QStringLiteral("تربیت پایه")), QStringLiteral("دوره\u200cی توله، تربیت پایه"));
   EXPECT_EQ(addSchoolTopic(QStringLiteral("   "), QStringLiteral("چابکی (Agility)")), QStringLiteral("چابکی (Agility)"));
 }
 
@@ -954,7 +954,7 @@ TEST_F(SchoolWizardTest, SaveTellsWhatTheServerHolds) {
     EXPECT_EQ(named(QStringLiteral("مدرسهٔ مهرشهر")), stored ? 1 : 0);
     if (stored) {
       EXPECT_EQ(exits_, QList<bool>{true});
-      EXPECT_EQ(toasts().last(), QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال میشود."));
+      EXPECT_EQ(toasts().last(), QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال می\u200cشود."));
     } else {
       EXPECT_TRUE(exits_.isEmpty());
       ASSERT_TRUE(p->message());
@@ -985,7 +985,7 @@ TEST_F(SchoolWizardTest, EditingAnExistingSchool) {
   EXPECT_EQ(p->step(), 2);
   runTask(p->save());
   EXPECT_EQ(p->step(), 2);
-  EXPECT_EQ(p->message(), QStringLiteral("برای ذخیرهی مدرسه، مرحلهی «قوانین» کامل نیست: حداقل یک قانون بنویسید."));
+  EXPECT_EQ(p->message(), QStringLiteral("برای ذخیره\u200cی مدرسه، مرحله\u200cی «قوانین» کامل نیست: حداقل یک قانون بنویسید."));
   p->rules()->setText(QStringLiteral("قلاده الزامی است."));
   backend().clearRequestLog();
   runTask(p->save());

@@ -87,7 +87,7 @@ QCoro::Task<void> SchoolWrites::saveSchool(SchoolDraft draft) {
   };
   std::function<QCoro::Task<HttpResponse>()> send = [&client, body]() { return client.put(kSchoolPath, body); };
   std::function<QCoro::Task<HttpResponse>()> request = schoolSettledRequest(std::move(send), std::move(holds), &doubts_, QStringLiteral("edit/%1").arg(id));
-  co_await schools->send(std::move(request), QStringLiteral("ذخیرهی مدرسه انجام نشد."));
+  co_await schools->send(std::move(request), QStringLiteral("ذخیره\u200cی مدرسه انجام نشد."));
 }
 
 QCoro::Task<int> SchoolWrites::uploadSchoolPicture(QByteArray bytes, QString fileName) {

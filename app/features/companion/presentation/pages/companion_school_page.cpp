@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kSchoolPageMaxWidth = 1080;
 const QString kPublicCoursesNotice = QStringLiteral(
-    "سرور مدیریت دورهها را برای این حساب نپذیرفت؛ فقط دورههای فعالِ عمومی نشان داده میشود و ویرایش دوره تا تأیید نمایندگی ممکن نیست.");
+    "سرور مدیریت دوره\u200cها را برای این حساب نپذیرفت؛ فقط دوره\u200cهای فعالِ عمومی نشان داده می\u200cشود و ویرایش دوره تا تأیید نمایندگی ممکن نیست.");
 
 QCoro::Task<QVariant> schoolRouterPush(QString location) { co_return co_await AppRouter::router().push(std::move(location)); }
 
@@ -143,8 +143,8 @@ QList<SchoolCourseFact> schoolCourseFacts(const CompanionSchoolCourse& c) {
   if (c.rateCount > 0)
     facts.append({AppIcon::star, oneDecimal(c.rateAvg) + QStringLiteral(" از ۵ · ") + formatPersianNumber(double(c.rateCount)) + QStringLiteral(" نظر")});
   if (c.enrollPrice && *c.enrollPrice != c.price) {
-    QString text = QStringLiteral("قیمت ثبتنام الان: ") + amount(*c.enrollPrice) + QStringLiteral(" تومان");
-    if (c.remainingSessions) text += QStringLiteral(" (") + formatPersianNumber(double(*c.remainingSessions)) + QStringLiteral(" جلسهی باقی)");
+    QString text = QStringLiteral("قیمت ثبت\u200cنام الان: ") + amount(*c.enrollPrice) + QStringLiteral(" تومان");
+    if (c.remainingSessions) text += QStringLiteral(" (") + formatPersianNumber(double(*c.remainingSessions)) + QStringLiteral(" جلسه\u200cی باقی)");
     facts.append({AppIcon::banknote, text});
   }
   QStringList pets;
@@ -227,7 +227,7 @@ QCoro::Task<void> CompanionSchoolPage::load() {
     coursesFailure = std::current_exception();
   }
   if (!self || generation != self->generation_) co_return;
-  if (coursesFailure) notice = schoolErrorText(coursesFailure, QStringLiteral("دریافت دورهها انجام نشد."));
+  if (coursesFailure) notice = schoolErrorText(coursesFailure, QStringLiteral("دریافت دوره\u200cها انجام نشد."));
   const bool publicOnly = repository->publicCoursesOnly();
   QList<CompanionSchoolReserve> enrolments;
   std::exception_ptr enrolmentsFailure;
@@ -238,7 +238,7 @@ QCoro::Task<void> CompanionSchoolPage::load() {
     enrolmentsFailure = std::current_exception();
   }
   if (!self || generation != self->generation_) co_return;
-  if (enrolmentsFailure && !notice) notice = schoolErrorText(enrolmentsFailure, QStringLiteral("دریافت ثبتنامها انجام نشد."));
+  if (enrolmentsFailure && !notice) notice = schoolErrorText(enrolmentsFailure, QStringLiteral("دریافت ثبت\u200cنام\u200cها انجام نشد."));
   if (publicOnly && !notice) notice = kPublicCoursesNotice;
   school_ = std::move(school);
   courses_ = std::move(courses);
@@ -372,22 +372,22 @@ QWidget* CompanionSchoolPage::header() {
     line->setFixedSize(1, 32);
     return line;
   };
-  cells->addWidget(statCell(AppIcon::document, AppColors::info, counts.activeCourses, QStringLiteral("دورهی فعال"), QStringLiteral("schoolStatCourses")), 1);
+  cells->addWidget(statCell(AppIcon::document, AppColors::info, counts.activeCourses, QStringLiteral("دوره\u200cی فعال"), QStringLiteral("schoolStatCourses")), 1);
   cells->addWidget(divider(), 0, Qt::AlignVCenter);
-  cells->addWidget(statCell(AppIcon::users, AppColors::textPrimary, counts.enrolments, QStringLiteral("ثبتنام"), QStringLiteral("schoolStatEnrolments")), 1);
+  cells->addWidget(statCell(AppIcon::users, AppColors::textPrimary, counts.enrolments, QStringLiteral("ثبت\u200cنام"), QStringLiteral("schoolStatEnrolments")), 1);
   cells->addWidget(divider(), 0, Qt::AlignVCenter);
-  cells->addWidget(statCell(AppIcon::banknote, AppColors::success, counts.paid, QStringLiteral("پرداختشده"), QStringLiteral("schoolStatPaid")), 1);
+  cells->addWidget(statCell(AppIcon::banknote, AppColors::success, counts.paid, QStringLiteral("پرداخت\u200cشده"), QStringLiteral("schoolStatPaid")), 1);
   texts->addWidget(strip);
 
   if (!school.approve) {
     auto* hint = school.rejected() ? new AppHint(QStringLiteral("دلیل رد: ") + school.approvalValue, AppHintTone::error)
-                                   : new AppHint(QStringLiteral("مدرسه تا تأیید بریول غیرفعال است و برای کاربران نمایش داده نمیشود. میتوانید در این مدت دورهها را "
+                                   : new AppHint(QStringLiteral("مدرسه تا تأیید بریول غیرفعال است و برای کاربران نمایش داده نمی\u200cشود. می\u200cتوانید در این مدت دوره\u200cها را "
                                                                 "آماده کنید."),
                                                  AppHintTone::warning);
     hint->setObjectName(QStringLiteral("schoolPageReview"));
     texts->addWidget(hint);
   } else {
-    auto* tile = new AppSwitchTile(QStringLiteral("پذیرش ثبتنام"), school.active, QStringLiteral("مدرسه فعال است"), QStringLiteral("مدرسه غیرفعال است"));
+    auto* tile = new AppSwitchTile(QStringLiteral("پذیرش ثبت\u200cنام"), school.active, QStringLiteral("مدرسه فعال است"), QStringLiteral("مدرسه غیرفعال است"));
     tile->setObjectName(QStringLiteral("schoolPageSwitch"));
     tile->setEnabled(!busy_);
     connect(tile, &AppSwitchTile::changed, this, [self](bool value) {
@@ -440,8 +440,8 @@ QWidget* CompanionSchoolPage::courseSection() {
   for (const CompanionSchoolCourse& c : courses_)
     if (!typeFilter_ || c.courseType == *typeFilter_) shown.append(c);
   if (shown.isEmpty()) {
-    auto* empty = courses_.isEmpty() ? new AppEmptyState(AppIcon::school, QStringLiteral("هنوز دورهای تعریف نشده است"), QStringLiteral("با «افزودن دوره» اولین دوره را بسازید."))
-                                     : new AppEmptyState(AppIcon::school, QStringLiteral("دورهای با این نوع پیدا نشد"));
+    auto* empty = courses_.isEmpty() ? new AppEmptyState(AppIcon::school, QStringLiteral("هنوز دوره\u200cای تعریف نشده است"), QStringLiteral("با «افزودن دوره» اولین دوره را بسازید."))
+                                     : new AppEmptyState(AppIcon::school, QStringLiteral("دوره\u200cای با این نوع پیدا نشد"));
     empty->setObjectName(QStringLiteral("schoolCoursesEmpty"));
     empty->setFixedHeight(220);
     column->addWidget(empty);

@@ -121,7 +121,7 @@ SchoolWizardFields CompanionSchoolWizardPage::fields() const {
   return f;
 }
 
-QString CompanionSchoolWizardPage::submitLabel() const { return editing() ? QStringLiteral("ذخیرهی مدرسه") : QStringLiteral("ثبت مدرسه"); }
+QString CompanionSchoolWizardPage::submitLabel() const { return editing() ? QStringLiteral("ذخیره\u200cی مدرسه") : QStringLiteral("ثبت مدرسه"); }
 
 QCoro::Task<void> CompanionSchoolWizardPage::load() {
   QPointer<CompanionSchoolWizardPage> self(this);
@@ -255,7 +255,7 @@ QCoro::Task<void> CompanionSchoolWizardPage::save() {
   for (int s = 0; s < 3; ++s) {
     if (const std::optional<QString> problem = schoolWizardProblem(s, f)) {
       step_ = s;
-      message_ = editing() ? QStringLiteral("برای ذخیرهی مدرسه، مرحلهی «") + kSchoolWizardSteps[s] + QStringLiteral("» کامل نیست: ") + *problem : *problem;
+      message_ = editing() ? QStringLiteral("برای ذخیره\u200cی مدرسه، مرحله\u200cی «") + kSchoolWizardSteps[s] + QStringLiteral("» کامل نیست: ") + *problem : *problem;
       showStep();
       co_return;
     }
@@ -292,11 +292,11 @@ QCoro::Task<void> CompanionSchoolWizardPage::save() {
   if (!self) co_return;
   saving_ = false;
   if (!failure) {
-    showAppToast(this, fresh ? QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال میشود.") : QStringLiteral("مشخصات مدرسه ذخیره شد."), ToastType::success);
+    showAppToast(this, fresh ? QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال می\u200cشود.") : QStringLiteral("مشخصات مدرسه ذخیره شد."), ToastType::success);
     seams_.exit(true);
     co_return;
   }
-  const QString text = schoolErrorText(failure, fresh ? QStringLiteral("ثبت مدرسه انجام نشد.") : QStringLiteral("ذخیرهی مدرسه انجام نشد."));
+  const QString text = schoolErrorText(failure, fresh ? QStringLiteral("ثبت مدرسه انجام نشد.") : QStringLiteral("ذخیره\u200cی مدرسه انجام نشد."));
   message_ = text;
   showStep();
   if (text.contains(QStringLiteral("پشتیبان"))) {
@@ -424,13 +424,13 @@ QWidget* CompanionSchoolWizardPage::introStep() {
   auto* hint = new AppText(QStringLiteral("یک عکس روشن از فضای مدرسه انتخاب کنید"), AppTextStyles::size12.c(AppColors::textMuted));
   AppTextFieldArgs nameArgs;
   nameArgs.label = QStringLiteral("نام مدرسه");
-  nameArgs.hint = QStringLiteral("مثال: مدرسهی تربیت سگ بریول");
+  nameArgs.hint = QStringLiteral("مثال: مدرسه\u200cی تربیت سگ بریول");
   auto* name = new AppTextField(nameArgs);
   name->setObjectName(QStringLiteral("schoolWizardName"));
   name->setText(name_);
   name->setEnabled(!saving_);
   connect(name, &AppTextField::changed, this, [this](const QString& text) { name_ = text; });
-  return wizardColumn({wizardCard({wizardTitle(QStringLiteral("مدرسهی شما را چطور معرفی کنیم؟"), QStringLiteral("تصویر و نام مدرسه اولین چیزی است که صاحبان پت میبینند.")),
+  return wizardColumn({wizardCard({wizardTitle(QStringLiteral("مدرسه\u200cی شما را چطور معرفی کنیم؟"), QStringLiteral("تصویر و نام مدرسه اولین چیزی است که صاحبان پت می\u200cبینند.")),
                                    tile, hint, name})});
 }
 
@@ -464,7 +464,7 @@ QWidget* CompanionSchoolWizardPage::locationStep() {
   set->setObjectName(QStringLiteral("schoolWizardPointSet"));
   pointMissing_ = missing;
   pointSet_ = set;
-  QWidget* column = wizardColumn({wizardCard({wizardTitle(QStringLiteral("مدرسه کجاست؟"), QStringLiteral("برای دورههای حضوری، کاربران با همین نشانی به شما میرسند.")),
+  QWidget* column = wizardColumn({wizardCard({wizardTitle(QStringLiteral("مدرسه کجاست؟"), QStringLiteral("برای دوره\u200cهای حضوری، کاربران با همین نشانی به شما می\u200cرسند.")),
                                               stateField, cityField, address, missing, set})});
   refreshCity();
   refreshPoint();
@@ -476,7 +476,7 @@ QWidget* CompanionSchoolWizardPage::rulesStep() {
   editor->setObjectName(QStringLiteral("schoolWizardRules"));
   AppTextFieldArgs args;
   args.label = QStringLiteral("توضیحات مدرسه");
-  args.hint = QStringLiteral("مثال: مدرسهای با مربیان دارای گواهی رفتارشناسی؛ دورههای تربیت پایه و اجتماعیسازی بهصورت حضوری و آنلاین...");
+  args.hint = QStringLiteral("مثال: مدرسه\u200cای با مربیان دارای گواهی رفتارشناسی؛ دوره\u200cهای تربیت پایه و اجتماعیسازی بهصورت حضوری و آنلاین...");
   args.maxLines = 5;
   auto* description = new AppTextField(args);
   description->setObjectName(QStringLiteral("schoolWizardDescription"));
@@ -496,12 +496,12 @@ QWidget* CompanionSchoolWizardPage::rulesStep() {
     chips->add(chip);
   }
   return wizardColumn(
-      {wizardCard({wizardTitle(QStringLiteral("قوانین شرکت در دورهها"),
-                               QStringLiteral("هر قانون را در یک خط جدا بنویسید؛ مثلاً «کارت واکسیناسیون و حضور صاحب پت در جلسهی نخست الزامی است». برای قانون بعدی "
-                                              "دکمهی افزودن را بزنید.")),
+      {wizardCard({wizardTitle(QStringLiteral("قوانین شرکت در دوره\u200cها"),
+                               QStringLiteral("هر قانون را در یک خط جدا بنویسید؛ مثلاً «کارت واکسیناسیون و حضور صاحب پت در جلسه\u200cی نخست الزامی است». برای قانون بعدی "
+                                              "دکمه\u200cی افزودن را بزنید.")),
                    editor}),
-       wizardCard({wizardTitle(QStringLiteral("دربارهی مدرسه"),
-                               QStringLiteral("این متن در صفحهی مدرسه به صاحبان پت نشان داده میشود. بنویسید چه دورههایی دارید، مربیان چه تجربهای دارند و "
+       wizardCard({wizardTitle(QStringLiteral("درباره\u200cی مدرسه"),
+                               QStringLiteral("این متن در صفحه\u200cی مدرسه به صاحبان پت نشان داده می\u200cشود. بنویسید چه دوره\u200cهایی دارید، مربیان چه تجربه\u200cای دارند و "
                                               "روش آموزش شما چیست. (اختیاری)")),
                    description, wizardSub(QStringLiteral("موضوعات رایج (برای افزودن به متن بزنید)")), chips})});
 }
@@ -531,19 +531,19 @@ QWidget* CompanionSchoolWizardPage::reviewStep() {
     return box;
   };
   preview.append(row(QStringLiteral("نشانی"), address_.trimmed()));
-  if (!description_.trimmed().isEmpty()) preview.append(row(QStringLiteral("دربارهی مدرسه"), description_.trimmed()));
-  QList<QWidget*> rules{wizardTitle(QStringLiteral("قوانین شرکت در دورهها"), QString())};
+  if (!description_.trimmed().isEmpty()) preview.append(row(QStringLiteral("درباره\u200cی مدرسه"), description_.trimmed()));
+  QList<QWidget*> rules{wizardTitle(QStringLiteral("قوانین شرکت در دوره\u200cها"), QString())};
   for (const QString& rule : rules_->rules()) rules.append(new AppText(QStringLiteral("✓ ") + rule, AppTextStyles::size13.c(AppColors::textPrimary), 3));
-  QList<QWidget*> parts{wizardTitle(QStringLiteral("همینطور دیده میشود"), QStringLiteral("اگر همهچیز درست است، «") + submitLabel() + QStringLiteral("» را بزنید.")),
+  QList<QWidget*> parts{wizardTitle(QStringLiteral("همینطور دیده می\u200cشود"), QStringLiteral("اگر همه\u200cچیز درست است، «") + submitLabel() + QStringLiteral("» را بزنید.")),
                         wizardCard(preview), wizardCard(rules)};
   if (!editing() && id_ < 1) {
-    auto* hint = new AppHint(QStringLiteral("بعد از ثبت، مدرسه برای بررسی به بریول میرود و تا تأیید غیرفعال است. در این مدت میتوانید دورهها را آماده کنید."),
+    auto* hint = new AppHint(QStringLiteral("بعد از ثبت، مدرسه برای بررسی به بریول می\u200cرود و تا تأیید غیرفعال است. در این مدت می\u200cتوانید دوره\u200cها را آماده کنید."),
                              AppHintTone::info);
     hint->setObjectName(QStringLiteral("schoolWizardReviewHint"));
     parts.append(hint);
   }
   if (id_ >= 1 && !loaded_) {
-    auto* reload = new AppButton(QStringLiteral("بارگذاری دوبارهی مدرسه"), AppButtonVariant::secondary);
+    auto* reload = new AppButton(QStringLiteral("بارگذاری دوباره\u200cی مدرسه"), AppButtonVariant::secondary);
     reload->setObjectName(QStringLiteral("schoolWizardReload"));
     QPointer<CompanionSchoolWizardPage> self(this);
     connect(reload, &AppButton::pressed, this, [self] {

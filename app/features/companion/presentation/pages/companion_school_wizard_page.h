@@ -39,7 +39,7 @@ struct BrivelAddressPickResult;
 
 inline const QStringList kSchoolWizardSteps{QStringLiteral("تصویر و نام"), QStringLiteral("موقعیت"), QStringLiteral("قوانین"), QStringLiteral("بازبینی")};
 inline const QStringList kSchoolTopics{QStringLiteral("تربیت پایه"),          QStringLiteral("اجتماعیسازی"), QStringLiteral("رفتارشناسی"),
-                                       QStringLiteral("آموزش قلاده و پیادهروی"), QStringLiteral("آموزش دستشویی"), QStringLiteral("دورهی توله"),
+                                       QStringLiteral("آموزش قلاده و پیادهروی"), QStringLiteral("آموزش دستشویی"), QStringLiteral("دوره\u200cی توله"),
                                        QStringLiteral("چابکی (Agility)")};
 
 // What a step's check reads.

@@ -126,7 +126,7 @@ void CompanionSchoolsPage::render() {
     return;
   }
   if (!content_) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو در نام یا آدرس مدرسهها"));
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو در نام یا آدرس مدرسه\u200cها"));
     search_->setObjectName(QStringLiteral("schoolsSearch"));
     connect(search_, &AppSearchField::changed, this, [this] {
       QWidget* next = cards();
@@ -141,11 +141,11 @@ void CompanionSchoolsPage::render() {
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جستوجوی مدرسه"), QStringLiteral("با نام یا نشانی مدرسه جستوجو کنید.")}, search_), 1);
+    row->addWidget(new tour::Coach(0, tour::CoachTip{QStringLiteral("جست\u200cوجوی مدرسه"), QStringLiteral("با نام یا نشانی مدرسه جست\u200cوجو کنید.")}, search_), 1);
     row->addWidget(new tour::Coach(0,
                                    tour::CoachTip{QStringLiteral("افزودن مدرسه"),
-                                                  QStringLiteral("مدرسه بسازید تا دورههای آموزشی (ویدیویی، آنلاین و حضوری) ارائه دهید. هر مدرسه بعد از تأیید "
-                                                                 "بریول فعال میشود.")},
+                                                  QStringLiteral("مدرسه بسازید تا دوره\u200cهای آموزشی (ویدیویی، آنلاین و حضوری) ارائه دهید. هر مدرسه بعد از تأیید "
+                                                                 "بریول فعال می\u200cشود.")},
                                    add));
     chips_ = new QWidget;
     cards_ = new QWidget;
@@ -179,7 +179,7 @@ QWidget* CompanionSchoolsPage::chips() {
   }
   auto* row = new AppChipRow(list);
   row->setObjectName(QStringLiteral("schoolsChips"));
-  return new tour::Coach(0, tour::CoachTip{QStringLiteral("فیلتر مدرسهها"), QStringLiteral("مدرسههای همه، فعال یا در انتظار تأیید را جدا ببینید.")}, row);
+  return new tour::Coach(0, tour::CoachTip{QStringLiteral("فیلتر مدرسه\u200cها"), QStringLiteral("مدرسه\u200cهای همه، فعال یا در انتظار تأیید را جدا ببینید.")}, row);
 }
 
 QWidget* CompanionSchoolsPage::cards() {
@@ -193,11 +193,11 @@ QWidget* CompanionSchoolsPage::cards() {
       add->setObjectName(QStringLiteral("schoolsEmptyAdd"));
       connect(add, &AppButton::pressed, this, [this] { open(QStringLiteral("/school/wizard")); });
     }
-    auto* empty = none ? new AppEmptyState(AppIcon::school, QStringLiteral("هنوز مدرسهای ثبت نکردهاید"),
-                                           QStringLiteral("مدرسه بسازید تا دورههای آموزشی (ویدیویی، آنلاین و حضوری) ارائه دهید. هر تعداد مدرسه میتوانید "
-                                                          "داشته باشید؛ هرکدام بعد از تأیید بریول فعال میشود."),
+    auto* empty = none ? new AppEmptyState(AppIcon::school, QStringLiteral("هنوز مدرسه\u200cای ثبت نکرده\u200cاید"),
+                                           QStringLiteral("مدرسه بسازید تا دوره\u200cهای آموزشی (ویدیویی، آنلاین و حضوری) ارائه دهید. هر تعداد مدرسه می\u200cتوانید "
+                                                          "داشته باشید؛ هرکدام بعد از تأیید بریول فعال می\u200cشود."),
                                            add)
-                       : new AppEmptyState(AppIcon::school, QStringLiteral("مدرسهای با این فیلتر پیدا نشد"));
+                       : new AppEmptyState(AppIcon::school, QStringLiteral("مدرسه\u200cای با این فیلتر پیدا نشد"));
     empty->setObjectName(QStringLiteral("schoolsEmpty"));
     empty->setMinimumHeight(none ? 380 : 280);
     return empty;
@@ -207,7 +207,7 @@ QWidget* CompanionSchoolsPage::cards() {
     QWidget* view = card(shown[i]);
     views.append(i == 0 ? new tour::Coach(0,
                                           tour::CoachTip{QStringLiteral("کارت مدرسه"),
-                                                         QStringLiteral("کاور، تعداد دورههای فعال و ثبتنامها. با لمس کارت وارد مدرسه میشوید تا دورهها را مدیریت "
+                                                         QStringLiteral("کاور، تعداد دوره\u200cهای فعال و ثبت\u200cنام\u200cها. با لمس کارت وارد مدرسه می\u200cشوید تا دوره\u200cها را مدیریت "
                                                                         "کنید؛ کلید فعال بودن هم روی کارت است.")},
                                           view)
                         : view);
@@ -238,13 +238,13 @@ QWidget* CompanionSchoolsPage::card(const CompanionSchool& school) {
   if (!school.location().isEmpty()) texts->addWidget(new AppText(school.location(), AppTextStyles::size12.c(AppColors::textSecondary), 1));
   auto* counts = new QHBoxLayout;
   counts->setSpacing(12);
-  counts->addWidget(countLine(AppIcon::document, formatPersianNumber(school.activeCourses, 0) + QStringLiteral(" دورهی فعال")));
-  counts->addWidget(countLine(AppIcon::users, formatPersianNumber(school.reserves, 0) + QStringLiteral(" ثبتنام")));
+  counts->addWidget(countLine(AppIcon::document, formatPersianNumber(school.activeCourses, 0) + QStringLiteral(" دوره\u200cی فعال")));
+  counts->addWidget(countLine(AppIcon::users, formatPersianNumber(school.reserves, 0) + QStringLiteral(" ثبت\u200cنام")));
   counts->addStretch(1);
   texts->addLayout(counts);
   first->addLayout(texts, 1);
   QList<AppMenuAction> actions{
-      {QStringLiteral("دورهها و ثبتنامها"), [self, detail] { if (self) self->open(detail); }, std::nullopt, true},
+      {QStringLiteral("دوره\u200cها و ثبت\u200cنام\u200cها"), [self, detail] { if (self) self->open(detail); }, std::nullopt, true},
       {QStringLiteral("ویرایش مدرسه"), [self, id = school.id] { if (self) self->open(QStringLiteral("/school/wizard?id=") + QString::number(id)); }, std::nullopt, true},
       // A school whose switch or delete runs cannot be deleted again.
       {QStringLiteral("حذف مدرسه"), [self, school] { if (self) self->remove(school); }, AppColors::danger, !busy},
@@ -268,7 +268,7 @@ QWidget* CompanionSchoolsPage::card(const CompanionSchool& school) {
 
   if (school.approve) {
     auto* last = new QHBoxLayout;
-    last->addWidget(new AppText(school.active ? QStringLiteral("پذیرش ثبتنام فعال") : QStringLiteral("غیرفعال"),
+    last->addWidget(new AppText(school.active ? QStringLiteral("پذیرش ثبت\u200cنام فعال") : QStringLiteral("غیرفعال"),
                                 AppTextStyles::size12.c(school.active ? AppColors::success : AppColors::textMuted)),
                     1);
     if (busy) {
@@ -287,7 +287,7 @@ QWidget* CompanionSchoolsPage::card(const CompanionSchool& school) {
   } else if (school.rejected()) {
     column->addWidget(new AppHint(QStringLiteral("رد شد: ") + school.approvalValue + QStringLiteral(" — پس از اصلاح، مدرسه را ویرایش کنید."), AppHintTone::error));
   } else {
-    column->addWidget(new AppHint(QStringLiteral("در انتظار بررسی بریول؛ تا تأیید، مدرسه فعال نمیشود. میتوانید در این مدت دورهها را آماده کنید."),
+    column->addWidget(new AppHint(QStringLiteral("در انتظار بررسی بریول؛ تا تأیید، مدرسه فعال نمی\u200cشود. می\u200cتوانید در این مدت دوره\u200cها را آماده کنید."),
                                   AppHintTone::warning));
   }
   auto* card = new AppCard(body);
@@ -340,7 +340,7 @@ QCoro::Task<void> CompanionSchoolsPage::remove(CompanionSchool school) {
   std::shared_ptr<SchoolWrites> writes = writes_;
   const int id = school.id;
   const ConfirmArgs ask{QStringLiteral("حذف مدرسه «") + school.name + QStringLiteral("»؟"),
-                        QStringLiteral("از سایت و جستوجو برداشته میشود و رزرو جدید نمیگیرد. رزروها و گزارش مالی قبلی میمانند. بازگردانی فقط با پشتیبانی ممکن است."),
+                        QStringLiteral("از سایت و جست\u200cوجو برداشته می\u200cشود و رزرو جدید نمی\u200cگیرد. رزروها و گزارش مالی قبلی می\u200cمانند. بازگردانی فقط با پشتیبانی ممکن است."),
                         QStringLiteral("بله، حذف شود"), true};
   const bool yes = co_await confirmAppAction(this, ask);
   if (!self || !yes || busy_.contains(id)) co_return;
@@ -373,7 +373,7 @@ QCoro::Task<void> CompanionSchoolsPage::remove(CompanionSchool school) {
     } else if (refusal && refusal->contains(QStringLiteral("رزرو فعال"))) {
       co_await showActiveReserveNotice(school, *refusal);
     } else {
-      const QString text = status == 403 ? QStringLiteral("اجازهی این کار را ندارید.")
+      const QString text = status == 403 ? QStringLiteral("اجازه\u200cی این کار را ندارید.")
                                          : schoolErrorText(failure, QStringLiteral("حذف مدرسه انجام نشد."));
       showAppToast(this, text, ToastType::error);
     }

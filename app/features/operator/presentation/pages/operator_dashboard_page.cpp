@@ -142,7 +142,7 @@ QWidget* OperatorDashboardPage::buildContent() {
     blocks.append(step(u"نوبت فوری", u"نزدیک‌ترین رزروی که زمانش رسیده یا در راه است؛ از همین نوار سریع به آن رسیدگی کنید.", urgent));
   auto* header = new AppSectionHeader(QStringLiteral("رزروها"), QStringLiteral("مشاهده همه"), [navigate] { navigate(QStringLiteral("/operator/reserves")); });
   header->setObjectName(QStringLiteral("operatorDashboardReservesHeader"));
-  blocks.append(step(u"آخرین رزروها", u"پیش‌نمایش رزروهای اخیر. «مشاهده همه» فهرست کامل را با فیلتر و جست‌وجو باز میکند.", header));
+  blocks.append(step(u"آخرین رزروها", u"پیش‌نمایش رزروهای اخیر. «مشاهده همه» فهرست کامل را با فیلتر و جست‌وجو باز می\u200cکند.", header));
   blocks.append(reservesBlock());
   auto* page = new AppPage(blocks, args);
   page->setObjectName(QStringLiteral("operatorDashboardContent"));
