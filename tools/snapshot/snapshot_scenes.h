@@ -71,6 +71,8 @@ QList<SnapshotScene> companionTourSnapshotScenes();
 QList<SnapshotScene> schoolSnapshotScenes();
 // The seller panel's scenes (snapshot_scenes_seller.cpp).
 QList<SnapshotScene> sellerSnapshotScenes();
+// The seller's products and the edit sheet (snapshot_scenes_products.cpp).
+QList<SnapshotScene> productsSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

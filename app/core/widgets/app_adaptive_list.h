@@ -1,4 +1,5 @@
-// A long list under a header that becomes two columns on wide pages. Only the rows on screen
+// A long list under a header that becomes two columns on wide pages (or as many as the caller
+// asks for at a width). Only the rows on screen
 // have views; a row that scrolls away gives its view back to the item builder for another item,
 // so tens of thousands of items cost a screenful of widgets.
 #pragma once
@@ -25,6 +26,8 @@ struct AppAdaptiveListArgs {
   // The first row, before the items; the list owns it. May be null.
   QWidget* header = nullptr;
   int spacing = 12;
+  // Items per row at a width (less the padding's sides); absent: two from 620, else one.
+  std::function<int(int width)> columnsAt;
 };
 
 class AppAdaptiveList : public QAbstractScrollArea {
@@ -37,8 +40,9 @@ class AppAdaptiveList : public QAbstractScrollArea {
 
   // Two items side by side when the width less the padding's sides is at least 620.
   static bool isWideAt(int width, const QMargins& padding);
-  bool isWide() const { return wide_; }
-  // Rows after the header: ceil(count / 2) when wide, count otherwise.
+  bool isWide() const { return columns_ > 1; }
+  int columns() const { return columns_; }
+  // Rows after the header: the items divided by the columns, rounded up.
   int itemRowCount() const;
   int itemCount() const { return args_.itemCount; }
 
@@ -62,6 +66,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  int columnsAt(int width) const;
   void rebuildRows();
   int headerHeight() const;
   qint64 rowsOrigin() const;
@@ -70,7 +75,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
 
   AppAdaptiveListArgs args_;
   std::unique_ptr<VirtualRows> rows_;
-  bool wide_ = false;
+  int columns_ = 1;
   bool arranging_ = false;
 };
 

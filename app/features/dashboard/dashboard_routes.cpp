@@ -7,6 +7,7 @@
 #include "app/core/widgets/brivel_support.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/features/finance/finance_routes.h"
+#include "app/features/products/presentation/pages/products_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/store/presentation/pages/store_page.h"
 #include "app/features/store/presentation/pages/store_profile_wizard_page.h"
@@ -35,7 +36,8 @@ RouteTable sellerRoutes(SellerShellServices services) {
                       const qint64 step = std::clamp<qint64>(intOrZero(s.query(QStringLiteral("step"))), 0, 4);
                       return new StoreProfileWizardPage(int(step), StoreWizardSeams{.client = client});
                     }),
-          boundaryRoute(QStringLiteral("/products"), QStringLiteral("ProductsPage")),
+          pageRoute(QStringLiteral("/products"),
+                    [client = services.client](const NavigationState&) -> QWidget* { return new ProductsPage(ProductsPageSeams{.client = client}); }),
           placeholderRoute(QStringLiteral("/products/import"), QStringLiteral("ProductImportPage")),
           placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
           // The review data comes only as the extra value; no value of another type is taken.
