@@ -97,7 +97,7 @@ ProductsPage::ProductsPage(ProductsPageSeams seams, QWidget* parent)
     };
   }
   connect(debounce_, &Timer::timeout, this, [this] {
-    applied_ = search_ ? search_->text() : QString();
+    applied_ = pending_;
     applySearch();
   });
 
@@ -363,6 +363,7 @@ void ProductsPage::onQueryChanged(const QString& text) {
     applySearch();
     return;
   }
+  pending_ = text;
   debounce_->startOnce(std::chrono::milliseconds(kDebounceMs));
 }
 

@@ -109,6 +109,8 @@ class ProductsPage : public QWidget {
   QStackedLayout* stack_ = nullptr;
   QWidget* body_ = nullptr;
   QString applied_;
+  // The text the running debounce applies.
+  QString pending_;
   Filter filter_ = Filter::all;
   Timer* debounce_;
   // Every product being opened: each card stays busy until its own sequence ends.

@@ -16,10 +16,6 @@
 
 namespace brivel {
 
-namespace {
-
-}  // namespace
-
 SideBySideFields::SideBySideFields(QWidget* first, QWidget* second, int wideFrom, QWidget* parent)
     : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)), wideFrom_(wideFrom) {
   layout_->setContentsMargins(0, 0, 0, 0);

@@ -226,8 +226,13 @@ void ProductCard::tap() {
 void ProductCard::bind(ProductCardData data) {
   data_ = std::move(data);
   const Product& p = data_.product;
+  // The old content may be running the tap that rebinds the card: it goes later, out of sight.
   while (QLayoutItem* item = body_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   setProperty("productId", p.id);
