@@ -36,8 +36,14 @@ RouteTable sellerRoutes(SellerShellServices services) {
                       const qint64 step = std::clamp<qint64>(intOrZero(s.query(QStringLiteral("step"))), 0, 4);
                       return new StoreProfileWizardPage(int(step), StoreWizardSeams{.client = client});
                     }),
-          pageRoute(QStringLiteral("/products"),
-                    [client = services.client](const NavigationState&) -> QWidget* { return new ProductsPage(ProductsPageSeams{.client = client}); }),
+          // Its own header and long grid keep out of the shell's floating chrome.
+          [&] {
+            RouteSpec products = pageRoute(QStringLiteral("/products"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new ProductsPage(ProductsPageSeams{.client = client});
+            });
+            products.chromeBoundary = true;
+            return products;
+          }(),
           placeholderRoute(QStringLiteral("/products/import"), QStringLiteral("ProductImportPage")),
           placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
           // The review data comes only as the extra value; no value of another type is taken.
