@@ -58,7 +58,8 @@ std::optional<QString> noMatch(const SceneContext& context) {
   if (auto failed = loaded(context)) return failed;
   ProductsPage* page = productsPage(context);
   page->setFilter(ProductsPage::Filter::inactive);
-  page->searchField()->lineEdit()->setText(QStringLiteral("بی‌نظیر"));
+  page->searchField()->setText(QStringLiteral("بی‌نظیر"));
+  page->onQueryChanged(QStringLiteral("بی‌نظیر"));
   settle(600);
   return std::nullopt;
 }

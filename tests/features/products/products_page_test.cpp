@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/network/http/http_client.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/utils/digits.h"
@@ -159,16 +160,8 @@ class ProductsPageTest : public test::DioClientFixture {
     host_.reset();
     DioClientFixture::TearDown();
   }
-  // Runs the event loop until no request has reached the back end for a while.
-  void drain() {
-    qsizetype seen = -1;
-    for (int quiet = 0, turns = 0; quiet < 20 && turns < 400; ++turns) {
-      QTest::qWait(10);
-      const qsizetype now = backend().requestLog().size();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-  }
+  // The page's unawaited reloads end before the client they run on goes.
+  void drain() { EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; })); }
   ProductsPage* openPage() {
     ProductsPageSeams seams;
     seams.client = &http();
