@@ -87,9 +87,10 @@ AppAdaptiveList::AppAdaptiveList(AppAdaptiveListArgs args, QWidget* parent)
   viewport()->setBackgroundRole(QPalette::Window);
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(40);
-  if (args_.header) {
-    args_.header->setParent(viewport());
-    args_.header->show();
+  for (QWidget* edge : {args_.header, args_.footer}) {
+    if (!edge) continue;
+    edge->setParent(viewport());
+    edge->show();
   }
   columns_ = columnsAt(viewport()->width());
   rebuildRows();
@@ -149,13 +150,19 @@ int AppAdaptiveList::headerHeight() const {
   return std::max(0, naturalHeight(args_.header, rows_->width()));
 }
 
+int AppAdaptiveList::footerHeight() const {
+  if (!args_.footer || args_.footer->isHidden()) return 0;
+  return std::max(0, naturalHeight(args_.footer, rows_->width()));
+}
+
 qint64 AppAdaptiveList::rowsOrigin() const {
   const int header = headerHeight();
   return args_.padding.top() + header + (args_.header && rows_->count() > 0 ? args_.spacing : 0);
 }
 
 qint64 AppAdaptiveList::contentHeight() const {
-  return rowsOrigin() + rows_->totalHeight() + args_.padding.bottom();
+  const int footer = footerHeight();
+  return rowsOrigin() + rows_->totalHeight() + (footer > 0 ? args_.spacing + footer : 0) + args_.padding.bottom();
 }
 
 void AppAdaptiveList::updateRange() {
@@ -182,6 +189,11 @@ void AppAdaptiveList::arrange() {
     const qint64 now = verticalScrollBar()->value();
     if (args_.header) args_.header->move(args_.padding.left(), int(args_.padding.top() - now));
     rows_->layout(now - origin, now - origin + viewport()->height(), args_.padding.left(), -origin + now);
+  }
+  if (args_.footer) {
+    const qint64 now = verticalScrollBar()->value();
+    const qint64 top = origin + rows_->totalHeight() + (rows_->count() > 0 ? args_.spacing : 0) - now;
+    args_.footer->setGeometry(args_.padding.left(), int(top), width, footerHeight());
   }
   arranging_ = false;
 }

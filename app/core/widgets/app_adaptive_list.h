@@ -26,6 +26,8 @@ struct AppAdaptiveListArgs {
   // The first row, before the items; the list owns it. May be null.
   QWidget* header = nullptr;
   int spacing = 12;
+  // After the rows; the list owns it. May be null.
+  QWidget* footer = nullptr;
   // Items per row at a width (less the padding's sides); absent: two from 620, else one.
   std::function<int(int width)> columnsAt;
 };
@@ -52,6 +54,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   void reload();
 
   QWidget* header() const { return args_.header; }
+  QWidget* footer() const { return args_.footer; }
   // The view of item `index` while it is on screen, else null.
   QWidget* itemView(int index) const;
   // Widgets the list holds for its rows (on screen and kept for reuse).
@@ -69,6 +72,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   int columnsAt(int width) const;
   void rebuildRows();
   int headerHeight() const;
+  int footerHeight() const;
   qint64 rowsOrigin() const;
   void arrange();
   void updateRange();
