@@ -244,7 +244,6 @@ void CatalogPage::rebuildResults() {
   footer_->setObjectName(QStringLiteral("catalogFooter"));
   footer_->setAlignment(Qt::AlignCenter);
   const bool showGrid = !state.isRefreshing && !state.products.isEmpty();
-  footer_->setVisible(showGrid);
   footer_->setText(state.isLoadingMore ? QStringLiteral("…")
                    : state.hasMore     ? QStringLiteral("برای مشاهده محصولات بیشتر به پایین بروید")
                                        : QStringLiteral("تمام محصولات نمایش داده شد"));
@@ -257,6 +256,8 @@ void CatalogPage::rebuildResults() {
       .footer = footer_,
       .columnsAt = &CatalogPage::columnsAt});
   list->setObjectName(QStringLiteral("catalogList"));
+  // Only under a grid: the list shows its footer when it takes it.
+  footer_->setVisible(showGrid);
   connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CatalogPage::onScroll);
   list_ = list;
   if (body_) {
