@@ -37,18 +37,12 @@
 #include "app/features/products/presentation/pages/add_product_item_sheet.h"
 #include "app/features/products/presentation/widgets/catalog_pickers.h"
 #include "app/features/products/presentation/widgets/product_image_suggestion_section.h"
+#include "app/features/products/presentation/widgets/product_sheet_parts.h"
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
 namespace brivel {
 
 namespace {
-
-QVBoxLayout* catalogColumn(QWidget* host, int spacing, int margin = 0) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(margin, margin, margin, margin);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 // A filter pill: icon, label and, unless it clears, a small chevron.
 QWidget* filterButton(const QString& label, AppIcon icon, bool active, bool danger, std::function<void()> onTap, const QString& name) {
@@ -76,9 +70,9 @@ class CatalogProductCard : public QWidget {
   CatalogProductCard(QUrl fileHost, std::function<void(const Product&)> onAdd) : fileHost_(std::move(fileHost)), onAdd_(std::move(onAdd)) {
     setObjectName(QStringLiteral("catalogProductCard"));
     setFixedHeight(CatalogPage::kCardHeight);
-    auto* outer = catalogColumn(this, 0);
+    auto* outer = productColumn(this, 0);
     content_ = new QWidget;
-    body_ = catalogColumn(content_, AppSpacing::sm);
+    body_ = productColumn(content_, AppSpacing::sm);
     card_ = new AppCard(content_, AppCardArgs{.tappable = true});
     outer->addWidget(card_);
     connect(card_, &AppCard::tapped, this, [this] { tap(); });
@@ -110,7 +104,7 @@ class CatalogProductCard : public QWidget {
     auto* thumb = productThumbnail(p.pictureUrl, 70, fileHost_);
     topRow->addWidget(thumb, 0, Qt::AlignTop);
     auto* text = new QWidget;
-    auto* textColumn = catalogColumn(text, AppSpacing::xs);
+    auto* textColumn = productColumn(text, AppSpacing::xs);
     auto* name = new AppText(p.name, AppTextStyles::size13.c(AppColors::textPrimary), 2);
     name->setObjectName(QStringLiteral("catalogProductName"));
     textColumn->addWidget(name);
@@ -182,7 +176,7 @@ CatalogPage::CatalogPage(std::optional<QString> initialSearch, CatalogPageSeams 
   header.icon = AppIcon::search;
   header.title = QStringLiteral("افزودن محصول از بریول");
   header.subtitle = QStringLiteral("محصول را از کاتالوگ بریول پیدا و به فروشگاه اضافه کنید");
-  auto* column = catalogColumn(this, 0);
+  auto* column = productColumn(this, 0);
   column->addWidget(new SellerPageHeader(header));
   auto* stackHost = new QWidget;
   stack_ = new QStackedLayout(stackHost);
@@ -211,7 +205,7 @@ void CatalogPage::render() {
   if (state.kind == CatalogState::Kind::error) {
     auto* failed = new QWidget;
     failed->setObjectName(QStringLiteral("catalogError"));
-    auto* column = catalogColumn(failed, AppSpacing::md, AppSpacing::xl);
+    auto* column = productColumn(failed, AppSpacing::md, AppSpacing::xl);
     column->addStretch(1);
     column->addWidget(new AppIconView(AppIcon::alert, 40, AppColors::danger), 0, Qt::AlignHCenter);
     auto* message = new AppText(state.message, AppTextStyles::size14.c(AppColors::textPrimary), 0);
@@ -225,13 +219,7 @@ void CatalogPage::render() {
     skeleton->setObjectName(QStringLiteral("catalogLoading"));
     next = skeleton;
   }
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(body_);
-  stack_->setCurrentWidget(body_);
+  swapProductBody(stack_, body_, next);
 }
 
 // The results again over the state: the header, the grid (none while refreshing) and the
@@ -260,13 +248,7 @@ void CatalogPage::rebuildResults() {
   footer_->setVisible(showGrid);
   connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CatalogPage::onScroll);
   list_ = list;
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->deleteLater();
-  }
-  body_ = list;
-  stack_->addWidget(body_);
-  stack_->setCurrentWidget(body_);
+  swapProductBody(stack_, body_, list);
   list->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -275,9 +257,9 @@ QWidget* CatalogPage::buildHeader() {
   QPointer<CatalogPage> self(this);
   auto* header = new QWidget;
   header->setObjectName(QStringLiteral("catalogHeader"));
-  auto* column = catalogColumn(header, AppSpacing::md);
+  auto* column = productColumn(header, AppSpacing::md);
   auto* cardBody = new QWidget;
-  auto* cardColumn = catalogColumn(cardBody, AppSpacing::sm, AppSpacing::md);
+  auto* cardColumn = productColumn(cardBody, AppSpacing::sm, AppSpacing::md);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(AppSpacing::md);
   titleRow->addWidget(new AppIconBox(AppIcon::box, 40, AppColors::brand));
@@ -336,7 +318,7 @@ QWidget* CatalogPage::buildHeader() {
   } else if (state.products.isEmpty()) {
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("catalogEmpty"));
-    auto* emptyColumn = catalogColumn(empty, AppSpacing::md, AppSpacing::xl);
+    auto* emptyColumn = productColumn(empty, AppSpacing::md, AppSpacing::xl);
     emptyColumn->addWidget(new AppIconView(AppIcon::search, 36, AppColors::textMuted), 0, Qt::AlignHCenter);
     auto* text = new AppText(QStringLiteral("محصولی با این جستوجو و فیلترها پیدا نشد"), AppTextStyles::size14.c(AppColors::textSecondary), 0);
     text->setAlignment(Qt::AlignCenter);

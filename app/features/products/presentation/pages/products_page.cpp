@@ -33,18 +33,12 @@
 #include "app/features/products/data/product_repository.h"
 #include "app/features/products/presentation/cubit/products_cubit.h"
 #include "app/features/products/presentation/pages/edit_product_item_sheet.h"
+#include "app/features/products/presentation/widgets/product_sheet_parts.h"
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
 namespace brivel {
 
 namespace {
-
-QVBoxLayout* productsColumn(QWidget* host, int spacing, int margin = 0) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(margin, margin, margin, margin);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 QString persianCount(qint64 n) { return toPersianDigits(QString::number(n)); }
 
@@ -114,12 +108,12 @@ ProductsPage::ProductsPage(ProductsPageSeams seams, QWidget* parent)
   header.actionTip = productsTip(u"افزودن محصول", u"محصول را از کاتالوگ بریول انتخاب کنید و قیمت و موجودی خودتان را بزنید.");
 
   auto* page = new QWidget;
-  auto* column = productsColumn(page, 0);
+  auto* column = productColumn(page, 0);
   column->addWidget(new SellerPageHeader(header));
   auto* stackHost = new QWidget;
   stack_ = new QStackedLayout(stackHost);
   column->addWidget(stackHost, 1);
-  auto* outer = productsColumn(this, 0);
+  auto* outer = productColumn(this, 0);
   outer->addWidget(new tour::CoachHost(QStringLiteral("store.products"), page, nullptr, std::chrono::milliseconds(900)));
 
   connect(cubit_, &ProductsCubit::changed, this, &ProductsPage::render);
@@ -171,7 +165,7 @@ void ProductsPage::render() {
     case ProductsState::Kind::error: {
       auto* failed = new QWidget;
       failed->setObjectName(QStringLiteral("productsError"));
-      auto* column = productsColumn(failed, AppSpacing::md, AppSpacing::xl);
+      auto* column = productColumn(failed, AppSpacing::md, AppSpacing::xl);
       column->addStretch(1);
       column->addWidget(new AppIconView(AppIcon::alertCircle, 40, AppColors::danger), 0, Qt::AlignHCenter);
       auto* message = new AppText(state.message, AppTextStyles::size14.c(AppColors::textPrimary), 0);
@@ -189,13 +183,7 @@ void ProductsPage::render() {
     }
     case ProductsState::Kind::loaded: next = buildLoaded(); break;
   }
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->deleteLater();
-  }
-  body_ = next;
-  stack_->addWidget(body_);
-  stack_->setCurrentWidget(body_);
+  swapProductBody(stack_, body_, next);
   Q_EMIT rendered();
 }
 
@@ -224,7 +212,7 @@ QWidget* ProductsPage::buildHeader() {
   QPointer<ProductsPage> self(this);
   auto* header = new QWidget;
   header->setObjectName(QStringLiteral("productsHeader"));
-  auto* column = productsColumn(header, AppSpacing::md);
+  auto* column = productColumn(header, AppSpacing::md);
 
   // The sellability summary over the whole store: search and filter do not apply.
   int needsFix = 0;
@@ -234,21 +222,21 @@ QWidget* ProductsPage::buildHeader() {
     else if (!p.availability->isAvailable) ++needsFix;
   }
   auto* summary = new QWidget;
-  auto* summaryColumn = productsColumn(summary, AppSpacing::sm, AppSpacing::md);
+  auto* summaryColumn = productColumn(summary, AppSpacing::sm, AppSpacing::md);
   summaryColumn->addWidget(new AppText(QStringLiteral("وضعیت عرضه در فروشگاه شما"), AppTextStyles::size14.c(AppColors::textPrimary), 1));
   summaryColumn->addWidget(new AppText(QStringLiteral("برای فروش، حداقل یک تنوع فعال با قیمت و موجودی مثبت و عکس ارسالی همین فروشگاه لازم است."),
                                        AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (needsFix > 0) {
     auto* tile = new QWidget;
     tile->setObjectName(QStringLiteral("productsCorrectionTile"));
-    correctionBox_ = productsColumn(tile, AppSpacing::sm);
+    correctionBox_ = productColumn(tile, AppSpacing::sm);
     auto* head = new QWidget;
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
     headRow->setSpacing(AppSpacing::md);
     headRow->addWidget(new AppIconBox(AppIcon::box, 36, AppColors::warning));
     auto* text = new QWidget;
-    auto* textColumn = productsColumn(text, 2);
+    auto* textColumn = productColumn(text, 2);
     auto* title = new AppText(persianCount(needsFix) + QStringLiteral(" محصول نیاز به اصلاح دارد"), AppTextStyles::size13.c(AppColors::warning), 1);
     title->setObjectName(QStringLiteral("productsCorrectionTitle"));
     textColumn->addWidget(title);
@@ -306,7 +294,7 @@ QWidget* ProductsPage::buildHeader() {
   emptyView_ = new QWidget;
   emptyView_->setObjectName(QStringLiteral("productsEmpty"));
   emptyView_->setMinimumHeight(260);
-  auto* emptyColumn = productsColumn(emptyView_, AppSpacing::md, AppSpacing::lg);
+  auto* emptyColumn = productColumn(emptyView_, AppSpacing::md, AppSpacing::lg);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(new EmptyMark, 0, Qt::AlignHCenter);
   emptyText_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textSecondary), 0);
@@ -340,7 +328,7 @@ void ProductsPage::renderCorrectionList() {
   if (correctionList_) correctionList_->deleteLater();
   correctionList_ = new QWidget;
   correctionList_->setObjectName(QStringLiteral("productsCorrectionList"));
-  auto* column = productsColumn(correctionList_, AppSpacing::sm);
+  auto* column = productColumn(correctionList_, AppSpacing::sm);
   QPointer<ProductsPage> self(this);
   const bool anyOpening = !opening_.isEmpty();
   for (const Product& p : cubit_->state().products) {

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -57,6 +58,23 @@ QWidget* productSheetHeader(const ProductSheetHeaderArgs& args, QWidget* sheet) 
   row->addWidget(close, 0, Qt::AlignTop);
   column->addLayout(row);
   return header;
+}
+
+QVBoxLayout* productColumn(QWidget* host, int spacing, int margin) {
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+void swapProductBody(QStackedLayout* stack, QWidget*& body, QWidget* next) {
+  if (body) {
+    stack->removeWidget(body);
+    body->deleteLater();
+  }
+  body = next;
+  stack->addWidget(body);
+  stack->setCurrentWidget(body);
 }
 
 QScrollArea* productSheetScroll(QWidget* content) {

@@ -10,6 +10,8 @@
 #include <optional>
 
 class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 
 namespace brivel {
 
@@ -41,6 +43,12 @@ struct ProductSheetHeaderArgs {
 
 // The header; its close button dismisses the sheet.
 QWidget* productSheetHeader(const ProductSheetHeaderArgs& args, QWidget* sheet);
+
+// A column on `host` without margins (or with `margin` on every side).
+QVBoxLayout* productColumn(QWidget* host, int spacing, int margin = 0);
+
+// Puts `next` in the stack in place of `body` (which goes later) and shows it.
+void swapProductBody(QStackedLayout* stack, QWidget*& body, QWidget* next);
 
 // A scroll area over `content` that hides the keyboard when dragged.
 QScrollArea* productSheetScroll(QWidget* content);
