@@ -21,6 +21,7 @@ void registerAllRoutes(const Routes& routes) {
   registerRolePanelRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
+  registerProductRoutes(routes);
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);

@@ -62,6 +62,8 @@ void registerCompanionCentreRoutes(const Routes& routes);
 HttpResponse companionTeam(RouteContext& ctx);
 // Banks, the user's bank cards, the store's finance summary and settlements.
 void registerSellerFinanceRoutes(const Routes& routes);
+// The store's items, the catalogue, brands, categories and photo proposals.
+void registerProductRoutes(const Routes& routes);
 // The centre shell's reads: the centre's types and one school.
 void registerCompanionShellRoutes(const Routes& routes);
 // Turns one of a centre's type rows on or off (the control call "/__control/companion/type"):

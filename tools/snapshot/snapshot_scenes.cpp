@@ -174,7 +174,7 @@ const QList<SnapshotScene>& snapshotScenes() {
   } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
-      schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes();
+      schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes();
   return scenes;
 }
 

@@ -75,6 +75,8 @@ QList<SnapshotScene> sellerSnapshotScenes();
 QList<SnapshotScene> driverSnapshotScenes();
 // The operator desk's pages once loaded (snapshot_scenes_operator.cpp).
 QList<SnapshotScene> operatorSnapshotScenes();
+// The seller's products and the edit sheet (snapshot_scenes_products.cpp).
+QList<SnapshotScene> productsSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -59,19 +59,29 @@ QString normalizeSearch(const QString& text) {
   return out;
 }
 
-bool matchesSearch(const QString& query, const QStringList& fields) {
-  const QStringList words = normalizeSearch(query).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (words.isEmpty()) return true;
+QStringList searchWords(const QString& query) { return normalizeSearch(query).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+QString searchHaystack(const QStringList& fields) {
   QStringList texts;
   for (const QString& f : fields) {
     if (!f.isNull()) texts.append(f);
   }
   QString haystack = normalizeSearch(texts.join(QLatin1String(" | ")));
   haystack.remove(QLatin1Char(' '));
+  return haystack;
+}
+
+bool matchesHaystack(const QStringList& words, const QString& haystack) {
   for (const QString& word : words) {
     if (!haystack.contains(word)) return false;
   }
   return true;
+}
+
+bool matchesSearch(const QString& query, const QStringList& fields) {
+  const QStringList words = searchWords(query);
+  if (words.isEmpty()) return true;
+  return matchesHaystack(words, searchHaystack(fields));
 }
 
 QString pickerSearchKey(const QString& text) {

@@ -13,6 +13,12 @@ QString normalizeSearch(const QString& text);
 // matches everything. Null entries of `fields` are skipped.
 bool matchesSearch(const QString& query, const QStringList& fields);
 
+// matchesSearch in two halves, for a long list searched on every keystroke: the fields' text is
+// made once per item, the query's words once per search.
+QStringList searchWords(const QString& query);
+QString searchHaystack(const QStringList& fields);
+bool matchesHaystack(const QStringList& words, const QString& haystack);
+
 // The list pickers' key: lower case, Arabic yeh and kaf made Persian, every run of white space
 // and zero-width non-joiners removed. Nothing else is folded, so digits of one script do not
 // find the other.

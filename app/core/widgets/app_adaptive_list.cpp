@@ -11,31 +11,34 @@ namespace brivel {
 
 namespace {
 
-// One wide row: two items side by side, each half the width less the gap, aligned at the top;
-// the first item at the start side. A row whose second item is missing keeps its half empty.
-class PairRow : public QWidget {
+// One wide row: several items side by side, each an equal share of the width less the gaps,
+// aligned at the top; the first item at the start side. Slots past the last item stay empty.
+class GridRow : public QWidget {
  public:
-  PairRow(int gap) : gap_(gap) { setObjectName(QStringLiteral("adaptiveListPair")); }
+  GridRow(int gap, int columns) : gap_(gap), views_(size_t(columns), nullptr) { setObjectName(QStringLiteral("adaptiveListPair")); }
 
-  void bind(const ItemBuilder& build, int first, int second) {
-    views_[0] = fill(build, views_[0], first);
-    if (second >= 0) {
-      views_[1] = fill(build, views_[1], second);
-      if (views_[1]) views_[1]->show();
-    } else if (views_[1]) {
-      views_[1]->hide();  // kept for the next full row
+  void bind(const ItemBuilder& build, int first, int count) {
+    filled_ = 0;
+    for (int slot = 0; slot < int(views_.size()); ++slot) {
+      const int index = first + slot;
+      if (index < count) {
+        views_[size_t(slot)] = fill(build, views_[size_t(slot)], index);
+        if (views_[size_t(slot)]) views_[size_t(slot)]->show();
+        filled_ = slot + 1;
+      } else if (views_[size_t(slot)]) {
+        views_[size_t(slot)]->hide();  // kept for the next full row
+      }
     }
-    hasSecond_ = second >= 0;
     arrange();
   }
-  QWidget* view(int slot) const { return slot == 1 && !hasSecond_ ? nullptr : views_[slot]; }
+  QWidget* view(int slot) const { return slot >= filled_ ? nullptr : views_[size_t(slot)]; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
-    const int half = halfWidth(width);
+    const int cell = cellWidth(width);
     int h = 0;
-    for (int slot = 0; slot < 2; ++slot)
-      if (QWidget* v = view(slot)) h = std::max(h, naturalHeight(v, half));
+    for (int slot = 0; slot < filled_; ++slot)
+      if (QWidget* v = view(slot)) h = std::max(h, naturalHeight(v, cell));
     return h;
   }
   QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
@@ -44,7 +47,8 @@ class PairRow : public QWidget {
   void resizeEvent(QResizeEvent*) override { arrange(); }
 
  private:
-  int halfWidth(int width) const { return std::max(0, (width - gap_) / 2); }
+  int columns() const { return int(views_.size()); }
+  int cellWidth(int width) const { return std::max(0, (width - gap_ * (columns() - 1)) / columns()); }
   QWidget* fill(const ItemBuilder& build, QWidget* recycled, int index) {
     QWidget* v = build(recycled, index);
     if (recycled && v != recycled) delete recycled;
@@ -55,18 +59,21 @@ class PairRow : public QWidget {
     return v;
   }
   void arrange() {
-    const int half = halfWidth(width());
-    for (int slot = 0; slot < 2; ++slot) {
+    const int cell = cellWidth(width());
+    for (int slot = 0; slot < filled_; ++slot) {
       QWidget* v = view(slot);
       if (!v) continue;
-      const QRect box(slot == 0 ? 0 : width() - half, 0, half, naturalHeight(v, half));
+      // The last slot takes what rounding left over, so the row ends flush with the list.
+      const int x = slot * (cell + gap_);
+      const int w = slot == columns() - 1 ? width() - x : cell;
+      const QRect box(x, 0, w, naturalHeight(v, w));
       v->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
     }
   }
 
   int gap_;
-  QWidget* views_[2] = {nullptr, nullptr};
-  bool hasSecond_ = false;
+  std::vector<QWidget*> views_;
+  int filled_ = 0;
 };
 
 }  // namespace
@@ -80,11 +87,12 @@ AppAdaptiveList::AppAdaptiveList(AppAdaptiveListArgs args, QWidget* parent)
   viewport()->setBackgroundRole(QPalette::Window);
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(40);
-  if (args_.header) {
-    args_.header->setParent(viewport());
-    args_.header->show();
+  for (QWidget* edge : {args_.header, args_.footer}) {
+    if (!edge) continue;
+    edge->setParent(viewport());
+    edge->show();
   }
-  wide_ = isWideAt(viewport()->width(), args_.padding);
+  columns_ = columnsAt(viewport()->width());
   rebuildRows();
 }
 
@@ -94,7 +102,12 @@ bool AppAdaptiveList::isWideAt(int width, const QMargins& padding) {
   return width - padding.left() - padding.right() >= kWideWidth;
 }
 
-int AppAdaptiveList::itemRowCount() const { return wide_ ? (args_.itemCount + 1) / 2 : args_.itemCount; }
+int AppAdaptiveList::columnsAt(int width) const {
+  if (args_.columnsAt) return std::max(1, args_.columnsAt(width - args_.padding.left() - args_.padding.right()));
+  return isWideAt(width, args_.padding) ? 2 : 1;
+}
+
+int AppAdaptiveList::itemRowCount() const { return (args_.itemCount + columns_ - 1) / columns_; }
 
 void AppAdaptiveList::setItemCount(int count) {
   args_.itemCount = std::max(0, count);
@@ -108,26 +121,26 @@ void AppAdaptiveList::reload() {
 }
 
 void AppAdaptiveList::rebuildRows() {
-  if (!wide_) {
+  if (columns_ == 1) {
     rows_->reset(args_.itemCount, args_.itemBuilder);
     return;
   }
   const int count = args_.itemCount;
   const ItemBuilder& build = args_.itemBuilder;
   const int gap = args_.spacing;
-  rows_->reset(itemRowCount(), [count, build, gap](QWidget* recycled, int row) -> QWidget* {
-    auto* pair = recycled ? static_cast<PairRow*>(recycled) : new PairRow(gap);
-    const int second = 2 * row + 1;
-    pair->bind(build, 2 * row, second < count ? second : -1);
-    return pair;
+  const int columns = columns_;
+  rows_->reset(itemRowCount(), [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
+    auto* grid = recycled ? static_cast<GridRow*>(recycled) : new GridRow(gap, columns);
+    grid->bind(build, columns * row, count);
+    return grid;
   });
 }
 
 QWidget* AppAdaptiveList::itemView(int index) const {
   if (index < 0 || index >= args_.itemCount) return nullptr;
-  if (!wide_) return rows_->viewAt(index);
-  auto* pair = static_cast<PairRow*>(rows_->viewAt(index / 2));
-  return pair ? pair->view(index % 2) : nullptr;
+  if (columns_ == 1) return rows_->viewAt(index);
+  auto* grid = static_cast<GridRow*>(rows_->viewAt(index / columns_));
+  return grid ? grid->view(index % columns_) : nullptr;
 }
 
 int AppAdaptiveList::rowViewCount() const { return rows_->viewCount(); }
@@ -137,13 +150,19 @@ int AppAdaptiveList::headerHeight() const {
   return std::max(0, naturalHeight(args_.header, rows_->width()));
 }
 
+int AppAdaptiveList::footerHeight() const {
+  if (!args_.footer || args_.footer->isHidden()) return 0;
+  return std::max(0, naturalHeight(args_.footer, rows_->width()));
+}
+
 qint64 AppAdaptiveList::rowsOrigin() const {
   const int header = headerHeight();
   return args_.padding.top() + header + (args_.header && rows_->count() > 0 ? args_.spacing : 0);
 }
 
 qint64 AppAdaptiveList::contentHeight() const {
-  return rowsOrigin() + rows_->totalHeight() + args_.padding.bottom();
+  const int footer = footerHeight();
+  return rowsOrigin() + rows_->totalHeight() + (footer > 0 ? args_.spacing + footer : 0) + args_.padding.bottom();
 }
 
 void AppAdaptiveList::updateRange() {
@@ -171,6 +190,11 @@ void AppAdaptiveList::arrange() {
     if (args_.header) args_.header->move(args_.padding.left(), int(args_.padding.top() - now));
     rows_->layout(now - origin, now - origin + viewport()->height(), args_.padding.left(), -origin + now);
   }
+  if (args_.footer) {
+    const qint64 now = verticalScrollBar()->value();
+    const qint64 top = origin + rows_->totalHeight() + (rows_->count() > 0 ? args_.spacing : 0) - now;
+    args_.footer->setGeometry(args_.padding.left(), int(top), width, footerHeight());
+  }
   arranging_ = false;
 }
 
@@ -178,9 +202,9 @@ void AppAdaptiveList::scrollToTop() { verticalScrollBar()->setValue(0); }
 
 void AppAdaptiveList::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  const bool wide = isWideAt(viewport()->width(), args_.padding);
-  if (wide != wide_) {
-    wide_ = wide;
+  const int columns = columnsAt(viewport()->width());
+  if (columns != columns_) {
+    columns_ = columns;
     rebuildRows();
   }
   arrange();

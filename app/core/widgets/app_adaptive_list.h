@@ -1,4 +1,5 @@
-// A long list under a header that becomes two columns on wide pages. Only the rows on screen
+// A long list under a header that becomes two columns on wide pages (or as many as the caller
+// asks for at a width). Only the rows on screen
 // have views; a row that scrolls away gives its view back to the item builder for another item,
 // so tens of thousands of items cost a screenful of widgets.
 #pragma once
@@ -25,6 +26,10 @@ struct AppAdaptiveListArgs {
   // The first row, before the items; the list owns it. May be null.
   QWidget* header = nullptr;
   int spacing = 12;
+  // After the rows; the list owns it. May be null.
+  QWidget* footer = nullptr;
+  // Items per row at a width (less the padding's sides); absent: two from 620, else one.
+  std::function<int(int width)> columnsAt;
 };
 
 class AppAdaptiveList : public QAbstractScrollArea {
@@ -37,8 +42,9 @@ class AppAdaptiveList : public QAbstractScrollArea {
 
   // Two items side by side when the width less the padding's sides is at least 620.
   static bool isWideAt(int width, const QMargins& padding);
-  bool isWide() const { return wide_; }
-  // Rows after the header: ceil(count / 2) when wide, count otherwise.
+  bool isWide() const { return columns_ > 1; }
+  int columns() const { return columns_; }
+  // Rows after the header: the items divided by the columns, rounded up.
   int itemRowCount() const;
   int itemCount() const { return args_.itemCount; }
 
@@ -48,6 +54,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   void reload();
 
   QWidget* header() const { return args_.header; }
+  QWidget* footer() const { return args_.footer; }
   // The view of item `index` while it is on screen, else null.
   QWidget* itemView(int index) const;
   // Widgets the list holds for its rows (on screen and kept for reuse).
@@ -62,15 +69,17 @@ class AppAdaptiveList : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  int columnsAt(int width) const;
   void rebuildRows();
   int headerHeight() const;
+  int footerHeight() const;
   qint64 rowsOrigin() const;
   void arrange();
   void updateRange();
 
   AppAdaptiveListArgs args_;
   std::unique_ptr<VirtualRows> rows_;
-  bool wide_ = false;
+  int columns_ = 1;
   bool arranging_ = false;
 };
 

@@ -7,6 +7,8 @@
 #include "app/core/widgets/brivel_support.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/features/finance/finance_routes.h"
+#include "app/features/products/presentation/pages/catalog_page.h"
+#include "app/features/products/presentation/pages/products_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/store/presentation/pages/store_comments_page.h"
 #include "app/features/store/presentation/pages/store_page.h"
@@ -37,16 +39,27 @@ RouteTable sellerRoutes(SellerShellServices services) {
                       const qint64 step = std::clamp<qint64>(intOrZero(s.query(QStringLiteral("step"))), 0, 4);
                       return new StoreProfileWizardPage(int(step), StoreWizardSeams{.client = client});
                     }),
-          boundaryRoute(QStringLiteral("/products"), QStringLiteral("ProductsPage")),
+          // Its own header and long grid keep out of the shell's floating chrome.
+          [&] {
+            RouteSpec products = pageRoute(QStringLiteral("/products"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new ProductsPage(ProductsPageSeams{.client = client});
+            });
+            products.chromeBoundary = true;
+            return products;
+          }(),
           placeholderRoute(QStringLiteral("/products/import"), QStringLiteral("ProductImportPage")),
           placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
           // The review data comes only as the extra value; no value of another type is taken.
           placeholderRoute(QStringLiteral("/products/import/:reviewId"), QStringLiteral("ProductImportReviewPage"),
                            [](const NavigationState&) -> PageArguments { return {{QStringLiteral("data"), QVariant()}}; }),
-          boundaryRoute(QStringLiteral("/catalog"), QStringLiteral("CatalogPage"),
-                        [](const NavigationState& s) -> PageArguments {
-                          return {{QStringLiteral("initialSearch"), argument(extraAs<QString>(s))}};
-                        }),
+          [&] {
+            // The extra value is the initial search only when it is a text.
+            RouteSpec catalog = pageRoute(QStringLiteral("/catalog"), [client = services.client](const NavigationState& s) -> QWidget* {
+              return new CatalogPage(extraAs<QString>(s), CatalogPageSeams{.client = client});
+            });
+            catalog.chromeBoundary = true;
+            return catalog;
+          }(),
           boundaryRoute(QStringLiteral("/orders"), QStringLiteral("OrdersPage"),
                         [](const NavigationState& s) -> PageArguments {
                           return {{QStringLiteral("open"), argument(textOrNone(s.query(QStringLiteral("open"))))}};

@@ -1,0 +1,85 @@
+// "/products" over a store of 50,000 items (one catalogue product each) on the stand-in back end:
+// the 50 pages read and merged, the first painted frame, the widgets the grid holds, the frame
+// times of a scroll to the end, and one keystroke and one chip change applied.
+//
+//   bench_products_page [--items N] [--step PX] [--theme light|dark] [--size WxH]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QScrollBar>
+
+#include <cstdio>
+
+#include "app/core/platform/app_lifecycle.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/app_adaptive_list.h"
+#include "app/features/products/data/product_repository.h"
+#include "app/features/products/presentation/cubit/products_cubit.h"
+#include "app/features/products/presentation/pages/products_page.h"
+#include "bench/support/bench_look.h"
+#include "bench/support/scroll_frames.h"
+#include "bench/support/signed_in_backend.h"
+#include "tests/support/manual_clock.h"
+
+using namespace brivel;
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int items = 50000;
+  const bench::ScrollOptions options = bench::scrollOptions(app.arguments(), [&](const QString& name, const QString& value) {
+    if (name == QLatin1String("--items")) items = value.toInt();
+  });
+  const bench::BenchLook look(options.light());
+  bench::SignedInBackend signedIn(QStringLiteral("seller"));
+  if (!signedIn.started()) {
+    std::fprintf(stderr, "the stand-in back end did not start\n");
+    return 1;
+  }
+  QList<QJsonObject> rows;
+  rows.reserve(items);
+  for (int i = 0; i < items; ++i)
+    rows << QJsonObject{{"id", 1000000 + i}, {"storeId", 501}, {"productId", 3001 + (i % 300)}, {"price", 1000 + i}, {"quantity", i % 9},
+                        {"active", i % 5 != 0}};
+  // One catalogue product per item: the stand-in answers a product it does not know by its id.
+  for (int i = 300; i < items; ++i) rows[i].insert(QStringLiteral("productId"), 100000 + i);
+  signedIn.backend.store().replace(QStringLiteral("seller_product_items"), rows);
+
+  // The read alone: 50 pages of 1000 rows, merged per product.
+  ProductRepository repository(signedIn.client->httpClient());
+  QElapsedTimer read;
+  read.start();
+  const QList<Product> all = test::runTask(repository.getAllProducts(), std::chrono::minutes(5));
+  std::printf("read and merged: %d items in %.0f ms (%d products)\n", items, double(read.elapsed()), int(all.size()));
+
+  test::ManualClock clock;
+  AppLifecycle lifecycle;
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  QElapsedTimer first;
+  first.start();
+  auto* page = new ProductsPage(ProductsPageSeams{.client = &signedIn.client->httpClient(), .timers = &clock, .lifecycle = &lifecycle});
+  bench::showAlone(window, options.size, page);
+  test::waitUntil([&] { return page->cubit().state().kind == ProductsState::Kind::loaded; }, std::chrono::minutes(5));
+  std::printf("first frame: %.0f ms (load included)\n", bench::paintedAfter(window, first));
+  AppAdaptiveList* list = page->list();
+  std::printf("row widgets held: %d\n", list->rowViewCount());
+  const bench::Frames frames = bench::scrollThrough(list->verticalScrollBar(), options.step);
+  std::printf("scroll to the end: ");
+  bench::printFrames(frames);
+  std::printf("row widgets held after the scroll: %d\n", list->rowViewCount());
+
+  list->scrollToTop();
+  QElapsedTimer key;
+  key.start();
+  page->onQueryChanged(QStringLiteral("17"));
+  clock.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
+  QApplication::processEvents();
+  std::printf("keystroke applied: %.2f ms (%d shown)\n", key.nsecsElapsed() / 1e6, int(page->shown().size()));
+  QElapsedTimer chip;
+  chip.start();
+  page->setFilter(ProductsPage::Filter::inactive);
+  QApplication::processEvents();
+  std::printf("chip change applied: %.2f ms (%d shown)\n", chip.nsecsElapsed() / 1e6, int(page->shown().size()));
+  return 0;
+}

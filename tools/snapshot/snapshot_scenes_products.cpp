@@ -1,0 +1,201 @@
+// Scenes of the seller's products: "/products" loaded (tile open, no match, error), the store-item
+// edit sheet, "/catalog" (loaded, empty, error, refreshing), the add sheet and both pickers, with
+// the guided tours out of the way.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include "app/core/tour/coach.h"
+#include "app/core/widgets/app_search_field.h"
+#include "app/core/router/app_router.h"
+#include "app/features/products/presentation/cubit/catalog_cubit.h"
+#include "app/features/products/presentation/cubit/products_cubit.h"
+#include "app/features/products/presentation/pages/add_product_item_sheet.h"
+#include "app/features/products/presentation/pages/catalog_page.h"
+#include "app/features/products/presentation/widgets/catalog_pickers.h"
+#include "app/features/products/presentation/pages/edit_product_item_sheet.h"
+#include "app/features/products/presentation/pages/products_page.h"
+#include "backend/dev_backend.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+ProductsPage* productsPage(const SceneContext& context) {
+  for (ProductsPage* page : context.root->findChildren<ProductsPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+bool productsSettled(const SceneContext& context) {
+  ProductsPage* page = productsPage(context);
+  if (!page) return false;
+  const ProductsState::Kind kind = page->cubit().state().kind;
+  return kind == ProductsState::Kind::loaded || kind == ProductsState::Kind::error;
+}
+
+void settle(int ms) {
+  QElapsedTimer quiet, total;
+  quiet.start();
+  total.start();
+  while (quiet.elapsed() < ms && total.elapsed() < 8000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
+      overlay->skip();
+      quiet.restart();
+    }
+  }
+}
+
+std::optional<QString> loaded(const SceneContext& context) {
+  if (!spinUntil([&] { return productsSettled(context); }, 10000)) return QStringLiteral("the products page did not load");
+  settle(1500);
+  return std::nullopt;
+}
+
+std::optional<QString> tileOpen(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  productsPage(context)->setCorrectionOpen(true);
+  settle(400);
+  return std::nullopt;
+}
+
+std::optional<QString> noMatch(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  ProductsPage* page = productsPage(context);
+  page->setFilter(ProductsPage::Filter::inactive);
+  page->searchField()->setText(QStringLiteral("بی‌نظیر"));
+  page->onQueryChanged(QStringLiteral("بی‌نظیر"));
+  settle(600);
+  return std::nullopt;
+}
+
+std::optional<QString> failedLoad(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/ProductItem"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس موقتاً در دسترس نیست."}}));
+  productsPage(context)->cubit().loadProducts();
+  spinUntil([&] { return productsPage(context)->cubit().state().kind == ProductsState::Kind::error; }, 5000);
+  settle(400);
+  return std::nullopt;
+}
+
+std::optional<QString> editSheet(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  ProductsPage* page = productsPage(context);
+  for (const Product& p : page->cubit().state().products) {
+    if (p.id != 3002) continue;
+    page->editProduct(p);
+    break;
+  }
+  if (!spinUntil([&] { return !context.root->window()->findChildren<EditProductItemSheet*>().isEmpty(); }, 5000))
+    return QStringLiteral("the edit sheet did not open");
+  settle(1200);
+  return std::nullopt;
+}
+
+CatalogPage* catalogPage(const SceneContext& context) {
+  for (CatalogPage* page : context.root->findChildren<CatalogPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+bool catalogSettled(const SceneContext& context) {
+  CatalogPage* page = catalogPage(context);
+  if (!page) return false;
+  const CatalogState& state = page->cubit().state();
+  return (state.kind == CatalogState::Kind::loaded && !state.isRefreshing) || state.kind == CatalogState::Kind::error;
+}
+
+std::optional<QString> catalogLoaded(const SceneContext& context) {
+  if (!spinUntil([&] { return catalogSettled(context); }, 10000)) return QStringLiteral("the catalogue did not load");
+  settle(1200);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogEmpty(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  catalogPage(context)->cubit().search(QStringLiteral("ناموجودترین"));
+  spinUntil([&] { return catalogSettled(context); }, 5000);
+  settle(600);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogError(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Product"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "کاتالوگ موقتاً در دسترس نیست."}}));
+  AppRouter::router().go(QStringLiteral("/products"));
+  settle(300);
+  AppRouter::router().go(QStringLiteral("/catalog"));
+  spinUntil([&] { return catalogSettled(context); }, 8000);
+  settle(600);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogRefreshing(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  backend::FaultRule slow;
+  slow.method = QStringLiteral("GET");
+  slow.path = QStringLiteral("/api/Product");
+  slow.delayMs = 20000;
+  slow.afterServe = true;
+  context.backend.addFault(slow);
+  catalogPage(context)->cubit().selectSort(CatalogSort::cheapest);
+  settle(600);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogAddSheet(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  CatalogPage* page = catalogPage(context);
+  page->cubit().search(QStringLiteral("مدل 101"));
+  spinUntil([&] { return catalogSettled(context) && !page->cubit().state().products.isEmpty(); }, 5000);
+  page->openAddProductSheet(page->cubit().state().products.first());
+  if (!spinUntil([&] { return !context.root->window()->findChildren<AddProductItemSheet*>().isEmpty(); }, 5000))
+    return QStringLiteral("the add sheet did not open");
+  settle(1000);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogCategories(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  catalogPage(context)->pickCategory();
+  if (!spinUntil([&] { return !context.root->window()->findChildren<CatalogCategorySheet*>().isEmpty(); }, 5000))
+    return QStringLiteral("the category picker did not open");
+  CatalogCategorySheet* sheet = context.root->window()->findChildren<CatalogCategorySheet*>().first();
+  CatalogCubit& cubit = catalogPage(context)->cubit();
+  if (!cubit.categories().isEmpty()) sheet->open(cubit.categories().first());
+  settle(800);
+  return std::nullopt;
+}
+
+std::optional<QString> catalogBrands(const SceneContext& context) {
+  if (auto failed = catalogLoaded(context)) return failed;
+  catalogPage(context)->pickBrand();
+  if (!spinUntil([&] { return !context.root->window()->findChildren<CatalogOptionSheet*>().isEmpty(); }, 5000))
+    return QStringLiteral("the brand picker did not open");
+  settle(800);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> productsSnapshotScenes() {
+  return {
+      {QStringLiteral("products-page"), loaded, false},
+      {QStringLiteral("products-tile-open"), tileOpen, false},
+      {QStringLiteral("products-no-match"), noMatch, false},
+      {QStringLiteral("products-error"), failedLoad, false},
+      {QStringLiteral("products-edit-sheet"), editSheet, false},
+      {QStringLiteral("catalog-page"), catalogLoaded, false},
+      {QStringLiteral("catalog-empty"), catalogEmpty, false},
+      {QStringLiteral("catalog-error"), catalogError, false},
+      {QStringLiteral("catalog-refreshing"), catalogRefreshing, false},
+      {QStringLiteral("catalog-add-sheet"), catalogAddSheet, false},
+      {QStringLiteral("catalog-category-picker"), catalogCategories, false},
+      {QStringLiteral("catalog-brand-picker"), catalogBrands, false},
+  };
+}
+
+}  // namespace brivel::snapshot
