@@ -56,17 +56,17 @@ TEST(CatalogPickers, OptionAndCategorySheets) {
   EXPECT_EQ(flat[2].pathLabel, QStringLiteral("سگ › غذای سگ › غذای خشک"));
 
   CatalogCategorySheet sheet(tree(), 111);
-  EXPECT_EQ(sheet.titleText(), QStringLiteral("انتخاب دستهبندی اصلی"));
-  EXPECT_EQ(sheet.rowLabels(), (QStringList{"همه دستهبندیها", "سگ", "گربه"}));
+  EXPECT_EQ(sheet.titleText(), QStringLiteral("انتخاب دسته\u200cبندی اصلی"));
+  EXPECT_EQ(sheet.rowLabels(), (QStringList{"همه دسته\u200cبندی\u200cها", "سگ", "گربه"}));
   sheet.open(tree()[0]);
-  EXPECT_EQ(sheet.breadcrumb(), QStringLiteral("دستهبندیهای اصلی"));
+  EXPECT_EQ(sheet.breadcrumb(), QStringLiteral("دسته\u200cبندی\u200cهای اصلی"));
   EXPECT_EQ(sheet.titleText(), QStringLiteral("سگ"));
   EXPECT_EQ(sheet.rowLabels(), (QStringList{"همه محصولات سگ", "غذای سگ", "لوازم"}));
   sheet.open(tree()[0].children[0]);
   EXPECT_EQ(sheet.breadcrumb(), QStringLiteral("سگ"));
   // A query naming a root lists it and everything below it; the level stays under the results.
   sheet.searchField()->lineEdit()->insert(QStringLiteral("سگ"));
-  EXPECT_EQ(sheet.titleText(), QStringLiteral("نتایج جستوجوی دستهبندی"));
+  EXPECT_EQ(sheet.titleText(), QStringLiteral("نتایج جست\u200cوجوی دسته\u200cبندی"));
   EXPECT_EQ(sheet.rowLabels().size(), 4);
   // Esc goes up a level, also under the results.
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

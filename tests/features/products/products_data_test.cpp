@@ -41,7 +41,7 @@ TEST(ItemCondition, RulesAndPayload) {
       {"501 characters after trimming", {std::nullopt, 2, QString(501, QLatin1Char('x')) + QStringLiteral("  ")},
        QStringLiteral("توضیح آسیب حداکثر ۵۰۰ حرف است."), {}},
       {"exactly 500", {std::nullopt, 2, QString(500, QLatin1Char('x'))}, std::nullopt, {}},
-      {"expiry 4 before a bad status", {4, 9, QString()}, QStringLiteral("بازهی انقضا نامعتبر است."), {}},
+      {"expiry 4 before a bad status", {4, 9, QString()}, QStringLiteral("بازه\u200cی انقضا نامعتبر است."), {}},
       {"status 0", {std::nullopt, 0, QString()}, QStringLiteral("وضعیت سلامت کالا نامعتبر است."), {}},
       {"expiry alone, no description sent", {2, std::nullopt, QStringLiteral("x")}, std::nullopt, R"({"expiryRange":2})"},
   };

@@ -331,7 +331,7 @@ TEST_F(ProductsPageTest, TheEditSequenceKeepsEveryOpenedProductBusyAndSavesOnce)
       EXPECT_EQ(items[1].toObject().value("conditionStatus").toInt(), 2);
       EXPECT_EQ(items[1].toObject().value("conditionDescription").toString(), QStringLiteral("خراش روی جعبه"));
     }
-  EXPECT_EQ(lastToast(), QStringLiteral("اطلاعات محصول و همه تنوعها ذخیره شد."));
+  EXPECT_EQ(lastToast(), QStringLiteral("اطلاعات محصول و همه تنوع\u200cها ذخیره شد."));
   Q_UNUSED(body);
 }
 
@@ -471,7 +471,7 @@ TEST_F(ProductsPageTest, ThePhotoSectionSendsAndWithdraws) {
   EXPECT_EQ(count("POST", ProductImageSuggestionRepository::kPath), 1);
   ASSERT_TRUE(pending.latest());
   EXPECT_EQ(pending.latest()->status, ImageSuggestionStatus::pending);
-  EXPECT_EQ(lastToast(), QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین میشود."));
+  EXPECT_EQ(lastToast(), QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین می\u200cشود."));
   // A refused send shows the server's text and leaves the section usable.
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("POST"), ProductImageSuggestionRepository::kPath, 429, QJsonObject{{"isSuccess", false}}));
   test::runTask(pending.send());

@@ -45,7 +45,7 @@ ImageUploadType imageUploadType(const QByteArray& bytes);
 class ProductImageSuggestionRepository {
  public:
   static inline const QString kPath = QStringLiteral("/api/Seller/ProductImageSuggestion");
-  static inline const QString kListFallback = QStringLiteral("دریافت عکسهای پیشنهادی ناموفق بود.");
+  static inline const QString kListFallback = QStringLiteral("دریافت عکس\u200cهای پیشنهادی ناموفق بود.");
   static inline const QString kSubmitFallback = QStringLiteral("ارسال عکس ناموفق بود؛ دوباره تلاش کنید.");
   static inline const QString kDeleteFallback = QStringLiteral("حذف عکس پیشنهادی ناموفق بود.");
   static inline const QString kTooMany = QStringLiteral("کمی صبر کنید و دوباره تلاش کنید.");

@@ -25,7 +25,7 @@ ItemCondition ItemCondition::copyWith(std::optional<int> expiry, std::optional<i
 QString ItemCondition::effectiveDescription() const { return isDamaged(conditionStatus) ? description.trimmed() : QString(); }
 
 std::optional<QString> ItemCondition::expiryError() const {
-  if (expiryRange && (*expiryRange < 1 || *expiryRange > 3)) return QStringLiteral("بازهی انقضا نامعتبر است.");
+  if (expiryRange && (*expiryRange < 1 || *expiryRange > 3)) return QStringLiteral("بازه\u200cی انقضا نامعتبر است.");
   return std::nullopt;
 }
 

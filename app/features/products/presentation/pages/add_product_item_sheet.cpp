@@ -152,7 +152,7 @@ void AddProductItemSheet::setSelected(int index, bool selected) {
   }
   fade->setOpacity(selected ? 1.0 : 0.58);
   if (auto* note = v.card->findChild<AppText*>(QStringLiteral("catalogVariantNote"))) {
-    note->setText(selected ? QStringLiteral("برای فروش فعال میشود") : QStringLiteral("افزوده نمیشود"));
+    note->setText(selected ? QStringLiteral("برای فروش فعال می\u200cشود") : QStringLiteral("افزوده نمی\u200cشود"));
     note->setTextStyle(AppTextStyles::size11.c(selected ? AppColors::success : AppColors::textMuted));
   }
   if (add_) add_->setLabel(addLabel());
@@ -178,7 +178,7 @@ std::optional<AddToStoreResult> AddProductItemSheet::submit() {
     }
     const std::optional<qint64> quantity = parseTypedNumber(v->quantity->text());
     if (!quantity || *quantity < 0) {
-      showError(QStringLiteral("موجودی «") + label + QStringLiteral("» نمیتواند منفی باشد."));
+      showError(QStringLiteral("موجودی «") + label + QStringLiteral("» نمی\u200cتواند منفی باشد."));
       return std::nullopt;
     }
     std::optional<QString> error = v->condition.expiryError();

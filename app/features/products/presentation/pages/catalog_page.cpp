@@ -120,7 +120,7 @@ class CatalogProductCard : public QWidget {
     auto* priceColumn = new QVBoxLayout;
     priceColumn->setSpacing(0);
     const bool priced = p.price > 0 || p.basePrice > 0;
-    priceColumn->addWidget(new AppText(priced ? QStringLiteral("قیمت مرجع بریول") : QStringLiteral("قیمت توسط فروشنده تعیین میشود"),
+    priceColumn->addWidget(new AppText(priced ? QStringLiteral("قیمت مرجع بریول") : QStringLiteral("قیمت توسط فروشنده تعیین می\u200cشود"),
                                        AppTextStyles::size11.c(AppColors::textSecondary), 1));
     auto* price = new AppText(priced ? formatPersianNumber(p.price > 0 ? p.price : p.basePrice, 0) + QStringLiteral(" تومان")
                                      : QStringLiteral("بدون قیمت مرجع"),
@@ -275,7 +275,7 @@ QWidget* CatalogPage::buildHeader() {
   cardColumn->addLayout(titleRow);
   // One field for the page's life: moved into each new header, it keeps what is typed and its focus.
   if (!search_) {
-    search_ = new AppSearchField(QStringLiteral("جستوجو با نام محصول در بریول..."));
+    search_ = new AppSearchField(QStringLiteral("جست\u200cوجو با نام محصول در بریول..."));
     search_->setObjectName(QStringLiteral("catalogSearch"));
     search_->setText(fieldText_);
     connect(search_, &AppSearchField::changed, this, &CatalogPage::onSearchChanged);
@@ -296,7 +296,7 @@ QWidget* CatalogPage::buildHeader() {
   };
   std::function<void()> category;
   if (!cubit_->categories().isEmpty()) category = run(&CatalogPage::pickCategory);
-  bar->add(filterButton(cubit_->selectedCategoryName().value_or(QStringLiteral("دستهبندی")), AppIcon::folder, cubit_->categoryId().has_value(), false,
+  bar->add(filterButton(cubit_->selectedCategoryName().value_or(QStringLiteral("دسته\u200cبندی")), AppIcon::folder, cubit_->categoryId().has_value(), false,
                         category, QStringLiteral("catalogFilterCategory")));
   std::function<void()> brand;
   if (!cubit_->brands().isEmpty()) brand = run(&CatalogPage::pickBrand);
@@ -320,7 +320,7 @@ QWidget* CatalogPage::buildHeader() {
     empty->setObjectName(QStringLiteral("catalogEmpty"));
     auto* emptyColumn = productColumn(empty, AppSpacing::md, AppSpacing::xl);
     emptyColumn->addWidget(new AppIconView(AppIcon::search, 36, AppColors::textMuted), 0, Qt::AlignHCenter);
-    auto* text = new AppText(QStringLiteral("محصولی با این جستوجو و فیلترها پیدا نشد"), AppTextStyles::size14.c(AppColors::textSecondary), 0);
+    auto* text = new AppText(QStringLiteral("محصولی با این جست\u200cوجو و فیلترها پیدا نشد"), AppTextStyles::size14.c(AppColors::textSecondary), 0);
     text->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(text);
     auto* clear = new AppButton(QStringLiteral("پاک کردن فیلترها"), AppButtonVariant::tertiary, AppButtonSize::small);
@@ -398,7 +398,7 @@ QCoro::Task<void> CatalogPage::sendPhoto(qint64 productId, QString photo) {
   std::exception_ptr failure;
   try {
     QFile file(photo);
-    if (!file.open(QIODevice::ReadOnly)) throw ProductImportException(QStringLiteral("فایل انتخابشده خوانده نشد."));
+    if (!file.open(QIODevice::ReadOnly)) throw ProductImportException(QStringLiteral("فایل انتخاب\u200cشده خوانده نشد."));
     const QByteArray bytes = file.readAll();
     co_await repository->submit(productId, bytes, doubts.get());
   } catch (...) {
@@ -406,7 +406,7 @@ QCoro::Task<void> CatalogPage::sendPhoto(qint64 productId, QString photo) {
   }
   if (!self) co_return;
   if (!failure) {
-    showAppToast(this, QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین میشود."), ToastType::success);
+    showAppToast(this, QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین می\u200cشود."), ToastType::success);
     co_return;
   }
   AppSnackBarArgs args;

@@ -104,7 +104,7 @@ ProductsPage::ProductsPage(ProductsPageSeams seams, QWidget* parent)
   header.onAction = [self] {
     if (self) self->openCatalog();
   };
-  header.titleTip = productsTip(u"مدیریت محصولات", u"همهی محصولات فروشگاه؛ موجودی، قیمت و وضعیت هر کدام را اینجا میبینید و تغییر میدهید.");
+  header.titleTip = productsTip(u"مدیریت محصولات", u"همه\u200cی محصولات فروشگاه؛ موجودی، قیمت و وضعیت هر کدام را اینجا می\u200cبینید و تغییر می\u200cدهید.");
   header.actionTip = productsTip(u"افزودن محصول", u"محصول را از کاتالوگ بریول انتخاب کنید و قیمت و موجودی خودتان را بزنید.");
 
   auto* page = new QWidget;
@@ -267,11 +267,11 @@ QWidget* ProductsPage::buildHeader() {
         if (self) self->openSmartProducts();
       })));
 
-  search_ = new AppSearchField(QStringLiteral("جستوجوی نام، کد/بارکد یا برند"));
+  search_ = new AppSearchField(QStringLiteral("جست\u200cوجوی نام، کد/بارکد یا برند"));
   search_->setObjectName(QStringLiteral("productsSearch"));
   search_->setText(applied_);
   connect(search_, &AppSearchField::changed, this, &ProductsPage::onQueryChanged);
-  column->addWidget(new tour::Coach(2, productsTip(u"جستوجو و فیلتر", u"با نام یا کد محصول جستوجو کنید و بین همه، فعال و غیرفعال جابهجا شوید."), search_));
+  column->addWidget(new tour::Coach(2, productsTip(u"جست\u200cوجو و فیلتر", u"با نام یا کد محصول جست\u200cوجو کنید و بین همه، فعال و غیرفعال جابه\u200cجا شوید."), search_));
 
   auto* chipRow = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow);
@@ -301,7 +301,7 @@ QWidget* ProductsPage::buildHeader() {
   emptyText_->setObjectName(QStringLiteral("productsEmptyText"));
   emptyText_->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText_);
-  auto* clear = new AppButton(QStringLiteral("پاک کردن جستوجو"), AppButtonVariant::secondary, AppButtonSize::medium);
+  auto* clear = new AppButton(QStringLiteral("پاک کردن جست\u200cوجو"), AppButtonVariant::secondary, AppButtonSize::medium);
   clear->setObjectName(QStringLiteral("productsClearSearch"));
   connect(clear, &AppButton::pressed, this, &ProductsPage::clearSearch);
   emptyClear_ = clear;
@@ -464,7 +464,7 @@ QCoro::Task<void> ProductsPage::editProduct(Product product) {
         args.suggestions = suggestionRepository_;
         args.fileHost = seams_.fileHost;
         const std::optional<QList<SellerProductItem>> saved = co_await EditProductItemSheet::open(this, std::move(args));
-        if (self && saved) showAppToast(this, QStringLiteral("اطلاعات محصول و همه تنوعها ذخیره شد."), ToastType::success);
+        if (self && saved) showAppToast(this, QStringLiteral("اطلاعات محصول و همه تنوع\u200cها ذخیره شد."), ToastType::success);
       }
     }
   } catch (...) {

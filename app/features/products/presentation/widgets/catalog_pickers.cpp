@@ -190,7 +190,7 @@ CatalogOptionSheet::CatalogOptionSheet(QString title, QString allLabel, QList<Ca
   head->addWidget(closeButton(this));
   column->addLayout(head);
   if (searchable) {
-    search_ = searchBox(QStringLiteral("جستوجو در گزینهها..."));
+    search_ = searchBox(QStringLiteral("جست\u200cوجو در گزینه\u200cها..."));
     connect(search_, &AppTextField::changed, this, &CatalogOptionSheet::rebuild);
     column->addWidget(search_);
   }
@@ -222,7 +222,7 @@ CatalogCategorySheet::CatalogCategorySheet(QList<CatalogFilterOption> roots, std
   auto* head = new QHBoxLayout;
   icon_ = new AppIconView(AppIcon::folder, 20, AppColors::brand);
   head->addWidget(icon_);
-  auto* back = new AppIconButton(AppIcon::chevronRight, QStringLiteral("بازگشت به دستهبندی قبلی"));
+  auto* back = new AppIconButton(AppIcon::chevronRight, QStringLiteral("بازگشت به دسته\u200cبندی قبلی"));
   back->setObjectName(QStringLiteral("catalogCategoryBack"));
   connect(back, &AppIconButton::pressed, this, &CatalogCategorySheet::goBack);
   back_ = back;
@@ -238,7 +238,7 @@ CatalogCategorySheet::CatalogCategorySheet(QList<CatalogFilterOption> roots, std
   head->addLayout(titles, 1);
   head->addWidget(closeButton(this));
   column->addLayout(head);
-  search_ = searchBox(QStringLiteral("جستوجو در دستهبندیها و زیردستهها..."));
+  search_ = searchBox(QStringLiteral("جست\u200cوجو در دسته\u200cبندی\u200cها و زیردسته\u200cها..."));
   connect(search_, &AppTextField::changed, this, &CatalogCategorySheet::rebuild);
   column->addWidget(search_);
   body_ = scrolledColumn(column);
@@ -248,13 +248,13 @@ CatalogCategorySheet::CatalogCategorySheet(QList<CatalogFilterOption> roots, std
 QString CatalogCategorySheet::query() const { return search_->text().trimmed().toLower(); }
 
 QString CatalogCategorySheet::titleText() const {
-  if (!query().isEmpty()) return QStringLiteral("نتایج جستوجوی دستهبندی");
-  return path_.isEmpty() ? QStringLiteral("انتخاب دستهبندی اصلی") : path_.last().name;
+  if (!query().isEmpty()) return QStringLiteral("نتایج جست\u200cوجوی دسته\u200cبندی");
+  return path_.isEmpty() ? QStringLiteral("انتخاب دسته\u200cبندی اصلی") : path_.last().name;
 }
 
 QString CatalogCategorySheet::breadcrumb() const {
   if (path_.isEmpty() || !query().isEmpty()) return {};
-  if (path_.size() == 1) return QStringLiteral("دستهبندیهای اصلی");
+  if (path_.size() == 1) return QStringLiteral("دسته\u200cبندی\u200cهای اصلی");
   QStringList names;
   for (qsizetype i = 0; i + 1 < path_.size(); ++i) names << path_[i].name;
   return names.join(QStringLiteral(" › "));
@@ -305,7 +305,7 @@ void CatalogCategorySheet::rebuild() {
       body_->addWidget(new PickerRow(e.option.name, e.pathLabel, selected_ == id, true, 0, [this, id] { choose(id); }));
     }
     if (!any) {
-      auto* none = new AppText(QStringLiteral("دستهبندی مورد نظر یافت نشد"), AppTextStyles::size13.c(AppColors::textSecondary), 0);
+      auto* none = new AppText(QStringLiteral("دسته\u200cبندی مورد نظر یافت نشد"), AppTextStyles::size13.c(AppColors::textSecondary), 0);
       none->setObjectName(QStringLiteral("catalogCategoryNoMatch"));
       none->setAlignment(Qt::AlignCenter);
       body_->addWidget(new AppIconView(AppIcon::search, 28, AppColors::textMuted), 0, Qt::AlignHCenter);
@@ -315,16 +315,16 @@ void CatalogCategorySheet::rebuild() {
   }
   const QList<CatalogFilterOption>& level = path_.isEmpty() ? roots_ : path_.last().children;
   if (path_.isEmpty()) {
-    body_->addWidget(new PickerRow(QStringLiteral("همه دستهبندیها"), QStringLiteral("نمایش تمامی محصولات بدون فیلتر دستهبندی"), !selected_, true, 0,
+    body_->addWidget(new PickerRow(QStringLiteral("همه دسته\u200cبندی\u200cها"), QStringLiteral("نمایش تمامی محصولات بدون فیلتر دسته\u200cبندی"), !selected_, true, 0,
                                    [this] { choose(0); }));
   } else {
     const CatalogFilterOption parent = path_.last();
-    body_->addWidget(new PickerRow(QStringLiteral("همه محصولات ") + parent.name, QStringLiteral("انتخاب کل دستهبندی شامل همه زیردستههای آن"),
+    body_->addWidget(new PickerRow(QStringLiteral("همه محصولات ") + parent.name, QStringLiteral("انتخاب کل دسته\u200cبندی شامل همه زیردسته\u200cهای آن"),
                                    selected_ == parent.id, true, 0, [this, id = parent.id] { choose(id); }));
-    body_->addWidget(new AppText(QStringLiteral("زیردستههای ") + parent.name, AppTextStyles::size11.c(AppColors::textSecondary), 1));
+    body_->addWidget(new AppText(QStringLiteral("زیردسته\u200cهای ") + parent.name, AppTextStyles::size11.c(AppColors::textSecondary), 1));
   }
   if (level.isEmpty()) {
-    auto* none = new AppText(QStringLiteral("زیردستهای موجود نیست"), AppTextStyles::size13.c(AppColors::textSecondary), 0);
+    auto* none = new AppText(QStringLiteral("زیردسته\u200cای موجود نیست"), AppTextStyles::size13.c(AppColors::textSecondary), 0);
     none->setAlignment(Qt::AlignCenter);
     body_->addWidget(none);
     return;

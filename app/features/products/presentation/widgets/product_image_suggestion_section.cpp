@@ -28,7 +28,7 @@ namespace brivel {
 
 namespace {
 
-const QString kPhotoHint = QStringLiteral("ترجیحاً عکس با پسزمینهی سفید باشد، محصول صاف و روبهرو (نه کج) و کامل در کادر دیده شود.");
+const QString kPhotoHint = QStringLiteral("ترجیحاً عکس با پس\u200cزمینه\u200cی سفید باشد، محصول صاف و روبهرو (نه کج) و کامل در کادر دیده شود.");
 
 void clearColumn(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -129,7 +129,7 @@ QCoro::Task<void> ProductImageSuggestionSection::load() {
 QCoro::Task<void> ProductImageSuggestionSection::send() {
   if (busy_) co_return;
   QPointer<ProductImageSuggestionSection> self(this);
-  const QStringList chosen = co_await pickImages(this, false, 1, QStringLiteral("عکس محصول را چطور اضافه میکنید؟"));
+  const QStringList chosen = co_await pickImages(this, false, 1, QStringLiteral("عکس محصول را چطور اضافه می\u200cکنید؟"));
   if (!self || chosen.isEmpty()) co_return;
   busy_ = true;
   render();
@@ -140,14 +140,14 @@ QCoro::Task<void> ProductImageSuggestionSection::send() {
   bool stop = false;
   try {
     QFile file(chosen.first());
-    if (!file.open(QIODevice::ReadOnly)) throw ProductImportException(QStringLiteral("فایل انتخابشده خوانده نشد."));
+    if (!file.open(QIODevice::ReadOnly)) throw ProductImportException(QStringLiteral("فایل انتخاب\u200cشده خوانده نشد."));
     const QByteArray bytes = file.readAll();
     const ProductImageSuggestion sent = co_await repository->submit(productId_, bytes, doubts.get());
     if (!self) {
       stop = true;
     } else {
       latest_ = sent;
-      showAppToast(this, QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین میشود."), ToastType::success);
+      showAppToast(this, QStringLiteral("عکس پیشنهادی ارسال شد و بعد از بررسی تیم بریول جایگزین می\u200cشود."), ToastType::success);
       render();
       if (changed) co_await changed();
     }
@@ -194,7 +194,7 @@ void ProductImageSuggestionSection::render() {
   send_ = nullptr;
   withdraw_ = nullptr;
   body_->addWidget(new AppText(QStringLiteral("عکس محصول"), AppTextStyles::size14.c(AppColors::textPrimary), 1));
-  body_->addWidget(new AppText(QStringLiteral("عکس شما بعد از تأیید تیم بریول تصویر اصلی این محصول میشود."), AppTextStyles::size12.c(AppColors::textSecondary), 0));
+  body_->addWidget(new AppText(QStringLiteral("عکس شما بعد از تأیید تیم بریول تصویر اصلی این محصول می\u200cشود."), AppTextStyles::size12.c(AppColors::textSecondary), 0));
   if (loading_) {
     auto* spinner = new AppSpinner(18, 2, AppColors::brand);
     spinner->setObjectName(QStringLiteral("suggestionLoading"));
@@ -268,7 +268,7 @@ QCoro::Task<void> SuggestionPhotoPicker::pick() {
   if (!self || chosen.isEmpty()) co_return;
   QFile file(chosen.first());
   if (!file.open(QIODevice::ReadOnly)) {
-    showAppToast(this, QStringLiteral("فایل انتخابشده خوانده نشد."), ToastType::error);
+    showAppToast(this, QStringLiteral("فایل انتخاب\u200cشده خوانده نشد."), ToastType::error);
     co_return;
   }
   preview_ = file.readAll();
@@ -295,8 +295,8 @@ void SuggestionPhotoPicker::render() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   column->addWidget(new AppText(QStringLiteral("عکس محصول را اضافه کنید (اختیاری)"), AppTextStyles::size13.c(AppColors::textPrimary), 1));
-  column->addWidget(new AppText(preview_.isEmpty() ? QStringLiteral("عکس شما بعد از تأیید تیم بریول تصویر اصلی محصول میشود.")
-                                                   : QStringLiteral("بعد از ثبت محصول برای بررسی ارسال میشود."),
+  column->addWidget(new AppText(preview_.isEmpty() ? QStringLiteral("عکس شما بعد از تأیید تیم بریول تصویر اصلی محصول می\u200cشود.")
+                                                   : QStringLiteral("بعد از ثبت محصول برای بررسی ارسال می\u200cشود."),
                                 AppTextStyles::size11.c(AppColors::textSecondary), 0));
   rowLayout->addWidget(text, 1);
   QPointer<SuggestionPhotoPicker> self(this);
