@@ -42,6 +42,8 @@ TEST(StoreModel, ReadsEachFieldUnderItsKeysWithItsDefaults) {
        [](const StoreModel& s) { return s.latitude == 0.0 && s.longitude == 51.4; }},
       {"location alone", R"({"location":{"x":51.4,"y":35.7}})", [](const StoreModel& s) { return s.latitude == 35.7 && s.longitude == 51.4; }},
       {"location that is no object", R"({"location":"35.7,51.4"})", [](const StoreModel& s) { return !s.hasLocation(); }},
+      // Found by the fuzz target: a point of one coordinate read as half a place.
+      {"half a point is none", R"({"location":{"x":35.7}})", [](const StoreModel& s) { return !s.latitude && !s.longitude; }},
       {"an icon object gives its url", R"({"icon":{"path":"/a.png","url":"/files/b.png"}})", [](const StoreModel& s) { return s.logo == "/files/b.png"; }},
       {"an object without url takes its path", R"({"icon":{"url":null,"path":"/a.png"}})", [](const StoreModel& s) { return s.logo == "/a.png"; }},
       {"logo before icon before picture", R"({"picture":"/p.png","icon":" "})", [](const StoreModel& s) { return s.logo == " "; }},

@@ -132,6 +132,11 @@ StoreModel StoreModel::parseJson(const QJsonObject& json) {
   s.type = storeInt(storeField(json, {"typeId", "type"})).value_or(0);
   s.latitude = storeCoordinate(json, "latitude", "y");
   s.longitude = storeCoordinate(json, "longitude", "x");
+  // Half a point is no place: the map would pin it at a made-up coordinate.
+  if (s.latitude.has_value() != s.longitude.has_value()) {
+    s.latitude.reset();
+    s.longitude.reset();
+  }
   s.rateAvg = asDoubleOrNull(storeField(json, {"rateAvg"})).value_or(0);
   s.rateCount = storeInt(storeField(json, {"rateCount"})).value_or(0);
   s.maxDiscountPercent = asDoubleOrNull(storeField(json, {"maxDiscountPercent"})).value_or(0);
