@@ -227,11 +227,14 @@ TEST_F(StorePagesTest, OpenedAtPreparationWithoutANameOrPointTheSaveGoesBackToEa
 TEST_F(StorePagesTest, TheWizardByKeyboardSavesOnePutWithEverythingItRead) {
   signInAs(QStringLiteral("seller"));
   StoreProfileWizardPage* wizard = openWizard(0);
+  // Leaving asks only once something was entered, and no more once it is saved.
+  EXPECT_FALSE(wizard->hasUnsavedInput());
   auto* media = wizard->brandMedia();
   ASSERT_NE(media, nullptr);
   media->setFocus();
   QTest::keyClick(media, Qt::Key_Space);  // the logo
   ASSERT_TRUE(test::waitUntil([&] { return wizard->uploadedId(StoreMediaKind::logo) != 8150; }));
+  EXPECT_TRUE(wizard->hasUnsavedInput());
   media->bannerChip()->setFocus();
   QTest::keyClick(media->bannerChip(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return wizard->uploadedId(StoreMediaKind::banner) != 8151; }));
@@ -270,6 +273,7 @@ TEST_F(StorePagesTest, TheWizardByKeyboardSavesOnePutWithEverythingItRead) {
   EXPECT_FALSE(sent.contains("icon")) << "the old logo path would hide the new one";
   EXPECT_EQ(sent.value("maxPreparationMinutes"), QJsonValue(45));
   EXPECT_EQ(exits_, QList<bool>{true});
+  EXPECT_FALSE(wizard->hasUnsavedInput());
   EXPECT_TRUE(test::runTask(ProfileConfirmation::isConfirmed(QStringLiteral("store"), 501, preferences_)));
 }
 

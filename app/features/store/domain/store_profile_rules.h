@@ -24,6 +24,8 @@ struct StoreWizardInput {
   std::optional<double> longitude;
   // A picture upload is running.
   bool uploading = false;
+
+  friend bool operator==(const StoreWizardInput&, const StoreWizardInput&) = default;
 };
 
 inline constexpr int kStoreWizardSteps = 5;

@@ -11,6 +11,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/preferences.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/router/router_view.h"
 #include "app/core/setup/profile_confirmation.h"
 #include "app/core/theme/app_colors.h"
@@ -93,11 +94,18 @@ StoreProfileWizardPage::StoreProfileWizardPage(int step, StoreWizardSeams seams,
         router.go(QStringLiteral("/store"));
     };
   }
+  QPointer<StoreProfileWizardPage> guarded(this);
+  guardUnsavedInput(this, [guarded] { return guarded && guarded->hasUnsavedInput(); });
   render();
   load();
 }
 
 StoreProfileWizardPage::~StoreProfileWizardPage() = default;
+
+bool StoreProfileWizardPage::hasUnsavedInput() const {
+  if (!read_ || saved_) return false;
+  return input_ != *read_ || uploadedIds_ != readIds_ || !uploading_.isEmpty();
+}
 
 std::optional<int> StoreProfileWizardPage::uploadedId(StoreMediaKind kind) const {
   return uploadedIds_.contains(kind) ? std::optional(uploadedIds_.value(kind)) : std::nullopt;
@@ -145,6 +153,8 @@ QCoro::Task<void> StoreProfileWizardPage::load() {
   if (s.iconId && *s.iconId > 0) uploadedIds_.insert(StoreMediaKind::logo, *s.iconId);
   if (s.pictureId && *s.pictureId > 0) uploadedIds_.insert(StoreMediaKind::banner, *s.pictureId);
   store_ = std::move(read);
+  read_ = input_;
+  readIds_ = uploadedIds_;
   builtStep_ = -1;
   render();
 }
@@ -335,6 +345,7 @@ QCoro::Task<void> StoreProfileWizardPage::save() {
     // The save went through; the checklist's reminder is not worth failing it.
   }
   if (!self) co_return;
+  saved_ = true;
   showAppToast(this, QStringLiteral("مشخصات فروشگاه ذخیره شد."), ToastType::success);
   leave(true);
 }

@@ -73,6 +73,8 @@ class StoreProfileWizardPage : public QWidget {
   AppWizard* wizard() const { return wizard_; }
   StoreBrandMedia* brandMedia() const { return media_; }
   StoreRepository& repository() const { return *repository_; }
+  // Something entered or a picture picked since the store was read, and not saved: leaving asks.
+  bool hasUnsavedInput() const;
 
  Q_SIGNALS:
   void changed();
@@ -107,6 +109,10 @@ class StoreProfileWizardPage : public QWidget {
   int builtStep_ = -1;
   QHash<StoreMediaKind, QByteArray> pickedBytes_;
   QHash<StoreMediaKind, int> uploadedIds_;
+  // The fields as read, before anything was entered.
+  std::optional<StoreWizardInput> read_;
+  QHash<StoreMediaKind, int> readIds_;
+  bool saved_ = false;
 };
 
 }  // namespace brivel
