@@ -18,7 +18,13 @@ class ShellRouterFixture : public DioClientFixture {
     view_.reset();
     router_.reset();
     // The shell's bell and pages read on; a read still running at the end is reported as a leak.
-    EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
+    // A chain of reads may go on from a queued resumption after its last request ended (a shared
+    // look-up answering), so no request in flight has to hold for a while before the client goes.
+    int calm = 0;
+    EXPECT_TRUE(waitUntil([&calm] {
+      calm = HttpClient::requestsInFlight() == 0 ? calm + 1 : 0;
+      return calm >= 20;
+    })) << "requests still running";
     DioClientFixture::TearDown();
   }
   void startRoutes(RouteTable table) {

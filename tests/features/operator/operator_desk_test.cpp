@@ -200,7 +200,12 @@ class OperatorDashboardPageTest : public test::DioClientFixture {
   }
   void TearDown() override {
     page_.reset();
-    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; })) << "requests still running";
+    // A chain of reads may go on from a queued resumption after its last request ended.
+    int calm = 0;
+    EXPECT_TRUE(test::waitUntil([&calm] {
+      calm = HttpClient::requestsInFlight() == 0 ? calm + 1 : 0;
+      return calm >= 20;
+    })) << "requests still running";
     DioClientFixture::TearDown();
   }
   void open() {
