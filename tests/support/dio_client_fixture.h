@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/core/network/dio_client.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/provider_acting/provider_acting.h"
@@ -18,6 +19,9 @@ class DioClientFixture : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    // Pictures go through the process's shared manager: each test starts on fresh connections to
+    // the stand-in it has just reset, not on ones an earlier test left idle.
+    sharedNetworkAccessManager()->clearConnectionCache();
     secure_ = std::make_unique<AppSecureStorage>(store_);
     tokens_ = std::make_unique<TokenStorage>(*secure_);
     client_ = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include "app/core/motion/animated_counter.h"
@@ -451,6 +452,9 @@ TEST_F(CompanionPagesTest, ThePageWithTheCentresPicturesGoesIdleInALoopOfItsOwn)
   // or a test's step does; the wait after it runs its own loop.
   QElapsedTimer clock;
   clock.start();
+  // Wakes the wait below now and then, so the limit holds even when no event comes.
+  QTimer tick;
+  tick.start(50);
   while (!std::all_of(settled.begin(), settled.end(), [](const auto& spy) { return !spy->isEmpty(); }) && clock.elapsed() < 8000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   ASSERT_LT(clock.elapsed(), 8000);

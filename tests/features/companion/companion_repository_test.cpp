@@ -182,7 +182,7 @@ TEST_F(CompanionRepositoryTest, LooksUpEachPictureOnceAndRemembersFailures) {
                             {"booker", QJsonObject{{"picture", QJsonObject{{"id", 8002}}}}}};
   const QJsonObject resolved = runTask(repository_->resolveDashboardReservePicture(reserve));
   EXPECT_EQ(resolved.value("_resolvedReservePictureUrl").toString(), QStringLiteral("/StaticFile/packages/8003.png"));
-  EXPECT_EQ(resolved.value("_resolvedBookerPictureUrl").toString(), QStringLiteral("https://cdn.example.test/users/8002.jpg"));
+  EXPECT_EQ(resolved.value("_resolvedBookerPictureUrl").toString(), QStringLiteral("http://127.0.0.1:9/users/8002.jpg"));
 }
 
 TEST_F(CompanionRepositoryTest, UploadsACoverPastAFileHostThatAnswers404) {
@@ -263,7 +263,7 @@ TEST_F(CompanionRepositoryTest, DashboardCountsPaidReservesIncomeAndTheThirtyDay
   const auto today = std::find_if(seed.reserves.begin(), seed.reserves.end(), [](const CompanionPanelItem& i) { return i.id == 3101; });
   ASSERT_NE(today, seed.reserves.end());
   EXPECT_TRUE(today->pictureUrl.value_or(QString()).endsWith(QStringLiteral("8003.png")));
-  EXPECT_EQ(today->bookerPictureUrl, QStringLiteral("https://cdn.example.test/users/8002.jpg"));
+  EXPECT_EQ(today->bookerPictureUrl, QStringLiteral("http://127.0.0.1:9/users/8002.jpg"));
 
   // 100 rows of 340 with 80 paid: 320 paid reserves in all.
   answer(kReserves, QJsonObject{{"data", QJsonObject{{"list", reserveRows(100, 80, "2020-01-01T10:00:00")}, {"totalCount", 340}}}});
@@ -363,7 +363,7 @@ TEST_F(CompanionRepositoryTest, TeamAndPaidReservesComeAsItems) {
   const CompanionModuleResult team = runTask(repository_->loadModule(CompanionModule::team));
   ASSERT_EQ(team.items.size(), 4);
   EXPECT_EQ(team.items[0].statusLabel, QStringLiteral("فعال"));
-  EXPECT_EQ(team.items[0].pictureUrl, QStringLiteral("https://cdn.example.test/users/8002.jpg"));
+  EXPECT_EQ(team.items[0].pictureUrl, QStringLiteral("http://127.0.0.1:9/users/8002.jpg"));
   EXPECT_EQ(team.items[1].statusLabel, QStringLiteral("در انتظار پذیرش"));
   EXPECT_EQ(team.items[2].statusLabel, QStringLiteral("دعوت رد شده"));
   EXPECT_EQ(team.items[3].statusLabel, QStringLiteral("غیرفعال"));

@@ -196,7 +196,7 @@ TEST_F(OperatorRepositoryTest, LoadsAReserveWithItsLookUps) {
   EXPECT_EQ(item->userPetId, 3001);
   EXPECT_EQ(item->timeLabel, QStringLiteral("09:00 تا 10:30"));  // from the time slot
   EXPECT_EQ(item->petPictureUrl, DioClient::fileUrl(QStringLiteral("/StaticFile/pets/8001.png")));
-  EXPECT_EQ(item->bookerPictureUrl, QStringLiteral("https://cdn.example.test/users/8002.jpg"));
+  EXPECT_EQ(item->bookerPictureUrl, QStringLiteral("http://127.0.0.1:9/users/8002.jpg"));
   EXPECT_EQ(item->servicePictureUrl, DioClient::fileUrl(QStringLiteral("/StaticFile/services/501.png")));
   ASSERT_EQ(item->packages.size(), 2);
   EXPECT_EQ(item->packages[0].imageUrl, DioClient::fileUrl(QStringLiteral("/StaticFile/packages/8003.png")));
