@@ -130,6 +130,7 @@ void SettingsMediaPicker::setPicture(std::optional<QByteArray> imageBytes, std::
 void SettingsMediaPicker::showPicture() {
   // A load still on its way belongs to the picture before.
   ++loadGeneration_;
+  pending_ = false;
   preview_->setImage(QImage());
   if (args_.imageBytes) {
     preview_->setImage(QImage::fromData(*args_.imageBytes));
@@ -163,9 +164,11 @@ void SettingsMediaPicker::load(const QString& address) {
   QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(*url)));
   QPointer<SettingsMediaPicker> self(this);
   const quint64 generation = loadGeneration_;
+  pending_ = true;
   connect(reply, &QNetworkReply::finished, reply, [self, reply, generation] {
     reply->deleteLater();
     if (!self || self->loadGeneration_ != generation) return;
+    self->pending_ = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A picture that fails to load leaves the placeholder; the tile still counts it as there.
     if (reply->error() == QNetworkReply::NoError && status < 300) self->preview_->setImage(QImage::fromData(reply->readAll()));

@@ -56,6 +56,10 @@ class SettingsMediaPicker : public QWidget {
   // A stored picture finished loading (or failed to).
   void previewSettled();
 
+ public:
+  // A stored picture is still being read (a wait may begin after its previewSettled).
+  bool previewPending() const { return pending_; }
+
  private:
   void load(const QString& address);
   void showPicture();
@@ -69,6 +73,7 @@ class SettingsMediaPicker : public QWidget {
   AppIconView* icon_;
   Pressable* press_;
   quint64 loadGeneration_ = 0;
+  bool pending_ = false;
 };
 
 }  // namespace brivel

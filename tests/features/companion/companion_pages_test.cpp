@@ -455,8 +455,13 @@ TEST_F(CompanionPagesTest, ThePageWithTheCentresPicturesGoesIdleInALoopOfItsOwn)
   // Wakes the wait below now and then, so the limit holds even when no event comes.
   QTimer tick;
   tick.start(50);
-  while (!std::all_of(settled.begin(), settled.end(), [](const auto& spy) { return !spy->isEmpty(); }) && clock.elapsed() < 8000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // A picture may have settled before the spies were made: its picker says it is no longer reading.
+  const auto allSettled = [&] {
+    for (size_t i = 0; i < settled.size(); ++i)
+      if (settled[i]->isEmpty() && pickers[qsizetype(i)]->previewPending()) return false;
+    return true;
+  };
+  while (!allSettled() && clock.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   ASSERT_LT(clock.elapsed(), 8000);
   EXPECT_TRUE(test::waitUntil([] { return Activity::instance().isIdle(); }, std::chrono::seconds(2)));
 }
