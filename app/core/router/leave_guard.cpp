@@ -19,10 +19,6 @@ void LeaveGuards::set(QObject* owner, Ask ask) {
   guards_.push_back(Guard{owner, std::move(ask)});
 }
 
-void LeaveGuards::clear(QObject* owner) {
-  guards_.erase(std::remove_if(guards_.begin(), guards_.end(), [owner](const Guard& g) { return !g.owner || g.owner == owner; }), guards_.end());
-}
-
 bool LeaveGuards::isEmpty() const {
   return std::none_of(guards_.cbegin(), guards_.cend(), [](const Guard& g) { return !g.owner.isNull(); });
 }
@@ -52,10 +48,6 @@ void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved) {
     const ConfirmArgs args{kLeaveUnsavedTitle, kLeaveUnsavedText, kLeaveUnsavedConfirm, true};
     co_return co_await confirmAppAction(self, args);
   });
-}
-
-void releaseUnsavedInput(QWidget* page) {
-  if (AppRouter* router = AppRouter::existing()) router->leaveGuards().clear(page);
 }
 
 }  // namespace brivel

@@ -23,7 +23,6 @@ class LeaveGuards {
 
   // One guard per owner, replaced by a second call; it goes with its owner.
   void set(QObject* owner, Ask ask);
-  void clear(QObject* owner);
   // The user agreed to leave everything (signing out): no guard asks again.
   void clearAll() { guards_.clear(); }
   bool isEmpty() const;
@@ -44,8 +43,7 @@ inline const QString kLeaveUnsavedText = QStringLiteral("تغییراتی که �
 inline const QString kLeaveUnsavedConfirm = QStringLiteral("خروج");
 
 // Registers `page` with the app's router (when there is one): while `unsaved` says so, leaving
-// asks first with the sentence above. A page clears its guard once its input is saved.
+// asks first with the sentence above. The guard goes with the page.
 void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved);
-void releaseUnsavedInput(QWidget* page);
 
 }  // namespace brivel
