@@ -127,19 +127,25 @@ void childWindowIsListedCapturedAndNotScanned(const wchar_t* program) {
     CHECK(target->processName == u"brivel_host_win_tests.exe");
     CHECK(!target->accessible);
 
-    const PreviewResult preview = RunPreviewCapture(*platform, target->handle);
+    // Under wine another process's window reaches the screen a little after it is painted (the
+    // capture then falls back on the screen's copy), so a black first frame is taken again.
+    PreviewResult preview;
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t centre = 0;
+    for (int attempt = 0; attempt < 50 && centre != 0xFF3366CCU; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      preview = RunPreviewCapture(*platform, target->handle);
+      pixels = DecodePng(preview.png, width, height);
+      if (!pixels.empty()) centre = pixels[static_cast<std::size_t>(height / 2) * width + width / 2];
+    }
     CHECK(preview.error.empty());
     const auto client = windows.clientSize(target->handle);
     CHECK(client && preview.width == client->width && preview.height == client->height);
-    UINT width = 0;
-    UINT height = 0;
-    const auto pixels = DecodePng(preview.png, width, height);
     CHECK(static_cast<int>(width) == preview.width && static_cast<int>(height) == preview.height);
-    if (!pixels.empty()) {
-      const std::uint32_t centre = pixels[static_cast<std::size_t>(height / 2) * width + width / 2];
-      if (centre != 0xFF3366CCU) std::fprintf(stderr, "target centre: %08x (%ux%u)\n", centre, width, height);
-      CHECK(centre == 0xFF3366CCU);
-    }
+    if (centre != 0xFF3366CCU) std::fprintf(stderr, "target centre: %08x (%ux%u)\n", centre, width, height);
+    CHECK(centre == 0xFF3366CCU);
 
     // Without a UI Automation client (wine 8 has none) the list is empty and the scan says why.
     const bool automation = platform->automation->create() != nullptr;
@@ -170,11 +176,13 @@ int RunTargetWindow() {
   windowClass.hbrBackground = CreateSolidBrush(kTargetColour);
   windowClass.lpszClassName = L"BrivelWineTarget";
   if (RegisterClassW(&windowClass) == 0) return 2;
-  const HWND window = CreateWindowExW(0, windowClass.lpszClassName, kTargetTitle, WS_OVERLAPPEDWINDOW, 60, 60, 320,
-                                      240, nullptr, nullptr, instance, nullptr);
+  // The title the parent looks for is set only once the window is shown and painted.
+  const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 60, 60, 320, 240,
+                                      nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 3;
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
+  SetWindowTextW(window, kTargetTitle);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
