@@ -209,6 +209,11 @@ TEST_F(DriverDashboardViewModelTest, OffersFocusAlertAndBadge) {
 
   vm.selectOfferIndex(1);
   EXPECT_EQ(focus(), 7002);
+  // An offer has no stage yet: pressing on sends nothing.
+  backend().clearRequestLog();
+  runTask(vm.nextStage());
+  for (const auto& e : backend().requestLog()) EXPECT_EQ(e.method, QByteArray("GET")) << qPrintable(e.path);
+  EXPECT_EQ(focus(), 7002);
   runTask(vm.rejectTrip(*vm.currentTrip()));
   EXPECT_EQ(focus(), 7003);
   // Gone offers alert nobody; a new one does.
@@ -296,6 +301,12 @@ TEST_F(DriverDashboardViewModelTest, RoundTripWithReportsAtMostEveryFiveSecondsF
   EXPECT_EQ(vm.currentTrip()->statusKind, TripStatusKind::completed);
   EXPECT_TRUE(backend().store().byId("driver_trips", 7007)->value("isDone").toBool());
   EXPECT_FALSE(vm.isTracking());
+  // The finished trip stays in focus, but a further press sends no stage.
+  backend().clearRequestLog();
+  runTask(vm.nextStage());
+  settle();
+  for (const auto& e : backend().requestLog()) EXPECT_EQ(e.method, QByteArray("GET")) << qPrintable(e.path);
+  EXPECT_EQ(vm.currentTrip()->progressStageId, 4);
   pass(5s);
   EXPECT_EQ(focus(), 7007);  // stays until dismissed
   vm.dismissCompletedTrip();

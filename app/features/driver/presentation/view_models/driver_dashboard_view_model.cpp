@@ -415,7 +415,8 @@ QCoro::Task<void> DriverDashboardViewModel::rejectTrip(DriverTrip trip) {
 }
 
 QCoro::Task<void> DriverDashboardViewModel::nextStage() {
-  if (!currentTrip_ || isBusy_) co_return;
+  // An offer not yet accepted, or a trip already done or cancelled, has no next stage to send.
+  if (!currentTrip_ || isBusy_ || !currentTrip_->isActive()) co_return;
   QPointer self(this);
   auto repository = repository_;
   const DriverTrip trip = *currentTrip_;
