@@ -626,7 +626,7 @@ TEST_F(CompanionServicesPagesTest, EachStepSaveArrivesOnceUnderEveryFaultAndTell
       EXPECT_EQ(model->message().has_value(), !stored);
       if (!stored) {
         EXPECT_TRUE(w.kept(model.get()));
-        if (fault == WriteFault::ActingForbidden) EXPECT_EQ(model->message(), QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+        if (fault == WriteFault::ActingForbidden) { EXPECT_EQ(model->message(), QStringLiteral("دسترسی شما به این پنل قطع شده است.")); }
       }
     }
   }

@@ -417,7 +417,7 @@ TEST_F(CompanionServicesRepositoryTest, EveryWriteReachesTheBackEndOnceAndARetry
       EXPECT_LE(served, 1);
       EXPECT_EQ(sent(path.path, path.method.toUtf8()).size(), rule.status == 401 ? 2 : 1);
       // The caller tries again after a failure: what was stored stays stored once.
-      if (!succeeds && rule.afterServe) EXPECT_TRUE(first.contains(CompanionRepository::kOutcomeUnknown)) << qPrintable(first);
+      if (!succeeds && rule.afterServe) { EXPECT_TRUE(first.contains(CompanionRepository::kOutcomeUnknown)) << qPrintable(first); }
       if (!succeeds) {
         const QString again = failureOf([&] { path.write(*repository_); });
         EXPECT_EQ(again, QStringLiteral("<no failure>"));

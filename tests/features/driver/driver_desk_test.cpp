@@ -291,7 +291,7 @@ TEST_F(DriverDeskTest, OffersOpenTheSheetOnceAndAcceptAndRejectUnderFaults) {
       EXPECT_EQ(stored, fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal);
       const QList<DriverTrip> offers = page()->viewModel()->incomingOffers();
       const bool offered = std::any_of(offers.begin(), offers.end(), [&](const DriverTrip& t) { return t.id == id; });
-      if (stored) EXPECT_FALSE(offered) << "the server holds it: no offer any more";
+      if (stored) { EXPECT_FALSE(offered) << "the server holds it: no offer any more"; }
       const QString toast = toastText(window_.get());
       if (accept && stored) {
         EXPECT_EQ(toast, QStringLiteral("سفر پذیرفته شد؛ به سمت مبدأ حرکت کنید."));
@@ -300,7 +300,7 @@ TEST_F(DriverDeskTest, OffersOpenTheSheetOnceAndAcceptAndRejectUnderFaults) {
       if (accept && !stored) {
         EXPECT_TRUE(offered) << "still an offer on the server and on screen";
         EXPECT_NE(toast, QString());
-        if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(toast, QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+        if (fault == test::WriteFault::ActingForbidden) { EXPECT_EQ(toast, QStringLiteral("دسترسی شما به این پنل قطع شده است.")); }
       }
     }
   }

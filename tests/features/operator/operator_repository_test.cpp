@@ -352,7 +352,6 @@ TEST(OperatorReserveSort, ALaterStatesItemReplacesAnEarlierOne) {
 
 TEST(OperatorDashboardStats, CountsAndThirtyDaysAtTheDayEdges) {
   const QDateTime now = tehran(2024, 5, 10, 12);
-  auto item = [](qint64 id, std::optional<QDateTime> when) { return datedItem(id, when); };
   QList<OperatorReserveItem> items{
       datedItem(1, now.addDays(-30)),                     // 30 days ago: outside
       datedItem(2, now.addSecs(-(29 * 86400 + 23 * 3600))),  // 29 days 23 hours: the first entry

@@ -185,7 +185,7 @@ TEST_F(CatalogPageTest, AddingTwoVarietiesWithAPhotoStoresThenProposes) {
   ASSERT_EQ(rows.size(), 2);
   for (const QJsonObject& r : rows) {
     EXPECT_TRUE(r.value("active").toBool());
-    if (r.value("conditionStatus").toInt() == 3) EXPECT_EQ(r.value("conditionDescription").toString(), QStringLiteral("قوطی فرورفته"));
+    if (r.value("conditionStatus").toInt() == 3) { EXPECT_EQ(r.value("conditionDescription").toString(), QStringLiteral("قوطی فرورفته")); }
   }
 }
 
