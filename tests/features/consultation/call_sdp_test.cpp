@@ -4,6 +4,7 @@
 #include "app/features/consultation/data/gst_call_media_session.h"
 #include "tests/support/task_runner.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -127,6 +128,31 @@ TEST(CallSdp, OffersAndAnswersOfAudioAndVideoCallsWriteTheCodecsInTheirRfcForms)
       EXPECT_TRUE(toBrowser.contains(QLatin1String("a=rtpmap:120 VP8/90000")));
     }
   }
+}
+
+QCoro::Task<void> offerInto(GstCallMediaSession* session, bool* finished, std::string* error) {
+  try {
+    co_await session->createOffer();
+  } catch (const std::exception& e) {
+    *error = e.what();
+  }
+  *finished = true;
+}
+
+// Deleting the session while webrtcbin still owes an offer ends the waiting coroutine at once
+// (with an error) instead of leaving its frame suspended forever.
+TEST(CallSdp, ASessionDeletedWhileAnOfferIsOwedEndsItsWaiter) {
+  auto session = sessionWithPeer(false);
+  bool finished = false;
+  std::string error;
+  auto waiting = offerInto(session.get(), &finished, &error);
+  ASSERT_FALSE(finished) << "the offer is answered on a later turn";
+  session.reset();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(error, "webrtcbin gave no description");
+  // The reply that webrtcbin still posts finds nobody.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(CallSdp, ARefusedRemoteDescriptionThrowsWithWebrtcbinsReason) {

@@ -1,9 +1,9 @@
 #include "app/features/consultation/data/gst_call_media_session.h"
 
+#include "app/core/utils/wake.h"
 #include "app/features/consultation/data/call_devices.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
@@ -236,23 +236,21 @@ GstIceServers gstIceServers(const QJsonObject& iceConfiguration) {
   return out;
 }
 
-// A promise of webrtcbin resolved on the Qt thread.
-class GstCallMediaSession::Promise : public QObject {
+// A promise of webrtcbin resolved on the Qt thread. The session settles what is still owed
+// when it goes, so no waiting coroutine is left suspended with its frame.
+class GstCallMediaSession::Promise : public Wake {
   Q_OBJECT
  public:
-  using QObject::QObject;
+  using Wake::Wake;
+  // Reached through a queued call: resuming at once is already on a later turn.
   Q_INVOKABLE void settle(const QString& value, bool ok) {
-    if (done_) return;
+    if (done()) return;
     value_ = value;
     ok_ = ok;
-    done_ = true;
-    Q_EMIT finished();
+    resumeNow();
   }
-  bool done_ = false;
   bool ok_ = false;
   QString value_;
- Q_SIGNALS:
-  void finished();
 };
 
 namespace {
@@ -272,6 +270,8 @@ GstCallMediaSession::GstCallMediaSession(GstCallMediaOptions options, QObject* p
 }
 
 GstCallMediaSession::~GstCallMediaSession() {
+  gone_ = true;
+  for (Promise* promise : findChildren<Promise*>(Qt::FindDirectChildrenOnly)) promise->settle(QString(), false);
   closePeer();
   stopPreview();
 }
@@ -662,11 +662,11 @@ QCoro::Task<QString> GstCallMediaSession::describe(bool offer) {
   GstPromise* gp = gst_promise_new_with_change_func(onPromiseReplied, ctx, freeContext);
   g_signal_emit_by_name(webrtc_, offer ? "create-offer" : "create-answer", nullptr, gp);
   QPointer self(this);
-  if (!promise->done_) co_await qCoro(promise, &Promise::finished);
+  co_await *promise;
   const bool ok = promise->ok_;
   const QString value = promise->value_;
   promise->deleteLater();
-  if (!self || !ok) throw std::runtime_error("webrtcbin gave no description");
+  if (!self || gone_ || !ok) throw std::runtime_error("webrtcbin gave no description");
   co_return value;
 }
 
@@ -693,11 +693,11 @@ QCoro::Task<void> GstCallMediaSession::setRemoteDescription(const QString& type,
   g_signal_emit_by_name(webrtc_, "set-remote-description", desc, gp);
   gst_webrtc_session_description_free(desc);
   QPointer self(this);
-  if (!promise->done_) co_await qCoro(promise, &Promise::finished);
+  co_await *promise;
   const bool ok = promise->ok_;
   const QString error = promise->value_;
   promise->deleteLater();
-  if (!self) throw std::runtime_error("the session is gone");
+  if (!self || gone_) throw std::runtime_error("the session is gone");
   if (!ok) throw std::runtime_error(("the remote description was refused: " + error).toStdString());
 }
 
@@ -744,7 +744,7 @@ QCoro::Task<QString> GstCallMediaSession::selectedCandidateType() {
   GstPromise* gp = gst_promise_new_with_change_func(onPromiseReplied, ctx, freeContext);
   g_signal_emit_by_name(webrtc_, "get-stats", nullptr, gp);
   QPointer self(this);
-  if (!promise->done_) co_await qCoro(promise, &Promise::finished);
+  co_await *promise;
   const QString value = promise->value_;
   promise->deleteLater();
   co_return value;

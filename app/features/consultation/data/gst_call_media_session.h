@@ -95,6 +95,7 @@ class GstCallMediaSession final : public CallMediaSession {
 
   GstCallMediaOptions options_;
   bool video_ = false;
+  bool gone_ = false;  // set first in the destructor, for the promises it settles
   bool audioEnabled_ = true;
   bool videoEnabled_ = true;
   bool speaker_ = false;
