@@ -20,6 +20,7 @@
 #include "app/core/router/app_router.h"
 #include "app/routes/app_routes.h"
 #include "app/core/router/router_view.h"
+#include "app/core/setup/panel_menu.h"
 #include "app/core/setup/sign_out.h"
 #include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 #include "app/core/theme/app_theme.h"
@@ -49,6 +50,7 @@ void prepareApplication() {
     co_await signOutOfDevice(deps);
     if (deps.goTo) deps.goTo(QStringLiteral("/login"));
   });
+  installPanelMenu([] { return hubPanelMenuEntries(RoleSelectionDeps::processDefaults()); });
   if (!dynamic_cast<AppProxyStyle*>(QApplication::style())) QApplication::setStyle(new AppProxyStyle());
   QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   // Qt's own dialogs (the file chooser on Linux) speak Persian too, when the translation is there.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSignalSpy>
 
 #include <memory>
@@ -323,6 +325,37 @@ TEST_F(HubTest, EnteringPanels) {
   vm.enter(school);
   EXPECT_EQ(visited_.last(), QStringLiteral("/school/detail/7"));
   EXPECT_EQ(SelectedSchool::instance().schoolId(), 7);
+}
+
+// The chrome's menu lists the hub's last choices but the panel entered, opens one as the hub
+// does, and knows nothing of another account's panels.
+TEST_F(HubTest, TheMenuListsTheOtherPanelsOfTheLastLoad) {
+  signInAs(QStringLiteral("multi"));
+  RoleSelectionViewModel vm(deps());
+  vm.retry();
+  ASSERT_TRUE(test::waitUntil([&] { return vm.status() == RoleSelectionViewModel::Status::ready; }));
+  const QList<RoleChoice> choices = vm.data().choices;
+  ASSERT_GE(choices.size(), 5);
+  vm.enter(choices[3]);
+  QList<PanelMenuEntry> entries = hubPanelMenuEntries(deps());
+  ASSERT_EQ(entries.size(), choices.size() - 1);
+  for (const PanelMenuEntry& e : entries) EXPECT_FALSE(e.title.startsWith(choices[3].title)) << qPrintable(e.title);
+  EXPECT_EQ(entries[0].title, choices[0].title + QStringLiteral(" · ") + choices[0].kindLabel);
+
+  // The clinic's second branch from the menu: its own session and route, as from its tile.
+  const auto branch = std::find_if(choices.begin(), choices.end(), [](const RoleChoice& c) { return c.clinicId == 5; });
+  ASSERT_NE(branch, choices.end());
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const PanelMenuEntry& e) { return e.title.startsWith(branch->title); });
+  ASSERT_NE(entry, entries.end());
+  entry->open();
+  ASSERT_TRUE(test::waitUntil([&] { return !visited_.isEmpty() && visited_.last() == QStringLiteral("/clinic"); }));
+  EXPECT_EQ(ClinicSession::instance().profileToOpen(), 5);
+  entries = hubPanelMenuEntries(deps());
+  EXPECT_EQ(entries.size(), choices.size() - 1);
+  EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [&](const PanelMenuEntry& e) { return e.title.startsWith(branch->title); }));
+
+  signInAs(QStringLiteral("clinic"));
+  EXPECT_TRUE(hubPanelMenuEntries(deps()).isEmpty()) << "the last load was another account's";
 }
 
 TEST(HubRoutes, PanelRouteOfInboxLocations) {

@@ -15,6 +15,7 @@
 #include "app/core/router/route_rows.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/router_view.h"
+#include "app/core/setup/panel_menu.h"
 #include "app/core/setup/sign_out.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_overflow_menu.h"
@@ -564,6 +565,20 @@ TEST_F(CompanionShellRouterTest, TheNameChipOpensAMenuOfPanelsAndSigningOut) {
   EXPECT_EQ(router_->path(), QStringLiteral("/companion"));  // opening the menu goes nowhere
   Q_EMIT menu()->chosen(0);
   ASSERT_TRUE(waitUntil([&] { return router_->path() == QStringLiteral("/profiles"); }));
+
+  // The user's other panels come first, each opened by its own steps.
+  int opened = 0;
+  installPanelMenu([&opened] { return QList<PanelMenuEntry>{{QStringLiteral("کلینیک بهار · کلینیک"), [&opened] { ++opened; }}}; });
+  go(QStringLiteral("/companion"));
+  chip = shell()->findChild<QWidget*>(QStringLiteral("topBarUser"));
+  QTest::keyClick(chip, Qt::Key_Return);
+  ASSERT_NE(menu(), nullptr);
+  ASSERT_EQ(menu()->entryCount(), 3);
+  EXPECT_EQ(menu()->entryLabel(0), QStringLiteral("کلینیک بهار · کلینیک"));
+  EXPECT_EQ(menu()->entryLabel(1), CompanionTopBar::kPanelsEntry);
+  Q_EMIT menu()->chosen(0);
+  ASSERT_TRUE(waitUntil([&] { return opened == 1; }));
+  installPanelMenu({});
 
   go(QStringLiteral("/companion"));
   chip = shell()->findChild<QWidget*>(QStringLiteral("topBarUser"));

@@ -17,6 +17,7 @@
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/router/app_router.h"
+#include "app/core/setup/panel_menu.h"
 #include "app/core/tour/coach_store.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
@@ -34,6 +35,30 @@
 namespace brivel {
 
 namespace {
+
+// The hub's last choices for the account that loaded them, and the one entered last: what the
+// chrome's name-chip menu lists as the user's other panels.
+struct HubMemory {
+  QList<RoleChoice> choices;
+  qint64 account = -1;
+  QString entered;
+};
+
+HubMemory& hubMemory() {
+  static HubMemory memory;
+  return memory;
+}
+
+QCoro::Task<void> enterFromMenu(RoleChoice choice, RoleSelectionDeps deps, qint64 account) {
+  if (AppRouter* router = AppRouter::existing()) {
+    const bool leave = co_await router->leaveGuards().mayLeave();
+    if (!leave) co_return;
+    if (AppRouter* still = AppRouter::existing()) still->leaveGuards().clearAll();
+  }
+  // Signed out or into another account while the question was open.
+  if (deps.tokens->accountGeneration() != account) co_return;
+  enterRole(choice, std::nullopt, *deps.dio, *deps.acting, deps.goTo);
+}
 
 using SourceErrors = QList<QPair<QString, QString>>;
 
@@ -191,6 +216,7 @@ QCoro::Task<bool> signOutOfDevice(RoleSelectionDeps deps) {
 void enterRole(const RoleChoice& choice, const std::optional<QString>& location, DioClient& dio, ProviderActing& acting,
                const std::function<void(const QString&)>& goTo) {
   resetRoleSessions();
+  hubMemory().entered = choice.key();
   if (!choice.membership) {
     acting.exit();
   } else {
@@ -213,6 +239,20 @@ void enterRole(const RoleChoice& choice, const std::optional<QString>& location,
   if (location) target = *location;
   else if (choice.schoolId) target = QStringLiteral("/school/detail/") + QString::number(*choice.schoolId);
   if (goTo) goTo(target);
+}
+
+QList<PanelMenuEntry> hubPanelMenuEntries(const RoleSelectionDeps& deps) {
+  const HubMemory& memory = hubMemory();
+  const qint64 account = deps.tokens ? deps.tokens->accountGeneration() : -1;
+  QList<PanelMenuEntry> out;
+  if (memory.account != account) return out;
+  for (const RoleChoice& choice : memory.choices) {
+    if (choice.key() == memory.entered) continue;
+    QString title = choice.title;
+    if (!choice.kindLabel.isEmpty() && choice.kindLabel != choice.title) title += QStringLiteral(" · ") + choice.kindLabel;
+    out.append({title, [choice, deps, account] { enterFromMenu(choice, deps, account); }});
+  }
+  return out;
 }
 
 QString panelRouteOf(const QString& location) {
@@ -252,6 +292,13 @@ QCoro::Task<void> RoleSelectionViewModel::runLoad() {
   self->failure_ = failure;
   self->data_ = data ? std::move(*data) : RoleSelectionData();
   self->status_ = data ? Status::ready : Status::failed;
+  if (data) {
+    HubMemory& memory = hubMemory();
+    const qint64 account = self->deps_.tokens->accountGeneration();
+    if (memory.account != account) memory.entered.clear();
+    memory.account = account;
+    memory.choices = self->data_.choices;
+  }
   Q_EMIT self->changed();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/setup/panel_menu.h"
 #include "app/features/auth/domain/role_selection_data.h"
 
 namespace brivel {
@@ -58,6 +59,10 @@ QCoro::Task<bool> endSession(RoleSelectionDeps deps);
 // Signing out: nothing of the account shows while the server is told (an unreachable server does
 // not keep the session), then endSession. False when the tokens stayed.
 QCoro::Task<bool> signOutOfDevice(RoleSelectionDeps deps);
+
+// The hub's last choices for the signed-in account, but the panel entered last, as the chrome's
+// menu lists them; opening one asks any unsaved page first, then enters it as the hub does.
+QList<PanelMenuEntry> hubPanelMenuEntries(const RoleSelectionDeps& deps);
 
 // The panel route an inbox location belongs to ("/dashboard" for orders and the store).
 QString panelRouteOf(const QString& location);

@@ -15,6 +15,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/notifications/presentation/widgets/brivel_notification_bell.h"
 #include "app/core/router/app_router.h"
+#include "app/core/setup/panel_menu.h"
 #include "app/core/setup/sign_out.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_confirm_dialog.h"
@@ -107,10 +108,11 @@ CompanionTopBar::CompanionTopBar(QString title, std::function<void()> onPanels, 
 
 void CompanionTopBar::openUserMenu() {
   QPointer<CompanionTopBar> self(this);
-  const QList<AppMenuAction> actions{
-      {kPanelsEntry, [self] { if (self && self->onPanels_) self->onPanels_(); }, std::nullopt},
-      {kSignOutEntry, [self] { if (self) self->signOut(); }, AppColors::danger},
-  };
+  // The user's other panels as the hub last listed them, then the hub itself and signing out.
+  QList<AppMenuAction> actions;
+  for (const PanelMenuEntry& entry : panelMenuEntries()) actions.append({entry.title, entry.open, std::nullopt});
+  actions.append({kPanelsEntry, [self] { if (self && self->onPanels_) self->onPanels_(); }, std::nullopt});
+  actions.append({kSignOutEntry, [self] { if (self) self->signOut(); }, AppColors::danger});
   openOverflowPopup(chip_, actions);
 }
 
