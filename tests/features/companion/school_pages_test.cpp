@@ -892,8 +892,10 @@ TEST_F(SchoolWizardTest, ANewSchoolStepByStep) {
   EXPECT_FALSE(p->editing());
   runTask(p->next());
   EXPECT_EQ(p->message(), QStringLiteral("تصویر مدرسه را انتخاب کنید."));
+  EXPECT_FALSE(p->hasUnsavedInput()) << "nothing entered yet: leaving asks nothing";
   // The timeline's jump stops at the first step that fails.
   runTask(p->pickImage());
+  EXPECT_TRUE(p->hasUnsavedInput());
   auto* name = p->findChild<AppTextField*>(QStringLiteral("schoolWizardName"));
   name->setText(QStringLiteral("مدرسهٔ مهرشهر"));
   Q_EMIT name->changed(QStringLiteral("مدرسهٔ مهرشهر"));
@@ -961,6 +963,7 @@ TEST_F(SchoolWizardTest, SaveTellsWhatTheServerHolds) {
       EXPECT_FALSE(p->saving());
       EXPECT_EQ(p->name(), QStringLiteral("مدرسهٔ مهرشهر"));
       EXPECT_EQ(p->step(), 3);
+      EXPECT_TRUE(p->hasUnsavedInput()) << "a failed save leaves the input unsaved";
       backend().clearFaults();
       runTask(p->next());
       EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 1);  // the same picture is not uploaded again
@@ -979,8 +982,10 @@ TEST_F(SchoolWizardTest, EditingAnExistingSchool) {
   EXPECT_EQ(p->chosenState()->name, QStringLiteral("البرز"));
   EXPECT_EQ(p->chosenCity()->name, QStringLiteral("کرج"));
   EXPECT_EQ(p->rules()->rules().size(), 2);
+  EXPECT_FALSE(p->hasUnsavedInput()) << "what was read is not unsaved input";
   // A save without rules stops on the rules step with the edit form of the message.
   p->rules()->setText(QString());
+  EXPECT_TRUE(p->hasUnsavedInput());
   p->goTo(3);
   EXPECT_EQ(p->step(), 2);
   runTask(p->save());
@@ -993,6 +998,7 @@ TEST_F(SchoolWizardTest, EditingAnExistingSchool) {
   EXPECT_EQ(arrivals("POST", QStringLiteral("/api/PictureUpload")), 0);  // the school's own picture
   EXPECT_EQ(backend().store().byId(QStringLiteral("schools"), 1)->value("regulations").toString(), QStringLiteral("قلاده الزامی است."));
   EXPECT_EQ(toasts().last(), QStringLiteral("مشخصات مدرسه ذخیره شد."));
+  EXPECT_FALSE(p->hasUnsavedInput());
 }
 
 // An edit whose school failed to load is never sent as a new school.

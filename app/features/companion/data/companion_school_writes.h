@@ -34,6 +34,7 @@ struct SchoolDraft {
   double longitude = 0;
   std::optional<int> pictureId;
 
+  bool operator==(const SchoolDraft&) const = default;
   // Latitude -90..90, longitude -180..180, not both 0.
   bool pointValid() const;
   // In the server's key order; "id" only for a saved school.

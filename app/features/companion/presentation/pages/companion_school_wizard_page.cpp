@@ -13,6 +13,7 @@
 #include "app/core/map/presentation/brivel_address_picker.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -90,6 +91,8 @@ CompanionSchoolWizardPage::CompanionSchoolWizardPage(int id, std::shared_ptr<Com
   if (!seams_.pickImage)
     seams_.pickImage = [](QWidget* context) { return pickAndCropImage(context, AppImageCropPreset::landscape, QStringLiteral("برش تصویر مدرسه")); };
   if (!seams_.pickAddress) seams_.pickAddress = showBrivelAddressPicker;
+  QPointer<CompanionSchoolWizardPage> guarded(this);
+  guardUnsavedInput(this, [guarded] { return guarded && guarded->hasUnsavedInput(); });
   if (!seams_.support)
     seams_.support = [](QWidget* contextWidget, QString message) -> QCoro::Task<void> {
       QPointer<QWidget> context(contextWidget);
@@ -119,6 +122,26 @@ SchoolWizardFields CompanionSchoolWizardPage::fields() const {
   f.longitude = longitude_;
   f.rules = rules_->rules();
   return f;
+}
+
+SchoolDraft CompanionSchoolWizardPage::currentDraft() const {
+  SchoolDraft draft;
+  draft.id = loaded_ ? loaded_->id : 0;
+  draft.name = name_;
+  draft.description = description_;
+  draft.address = address_;
+  draft.rules = rules_->text();
+  draft.stateId = state_ ? int(state_->id) : 0;
+  draft.cityId = city_ ? int(city_->id) : 0;
+  draft.latitude = latitude_.value_or(0);
+  draft.longitude = longitude_.value_or(0);
+  draft.pictureId = existingPictureId_;
+  return draft;
+}
+
+bool CompanionSchoolWizardPage::hasUnsavedInput() const {
+  if (loading_ || saved_ || !baseline_) return false;
+  return newPicture_.has_value() || currentDraft() != *baseline_;
 }
 
 QString CompanionSchoolWizardPage::submitLabel() const { return editing() ? QStringLiteral("ذخیره\u200cی مدرسه") : QStringLiteral("ثبت مدرسه"); }
@@ -162,6 +185,7 @@ QCoro::Task<void> CompanionSchoolWizardPage::load() {
     for (const SchoolOption& c : cities_)
       if (c.id == school->cityId && !city_) city_ = c;
   }
+  baseline_ = currentDraft();
   message_.reset();
   render();
 }
@@ -265,17 +289,7 @@ QCoro::Task<void> CompanionSchoolWizardPage::save() {
   showStep();
   std::shared_ptr<SchoolWrites> writes = writes_;
   const bool fresh = !editing();
-  SchoolDraft draft;
-  draft.id = loaded_ ? loaded_->id : 0;
-  draft.name = name_;
-  draft.description = description_;
-  draft.address = address_;
-  draft.rules = rules_->text();
-  draft.stateId = state_ ? int(state_->id) : 0;
-  draft.cityId = city_ ? int(city_->id) : 0;
-  draft.latitude = latitude_.value_or(0);
-  draft.longitude = longitude_.value_or(0);
-  draft.pictureId = existingPictureId_;
+  SchoolDraft draft = currentDraft();
   const std::optional<AppCroppedImage> picture = newPicture_;
   std::optional<int> uploaded = uploadedPictureId_;
   std::exception_ptr failure;
@@ -292,6 +306,7 @@ QCoro::Task<void> CompanionSchoolWizardPage::save() {
   if (!self) co_return;
   saving_ = false;
   if (!failure) {
+    saved_ = true;
     showAppToast(this, fresh ? QStringLiteral("مدرسه ثبت شد و پس از تأیید بریول فعال می\u200cشود.") : QStringLiteral("مشخصات مدرسه ذخیره شد."), ToastType::success);
     seams_.exit(true);
     co_return;

@@ -20,6 +20,7 @@
 
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/core/widgets/app_wizard.h"
+#include "app/features/companion/data/companion_school_writes.h"
 #include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_data.h"
 
@@ -92,6 +93,8 @@ class CompanionSchoolWizardPage : public QWidget {
   bool loading() const { return loading_; }
   bool saving() const { return saving_; }
   bool editing() const { return loaded_.has_value(); }
+  // Something entered since the load that no save has stored yet.
+  bool hasUnsavedInput() const;
   const std::optional<QString>& message() const { return message_; }
   const QList<SchoolOption>& cityOptions() const { return cities_; }
   const std::optional<SchoolOption>& chosenState() const { return state_; }
@@ -114,6 +117,7 @@ class CompanionSchoolWizardPage : public QWidget {
   void refreshTopics();
   void setMessage(std::optional<QString> message);
   QString submitLabel() const;
+  SchoolDraft currentDraft() const;
 
   int id_;
   std::shared_ptr<CompanionSchoolRepository> repository_;
@@ -141,6 +145,9 @@ class CompanionSchoolWizardPage : public QWidget {
   int step_ = 0;
   bool loading_ = true;
   bool saving_ = false;
+  bool saved_ = false;
+  // What the fields held once loaded: leaving asks only when they differ from it.
+  std::optional<SchoolDraft> baseline_;
   std::optional<QString> message_;
   quint64 cityLoads_ = 0;
   // The shown step's fields that change in place.
