@@ -3,6 +3,10 @@
 
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/core/reserves/presentation/display/reservation_card.h"
 
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/widgets/app_button.h"
@@ -35,6 +39,26 @@ std::optional<QString> reservationsNothingFound(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The list scrolled to its first cards: their info chips as a receptionist reads them.
+std::optional<QString> reservationsCards(const SceneContext& context) {
+  if (auto refused = reservationsPutTourAway(context)) return refused;
+  auto* page = context.root->findChild<CompanionReservationsPage*>();
+  spinUntil([&] { return page->viewModel().result().has_value() && !page->viewModel().loading(); }, 8000);
+  // The list builds its cards as they scroll into view: the page's own scroll goes down first.
+  auto* search = page->findChild<AppSearchField*>(QStringLiteral("companionReservationsSearch"));
+  for (QWidget* w = search ? search->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      area->ensureWidgetVisible(search, 0, 10);
+      spinUntil([] { return false; }, 300);
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + area->viewport()->height() / 2);
+      break;
+    }
+  }
+  if (!spinUntil([&] { return context.root->findChild<ReservationCard*>() != nullptr; }, 5000)) return QStringLiteral("no reservation card showed");
+  skipCoachTours();
+  return std::nullopt;
+}
+
 // Today's plan after its menu was used on a reserve that may no longer be managed: the refusal.
 std::optional<QString> reservationsGuardedManage(const SceneContext& context) {
   if (auto refused = reservationsPutTourAway(context)) return refused;
@@ -63,6 +87,7 @@ std::optional<QString> reservationsGuardedManage(const SceneContext& context) {
 QList<SnapshotScene> reservationSnapshotScenes() {
   return {
       {QStringLiteral("reservations-page"), reservationsPutTourAway, false},
+      {QStringLiteral("reservations-cards"), reservationsCards, false},
       {QStringLiteral("reservations-empty"), reservationsNothingFound, false},
       {QStringLiteral("reservations-guarded"), reservationsGuardedManage, false},
   };

@@ -498,8 +498,8 @@ QWidget* CompanionPansionWizardPage::detailsStep() {
                                           "مرکز قابل تغییر است."),
                            AppHintTone::info));
   QList<QWidget*> species{wizardSub(QStringLiteral("چه حیواناتی را می\u200cپذیرید و با چه قیمتی؟")),
-                          new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایهی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، "
-                                                     "بقیهی سایزها رزرو نمی\u200cشوند؛ برای پوشش آن\u200cها ردیف «همه\u200cی سایزها» را نگه دارید."),
+                          new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایه\u200cی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، "
+                                                     "بقیه\u200cی سایزها رزرو نمی\u200cشوند؛ برای پوشش آن\u200cها ردیف «همه\u200cی سایزها» را نگه دارید."),
                                       AppHintTone::info)};
   QPointer<CompanionPansionWizardPage> self(this);
   for (const CompanionLookupOption& option : s.speciesOptions()) {

@@ -47,7 +47,7 @@ QString speciesChipLabel(const QString& code) { return code.isEmpty() ? pansionS
 AppTextField* speciesAmountField(const QString& label, const PansionPetItem* initial, double price) {
   AppTextFieldArgs args;
   args.label = label;
-  args.hint = QStringLiteral("خالی = قیمت پایهی مرکز");
+  args.hint = QStringLiteral("خالی = قیمت پایه\u200cی مرکز");
   args.keyboardType = AppKeyboardType::number;
   args.inputFormatters.push_back(std::make_shared<AmountInputFormatter>(12));
   auto* field = new AppTextField(args);
@@ -160,7 +160,7 @@ PansionRateDialog::PansionRateDialog(QString speciesTitle, QStringList sizes, bo
     hour_->setObjectName(QStringLiteral("pansionRateHour"));
     column->addWidget(hour_);
   }
-  column->addWidget(new AppText(QStringLiteral("قیمت خالی یعنی همان قیمت پایهی مرکز."), AppTextStyles::size12.c(AppColors::textMuted), 2));
+  column->addWidget(new AppText(QStringLiteral("قیمت خالی یعنی همان قیمت پایه\u200cی مرکز."), AppTextStyles::size12.c(AppColors::textMuted), 2));
   frame->setBody(body);
   auto* cancel = new AppButton(QStringLiteral("انصراف"), AppButtonVariant::secondary);
   cancel->setObjectName(QStringLiteral("pansionRateCancel"));
@@ -363,7 +363,7 @@ void PansionPetsSheet::render() {
     list_->addWidget(new AppSpinner(28, 3, AppColors::brand), 0, Qt::AlignHCenter);
     return;
   }
-  list_->addWidget(new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایهی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، بقیهی "
+  list_->addWidget(new AppHint(QStringLiteral("اگر هیچ پتی روشن نباشد، همه\u200cی پت\u200cها با قیمت پایه\u200cی مرکز پذیرفته می\u200cشوند. اگر فقط برای سایزهای خاص قیمت بگذارید، بقیه\u200cی "
                                               "سایزها رزرو نمی\u200cشوند؛ برای پوشش آن\u200cها ردیف «همه\u200cی سایزها» را نگه دارید."),
                                AppHintTone::info));
   QPointer<PansionPetsSheet> self(this);
