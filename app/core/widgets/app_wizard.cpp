@@ -1,9 +1,13 @@
 #include "app/core/widgets/app_wizard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -399,11 +403,50 @@ void AppWizard::setSteps(const QStringList& steps) {
   refresh();
 }
 
+namespace {
+
+// The name that finds `focused` again in a rebuilt body: its own, else its nearest named ancestor
+// inside `body`.
+QString focusKey(QWidget* focused, QWidget* body) {
+  for (QWidget* w = focused; w && w != body; w = w->parentWidget())
+    if (!w->objectName().isEmpty()) return w->objectName();
+  return {};
+}
+
+}  // namespace
+
 void AppWizard::setStep(int currentStep, QWidget* body) {
   const bool newStep = currentStep != current_;
+  // The same step built again (a switch turned, an upload ended) stays where the user was: the
+  // control with the focus keeps it and the view does not scroll, where hiding the old body would
+  // hand the focus to the next field (selecting its text) and scroll to it.
+  QWidget* focused = QApplication::focusWidget();
+  const bool keep = !newStep && body_ && body && focused && body_->isAncestorOf(focused);
+  const QString key = keep ? focusKey(focused, body_) : QString();
+  const int scrolled = scroll_->verticalScrollBar()->value();
+  if (keep) setFocus(Qt::OtherFocusReason);
   current_ = currentStep;
   body_ = body;
   bodies_->show(body, newStep);
+  if (keep) {
+    QWidget* again = key.isEmpty() ? nullptr : body->findChild<QWidget*>(key);
+    if (again && !(again->focusPolicy() & Qt::TabFocus)) {
+      QWidget* inside = nullptr;
+      for (QWidget* w : again->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+          inside = w;
+          break;
+        }
+      again = inside;
+    }
+    if (again) again->setFocus(Qt::OtherFocusReason);
+    scroll_->verticalScrollBar()->setValue(scrolled);
+    // The new body's height settles with its layout: the position is set again once it has.
+    QPointer<QScrollArea> area(scroll_);
+    QTimer::singleShot(0, this, [area, scrolled] {
+      if (area) area->verticalScrollBar()->setValue(scrolled);
+    });
+  }
   timeline_->setCurrent(current_);
   refresh();
   // A step is set after the action bar was made, so its controls came after the bar's buttons in

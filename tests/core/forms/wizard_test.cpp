@@ -1,6 +1,10 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +16,7 @@
 #include "app/core/widgets/review_section.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/overlay_window_test.h"
+#include "tests/support/task_runner.h"
 #include "tests/support/type_text.h"
 
 namespace brivel {
@@ -225,6 +230,47 @@ TEST_F(WizardTest, ANewStepCrossFadesTheBodiesThenDropsTheOldOne) {
   EXPECT_FALSE(second->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(second.isNull());
+}
+
+// A tall step: a named button half-way down, a price field right after it.
+QWidget* tallStep() {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->addSpacing(900);
+  auto* toggle = new QPushButton(QStringLiteral("سگ"), body);
+  toggle->setObjectName(QStringLiteral("petToggle"));
+  toggle->setFocusPolicy(Qt::StrongFocus);
+  column->addWidget(toggle);
+  auto* price = new QLineEdit(QStringLiteral("450,000"), body);
+  price->setObjectName(QStringLiteral("petPrice"));
+  column->addWidget(price);
+  column->addSpacing(900);
+  return body;
+}
+
+// Turning a switch rebuilds the step: focus stays on that switch, no field's text is selected
+// and the view does not jump.
+TEST_F(WizardTest, TheSameStepBuiltAgainKeepsTheFocusedControlAndTheScroll) {
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  AppWizard* w = wizard();
+  w->setStep(0, tallStep());
+  auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("wizardScroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 700; }));
+  scroll->verticalScrollBar()->setValue(700);
+  const int before = scroll->verticalScrollBar()->value();
+  ASSERT_GT(before, 0);
+  w->body()->findChild<QPushButton*>(QStringLiteral("petToggle"))->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(w->body()->findChild<QPushButton*>(QStringLiteral("petToggle"))->hasFocus());
+
+  QWidget* rebuilt = tallStep();
+  w->setStep(0, rebuilt);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(rebuilt->findChild<QPushButton*>(QStringLiteral("petToggle"))->hasFocus());
+  EXPECT_FALSE(rebuilt->findChild<QLineEdit*>(QStringLiteral("petPrice"))->hasSelectedText());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
 }
 
 TEST_F(WizardTest, TheForwardButtonTakesTheNarrowBarAndKeepsItsWidthOnAWideOne) {
