@@ -64,7 +64,9 @@ QWidget* centred(QWidget* inner, int maxWidth, QMargins margins, QWidget* parent
   row->setSpacing(0);
   inner->setMaximumWidth(maxWidth);
   row->addStretch(1);
-  row->addWidget(inner, 10000);
+  // At the top of its row: a body whose height follows its width (wrapped text, a tile grid) is
+  // never centred in the taller row that width asks for, leaving a band above it.
+  row->addWidget(inner, 10000, Qt::AlignTop);
   row->addStretch(1);
   return box;
 }
@@ -349,8 +351,9 @@ AppWizard::AppWizard(QStringList steps, AppWizardStyle style, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // The body stands at the top of the scrolling area, as tall as it needs.
-  bodies_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The body stands at the top of the scrolling area, as tall as it needs at its width (a fixed
+  // height would cap it at the height it wants at its preferred width).
+  bodies_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("wizardContent"));
   auto* contentColumn = new QVBoxLayout(content);

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_wizard.h"
@@ -271,6 +272,30 @@ TEST_F(WizardTest, TheSameStepBuiltAgainKeepsTheFocusedControlAndTheScroll) {
   EXPECT_TRUE(rebuilt->findChild<QPushButton*>(QStringLiteral("petToggle"))->hasFocus());
   EXPECT_FALSE(rebuilt->findChild<QLineEdit*>(QStringLiteral("petPrice"))->hasSelectedText());
   EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+}
+
+// A body whose height follows its width (wrapped text) starts right under the timeline: no band
+// above it, and it is as tall as its width needs.
+TEST_F(WizardTest, ABodyWhoseHeightFollowsItsWidthStandsAtTheTop) {
+  // A picture box kept square: short at its preferred width, as tall as wide when laid out.
+  class Square : public QWidget {
+   public:
+    QSize sizeHint() const override { return {100, 50}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+  };
+  AppWizard* w = wizard(kSteps, 420);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new Square);
+  w->setStep(0, body);
+  ASSERT_TRUE(test::waitUntil([&] { return body->height() > 0 && body->isVisible(); }));
+  QApplication::processEvents();
+  auto* stack = w->findChild<QWidget*>(QStringLiteral("wizardBody"));
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->y(), AppSpacing::lg) << "the body's row margin only";
+  EXPECT_GE(body->height(), body->heightForWidth(body->width()));
 }
 
 TEST_F(WizardTest, TheForwardButtonTakesTheNarrowBarAndKeepsItsWidthOnAWideOne) {

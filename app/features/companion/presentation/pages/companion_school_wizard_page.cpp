@@ -491,7 +491,7 @@ QWidget* CompanionSchoolWizardPage::rulesStep() {
   editor->setObjectName(QStringLiteral("schoolWizardRules"));
   AppTextFieldArgs args;
   args.label = QStringLiteral("توضیحات مدرسه");
-  args.hint = QStringLiteral("مثال: مدرسه\u200cای با مربیان دارای گواهی رفتارشناسی؛ دوره\u200cهای تربیت پایه و اجتماعیسازی بهصورت حضوری و آنلاین...");
+  args.hint = QStringLiteral("مثال: مدرسه\u200cای با مربیان دارای گواهی رفتارشناسی؛ دوره\u200cهای تربیت پایه و اجتماعی\u200cسازی بهصورت حضوری و آنلاین...");
   args.maxLines = 5;
   auto* description = new AppTextField(args);
   description->setObjectName(QStringLiteral("schoolWizardDescription"));

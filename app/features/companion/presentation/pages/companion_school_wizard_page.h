@@ -39,8 +39,8 @@ class SchoolWrites;
 struct BrivelAddressPickResult;
 
 inline const QStringList kSchoolWizardSteps{QStringLiteral("تصویر و نام"), QStringLiteral("موقعیت"), QStringLiteral("قوانین"), QStringLiteral("بازبینی")};
-inline const QStringList kSchoolTopics{QStringLiteral("تربیت پایه"),          QStringLiteral("اجتماعیسازی"), QStringLiteral("رفتارشناسی"),
-                                       QStringLiteral("آموزش قلاده و پیادهروی"), QStringLiteral("آموزش دستشویی"), QStringLiteral("دوره\u200cی توله"),
+inline const QStringList kSchoolTopics{QStringLiteral("تربیت پایه"),          QStringLiteral("اجتماعی\u200cسازی"), QStringLiteral("رفتارشناسی"),
+                                       QStringLiteral("آموزش قلاده و پیاده\u200cروی"), QStringLiteral("آموزش دستشویی"), QStringLiteral("دوره\u200cی توله"),
                                        QStringLiteral("چابکی (Agility)")};
 
 // What a step's check reads.

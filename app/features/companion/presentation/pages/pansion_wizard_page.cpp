@@ -57,7 +57,7 @@ namespace brivel {
 namespace {
 
 const QStringList kWizardAmenities{QStringLiteral("دوربین مداربسته"), QStringLiteral("حیاط بازی"),     QStringLiteral("مربی اختصاصی"),
-                                   QStringLiteral("تهویه مطبوع"),    QStringLiteral("پیادهروی روزانه"), QStringLiteral("غذای اختصاصی"),
+                                   QStringLiteral("تهویه مطبوع"),    QStringLiteral("پیاده\u200cروی روزانه"), QStringLiteral("غذای اختصاصی"),
                                    QStringLiteral("نظارت دامپزشک"),   QStringLiteral("گزارش تصویری روزانه")};
 
 // A kind of centre to choose: icon above the title and subtitle, tinted while selected.
@@ -411,7 +411,7 @@ QWidget* CompanionPansionWizardPage::introStep() {
 
   AppTextFieldArgs descriptionArgs;
   descriptionArgs.label = QStringLiteral("توضیحات");
-  descriptionArgs.hint = QStringLiteral("مثال: حیاط ۲۰۰ متری، نظارت دامپزشک، روزی دو بار پیادهروی و ارسال عکس برای صاحب پت");
+  descriptionArgs.hint = QStringLiteral("مثال: حیاط ۲۰۰ متری، نظارت دامپزشک، روزی دو بار پیاده\u200cروی و ارسال عکس برای صاحب پت");
   descriptionArgs.maxLines = 4;
   descriptionArgs.keyboardType = AppKeyboardType::multiline;
   auto* description = new AppTextField(descriptionArgs);
