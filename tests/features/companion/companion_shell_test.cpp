@@ -605,6 +605,11 @@ TEST_F(CompanionShellRouterTest, SchoolEntryOpensTheSelectedSchoolAndTheCurrentE
   settle();
   EXPECT_EQ(view_->currentPage(), page) << "the entry of the page shown does not navigate";
 
+  // Before a school is chosen the chrome names the account's schools, not a centre.
+  EXPECT_TRUE(waitUntil([&] { return shell()->identityModel()->identity().name == QStringLiteral("مدرسه\u200cهای من"); }))
+      << qPrintable(shell()->identityModel()->identity().name);
+  EXPECT_TRUE(shell()->identityModel()->identity().approved) << "school 1 is approved";
+
   school_.open(1);
   shell()->navigateTo(QStringLiteral("/school"));
   settle();

@@ -28,13 +28,22 @@ SelectedSchool& companionShellSchool(const CompanionShellServices& services) {
   return services.selectedSchool ? *services.selectedSchool : SelectedSchool::instance();
 }
 
-// The selected school as the chrome's identity; none while no school is selected.
+// The selected school as the chrome's identity. Before one is selected, the account's schools as
+// the boarding panel names its centres: one school by its name, several (or none yet) as
+// "مدرسه‌های من", approved once any is; never the centre's "کلینیک / نمایندگی".
 CompanionShellViewModel::SchoolIdentityLoader selectedSchoolIdentity(HttpClient* client, QPointer<SelectedSchool> school) {
   return [client, school]() -> QCoro::Task<std::optional<CompanionIdentity>> {
     const std::optional<int> id = school ? school->schoolId() : std::nullopt;
-    if (!id) co_return std::nullopt;
-    const CompanionSchool found = co_await CompanionSchoolRepository(*client).loadSchool(*id);
-    co_return CompanionIdentity{found.name, found.pictureUrl, found.approve};
+    CompanionSchoolRepository schools(*client);
+    if (id) {
+      const CompanionSchool found = co_await schools.loadSchool(*id);
+      co_return CompanionIdentity{found.name, found.pictureUrl, found.approve};
+    }
+    const QList<CompanionSchool> list = co_await schools.loadSchoolList();
+    if (list.size() == 1) co_return CompanionIdentity{list.first().name, list.first().pictureUrl, list.first().approve};
+    CompanionIdentity identity{QStringLiteral("مدرسه\u200cهای من"), std::nullopt, false};
+    for (const CompanionSchool& one : list) identity.approved = identity.approved || one.approve;
+    co_return identity;
   };
 }
 
