@@ -250,6 +250,21 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   });
   overlay->show();
   overlay->raise();
+  // A sheet, dialog or menu opened while the tour is up: the tour steps aside until it closes,
+  // so its spotlight never paints over the sheet and keys reach the sheet.
+  Timer* watch = timers_.createTimer(overlay);
+  QPointer<CoachHost> host = job->host;
+  connect(watch, &Timer::timeout, overlay, [host, overlay] {
+    if (!host) return;
+    const bool under = covered(host);
+    if (under && overlay->isVisible()) {
+      overlay->hide();
+    } else if (!under && !overlay->isVisible()) {
+      overlay->show();
+      overlay->raise();
+    }
+  });
+  watch->startRepeating(kCoverCheck);
   const quint64 id = ++lastWait_;
   connect(job.data(), &Job::finished, this, [this, id] { wake(id); });
   if (!job->completed) co_await Wake{this, id};

@@ -109,6 +109,8 @@ class CoachRunner : public QObject {
  public:
   static constexpr std::chrono::milliseconds kTargetWait{500};
   static constexpr int kTargetTries = 4;
+  // How often a tour on screen looks whether a sheet, dialog or menu came over it.
+  static constexpr std::chrono::milliseconds kCoverCheck{200};
 
   CoachRunner(CoachStore& store, TimerSource& timers, QObject* parent = nullptr);
   ~CoachRunner() override;

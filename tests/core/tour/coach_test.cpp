@@ -160,6 +160,18 @@ TEST_F(CoachTourTest, ATourWaitsForAnOpenSheetOrMenuToClose) {
   elapse(500ms);
   ASSERT_NE(runner.activeOverlay(), nullptr);
   EXPECT_EQ(shownTitle(), QStringLiteral("a"));
+
+  // A sheet that opens while the tour is up: the tour steps aside, then comes back as it was.
+  CoachOverlay* overlay = runner.activeOverlay();
+  ASSERT_TRUE(overlay->isVisible());
+  auto later = overlays.showSheet(new QLabel(QStringLiteral("later")));
+  elapse(300ms);
+  EXPECT_FALSE(overlay->isVisible()) << "no spotlight over the sheet";
+  overlays.dismissTop();
+  elapse(300ms);
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(runner.activeOverlay(), overlay);
+  EXPECT_EQ(shownTitle(), QStringLiteral("a"));
 }
 
 // The first click on "+" only closed the tour; now it closes the tour and presses "+".
