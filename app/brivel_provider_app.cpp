@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QProxyStyle>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -25,23 +24,10 @@
 #include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/app_style.h"
 #include "channel/startup_trace.h"
 
 namespace brivel {
-
-namespace {
-
-// The application's style hints that no style sheet can set.
-class AppProxyStyle final : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
-    if (hint == SH_ToolTip_WakeUpDelay) return kToolTipDelayMs;
-    return QProxyStyle::styleHint(hint, option, widget, data);
-  }
-};
-
-}  // namespace
 
 void prepareApplication() {
   installAppRoutes();
@@ -51,7 +37,7 @@ void prepareApplication() {
     if (deps.goTo) deps.goTo(QStringLiteral("/login"));
   });
   installPanelMenu([] { return hubPanelMenuEntries(RoleSelectionDeps::processDefaults()); });
-  if (!dynamic_cast<AppProxyStyle*>(QApplication::style())) QApplication::setStyle(new AppProxyStyle());
+  if (!dynamic_cast<AppStyle*>(QApplication::style())) QApplication::setStyle(new AppStyle(kToolTipDelayMs));
   QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
   // Qt's own dialogs (the file chooser on Linux) speak Persian too, when the translation is there.
   static QTranslator* qtTranslator = nullptr;

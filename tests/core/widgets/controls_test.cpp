@@ -1,4 +1,7 @@
+#include <QCheckBox>
 #include <QGraphicsOpacityEffect>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTest>
@@ -7,6 +10,7 @@
 #include <functional>
 
 #include "app/core/motion/pressable.h"
+#include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_chip_row.h"
@@ -15,6 +19,7 @@
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_star_rating.h"
+#include "app/core/widgets/app_style.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
@@ -33,6 +38,35 @@ class ControlsTest : public test::WidgetTest {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
   }
 };
+
+// Qt's check boxes and radio buttons are drawn as the kit's: a brand fill when on, the surface
+// when off, at the kit's indicator size, whatever the platform's style.
+TEST_F(ControlsTest, CheckBoxesAndRadiosTakeTheKitsLook) {
+  AppStyle style(400);
+  const auto indicatorCentre = [&](QAbstractButton* button) {
+    button->setStyle(&style);
+    button->resize(button->sizeHint());
+    const QImage image = button->grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect box = style.subElementRect(qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+    EXPECT_EQ(box.width(), AppStyle::kIndicator);
+    return image.pixelColor(box.center() * image.devicePixelRatio());
+  };
+  const QColor brand = AppColors::brandStrong;
+  const QColor surface = AppColors::surface;
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "on" : "off");
+    auto* check = show(new QCheckBox(QStringLiteral("پذیرش پکیج")));
+    check->setChecked(checked);
+    auto* radio = show(new QRadioButton(QStringLiteral("ویزیت عمومی")));
+    radio->setChecked(checked);
+    // The tick is white at the very centre of a check box; just off it the fill shows.
+    EXPECT_EQ(indicatorCentre(radio), checked ? brand : surface);
+    const QColor box = indicatorCentre(check);
+    EXPECT_TRUE(checked ? box != surface : box == surface) << qPrintable(box.name());
+  }
+}
 
 TEST_F(ControlsTest, SwitchTapReportsTheNegatedValueAndLeavesTheValueToItsOwner) {
   auto* sw = show(new AppSwitch(false));

@@ -1,0 +1,24 @@
+// The application's style over the platform's: the tool-tip delay no style sheet can set, and the
+// check boxes and radio buttons drawn as the kit's controls (rounded box, brand fill, white tick),
+// so a form that uses Qt's buttons does not show the platform's native look.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace brivel {
+
+class AppStyle final : public QProxyStyle {
+ public:
+  explicit AppStyle(int toolTipDelayMs);
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override;
+
+  static constexpr int kIndicator = 18;
+
+ private:
+  int toolTipDelayMs_;
+};
+
+}  // namespace brivel
