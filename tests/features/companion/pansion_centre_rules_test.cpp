@@ -244,12 +244,6 @@ TEST(PansionCentreRules, RateLinesSizesAndEmoji) {
   for (const auto& [code, label] : pansionSizeLabels()) all.append(PansionPetItem{int(all.size()) + 1, 1, 1, code, 0, 0});
   EXPECT_TRUE(pansionOfferedSizes(all, nullptr).isEmpty());
 
-  struct Emoji {
-    const char* label;
-    const char* emoji;
-  } emoji[] = {{"سگ", "🐶"}, {"گربه", "🐱"}, {"پرندگان", "🦜"}, {"خرگوش", "🐰"}, {"جوندگان", "🐾"}, {"خزندگان و آبزیان", "🐢"}, {"ماهی", "🐠"}, {"اسب", "🐾"}};
-  for (const Emoji& e : emoji) EXPECT_EQ(pansionPetEmoji(QString::fromUtf8(e.label)), QString::fromUtf8(e.emoji)) << e.label;
-
   PansionItem day = centreOf(true, false, false, false);
   EXPECT_FALSE(pansionShowsNight(day));
   EXPECT_TRUE(pansionShowsHour(day));

@@ -47,24 +47,6 @@ QStringList pansionOfferedSizes(const QList<PansionPetItem>& rows, const Pansion
   return offered;
 }
 
-QString pansionPetEmoji(const QString& label) {
-  struct Rule {
-    QStringList words;
-    const char* emoji;
-  };
-  static const QList<Rule> rules{
-      {{QStringLiteral("سگ")}, "🐶"},
-      {{QStringLiteral("گربه")}, "🐱"},
-      {{QStringLiteral("پرند")}, "🦜"},
-      {{QStringLiteral("جونده"), QStringLiteral("خرگوش"), QStringLiteral("همستر")}, "🐰"},
-      {{QStringLiteral("خزند"), QStringLiteral("مار"), QStringLiteral("لاکپشت")}, "🐢"},
-      {{QStringLiteral("ماهی"), QStringLiteral("آبزی")}, "🐠"},
-  };
-  for (const Rule& rule : rules)
-    for (const QString& word : rule.words)
-      if (label.contains(word)) return QString::fromUtf8(rule.emoji);
-  return QStringLiteral("🐾");
-}
 
 }  // namespace brivel
 

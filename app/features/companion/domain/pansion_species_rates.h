@@ -38,7 +38,6 @@ QString pansionRowSize(const PansionPetItem& row);
 QString pansionRateLine(const PansionPetItem& row, bool showNight, bool showHour);
 // The codes of the table, in order, that no row of the species other than `edited` uses.
 QStringList pansionOfferedSizes(const QList<PansionPetItem>& rows, const PansionPetItem* edited);
-QString pansionPetEmoji(const QString& label);
 
 }  // namespace brivel
 

@@ -22,6 +22,7 @@
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
@@ -67,10 +68,10 @@ PansionPetRatesCard::PansionPetRatesCard(PansionPetRatesCardArgs args, QWidget* 
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
-  // The emoji has a text of its own: a colour glyph drawn in the off card's muted pen vanishes.
-  auto* emoji = new AppText(pansionPetEmoji(args_.pet.label), AppTextStyles::size14.c(AppColors::textPrimary));
-  emoji->setObjectName(QStringLiteral("pansionPetEmoji"));
-  head->addWidget(emoji);
+  // The kit's paw, in the brand colour whether the card is on or off; the label names the species.
+  auto* icon = new AppIconView(AppIcon::paw, 18, on ? AppColors::brand : AppColors::textMuted);
+  icon->setObjectName(QStringLiteral("pansionPetIcon"));
+  head->addWidget(icon);
   head->addWidget(new AppText(args_.pet.label, AppTextStyles::size14.c(on ? AppColors::textPrimary : AppColors::textMuted)), 1);
   if (args_.busy) {
     head->addWidget(new AppSpinner(18, 2, AppColors::brand));
