@@ -1,5 +1,6 @@
 #include "app/core/widgets/app_style.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
@@ -13,6 +14,14 @@ AppStyle::AppStyle(int toolTipDelayMs) : toolTipDelayMs_(toolTipDelayMs) {}
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const {
   if (hint == SH_ToolTip_WakeUpDelay) return toolTipDelayMs_;
   return QProxyStyle::styleHint(hint, option, widget, data);
+}
+
+void AppStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (auto* menu = qobject_cast<QMenu*>(widget)) {
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+  }
 }
 
 int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {

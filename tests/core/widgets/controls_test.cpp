@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
+#include <QMenu>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QSignalSpy>
@@ -66,6 +67,27 @@ TEST_F(ControlsTest, CheckBoxesAndRadiosTakeTheKitsLook) {
     const QColor box = indicatorCentre(check);
     EXPECT_TRUE(checked ? box != surface : box == surface) << qPrintable(box.name());
   }
+}
+
+// Qt's own menus get a see-through window without the system's square shadow, so the style
+// sheet's rounded corners are what shows.
+TEST_F(ControlsTest, QtMenusAreRoundedWithoutASquareShadow) {
+  AppStyle style(400);
+  QMenu menu;
+  menu.setStyle(&style);
+  menu.ensurePolished();
+  EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(menu.windowFlags() & Qt::NoDropShadowWindowHint);
+  EXPECT_TRUE(menu.windowFlags() & Qt::FramelessWindowHint);
+  // A menu polished only as it opens still opens.
+  QMenu opening;
+  opening.setStyle(&style);
+  opening.addAction(QStringLiteral("کپی"));
+  opening.popup(QPoint(10, 10));
+  QApplication::processEvents();
+  EXPECT_TRUE(opening.isVisible());
+  EXPECT_TRUE(opening.testAttribute(Qt::WA_TranslucentBackground));
+  opening.close();
 }
 
 TEST_F(ControlsTest, SwitchTapReportsTheNegatedValueAndLeavesTheValueToItsOwner) {
