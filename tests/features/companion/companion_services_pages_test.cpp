@@ -1070,6 +1070,33 @@ TEST_F(CompanionServicesPagesTest, TheFirstStepIsSavedByKeyboardAlone) {
   EXPECT_EQ(sent(kPageServices, "POST").size(), 1);
 }
 
+// With one result left the picker keeps its title and search where they were, and a label sits
+// in the middle of its row beside the icon.
+TEST(CompanionOptionSearch, OneResultLeavesTheHeaderInPlaceAndCentresItsLabel) {
+  QList<CompanionLookupOption> options;
+  for (int i = 1; i <= 9; ++i) options.append({i, QStringLiteral("خدمت شماره ") + QString::number(i)});
+  options.append({10, QStringLiteral("آرایش و شستشو")});
+  QWidget frame;
+  frame.resize(640, 900);
+  auto* sheet = new CompanionOptionSearchSheet(QStringLiteral("عنوان خدمت"), options, 0, &frame);
+  sheet->setGeometry(frame.rect());
+  frame.show();
+  QApplication::processEvents();
+  auto* search = sheet->findChild<QWidget*>(QStringLiteral("optionSearchField"));
+  ASSERT_NE(search, nullptr);
+  const int before = search->y();
+  sheet->setQuery(QStringLiteral("آرایش"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows of the last query
+  QApplication::processEvents();
+  EXPECT_EQ(search->y(), before);
+  auto* tile = sheet->findChild<QWidget*>(QStringLiteral("optionTile_10"));
+  ASSERT_NE(tile, nullptr);
+  EXPECT_LT(tile->y(), search->y() + search->height() + 40) << "right under the search, no gap";
+  auto* label = tile->findChild<QWidget*>(QStringLiteral("optionTileLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_NEAR(label->geometry().center().y(), tile->contentsRect().center().y(), 3);
+}
+
 TEST_F(CompanionServicesPagesTest, ThePackageEditorRefusesUntilEverythingIsRight) {
   CompanionServicePackageDraft stored = package(QStringLiteral("  "));
   stored.id = 2301;

@@ -116,6 +116,9 @@ CompanionOptionSearchSheet::CompanionOptionSearchSheet(QString title, QList<Comp
   }
   list_->setSpacing(8);
   column->addLayout(list_);
+  // The sheet keeps the height it opened with: fewer results leave room below them, never gaps
+  // that push the title and the search down.
+  column->addStretch(1);
   fill();
 }
 
@@ -155,8 +158,10 @@ void CompanionOptionSearchSheet::fill() {
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
     line->addWidget(new AppIconBox(companionServiceIcon(option.label), 44, AppColors::brand, {}, tile));
-    line->addWidget(new AppText(option.label, AppTextStyles::size13.c(AppColors::textPrimary), 2, tile), 1);
-    if (chosen) line->addWidget(new AppIconView(AppIcon::check, 20, AppColors::brand, tile));
+    auto* label = new AppText(option.label, AppTextStyles::size13.c(AppColors::textPrimary), 2, tile);
+    label->setObjectName(QStringLiteral("optionTileLabel"));
+    line->addWidget(label, 1, Qt::AlignVCenter);
+    if (chosen) line->addWidget(new AppIconView(AppIcon::check, 20, AppColors::brand, tile), 0, Qt::AlignVCenter);
     tile->contentLayout()->addLayout(line);
     list_->addWidget(tile);
   }
