@@ -202,6 +202,13 @@ TEST(InvoiceNumbers, TypedAmountsAndTheEditorChecks) {
       {{{"name", "x"}, {"totalAmount", "-3"}}, QStringLiteral("عدد معتبر و نامنفی وارد کنید.")},
   };
   for (const Case& c : cases) EXPECT_EQ(ReserveInvoiceEditor::check(c.texts, order), c.refusal);
+
+  // A row's link breaks only between its two halves, never inside "مبلغ نهایی ردیف".
+  ReserveInvoiceSuggestion row;
+  row.index = 0;
+  const QString nb(QChar(0x00A0));
+  EXPECT_EQ(invoiceRowLinkLabel(row, InvoiceRowAmount{1000, QStringLiteral("مبلغ نهایی ردیف"), false}),
+            QStringLiteral("فاکتور،") + nb + QStringLiteral("ردیف") + nb + QStringLiteral("۱ · مبلغ") + nb + QStringLiteral("نهایی") + nb + QStringLiteral("ردیف"));
 }
 
 // Regression: stored financials that cannot be read strictly made the metadata read fail, and

@@ -71,11 +71,6 @@ QWidget* completeDivider(QWidget* parent) {
   return line;
 }
 
-// The amount and its name of an accepted invoice row as the packages section lists it.
-QString completeInvoiceRowLabel(const ReserveInvoiceSuggestion& row, const InvoiceRowAmount& amount) {
-  return QStringLiteral("فاکتور، ردیف ") + toPersianDigits(QString::number(row.index + 1)) + QStringLiteral(" · ") + amount.name;
-}
-
 }  // namespace
 
 ReserveCompleteSheet::ReserveCompleteSheet(ReserveCompleteSheetArgs args, std::shared_ptr<std::optional<ReserveCompleteInput>> result,
@@ -440,7 +435,7 @@ void ReserveCompleteSheet::refreshPackages() {
       if (id != package.id) continue;
       for (const ReserveInvoiceSuggestion& row : rows) {
         const InvoiceRowAmount amount = invoiceRowAmount(row);
-        column->addWidget(new AppDetailRow({.label = completeInvoiceRowLabel(row, amount), .value = invoiceAmountText(amount.amount)}, tiles));
+        column->addWidget(new AppDetailRow({.label = invoiceRowLinkLabel(row, amount), .value = invoiceAmountText(amount.amount)}, tiles));
       }
     }
   }

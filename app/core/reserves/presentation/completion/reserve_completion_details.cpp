@@ -159,10 +159,7 @@ QWidget* ReserveCompletionDetails::rowsView(QWidget* parent) {
       if (id != row.id) continue;
       for (const ReserveInvoiceSuggestion& invoiceRow : rows) {
         const InvoiceRowAmount amount = invoiceRowAmount(invoiceRow);
-        column->addWidget(new AppDetailRow({.label = QStringLiteral("فاکتور، ردیف ") + toPersianDigits(QString::number(invoiceRow.index + 1)) +
-                                                     QStringLiteral(" · ") + amount.name,
-                                            .value = invoiceAmountText(amount.amount)},
-                                           view));
+        column->addWidget(new AppDetailRow({.label = invoiceRowLinkLabel(invoiceRow, amount), .value = invoiceAmountText(amount.amount)}, view));
       }
     }
   }

@@ -104,6 +104,11 @@ InvoiceRowAmount invoiceRowAmount(const ReserveInvoiceSuggestion& row) {
   return {std::nullopt, QStringLiteral("نیاز به ورود مبلغ"), false};
 }
 
+QString invoiceRowLinkLabel(const ReserveInvoiceSuggestion& row, const InvoiceRowAmount& amount) {
+  const auto together = [](QString text) { return text.replace(QLatin1Char(' '), QChar(0x00A0)); };
+  return together(QStringLiteral("فاکتور، ردیف ") + toPersianDigits(QString::number(row.index + 1))) + QStringLiteral(" · ") + together(amount.name);
+}
+
 QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog,
                             const QList<ReserveCompletionPackage>& reserved) {
   if (!row.packageId) return QStringLiteral("بدون پکیج مرتبط");

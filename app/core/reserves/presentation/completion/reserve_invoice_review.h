@@ -38,6 +38,9 @@ struct InvoiceRowAmount {
   bool isTariff = false;
 };
 InvoiceRowAmount invoiceRowAmount(const ReserveInvoiceSuggestion& row);
+// "فاکتور، ردیف N · <amount name>" as a package row lists its invoice rows; each half keeps its
+// words on one line, so a wrap falls only at the " · ".
+QString invoiceRowLinkLabel(const ReserveInvoiceSuggestion& row, const InvoiceRowAmount& amount);
 
 // A package label of a row: its candidate's name, else the catalogue's, else "پکیج <id>".
 QString invoicePackageLabel(const ReserveInvoiceSuggestion& row, const QList<ReserveCompletionPackage>& catalog,
