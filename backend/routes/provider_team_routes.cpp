@@ -113,7 +113,33 @@ HttpResponse inviteStaff(RouteContext& ctx) {
     row.insert(QStringLiteral("fullName"), (invitee->value(QStringLiteral("firstName")).toString() + QLatin1Char(' ') +
                                             invitee->value(QStringLiteral("lastName")).toString()).trimmed());
   }
-  return ok(ctx.store().insert(kUsers, row));
+  const QJsonObject stored = ctx.store().insert(kUsers, row);
+  // The invited account finds the invitation on its hub, as the membership it becomes: the role's
+  // keys and scopes, and the owner's centres those scopes reach.
+  if (invitee) {
+    const QJsonObject owner = ctx.account();
+    const QString ownerName = (owner.value(QStringLiteral("firstName")).toString() + QLatin1Char(' ') + owner.value(QStringLiteral("lastName")).toString()).trimmed();
+    const QJsonObject role = *ctx.store().byId(kRoles, roleId);
+    const QJsonArray keys = role.value(QStringLiteral("permissionKeys")).toArray();
+    const QJsonArray scopes = scopesOf(keys);
+    QJsonArray centers;
+    for (const auto& [scope, table] : {std::pair{"Clinic", "clinics"}, std::pair{"Coach", "coaches"}, std::pair{"Groomer", "groomers"},
+                                       std::pair{"Pansion", "pansions"}, std::pair{"School", "schools"}}) {
+      if (!scopes.contains(QLatin1String(scope))) continue;
+      for (const QJsonObject& venue : ctx.store().where(QLatin1String(table), [&](const QJsonObject& v) { return asId(v.value(QStringLiteral("providerId"))) == ownProvider(ctx); }))
+        centers.append(QJsonObject{{QStringLiteral("scope"), QLatin1String(scope)}, {QStringLiteral("id"), venue.value(QStringLiteral("id"))},
+                                   {QStringLiteral("name"), venue.value(QStringLiteral("name"))}});
+    }
+    const QJsonObject membership{{QStringLiteral("providerUserId"), stored.value(QStringLiteral("id"))}, {QStringLiteral("providerId"), ownProvider(ctx)},
+                                 {QStringLiteral("providerName"), ownerName},  {QStringLiteral("roleName"), role.value(QStringLiteral("name"))},
+                                 {QStringLiteral("permissions"), keys},         {QStringLiteral("scopes"), scopes},
+                                 {QStringLiteral("centers"), centers}};
+    ctx.store().insert(QStringLiteral("provider_invites"), QJsonObject{{QStringLiteral("account"), invitee->value(QStringLiteral("name"))},
+                                                                       {QStringLiteral("providerName"), ownerName},
+                                                                       {QStringLiteral("roleName"), role.value(QStringLiteral("name"))},
+                                                                       {QStringLiteral("membership"), membership}});
+  }
+  return ok(stored);
 }
 
 HttpResponse deleteStaff(RouteContext& ctx) {

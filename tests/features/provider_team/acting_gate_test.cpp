@@ -153,5 +153,26 @@ TEST_F(ActingGate, TheStandInRefusesASectionsEndpointsAndTheTeamUnderTheHeader) 
   EXPECT_EQ(backend().requestLog().last().header("X-Provider-Id"), QByteArray());
 }
 
+// While acting, the provider's id goes only to the provider's and the seller's endpoints, in any
+// letter case, and never to the member's own, shared or look-alike paths.
+TEST_F(ActingGate, TheHeaderGoesOnlyToProviderAndSellerPaths) {
+  acting_.enter(lacking(QStringLiteral("None.None")));
+  const std::pair<const char*, bool> cases[] = {
+      {"/api/Provider/ClinicReserve", true}, {"/api/provider/clinicreserve", true}, {"/api/Seller/Store/Current", true},
+      {"/api/EndUser/ProviderMembership", false}, {"/api/Common/Picture/1", false}, {"/api/ProviderTeam", false},
+      {"/api/Operator/Workplace", false}, {"/api/Expertise", false},
+  };
+  for (const auto& [path, carries] : cases) {
+    SCOPED_TRACE(path);
+    backend().clearRequestLog();
+    try {
+      runTask(http().get(QLatin1String(path)));
+    } catch (const std::exception&) {
+    }
+    ASSERT_FALSE(backend().requestLog().isEmpty());
+    EXPECT_EQ(backend().requestLog().last().header("X-Provider-Id"), carries ? QByteArray("201") : QByteArray());
+  }
+}
+
 }  // namespace
 }  // namespace brivel

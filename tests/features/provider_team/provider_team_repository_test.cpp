@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/router/app_router.h"
+#include "app/core/utils/digits.h"
 #include "app/core/utils/state_error.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/router/route_rows.h"
@@ -372,6 +375,86 @@ TEST_F(ProviderTeamRepositoryTest, LeavingEndsTheMembershipAndTheOwnersRow) {
   EXPECT_THROW(runTask(team().leave(9001)), ApiFailure);
   signInAs(QStringLiteral("clinic"));
   EXPECT_EQ(runTask(team().staff()).size(), 3);
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+// The team from both sides, over the stand-in as the demo goes: the owner builds a role and
+// invites a mobile typed in Persian digits; the invited account finds the invitation on its hub,
+// accepts and becomes a member with that role's rights; the owner's role change reaches the
+// member, disabling takes the membership away and removing the admin leaves no trace; a member
+// acting for a clinic leaves the team.
+class TeamWalkThrough : public test::DioClientFixture {};
+
+TEST_F(TeamWalkThrough, FromTheInvitationToLeaving) {
+  signInAs(QStringLiteral("clinic"));
+  ProviderTeamRepository owner(http());
+  const QStringList catalogue = runTask(owner.permissionKeys());
+  QStringList manage;
+  for (const QString& key : catalogue)
+    if (key.startsWith(QLatin1String("Clinic.")) && key.endsWith(QLatin1String(".Manage"))) manage.append(key);
+  ASSERT_FALSE(manage.isEmpty());
+  runTask(owner.saveRole(0, QStringLiteral("همه\u200cی کلینیک"), QString(), manage));
+  QList<ProviderRole> roles = runTask(owner.roles());
+  const auto everything = std::find_if(roles.begin(), roles.end(), [](const ProviderRole& r) { return r.name == QStringLiteral("همه\u200cی کلینیک"); });
+  ASSERT_NE(everything, roles.end());
+  const int roleId = everything->id;
+  runTask(owner.invite(normalizeMobile(QStringLiteral("۰۹۱۲۰۰۰۰۰۱۵")), roleId));
+  QList<ProviderStaffMember> staff = runTask(owner.staff());
+  const auto invited = std::find_if(staff.begin(), staff.end(), [](const ProviderStaffMember& m) { return m.mobile == QStringLiteral("09120000015"); });
+  ASSERT_NE(invited, staff.end());
+  EXPECT_FALSE(invited->accepted.has_value()) << "pending until answered";
+  const int memberRow = invited->id;
+
+  signInAs(QStringLiteral("customer"));
+  ProviderTeamRepository member(http());
+  const QList<ProviderInvite> invites = runTask(member.invites());
+  ASSERT_EQ(invites.size(), 1);
+  EXPECT_EQ(invites.first().providerName, QStringLiteral("علی محمدی"));
+  EXPECT_EQ(invites.first().roleName, QStringLiteral("همه\u200cی کلینیک"));
+  runTask(member.answerInvite(invites.first().id, true));
+  QList<ProviderMembership> mine = runTask(member.memberships());
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine.first().providerId(), 201);
+  EXPECT_EQ(mine.first().providerUserId(), memberRow);
+  const auto allows = [this](const ProviderMembership& m, const char* route) {
+    acting_.enter(m);
+    const bool allowed = acting_.allowsRoute(QLatin1String(route));
+    acting_.exit();
+    return allowed;
+  };
+  EXPECT_TRUE(allows(mine.first(), "/clinic/reserves")) << "the role's rights";
+
+  signInAs(QStringLiteral("clinic"));
+  runTask(owner.changeRole(memberRow, 12));  // "حسابدار کلینیک": finance only
+  signInAs(QStringLiteral("customer"));
+  mine = runTask(member.memberships());
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_TRUE(allows(mine.first(), "/clinic/finance"));
+  EXPECT_FALSE(allows(mine.first(), "/clinic/reserves"));
+
+  signInAs(QStringLiteral("clinic"));
+  runTask(owner.setActive(memberRow, false));
+  signInAs(QStringLiteral("customer"));
+  EXPECT_TRUE(runTask(member.memberships()).isEmpty()) << "a disabled admin acts for nobody";
+  signInAs(QStringLiteral("clinic"));
+  runTask(owner.deleteStaff(memberRow));
+  staff = runTask(owner.staff());
+  EXPECT_TRUE(std::none_of(staff.begin(), staff.end(), [&](const ProviderStaffMember& m) { return m.id == memberRow; }));
+
+  // A member acting for the clinic leaves the team: the membership is gone from the hub.
+  signInAs(QStringLiteral("admin"));
+  const QList<ProviderMembership> admin = runTask(ProviderTeamRepository(http()).memberships());
+  ASSERT_FALSE(admin.isEmpty());
+  acting_.enter(admin.first());
+  runTask(ProviderTeamRepository(http(), &acting_).leave(admin.first().providerUserId()));
+  acting_.exit();
+  const QList<ProviderMembership> after = runTask(ProviderTeamRepository(http()).memberships());
+  EXPECT_EQ(after.size(), admin.size() - 1);
 }
 
 }  // namespace
