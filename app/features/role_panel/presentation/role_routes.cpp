@@ -10,6 +10,7 @@
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_gate.h"
+#include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
@@ -48,6 +49,13 @@ RouteSpec gatedStandIn(RolePanelSession* session, const QString& pattern, const 
 }
 
 }  // namespace
+
+RouteSpec roleInvitesRoute(const RolePanelDescriptor& descriptor) {
+  const RolePanelDescriptor* d = &descriptor;
+  return pageRoute(descriptor.root + QStringLiteral("-invites"), [d](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new RoleInvitesPage(*d, nullptr, parent);
+  });
+}
 
 ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession& session, RoleRouteRows rows) {
   const RolePanelDescriptor* d = &descriptor;
