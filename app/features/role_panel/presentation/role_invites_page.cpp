@@ -16,6 +16,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_page_body.h"
 
 namespace brivel {
 
@@ -36,8 +37,8 @@ RoleInvitesPage::RoleInvitesPage(const RolePanelDescriptor& descriptor, HttpClie
   barRow->addWidget(back);
   barRow->addWidget(new AppText(QStringLiteral("دعوت‌های همکاری"), AppTextStyles::size16.c(AppColors::textPrimary)), 1);
   layout->addWidget(bar);
-  body_ = new QVBoxLayout;
-  layout->addLayout(body_, 1);
+  body_ = new RolePageBody(QStringLiteral("invites"), [this] { load(); });
+  layout->addWidget(body_, 1);
   render();
   load();
 }
@@ -128,27 +129,8 @@ QWidget* RoleInvitesPage::card(const RoleInvite& invite) {
 }
 
 void RoleInvitesPage::render() {
-  if (shown_) {
-    // Out of the page at once: a press queued on an old button finds nothing to answer.
-    body_->removeWidget(shown_);
-    shown_->hide();
-    shown_->setParent(nullptr);
-    shown_->deleteLater();
-  }
   if (!invites_) {
-    if (error_) {
-      auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::medium);
-      retry->setObjectName(QStringLiteral("invitesRetry"));
-      connect(retry, &AppButton::pressed, this, [this] { load(); });
-      shown_ = new AppEmptyState(AppIcon::alertCircle, *error_, std::nullopt, retry);
-      shown_->setObjectName(QStringLiteral("invitesError"));
-    } else {
-      shown_ = new QWidget;
-      shown_->setObjectName(QStringLiteral("invitesLoading"));
-      auto* spin = new QVBoxLayout(shown_);
-      spin->addWidget(new AppSpinner(32, 3, AppColors::brand), 0, Qt::AlignCenter);
-    }
-    body_->addWidget(shown_, 1);
+    body_->showFirstLoad(error_);
     return;
   }
   QList<QWidget*> blocks;
@@ -164,9 +146,9 @@ void RoleInvitesPage::render() {
   args.spacing = 12;
   // The page owns the list, so it is there whenever the list asks.
   args.onRefresh = [this] { return load(); };
-  shown_ = new AppPage(blocks, args);
-  shown_->setObjectName(QStringLiteral("invitesList"));
-  body_->addWidget(shown_, 1);
+  auto* page = new AppPage(blocks, args);
+  page->setObjectName(QStringLiteral("invitesList"));
+  body_->showContent(page);
 }
 
 }  // namespace brivel

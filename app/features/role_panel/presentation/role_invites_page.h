@@ -19,11 +19,10 @@
 
 #include "app/features/role_panel/domain/role_records.h"
 
-class QVBoxLayout;
-
 namespace brivel {
 
 class HttpClient;
+class RolePageBody;
 class RoleRepository;
 
 class RoleInvitesPage : public QWidget {
@@ -55,8 +54,7 @@ class RoleInvitesPage : public QWidget {
   // The answer running per invitation: true for an acceptance.
   QHash<int, bool> answering_;
   quint64 loads_ = 0;
-  QVBoxLayout* body_ = nullptr;
-  QPointer<QWidget> shown_;
+  RolePageBody* body_ = nullptr;
 };
 
 }  // namespace brivel

@@ -12,6 +12,7 @@
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
+#include "app/features/role_panel/presentation/role_team_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -95,7 +96,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   routes.push_back(row("/schedule", "SchedulePage"));
   routes.push_back(row("/zones", "ZonesPage"));
   if (descriptor.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
-  routes.push_back(row("/team", "TeamPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/team"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleTeamPage(s->repository(), profile); });
+  }));
   routes.push_back(row("/rebates", "RebatesPage"));
   routes.push_back(row("/reviews", "ReviewsPage"));
   routes.push_back(row("/finance", "FinancePage"));
