@@ -1,7 +1,7 @@
 // Scenes of the provider shells: a school chosen on the school root (its identity in the
 // chrome), a count on the centre's reserves entry and the more page past the guided tour; a role
 // panel's pending count and its gate's loading, refused and empty views; the role invitations
-// page whose first read failed.
+// page whose first read failed; the team page empty and with its invite dialog.
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QJsonArray>
@@ -19,6 +19,7 @@
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_invites_page.h"
+#include "app/features/role_panel/presentation/role_team_page.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
 
@@ -128,6 +129,27 @@ std::optional<QString> roleInvitesError(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The team page once loaded: with an empty team read, or with the invite dialog open.
+std::optional<QString> roleTeam(const SceneContext& context, bool empty) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([&] { return context.root->findChild<RoleTeamPage*>() != nullptr; }, 5000);
+  auto* page = context.root->findChild<RoleTeamPage*>();
+  if (!page) return QStringLiteral("open a team location (--account clinic --location /clinic/team)");
+  spinUntil([page] { return page->staff().has_value(); }, 5000);
+  if (empty) {
+    const QString path = QStringLiteral("/api/Provider/") + session->descriptor().noun + QStringLiteral("User");
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 200,
+                                                          QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", QJsonArray{}}, {"totalCount", 0}}}}));
+    page->load();
+    spinUntil([page] { return page->staff() && page->staff()->isEmpty(); }, 5000);
+  } else {
+    page->invite();
+    spinUntil([] { return false; }, 400);
+  }
+  return std::nullopt;
+}
+
 QString listPath(const SceneContext& context) {
   RolePanelSession* session = roleSession(context);
   return QStringLiteral("/api/Provider/") + (session ? session->descriptor().noun : QString());
@@ -143,6 +165,8 @@ QList<SnapshotScene> shellSnapshotScenes() {
       {QStringLiteral("role-pending-badge"), rolePendingBadge, false},
       {QStringLiteral("role-gate-spinner"), roleGateSpinner, false},
       {QStringLiteral("role-invites-error"), roleInvitesError, false},
+      {QStringLiteral("role-team-empty"), [](const SceneContext& c) { return roleTeam(c, true); }, false},
+      {QStringLiteral("role-team-invite"), [](const SceneContext& c) { return roleTeam(c, false); }, false},
       {QStringLiteral("role-gate-error"),
        [](const SceneContext& c) {
          return roleGate(c, backend::FaultRule::jsonBody(QStringLiteral("GET"), listPath(c), 403, QJsonObject{{"isSuccess", false}}));

@@ -214,7 +214,7 @@ QCoro::Task<void> RoleTeamPage::invite() {
   if (!host) co_return;
   auto* frame = new AppDialogFrame(QStringLiteral("دعوت همکار"));
   frame->setObjectName(QStringLiteral("teamInviteDialog"));
-  frame->setFixedWidth(400);
+  frame->setMaximumWidth(400);
   QPointer<RoleTeamPage> self(this);
   new RoleInviteForm(frame, rolesLoader(repository_), [self](QString mobile, QList<qint64> roleIds) -> QCoro::Task<bool> {
     return self ? self->sendInvite(std::move(mobile), std::move(roleIds)) : notSent();
