@@ -125,6 +125,16 @@ QJsonArray expertiseRows(const QJsonValue& ids) {
   return rows;
 }
 
+// The member's roles and, as the real list does, the main (first) role's name.
+QJsonObject rolesPatch(RouteContext& ctx, const QJsonValue& ids) {
+  const QJsonArray rows = expertiseRows(ids);
+  QString name;
+  if (!rows.isEmpty())
+    if (const std::optional<QJsonObject> first = ctx.store().byId(QStringLiteral("expertises"), asId(rows.first().toObject().value(QStringLiteral("id")))))
+      name = first->value(QStringLiteral("name")).toString();
+  return {{QStringLiteral("expertises"), rows}, {QStringLiteral("expertiseName"), name}};
+}
+
 // A new member waits for the invited user's answer; a user with an account sees the invitation
 // in the hub.
 HttpResponse inviteStaff(RouteContext& ctx, const RoleRoute& r) {
@@ -136,34 +146,45 @@ HttpResponse inviteStaff(RouteContext& ctx, const RoleRoute& r) {
   const QString mobile = body.value(QStringLiteral("mobile")).toString().trimmed();
   static const QRegularExpression kMobile(QStringLiteral("^09\\d{9}$"));
   if (!kMobile.match(mobile).hasMatch()) return failure(400, kBadMobile);
-  const bool known = !ctx.store()
-                          .where(staffOf(r), [&](const QJsonObject& row) {
-                            return asId(row.value(QLatin1String(r.ownerKey))) == venueId && row.value(QStringLiteral("mobile")).toString() == mobile;
-                          })
-                          .isEmpty();
-  if (known) return failure(400, kAlreadyInvited);
+  const QList<QJsonObject> known = ctx.store().where(staffOf(r), [&](const QJsonObject& row) {
+    return asId(row.value(QLatin1String(r.ownerKey))) == venueId && row.value(QStringLiteral("mobile")).toString() == mobile;
+  });
+  // A declined member may be asked again; anyone else is on the team or still to answer.
+  const bool declined = !known.isEmpty() && known.first().value(QStringLiteral("userAccept")) == QJsonValue(false);
+  if (!known.isEmpty() && !declined) return failure(400, kAlreadyInvited);
+
   const QList<QJsonObject> accounts =
       ctx.store().where(QStringLiteral("accounts"), [&](const QJsonObject& a) { return a.value(QStringLiteral("mobile")).toString() == mobile; });
   QJsonObject row{{QLatin1String(r.ownerKey), venueId},
                   {QStringLiteral("mobile"), mobile},
                   {QStringLiteral("active"), false},
                   {QStringLiteral("userAccept"), QJsonValue::Null},
-                  {QStringLiteral("inviteDate"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                  {QStringLiteral("expertises"), expertiseRows(body.value(QStringLiteral("expertiseIds")))}};
-  if (!accounts.isEmpty()) {
-    const QJsonObject& account = accounts.first();
-    row.insert(QStringLiteral("userId"), account.value(QStringLiteral("userId")));
-    row.insert(QStringLiteral("firstName"), account.value(QStringLiteral("firstName")));
-    row.insert(QStringLiteral("lastName"), account.value(QStringLiteral("lastName")));
+                  {QStringLiteral("inviteDate"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+  const QJsonObject roles = rolesPatch(ctx, body.value(QStringLiteral("expertiseIds")));
+  for (auto it = roles.begin(); it != roles.end(); ++it) row.insert(it.key(), it.value());
+  if (declined) {
+    // The same member, waiting again.
+    row.insert(QStringLiteral("id"), Store::idOf(known.first()));
+    ctx.store().remove(staffOf(r), Store::idOf(known.first()));
+  }
+  const QJsonObject* account = accounts.isEmpty() ? nullptr : &accounts.first();
+  if (account) {
+    row.insert(QStringLiteral("userId"), account->value(QStringLiteral("userId")));
+    row.insert(QStringLiteral("firstName"), account->value(QStringLiteral("firstName")));
+    row.insert(QStringLiteral("lastName"), account->value(QStringLiteral("lastName")));
+  }
+  const qint64 rowId = Store::idOf(ctx.store().insert(staffOf(r), row));
+  if (account) {
+    // The hub's answer marks this row accepted or declined.
     const QString noun = QLatin1String(r.kind);
     ctx.store().insert(QStringLiteral("staff_invites"),
-                       QJsonObject{{QStringLiteral("account"), account.value(QStringLiteral("name"))},
+                       QJsonObject{{QStringLiteral("account"), account->value(QStringLiteral("name"))},
                                    {QStringLiteral("kind"), QLatin1String(r.noun)},
                                    {QStringLiteral("venueId"), venueId},
+                                   {QStringLiteral("staffRow"), rowId},
                                    {noun + QStringLiteral("Name"), venue->value(QStringLiteral("name"))},
                                    {noun + QStringLiteral("Phone"), venue->value(QStringLiteral("phone"))}});
   }
-  ctx.store().insert(staffOf(r), row);
   return ok(QJsonValue::Null, kInvited);
 }
 
@@ -311,8 +332,7 @@ void registerRolePanelRoutes(const Routes& routes) {
     });
     api.put(staff + QStringLiteral("/Expertise"), [r](RouteContext& ctx) {
       const QJsonObject body = ctx.body();
-      return patchStaff(ctx, *r, asId(body.value(QStringLiteral("id"))),
-                        QJsonObject{{QStringLiteral("expertises"), expertiseRows(body.value(QStringLiteral("expertiseIds")))}});
+      return patchStaff(ctx, *r, asId(body.value(QStringLiteral("id"))), rolesPatch(ctx, body.value(QStringLiteral("expertiseIds"))));
     });
 
     api.get(provider + QStringLiteral("Review"), [r](RouteContext& ctx) { return listOfVenue(ctx, *r, reviewsOf(*r)); });

@@ -497,6 +497,29 @@ TEST_F(RoleRepositoryTest, TrainerReservesComePagedAndExpertisesByRole) {
   }
 }
 
+// An owner's invitation reaches the invited account, whose answer the owner's team then shows.
+TEST_F(RoleRepositoryTest, AnInvitationSentFromTheTeamIsAnsweredFromTheInvitations) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    backend().reset();
+    signInAs(ownerOf(*d));
+    const QList<qint64> roles{d->role == RolePanelRole::clinic ? 21 : d->role == RolePanelRole::coach ? 31 : 41};
+    runTask(RoleRepository::create(*d, http())->inviteStaff(1, QStringLiteral("09120000015"), roles));
+    signInAs(QStringLiteral("customer"));
+    const auto invited = RoleRepository::create(*d, http());
+    const QList<RoleInvite> invites = runTask(invited->loadInvites());
+    ASSERT_EQ(invites.size(), 1) << d->noun.toStdString();
+    EXPECT_FALSE(invites[0].name.isEmpty());
+    runTask(invited->answerInvite(invites[0].id, true));
+    signInAs(ownerOf(*d));
+    for (const RoleStaff& s : runTask(RoleRepository::create(*d, http())->loadStaff(1)))
+      if (s.mobile == QStringLiteral("09120000015")) {
+        EXPECT_EQ(s.userAccept, true) << d->noun.toStdString();
+        EXPECT_EQ(s.expertiseIds, roles);
+        EXPECT_FALSE(s.expertiseName.isEmpty()) << "the main role's name";
+      }
+  }
+}
+
 // --- Every write under the network faults ---------------------------------------------------
 
 // One write of the role panel, with how to read whether the server holds it.

@@ -114,6 +114,8 @@ TEST_F(RoleTeamPageTest, MembersInEveryStateAndResendOnlyWhenDeclined) {
     // Re-sending to the declined member is one POST with its mobile and roles.
     runTask(page->reinvite(member(page, t.base + 3)));
     EXPECT_EQ(arrivals("POST", rolePaths(*t.d).staff), 1);
+    EXPECT_EQ(lastToast(), QStringLiteral("دعوت دوباره ارسال شد."));
+    EXPECT_FALSE(member(page, t.base + 3).userAccept.has_value()) << "waiting for an answer again";
     delete page;
   }
   // Nobody on the team yet: the empty view under the invite button.

@@ -555,8 +555,9 @@ QCoro::Task<void> RoleRepository::inviteStaff(qint64 ownerId, QString mobile, QL
   auto self = shared_from_this();
   QJsonObject body{{descriptor_.ownerKey, ownerId}, {QStringLiteral("mobile"), mobile}};
   if (!expertiseIds.isEmpty()) body.insert(QStringLiteral("expertiseIds"), idArray(expertiseIds));
+  // A declined member asked again shows as waiting once the invitation holds.
   const std::function<bool(const QList<RoleStaff>&)> rule = [mobile](const QList<RoleStaff>& staff) {
-    return std::any_of(staff.cbegin(), staff.cend(), [&](const RoleStaff& s) { return s.mobile == mobile; });
+    return std::any_of(staff.cbegin(), staff.cend(), [&](const RoleStaff& s) { return s.mobile == mobile && s.userAccept != false; });
   };
   const std::function<QCoro::Task<bool>()> holds = [self, ownerId, rule]() { return self->staffHolds(ownerId, rule); };
   co_await settled(QStringLiteral("staff-invite:") + idText(ownerId) + QLatin1Char(':') + mobile, kPost, paths_.staff, body, holds);
