@@ -542,6 +542,8 @@ QList<RoleWrite> roleWrites(const RolePanelDescriptor& d) {
       if (s.id == id) return s;
     return std::nullopt;
   };
+  const qint64 waiting = d.role == RolePanelRole::clinic ? 45 : d.role == RolePanelRole::coach ? 63 : 73;
+  const auto stateOf = [waiting](std::shared_ptr<RoleRepository> r) { return runTask(r->loadReserve(waiting)); };
   const QList<RoleTimeRange> hours{RoleTimeRange::fromJson(json(R"({"weekDayId": 2, "start": "09:00", "end": "13:00", "capacity": 2, "active": true})"))};
   return {
       {"invite staff", "POST", p.staff, {},
@@ -576,6 +578,15 @@ QList<RoleWrite> roleWrites(const RolePanelDescriptor& d) {
          co_await r->saveProfile(current, fields);
        },
        [](auto r) { return runTask(r->loadProfile(1)).name == QStringLiteral("نام تازه"); }},
+      {"approve", "PUT", p.reserve + "/Approve", {},
+       [waiting](auto r) { return r->approve(waiting); },
+       [stateOf](auto r) { return stateOf(r).state() == RoleReserveState::approved; }},
+      {"reject", "PUT", p.reserve + "/Reject", {},
+       [waiting](auto r) { return r->reject(waiting, QStringLiteral("وقت پر است")); },
+       [stateOf](auto r) { return stateOf(r).state() == RoleReserveState::rejected; }},
+      {"cancel", "PUT", p.reserve + "/Cancel", {},
+       [waiting](auto r) { return r->cancel(waiting, QStringLiteral("بیماری")); },
+       [stateOf](auto r) { return stateOf(r).isCancel; }},
       {"invitation answer", "PUT", p.invite, QStringLiteral("invited"),
        [invite](auto r) { return r->answerInvite(invite, false); },
        [invite](auto r) {
