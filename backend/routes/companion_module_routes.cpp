@@ -102,7 +102,15 @@ void registerCompanionModuleRoutes(const Routes& routes) {
   api.get(QStringLiteral("/api/Companion/CompanionUserGetMobile/{mobile}"), userByMobile);
   api.post(QStringLiteral("/api/Companion/CompanionUser"), saveMember);
   api.put(QStringLiteral("/api/Companion/CompanionUser"), saveMember);
-  api.get(QStringLiteral("/api/Expertise"), [](RouteContext& ctx) { return ok(pageOf(ctx.store().all(QStringLiteral("expertises")), ctx, 20)); });
+  // With "ProviderRole" ("Clinic", "Coach", "Groomer") only that role's expertises; without it the
+  // rows of no role.
+  api.get(QStringLiteral("/api/Expertise"), [](RouteContext& ctx) {
+    const QString role = ctx.query(QStringLiteral("ProviderRole")).trimmed();
+    const QList<QJsonObject> rows = ctx.store().where(QStringLiteral("expertises"), [&](const QJsonObject& row) {
+      return row.value(QStringLiteral("providerRole")).toString().compare(role, Qt::CaseInsensitive) == 0;
+    });
+    return ok(pageOf(rows, ctx, 20));
+  });
 }
 
 }  // namespace brivel::backend

@@ -38,6 +38,7 @@ HttpResponse listInvites(RouteContext& ctx, const QString& kind) {
     QJsonObject out = row;
     out.remove(QStringLiteral("account"));
     out.remove(QStringLiteral("kind"));
+    out.remove(QStringLiteral("staffRow"));
     rows.append(out);
   }
   return ok(rows);
@@ -53,6 +54,9 @@ HttpResponse answerInvite(RouteContext& ctx, const QString& kind) {
     return failure(404, kInviteNotFound);
   const bool accept = ctx.query(QStringLiteral("accept")).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
   ctx.store().remove(kInvites, id);
+  // An invitation a role team page sent: its member row shows the answer.
+  if (const qint64 row = asId(invite->value(QStringLiteral("staffRow"))); row > 0)
+    ctx.store().update(kind.toLower() + QStringLiteral("_users"), row, QJsonObject{{QStringLiteral("userAccept"), accept}, {QStringLiteral("active"), accept}});
   if (!accept) return ok(QJsonValue::Null, kDeclined);
 
   QJsonObject account = ctx.account();

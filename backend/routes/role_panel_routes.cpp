@@ -1,10 +1,14 @@
 // The clinic, trainer and groomer panels: one profile's detail and its whole-record save, the
-// owner's reserve list and decisions, the operator's decisions, and the team. A provider reaches
+// owner's reserve list and decisions, the operator's decisions, the team and its invitations,
+// reviews, settlements and working hours. A provider reaches
 // only its own venues (or the acting provider's); an operator reaches the reserves of the venues
 // in its "operatorOf" and "staffOf", and has no cancel (the real server answers 405).
 #include "backend/envelope.h"
 #include "backend/routes/paging.h"
 #include "backend/routes/routes.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -28,6 +32,12 @@ const QString kApproved = QStringLiteral("رزرو تأیید شد.");
 const QString kRejected = QStringLiteral("رزرو رد شد.");
 const QString kCancelled = QStringLiteral("رزرو لغو شد.");
 const QString kSaved = QStringLiteral("اطلاعات ذخیره شد.");
+const QString kStaffNotFound = QStringLiteral("همکار پیدا نشد.");
+const QString kBadMobile = QStringLiteral("شماره موبایل معتبر نیست.");
+const QString kAlreadyInvited = QStringLiteral("این شماره قبلاً به تیم دعوت شده است.");
+const QString kInvited = QStringLiteral("دعوت ارسال شد.");
+const QString kReviewNotFound = QStringLiteral("نظر پیدا نشد.");
+const QString kSettlementNotFound = QStringLiteral("تسویه پیدا نشد.");
 
 qint64 asId(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
 
@@ -94,6 +104,174 @@ HttpResponse listStaff(RouteContext& ctx, const RoleRoute& r) {
   return ok(pageOf(rows, ctx, 100));
 }
 
+// A staff row of a venue the caller owns, or the refusal.
+std::optional<QJsonObject> ownedStaff(RouteContext& ctx, const RoleRoute& r, qint64 id, HttpResponse* refusal) {
+  const std::optional<QJsonObject> row = ctx.store().byId(staffOf(r), id);
+  if (!row) {
+    *refusal = failure(404, kStaffNotFound);
+    return std::nullopt;
+  }
+  if (!ownedVenue(ctx, r, asId(row->value(QLatin1String(r.ownerKey))), refusal)) {
+    if (refusal->status == 404) *refusal = failure(404, kStaffNotFound);
+    return std::nullopt;
+  }
+  return row;
+}
+
+QJsonArray expertiseRows(const QJsonValue& ids) {
+  QJsonArray rows;
+  for (const QJsonValue& id : ids.toArray())
+    if (asId(id) > 0) rows.append(QJsonObject{{QStringLiteral("id"), asId(id)}});
+  return rows;
+}
+
+// The member's roles and, as the real list does, the main (first) role's name.
+QJsonObject rolesPatch(RouteContext& ctx, const QJsonValue& ids) {
+  const QJsonArray rows = expertiseRows(ids);
+  QString name;
+  if (!rows.isEmpty())
+    if (const std::optional<QJsonObject> first = ctx.store().byId(QStringLiteral("expertises"), asId(rows.first().toObject().value(QStringLiteral("id")))))
+      name = first->value(QStringLiteral("name")).toString();
+  return {{QStringLiteral("expertises"), rows}, {QStringLiteral("expertiseName"), name}};
+}
+
+// A new member waits for the invited user's answer; a user with an account sees the invitation
+// in the hub.
+HttpResponse inviteStaff(RouteContext& ctx, const RoleRoute& r) {
+  const QJsonObject body = ctx.body();
+  const qint64 venueId = asId(body.value(QLatin1String(r.ownerKey)));
+  HttpResponse refusal;
+  const std::optional<QJsonObject> venue = ownedVenue(ctx, r, venueId, &refusal);
+  if (!venue) return refusal;
+  const QString mobile = body.value(QStringLiteral("mobile")).toString().trimmed();
+  static const QRegularExpression kMobile(QStringLiteral("^09\\d{9}$"));
+  if (!kMobile.match(mobile).hasMatch()) return failure(400, kBadMobile);
+  const QList<QJsonObject> known = ctx.store().where(staffOf(r), [&](const QJsonObject& row) {
+    return asId(row.value(QLatin1String(r.ownerKey))) == venueId && row.value(QStringLiteral("mobile")).toString() == mobile;
+  });
+  // A declined member may be asked again; anyone else is on the team or still to answer.
+  const bool declined = !known.isEmpty() && known.first().value(QStringLiteral("userAccept")) == QJsonValue(false);
+  if (!known.isEmpty() && !declined) return failure(400, kAlreadyInvited);
+
+  const QList<QJsonObject> accounts =
+      ctx.store().where(QStringLiteral("accounts"), [&](const QJsonObject& a) { return a.value(QStringLiteral("mobile")).toString() == mobile; });
+  QJsonObject row{{QLatin1String(r.ownerKey), venueId},
+                  {QStringLiteral("mobile"), mobile},
+                  {QStringLiteral("active"), false},
+                  {QStringLiteral("userAccept"), QJsonValue::Null},
+                  {QStringLiteral("inviteDate"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+  const QJsonObject roles = rolesPatch(ctx, body.value(QStringLiteral("expertiseIds")));
+  for (auto it = roles.begin(); it != roles.end(); ++it) row.insert(it.key(), it.value());
+  if (declined) {
+    // The same member, waiting again.
+    row.insert(QStringLiteral("id"), Store::idOf(known.first()));
+    ctx.store().remove(staffOf(r), Store::idOf(known.first()));
+  }
+  const QJsonObject* account = accounts.isEmpty() ? nullptr : &accounts.first();
+  if (account) {
+    row.insert(QStringLiteral("userId"), account->value(QStringLiteral("userId")));
+    row.insert(QStringLiteral("firstName"), account->value(QStringLiteral("firstName")));
+    row.insert(QStringLiteral("lastName"), account->value(QStringLiteral("lastName")));
+  }
+  const qint64 rowId = Store::idOf(ctx.store().insert(staffOf(r), row));
+  if (account) {
+    // The hub's answer marks this row accepted or declined.
+    const QString noun = QLatin1String(r.kind);
+    ctx.store().insert(QStringLiteral("staff_invites"),
+                       QJsonObject{{QStringLiteral("account"), account->value(QStringLiteral("name"))},
+                                   {QStringLiteral("kind"), QLatin1String(r.noun)},
+                                   {QStringLiteral("venueId"), venueId},
+                                   {QStringLiteral("staffRow"), rowId},
+                                   {noun + QStringLiteral("Name"), venue->value(QStringLiteral("name"))},
+                                   {noun + QStringLiteral("Phone"), venue->value(QStringLiteral("phone"))}});
+  }
+  return ok(QJsonValue::Null, kInvited);
+}
+
+HttpResponse patchStaff(RouteContext& ctx, const RoleRoute& r, qint64 id, const QJsonObject& patch) {
+  HttpResponse refusal;
+  if (!ownedStaff(ctx, r, id, &refusal)) return refusal;
+  ctx.store().update(staffOf(r), id, patch);
+  return ok(QJsonValue::Null, kSaved);
+}
+
+HttpResponse deleteStaff(RouteContext& ctx, const RoleRoute& r) {
+  const qint64 id = ctx.query(QStringLiteral("id")).toLongLong();
+  HttpResponse refusal;
+  if (!ownedStaff(ctx, r, id, &refusal)) return refusal;
+  ctx.store().remove(staffOf(r), id);
+  return ok(QJsonValue::Null);
+}
+
+QString reviewsOf(const RoleRoute& r) { return QLatin1String(r.kind) + QStringLiteral("_reviews"); }
+QString settlementsOf(const RoleRoute& r) { return QLatin1String(r.kind) + QStringLiteral("_settlements"); }
+QString timesOf(const RoleRoute& r) { return QLatin1String(r.kind) + QStringLiteral("_times"); }
+
+// The rows of `collection` that belong to the venue named by the role's query key.
+HttpResponse listOfVenue(RouteContext& ctx, const RoleRoute& r, const QString& collection) {
+  const qint64 venueId = ctx.query(QLatin1String(r.ownerKey)).toLongLong();
+  HttpResponse refusal;
+  if (!ownedVenue(ctx, r, venueId, &refusal)) return refusal;
+  const QList<QJsonObject> rows =
+      ctx.store().where(collection, [&](const QJsonObject& row) { return asId(row.value(QLatin1String(r.ownerKey))) == venueId; });
+  return ok(pageOf(rows, ctx, 20));
+}
+
+HttpResponse answerReview(RouteContext& ctx, const RoleRoute& r) {
+  const QJsonObject body = ctx.body();
+  const qint64 id = asId(body.value(QStringLiteral("id")));
+  const std::optional<QJsonObject> review = ctx.store().byId(reviewsOf(r), id);
+  HttpResponse refusal;
+  if (!review) return failure(404, kReviewNotFound);
+  if (!ownedVenue(ctx, r, asId(review->value(QLatin1String(r.ownerKey))), &refusal)) return failure(404, kReviewNotFound);
+  const QString answer = body.value(QStringLiteral("answer")).toString().trimmed();
+  if (answer.isEmpty()) return failure(400, text::badBody);
+  ctx.store().update(reviewsOf(r), id, QJsonObject{{QStringLiteral("answer"), answer}});
+  return ok(QJsonValue::Null, kSaved);
+}
+
+// Settlements of every venue of the role the working provider owns.
+bool ownsVenueOf(RouteContext& ctx, const RoleRoute& r, const QJsonObject& row) {
+  bool refused = false;
+  const qint64 provider = roleWorkingProvider(ctx, &refused);
+  const std::optional<QJsonObject> venue = ctx.store().byId(QLatin1String(r.venues), asId(row.value(QLatin1String(r.ownerKey))));
+  return !refused && provider > 0 && venue && asId(venue->value(QStringLiteral("providerId"))) == provider;
+}
+
+HttpResponse listSettlements(RouteContext& ctx, const RoleRoute& r) {
+  bool refused = false;
+  roleWorkingProvider(ctx, &refused);
+  if (refused) return failure(403, text::forbidden);
+  const QList<QJsonObject> rows = ctx.store().where(settlementsOf(r), [&](const QJsonObject& row) { return ownsVenueOf(ctx, r, row); });
+  return ok(pageOf(rows, ctx, 20));
+}
+
+HttpResponse settlementItems(RouteContext& ctx, const RoleRoute& r) {
+  const std::optional<QJsonObject> row = ctx.store().byId(settlementsOf(r), ctx.param(QStringLiteral("id")).toLongLong());
+  if (!row || !ownsVenueOf(ctx, r, *row)) return failure(404, kSettlementNotFound);
+  return ok(row->value(QStringLiteral("items")).toArray());
+}
+
+// A venue's weekly hours are one row, keyed by the venue, replaced whole.
+HttpResponse loadTimes(RouteContext& ctx, const RoleRoute& r) {
+  const qint64 venueId = ctx.query(QLatin1String(r.ownerKey)).toLongLong();
+  HttpResponse refusal;
+  if (!ownedVenue(ctx, r, venueId, &refusal)) return refusal;
+  const std::optional<QJsonObject> row = ctx.store().byId(timesOf(r), venueId);
+  return ok(row ? row->value(QStringLiteral("items")).toArray() : QJsonArray());
+}
+
+HttpResponse saveTimes(RouteContext& ctx, const RoleRoute& r) {
+  const QJsonObject body = ctx.body();
+  const qint64 venueId = asId(body.value(QLatin1String(r.ownerKey)));
+  HttpResponse refusal;
+  if (!ownedVenue(ctx, r, venueId, &refusal)) return refusal;
+  if (!body.value(QStringLiteral("items")).isArray()) return failure(400, text::badBody);
+  ctx.store().remove(timesOf(r), venueId);
+  ctx.store().insert(timesOf(r), QJsonObject{{QStringLiteral("id"), venueId}, {QStringLiteral("items"), body.value(QStringLiteral("items"))}});
+  return ok(QJsonValue::Null, kSaved);
+}
+
 enum class Decision { approve, reject, cancel };
 
 // A decision is taken once: a reserve no longer waiting (or already cancelled) is refused, so a
@@ -144,7 +322,25 @@ void registerRolePanelRoutes(const Routes& routes) {
       return venue ? ok(*venue) : refusal;
     });
     api.put(provider, [r](RouteContext& ctx) { return saveProfile(ctx, *r); });
-    api.get(provider + QStringLiteral("User"), [r](RouteContext& ctx) { return listStaff(ctx, *r); });
+    const QString staff = provider + QStringLiteral("User");
+    api.get(staff, [r](RouteContext& ctx) { return listStaff(ctx, *r); });
+    api.post(staff, [r](RouteContext& ctx) { return inviteStaff(ctx, *r); });
+    api.del(staff, [r](RouteContext& ctx) { return deleteStaff(ctx, *r); });
+    api.put(staff + QStringLiteral("/Active"), [r](RouteContext& ctx) {
+      const bool active = ctx.query(QStringLiteral("active")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+      return patchStaff(ctx, *r, ctx.query(QStringLiteral("id")).toLongLong(), QJsonObject{{QStringLiteral("active"), active}});
+    });
+    api.put(staff + QStringLiteral("/Expertise"), [r](RouteContext& ctx) {
+      const QJsonObject body = ctx.body();
+      return patchStaff(ctx, *r, asId(body.value(QStringLiteral("id"))), rolesPatch(ctx, body.value(QStringLiteral("expertiseIds"))));
+    });
+
+    api.get(provider + QStringLiteral("Review"), [r](RouteContext& ctx) { return listOfVenue(ctx, *r, reviewsOf(*r)); });
+    api.put(provider + QStringLiteral("Review/Answer"), [r](RouteContext& ctx) { return answerReview(ctx, *r); });
+    api.get(provider + QStringLiteral("Settlement"), [r](RouteContext& ctx) { return listSettlements(ctx, *r); });
+    api.get(provider + QStringLiteral("Settlement/{id}/Items"), [r](RouteContext& ctx) { return settlementItems(ctx, *r); });
+    api.get(provider + QStringLiteral("Schedule/Times"), [r](RouteContext& ctx) { return loadTimes(ctx, *r); });
+    api.put(provider + QStringLiteral("Schedule/Times"), [r](RouteContext& ctx) { return saveTimes(ctx, *r); });
 
     const QString reserve = provider + QStringLiteral("Reserve");
     api.get(reserve, [r](RouteContext& ctx) { return listReserves(ctx, *r); });

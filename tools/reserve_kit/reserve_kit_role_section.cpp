@@ -1,36 +1,27 @@
 #include "tools/reserve_kit/reserve_kit_role_section.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QScrollArea>
-#include <QSet>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/network/dio_client.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "backend/dev_backend.h"
 
 namespace brivel::reservekit {
 namespace {
-
-// The seed collections of each role's profiles and reserves.
-QString profilesOf(const RolePanelDescriptor& d) {
-  switch (d.role) {
-    case RolePanelRole::clinic: return QStringLiteral("clinics");
-    case RolePanelRole::coach: return QStringLiteral("coaches");
-    case RolePanelRole::groomer: return QStringLiteral("groomers");
-  }
-  return {};
-}
-QString reservesOf(const RolePanelDescriptor& d) { return d.noun.toLower() + QStringLiteral("_reserves"); }
-
-qint64 idOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().toLongLong(); }
 
 QString faAmount(double amount) { return toPersianDigits(formatAmount(amount)) + QStringLiteral(" تومان"); }
 QString fa(qint64 n) { return toPersianDigits(QString::number(n)); }
@@ -89,29 +80,34 @@ class RoleKitView : public QWidget {
   }
 
  private:
-  void fill(QVBoxLayout* list) {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(context_.backend.nowMs(), Qt::UTC);
-    qint64 provider = 0;
-    for (const QJsonObject& row : context_.backend.store().all(QStringLiteral("accounts")))
-      if (row.value(QStringLiteral("name")).toString() == context_.account) provider = idOf(row.value(QStringLiteral("providerId")));
+  // The account's profiles of each role and their paid reserves, as the panels read them.
+  QCoro::Task<void> fill(QVBoxLayout* list) {
+    QPointer<RoleKitView> self(this);
+    auto* waiting = new AppText(QStringLiteral("در حال دریافت رزروها…"), AppTextStyles::size13.c(AppColors::textSecondary), 1);
+    list->addWidget(waiting);
     int shown = 0;
     for (const RolePanelDescriptor* d : rolePanels()) {
-      QSet<qint64> owned;
-      for (const QJsonObject& profile : context_.backend.store().all(profilesOf(*d)))
-        if (provider > 0 && idOf(profile.value(QStringLiteral("providerId"))) == provider) owned.insert(idOf(profile.value(QStringLiteral("id"))));
+      const std::shared_ptr<RoleRepository> repository = RoleRepository::create(*d, DioClient::instance().httpClient());
       QList<RoleReserve> reserves;
-      for (const QJsonObject& row : context_.backend.store().all(reservesOf(*d)))
-        if (owned.contains(idOf(row.value(d->ownerKey)))) reserves.append(RoleReserve::fromJson(*d, row));
+      try {
+        const QList<RoleProfile> profiles = co_await repository->loadProfiles();
+        for (const RoleProfile& profile : profiles) reserves.append(co_await repository->loadReserves(profile.id));
+      } catch (...) {
+        // An account without this role's panel has nothing to list.
+      }
+      if (!self) co_return;
       if (reserves.isEmpty()) continue;
-      list->addWidget(new AppText(QStringLiteral("رزروهای ") + d->label + QStringLiteral(" · ساعت کیت ") + toPersianDigits(formatTehranDateTime(now)),
-                                  AppTextStyles::size14.c(AppColors::textSecondary), 1));
+      const QDateTime now = QDateTime::fromMSecsSinceEpoch(context_.backend.nowMs(), Qt::UTC);
+      list->insertWidget(list->count() - 1,
+                         new AppText(QStringLiteral("رزروهای ") + d->label + QStringLiteral(" · ساعت کیت ") + toPersianDigits(formatTehranDateTime(now)),
+                                     AppTextStyles::size14.c(AppColors::textSecondary), 1));
       for (const RoleReserve& r : reserves) {
-        list->addWidget(card(r, now));
+        list->insertWidget(list->count() - 1, card(r, now));
         ++shown;
       }
     }
-    if (shown == 0)
-      list->addWidget(new AppText(QStringLiteral("این حساب رزرو کلینیک، مربی یا آرایشگاه ندارد."), AppTextStyles::size13.c(AppColors::textSecondary), 1));
+    waiting->setText(shown == 0 ? QStringLiteral("این حساب رزرو پرداخت‌شده‌ی کلینیک، مربی یا آرایشگاه ندارد.") : QString());
+    waiting->setVisible(shown == 0);
     list->addStretch(1);
   }
 
@@ -155,6 +151,10 @@ ReserveKitSection roleKitSection() {
   section.title = QStringLiteral("رزرو نقش‌ها");
   section.make = [](const ReserveKitContext& context) -> QWidget* { return new RoleKitView(context); };
   section.scenes = {{QStringLiteral("role-reserves"), [](const ReserveKitContext&, QWidget* view) -> std::optional<QString> {
+                       // The reserves come over HTTP: wait for the first card.
+                       QElapsedTimer waited;
+                       waited.start();
+                       while (view && !view->findChild<StatusBadge*>() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                        if (!view || !view->findChild<StatusBadge*>()) return QStringLiteral("no role reserves for this account");
                        return std::nullopt;
                      }}};

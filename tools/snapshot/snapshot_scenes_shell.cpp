@@ -1,11 +1,13 @@
 // Scenes of the provider shells: a school chosen on the school root (its identity in the
 // chrome), a count on the centre's reserves entry and the more page past the guided tour; a role
-// panel's pending count and its gate's loading, refused and empty views.
+// panel's pending count and its gate's loading, refused and empty views; the role invitations
+// page whose first read failed; the team page empty and with its invite dialog.
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLayout>
+#include <QStackedWidget>
 
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
@@ -16,6 +18,8 @@
 #include "app/features/groomer/data/groomer_session.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/presentation/role_gate.h"
+#include "app/features/role_panel/presentation/role_invites_page.h"
+#include "app/features/role_panel/presentation/role_team_page.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
 
@@ -102,6 +106,50 @@ std::optional<QString> roleGateSpinner(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The invitations page whose first load failed: a fresh page over a refused read.
+std::optional<QString> roleInvitesError(const SceneContext& context) {
+  auto* old = context.root->findChild<RoleInvitesPage*>();
+  if (!old) return QStringLiteral("open an invitations location (--account clinic --location /coach-invites)");
+  spinUntil([old] { return old->invites().has_value() || old->error().has_value(); }, 5000);
+  const QString path = QStringLiteral("/api/EndUser/") + old->descriptor().noun + QStringLiteral("StaffInvite");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 500, QJsonObject{{"isSuccess", false}}));
+  QWidget* parent = old->parentWidget();
+  auto* fresh = new RoleInvitesPage(old->descriptor(), nullptr, parent);
+  if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+    stack->addWidget(fresh);
+    stack->setCurrentWidget(fresh);
+  } else if (parent && parent->layout()) {
+    delete parent->layout()->replaceWidget(old, fresh);
+  } else {
+    fresh->setGeometry(old->geometry());
+  }
+  old->hide();
+  fresh->show();
+  spinUntil([fresh] { return fresh->error().has_value(); }, 5000);
+  return std::nullopt;
+}
+
+// The team page once loaded: with an empty team read, or with the invite dialog open.
+std::optional<QString> roleTeam(const SceneContext& context, bool empty) {
+  RolePanelSession* session = roleSession(context);
+  if (!session) return kOpenARolePanel;
+  spinUntil([&] { return context.root->findChild<RoleTeamPage*>() != nullptr; }, 5000);
+  auto* page = context.root->findChild<RoleTeamPage*>();
+  if (!page) return QStringLiteral("open a team location (--account clinic --location /clinic/team)");
+  spinUntil([page] { return page->staff().has_value(); }, 5000);
+  if (empty) {
+    const QString path = QStringLiteral("/api/Provider/") + session->descriptor().noun + QStringLiteral("User");
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 200,
+                                                          QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", QJsonArray{}}, {"totalCount", 0}}}}));
+    page->load();
+    spinUntil([page] { return page->staff() && page->staff()->isEmpty(); }, 5000);
+  } else {
+    page->invite();
+    spinUntil([] { return false; }, 400);
+  }
+  return std::nullopt;
+}
+
 QString listPath(const SceneContext& context) {
   RolePanelSession* session = roleSession(context);
   return QStringLiteral("/api/Provider/") + (session ? session->descriptor().noun : QString());
@@ -116,6 +164,9 @@ QList<SnapshotScene> shellSnapshotScenes() {
       {QStringLiteral("shell-more-page"), shellMorePage, false},
       {QStringLiteral("role-pending-badge"), rolePendingBadge, false},
       {QStringLiteral("role-gate-spinner"), roleGateSpinner, false},
+      {QStringLiteral("role-invites-error"), roleInvitesError, false},
+      {QStringLiteral("role-team-empty"), [](const SceneContext& c) { return roleTeam(c, true); }, false},
+      {QStringLiteral("role-team-invite"), [](const SceneContext& c) { return roleTeam(c, false); }, false},
       {QStringLiteral("role-gate-error"),
        [](const SceneContext& c) {
          return roleGate(c, backend::FaultRule::jsonBody(QStringLiteral("GET"), listPath(c), 403, QJsonObject{{"isSuccess", false}}));

@@ -81,13 +81,7 @@ bool PlaceholderPage::hasArgument(const QString& name) const {
   return false;
 }
 
-void PlaceholderPage::back() {
-  RouterView* view = nullptr;
-  for (QWidget* w = parentWidget(); w && !view; w = w->parentWidget()) view = qobject_cast<RouterView*>(w);
-  AppRouter& router = view ? view->router() : AppRouter::router();
-  if (router.canPop()) router.pop();
-  else router.go(QStringLiteral("/profiles"));
-}
+void PlaceholderPage::back() { leaveStandalonePage(this); }
 
 PageFactory placeholderPage(const QString& pageName, std::function<PageArguments(const NavigationState&)> arguments,
                             bool standalone) {

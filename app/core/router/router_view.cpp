@@ -162,4 +162,12 @@ void RouterView::syncShell(const RouterEntry& entry, ShellView& view) {
   view.shell->showLocation(location, title);
 }
 
+void leaveStandalonePage(QWidget* page) {
+  RouterView* view = nullptr;
+  for (QWidget* w = page ? page->parentWidget() : nullptr; w && !view; w = w->parentWidget()) view = qobject_cast<RouterView*>(w);
+  AppRouter& router = view ? view->router() : AppRouter::router();
+  if (router.canPop()) router.pop();
+  else router.go(QStringLiteral("/profiles"));
+}
+
 }  // namespace brivel

@@ -54,4 +54,8 @@ class RouterView : public QStackedWidget {
   bool shown_ = false;
 };
 
+// Back from a page outside every shell: pops when there is a page under it, else goes to the
+// panel selection. The router is the one of the RouterView holding `page`, else the app's.
+void leaveStandalonePage(QWidget* page);
+
 }  // namespace brivel

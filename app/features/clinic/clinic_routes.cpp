@@ -8,7 +8,7 @@
 
 namespace brivel {
 
-RouteTable clinicInviteRoutes() { return {standaloneRoute(QStringLiteral("/clinic-invites"), QStringLiteral("ClinicInvitesPage"))}; }
+RouteTable clinicInviteRoutes() { return {roleInvitesRoute(clinicPanel())}; }
 
 RouteTable clinicRoutes() {
   RoleRouteRows rows;

@@ -8,7 +8,7 @@
 
 namespace brivel {
 
-RouteTable coachInviteRoutes() { return {standaloneRoute(QStringLiteral("/coach-invites"), QStringLiteral("CoachInvitesPage"))}; }
+RouteTable coachInviteRoutes() { return {roleInvitesRoute(coachPanel())}; }
 
 RouteTable coachRoutes() {
   RoleRouteRows rows;

@@ -7,7 +7,7 @@
 
 namespace brivel {
 
-RouteTable groomerInviteRoutes() { return {standaloneRoute(QStringLiteral("/groomer-invites"), QStringLiteral("GroomerInvitesPage"))}; }
+RouteTable groomerInviteRoutes() { return {roleInvitesRoute(groomerPanel())}; }
 
 RouteTable groomerRoutes() {
   RoleRouteRows rows;

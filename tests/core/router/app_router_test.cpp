@@ -15,6 +15,7 @@
 #include "app/core/utils/bidi.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/chrome_scope.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -183,7 +184,7 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   EXPECT_EQ(pageName(), QStringLiteral("ClinicReservesPage"));
 
   go(QStringLiteral("/clinic-invites"));
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(pageName(), QStringLiteral("roleInvitesPage"));
   EXPECT_EQ(view_->currentShell(), nullptr);
 
   for (const char* unknown : {"/nowhere", "/clinic/reserves/extra", "/coach/prescription", "/groomer/chat"}) {
@@ -281,7 +282,7 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
 
   auto request = router_->push(QStringLiteral("/clinic-invites"), QStringList{QStringLiteral("label")});
   settle();
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
+  EXPECT_EQ(pageName(), QStringLiteral("roleInvitesPage"));
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic-invites"));
   ASSERT_TRUE(router_->canPop());
   router_->pop(true);
@@ -555,21 +556,20 @@ TEST_F(AppRouterTest, ShellBackFollowsItsResolverOrItsHome) {
 TEST_F(AppRouterTest, StandalonePagesLeadBackToWhereTheyCameFromOrThePanelSelection) {
   signIn();
   start();
-  for (const char* location : {"/clinic-invites"}) {
-    go(QLatin1String(location));
-    ASSERT_NE(page(), nullptr) << location;
-    auto* back = page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"));
-    ASSERT_NE(back, nullptr) << location;
-    back->click();
+  const auto back = [&] {
+    auto* button = view_->currentPage()->findChild<AppIconButton*>(QStringLiteral("invitesBack"));
+    ASSERT_NE(button, nullptr);
+    Q_EMIT button->pressed();
     settle();
-    EXPECT_EQ(router_->location(), QStringLiteral("/profiles")) << location;
-  }
+  };
+  go(QStringLiteral("/clinic-invites"));
+  back();
+  EXPECT_EQ(router_->location(), QStringLiteral("/profiles"));
 
   go(QStringLiteral("/clinic/reserves"));
   auto done = router_->push(QStringLiteral("/clinic-invites"));
   settle();
-  page()->findChild<QPushButton*>(QStringLiteral("placeholderBack"))->click();
-  settle();
+  back();
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/reserves")) << "a pushed page is popped";
   EXPECT_FALSE(runTask(std::move(done)).isValid());
 

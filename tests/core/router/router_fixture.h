@@ -66,7 +66,11 @@ class RouterFixture : public ::testing::Test {
   }
 
   PlaceholderPage* page() const { return qobject_cast<PlaceholderPage*>(view_->currentPage()); }
-  QString pageName() const { return page() ? page()->pageName() : QStringLiteral("(no placeholder page)"); }
+  // A stand-in's own name, else a built page's object name.
+  QString pageName() const {
+    if (page()) return page()->pageName();
+    return view_->currentPage() ? view_->currentPage()->objectName() : QStringLiteral("(no page)");
+  }
   RouterError error() const {
     auto* e = qobject_cast<RouterErrorPage*>(view_->currentPage());
     return e ? e->error() : RouterError::None;

@@ -479,5 +479,188 @@ TEST_F(RoleRepositoryTest, StaffOfTheOwnersVenueOnly) {
   EXPECT_NE(failureOf(RoleRepository::create(clinicPanel(), http())->loadStaff(1)), "<no failure>");
 }
 
+
+TEST_F(RoleRepositoryTest, TrainerReservesComePagedAndExpertisesByRole) {
+  signInAs(QStringLiteral("coach"));
+  const auto repository = RoleRepository::create(coachPanel(), http());
+  EXPECT_GT(runTask(repository->loadReserves(1)).size(), 100);
+  EXPECT_EQ(requests("GET", "/api/Provider/CoachReserve").size(), 2) << "100 a page";
+  const struct {
+    const RolePanelDescriptor* d;
+    qint64 first;
+  } cases[] = {{&clinicPanel(), 21}, {&coachPanel(), 31}, {&groomerPanel(), 41}};
+  for (const auto& c : cases) {
+    const auto expertises = runTask(RoleRepository::create(*c.d, http())->loadExpertises());
+    ASSERT_FALSE(expertises.isEmpty()) << c.d->noun.toStdString();
+    EXPECT_EQ(expertises[0].first, c.first);
+    for (const auto& e : expertises) EXPECT_LT(e.first, c.first + 10) << "another role's expertise";
+  }
+}
+
+// An owner's invitation reaches the invited account, whose answer the owner's team then shows.
+TEST_F(RoleRepositoryTest, AnInvitationSentFromTheTeamIsAnsweredFromTheInvitations) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    backend().reset();
+    signInAs(ownerOf(*d));
+    const QList<qint64> roles{d->role == RolePanelRole::clinic ? 21 : d->role == RolePanelRole::coach ? 31 : 41};
+    runTask(RoleRepository::create(*d, http())->inviteStaff(1, QStringLiteral("09120000015"), roles));
+    signInAs(QStringLiteral("customer"));
+    const auto invited = RoleRepository::create(*d, http());
+    const QList<RoleInvite> invites = runTask(invited->loadInvites());
+    ASSERT_EQ(invites.size(), 1) << d->noun.toStdString();
+    EXPECT_FALSE(invites[0].name.isEmpty());
+    runTask(invited->answerInvite(invites[0].id, true));
+    signInAs(ownerOf(*d));
+    for (const RoleStaff& s : runTask(RoleRepository::create(*d, http())->loadStaff(1)))
+      if (s.mobile == QStringLiteral("09120000015")) {
+        EXPECT_EQ(s.userAccept, true) << d->noun.toStdString();
+        EXPECT_EQ(s.expertiseIds, roles);
+        EXPECT_FALSE(s.expertiseName.isEmpty()) << "the main role's name";
+      }
+  }
+}
+
+// --- Every write under the network faults ---------------------------------------------------
+
+// One write of the role panel, with how to read whether the server holds it.
+struct RoleWrite {
+  const char* name;
+  QString method;
+  QString path;
+  QString account;  // who writes; the owner of venue 1 when empty
+  std::function<QCoro::Task<void>(std::shared_ptr<RoleRepository>)> run;
+  std::function<bool(std::shared_ptr<RoleRepository>)> stored;
+};
+
+QList<RoleWrite> roleWrites(const RolePanelDescriptor& d) {
+  const RolePaths p = rolePaths(d);
+  const qint64 base = d.role == RolePanelRole::clinic ? 8100 : d.role == RolePanelRole::coach ? 8200 : 8300;
+  const qint64 invite = d.role == RolePanelRole::clinic ? 1 : d.role == RolePanelRole::coach ? 3 : 2;
+  const QList<qint64> roles{21};
+  const auto member = [](std::shared_ptr<RoleRepository> r, qint64 id) -> std::optional<RoleStaff> {
+    for (const RoleStaff& s : runTask(r->loadStaff(1)))
+      if (s.id == id) return s;
+    return std::nullopt;
+  };
+  const qint64 waiting = d.role == RolePanelRole::clinic ? 45 : d.role == RolePanelRole::coach ? 63 : 73;
+  const auto stateOf = [waiting](std::shared_ptr<RoleRepository> r) { return runTask(r->loadReserve(waiting)); };
+  const QList<RoleTimeRange> hours{RoleTimeRange::fromJson(json(R"({"weekDayId": 2, "start": "09:00", "end": "13:00", "capacity": 2, "active": true})"))};
+  return {
+      {"invite staff", "POST", p.staff, {},
+       [](auto r) { return r->inviteStaff(1, QStringLiteral("09129998877"), {}); },
+       [](auto r) {
+         const QList<RoleStaff> staff = runTask(r->loadStaff(1));
+         return std::count_if(staff.cbegin(), staff.cend(), [](const RoleStaff& s) { return s.mobile == "09129998877"; }) == 1;
+       }},
+      {"switch staff", "PUT", p.staff + "/Active", {},
+       [base](auto r) { return r->setStaffActive(1, base + 1, false); },
+       [member, base](auto r) { return !member(r, base + 1)->active; }},
+      {"staff roles", "PUT", p.staff + "/Expertise", {},
+       [base, roles](auto r) { return r->setStaffExpertise(1, base + 1, roles); },
+       [member, base, roles](auto r) { return member(r, base + 1)->expertiseIds == roles; }},
+      {"remove staff", "DELETE", p.staff, {},
+       [base](auto r) { return r->deleteStaff(1, base + 2); },
+       [member, base](auto r) { return !member(r, base + 2); }},
+      {"hours", "PUT", p.times, {},
+       [hours](auto r) { return r->saveTimes(1, hours); },
+       [](auto r) { return runTask(r->loadTimes(1)).size() == 1; }},
+      {"review answer", "PUT", p.review + "/Answer", {},
+       [base](auto r) { return r->answerReview(1, base + 1, QStringLiteral("ممنون از شما")); },
+       [base](auto r) {
+         for (const RoleReview& review : runTask(r->loadReviews(1)))
+           if (review.id == base + 1) return review.answer == QStringLiteral("ممنون از شما");
+         return false;
+       }},
+      {"profile save", "PUT", p.profile, {},
+       [](std::shared_ptr<RoleRepository> r) -> QCoro::Task<void> {
+         const RoleProfile current = co_await r->loadProfile(1);
+         const QJsonObject fields{{"name", QString::fromUtf8("نام تازه")}};
+         co_await r->saveProfile(current, fields);
+       },
+       [](auto r) { return runTask(r->loadProfile(1)).name == QStringLiteral("نام تازه"); }},
+      {"approve", "PUT", p.reserve + "/Approve", {},
+       [waiting](auto r) { return r->approve(waiting); },
+       [stateOf](auto r) { return stateOf(r).state() == RoleReserveState::approved; }},
+      {"reject", "PUT", p.reserve + "/Reject", {},
+       [waiting](auto r) { return r->reject(waiting, QStringLiteral("وقت پر است")); },
+       [stateOf](auto r) { return stateOf(r).state() == RoleReserveState::rejected; }},
+      {"cancel", "PUT", p.reserve + "/Cancel", {},
+       [waiting](auto r) { return r->cancel(waiting, QStringLiteral("بیماری")); },
+       [stateOf](auto r) { return stateOf(r).isCancel; }},
+      {"invitation answer", "PUT", p.invite, QStringLiteral("invited"),
+       [invite](auto r) { return r->answerInvite(invite, false); },
+       [invite](auto r) {
+         const QList<RoleInvite> invites = runTask(r->loadInvites());
+         return std::none_of(invites.cbegin(), invites.cend(), [invite](const RoleInvite& i) { return i.id == invite; });
+       }},
+  };
+}
+
+TEST_F(RoleRepositoryTest, EveryWriteArrivesOnceAndTellsWhatTheServerHolds) {
+  const QString forbidden = QStringLiteral("دسترسی شما به این پنل قطع شده است.");
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    for (const RoleWrite& write : roleWrites(*d)) {
+      const QString account = write.account.isEmpty() ? ownerOf(*d) : write.account;
+      for (test::WriteFault fault : test::kWriteFaults) {
+        const std::string at = d->noun.toStdString() + " " + write.name + " fault " + std::to_string(int(fault));
+        backend().reset();
+        const bool acting = fault == test::WriteFault::ActingForbidden;
+        // Provider 201 owns only clinics: acting for it, the save's detail read of another role's
+        // profile is refused before anything is sent.
+        if (acting && d->role != RolePanelRole::clinic && write.method == "PUT" && write.path == rolePaths(*d).profile) continue;
+        // The 403 while acting: `admin` works for provider 201.
+        signInAs(acting ? QStringLiteral("admin") : account);
+        if (acting) acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 201}}));
+        auto repository = RoleRepository::create(*d, http());
+        // Read before the fault is armed: the profile save reads its detail first.
+        test::addWriteFault(backend(), fault, write.method, write.path);
+        const QString outcome = failureOf(write.run(repository));
+        const qsizetype arrived = requests(write.method, write.path).size();
+        acting_.exit();
+        signInAs(account);
+        repository = RoleRepository::create(*d, http());
+        const bool stored = write.stored(repository);
+        switch (fault) {
+          case test::WriteFault::StoredThenLost:
+            EXPECT_EQ(outcome, "<no failure>") << at << ": the read-back finds it stored";
+            EXPECT_TRUE(stored) << at;
+            EXPECT_EQ(arrived, 1) << at;
+            break;
+          case test::WriteFault::Renewal:
+            EXPECT_EQ(outcome, "<no failure>") << at;
+            EXPECT_TRUE(stored) << at;
+            EXPECT_EQ(arrived, 2) << at << ": refused once, then sent again after the renewal";
+            break;
+          case test::WriteFault::NoAnswer:
+          case test::WriteFault::BadGateway:
+            EXPECT_NE(outcome, "<no failure>") << at;
+            EXPECT_NE(outcome, kWriteOutcomeUnknown) << at << ": the read-back says it was not stored";
+            EXPECT_FALSE(stored) << at;
+            EXPECT_EQ(arrived, 1) << at;
+            break;
+          case test::WriteFault::ActingForbidden:
+            EXPECT_EQ(outcome, forbidden) << at;
+            EXPECT_FALSE(stored) << at;
+            EXPECT_EQ(arrived, 1) << at;
+            break;
+        }
+      }
+    }
+  }
+}
+
+// A removal whose answer and read-back were both lost is read first on the next press: found
+// gone, it is done, not a 404.
+TEST_F(RoleRepositoryTest, ARemovalLeftInDoubtIsReadBeforeItIsSentAgain) {
+  signInAs(QStringLiteral("groomer"));
+  const auto repository = RoleRepository::create(groomerPanel(), http());
+  const RolePaths p = rolePaths(groomerPanel());
+  test::addWriteFault(backend(), test::WriteFault::StoredThenLost, "DELETE", p.staff);
+  reply("GET", p.staff, QJsonValue(), 500);
+  EXPECT_EQ(failureOf(repository->deleteStaff(1, 8302)), kWriteOutcomeUnknown);
+  EXPECT_EQ(failureOf(repository->deleteStaff(1, 8302)), "<no failure>");
+  EXPECT_EQ(requests("DELETE", p.staff).size(), 1);
+}
+
 }  // namespace
 }  // namespace brivel

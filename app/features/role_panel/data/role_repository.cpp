@@ -9,6 +9,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/provider_panels.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/exact_integer.h"
@@ -125,6 +126,19 @@ ReserveCompletionRepository& RoleRepository::completion() {
 }
 
 QCoro::Task<QJsonValue> RoleRepository::put(QString path, QJsonValue body) { return transport_.send(kPut, std::move(path), std::move(body)); }
+
+QCoro::Task<HttpResponse> RoleRepository::sent(QString method, QString path, QJsonValue body) {
+  auto self = shared_from_this();
+  co_await transport_.send(std::move(method), std::move(path), std::move(body));
+  co_return HttpResponse{};
+}
+
+QCoro::Task<void> RoleRepository::settled(QString key, QString method, QString path, QJsonValue body, std::function<QCoro::Task<bool>()> holds) {
+  auto self = shared_from_this();
+  const std::function<QCoro::Task<HttpResponse>()> send = [self, method, path, body]() { return self->sent(method, path, body); };
+  const SettledWriteDoubt doubt{&doubts_, key, {}};
+  co_await settledWrite(send, holds, doubt);
+}
 
 // --- Per-role rules ------------------------------------------------------------------------
 
@@ -284,8 +298,18 @@ QCoro::Task<qint64> RoleRepository::saveProfile(std::optional<RoleProfile> curre
     if (!state) throw ApiFailure(missingStateText(descriptor_), kPut, paths_.profile, std::nullopt);
     body.insert(QStringLiteral("stateId"), *state);
   }
-  co_await transport_.send(kPut, paths_.profile, body);
-  co_return stored.id;
+  const qint64 id = stored.id;
+  const std::function<QCoro::Task<bool>()> holds = [self, id, fields]() { return self->profileHolds(id, fields); };
+  co_await settled(QStringLiteral("profile:") + idText(id), kPut, paths_.profile, body, holds);
+  co_return id;
+}
+
+QCoro::Task<bool> RoleRepository::profileHolds(qint64 id, QJsonObject fields) {
+  auto self = shared_from_this();
+  const RoleProfile detail = co_await loadProfile(id);
+  for (auto it = fields.begin(); it != fields.end(); ++it)
+    if (detail.raw.value(it.key()) != it.value()) co_return false;
+  co_return true;
 }
 
 QCoro::Task<std::optional<int>> RoleRepository::stateOfCity(int cityId) {
@@ -469,7 +493,16 @@ QCoro::Task<void> RoleRepository::saveTimes(qint64 ownerId, QList<RoleTimeRange>
   QJsonArray items;
   for (const RoleTimeRange& range : ranges) items.append(range.toJson());
   const QJsonObject body{{descriptor_.ownerKey, ownerId}, {QStringLiteral("items"), items}};
-  co_await put(paths_.times, body);
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, items]() { return self->timesHold(ownerId, items); };
+  co_await settled(QStringLiteral("times:") + idText(ownerId), kPut, paths_.times, body, holds);
+}
+
+QCoro::Task<bool> RoleRepository::timesHold(qint64 ownerId, QJsonArray wanted) {
+  auto self = shared_from_this();
+  const QList<RoleTimeRange> ranges = co_await loadTimes(ownerId);
+  QJsonArray stored;
+  for (const RoleTimeRange& range : ranges) stored.append(range.toJson());
+  co_return stored == wanted;
 }
 
 QCoro::Task<QList<RoleZone>> RoleRepository::loadZones(qint64 ownerId) {
@@ -496,27 +529,69 @@ QCoro::Task<QList<RoleStaff>> RoleRepository::loadStaff(qint64 ownerId) {
   co_return readAll<RoleStaff>(RoleTransport::list(answer), [](const QJsonObject& row) { return RoleStaff::fromJson(row); });
 }
 
+QCoro::Task<bool> RoleRepository::staffHolds(qint64 ownerId, std::function<bool(const QList<RoleStaff>&)> rule) {
+  auto self = shared_from_this();
+  const QList<RoleStaff> staff = co_await loadStaff(ownerId);
+  co_return rule(staff);
+}
+
+namespace {
+
+const RoleStaff* memberOf(const QList<RoleStaff>& staff, qint64 id) {
+  const auto it = std::find_if(staff.cbegin(), staff.cend(), [id](const RoleStaff& s) { return s.id == id; });
+  return it == staff.cend() ? nullptr : &*it;
+}
+
+QList<qint64> sortedIds(QList<qint64> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+// Each staff write settles a lost answer by reading the team back: the invited mobile listed, the
+// member gone, or its switch or roles as sent.
 QCoro::Task<void> RoleRepository::inviteStaff(qint64 ownerId, QString mobile, QList<qint64> expertiseIds) {
   auto self = shared_from_this();
   QJsonObject body{{descriptor_.ownerKey, ownerId}, {QStringLiteral("mobile"), mobile}};
   if (!expertiseIds.isEmpty()) body.insert(QStringLiteral("expertiseIds"), idArray(expertiseIds));
-  co_await transport_.send(kPost, paths_.staff, body);
+  // A declined member asked again shows as waiting once the invitation holds.
+  const std::function<bool(const QList<RoleStaff>&)> rule = [mobile](const QList<RoleStaff>& staff) {
+    return std::any_of(staff.cbegin(), staff.cend(), [&](const RoleStaff& s) { return s.mobile == mobile && s.userAccept != false; });
+  };
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, rule]() { return self->staffHolds(ownerId, rule); };
+  co_await settled(QStringLiteral("staff-invite:") + idText(ownerId) + QLatin1Char(':') + mobile, kPost, paths_.staff, body, holds);
 }
 
-QCoro::Task<void> RoleRepository::deleteStaff(qint64 id) {
+QCoro::Task<void> RoleRepository::deleteStaff(qint64 ownerId, qint64 id) {
   auto self = shared_from_this();
-  co_await transport_.send(kDelete, paths_.staff + QStringLiteral("?id=") + idText(id));
+  const std::function<bool(const QList<RoleStaff>&)> rule = [id](const QList<RoleStaff>& staff) { return !memberOf(staff, id); };
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, rule]() { return self->staffHolds(ownerId, rule); };
+  co_await settled(QStringLiteral("staff-delete:") + idText(id), kDelete, paths_.staff + QStringLiteral("?id=") + idText(id),
+                   QJsonValue(QJsonValue::Undefined), holds);
 }
 
-QCoro::Task<void> RoleRepository::setStaffActive(qint64 id, bool active) {
+QCoro::Task<void> RoleRepository::setStaffActive(qint64 ownerId, qint64 id, bool active) {
   auto self = shared_from_this();
-  co_await put(paths_.staff + QStringLiteral("/Active?id=") + idText(id) + QStringLiteral("&active=") + queryFlag(active));
+  const std::function<bool(const QList<RoleStaff>&)> rule = [id, active](const QList<RoleStaff>& staff) {
+    const RoleStaff* member = memberOf(staff, id);
+    return member && member->active == active;
+  };
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, rule]() { return self->staffHolds(ownerId, rule); };
+  co_await settled(QStringLiteral("staff-active:") + idText(id), kPut,
+                   paths_.staff + QStringLiteral("/Active?id=") + idText(id) + QStringLiteral("&active=") + queryFlag(active),
+                   QJsonValue(QJsonValue::Undefined), holds);
 }
 
-QCoro::Task<void> RoleRepository::setStaffExpertise(qint64 id, QList<qint64> expertiseIds) {
+QCoro::Task<void> RoleRepository::setStaffExpertise(qint64 ownerId, qint64 id, QList<qint64> expertiseIds) {
   auto self = shared_from_this();
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("expertiseIds"), idArray(expertiseIds)}};
-  co_await put(paths_.staff + QStringLiteral("/Expertise"), body);
+  const std::function<bool(const QList<RoleStaff>&)> rule = [id, wanted = sortedIds(expertiseIds)](const QList<RoleStaff>& staff) {
+    const RoleStaff* member = memberOf(staff, id);
+    return member && sortedIds(member->expertiseIds) == wanted;
+  };
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, rule]() { return self->staffHolds(ownerId, rule); };
+  co_await settled(QStringLiteral("staff-expertise:") + idText(id), kPut, paths_.staff + QStringLiteral("/Expertise"), body, holds);
 }
 
 QCoro::Task<QList<QPair<qint64, QString>>> RoleRepository::loadExpertises() {
@@ -543,9 +618,19 @@ QCoro::Task<QList<RoleInvite>> RoleRepository::loadInvites() {
                                 [this](const QJsonObject& row) { return RoleInvite::fromJson(descriptor_.inviteKind, row); });
 }
 
+// Either answer removes the invitation, so its absence from a fresh read says the answer holds.
 QCoro::Task<void> RoleRepository::answerInvite(qint64 id, bool accept) {
   auto self = shared_from_this();
-  co_await put(paths_.invite + QStringLiteral("?id=") + idText(id) + QStringLiteral("&accept=") + queryFlag(accept));
+  const std::function<QCoro::Task<bool>()> holds = [self, id]() { return self->inviteGone(id); };
+  co_await settled(QStringLiteral("invite:") + idText(id), kPut,
+                   paths_.invite + QStringLiteral("?id=") + idText(id) + QStringLiteral("&accept=") + queryFlag(accept),
+                   QJsonValue(QJsonValue::Undefined), holds);
+}
+
+QCoro::Task<bool> RoleRepository::inviteGone(qint64 id) {
+  auto self = shared_from_this();
+  const QList<RoleInvite> invites = co_await loadInvites();
+  co_return std::none_of(invites.cbegin(), invites.cend(), [id](const RoleInvite& i) { return i.id == id; });
 }
 
 // --- Reserves ------------------------------------------------------------------------------
@@ -676,10 +761,17 @@ QCoro::Task<QList<RoleReview>> RoleRepository::loadReviews(qint64 ownerId) {
   co_return readAll<RoleReview>(rows, [](const QJsonObject& row) { return RoleReview::fromJson(row); });
 }
 
-QCoro::Task<void> RoleRepository::answerReview(qint64 id, QString answer) {
+QCoro::Task<void> RoleRepository::answerReview(qint64 ownerId, qint64 id, QString answer) {
   auto self = shared_from_this();
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("answer"), answer}};
-  co_await put(paths_.review + QStringLiteral("/Answer"), body);
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, id, answer]() { return self->reviewHolds(ownerId, id, answer); };
+  co_await settled(QStringLiteral("review:") + idText(id), kPut, paths_.review + QStringLiteral("/Answer"), body, holds);
+}
+
+QCoro::Task<bool> RoleRepository::reviewHolds(qint64 ownerId, qint64 id, QString answer) {
+  auto self = shared_from_this();
+  const QList<RoleReview> reviews = co_await loadReviews(ownerId);
+  co_return std::any_of(reviews.cbegin(), reviews.cend(), [&](const RoleReview& r) { return r.id == id && r.answer == answer.trimmed(); });
 }
 
 QCoro::Task<QList<RoleSettlement>> RoleRepository::loadSettlements() {

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/network/settled_write.h"
 #include "app/core/reserves/domain/companion_lookup_option.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/features/role_panel/data/role_transport.h"
@@ -129,9 +131,12 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   // --- Team and invitations --------------------------------------------------------------
   QCoro::Task<QList<RoleStaff>> loadStaff(qint64 ownerId);
   QCoro::Task<void> inviteStaff(qint64 ownerId, QString mobile, QList<qint64> expertiseIds);
-  QCoro::Task<void> deleteStaff(qint64 id);
-  QCoro::Task<void> setStaffActive(qint64 id, bool active);
-  QCoro::Task<void> setStaffExpertise(qint64 id, QList<qint64> expertiseIds);
+  // The staff writes, the invitation answer, the review answer, the hours and the profile save are
+  // sent once: a lost answer is settled by reading back what the server holds, and a write whose
+  // read-back failed too is read first on its next try (a delete found gone is done, not a 404).
+  QCoro::Task<void> deleteStaff(qint64 ownerId, qint64 id);
+  QCoro::Task<void> setStaffActive(qint64 ownerId, qint64 id, bool active);
+  QCoro::Task<void> setStaffExpertise(qint64 ownerId, qint64 id, QList<qint64> expertiseIds);
   QCoro::Task<QList<QPair<qint64, QString>>> loadExpertises();
   QCoro::Task<QList<RoleInvite>> loadInvites();
   QCoro::Task<void> answerInvite(qint64 id, bool accept);
@@ -152,7 +157,7 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
 
   // --- Reviews and settlements -----------------------------------------------------------
   QCoro::Task<QList<RoleReview>> loadReviews(qint64 ownerId);
-  QCoro::Task<void> answerReview(qint64 id, QString answer);
+  QCoro::Task<void> answerReview(qint64 ownerId, qint64 id, QString answer);
   QCoro::Task<QList<RoleSettlement>> loadSettlements();
   QCoro::Task<QList<RoleSettlementItem>> loadSettlementItems(qint64 settlementId);
 
@@ -160,6 +165,14 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   RoleRepository(const RolePanelDescriptor& descriptor, HttpClient& client, bool asOperator);
   ReserveCompletionRepository& completion();
   QCoro::Task<QJsonValue> put(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+  QCoro::Task<HttpResponse> sent(QString method, QString path, QJsonValue body);
+  // One write under the unknown-outcome rule, `holds` reading whether the server has it.
+  QCoro::Task<void> settled(QString key, QString method, QString path, QJsonValue body, std::function<QCoro::Task<bool>()> holds);
+  QCoro::Task<bool> profileHolds(qint64 id, QJsonObject fields);
+  QCoro::Task<bool> timesHold(qint64 ownerId, QJsonArray wanted);
+  QCoro::Task<bool> staffHolds(qint64 ownerId, std::function<bool(const QList<RoleStaff>&)> rule);
+  QCoro::Task<bool> inviteGone(qint64 id);
+  QCoro::Task<bool> reviewHolds(qint64 ownerId, qint64 id, QString answer);
   // A reserve write whose unknown outcome the read reserve settles by `stored`.
   QCoro::Task<void> decide(qint64 id, QString path, QJsonValue body, std::function<bool(const RoleReserve&)> stored);
 
@@ -168,6 +181,7 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   RoleTransport transport_;
   std::unique_ptr<CompanionPansionRepository> lookups_;
   std::shared_ptr<ReserveCompletionRepository> completion_;
+  WriteDoubts doubts_;
   QString lookupInfo_;
   QString catalogInfo_;
 };

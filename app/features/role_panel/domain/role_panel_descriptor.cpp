@@ -48,7 +48,8 @@ RolePanelDescriptor makeClinic() {
              QStringLiteral("تنظیمات کلینیک"),
              QStringLiteral("مشخصات کلینیک"),
              QStringLiteral("نام، نشانی، تصاویر و فعال‌سازی کلینیک"),
-             QStringLiteral("مدیریت کلینیک")};
+             QStringLiteral("مدیریت کلینیک"),
+             QStringLiteral("وقتی کلینیک شما را به‌عنوان همکار دعوت کند، اینجا می‌بینید.")};
   d.onlineConsultation = true;
   d.chat = true;
   d.prescriptions = true;
@@ -75,7 +76,8 @@ RolePanelDescriptor makeCoach() {
              QStringLiteral("تنظیمات مربی"),
              QStringLiteral("مشخصات مربی"),
              QStringLiteral("نام، نشانی، تصاویر و فعال‌سازی پروفایل مربی"),
-             QStringLiteral("مدیریت مربی")};
+             QStringLiteral("مدیریت مربی"),
+             QStringLiteral("وقتی مربی شما را به‌عنوان همکار دعوت کند، اینجا می‌بینید.")};
   d.onlineConsultation = true;
   d.chat = true;
   d.trainingBoarding = true;
@@ -94,7 +96,8 @@ RolePanelDescriptor makeGroomer() {
              QStringLiteral("تنظیمات آرایشگاه"),
              QStringLiteral("مشخصات آرایشگاه"),
              QStringLiteral("نام، نشانی، گالری و فعال‌سازی"),
-             QStringLiteral("مدیریت آرایشگاه")};
+             QStringLiteral("مدیریت آرایشگاه"),
+             QStringLiteral("وقتی آرایشگاهی شما را به‌عنوان همکار دعوت کند، اینجا می‌بینید.")};
   d.portfolio = true;
   d.pickupFlag = true;
   return d;

@@ -39,6 +39,7 @@ struct RolePanelTexts {
   QString profileLabel;    // the profile entry of the menus ("مشخصات کلینیک")
   QString profileMoreLine; // its line on the more page
   QString moreGroupTitle;  // the more page's group ("مدیریت کلینیک")
+  QString invitesEmptyHint; // under "no invitation waits" on the invitations page
 };
 
 struct RolePanelDescriptor {

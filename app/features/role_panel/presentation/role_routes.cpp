@@ -10,7 +10,9 @@
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_gate.h"
+#include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
+#include "app/features/role_panel/presentation/role_team_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -48,6 +50,13 @@ RouteSpec gatedStandIn(RolePanelSession* session, const QString& pattern, const 
 }
 
 }  // namespace
+
+RouteSpec roleInvitesRoute(const RolePanelDescriptor& descriptor) {
+  const RolePanelDescriptor* d = &descriptor;
+  return pageRoute(descriptor.root + QStringLiteral("-invites"), [d](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new RoleInvitesPage(*d, nullptr, parent);
+  });
+}
 
 ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession& session, RoleRouteRows rows) {
   const RolePanelDescriptor* d = &descriptor;
@@ -87,7 +96,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   routes.push_back(row("/schedule", "SchedulePage"));
   routes.push_back(row("/zones", "ZonesPage"));
   if (descriptor.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
-  routes.push_back(row("/team", "TeamPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/team"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleTeamPage(s->repository(), profile); });
+  }));
   routes.push_back(row("/rebates", "RebatesPage"));
   routes.push_back(row("/reviews", "ReviewsPage"));
   routes.push_back(row("/finance", "FinancePage"));

@@ -24,5 +24,7 @@ struct RoleRouteRows {
 };
 
 ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession& session, RoleRouteRows rows);
+// "/clinic-invites" and its twins: the role's invitations page, outside the shell.
+RouteSpec roleInvitesRoute(const RolePanelDescriptor& descriptor);
 
 }  // namespace brivel
