@@ -88,9 +88,23 @@ QCoro::Task<void> RoleProfileWizardModel::load() {
 
   std::optional<RoleProfile> profile;
   std::exception_ptr failure;
+  if (options_.edit && session_.loading()) {
+    // The shell's load of the session is running: its answer is the profile to edit.
+    if (!sessionWait_)
+      sessionWait_ = connect(
+          &session_, &ProfileSession::changed, this,
+          [this] {
+            if (session_.loading()) return;
+            disconnect(sessionWait_);
+            sessionWait_ = {};
+            load();
+          },
+          Qt::QueuedConnection);
+    co_return;
+  }
   if (options_.edit) {
     try {
-      co_await session_.load();
+      if (!session_.loaded()) co_await session_.load();
       if (const std::optional<RoleProfile>& entry = session_.profile()) {
         // Strict: an edit over a profile that could not be read would save blanks over it.
         const RoleProfile detail = co_await repository->loadProfile(entry->id);

@@ -47,6 +47,7 @@ class RoleProfileWizardModel : public QObject {
   ~RoleProfileWizardModel() override;
 
   const RolePanelDescriptor& descriptor() const;
+  const RoleWizardOptions& options() const { return options_; }
   const RoleWizardTexts& texts() const;
   RoleRepository& repository() const { return *repository_; }
   const std::shared_ptr<RoleRepository>& repositoryPointer() const { return repository_; }
@@ -140,6 +141,7 @@ class RoleProfileWizardModel : public QObject {
   std::optional<QString> imageUrl_;
   std::optional<QByteArray> pickedBytes_;
   bool saved_ = false;
+  QMetaObject::Connection sessionWait_;
 
   // What this wizard's writes are known to have stored (none: not written yet).
   std::optional<qint64> createdId_;
