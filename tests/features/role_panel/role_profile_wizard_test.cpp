@@ -15,7 +15,11 @@
 
 #include "app/core/network/companion_identity_cache.h"
 #include "app/core/setup/profile_confirmation.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_picker_field.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_wizard.h"
 #include "app/core/widgets/settings_media_picker.h"
@@ -272,7 +276,7 @@ TEST_F(RoleWizardTest, EditLoadsDetailStateByCityCitiesZonesPetsAndPendingImages
   EXPECT_EQ(f.state->id, 1) << "stateId 0: the state of city 101";
   EXPECT_EQ(f.city->id, 101);
   EXPECT_FALSE(model->cities().isEmpty());
-  EXPECT_EQ(f.boardingCapacity, QStringLiteral("4"));
+  EXPECT_EQ(f.boardingCapacity, QStringLiteral("۴"));
   EXPECT_EQ(f.zones.size(), 3);
   EXPECT_FALSE(f.zonesSkipped);
   EXPECT_EQ(f.pictureId, 77);
@@ -674,6 +678,34 @@ TEST_F(RoleWizardPageTest, AFailedNeighbourhoodReadChangesNoZone) {
   runTask(page->addZone());
   EXPECT_EQ(page->model().form().zones, before) << "not the whole city in place of its neighbourhoods";
   EXPECT_FALSE(page->model().form().zonesChanged);
+}
+
+TEST_F(RoleWizardPageTest, EveryControlOfEveryStepTakesTheKeyboardFocus) {
+  signInAs(QStringLiteral("clinic"));
+  auto s = session(clinicPanel());
+  runTask(s->load());
+  RoleProfileWizardPage* page = open(*s, {.edit = true}, {});
+  page->model().editForm().atHome = true;
+  page->model().editForm().latitude = 35.7;
+  page->model().editForm().longitude = 51.4;
+  page->model().editForm().address = QStringLiteral("ولیعصر");
+  for (int step = 0; step < kRoleWizardSteps; ++step) {
+    page->model().goTo(step);
+    ASSERT_EQ(page->model().step(), step) << page->model().error().value_or("").toStdString();
+    QWidget* body = page->wizard()->body();
+    ASSERT_TRUE(body);
+    int controls = 0;
+    for (QWidget* w : body->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<AppChoiceChip*>(w) || qobject_cast<AppPickerField*>(w) || qobject_cast<AppIconButton*>(w) ||
+                           qobject_cast<AppButton*>(w) || qobject_cast<AppSwitch*>(w) || qobject_cast<QLineEdit*>(w);
+      if (!control || !w->isEnabled()) continue;
+      ++controls;
+      bool focusable = w->focusPolicy() & Qt::TabFocus;
+      for (QWidget* inner : w->findChildren<QWidget*>()) focusable = focusable || (inner->focusPolicy() & Qt::TabFocus);
+      EXPECT_TRUE(focusable) << "step " << step << " " << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+    EXPECT_GT(controls, 0) << step;
+  }
 }
 
 TEST_F(RoleWizardPageTest, BackOnTheFirstStepLeavesWithFalseAndASaveWithTrue) {

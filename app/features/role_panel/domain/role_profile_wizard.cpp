@@ -270,11 +270,12 @@ void applyRoleProfile(const RolePanelDescriptor& d, const RoleProfile& p, RolePr
   f.address = p.addressValue;
   f.description = p.description;
   f.regulations = p.regulations;
-  f.year = cleaned(p.raw.value(QLatin1String("establishedYear")));
+  // Numbers are shown in Persian digits; the rules read any digit set.
+  f.year = toPersianDigits(cleaned(p.raw.value(QLatin1String("establishedYear"))));
   f.license = cleaned(p.raw.value(QLatin1String("licenseNumber")));
   f.instagram = cleaned(p.raw.value(QLatin1String("instagramUrl")));
   f.website = cleaned(p.raw.value(QLatin1String("websiteUrl")));
-  if (d.trainingBoarding) f.boardingCapacity = QString::number(p.boardingCapacity);
+  if (d.trainingBoarding) f.boardingCapacity = toPersianDigits(QString::number(p.boardingCapacity));
   f.latitude = p.latitude;
   f.longitude = p.longitude;
   for (const qint64 id : p.typeIds)

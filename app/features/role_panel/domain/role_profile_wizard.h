@@ -78,7 +78,7 @@ struct RoleProfileForm {
   QString license;
   QString instagram;
   QString website;
-  QString boardingCapacity = QStringLiteral("0");  // training boarding only
+  QString boardingCapacity = QStringLiteral("۰");  // training boarding only
   std::optional<CompanionLookupOption> state;
   std::optional<CompanionLookupOption> city;
   std::optional<double> latitude;

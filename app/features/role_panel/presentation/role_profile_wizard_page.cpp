@@ -28,7 +28,7 @@
 #include "app/core/widgets/app_wizard.h"
 #include "app/core/widgets/review_header.h"
 #include "app/core/widgets/review_section.h"
-#include "app/core/widgets/settings_error_state.h"
+#include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/settings_media_picker.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_panel_session.h"
@@ -146,9 +146,13 @@ void RoleProfileWizardPage::render() {
   if (const std::optional<QString>& failed = model_->loadError()) {
     wizard_.clear();
     QPointer<RoleProfileWizardModel> model(model_);
-    auto* error = new SettingsErrorState(*failed, [model] {
+    // An edit shows no form over a profile it could not read: saving it would store blanks.
+    auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::secondary, AppButtonSize::medium);
+    retry->setObjectName(QStringLiteral("roleWizardRetry"));
+    connect(retry, &AppButton::pressed, this, [model] {
       if (model) model->load();
     });
+    auto* error = new AppEmptyState(AppIcon::alertCircle, QStringLiteral("مشخصات دریافت نشد"), *failed, retry);
     error->setObjectName(QStringLiteral("roleWizardLoadError"));
     states_->showContent(error);
     return;
@@ -269,6 +273,7 @@ void RoleProfileWizardPage::refreshZones() {
     });
     auto* titleText = new AppText(title, AppTextStyles::size14.c(AppColors::textPrimary));
     auto* box = column({titleText, hint, retry});
+    box->layout()->setAlignment(retry, Qt::AlignLeading);
     box->setObjectName(QStringLiteral("roleWizardZonesUnknown"));
     layout->addWidget(box);
     return;
@@ -434,7 +439,7 @@ QWidget* RoleProfileWizardPage::introStep() {
   if (model_->descriptor().centreTypes) {
     auto* chips = new AppFlow(AppSpacing::sm);
     for (const RoleCentreType& type : roleCentreTypes()) {
-      auto* chip = new AppChoiceChip(type.label, f.typeIds.contains(type.id));
+      auto* chip = new AppChoiceChip(type.label, f.typeIds.contains(type.id), AppColors::brand);
       chip->setObjectName(QStringLiteral("roleWizardType%1").arg(type.id));
       connect(chip, &AppChoiceChip::tapped, this, [this, chip, id = type.id] {
         model_->toggleType(id);
@@ -562,7 +567,7 @@ QWidget* RoleProfileWizardPage::methodStep() {
                {"roleWizardWaitingRoom", QStringLiteral("اتاق انتظار"), &RoleProfileForm::waitingRoom},
                {"roleWizardCamera", QStringLiteral("دوربین مداربسته"), &RoleProfileForm::camera}};
   for (const auto& c : chips) {
-    auto* chip = new AppChoiceChip(c.label, f.*(c.flag));
+    auto* chip = new AppChoiceChip(c.label, f.*(c.flag), AppColors::brand);
     chip->setObjectName(QLatin1String(c.name));
     connect(chip, &AppChoiceChip::tapped, this, [self, chip, flag = c.flag] {
       if (!self) return;
