@@ -30,7 +30,9 @@
 #include "tests/features/role_panel/role_panel_test_support.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_preferences.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/png_bytes.h"
+#include "app/core/widgets/app_picker.h"
 #include "tests/support/type_text.h"
 #include "tests/support/write_faults.h"
 
@@ -720,6 +722,97 @@ TEST_F(RoleWizardPageTest, BackOnTheFirstStepLeavesWithFalseAndASaveWithTrue) {
   RoleProfileWizardPage* other = open(*fresh, {}, {});
   other->back();
   EXPECT_EQ(exits_, (QList<bool>{true, false}));
+}
+
+// --- The zone picker over the checked read ------------------------------------------------------
+
+class ZonePickerPathTest : public RoleWizardTest {
+ protected:
+  void SetUp() override {
+    RoleWizardTest::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(720, 800);
+    host_ = new WindowOverlayHost(window_.get());
+    window_->show();
+    signInAs(QStringLiteral("coach"));
+    repository_ = RoleRepository::create(coachPanel(), http());
+  }
+  void TearDown() override {
+    window_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+    RoleWizardTest::TearDown();
+  }
+  // The next picker sheet after `before`.
+  AppPickerSheet* nextSheet(AppPickerSheet* before) {
+    AppPickerSheet* found = nullptr;
+    waitUntil([&] {
+      QWidget* layer = host_->topLayer();
+      found = layer ? layer->findChild<AppPickerSheet*>() : nullptr;
+      return found && found != before;
+    });
+    return found;
+  }
+  QCoro::Task<std::optional<ServiceZonePick>> pick(std::optional<ServiceZoneCity> city, QSet<int> chosen) {
+    std::shared_ptr<RoleRepository> r = repository_;
+    ZoneLookup cities = [r](int id) { return r->loadCities(id); };
+    ZoneLookup neighborhoods = [r](int id) { return r->loadNeighborhoodsChecked(id); };
+    ZoneStatesLookup states = [r]() { return r->loadStates(); };
+    std::function<QSet<int>(int)> selected = [chosen](int) { return chosen; };
+    return pickServiceZone(window_.get(), std::move(city), std::move(cities), std::move(neighborhoods), std::move(states), std::move(selected));
+  }
+  std::unique_ptr<QWidget> window_;
+  WindowOverlayHost* host_ = nullptr;
+  std::shared_ptr<RoleRepository> repository_;
+};
+
+TEST_F(ZonePickerPathTest, ProvinceCityThenNeighbourhoodsWithThoseChosenPreselected) {
+  auto picked = pick(std::nullopt, {1002});
+  AppPickerSheet* states = nextSheet(nullptr);
+  ASSERT_TRUE(states);
+  states->tapShown(0);  // تهران
+  AppPickerSheet* cities = nextSheet(states);
+  ASSERT_TRUE(cities);
+  cities->tapShown(0);  // the city تهران
+  AppPickerSheet* places = nextSheet(cities);
+  ASSERT_TRUE(places && places->confirmButton());
+  EXPECT_EQ(places->chosenIds(), QList<qint64>{1002}) << "the zones already chosen in that city";
+  places->tapShown(0);  // ونک
+  test::tap(places->confirmButton());
+  const std::optional<ServiceZonePick> result = runTask(std::move(picked));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->city.cityId, 101);
+  EXPECT_EQ(result->city.stateName, QStringLiteral("تهران"));
+  QList<int> ids;
+  for (const auto& row : result->rows) ids.append(row ? row->id : 0);
+  EXPECT_EQ(ids, (QList<int>{1001, 1002})) << "in the list's order";
+}
+
+TEST_F(ZonePickerPathTest, NothingChosenIsTheWholeCityAndAFailedReadReachesTheCaller) {
+  const ServiceZoneCity tehran{101, QStringLiteral("تهران"), 1, QStringLiteral("تهران")};
+  auto picked = pick(tehran, {});
+  AppPickerSheet* places = nextSheet(nullptr);
+  ASSERT_TRUE(places && places->confirmButton());
+  test::tap(places->confirmButton());
+  const std::optional<ServiceZonePick> whole = runTask(std::move(picked));
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->rows.size(), 1);
+  EXPECT_FALSE(whole->rows[0].has_value()) << "the whole city";
+
+  // A city without neighbourhoods needs no picker.
+  const std::optional<ServiceZonePick> shahriar = runTask(pick(ServiceZoneCity{102, QStringLiteral("شهریار"), 1, QStringLiteral("تهران")}, {}));
+  ASSERT_TRUE(shahriar);
+  EXPECT_FALSE(shahriar->rows.value(0).has_value());
+
+  backend().addFault(be::FaultRule::jsonBody("GET", "/api/Neighborhood", 503, QJsonObject{{"isSuccess", false}}));
+  bool threw = false;
+  try {
+    runTask(pick(tehran, {}));
+  } catch (...) {
+    threw = true;
+  }
+  EXPECT_TRUE(threw) << "not the whole city for a read that failed";
 }
 
 }  // namespace
