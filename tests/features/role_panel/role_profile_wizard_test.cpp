@@ -313,6 +313,16 @@ TEST_F(RoleWizardTest, EditWhoseDetailFailsShowsTheErrorAndNoForm) {
   }
 }
 
+TEST_F(RoleWizardTest, EditWhoseProfileListFailsIsNoCreate) {
+  signInAs(QStringLiteral("clinic"));
+  auto s = session(clinicPanel());
+  backend().addFault(be::FaultRule::jsonBody("GET", "/api/Provider/Clinic", 500, QJsonObject{{"isSuccess", false}}));
+  auto model = loaded(*s, {.edit = true});
+  EXPECT_TRUE(model->loadError().has_value());
+  EXPECT_FALSE(save(*model));
+  EXPECT_TRUE(requests("POST", "/api/Provider/Clinic").isEmpty());
+}
+
 TEST_F(RoleWizardTest, ANewProfileWithoutACentreStartsEmptyAndASeedFillsIt) {
   signInAs(QStringLiteral("clinic"));
   auto s = session(clinicPanel());

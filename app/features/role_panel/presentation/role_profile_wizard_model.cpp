@@ -105,6 +105,8 @@ QCoro::Task<void> RoleProfileWizardModel::load() {
   if (options_.edit) {
     try {
       if (!session_.loaded()) co_await session_.load();
+      // A list that could not be read is no sign that there is nothing to edit.
+      if (!session_.profile() && session_.error()) throw StateError(*session_.error());
       if (const std::optional<RoleProfile>& entry = session_.profile()) {
         // Strict: an edit over a profile that could not be read would save blanks over it.
         const RoleProfile detail = co_await repository->loadProfile(entry->id);
