@@ -254,6 +254,16 @@ class RoleWizardTest : public test::DioClientFixture {
   }
   QList<QJsonObject> stored(const QString& collection) const { return backend().state().store.all(collection); }
   std::optional<QJsonObject> venue(const QString& collection, qint64 id) const { return backend().state().store.byId(collection, id); }
+  // The clinic's owner, or for the 403 while acting the admin acting for its provider (201).
+  void signInFor(test::WriteFault fault) {
+    if (fault != test::WriteFault::ActingForbidden) {
+      signInAs(QStringLiteral("clinic"));
+      return;
+    }
+    signInAs(QStringLiteral("admin"));
+    acting_.enter(ProviderMembership::fromJson(json(R"({"providerUserId": 9001, "providerId": 201, "scopes": ["Clinic"],
+        "permissions": ["Clinic.Profile.Manage"], "centers": [{"scope": "Clinic", "id": 1}]})")));
+  }
   bool save(RoleProfileWizardModel& model) {
     std::function<QCoro::Task<bool>()> confirm = [] { return agree(); };
     return runTask(model.save(std::move(confirm)));
@@ -492,9 +502,7 @@ TEST_F(RoleWizardTest, CreateUnderEveryWriteFault) {
   for (const test::WriteFault fault : test::kWriteFaults) {
     backend().reset();
     const bool acting = fault == test::WriteFault::ActingForbidden;
-    signInAs(acting ? QStringLiteral("admin") : QStringLiteral("clinic"));
-    if (acting) acting_.enter(ProviderMembership::fromJson(json(R"({"providerUserId": 9001, "providerId": 201, "scopes": ["Clinic"],
-        "permissions": ["Clinic.Profile.Manage"], "centers": [{"scope": "Clinic", "id": 1}]})")));
+    signInFor(fault);
     auto s = session(clinicPanel());
     auto model = loaded(*s, {});
     const QString name = QStringLiteral("کلینیک خطا %1").arg(int(fault));
@@ -568,10 +576,7 @@ TEST_F(RoleWizardTest, EditWritesUnderEveryWriteFault) {
   for (const auto& write : writesTried) {
     for (const test::WriteFault fault : test::kWriteFaults) {
       backend().reset();
-      const bool acting = fault == test::WriteFault::ActingForbidden;
-      signInAs(acting ? QStringLiteral("admin") : QStringLiteral("clinic"));
-      if (acting) acting_.enter(ProviderMembership::fromJson(json(R"({"providerUserId": 9001, "providerId": 201, "scopes": ["Clinic"],
-          "permissions": ["Clinic.Profile.Manage"], "centers": [{"scope": "Clinic", "id": 1}]})")));
+      signInFor(fault);
       auto s = session(clinicPanel());
       runTask(s->load());
       s->select(s->profiles().at(1));
