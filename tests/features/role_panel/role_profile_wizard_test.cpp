@@ -542,6 +542,26 @@ TEST_F(RoleWizardTest, CreateUnderEveryWriteFault) {
   }
 }
 
+TEST_F(RoleWizardTest, ACreateWhoseAnswerAndReadBackAreLostIsReadBeforeAnythingIsSentAgain) {
+  signInAs(QStringLiteral("clinic"));
+  auto s = session(clinicPanel());
+  auto model = loaded(*s, {});
+  const QString name = QStringLiteral("کلینیک بی‌پاسخ");
+  fillNewClinic(*model, name);
+  // A refused create first: the profiles before it are known from here on.
+  backend().addFault(be::FaultRule::jsonBody("POST", "/api/Provider/Clinic", 400, QJsonObject{{"isSuccess", false}}));
+  EXPECT_FALSE(save(*model));
+  test::addWriteFault(backend(), test::WriteFault::StoredThenLost, "POST", "/api/Provider/Clinic");
+  backend().addFault(be::FaultRule::jsonBody("GET", "/api/Provider/Clinic", 500, QJsonObject{{"isSuccess", false}}));
+  EXPECT_FALSE(save(*model));
+  EXPECT_EQ(model->error(), kWriteOutcomeUnknown) << "neither failed nor saved";
+  backend().clearRequestLog();
+  ASSERT_TRUE(save(*model)) << model->error().value_or("").toStdString();
+  EXPECT_TRUE(requests("POST", "/api/Provider/Clinic").isEmpty()) << "the stored profile is adopted";
+  const QList<QJsonObject> rows = stored("clinics");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const QJsonObject& r) { return r.value("name") == QJsonValue(name); }), 1);
+}
+
 TEST_F(RoleWizardTest, AFailureAfterTheCreateSendsNoSecondCreate) {
   signInAs(QStringLiteral("clinic"));
   auto s = session(clinicPanel());
