@@ -677,6 +677,27 @@ TEST_F(RoleWizardPageTest, TypingKeepsFocusAndCaretWhileAnUploadLands) {
   EXPECT_EQ(page->findChild<AppTextField*>("roleWizardName"), name);
 }
 
+TEST_F(RoleWizardPageTest, AnUploadHoldsStepZeroAndAFailedOneDropsThePickedLogo) {
+  signInAs(QStringLiteral("clinic"));
+  auto s = session(clinicPanel());
+  RoleWizardSeams seams;
+  seams.pickImage = [](QString) -> QCoro::Task<std::optional<AppCroppedImage>> { co_return AppCroppedImage{test::pngBytes(Qt::blue, 8), "logo.png"}; };
+  RoleProfileWizardPage* page = open(*s, {}, seams);
+  page->model().editForm().name = QStringLiteral("کلینیک");
+  page->model().editForm().phone = QStringLiteral("09120000000");
+  backend().addFault(be::FaultRule{.method = "POST", .path = "/api/PictureUpload", .status = 500, .body = QByteArray("{}"), .delayMs = 200});
+  page->pickImage();
+  ASSERT_TRUE(page->model().form().uploading);
+  page->next();
+  EXPECT_EQ(page->model().step(), 0);
+  EXPECT_EQ(page->model().error(), QStringLiteral("کمی صبر کنید تا آپلود تصویر تمام شود."));
+  ASSERT_TRUE(waitUntil([&] { return !page->model().form().uploading; }));
+  EXPECT_FALSE(page->model().pickedBytes().has_value()) << "the failed logo is dropped";
+  EXPECT_FALSE(page->model().form().pictureId.has_value());
+  page->next();
+  EXPECT_EQ(page->model().step(), 1);
+}
+
 TEST_F(RoleWizardPageTest, TypingTheAddressKeepsFocusWhileTheCityListLands) {
   signInAs(QStringLiteral("clinic"));
   auto s = session(clinicPanel());
