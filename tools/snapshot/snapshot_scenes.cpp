@@ -171,7 +171,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       {QStringLiteral("address-picker"), addressPicker, true},
       {QStringLiteral("province-picker"), provincePicker, false},
       {QStringLiteral("change-password"), changePassword, false},
-  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + financePageSnapshotScenes() +
+  } + requestSnapshotScenes() + hubSnapshotScenes() + mapSnapshotScenes() + shellSnapshotScenes() + roleWizardSnapshotScenes() + financePageSnapshotScenes() +
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes();

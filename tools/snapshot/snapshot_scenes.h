@@ -44,6 +44,8 @@ QList<SnapshotScene> hubSnapshotScenes();
 QList<SnapshotScene> mapSnapshotScenes();
 // The provider shells' scenes (snapshot_scenes_shell.cpp).
 QList<SnapshotScene> shellSnapshotScenes();
+// The clinic, trainer and groomer profile wizard (snapshot_scenes_role_wizard.cpp).
+QList<SnapshotScene> roleWizardSnapshotScenes();
 // The seller's finance page (snapshot_scenes_finance_page.cpp).
 QList<SnapshotScene> financePageSnapshotScenes();
 // The centre's module pages, their sheets, the entity editor and the schedule sheet

@@ -3,6 +3,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/groomer/data/groomer_session.h"
+#include "app/features/role_panel/presentation/role_profile_wizard_page.h"
 #include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
@@ -12,6 +13,7 @@ RouteTable groomerInviteRoutes() { return {roleInvitesRoute(groomerPanel())}; }
 RouteTable groomerRoutes() {
   RoleRouteRows rows;
   rows.title = &AppRouter::groomerTitle;
+  rows.wizard = roleProfileWizardRoute(GroomerSession::instance());
   return {roleShellRoute(groomerPanel(), GroomerSession::instance(), std::move(rows))};
 }
 

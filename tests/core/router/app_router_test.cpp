@@ -19,6 +19,7 @@
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/chrome_scope.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/role_panel/presentation/role_profile_wizard_page.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -206,12 +207,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/reserves?open=12", {}, "ClinicReservesPage", "open", qint64(12)},
       {"/clinic/reserves?open=x", {}, "ClinicReservesPage", "open", none},
       {"/coach/reserves", {}, "CoachReservesPage", "open", none},
-      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "edit", true},
-      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "step", qint64(2)},
-      {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "fromCompanion", true},
-      {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "edit", false},
-      {"/clinic/wizard?edit=true", {}, "ClinicProfileWizardPage", "step", qint64(0)},
-      {"/groomer/wizard?from=Companion", {}, "GroomerProfileWizardPage", "fromCompanion", false},
       {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
@@ -237,6 +232,28 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     ASSERT_EQ(pageName(), c.page);
     ASSERT_TRUE(page()->hasArgument(c.argument));
     EXPECT_EQ(page()->argument(c.argument), c.expected);
+  }
+
+  // The profile wizards read "edit", "step" and "from".
+  const struct {
+    QString location;
+    bool edit;
+    int step;
+    bool fromCompanion;
+  } wizards[] = {{"/clinic/wizard?edit=1&step=2&from=companion", true, 2, true},
+                 {"/clinic/wizard?edit=true&step=x", false, 0, false},
+                 {"/groomer/wizard?from=Companion", false, 0, false},
+                 {"/coach/wizard?step=9", false, 9, false}};
+  for (const auto& w : wizards) {
+    SCOPED_TRACE(w.location.toStdString());
+    go(w.location);
+    ASSERT_NE(view_->currentPage(), nullptr);
+    auto* wizard = qobject_cast<RoleProfileWizardPage*>(view_->currentPage());
+    if (!wizard) wizard = view_->currentPage()->findChild<RoleProfileWizardPage*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->model().options().edit, w.edit);
+    EXPECT_EQ(wizard->model().options().step, w.step);
+    EXPECT_EQ(wizard->model().options().fromCompanion, w.fromCompanion);
   }
 
   go(QStringLiteral("/groomer/services/wizard?id=2&online=1"));

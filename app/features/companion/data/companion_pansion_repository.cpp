@@ -56,14 +56,18 @@ void CompanionPansionRepository::ensureSuccess(const QJsonValue& body) { pansion
 // --- Look-ups --------------------------------------------------------------------------------
 
 QCoro::Task<QList<CompanionLookupOption>> CompanionPansionRepository::lookUp(QString path, QueryItems query, QStringList labelKeys,
-                                                                             QString fallbackPrefix, QHash<int, QString>* names) {
+                                                                             QString fallbackPrefix, QHash<int, QString>* names, bool checked) {
   std::optional<HttpResponse> response;
+  std::exception_ptr failure;
   try {
     response = co_await client_.get(path, query);
   } catch (...) {
+    failure = std::current_exception();
   }
+  if (failure && checked) std::rethrow_exception(failure);
   QList<CompanionLookupOption> options;
   if (!response) co_return options;
+  if (checked) ensureSuccess(response->data);
   for (const QJsonObject& row : collection(response->data)) {
     const int id = asInt(row.value(QLatin1String("id")));
     if (id < 1) continue;
@@ -93,6 +97,14 @@ QCoro::Task<QList<CompanionLookupOption>> CompanionPansionRepository::loadNeighb
   QueryItems query = firstPage({{QStringLiteral("CityId"), QString::number(cityId)}}, 1000);
   QStringList labels{QStringLiteral("name"), QStringLiteral("title")};
   auto places = co_await lookUp(QStringLiteral("/api/Neighborhood"), std::move(query), std::move(labels), QStringLiteral("محله "), nullptr);
+  co_return places;
+}
+
+QCoro::Task<QList<CompanionLookupOption>> CompanionPansionRepository::loadNeighborhoodsChecked(int cityId) {
+  if (cityId < 1) co_return QList<CompanionLookupOption>();
+  QueryItems query = firstPage({{QStringLiteral("CityId"), QString::number(cityId)}}, 1000);
+  QStringList labels{QStringLiteral("name"), QStringLiteral("title")};
+  auto places = co_await lookUp(QStringLiteral("/api/Neighborhood"), std::move(query), std::move(labels), QStringLiteral("محله "), nullptr, true);
   co_return places;
 }
 

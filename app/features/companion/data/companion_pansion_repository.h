@@ -43,6 +43,9 @@ class CompanionPansionRepository {
   QCoro::Task<QList<CompanionLookupOption>> loadStates();
   QCoro::Task<QList<CompanionLookupOption>> loadCities(int stateId);
   QCoro::Task<QList<CompanionLookupOption>> loadNeighborhoods(int cityId);
+  // The same read, whose failure reaches the caller: a zone picker must not take a failed read
+  // for a city without neighbourhoods.
+  QCoro::Task<QList<CompanionLookupOption>> loadNeighborhoodsChecked(int cityId);
   QCoro::Task<QList<CompanionLookupOption>> loadAvailablePetsLookup();
 
   // The new picture's id (1 or more). Throws StateError for empty bytes, a refused reply or no
@@ -109,7 +112,7 @@ class CompanionPansionRepository {
 
  private:
   QCoro::Task<QList<CompanionLookupOption>> lookUp(QString path, QueryItems query, QStringList labelKeys, QString fallbackPrefix,
-                                                   QHash<int, QString>* names);
+                                                   QHash<int, QString>* names, bool checked = false);
 
   QCoro::Task<QList<QJsonObject>> allPages(QString path, QueryItems filters, int pageSize);
   QCoro::Task<std::optional<QString>> lookUpPicture(int pictureId);

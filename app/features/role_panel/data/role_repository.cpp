@@ -394,6 +394,10 @@ QCoro::Task<QList<CompanionLookupOption>> RoleRepository::loadNeighborhoods(int 
   auto self = shared_from_this();
   co_return co_await lookups_->loadNeighborhoods(cityId);
 }
+QCoro::Task<QList<CompanionLookupOption>> RoleRepository::loadNeighborhoodsChecked(int cityId) {
+  auto self = shared_from_this();
+  co_return co_await lookups_->loadNeighborhoodsChecked(cityId);
+}
 QCoro::Task<QList<CompanionLookupOption>> RoleRepository::loadPets() {
   auto self = shared_from_this();
   co_return co_await lookups_->loadAvailablePetsLookup();

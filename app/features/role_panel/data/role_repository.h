@@ -108,6 +108,8 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   QCoro::Task<QList<CompanionLookupOption>> loadCities(int stateId);
   QCoro::Task<QList<CompanionLookupOption>> loadNeighborhoods(int cityId);
   QCoro::Task<QList<CompanionLookupOption>> loadPets();
+  // The neighbourhoods, whose failure reaches the caller (the zone pickers).
+  QCoro::Task<QList<CompanionLookupOption>> loadNeighborhoodsChecked(int cityId);
   QCoro::Task<int> uploadPicture(QByteArray bytes, QString fileName);
 
   // --- Services and packages -------------------------------------------------------------

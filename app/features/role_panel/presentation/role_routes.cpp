@@ -104,7 +104,13 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   routes.push_back(row("/finance", "FinancePage"));
   routes.push_back(pageRoute(root + QStringLiteral("/more"), [d, acting = rows.acting](const NavigationState&) -> QWidget* { return new RoleMorePage(*d, acting); }));
   routes.push_back(row("/profile", "ProfilePage"));
-  routes.push_back(row("/wizard", "ProfileWizardPage", profileWizard));
+  if (rows.wizard)
+    routes.push_back(pageRoute(root + QStringLiteral("/wizard"), [make = rows.wizard](const NavigationState& n) -> QWidget* {
+      return make(flagOne(n.query(QStringLiteral("edit"))), intOrZero(n.query(QStringLiteral("step"))),
+                  equalsText(n.query(QStringLiteral("from")), QStringLiteral("companion")));
+    }));
+  else
+    routes.push_back(row("/wizard", "ProfileWizardPage", profileWizard));
 
   return shellRoute(root.mid(1), providerShell(roleShellDescriptor(descriptor, session, RoleShellServices{rows.acting, nullptr})), rows.title, {},
                     std::move(routes));

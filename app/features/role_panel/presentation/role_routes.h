@@ -19,6 +19,8 @@ struct RoleRouteRows {
   ShellTitle title;
   // The body of "/<root>/online" for the shown profile; empty: a stand-in.
   std::function<QWidget*(qint64 profileId)> online;
+  // The body of "/<root>/wizard" from its "edit", "step" and "from" keys; empty: a stand-in.
+  std::function<QWidget*(bool edit, int step, bool fromCompanion)> wizard;
   // Null: the application's membership.
   const ProviderActing* acting = nullptr;
 };
