@@ -21,6 +21,7 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
 #include "app/features/driver/presentation/pages/driver_shell.h"
@@ -482,6 +483,25 @@ TEST_F(NewTripOfferSheetTest, OneOfferStandsAloneAndThreeCountAndPage) {
   three->setState({.offers = {offer(1), offer(2), offer(3)}, .selectedIndex = 1});
   EXPECT_EQ(selected, QList<int>{1});
   EXPECT_EQ(three->currentPage(), 1);
+
+  // The chosen page's frame is full size, the others' at 0.95 about their centre, after 200 ms.
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  three->setState({.offers = {offer(1), offer(2), offer(3)}, .selectedIndex = 0});
+  MotionClock::instance().advance(std::chrono::milliseconds(250));
+  QCoreApplication::processEvents();
+  const auto frame = [&](qint64 id) {
+    for (QWidget* card : three->findChildren<QWidget*>(QStringLiteral("offerCard")))
+      if (card->property("selected").isValid() && card->styleSheet().contains(QLatin1String("margin"))) {
+        auto* offerCard = qobject_cast<DriverOfferCard*>(card);
+        if (offerCard && offerCard->tripId() == id) return card->styleSheet();
+      }
+    return QString();
+  };
+  EXPECT_TRUE(frame(1).contains(QLatin1String("margin: 0px 0px"))) << qPrintable(frame(1));
+  const QString other = frame(2);
+  EXPECT_FALSE(other.contains(QLatin1String("margin: 0px 0px"))) << qPrintable(other);
+  EXPECT_FALSE(other.isEmpty());
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
 }
 
 class DriverTripDetailSheetTest : public test::OverlayWindowTest {};

@@ -15,6 +15,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -430,18 +431,43 @@ void NewTripOfferSheet::renderChrome() {
   counterChip_->setText(formatPersianNumber(count, 0) + QStringLiteral(" سفر در انتظار پذیرش"));
   counterPosition_->setText(QStringLiteral("سفر ") + formatPersianNumber(page_ + 1, 0) + QStringLiteral(" از ") + formatPersianNumber(count, 0));
   static_cast<OfferDots*>(dots_)->set(count, page_);
+  for (qsizetype i = 0; i < cards_.size(); ++i) cards_[i]->setProperty("selected", i == page_);
+  // Each frame moves from the scale it shows now to its new one.
+  scaleFrom_ = scaleShown_;
+  if (!scaleAnimation_) {
+    scaleAnimation_ = new MotionAnimation(200, this);
+    connect(scaleAnimation_, &QVariantAnimation::valueChanged, this, [this] { applyFrames(scaleAnimation_->t()); });
+    connect(scaleAnimation_, &QAbstractAnimation::finished, this, [this] { applyFrames(1); });
+  }
+  scaleAnimation_->stop();
+  applyFrames(0);
+  scaleAnimation_->play();
+}
+
+void NewTripOfferSheet::applyFrames(double t) {
+  const int count = int(cards_.size());
+  QHash<qint64, double> shown;
   for (qsizetype i = 0; i < cards_.size(); ++i) {
     DriverOfferCard* card = cards_[i];
-    card->setProperty("selected", i == page_);
-    if (count >= 2) {
-      const AdaptiveColor colour = driverKindColour(card->shownTrip().kind());
-      card->setStyleSheet(QStringLiteral("#offerCard { border: 1px solid %1; border-radius: 12px; }")
-                              .arg(atOpacity(colour, i == page_ ? 0.7 : 0.3).name(QColor::HexArgb)));
-      card->setAttribute(Qt::WA_StyledBackground, true);
-    } else {
+    if (count < 2) {
       card->setStyleSheet({});
+      continue;
     }
+    const double target = i == page_ ? 1.0 : 0.95;
+    const double from = scaleFrom_.value(card->tripId(), target);
+    const double scale = from + (target - from) * t;
+    shown.insert(card->tripId(), scale);
+    // The frame shrinks about its centre: a margin of the lost width and height on each side.
+    const int dx = int(std::lround(card->width() * (1 - scale) / 2));
+    const int dy = int(std::lround(card->height() * (1 - scale) / 2));
+    const AdaptiveColor colour = driverKindColour(card->shownTrip().kind());
+    card->setStyleSheet(QStringLiteral("#offerCard { margin: %2px %3px; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(atOpacity(colour, i == page_ ? 0.7 : 0.3).name(QColor::HexArgb))
+                            .arg(dy)
+                            .arg(dx));
+    card->setAttribute(Qt::WA_StyledBackground, true);
   }
+  scaleShown_ = shown;
 }
 
 void NewTripOfferSheet::placePages(bool animate) {
@@ -451,6 +477,8 @@ void NewTripOfferSheet::placePages(bool animate) {
   const int cardWidth = count == 1 ? viewport : int(viewport * 0.88);
   const int pagesHeight = pages_->viewport()->height();
   for (DriverOfferCard* card : std::as_const(cards_)) card->setFixedSize(cardWidth, std::max(0, pagesHeight));
+  // The frames' margins follow the new size.
+  if (scaleAnimation_) applyFrames(scaleAnimation_->state() == QAbstractAnimation::Running ? scaleAnimation_->t() : 1.0);
   const int edge = count == 1 ? 0 : (viewport - cardWidth) / 2;
   stripLayout_->setContentsMargins(edge, 0, edge, 0);
   strip_->setFixedSize(count * cardWidth + (count - 1) * kPageGap + 2 * edge, std::max(0, pagesHeight));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ class QVariantAnimation;
 class QHBoxLayout;
 
 namespace brivel {
+
+class MotionAnimation;
 
 class AppButton;
 class AppText;
@@ -122,6 +125,11 @@ class NewTripOfferSheet : public QWidget {
   QHBoxLayout* stripLayout_ = nullptr;
   QList<DriverOfferCard*> cards_;
   QVariantAnimation* pageAnimation_ = nullptr;
+  // The frames' scale: 1 on the chosen page, 0.95 on the others, moving over 200 ms.
+  MotionAnimation* scaleAnimation_ = nullptr;
+  QHash<qint64, double> scaleFrom_;
+  QHash<qint64, double> scaleShown_;
+  void applyFrames(double t);
 };
 
 }  // namespace brivel
