@@ -51,6 +51,7 @@ RolePanelDescriptor makeClinic() {
              QStringLiteral("مدیریت کلینیک")};
   d.onlineConsultation = true;
   d.chat = true;
+  d.liveDeadlineBanner = true;
   d.prescriptions = true;
   d.linkedTrip = true;
   d.centreTypes = true;
@@ -78,6 +79,7 @@ RolePanelDescriptor makeCoach() {
              QStringLiteral("مدیریت مربی")};
   d.onlineConsultation = true;
   d.chat = true;
+  d.liveDeadlineBanner = true;
   d.trainingBoarding = true;
   d.urgentOnlineFirst = true;
   return d;

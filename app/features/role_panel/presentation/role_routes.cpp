@@ -11,13 +11,12 @@
 #include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
+#include "app/features/role_panel/presentation/role_reserves_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
 
 namespace {
-
-PageArguments reserveToOpen(const NavigationState& s) { return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))}}; }
 
 PageArguments reserveAndName(const NavigationState& s) {
   return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))},
@@ -67,7 +66,11 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
 
   std::vector<RouteSpec> routes;
   routes.push_back(row("", "DashboardPage"));
-  routes.push_back(row("/reserves", "ReservesPage", reserveToOpen));
+  // The reserves of the profile the gate shows; a card's tap opens nothing until the sheet lands.
+  routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
+    const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
+    return new RoleGate(*s, [s, open](const RoleProfile& profile) { return new RoleReservesPage(*s, profile, open); });
+  }));
   if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
   if (descriptor.chat) {
     routes.push_back(row("/chat", "ChatPage", reserveAndName));
