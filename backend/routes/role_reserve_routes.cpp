@@ -15,8 +15,11 @@ struct RoleKind {
   const char* kind;
   const char* ownerKey;
   const char* account;  // the seed account that owns venue 1
+  const char* venues;
 };
-constexpr RoleKind kKinds[] = {{"Clinic", "clinic", "clinicId", "clinic"}, {"Coach", "coach", "coachId", "coach"}, {"Groomer", "groomer", "groomerId", "groomer"}};
+constexpr RoleKind kKinds[] = {{"Clinic", "clinic", "clinicId", "clinic", "clinics"},
+                               {"Coach", "coach", "coachId", "coach", "coaches"},
+                               {"Groomer", "groomer", "groomerId", "groomer", "groomers"}};
 
 const QString kNotAssignable = QStringLiteral("این رزرو را نمی‌شود به پرسنل سپرد.");
 const QString kNoMember = QStringLiteral("این کاربر عضو فعال تیم شما نیست.");
@@ -70,9 +73,15 @@ std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJso
     return std::nullopt;
   }
   const qint64 venue = request.value(QStringLiteral("venueId")).toInteger(1);
+  const std::optional<QJsonObject> owner = state.store.byId(QLatin1String(k->venues), venue);
+  if (!owner) {
+    if (error) *error = QStringLiteral("\"venueId\" must name a seeded venue of the kind");
+    return std::nullopt;
+  }
   const QDateTime now = QDateTime::fromMSecsSinceEpoch(state.nowMs(), Qt::UTC).toOffsetFromUtc(12600);
   const QString wall = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
   QJsonObject row{{QLatin1String(k->ownerKey), venue},
+                  {QStringLiteral("providerId"), owner->value(QStringLiteral("providerId"))},
                   {QStringLiteral("venueId"), venue},
                   {QStringLiteral("reserveCode"), request.value(QStringLiteral("reserveCode")).toString(QStringLiteral("NEW-1"))},
                   {QStringLiteral("doDate"), now.addSecs(3 * 3600).toString(wall)},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
 #include "app/features/role_panel/domain/role_texts.h"
 
 namespace brivel {
@@ -92,6 +94,8 @@ RoleReserveLists deriveReserveLists(const RolePanelDescriptor& descriptor, const
   return out;
 }
 
+QString reserveClock(const QDateTime& at) { return toPersianDigits(formatTehranTime(at)); }
+
 RoleTodaySummaryData todaySummary(const QList<RoleReserve>& today, const QDateTime& now) {
   RoleTodaySummaryData s;
   s.total = int(today.size());
@@ -115,7 +119,7 @@ RoleTodaySummaryData todaySummary(const QList<RoleReserve>& today, const QDateTi
     s.tone = TodayTone::amber;
   } else if (s.remaining > 0) {
     s.message = faNumber(s.remaining) + QStringLiteral(" نوبت امروز مانده است") +
-                (next ? QStringLiteral("؛ بعدی ساعت ") + roleClock(*next->doDate) + QStringLiteral(".") : QStringLiteral("."));
+                (next ? QStringLiteral("؛ بعدی ساعت ") + reserveClock(*next->doDate) + QStringLiteral(".") : QStringLiteral("."));
     s.tone = TodayTone::blue;
   } else {
     s.message = QStringLiteral("همه‌ی نوبت‌های امروز انجام شد. خسته نباشید!");

@@ -37,6 +37,9 @@ struct RoleReserveLists {
 RoleReserveLists deriveReserveLists(const RolePanelDescriptor& descriptor, const QList<RoleReserve>& reserves, RoleReserveFilter filter,
                                     bool todayView, const QDateTime& now, const QDate& today);
 
+// "HH:mm" of a reserve's Tehran wall clock in Persian digits, whatever the machine's zone.
+QString reserveClock(const QDateTime& at);
+
 enum class TodayTone { grey, amber, blue, green };
 
 struct RoleTodaySummaryData {

@@ -12,6 +12,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_flow.h"
@@ -24,6 +25,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/data/role_repository.h"
+#include "app/features/role_panel/domain/role_reserve_list.h"
 #include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_dialogs.h"
 
@@ -39,7 +41,7 @@ void toast(const QPointer<QWidget>& view, const QString& text, ToastType type) {
 }
 
 // "yyyy-MM-dd" of the Tehran wall clock the date is held at, as formatJalali reads it.
-QString jalaliOf(const std::optional<QDateTime>& at) { return at ? formatJalali(at->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))) : QString(); }
+QString jalaliOf(const std::optional<QDateTime>& at) { return at ? toPersianDigits(formatJalali(at->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))) : QString(); }
 
 QString stayText(const RoleReserve& r) {
   QString text = jalaliOf(r.doDate) + QStringLiteral(" ← ") + jalaliOf(r.endDate ? r.endDate : r.doDate);
@@ -261,7 +263,7 @@ RoleReserveCard::RoleReserveCard(RoleReserveCardArgs args, QWidget* parent) : QW
   headerRow->addWidget(new AppIconBox(AppIcon::clock, 32, stateColor), 0, Qt::AlignVCenter);
   auto* when = new QVBoxLayout;
   when->setSpacing(0);
-  when->addWidget(new AppText(r.doDate ? roleClock(*r.doDate) : QStringLiteral("—"), AppTextStyles::size14.c(AppColors::textPrimary)));
+  when->addWidget(new AppText(r.doDate ? reserveClock(*r.doDate) : QStringLiteral("—"), AppTextStyles::size14.c(AppColors::textPrimary)));
   if (r.boarding)
     subtitle_ = QStringLiteral("پانسیون آموزشی · ") + stayText(r);
   else if (r.doDate)

@@ -11,6 +11,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_card_grid.h"
@@ -88,7 +89,7 @@ RoleTodaySummary::RoleTodaySummary(const QList<RoleReserve>& today, const QDateT
   titles->setSpacing(0);
   titles->addWidget(new AppText(QStringLiteral("برنامه امروز"), AppTextStyles::size14.c(AppColors::textPrimary)));
   const QDateTime tehranNow = now.toOffsetFromUtc(kTehranOffsetSeconds);
-  titles->addWidget(new AppText(persianWeekdayOf(tehranNow) + QLatin1Char(' ') + formatJalali(tehranNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
+  titles->addWidget(new AppText(persianWeekdayOf(tehranNow) + QLatin1Char(' ') + toPersianDigits(formatJalali(tehranNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))),
                                 AppTextStyles::size12.c(AppColors::textSecondary)));
   top->addLayout(titles, 1);
   top->addWidget(new StatusBadge(faNumber(data_.total) + QStringLiteral(" نوبت"), tone), 0, Qt::AlignVCenter);
