@@ -188,6 +188,12 @@ TEST_F(RoleReserveCardTest, DeadlineCountdownTonesAndTheGroomersHint) {
   EXPECT_EQ(hinted->notice()->message(), QStringLiteral("تا ۱۵ دقیقه دیگر فرصت پاسخ دارید؛ بعد از آن رزرو لغو و پول مشتری برمی‌گردد."));
   EXPECT_EQ(clock_.activeTimers(), 0) << "a static hint";
   delete hinted;
+  // Built after the deadline: it says the time is up rather than "less than a minute".
+  clock_.setNow(tehran(2026, 12, 19, 12, 30));
+  RoleReserveCard* late = card(groomer, reserveOf(groomerPanel(), online));
+  EXPECT_TRUE(late->notice()->expired());
+  EXPECT_EQ(late->notice()->message(), QStringLiteral("مهلت پاسخ تمام شد؛ رزرو لغو و پول مشتری برمی‌گردد."));
+  delete late;
   // Nothing to count down: no notice.
   RoleReserveCard* approved = card(groomer, reserveOf(groomerPanel(), R"({"id": 32, "status": 1, "doDate": "2026-12-19T13:00:00"})"));
   EXPECT_EQ(approved->notice(), nullptr);

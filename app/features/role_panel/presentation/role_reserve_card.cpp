@@ -177,14 +177,19 @@ RoleDeadlineNotice::RoleDeadlineNotice(RoleReserve reserve, const Clock& clock, 
     return;
   }
   if (!d || !d->liveDeadlineBanner) {
-    // A static hint: the time left when the card was built.
-    auto* hint = new TintedFrame(TintedFrameStyle{AppColors::warning, 0.08, AppColors::warning, 0.35, AppRadius::sm});
+    // A static hint: the time left when the card was built. A deadline already passed is said so,
+    // not shown as "less than a minute" still to go.
+    expired_ = left->count() <= 0;
+    danger_ = expired_;
+    const AdaptiveColor tone = expired_ ? AppColors::danger : AppColors::warning;
+    auto* hint = new TintedFrame(TintedFrameStyle{tone, 0.08, tone, 0.35, AppRadius::sm});
     auto* row = new QHBoxLayout(hint);
     row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
     row->setSpacing(AppSpacing::sm);
-    row->addWidget(new AppIconBox(AppIcon::clock, 28, AppColors::warning), 0, Qt::AlignTop);
-    message_ = new AppText(QStringLiteral("تا ") + remainingText(*left) + QStringLiteral(" دیگر فرصت پاسخ دارید؛ بعد از آن رزرو لغو و پول مشتری برمی‌گردد."),
-                           AppTextStyles::size12.c(AppColors::warning), 3);
+    row->addWidget(new AppIconBox(AppIcon::clock, 28, tone), 0, Qt::AlignTop);
+    const QString text = expired_ ? QStringLiteral("مهلت پاسخ تمام شد؛ رزرو لغو و پول مشتری برمی‌گردد.")
+                                  : QStringLiteral("تا ") + remainingText(*left) + QStringLiteral(" دیگر فرصت پاسخ دارید؛ بعد از آن رزرو لغو و پول مشتری برمی‌گردد.");
+    message_ = new AppText(text, AppTextStyles::size12.c(tone), 3);
     message_->setObjectName(QStringLiteral("roleDeadlineHint"));
     row->addWidget(message_, 1);
     outer->addWidget(hint);
@@ -315,7 +320,7 @@ RoleReserveCard::RoleReserveCard(RoleReserveCardArgs args, QWidget* parent) : QW
   connect(&session.venueImages(), &VenueServiceImages::changed, this, [self, serviceRow, tint, icon = roleIcon(d)] {
     if (!self) return;
     auto* next = new VenueServiceThumb(self->imageUrl(), icon, tint, 56);
-    serviceRow->replaceWidget(self->thumb_, next);
+    delete serviceRow->replaceWidget(self->thumb_, next);
     self->thumb_->deleteLater();
     self->thumb_ = next;
   });
