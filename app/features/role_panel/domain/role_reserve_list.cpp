@@ -28,18 +28,25 @@ QList<RoleReserveFilter> reserveFilters(const RolePanelDescriptor& descriptor) {
   return out;
 }
 
-bool reserveMatches(RoleReserveFilter filter, const RoleReserve& r, const QDateTime& now) {
+namespace {
+
+// The filter's rule with the reserve's state already derived (a build derives it once).
+bool matchesIn(RoleReserveFilter filter, const RoleReserve& r, RoleReserveState state, const QDateTime& now) {
   switch (filter) {
     case RoleReserveFilter::all: return true;
-    case RoleReserveFilter::waiting: return r.state() == RoleReserveState::waiting;
-    case RoleReserveFilter::approved: return r.state() == RoleReserveState::approved;
-    case RoleReserveFilter::done: return r.state() == RoleReserveState::done;
+    case RoleReserveFilter::waiting: return state == RoleReserveState::waiting;
+    case RoleReserveFilter::approved: return state == RoleReserveState::approved;
+    case RoleReserveFilter::done: return state == RoleReserveState::done;
     case RoleReserveFilter::closed: return r.isCancel;
     case RoleReserveFilter::unassigned: return r.status == 1 && !r.isCancel && !r.completedAt && r.assigneeUserId == 0;
     case RoleReserveFilter::resident: return r.isResident(now);
   }
   return false;
 }
+
+}  // namespace
+
+bool reserveMatches(RoleReserveFilter filter, const RoleReserve& r, const QDateTime& now) { return matchesIn(filter, r, r.state(), now); }
 
 void sortReservesNewestFirst(QList<RoleReserve>& reserves) {
   std::stable_sort(reserves.begin(), reserves.end(), [](const RoleReserve& a, const RoleReserve& b) {
@@ -62,13 +69,18 @@ RoleReserveLists deriveReserveLists(const RolePanelDescriptor& descriptor, const
   RoleReserveLists out;
   const QList<RoleReserveFilter> offered = reserveFilters(descriptor);
   QList<int> counts(offered.size(), 0);
+  const bool urgentApart = descriptor.onlineConsultation;
+  // One allocation per list: growing a list of reserves copies them over and over.
+  if (!todayView) out.listed.reserve(reserves.size());
   for (const RoleReserve& r : reserves) {
-    for (int i = 0; i < offered.size(); ++i)
-      if (reserveMatches(offered[i], r, now)) ++counts[i];
     const RoleReserveState state = r.state();
+    for (int i = 0; i < offered.size(); ++i)
+      if (matchesIn(offered[i], r, state, now)) ++counts[i];
+    const bool urgent = urgentApart && state == RoleReserveState::waiting && r.mode == kModeOnline;
     if (r.isOn(today) && (state == RoleReserveState::waiting || state == RoleReserveState::approved || state == RoleReserveState::done))
       out.today.append(r);
-    if (descriptor.onlineConsultation && r.isOnlineUrgent()) out.urgent.append(r);
+    if (urgent) out.urgent.append(r);
+    if (!todayView && !urgent && matchesIn(filter, r, state, now)) out.listed.append(r);
   }
   for (int i = 0; i < offered.size(); ++i) {
     if (offered[i] == RoleReserveFilter::resident && counts[i] == 0) continue;
@@ -83,14 +95,9 @@ RoleReserveLists deriveReserveLists(const RolePanelDescriptor& descriptor, const
     return *x < *y;
   });
   // The urgent ones stand at the top already; a role without online consultation lists them.
-  const auto listedHere = [&](const RoleReserve& r) { return !(descriptor.onlineConsultation && r.isOnlineUrgent()); };
-  if (todayView) {
+  if (todayView)
     for (const RoleReserve& r : out.today)
-      if (listedHere(r)) out.listed.append(r);
-  } else {
-    for (const RoleReserve& r : reserves)
-      if (reserveMatches(filter, r, now) && listedHere(r)) out.listed.append(r);
-  }
+      if (!(urgentApart && r.isOnlineUrgent())) out.listed.append(r);
   return out;
 }
 
