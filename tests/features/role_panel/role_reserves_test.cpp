@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/platform/activity.h"
+#include "app/core/provider_acting/provider_acting.h"
+#include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
+#include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_flow.h"
@@ -533,6 +541,91 @@ TEST_F(RoleReservesPageTest, ASlowOlderLoadIsDropped) {
   page_->reload();
   QTest::qWait(1200);
   EXPECT_EQ(session_->pendingCount(), before - 1);
+}
+
+// The admin acting for the clinic's owner: a 403 while acting is told as it is, sent once.
+TEST_F(RoleReservesPageTest, AnAdminActingIsToldWhenTheServerRefuses) {
+  signInAs(QStringLiteral("admin"));
+  acting_.enter(ProviderMembership::fromJson(test::json(R"({"providerUserId": 9001, "providerId": 201, "scopes": ["Clinic"],
+      "permissions": ["Clinic.Reserve.View", "Clinic.Reserve.Manage"], "centers": [{"scope": "Clinic", "id": 1}]})")));
+  start(clinicPanel(), std::nullopt, false);
+  const Seeds seeds = seedsOf(clinicPanel());
+  const QString path = rolePaths(clinicPanel()).reserve + QStringLiteral("/Approve");
+  test::addWriteFault(backend(), test::WriteFault::ActingForbidden, QStringLiteral("PUT"), path);
+  const int listReads = requests("GET", rolePaths(clinicPanel()).reserve).size();
+  shownCard(seeds.waiting)->approve();
+  ASSERT_TRUE(answerTop(true));
+  ASSERT_TRUE(settled(seeds.waiting));
+  EXPECT_EQ(toasts().last(), QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+  const QList<be::LoggedRequest> sent = requests("PUT", path);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent.first().header("X-Provider-Id"), QByteArray("201"));
+  EXPECT_EQ(stored(seeds.table, seeds.waiting).value("ownerDecision").toInt(), 1);
+  EXPECT_TRUE(waitUntil([&] { return requests("GET", rolePaths(clinicPanel()).reserve).size() > listReads; }));
+}
+
+// Over 200 reserves the grid holds a screenful of cards and builds them again as it recycles
+// them: a card built again for a reserve whose approval runs shows it busy, and the approval
+// ends once.
+TEST_F(RoleReservesPageTest, ARecycledCardShowsTheRunningDecision) {
+  signInAs(QStringLiteral("coach"));
+  for (int i = 0; i < 210; ++i)
+    backend().store().insert(QStringLiteral("coach_reserves"),
+                             QJsonObject{{"id", 30000 + i}, {"coachId", 1}, {"providerId", 202}, {"status", 1}, {"ownerDecision", 1}, {"mode", 38},
+                                         {"doDate", QStringLiteral("2027-01-%1T10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'))}});
+  window_->resize(1280, 720);
+  start(coachPanel(), std::nullopt, false);
+  page_->resize(1280, 720);
+  auto* grid = page_->findChild<AppCardGrid*>(QStringLiteral("roleReservesGrid"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GT(grid->count(), 200);
+  const qint64 id = page_->lists().listed.first().id;
+  QPointer<RoleReserveCard> before = shownCard(id);
+  before->approve();
+  ASSERT_TRUE(waitUntil([&] { return host_->layerCount() > 0; }));
+  // The grid builds its cards on screen again (as it does for rows it recycles).
+  grid->reload();
+  const auto visibleCard = [&]() -> RoleReserveCard* {
+    for (RoleReserveCard* c : page_->findChildren<RoleReserveCard*>(QStringLiteral("roleReserveCard_%1").arg(id)))
+      if (c != before) return c;
+    return nullptr;
+  };
+  EXPECT_LT(grid->cardViewCount(), 40) << "a screenful of widgets for over 200 cards";
+  ASSERT_TRUE(waitUntil([&] { return visibleCard() != nullptr; })) << "built again";
+  EXPECT_TRUE(visibleCard()->busy());
+  EXPECT_TRUE(visibleCard()->button(QStringLiteral("تأیید رزرو"))->isLoading());
+  host_->answer(true);
+  ASSERT_TRUE(settled(id));
+  EXPECT_EQ(requests("PUT", rolePaths(coachPanel()).reserve + QStringLiteral("/Approve")).size(), 1);
+  EXPECT_EQ(toasts().last(), QStringLiteral("رزرو تأیید شد."));
+}
+
+// A picture that failed on one card is asked for again by the next one.
+TEST_F(RoleReservesPageTest, AFailedPictureIsShownOnTheNextLoad) {
+  start(clinicPanel());
+  QImage image(16, 9, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  backend().files().put(QStringLiteral("packages/role-card.png"), png, "image/png");
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/StaticFile/packages/role-card.png"), .origin = be::Origin::File,
+                                   .status = 404, .body = QByteArray()});
+  const QString url = backend().fileUrl().toString() + QStringLiteral("/StaticFile/packages/role-card.png");
+  RoleReserve r = reserveOf(clinicPanel(), R"({"id": 41, "status": 1, "doDate": "2026-12-19T15:00:00", "items": [{"serviceName": "معاینه"}]})");
+  r.items.first().imageUrl = url;
+  RoleReserveCardArgs args;
+  args.session = session_.get();
+  args.reserve = r;
+  auto* first = new RoleReserveCard(args, window_.get());
+  ASSERT_TRUE(waitUntil([&] { return backend().faults().isEmpty(); })) << "the first card asked and was refused";
+  QTest::qWait(200);
+  EXPECT_FALSE(first->thumb()->showsPicture());
+  auto* next = new RoleReserveCard(args, window_.get());
+  EXPECT_TRUE(waitUntil([&] { return next->thumb()->showsPicture(); }));
+  delete first;
+  delete next;
 }
 
 TEST_F(RoleReservesPageTest, FailedFirstLoadOffersRetryAndTodayViewShowsTheSummary) {
