@@ -180,7 +180,7 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   EXPECT_EQ(view_->currentShell()->objectName(), QStringLiteral("providerShell")) << "the seller's shell";
 
   go(QStringLiteral("/Clinic/Reserves"));
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicReservesPage"));
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("roleReservesGate"));
 
   go(QStringLiteral("/clinic-invites"));
   EXPECT_EQ(pageName(), QStringLiteral("ClinicInvitesPage"));
@@ -202,9 +202,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     QVariant expected;
   };
   const QList<Case> cases = {
-      {"/clinic/reserves?open=12", {}, "ClinicReservesPage", "open", qint64(12)},
-      {"/clinic/reserves?open=x", {}, "ClinicReservesPage", "open", none},
-      {"/coach/reserves", {}, "CoachReservesPage", "open", none},
       {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "edit", true},
       {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "step", qint64(2)},
       {"/clinic/wizard?edit=1&step=2&from=companion", {}, "ClinicProfileWizardPage", "fromCompanion", true},

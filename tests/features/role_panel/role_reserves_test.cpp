@@ -26,6 +26,9 @@
 #include "app/features/role_panel/domain/role_texts.h"
 #include "app/features/role_panel/presentation/role_reserve_card.h"
 #include "app/features/role_panel/presentation/role_reserves_page.h"
+#include "app/features/role_panel/presentation/role_gate.h"
+#include "app/features/role_panel/presentation/role_routes.h"
+#include "app/core/router/navigation_state.h"
 #include "backend/faults.h"
 #include "tests/features/role_panel/role_panel_test_support.h"
 #include "tests/support/dio_client_fixture.h"
@@ -600,6 +603,32 @@ TEST_F(RoleReservesPageTest, ARecycledCardShowsTheRunningDecision) {
   EXPECT_EQ(toasts().last(), QStringLiteral("رزرو تأیید شد."));
 }
 
+TEST_F(RoleReservesPageTest, TheRouteRowGivesThePageTheReserveToOpen) {
+  signInAs(QStringLiteral("clinic"));
+  session_ = std::make_unique<RolePanelSession>(clinicPanel(), RoleSessionServices{&http(), tokens_.get(), &acting_});
+  const ShellSpec shell = roleShellRoute(clinicPanel(), *session_, RoleRouteRows{});
+  const auto pageAt = [&](const QString& location) -> std::unique_ptr<QWidget> {
+    for (const RouteSpec& route : shell.branches.at(0))
+      if (route.pattern == QStringLiteral("/clinic/reserves")) return std::unique_ptr<QWidget>(route.page(NavigationState(location)));
+    return nullptr;
+  };
+  runTask(session_->load());
+  const struct {
+    const char* location;
+    std::optional<qint64> open;
+  } cases[] = {{"/clinic/reserves?open=12", 12}, {"/clinic/reserves?open=abc", std::nullopt}, {"/clinic/reserves", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    std::unique_ptr<QWidget> shown = pageAt(QLatin1String(c.location));
+    auto* gate = qobject_cast<RoleGate*>(shown.get());
+    ASSERT_NE(gate, nullptr);
+    auto* page = qobject_cast<RoleReservesPage*>(gate->body());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->openId(), c.open);
+    waitUntil([&] { return page->model().reserves().has_value(); });
+  }
+}
+
 // A picture that failed on one card is asked for again by the next one.
 TEST_F(RoleReservesPageTest, AFailedPictureIsShownOnTheNextLoad) {
   start(clinicPanel());
@@ -615,6 +644,8 @@ TEST_F(RoleReservesPageTest, AFailedPictureIsShownOnTheNextLoad) {
   const QString url = backend().fileUrl().toString() + QStringLiteral("/StaticFile/packages/role-card.png");
   RoleReserve r = reserveOf(clinicPanel(), R"({"id": 41, "status": 1, "doDate": "2026-12-19T15:00:00", "items": [{"serviceName": "معاینه"}]})");
   r.items.first().imageUrl = url;
+  // The venue's pictures are in, so no change of them rebuilds the thumbnail meanwhile.
+  runTask(session_->ensureServiceImages());
   RoleReserveCardArgs args;
   args.session = session_.get();
   args.reserve = r;

@@ -104,6 +104,7 @@ class RoleReservesPage : public QWidget {
   RoleReserveRuns& runs() const { return *runs_; }
   const RoleReserveLists& lists() const { return lists_; }
   bool opened() const { return opened_; }
+  const std::optional<qint64>& openId() const { return openId_; }
   // The reserves opened so far (by tap or by "open"), in order.
   const QList<qint64>& openedIds() const { return openedIds_; }
   QWidget* content() const { return content_; }

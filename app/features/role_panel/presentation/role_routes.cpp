@@ -69,7 +69,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   // The reserves of the profile the gate shows; a card's tap opens nothing until the sheet lands.
   routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
     const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
-    return new RoleGate(*s, [s, open](const RoleProfile& profile) { return new RoleReservesPage(*s, profile, open); });
+    auto* gate = new RoleGate(*s, [s, open](const RoleProfile& profile) { return new RoleReservesPage(*s, profile, open); });
+    gate->setObjectName(QStringLiteral("roleReservesGate"));
+    return gate;
   }));
   if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
   if (descriptor.chat) {
