@@ -273,7 +273,7 @@ RoleReserveCard::RoleReserveCard(RoleReserveCardArgs args, QWidget* parent) : QW
     subtitle_ = QStringLiteral("پانسیون آموزشی · ") + stayText(r);
   else if (r.doDate)
     subtitle_ = persianWeekdayOf(*r.doDate) + QLatin1Char(' ') + jalaliOf(r.doDate);
-  auto* subtitle = new AppText(subtitle_, AppTextStyles::size12.c(AppColors::textSecondary));
+  auto* subtitle = new AppText(subtitle_, AppTextStyles::size12.c(AppColors::textSecondary), 2);
   subtitle->setObjectName(QStringLiteral("roleReserveSubtitle"));
   when->addWidget(subtitle);
   headerRow->addLayout(when, 1);
