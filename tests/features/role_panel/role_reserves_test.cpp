@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QBuffer>
-#include <QImage>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +31,7 @@
 #include "tests/features/role_panel/role_panel_test_support.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/write_faults.h"
 
@@ -632,13 +631,7 @@ TEST_F(RoleReservesPageTest, TheRouteRowGivesThePageTheReserveToOpen) {
 // A picture that failed on one card is asked for again by the next one.
 TEST_F(RoleReservesPageTest, AFailedPictureIsShownOnTheNextLoad) {
   start(clinicPanel());
-  QImage image(16, 9, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  backend().files().put(QStringLiteral("packages/role-card.png"), png, "image/png");
+  backend().files().put(QStringLiteral("packages/role-card.png"), test::pngBytes(), "image/png");
   backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/StaticFile/packages/role-card.png"), .origin = be::Origin::File,
                                    .status = 404, .body = QByteArray()});
   const QString url = backend().fileUrl().toString() + QStringLiteral("/StaticFile/packages/role-card.png");
