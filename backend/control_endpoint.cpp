@@ -96,6 +96,7 @@ void DevBackend::registerControlRoutes() {
                                      std::pair{"/__control/companion/type", &setCompanionTypeAvailable},
                                      std::pair{"/__control/membership", &setMembership},
                                      std::pair{"/__control/school/reserve", &addPaidSchoolReserve},
+                                     std::pair{"/__control/role/reserve", &addWaitingRoleReserve},
                                      std::pair{"/__control/driver/offer", &addDriverOffer},
                                      std::pair{"/__control/driver/trip", &advanceDriverTrip}}) {
     control_.post(

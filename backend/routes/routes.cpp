@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerRoleProfileRoutes(routes);
+  registerRoleReserveRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerProductRoutes(routes);

@@ -54,6 +54,11 @@ qint64 roleWorkingProvider(RouteContext& ctx, bool* refused);
 void registerRolePanelRoutes(const Routes& routes);
 // The clinic, trainer and groomer profile's create, pets and service zones.
 void registerRoleProfileRoutes(const Routes& routes);
+// The reserves page's assignment of a clinic, trainer or groomer reserve to a team member.
+void registerRoleReserveRoutes(const Routes& routes);
+// Adds a paid reserve of "kind" (clinic, coach, groomer; venue "venueId", 1 by default) waiting
+// for the owner and, unless "notify" is false, its inbox notification ("/__control/role/reserve").
+std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJsonObject& request, QString* error);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "app/features/role_panel/domain/role_records.h"
+#include "app/features/role_panel/domain/role_reserve_list.h"
 
 namespace {
 
@@ -94,6 +95,23 @@ void UrgentOfFiveThousand(benchmark::State& state) {
   state.SetLabel(d.noun.toStdString());
 }
 BENCHMARK(UrgentOfFiveThousand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The reserves page's build over 5,000 reserves: chip counts, today's list, the urgent section
+// and the listed ones under a filter. Goal: at most 5 ms.
+void ReservesPageListsOfFiveThousand(benchmark::State& state) {
+  const RolePanelDescriptor& d = *rolePanels()[int(state.range(0))];
+  QList<RoleReserve> reserves;
+  for (const QJsonValue& row : roleBenchRows(d, 5000)) reserves.append(RoleReserve::fromJson(d, row.toObject()));
+  sortReservesNewestFirst(reserves);
+  const QDateTime now(QDate(2026, 12, 19), QTime(12, 0), Qt::OffsetFromUTC, 12600);
+  for (auto _ : state) {
+    const RoleReserveLists lists = deriveReserveLists(d, reserves, RoleReserveFilter::waiting, false, now, now.date());
+    const RoleTodaySummaryData summary = todaySummary(lists.today, now);
+    benchmark::DoNotOptimize(lists.listed.size() + summary.total);
+  }
+  state.SetLabel(d.noun.toStdString());
+}
+BENCHMARK(ReservesPageListsOfFiveThousand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

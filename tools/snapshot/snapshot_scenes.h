@@ -79,6 +79,8 @@ QList<SnapshotScene> driverSnapshotScenes();
 QList<SnapshotScene> operatorSnapshotScenes();
 // The seller's products and the edit sheet (snapshot_scenes_products.cpp).
 QList<SnapshotScene> productsSnapshotScenes();
+// The clinic, trainer and groomer reserves page (snapshot_scenes_role_reserves.cpp).
+QList<SnapshotScene> roleReservesSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

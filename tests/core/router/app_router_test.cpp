@@ -182,7 +182,7 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   EXPECT_EQ(view_->currentShell()->objectName(), QStringLiteral("providerShell")) << "the seller's shell";
 
   go(QStringLiteral("/Clinic/Reserves"));
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicReservesPage"));
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("roleReservesGate"));
 
   go(QStringLiteral("/clinic-invites"));
   EXPECT_EQ(pageName(), QStringLiteral("roleInvitesPage"));
@@ -204,9 +204,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     QVariant expected;
   };
   const QList<Case> cases = {
-      {"/clinic/reserves?open=12", {}, "ClinicReservesPage", "open", qint64(12)},
-      {"/clinic/reserves?open=x", {}, "ClinicReservesPage", "open", none},
-      {"/coach/reserves", {}, "CoachReservesPage", "open", none},
       {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},

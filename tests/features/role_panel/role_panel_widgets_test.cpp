@@ -324,10 +324,12 @@ TEST_F(RoleGateTest, RowsPutEveryPageBehindTheGateAndTheOnlinePageFollowsTheShow
       if (route.pattern == location) return std::unique_ptr<QWidget>(route.page(NavigationState(location)));
     return nullptr;
   };
-  std::unique_ptr<QWidget> reserves = pageAt(QStringLiteral("/clinic/reserves"));
+  std::unique_ptr<QWidget> reserves = pageAt(QStringLiteral("/clinic/services"));
   ASSERT_TRUE(reserves);
   ASSERT_NE(qobject_cast<PlaceholderPage*>(reserves.get()), nullptr);
-  EXPECT_EQ(qobject_cast<PlaceholderPage*>(reserves.get())->pageName(), QStringLiteral("ClinicReservesPage"));
+  EXPECT_EQ(qobject_cast<PlaceholderPage*>(reserves.get())->pageName(), QStringLiteral("ClinicServicesPage"));
+  ASSERT_TRUE(pageAt(QStringLiteral("/clinic/reserves")));
+  EXPECT_NE(qobject_cast<RoleGate*>(pageAt(QStringLiteral("/clinic/reserves")).get()), nullptr) << "the reserves page, behind the gate";
   std::unique_ptr<QWidget> online = pageAt(QStringLiteral("/clinic/online"));
   ASSERT_TRUE(online);
   auto* gate = qobject_cast<RoleGate*>(online.get());

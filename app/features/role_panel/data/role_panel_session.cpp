@@ -172,6 +172,7 @@ QCoro::Task<void> RolePanelSession::refreshPending() {
   QPointer<RolePanelSession> self(this);
   const Stamp taken = stamp();
   const qint64 id = profile_->id;
+  const quint64 countsSet = pendingSets_;
   const std::shared_ptr<RoleRepository> repo = repository();
   std::optional<int> waiting;
   try {
@@ -184,10 +185,13 @@ QCoro::Task<void> RolePanelSession::refreshPending() {
     // The count stays as it was.
   }
   if (!self || !waiting || !current(taken, false) || !profile_ || profile_->id != id) co_return;
+  // A count set while this read ran (a page's newer list) is newer than this answer.
+  if (self->pendingSets_ != countsSet) co_return;
   setPending(*waiting);
 }
 
 void RolePanelSession::setPending(int count) {
+  ++pendingSets_;
   if (count == pendingCount_) return;
   pendingCount_ = count;
   Q_EMIT changed();

@@ -103,6 +103,7 @@ class RolePanelSession : public ProfileSession {
   bool loaded_ = false;
   std::optional<QString> error_;
   int pendingCount_ = 0;
+  quint64 pendingSets_ = 0;  // setPending calls, so an older recount is dropped
   std::optional<PendingRoleImages> pendingImages_;
   VenueServiceImages venueImages_;
 };

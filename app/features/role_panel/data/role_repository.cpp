@@ -746,7 +746,10 @@ QCoro::Task<void> RoleRepository::reschedule(qint64 id, QDateTime newDoDate) {
 QCoro::Task<void> RoleRepository::assign(qint64 id, std::optional<qint64> assigneeUserId) {
   auto self = shared_from_this();
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("assigneeUserId"), assigneeUserId ? QJsonValue(*assigneeUserId) : QJsonValue()}};
-  co_await put(paths_.reserve + QStringLiteral("/Assign"), body);
+  const QString path = paths_.reserve + QStringLiteral("/Assign");
+  const qint64 wanted = assigneeUserId.value_or(0);
+  const StoredRule stored = [wanted](const RoleReserve& r) { return r.assigneeUserId == wanted; };
+  co_await decide(id, path, body, stored);
 }
 
 QCoro::Task<void> RoleRepository::complete(qint64 id, ReserveCompleteInput input) {

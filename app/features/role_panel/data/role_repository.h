@@ -153,7 +153,7 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   QCoro::Task<void> reject(qint64 id, QString reason);
   QCoro::Task<void> cancel(qint64 id, QString reason);
   QCoro::Task<void> reschedule(qint64 id, QDateTime newDoDate);
-  // Always the provider path; null `assigneeUserId` unassigns.
+  // Always the provider path; null `assigneeUserId` unassigns. Settled like the decisions.
   QCoro::Task<void> assign(qint64 id, std::optional<qint64> assigneeUserId);
   QCoro::Task<void> complete(qint64 id, ReserveCompleteInput input);
 

@@ -52,6 +52,7 @@ RolePanelDescriptor makeClinic() {
              QStringLiteral("وقتی کلینیک شما را به‌عنوان همکار دعوت کند، اینجا می‌بینید.")};
   d.onlineConsultation = true;
   d.chat = true;
+  d.liveDeadlineBanner = true;
   d.prescriptions = true;
   d.linkedTrip = true;
   d.centreTypes = true;
@@ -80,6 +81,7 @@ RolePanelDescriptor makeCoach() {
              QStringLiteral("وقتی مربی شما را به‌عنوان همکار دعوت کند، اینجا می‌بینید.")};
   d.onlineConsultation = true;
   d.chat = true;
+  d.liveDeadlineBanner = true;
   d.trainingBoarding = true;
   d.urgentOnlineFirst = true;
   return d;

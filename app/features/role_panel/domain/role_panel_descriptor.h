@@ -79,6 +79,7 @@ struct RolePanelDescriptor {
   bool pickupFlag = false;         // a reserve may ask for the pet to be picked up and brought back
   bool centreTypes = false;        // the profile carries centre type ids
   bool urgentOnlineFirst = false;  // the dashboard's urgent list puts online reserves first
+  bool liveDeadlineBanner = false;  // a waiting reserve counts its answer time down each second
 
   // The mode with that wire id; null for any other id.
   const RoleMode* modeOf(int id) const;

@@ -13,13 +13,12 @@
 #include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
 #include "app/features/role_panel/presentation/role_team_page.h"
+#include "app/features/role_panel/presentation/role_reserves_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
 
 namespace {
-
-PageArguments reserveToOpen(const NavigationState& s) { return {{QStringLiteral("open"), argument(intOrNone(s.query(QStringLiteral("open"))))}}; }
 
 PageArguments reserveAndName(const NavigationState& s) {
   return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))},
@@ -76,7 +75,13 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
 
   std::vector<RouteSpec> routes;
   routes.push_back(row("", "DashboardPage"));
-  routes.push_back(row("/reserves", "ReservesPage", reserveToOpen));
+  // The reserves of the profile the gate shows; a card's tap opens nothing until the sheet lands.
+  routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
+    const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
+    auto* gate = new RoleGate(*s, [s, open](const RoleProfile& profile) { return new RoleReservesPage(*s, profile, open); });
+    gate->setObjectName(QStringLiteral("roleReservesGate"));
+    return gate;
+  }));
   if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
   if (descriptor.chat) {
     routes.push_back(row("/chat", "ChatPage", reserveAndName));

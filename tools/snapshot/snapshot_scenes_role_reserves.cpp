@@ -1,0 +1,62 @@
+// The clinic, trainer and groomer reserves page ("--location /clinic/reserves"): every card state
+// under the "all" chip, and today's programme with its summary.
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/core/widgets/app_page.h"
+
+#include "app/features/role_panel/presentation/role_reserves_page.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+const QString kOpenTheReserves = QStringLiteral("open a reserves page (--account clinic --location /clinic/reserves)");
+
+std::optional<QString> loadedPage(const SceneContext& context, RoleReservesPage** out) {
+  if (!spinUntil([&] {
+        auto* page = context.root->findChild<RoleReservesPage*>();
+        return page && page->model().reserves().has_value();
+      },
+                 8000))
+    return kOpenTheReserves;
+  *out = context.root->findChild<RoleReservesPage*>();
+  return std::nullopt;
+}
+
+// Scrolls the page to the views switch, so the chips or the summary and the cards show.
+void scrollToViews(RoleReservesPage* page) {
+  spinUntil([] { return false; }, 400);
+  QWidget* views = page->findChild<QWidget*>(QStringLiteral("roleReservesViews"));
+  QScrollArea* area = page->page()->scrollArea();
+  if (!views || !area || !area->widget()) return;
+  area->verticalScrollBar()->setValue(views->mapTo(area->widget(), QPoint(0, 0)).y() - 8);
+  spinUntil([] { return false; }, 400);
+}
+
+std::optional<QString> roleReservesAll(const SceneContext& context) {
+  RoleReservesPage* page = nullptr;
+  if (auto why = loadedPage(context, &page)) return why;
+  page->model().setFilter(RoleReserveFilter::all);
+  scrollToViews(page);
+  return std::nullopt;
+}
+
+std::optional<QString> roleReservesToday(const SceneContext& context) {
+  RoleReservesPage* page = nullptr;
+  if (auto why = loadedPage(context, &page)) return why;
+  page->model().setToday(true);
+  scrollToViews(page);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> roleReservesSnapshotScenes() {
+  return {
+      {QStringLiteral("role-reserves-all"), roleReservesAll, false},
+      {QStringLiteral("role-reserves-today"), roleReservesToday, false},
+  };
+}
+
+}  // namespace brivel::snapshot
