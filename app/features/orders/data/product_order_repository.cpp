@@ -189,7 +189,7 @@ QCoro::Task<QString> ProductOrderRepository::shipmentAction(QString kind, qint64
     const QString text = messageText(v).trimmed();
     if (!text.isEmpty()) co_return text;
   }
-  co_return kind == QLatin1String("Ready") ? QStringLiteral("پیک می\u200cاره درخواست شد.") : QStringLiteral("سفارش تأیید شد و پیک می\u200cاره درخواست شد.");
+  co_return kind == QLatin1String("Ready") ? QStringLiteral("پیک میاره درخواست شد.") : QStringLiteral("سفارش تأیید شد و پیک میاره درخواست شد.");
 }
 
 QCoro::Task<void> ProductOrderRepository::confirmShipment(qint64 productOrderStoreId) {

@@ -446,11 +446,11 @@ std::optional<QString> ProductOrder::systemNote() const {
   static const QRegularExpression arabicScript(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
   if (note.isEmpty() || note.contains(arabicScript)) return std::nullopt;
   if (sellerConfirmExpired())
-    return QStringLiteral("فروشگاه در مهلت تعیین\u200cشده سفارش می\u200cاره را نپذیرفت؛ درخواست لغو خودکار ثبت شد و بریول آن را بررسی و مبلغ را به مشتری برمی\u200cگرداند.");
+    return QStringLiteral("فروشگاه در مهلت تعیین\u200cشده سفارش میاره را نپذیرفت؛ درخواست لغو خودکار ثبت شد و بریول آن را بررسی و مبلغ را به مشتری برمی\u200cگرداند.");
   const QString lower = note.toLower();
   if (lower.contains(QLatin1String("ready"))) return QStringLiteral("فروشگاه در مهلت، آماده بودن بسته را اعلام نکرد؛ سفارش در پیگیری بریول است.");
   if (lower.contains(QLatin1String("courier")) || lower.contains(QLatin1String("trip")))
-    return QStringLiteral("پیک می\u200cاره سفر را لغو کرد؛ سفارش در پیگیری بریول است.");
+    return QStringLiteral("پیک میاره سفر را لغو کرد؛ سفارش در پیگیری بریول است.");
   return QStringLiteral("پیام سیستم: ") + note;
 }
 

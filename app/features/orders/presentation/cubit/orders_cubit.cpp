@@ -129,17 +129,21 @@ QCoro::Task<void> OrdersCubit::refreshQuietly() {
   QList<ProductOrderPtr> orders;
   qint64 total = 0;
   bool full = false;
-  try {
-    for (int p = 1; p <= pages; ++p) {
-      const ProductOrderListResponse page = co_await repository->getOrders(p, kPageSize, stored);
-      if (!self || generation != generation_) co_return;
-      orders += page.orders;
-      total = page.totalCount;
-      full = page.fetchedCount >= kPageSize;
+  bool failed = false;
+  for (int p = 1; p <= pages && !failed; ++p) {
+    std::optional<ProductOrderListResponse> page;
+    try {
+      page = co_await repository->getOrders(p, kPageSize, stored);
+    } catch (...) {
+      failed = true;
     }
-  } catch (...) {
-    co_return;
+    if (!self || generation != generation_) co_return;
+    if (!page) break;
+    orders += page->orders;
+    total = page->totalCount;
+    full = page->fetchedCount >= kPageSize;
   }
+  if (failed) co_return;
   if (!self || generation != generation_ || state_.kind != OrdersState::Kind::loaded) co_return;
   OrdersState next = state_;
   next.orders = distinctOrders(orders);
@@ -265,7 +269,7 @@ QCoro::Task<std::optional<QString>> OrdersCubit::confirmShipment(qint64 productO
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) co_return errorText(failure, QStringLiteral("تأیید سفارش و درخواست پیک می\u200cاره انجام نشد؛ دوباره تلاش کنید."));
+  if (failure) co_return errorText(failure, QStringLiteral("تأیید سفارش و درخواست پیک میاره انجام نشد؛ دوباره تلاش کنید."));
   co_return std::nullopt;
 }
 
