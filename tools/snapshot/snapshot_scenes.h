@@ -77,6 +77,8 @@ QList<SnapshotScene> driverSnapshotScenes();
 QList<SnapshotScene> operatorSnapshotScenes();
 // The seller's products and the edit sheet (snapshot_scenes_products.cpp).
 QList<SnapshotScene> productsSnapshotScenes();
+// The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
+QList<SnapshotScene> ordersSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

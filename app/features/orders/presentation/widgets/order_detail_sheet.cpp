@@ -512,8 +512,9 @@ QWidget* OrderDetailContent::buildActions() {
     hint->setObjectName(QStringLiteral("orderPostHint"));
     rows << hint;
   }
-  auto* buttons = new AppFlow(AppSpacing::sm);
+  auto* buttons = new QWidget;
   buttons->setObjectName(QStringLiteral("orderButtons"));
+  auto* buttonRow = sheetRow(buttons, AppSpacing::sm);
   const bool answered = o.userReceived == true;
   const auto guard = [this](AppButton* b, bool enabled) {
     b->setProperty("enabledWhenFree", enabled);
@@ -525,7 +526,7 @@ QWidget* OrderDetailContent::buildActions() {
     accept->setIcon(AppIcon::box);
     guard(accept, true);
     connect(accept, &AppButton::pressed, this, [this] { changeStatus(codeIdOf(QStringLiteral("ProductOrderStatus_Proccess"))); });
-    buttons->add(accept);
+    buttonRow->addWidget(accept);
   }
   if (!miare && !answered && state == ProductOrderState::processing) {
     auto* ship = new AppButton(QStringLiteral("ثبت ارسال"), AppButtonVariant::primary, AppButtonSize::medium);
@@ -533,7 +534,7 @@ QWidget* OrderDetailContent::buildActions() {
     ship->setIcon(AppIcon::car);
     guard(ship, !postWithoutCode);
     connect(ship, &AppButton::pressed, this, [this] { changeStatus(codeIdOf(QStringLiteral("ProductOrderStatus_Send"))); });
-    buttons->add(ship);
+    buttonRow->addWidget(ship);
   }
   const bool requested = o.cancelRequestDate.has_value();
   const bool single = o.shares.size() <= 1;
@@ -544,9 +545,11 @@ QWidget* OrderDetailContent::buildActions() {
     cancel->setIcon(AppIcon::close);
     guard(cancel, !requested);
     connect(cancel, &AppButton::pressed, this, [this] { cancelOrder(); });
-    buttons->add(cancel);
+    buttonRow->addWidget(cancel);
   }
-  rows << buttons;
+  buttonRow->addStretch(1);
+  if (!buttonRow->isEmpty() && buttonRow->count() > 1) rows << buttons;
+  else buttons->deleteLater();
   rows << mutedText(QStringLiteral("«تحویل داده شد» را خود مشتری تأیید می\u200cکند."));
   return section(AppIcon::clipboard, QStringLiteral("عملیات سفارش"), rows, QStringLiteral("orderActions"));
 }
