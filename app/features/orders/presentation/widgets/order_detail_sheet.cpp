@@ -328,7 +328,7 @@ QCoro::Task<void> OrderDetailContent::cancelOrder() {
   args.requiredError = QStringLiteral("علت لغو را بنویسید.");
   args.confirmLabel = QStringLiteral("ثبت درخواست");
   args.destructive = true;
-  args.name = QStringLiteral("orderCancel");
+  args.name = QStringLiteral("orderCancelReason");
   // The dialog stays with the typed reason until the server holds the cancellation.
   std::function<QCoro::Task<bool>(QString)> submit = [self, direct](QString reason) -> QCoro::Task<bool> {
     if (!self) co_return false;
