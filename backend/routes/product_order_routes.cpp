@@ -11,6 +11,7 @@
 #include "backend/routes/routes.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -202,6 +203,18 @@ std::optional<QJsonObject> writableOrder(RouteContext& ctx, const QJsonValue& id
   return row;
 }
 
+// Runs `change` on the order the body's `idKey` names; stores it when the answer is a success.
+HttpResponse orderWrite(RouteContext& ctx, const char* idKey, const std::function<HttpResponse(QJsonObject& order, const QJsonObject& body)>& change) {
+  const QJsonObject body = ctx.body();
+  HttpResponse refusal;
+  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QLatin1String(idKey)), &refusal);
+  if (!row) return refusal;
+  QJsonObject order = row->value(QStringLiteral("order")).toObject();
+  HttpResponse answer = change(order, body);
+  if (answer.status == 200 && QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("isSuccess")).toBool()) storeOrder(ctx, *row, order);
+  return answer;
+}
+
 void setCode(QJsonObject& order, const char* labelled, const char* idKey, int id) {
   order.insert(QLatin1String(idKey), id);
   const QString key = QLatin1String(labelled);
@@ -222,46 +235,34 @@ bool isPost(const QJsonObject& order) {
 }
 
 HttpResponse changeStatus(RouteContext& ctx) {
-  const QJsonObject body = ctx.body();
-  HttpResponse refusal;
-  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QStringLiteral("id")), &refusal);
-  if (!row) return refusal;
-  QJsonObject order = row->value(QStringLiteral("order")).toObject();
-  const int next = int(orderRouteId(body.value(QStringLiteral("productOrderStatusId"))));
-  const int current = statusOf(order);
-  if (cancelled(order)) return refused(QStringLiteral("این سفارش لغو شده است."));
-  if (!((current == 15 && next == 16) || (current == 16 && next == 17))) return refused(QStringLiteral("این تغییر مرحله برای سفارش مجاز نیست."));
-  if (next == 17 && isPost(order) && textOf(order.value(QStringLiteral("trackingCode"))).isEmpty())
-    return refused(QStringLiteral("برای ارسال پستی ابتدا کد رهگیری را ثبت کنید."));
-  setCode(order, "productOrderStatus", "productOrderStatusId", next);
-  if (next == 17) order.insert(QStringLiteral("sentDate"), nowText(ctx));
-  storeOrder(ctx, *row, order);
-  return ok(QJsonValue::Null, QStringLiteral("مرحله سفارش تغییر کرد."));
+  return orderWrite(ctx, "id", [&ctx](QJsonObject& order, const QJsonObject& body) {
+    const int next = int(orderRouteId(body.value(QStringLiteral("productOrderStatusId"))));
+    const int current = statusOf(order);
+    if (cancelled(order)) return refused(QStringLiteral("این سفارش لغو شده است."));
+    if (!((current == 15 && next == 16) || (current == 16 && next == 17))) return refused(QStringLiteral("این تغییر مرحله برای سفارش مجاز نیست."));
+    if (next == 17 && isPost(order) && textOf(order.value(QStringLiteral("trackingCode"))).isEmpty())
+      return refused(QStringLiteral("برای ارسال پستی ابتدا کد رهگیری را ثبت کنید."));
+    setCode(order, "productOrderStatus", "productOrderStatusId", next);
+    if (next == 17) order.insert(QStringLiteral("sentDate"), nowText(ctx));
+    return ok(QJsonValue::Null, QStringLiteral("مرحله سفارش تغییر کرد."));
+  });
 }
 
 HttpResponse changeDescription(RouteContext& ctx) {
-  const QJsonObject body = ctx.body();
-  HttpResponse refusal;
-  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QStringLiteral("id")), &refusal);
-  if (!row) return refusal;
-  QJsonObject order = row->value(QStringLiteral("order")).toObject();
-  order.insert(QStringLiteral("adminDescription"), body.value(QStringLiteral("adminDescription")).toString().trimmed());
-  storeOrder(ctx, *row, order);
-  return ok(QJsonValue::Null, QStringLiteral("یادداشت ذخیره شد."));
+  return orderWrite(ctx, "id", [&ctx](QJsonObject& order, const QJsonObject& body) {
+    order.insert(QStringLiteral("adminDescription"), body.value(QStringLiteral("adminDescription")).toString().trimmed());
+    return ok(QJsonValue::Null, QStringLiteral("یادداشت ذخیره شد."));
+  });
 }
 
 HttpResponse trackingCode(RouteContext& ctx) {
-  const QJsonObject body = ctx.body();
-  HttpResponse refusal;
-  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QStringLiteral("id")), &refusal);
-  if (!row) return refusal;
-  QJsonObject order = row->value(QStringLiteral("order")).toObject();
-  const QString code = body.value(QStringLiteral("trackingCode")).toString().trimmed();
-  if (code.isEmpty()) return refused(QStringLiteral("کد رهگیری را وارد کنید."));
-  if (cancelled(order) || statusOf(order) == 18) return refused(QStringLiteral("کد رهگیری این سفارش دیگر تغییر نمی‌کند."));
-  order.insert(QStringLiteral("trackingCode"), code);
-  storeOrder(ctx, *row, order);
-  return ok(QJsonValue::Null, QStringLiteral("کد رهگیری ذخیره شد."));
+  return orderWrite(ctx, "id", [&ctx](QJsonObject& order, const QJsonObject& body) {
+    const QString code = body.value(QStringLiteral("trackingCode")).toString().trimmed();
+    if (code.isEmpty()) return refused(QStringLiteral("کد رهگیری را وارد کنید."));
+    if (cancelled(order) || statusOf(order) == 18) return refused(QStringLiteral("کد رهگیری این سفارش دیگر تغییر نمی‌کند."));
+    order.insert(QStringLiteral("trackingCode"), code);
+    return ok(QJsonValue::Null, QStringLiteral("کد رهگیری ذخیره شد."));
+  });
 }
 
 // Runs `change` on every line list of the order (its own and each store's); true when one took.
@@ -335,34 +336,26 @@ HttpResponse adjustItem(RouteContext& ctx) {
 }
 
 HttpResponse cancelRequest(RouteContext& ctx) {
-  const QJsonObject body = ctx.body();
-  HttpResponse refusal;
-  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QStringLiteral("id")), &refusal);
-  if (!row) return refusal;
-  QJsonObject order = row->value(QStringLiteral("order")).toObject();
-  if (body.value(QStringLiteral("userDescription")).toString().trimmed().isEmpty()) return refused(QStringLiteral("علت لغو را بنویسید."));
-  if (cancelled(order) || statusOf(order) > 16) return refused(QStringLiteral("این سفارش دیگر لغو نمی\u200cشود."));
-  if (!textOf(order.value(QStringLiteral("cancelRequestDate"))).isEmpty() || !textOf(order.value(QStringLiteral("hasCancelRequestDate"))).isEmpty())
-    return refused(QStringLiteral("درخواست لغو این سفارش پیش\u200cتر ثبت شده است."));
-  order.insert(QStringLiteral("cancelRequestDate"), nowText(ctx));
-  storeOrder(ctx, *row, order);
-  return ok(QJsonValue::Null, QStringLiteral("درخواست لغو ثبت شد."));
+  return orderWrite(ctx, "id", [&ctx](QJsonObject& order, const QJsonObject& body) {
+    if (body.value(QStringLiteral("userDescription")).toString().trimmed().isEmpty()) return refused(QStringLiteral("علت لغو را بنویسید."));
+    if (cancelled(order) || statusOf(order) > 16) return refused(QStringLiteral("این سفارش دیگر لغو نمی\u200cشود."));
+    if (!textOf(order.value(QStringLiteral("cancelRequestDate"))).isEmpty() || !textOf(order.value(QStringLiteral("hasCancelRequestDate"))).isEmpty())
+      return refused(QStringLiteral("درخواست لغو این سفارش پیش\u200cتر ثبت شده است."));
+    order.insert(QStringLiteral("cancelRequestDate"), nowText(ctx));
+    return ok(QJsonValue::Null, QStringLiteral("درخواست لغو ثبت شد."));
+  });
 }
 
 HttpResponse cancelOrder(RouteContext& ctx) {
-  const QJsonObject body = ctx.body();
-  HttpResponse refusal;
-  const std::optional<QJsonObject> row = writableOrder(ctx, body.value(QStringLiteral("orderId")), &refusal);
-  if (!row) return refusal;
-  QJsonObject order = row->value(QStringLiteral("order")).toObject();
-  const QString reason = body.value(QStringLiteral("reason")).toString().trimmed();
-  if (reason.isEmpty()) return refused(QStringLiteral("علت لغو را بنویسید."));
-  if (sharesOf(order).size() > 1) return refused(QStringLiteral("سفارش چند فروشگاهی را فقط بریول لغو می\u200cکند؛ درخواست لغو بدهید."));
-  if (cancelled(order) || statusOf(order) > 16) return refused(QStringLiteral("این سفارش دیگر لغو نمی\u200cشود."));
-  setCode(order, "productOrderState", "productOrderStateId", kCancelledState);
-  order.insert(QStringLiteral("stateDescription"), reason);
-  storeOrder(ctx, *row, order);
-  return ok(QJsonValue::Null, QStringLiteral("سفارش لغو شد."));
+  return orderWrite(ctx, "orderId", [&ctx](QJsonObject& order, const QJsonObject& body) {
+    const QString reason = body.value(QStringLiteral("reason")).toString().trimmed();
+    if (reason.isEmpty()) return refused(QStringLiteral("علت لغو را بنویسید."));
+    if (sharesOf(order).size() > 1) return refused(QStringLiteral("سفارش چند فروشگاهی را فقط بریول لغو می\u200cکند؛ درخواست لغو بدهید."));
+    if (cancelled(order) || statusOf(order) > 16) return refused(QStringLiteral("این سفارش دیگر لغو نمی\u200cشود."));
+    setCode(order, "productOrderState", "productOrderStateId", kCancelledState);
+    order.insert(QStringLiteral("stateDescription"), reason);
+    return ok(QJsonValue::Null, QStringLiteral("سفارش لغو شد."));
+  });
 }
 
 }  // namespace

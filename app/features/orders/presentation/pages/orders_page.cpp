@@ -32,13 +32,6 @@ namespace {
 
 tour::CoachTip ordersTip(const char16_t* title, const char16_t* body) { return {QString::fromUtf16(title), QString::fromUtf16(body)}; }
 
-QVBoxLayout* pageColumn(QWidget* host, int spacing) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // A row of chips that scrolls sideways when it is wider than the page.
 QWidget* sidewaysRow(QWidget* row) {
   auto* scroll = new QScrollArea;
@@ -70,12 +63,12 @@ OrdersPage::OrdersPage(std::optional<QString> open, OrdersPageSeams seams, QWidg
   header.subtitle = QStringLiteral("پیگیری، تأیید و ارسال سفارش\u200cهای مشتریان");
   header.titleTip = ordersTip(u"مدیریت سفارشات", u"همه\u200cی سفارش\u200cهای مشتریان اینجاست؛ هر سفارش را تأیید، آماده و به پیک تحویل بدهید.");
   auto* page = new QWidget;
-  auto* column = pageColumn(page, 0);
+  auto* column = flatColumn(page, 0);
   column->addWidget(new SellerPageHeader(header));
   auto* stackHost = new QWidget;
   stack_ = new QStackedLayout(stackHost);
   column->addWidget(stackHost, 1);
-  pageColumn(this, 0)->addWidget(new tour::CoachHost(kTourId, page, nullptr, std::chrono::milliseconds(900)));
+  flatColumn(this, 0)->addWidget(new tour::CoachHost(kTourId, page, nullptr, std::chrono::milliseconds(900)));
 
   connect(cubit_, &OrdersCubit::changed, this, &OrdersPage::render);
   QPointer<OrdersCubit> cubit(cubit_);
@@ -113,7 +106,7 @@ void OrdersPage::toggleReceipt(OrderReceipt receipt) {
 QWidget* OrdersPage::buildHeaderBlock() {
   auto* block = new QWidget;
   block->setObjectName(QStringLiteral("ordersHeaderBlock"));
-  auto* column = pageColumn(block, AppSpacing::md);
+  auto* column = flatColumn(block, AppSpacing::md);
   search_ = new AppSearchField(QStringLiteral("جست\u200cوجو با کد سفارش، نام مشتری یا رهگیری"));
   search_->setObjectName(QStringLiteral("ordersSearch"));
   search_->setText(searchText_);
@@ -128,7 +121,7 @@ QWidget* OrdersPage::buildHeaderBlock() {
   const OrdersState& s = cubit_->state();
   const std::optional<ProductOrderState> current = s.kind == OrdersState::Kind::loaded ? s.currentFilter : std::nullopt;
   auto* filters = new QWidget;
-  auto* filterColumn = pageColumn(filters, AppSpacing::sm);
+  auto* filterColumn = flatColumn(filters, AppSpacing::sm);
   auto* stateRow = new QWidget;
   auto* stateLayout = new QHBoxLayout(stateRow);
   stateLayout->setContentsMargins(0, 0, 0, 0);

@@ -53,16 +53,8 @@ namespace brivel {
 namespace {
 
 QVBoxLayout* sheetColumn(QWidget* host, int spacing, int margin = 0) {
-  auto* layout = new QVBoxLayout(host);
+  QVBoxLayout* layout = flatColumn(host, spacing);
   layout->setContentsMargins(margin, margin, margin, margin);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* sheetRow(QWidget* host, int spacing) {
-  auto* layout = new QHBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
   return layout;
 }
 
@@ -514,7 +506,7 @@ QWidget* OrderDetailContent::buildActions() {
   }
   auto* buttons = new QWidget;
   buttons->setObjectName(QStringLiteral("orderButtons"));
-  auto* buttonRow = sheetRow(buttons, AppSpacing::sm);
+  auto* buttonRow = flatRow(buttons, AppSpacing::sm);
   const bool answered = o.userReceived == true;
   const auto guard = [this](AppButton* b, bool enabled) {
     b->setProperty("enabledWhenFree", enabled);
@@ -562,7 +554,7 @@ QWidget* OrderDetailContent::buildReceipt() {
   auto* badge = new StatusBadge(badgeText, orderReceiptColor(receipt));
   badge->setObjectName(QStringLiteral("orderReceiptBadge"));
   auto* badgeRow = new QWidget;
-  sheetRow(badgeRow, 0)->addWidget(badge, 0, Qt::AlignLeading);
+  flatRow(badgeRow, 0)->addWidget(badge, 0, Qt::AlignLeading);
   rows << badgeRow;
   const QDateTime answered = parseTehranWallClock(o.userReceivedDate.value_or(QString()));
   if (answered.isValid()) rows << infoRow(QStringLiteral("زمان پاسخ"), formatJalaliDateTime(answered));
@@ -585,7 +577,7 @@ QWidget* OrderDetailContent::buildReceipt() {
     call->setIcon(AppIcon::phone);
     connect(call, &AppButton::pressed, this, &OrderDetailContent::callCustomer);
     auto* callRow = new QWidget;
-    sheetRow(callRow, 0)->addWidget(call, 0, Qt::AlignLeading);
+    flatRow(callRow, 0)->addWidget(call, 0, Qt::AlignLeading);
     rows << callRow;
   }
   return section(AppIcon::box, QStringLiteral("دریافت مشتری"), rows, QStringLiteral("orderReceipt"));
@@ -634,7 +626,7 @@ QWidget* OrderDetailContent::buildItems() {
     auto* col = sheetColumn(card, AppSpacing::sm);
     col->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     auto* top = new QWidget;
-    auto* topRow = sheetRow(top, AppSpacing::md);
+    auto* topRow = flatRow(top, AppSpacing::md);
     topRow->addWidget(new ReserveNetworkImage(item.imageUrl, 64, ReserveImageFallback{.icon = AppIcon::box, .iconShare = 0.45}), 0, Qt::AlignTop);
     auto* text = new QWidget;
     auto* textCol = sheetColumn(text, AppSpacing::xs);
@@ -665,7 +657,7 @@ QWidget* OrderDetailContent::buildItems() {
     }
     col->addWidget(top);
     auto* amounts = new QWidget;
-    auto* amountRow = sheetRow(amounts, AppSpacing::sm);
+    auto* amountRow = flatRow(amounts, AppSpacing::sm);
     const QString count = persianCount(item.count) + (item.unitName ? QLatin1Char(' ') + *item.unitName : QString());
     amountRow->addWidget(new AppMoneyTile(QStringLiteral("تعداد"), count, AppColors::info));
     amountRow->addWidget(new AppMoneyTile(QStringLiteral("قیمت واحد"), toman(item.price), AppColors::info));
@@ -695,7 +687,7 @@ QWidget* OrderDetailContent::buildManagement() {
     auto* col = sheetColumn(box, AppSpacing::sm);
     col->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     auto* head = new QWidget;
-    auto* headRow = sheetRow(head, AppSpacing::sm);
+    auto* headRow = flatRow(head, AppSpacing::sm);
     headRow->addWidget(new AppIconBox(icon, 32));
     headRow->addWidget(new AppText(title, AppTextStyles::size13.c(AppColors::textPrimary), 1), 1);
     col->addWidget(head);
@@ -750,7 +742,7 @@ AdjustItemDialog::AdjustItemDialog(ProductOrderItem item, std::function<QCoro::T
   auto* col = sheetColumn(body, AppSpacing::md);
   col->addWidget(new AppText(item_.name, AppTextStyles::size13.c(AppColors::textPrimary), 2));
   auto* counter = new QWidget;
-  auto* counterRow = sheetRow(counter, AppSpacing::sm);
+  auto* counterRow = flatRow(counter, AppSpacing::sm);
   countLabel_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), 1);
   countLabel_->setObjectName(QStringLiteral("orderAdjustCount"));
   counterRow->addWidget(countLabel_, 1);

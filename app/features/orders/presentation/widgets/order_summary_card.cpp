@@ -23,20 +23,6 @@ namespace brivel {
 
 namespace {
 
-QVBoxLayout* cardColumn(QWidget* host, int spacing) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* cardRow(QWidget* host, int spacing) {
-  auto* layout = new QHBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 class CardDivider : public QWidget {
  public:
   CardDivider() { setFixedHeight(1); }
@@ -106,14 +92,14 @@ OrderSummaryCard::OrderSummaryCard(OrderSummaryCardData data, std::function<void
     : QWidget(parent), data_(std::move(data)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("orderSummaryCard"));
   auto* content = new QWidget;
-  auto* column = cardColumn(content, AppSpacing::sm);
+  auto* column = flatColumn(content, AppSpacing::sm);
   card_ = new AppCard(content, AppCardArgs{.tappable = true, .borderColor = data_.statusColor.withOpacity(0.4)});
-  cardColumn(this, 0)->addWidget(card_);
+  flatColumn(this, 0)->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &OrderSummaryCard::tap);
   card_->setAccessibleName(QStringLiteral("سفارش #") + data_.code);
 
   auto* top = new QWidget;
-  auto* topRow = cardRow(top, AppSpacing::md);
+  auto* topRow = flatRow(top, AppSpacing::md);
   auto* thumb = new QWidget;
   thumb->setFixedSize(56, 56);
   const std::optional<QString> url = data_.imageUrl && !data_.imageUrl->isEmpty() ? data_.imageUrl : std::nullopt;
@@ -128,7 +114,7 @@ OrderSummaryCard::OrderSummaryCard(OrderSummaryCardData data, std::function<void
   }
   topRow->addWidget(thumb, 0, Qt::AlignTop);
   auto* who = new QWidget;
-  auto* whoColumn = cardColumn(who, 2);
+  auto* whoColumn = flatColumn(who, 2);
   auto* name = new CustomerNameText(data_.customerName, kFallbackName, 14, 1);
   name->setObjectName(QStringLiteral("orderCustomer"));
   whoColumn->addWidget(name);
@@ -171,7 +157,7 @@ OrderSummaryCard::OrderSummaryCard(OrderSummaryCardData data, std::function<void
     column->addWidget(track, 0, Qt::AlignLeading);
   }
   auto* bottom = new QWidget;
-  auto* bottomRow = cardRow(bottom, AppSpacing::sm);
+  auto* bottomRow = flatRow(bottom, AppSpacing::sm);
   auto* amount = new AnimatedNumberText(amountText(data_.amount), AppTextStyles::size14.c(AppColors::success));
   amount->setObjectName(QStringLiteral("orderAmount"));
   bottomRow->addWidget(amount);
