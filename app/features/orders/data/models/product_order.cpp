@@ -194,11 +194,9 @@ QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> k
     if (it != map.constEnd()) return it.value();
   }
   // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here.
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    const QString lower = it.key().toLower();
+  for (auto it = map.begin(); it != map.end(); ++it)
     for (const char* key : keys)
-      if (lower == QLatin1StringView(key).toString().toLower()) return it.value();
-  }
+      if (it.key().compare(QLatin1StringView(key), Qt::CaseInsensitive) == 0) return it.value();
   return QJsonValue(QJsonValue::Null);
 }
 
@@ -226,8 +224,10 @@ QString displayText(const QJsonValue& v) {
 
 QString personName(const QJsonValue& v) {
   QString s = displayText(v);
-  static const QRegularExpression garbled(QStringLiteral("[ÃØÙÛÐÑ]"));
-  if (s.contains(garbled)) {
+  if (s.isEmpty()) return s;
+  static const QString garbledMarks = QStringLiteral("ÃØÙÛÐÑ");
+  const bool garbled = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return garbledMarks.contains(c); });
+  if (garbled) {
     const bool latin1 = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
     if (latin1) {
       QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -236,10 +236,9 @@ QString personName(const QJsonValue& v) {
     }
   }
   static const QRegularExpression nullWord(QStringLiteral("\\bnull\\b"), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-  s.replace(nullWord, QStringLiteral(" "));
-  s.replace(blanks, QStringLiteral(" "));
-  s = s.trimmed();
+  if (s.contains(QLatin1String("null"), Qt::CaseInsensitive)) s.replace(nullWord, QStringLiteral(" "));
+  // Every run of white space as one blank, trimmed.
+  s = s.simplified();
   if (s.isEmpty() || s == QLatin1String("-") || s == QLatin1String("[]") || s == QLatin1String("{}") || s.contains(QChar(0xFFFD)) ||
       (s.startsWith(QLatin1Char('{')) && s.endsWith(QLatin1Char('}'))) || (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']'))))
     return {};
@@ -358,9 +357,11 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   const QJsonValue storesValue = tolerant(root, {"productOrderStores", "stores"});
   const QJsonArray stores = storesValue.isArray() ? storesValue.toArray() : QJsonArray();
   const QJsonObject nestedOrder = stores.isEmpty() ? QJsonObject() : asMap(tolerant(asMap(stores.first()), {"productOrder", "order"}));
-  const QJsonObject buyer = firstMap({tolerant(root, {"user", "buyer", "customer", "endUser", "appUser"}),
-                                      tolerant(root, {"createdUser", "userInformation", "productOrderUser"}),
-                                      tolerant(nestedOrder, {"user", "buyer", "customer", "endUser"}), QJsonValue(findBuyerMap(root, 0))});
+  QJsonObject buyer = firstMap({tolerant(root, {"user", "buyer", "customer", "endUser", "appUser"}),
+                                tolerant(root, {"createdUser", "userInformation", "productOrderUser"}),
+                                tolerant(nestedOrder, {"user", "buyer", "customer", "endUser"})});
+  // The deep search only when no known key holds the buyer.
+  if (buyer.isEmpty()) buyer = findBuyerMap(root, 0);
   const QJsonObject address = firstMap({tolerant(root, {"address", "userAddress", "deliveryAddress"}),
                                         tolerant(nestedOrder, {"address", "userAddress", "deliveryAddress"}), tolerant(buyer, {"address"})});
 
