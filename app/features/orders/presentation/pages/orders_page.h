@@ -61,6 +61,7 @@ class OrdersPage : public QWidget {
   QList<AppChoiceChip*> receiptChips() const { return receiptChips_; }
   // The text of a receipt chip: the not-received chip carries its count.
   QString receiptChipLabel(OrderReceipt receipt) const;
+  const std::optional<QString>& open() const { return open_; }
   bool openHandled() const { return openHandled_; }
   int openedCount() const { return opened_; }
 
