@@ -307,6 +307,12 @@ TEST_F(OrdersTest, ThePageChipsAndTheMoreRow) {
   ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()) && !page->cubit().receipt(); }));
   EXPECT_EQ(page->cubit().state().currentFilter, ProductOrderState::shipped);
 
+  // By keyboard: a focused state chip takes Space.
+  AppChoiceChip* processing = page->filterChips()[2];
+  processing->setFocus();
+  QTest::keyClick(processing, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()) && page->cubit().state().currentFilter == ProductOrderState::processing; }));
+
   // Search by Enter; the list ends in a "more" row while pages remain.
   page->selectFilter(OrderFilter::all);
   ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()) && !page->cubit().state().currentFilter; }));
@@ -374,7 +380,9 @@ TEST_F(OrdersTest, TheSheetAcceptsShipsAndTellsItsOpener) {
   auto c = cubit();
   OrderDetailContent* sheet = openSheet(QStringLiteral("9027"), *c);
   QPointer<OrderDetailContent> guard(sheet);
-  sheet->findChild<AppButton*>("orderShip")->pressed();
+  AppButton* ship = sheet->findChild<AppButton*>("orderShip");
+  ship->setFocus();
+  QTest::keyClick(ship, Qt::Key_Return);  // by keyboard
   EXPECT_TRUE(sheet->busy());
   EXPECT_FALSE(sheet->findChild<AppButton*>("orderCancel")->isEnabled());
   ASSERT_TRUE(test::waitUntil([&] { return guard && !guard->busyOrLoading(); }));
