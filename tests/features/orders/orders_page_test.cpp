@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/core/network/http/http_client.h"
+#include "app/core/notifications/presentation/notification_inbox_view_model.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
@@ -326,6 +327,7 @@ TEST_F(OrdersTest, ThePageChipsAndTheMoreRow) {
   ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()) && page->cubit().query() == QStringLiteral("یاسمن"); }));
   ASSERT_EQ(page->cubit().state().orders.size(), 1);
   EXPECT_EQ(page->list()->itemCount(), 1);
+  EXPECT_TRUE(page->searchField()->isAncestorOf(QApplication::focusWidget()));  // the keyboard stays in the search
   // A card that comes back changed reloads the list.
   const int before = count("GET", ProductOrderRepository::kOrdersPath);
   test::runTask(page->openOrder(page->cubit().state().orders.first()));
@@ -563,6 +565,30 @@ TEST_F(OrdersTest, TheSheetCallsTheCustomerAndStopsItsTimer) {
   sheet->closeSheet();
   ASSERT_TRUE(test::waitUntil([&] { return !guard; }));
   clock_.advance(OrderDetailContent::kCourierRefresh);  // nothing left to tick
+}
+
+// A new order's notification refreshes the list quietly, 400 ms after its batch, with the tab kept.
+TEST_F(OrdersTest, AnOrderNotificationRefreshesTheListQuietly) {
+  NotificationInboxViewModel inbox(http(), clock_);
+  test::runTask(inbox.refresh());
+  OrdersPageSeams seams;
+  seams.client = &http();
+  seams.timers = &clock_;
+  seams.inbox = &inbox;
+  auto* page = new OrdersPage(std::nullopt, seams, window_.get());
+  page->resize(1280, 900);
+  window_->show();
+  ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()); }));
+  QString error;
+  const std::optional<QJsonObject> added = be::addProductOrder(backend().state(), QJsonObject{{"account", "seller"}}, &error);
+  ASSERT_TRUE(added) << error.toStdString();
+  test::runTask(inbox.refresh());
+  EXPECT_NE(page->cubit().state().orders.first()->id, added->value("id").toString());
+  clock_.advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().orders.first()->id == added->value("id").toString(); }));
+  EXPECT_EQ(page->cubit().state().kind, OrdersState::Kind::loaded);
+  drain();
+  delete page;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/features/orders/presentation/pages/orders_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,6 +163,9 @@ QWidget* OrdersPage::buildHeaderBlock() {
 void OrdersPage::render() {
   const OrdersState& s = cubit_->state();
   QPointer<OrdersPage> self(this);
+  // The search keeps the keyboard across the rebuild its own Enter starts.
+  QWidget* focused = QApplication::focusWidget();
+  const bool searching = search_ && focused && search_->isAncestorOf(focused);
   QWidget* header = buildHeaderBlock();
   QWidget* footer = nullptr;
   int count = 0;
@@ -212,6 +218,8 @@ void OrdersPage::render() {
   body_ = next;
   stack_->addWidget(body_);
   stack_->setCurrentWidget(body_);
+  if (searching)
+    if (auto* edit = search_->findChild<QLineEdit*>()) edit->setFocus();
   if (keepPlace && scrolled > 0) QTimer::singleShot(0, list_, [list = QPointer<AppAdaptiveList>(list_), scrolled] {
     if (list) list->verticalScrollBar()->setValue(scrolled);
   });
