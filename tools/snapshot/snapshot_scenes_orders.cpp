@@ -45,7 +45,8 @@ std::optional<QString> empty(const SceneContext& context) {
 std::optional<QString> failedLoad(const SceneContext& context) {
   if (auto failed = loaded(context)) return failed;
   context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/ProductOrder"), 503,
-                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس سفارش\u200cها موقتاً در دسترس نیست."}}));
+                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس سفارش\u200cها موقتاً در دسترس نیست."}}, 2));
+  // Both reads of the load fail: the count and the page.
   ordersPage(context)->selectFilter(OrderFilter::processing);
   spinUntil([&] { return ordersPage(context)->cubit().state().kind == OrdersState::Kind::error; }, 5000);
   settle(500);
