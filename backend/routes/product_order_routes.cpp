@@ -192,10 +192,28 @@ void storeOrder(RouteContext& ctx, const QJsonObject& row, const QJsonObject& or
   ctx.store().update(kOrders, Store::idOf(row), QJsonObject{{QStringLiteral("order"), order}});
 }
 
+// A member acting for a provider changes orders only with the orders section's Manage key (the
+// shared gate lets "View" through, and it does not see the write paths as order paths).
+std::optional<HttpResponse> actingWriteRefusal(RouteContext& ctx) {
+  const QByteArray header = ctx.request().header("X-Provider-Id").trimmed();
+  if (header.isEmpty()) return std::nullopt;
+  for (const QJsonValue& m : ctx.account().value(QStringLiteral("memberships")).toArray()) {
+    const QJsonObject membership = m.toObject();
+    if (orderRouteId(membership.value(QStringLiteral("providerId"))) != header.toLongLong()) continue;
+    if (membership.value(QStringLiteral("permissions")).toArray().contains(QJsonValue(QStringLiteral("Store.Order.Manage")))) return std::nullopt;
+    return failure(403, text::forbidden);
+  }
+  return std::nullopt;
+}
+
 // The order a write names, or the answer that refuses it.
 std::optional<QJsonObject> writableOrder(RouteContext& ctx, const QJsonValue& id, HttpResponse* refusal) {
   if (sellerStore(ctx) < 1) {
     *refusal = failure(403, text::forbidden);
+    return std::nullopt;
+  }
+  if (std::optional<HttpResponse> refused = actingWriteRefusal(ctx)) {
+    *refusal = *refused;
     return std::nullopt;
   }
   std::optional<QJsonObject> row = findOrder(ctx, textOf(id));
@@ -299,6 +317,7 @@ HttpResponse adjustItem(RouteContext& ctx) {
   const QString reason = body.value(QStringLiteral("reason")).toString().trimmed();
   const qint64 store = sellerStore(ctx);
   if (store < 1) return failure(403, text::forbidden);
+  if (std::optional<HttpResponse> refusal = actingWriteRefusal(ctx)) return *refusal;
   if (reason.isEmpty()) return refused(QStringLiteral("علت اصلاح را بنویسید."));
   for (const QJsonObject& row : ctx.store().where(kOrders, [&](const QJsonObject& r) { return ownedBy(r, store); })) {
     QJsonObject order = row.value(QStringLiteral("order")).toObject();

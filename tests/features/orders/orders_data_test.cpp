@@ -394,6 +394,20 @@ TEST_F(ProductOrderRepositoryTest, AnUnknownWriteIsReadBackBeforeItIsSentAgain) 
   EXPECT_EQ(count("POST", ProductOrderRepository::kCancelRequestPath), 1);
 }
 
+// A member whose role only views orders cannot change one.
+TEST_F(ProductOrderRepositoryTest, AViewOnlyMemberCannotChangeOrders) {
+  signInAs(QStringLiteral("multi"));
+  ProductOrderRepository repo = repository();
+  acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 241}, {"providerUserId", 9007}, {"scopes", QJsonArray{"Store"}}}));
+  EXPECT_TRUE(failureOf(repo.changeOrderStatus(QStringLiteral("9501"), 16)));
+  EXPECT_TRUE(failureOf(repo.adjustItem(0, 95011, QStringLiteral("x"), QStringLiteral("9501"))));
+  EXPECT_EQ(storedOrder(9501).status, 15);
+  acting_.exit();
+  acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9002}, {"scopes", QJsonArray{"Store"}}}));
+  EXPECT_FALSE(failureOf(repo.changeOrderStatus(QStringLiteral("9501"), 16)));
+  acting_.exit();
+}
+
 TEST_F(ProductOrderRepositoryTest, TheServerRefusesWhatTheSheetWouldNotOffer) {
   signInAs(QStringLiteral("seller"));
   ProductOrderRepository repo = repository();
