@@ -98,7 +98,8 @@ void DevBackend::registerControlRoutes() {
                                      std::pair{"/__control/school/reserve", &addPaidSchoolReserve},
                                      std::pair{"/__control/role/reserve", &addWaitingRoleReserve},
                                      std::pair{"/__control/driver/offer", &addDriverOffer},
-                                     std::pair{"/__control/driver/trip", &advanceDriverTrip}}) {
+                                     std::pair{"/__control/driver/trip", &advanceDriverTrip},
+                                     std::pair{"/__control/orders/add", &addProductOrder}}) {
     control_.post(
         QLatin1String(path),
         [this, apply](RouteContext& ctx) {

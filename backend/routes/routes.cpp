@@ -36,6 +36,7 @@ void registerAllRoutes(const Routes& routes) {
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);
   registerStoreScheduleRoutes(routes);
+  registerProductOrderRoutes(routes);
 }
 
 }  // namespace brivel::backend

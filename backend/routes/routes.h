@@ -133,6 +133,11 @@ std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject&
 void registerDriverRoutes(const Routes& routes);
 // The seller's express hours, closed days and store comments.
 void registerStoreScheduleRoutes(const Routes& routes);
+// The seller's product orders: the list, one order and the six order writes.
+void registerProductOrderRoutes(const Routes& routes);
+// A new paid order of an account's store (the control call "/__control/orders/add"): {"account"
+// (default seller), "order" (fields over the default ones), "notify" (default true: its inbox item)}.
+std::optional<QJsonObject> addProductOrder(BackendState& state, const QJsonObject& request, QString* error);
 // A new offer for a driver (the control call "/__control/driver/offer"): {"driverId", "trip"
 // (optional: the trip's fields, a plain instant offer when absent)}. Returns the stored trip.
 std::optional<QJsonObject> addDriverOffer(BackendState& state, const QJsonObject& request, QString* error);

@@ -33,11 +33,11 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
-void skipCoachTours() {
+void skipCoachTours(int quietMs, int limitMs) {
   QElapsedTimer quiet, total;
   quiet.start();
   total.start();
-  while (quiet.elapsed() < 1500 && total.elapsed() < 6000) {
+  while (quiet.elapsed() < quietMs && total.elapsed() < limitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
       overlay->skip();
@@ -175,7 +175,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes() +
-      roleReservesSnapshotScenes();
+      roleReservesSnapshotScenes() + ordersSnapshotScenes();
   return scenes;
 }
 

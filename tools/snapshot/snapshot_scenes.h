@@ -32,8 +32,8 @@ struct SnapshotScene {
 
 // Spins the event loop until `done` holds or `limitMs` passes.
 bool spinUntil(const std::function<bool()>& done, int limitMs);
-// Puts away every guided tour that shows within a while.
-void skipCoachTours();
+// Puts away every guided tour that shows until none has for `quietMs` (at most `limitMs`).
+void skipCoachTours(int quietMs = 1500, int limitMs = 6000);
 
 const QList<SnapshotScene>& snapshotScenes();
 // The onboarding requests' scenes (snapshot_scenes_requests.cpp).
@@ -81,6 +81,8 @@ QList<SnapshotScene> operatorSnapshotScenes();
 QList<SnapshotScene> productsSnapshotScenes();
 // The clinic, trainer and groomer reserves page (snapshot_scenes_role_reserves.cpp).
 QList<SnapshotScene> roleReservesSnapshotScenes();
+// The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
+QList<SnapshotScene> ordersSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

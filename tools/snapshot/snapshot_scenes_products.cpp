@@ -34,18 +34,7 @@ bool productsSettled(const SceneContext& context) {
   return kind == ProductsState::Kind::loaded || kind == ProductsState::Kind::error;
 }
 
-void settle(int ms) {
-  QElapsedTimer quiet, total;
-  quiet.start();
-  total.start();
-  while (quiet.elapsed() < ms && total.elapsed() < 8000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (tour::CoachOverlay* overlay = tour::CoachRunner::instance().activeOverlay()) {
-      overlay->skip();
-      quiet.restart();
-    }
-  }
-}
+void settle(int ms) { skipCoachTours(ms, 8000); }
 
 std::optional<QString> loaded(const SceneContext& context) {
   if (!spinUntil([&] { return productsSettled(context); }, 10000)) return QStringLiteral("the products page did not load");

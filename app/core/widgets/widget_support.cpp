@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,20 @@ QColor blend(const QColor& a, const QColor& b, qreal t) {
   auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
   return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
                           float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
+}
+
+QVBoxLayout* flatColumn(QWidget* host, int spacing) {
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QHBoxLayout* flatRow(QWidget* host, int spacing) {
+  auto* layout = new QHBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
 }
 
 QColor atOpacity(QColor color, qreal opacity) {

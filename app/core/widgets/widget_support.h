@@ -14,6 +14,7 @@
 #include "app/core/theme/app_colors.h"
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QPainter;
 
 namespace brivel {
@@ -62,6 +63,10 @@ class AppSpinner : public QWidget {
   AdaptiveColor color_;
   MotionAnimation* clock_;
 };
+
+// A column (a row) of `host` without margins, its parts `spacing` apart.
+QVBoxLayout* flatColumn(QWidget* host, int spacing);
+QHBoxLayout* flatRow(QWidget* host, int spacing);
 
 // A chat line in `row`: the user's own message at the start side of the reading direction (the
 // right in Persian), everyone else's at the end side; every chat of the app places them so.

@@ -6,7 +6,10 @@
 #include "app/core/router/route_rows.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
+#include "app/core/network/dio_client.h"
 #include "app/features/finance/finance_routes.h"
+#include "app/features/orders/data/product_order_repository.h"
+#include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/products/presentation/pages/catalog_page.h"
 #include "app/features/products/presentation/pages/products_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -19,6 +22,13 @@ namespace brivel {
 
 RouteTable sellerRoutes(SellerShellServices services) {
   RouteTable rows;
+  if (!services.newOrders) {
+    services.newOrders = [client = services.client]() -> QCoro::Task<int> {
+      HttpClient& http = client ? *client : DioClient::instance().httpClient();
+      const int count = co_await pendingOrderCount(http);
+      co_return count;
+    };
+  }
   // Before the seller shell's "/products/import/:reviewId", and outside it.
   rows.emplace_back(standaloneRoute(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
   rows.emplace_back(standaloneRoute(QStringLiteral("/orders/tracking/:id"), QStringLiteral("ShipmentTrackingPage"), [](const NavigationState& s) -> PageArguments {
@@ -60,10 +70,14 @@ RouteTable sellerRoutes(SellerShellServices services) {
             catalog.chromeBoundary = true;
             return catalog;
           }(),
-          boundaryRoute(QStringLiteral("/orders"), QStringLiteral("OrdersPage"),
-                        [](const NavigationState& s) -> PageArguments {
-                          return {{QStringLiteral("open"), argument(textOrNone(s.query(QStringLiteral("open"))))}};
-                        }),
+          [&] {
+            // "open" names the order a notification link points at.
+            RouteSpec orders = pageRoute(QStringLiteral("/orders"), [client = services.client, timers = services.timers](const NavigationState& s) -> QWidget* {
+              return new OrdersPage(textOrNone(s.query(QStringLiteral("open"))), OrdersPageSeams{.client = client, .timers = timers});
+            });
+            orders.chromeBoundary = true;
+            return orders;
+          }(),
           pageRoute(QStringLiteral("/store-comments"),
                     [client = services.client](const NavigationState&) -> QWidget* { return new StoreCommentsPage(StoreCommentsSeams{.client = client}); }),
           boundaryRoute(QStringLiteral("/delivery"), QStringLiteral("DeliveryPage")),

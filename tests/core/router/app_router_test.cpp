@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/chrome_scope.h"
+#include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/presentation/role_profile_wizard_page.h"
 #include "tests/core/router/router_fixture.h"
@@ -209,7 +210,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
       {"/orders/tracking/3", {}, "ShipmentTrackingPage", "code", none},
       {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
-      {"/orders?open=ab+c", {}, "OrdersPage", "open", QStringLiteral("ab c")},
       {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "assistance", qint64(9)},
@@ -264,6 +264,11 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     auto* search = view_->currentPage()->findChild<AppSearchField*>(QStringLiteral("catalogSearch"));
     if (search) EXPECT_EQ(search->text(), text);
   }
+  // "/orders" takes the order its "open" names, decoded.
+  go(QStringLiteral("/orders?open=ab+c"));
+  auto* orders = qobject_cast<OrdersPage*>(view_->currentPage());
+  ASSERT_NE(orders, nullptr);
+  EXPECT_EQ(orders->open(), QStringLiteral("ab c"));
 }
 
 TEST_F(AppRouterTest, ActingChangeRechecksTheShownLocationAtOnce) {

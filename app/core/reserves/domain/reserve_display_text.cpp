@@ -51,7 +51,8 @@ QString nameInitial(const QString& name) {
 
 std::optional<QUrl> reserveDialUrl(const QString& phone) {
   QString number;
-  for (const QChar c : phone) {
+  // A number typed with Persian or Arabic-Indic digits dials the same.
+  for (const QChar c : toLatinDigits(phone)) {
     if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')) number += c;
   }
   if (number.isEmpty()) return std::nullopt;

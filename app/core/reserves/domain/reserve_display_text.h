@@ -29,7 +29,8 @@ QString normalizeCustomerName(const QString& name);
 // or "؟" for a blank name.
 QString nameInitial(const QString& name);
 
-// "tel:" and the phone's digits and plus signs; none when nothing is left.
+// "tel:" and the phone's digits (Persian and Arabic-Indic ones as Latin) and plus signs; none when
+// nothing is left. Every call button of the panels dials through it.
 std::optional<QUrl> reserveDialUrl(const QString& phone);
 
 // The trimmed weight with " کیلوگرم" when it reads as a decimal number, else unchanged.

@@ -95,9 +95,8 @@ QString consultationFailureText(std::exception_ptr error) {
 }
 
 void dialConsultationCustomer(QWidget* context, const QString& mobile) {
-  const QString number = toLatinDigits(mobile);
-  if (!reserveDialUrl(number)) return;
-  if (!dialReservePhone(number)) showAppToast(context, kConsultationNoDialer, ToastType::error);
+  if (!reserveDialUrl(mobile)) return;
+  if (!dialReservePhone(mobile)) showAppToast(context, kConsultationNoDialer, ToastType::error);
 }
 
 QCoro::Task<bool> confirmCompleteConsultation(QWidget* context, QString name) {

@@ -20,7 +20,7 @@ struct SellerShellServices {
   TimerSource* timers = nullptr;
   // The store id the client carries (DioClient's when empty).
   std::function<std::optional<QString>()> clientStoreId;
-  // Empty until the orders land: the badge stays 0 and nothing is polled.
+  // Empty: the badge stays 0 and nothing is polled (sellerRoutes gives the orders' own count).
   NewOrderCount newOrders;
 };
 

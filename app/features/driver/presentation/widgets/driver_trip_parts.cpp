@@ -305,11 +305,8 @@ DriverTripDetailsBody::DriverTripDetailsBody(const DriverTrip& trip, UrlOpener* 
 }
 
 void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener) {
-  QString digits;
-  for (const QChar c : toLatinDigits(mobile))
-    if (c.isDigit() || c == QLatin1Char('+')) digits += c;
-  if (digits.isEmpty()) return;
-  const std::optional<QUrl> url = reserveDialUrl(digits);
+  const std::optional<QUrl> url = reserveDialUrl(mobile);
+  if (!url) return;
   const bool opened = url && opener.openExternal(*url);
   if (!opened && context) showAppToast(context, QStringLiteral("برنامه‌ای برای تماس پیدا نشد."), ToastType::error);
 }

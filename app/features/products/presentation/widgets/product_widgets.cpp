@@ -26,20 +26,6 @@ namespace brivel {
 
 namespace {
 
-QVBoxLayout* columnOf(QWidget* host, int spacing) {
-  auto* layout = new QVBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* rowOf(QWidget* host, int spacing) {
-  auto* layout = new QHBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // A hairline in the theme's border colour.
 class ProductDivider : public QWidget {
  public:
@@ -128,7 +114,7 @@ QString tomanText(double amount) { return toPersianDigits(formatAmount(amount)) 
 QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor color, const QString& name) {
   auto* box = new TintedFrame(TintedFrameStyle{.fill = color, .fillOpacity = 0.12, .border = color, .borderOpacity = 0, .radius = 8, .borderWidth = 0});
   box->setObjectName(name);
-  auto* column = columnOf(box, 0);
+  auto* column = flatColumn(box, 0);
   column->setContentsMargins(10, 4, 10, 4);
   auto* v = new AppText(value, AppTextStyles::size13.c(color), 1);
   v->setObjectName(name + QStringLiteral("Value"));
@@ -160,10 +146,10 @@ QWidget* correctionReasons(const QList<ProductAvailabilityReason>& reasons) {
   auto* box = new TintedFrame(
       TintedFrameStyle{.fill = AppColors::warning, .fillOpacity = 0.1, .border = AppColors::warning, .borderOpacity = 0.35, .radius = 10});
   box->setObjectName(QStringLiteral("productCorrectionReasons"));
-  auto* column = columnOf(box, 4);
+  auto* column = flatColumn(box, 4);
   column->setContentsMargins(10, 8, 10, 8);
   auto* head = new QWidget;
-  auto* headRow = rowOf(head, 6);
+  auto* headRow = flatRow(head, 6);
   headRow->addWidget(new AppIconView(AppIcon::info, 16, AppColors::warning));
   headRow->addWidget(new AppText(QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1), 1);
   column->addWidget(head);
@@ -178,7 +164,7 @@ QWidget* correctionReasons(const QList<ProductAvailabilityReason>& reasons) {
 QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix) {
   auto* panel = new QWidget;
   panel->setObjectName(QStringLiteral("productAvailabilityPanel"));
-  auto* column = columnOf(panel, AppSpacing::sm);
+  auto* column = flatColumn(panel, AppSpacing::sm);
   StatusBadge* badge = !availability               ? new StatusBadge(QStringLiteral("اطلاعات وضعیت دریافت نشده"), AppColors::textSecondary)
                        : availability->isAvailable ? new StatusBadge(QStringLiteral("موجود"), AppColors::success)
                                                    : new StatusBadge(QStringLiteral("ناموجود"), AppColors::warning);
@@ -190,7 +176,7 @@ QWidget* availabilityPanel(const std::optional<ProductAvailability>& availabilit
     const bool item = availability->needsItemFix();
     if (photo || item) {
       auto* buttons = new QWidget;
-      auto* row = rowOf(buttons, AppSpacing::sm);
+      auto* row = flatRow(buttons, AppSpacing::sm);
       const auto add = [&](const QString& label, AppIcon icon, const QString& name) {
         auto* button = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
         button->setObjectName(name);
@@ -211,9 +197,9 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
     : QWidget(parent), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("productCard"));
   auto* content = new QWidget;
-  body_ = columnOf(content, AppSpacing::md);
+  body_ = flatColumn(content, AppSpacing::md);
   card_ = new AppCard(content, AppCardArgs{.tappable = true});
-  auto* outer = columnOf(this, 0);
+  auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &ProductCard::tap);
 }
@@ -240,7 +226,7 @@ void ProductCard::bind(ProductCardData data) {
   card_->setTappable(!data_.busy);
 
   auto* top = new QWidget;
-  auto* topRow = rowOf(top, AppSpacing::md);
+  auto* topRow = flatRow(top, AppSpacing::md);
   auto* thumb = new QWidget;
   thumb->setFixedSize(64, 64);
   auto* picture = productThumbnail(p.pictureUrl, 64, fileHost_);
@@ -255,7 +241,7 @@ void ProductCard::bind(ProductCardData data) {
   }
   topRow->addWidget(thumb, 0, Qt::AlignTop);
   auto* text = new QWidget;
-  auto* textColumn = columnOf(text, AppSpacing::xs);
+  auto* textColumn = flatColumn(text, AppSpacing::xs);
   auto* name = new AppText(p.name, AppTextStyles::size14.c(AppColors::textPrimary), 2);
   name->setObjectName(QStringLiteral("productName"));
   textColumn->addWidget(name);
@@ -280,9 +266,9 @@ void ProductCard::bind(ProductCardData data) {
   body_->addWidget(new ProductDivider);
 
   auto* bottom = new QWidget;
-  auto* bottomRow = rowOf(bottom, AppSpacing::sm);
+  auto* bottomRow = flatRow(bottom, AppSpacing::sm);
   auto* priceBox = new QWidget;
-  auto* priceColumn = columnOf(priceBox, 0);
+  auto* priceColumn = flatColumn(priceBox, 0);
   priceColumn->addWidget(new AppText(QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1));
   auto* price = new AnimatedNumberText(tomanText(p.price), AppTextStyles::size14.c(AppColors::textPrimary));
   price->setObjectName(QStringLiteral("productPrice"));
@@ -315,12 +301,12 @@ void ProductCard::bind(ProductCardData data) {
 
 QWidget* productCorrectionCard(const Product& product, bool busy, std::function<void()> onTap, const QUrl& fileHost) {
   auto* content = new QWidget;
-  auto* column = columnOf(content, AppSpacing::sm);
+  auto* column = flatColumn(content, AppSpacing::sm);
   auto* top = new QWidget;
-  auto* topRow = rowOf(top, AppSpacing::md);
+  auto* topRow = flatRow(top, AppSpacing::md);
   topRow->addWidget(productThumbnail(product.pictureUrl, 64, fileHost), 0, Qt::AlignTop);
   auto* text = new QWidget;
-  auto* textColumn = columnOf(text, AppSpacing::xs);
+  auto* textColumn = flatColumn(text, AppSpacing::xs);
   textColumn->addWidget(new AppText(product.name, AppTextStyles::size13.c(AppColors::textPrimary), 2));
   QStringList meta;
   for (const std::optional<QString>& v : {product.brandName, product.categoryName})
@@ -346,13 +332,13 @@ QWidget* productCorrectionCard(const Product& product, bool busy, std::function<
 
 QWidget* smartImportBanner(std::function<void()> onTap) {
   auto* content = new TintedFrame(TintedFrameStyle{.fill = AppColors::surface, .border = AppColors::violet, .borderOpacity = 0.35, .radius = AppRadius::md});
-  auto* row = rowOf(content, AppSpacing::md);
+  auto* row = flatRow(content, AppSpacing::md);
   row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   row->addWidget(new AppIconBox(AppIcon::star, 40, AppColors::violet));
   auto* text = new QWidget;
-  auto* column = columnOf(text, 2);
+  auto* column = flatColumn(text, 2);
   auto* titleRow = new QWidget;
-  auto* titleLayout = rowOf(titleRow, AppSpacing::sm);
+  auto* titleLayout = flatRow(titleRow, AppSpacing::sm);
   titleLayout->addWidget(new AppText(QStringLiteral("افزودن هوشمند از بریول"), AppTextStyles::size14.c(AppColors::textPrimary), 1));
   titleLayout->addWidget(new StatusBadge(QStringLiteral("جدید"), AppColors::violet));
   titleLayout->addStretch(1);

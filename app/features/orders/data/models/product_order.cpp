@@ -1,0 +1,569 @@
+#include "app/features/orders/data/models/product_order.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+
+#include "app/core/network/dio_client.h"
+#include "app/core/status/code_status.h"
+#include "app/core/utils/dates.h"
+
+namespace brivel {
+
+namespace {
+
+using Keys = std::initializer_list<const char*>;
+
+QJsonValue at(const QJsonObject& map, const char* key) {
+  const QJsonValue v = map.value(QLatin1StringView(key));
+  return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+}
+
+// The first of the keys whose value is present and not null.
+QJsonValue firstOf(const QJsonObject& map, Keys keys) {
+  for (const char* key : keys) {
+    const QJsonValue v = map.value(QLatin1StringView(key));
+    if (!v.isUndefined() && !v.isNull()) return v;
+  }
+  return QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+
+QJsonObject firstMap(std::initializer_list<QJsonValue> candidates) {
+  for (const QJsonValue& c : candidates) {
+    const QJsonObject m = asMap(c);
+    if (!m.isEmpty()) return m;
+  }
+  return {};
+}
+
+QString numberText(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
+  return QString::number(d, 'g', 15);
+}
+
+// Objects and lists have no text form here: a structure is never an id or a name.
+QString rawText(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Double: return numberText(v.toDouble());
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return {};
+  }
+}
+
+QString text(const QJsonValue& v, const QString& fallback = {}) {
+  const QString t = rawText(v).trimmed();
+  return t.isEmpty() ? fallback : t;
+}
+
+std::optional<QString> nullableText(const QJsonValue& v) {
+  const QString t = text(v);
+  return t.isEmpty() ? std::nullopt : std::optional(t);
+}
+
+std::optional<QString> nullableDisplayText(const QJsonValue& v) {
+  const QString t = order_json::displayText(v);
+  return t.isEmpty() ? std::nullopt : std::optional(t);
+}
+
+// A whole number as sent, or a text holding one; a fraction reads as the fallback. The JSON
+// reader keeps 16.0 as 16, so only a fraction it kept tells.
+qint64 integer(const QJsonValue& v, qint64 fallback = 0) {
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18) return qint64(d);
+    return fallback;
+  }
+  if (v.isString()) {
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? n : fallback;
+  }
+  return fallback;
+}
+
+std::optional<qint64> nullableInteger(const QJsonValue& v) {
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  return integer(v);
+}
+
+double number(const QJsonValue& v, double fallback = 0) {
+  if (v.isDouble()) return v.toDouble();
+  if (v.isString()) {
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d)) return d;
+  }
+  return fallback;
+}
+
+std::optional<bool> nullableBool(const QJsonValue& v) {
+  if (v.isBool()) return v.toBool();
+  const QString t = rawText(v).toLower();
+  if (t == QLatin1String("true")) return true;
+  if (t == QLatin1String("false")) return false;
+  return std::nullopt;
+}
+
+bool isTrue(const QJsonValue& v) { return v.isBool() && v.toBool(); }
+
+std::optional<int> labelId(const QJsonObject& map, const char* key) {
+  const QJsonValue v = map.value(QLatin1StringView(key));
+  if (!v.isObject()) return std::nullopt;
+  const int id = codeIdOf(text(v.toObject().value(QLatin1StringView("label"))));
+  return id > 0 ? std::optional(id) : std::nullopt;
+}
+
+bool isMiareLabel(const std::optional<QString>& label) { return label && label->toLower().contains(QLatin1String("miare")); }
+
+bool isMiareProvider(const QJsonValue& p) {
+  if (p.isDouble()) return p.toDouble() == 4;
+  return p.isString() && p.toString().toLower() == QLatin1String("miare");
+}
+
+std::optional<QString> pictureUrl(const QJsonObject& picture) {
+  const std::optional<QString> path = nullableText(firstOf(picture, {"path", "url", "fileName"}));
+  return path ? DioClient::fileUrl(*path) : std::nullopt;
+}
+
+QJsonObject findBuyerMap(const QJsonValue& node, int depth) {
+  if (depth >= 6) return {};
+  if (node.isObject()) {
+    const QJsonObject map = node.toObject();
+    if (!order_json::personName(order_json::tolerant(map, {"fullName", "displayName", "firstName", "lastName"})).isEmpty() &&
+        !order_json::displayText(order_json::tolerant(map, {"mobile", "phoneNumber", "phone", "email"})).isEmpty())
+      return map;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      const QString key = it.key().toLower();
+      if (key.contains(QLatin1String("product")) || key.contains(QLatin1String("store"))) continue;
+      const QJsonObject found = findBuyerMap(it.value(), depth + 1);
+      if (!found.isEmpty()) return found;
+    }
+    return {};
+  }
+  if (node.isArray()) {
+    for (const QJsonValue& element : node.toArray()) {
+      const QJsonObject found = findBuyerMap(element, depth + 1);
+      if (!found.isEmpty()) return found;
+    }
+  }
+  return {};
+}
+
+const QHash<QString, int>& shipmentCodes() {
+  static const QHash<QString, int> codes{{QStringLiteral("requested"), 2}, {QStringLiteral("courierassigned"), 3},
+                                         {QStringLiteral("pickedup"), 4},  {QStringLiteral("intransit"), 4},
+                                         {QStringLiteral("delivered"), 5}};
+  return codes;
+}
+
+const QHash<QString, QString>& shipmentLabels() {
+  static const QHash<QString, QString> labels{
+      {QStringLiteral("pending"), QStringLiteral("در انتظار")},
+      {QStringLiteral("awaitingseller"), QStringLiteral("منتظر پذیرش فروشگاه")},
+      {QStringLiteral("sellerconfirmed"), QStringLiteral("در حال آماده\u200cسازی")},
+      {QStringLiteral("preparing"), QStringLiteral("در حال آماده\u200cسازی")},
+      {QStringLiteral("ready"), QStringLiteral("آماده تحویل به پیک")},
+      {QStringLiteral("requested"), QStringLiteral("پیک درخواست شد")},
+      {QStringLiteral("courierassigned"), QStringLiteral("پیک در مسیر فروشگاه")},
+      {QStringLiteral("pickedup"), QStringLiteral("تحویل پیک شد")},
+      {QStringLiteral("intransit"), QStringLiteral("در مسیر مشتری")},
+      {QStringLiteral("shipped"), QStringLiteral("ارسال شد")},
+      {QStringLiteral("delivered"), QStringLiteral("به مشتری رسید")},
+      {QStringLiteral("delayed"), QStringLiteral("تأخیر در ارسال")},
+      {QStringLiteral("returning"), QStringLiteral("در حال برگشت")},
+      {QStringLiteral("returned"), QStringLiteral("برگشت خورد")},
+      {QStringLiteral("canceled"), QStringLiteral("لغو شد")},
+      {QStringLiteral("cancelled"), QStringLiteral("لغو شد")},
+      {QStringLiteral("failed"), QStringLiteral("ناموفق؛ در پیگیری بریول")},
+  };
+  return labels;
+}
+
+}  // namespace
+
+namespace order_json {
+
+QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const auto it = map.constFind(QLatin1StringView(key));
+    if (it != map.constEnd()) return it.value();
+  }
+  // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here.
+  for (auto it = map.begin(); it != map.end(); ++it)
+    for (const char* key : keys)
+      if (it.key().compare(QLatin1StringView(key), Qt::CaseInsensitive) == 0) return it.value();
+  return QJsonValue(QJsonValue::Null);
+}
+
+QString displayText(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String: return v.toString().trimmed();
+    case QJsonValue::Double: return numberText(v.toDouble());
+    case QJsonValue::Object: {
+      const QJsonObject map = v.toObject();
+      for (const char* key : {"name", "title", "value", "text", "fa", "fa-IR", "item1", "item2"}) {
+        const QString t = displayText(map.value(QLatin1StringView(key)));
+        if (!t.isEmpty()) return t;
+      }
+      return {};
+    }
+    case QJsonValue::Array:
+      for (const QJsonValue& element : v.toArray()) {
+        const QString t = displayText(element);
+        if (!t.isEmpty()) return t;
+      }
+      return {};
+    default: return {};
+  }
+}
+
+QString personName(const QJsonValue& v) {
+  QString s = displayText(v);
+  if (s.isEmpty()) return s;
+  static const QString garbledMarks = QStringLiteral("ÃØÙÛÐÑ");
+  const bool garbled = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return garbledMarks.contains(c); });
+  if (garbled) {
+    const bool latin1 = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latin1) {
+      QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString repaired = decode(s.toLatin1());
+      if (!decode.hasError()) s = repaired;
+    }
+  }
+  static const QRegularExpression nullWord(QStringLiteral("\\bnull\\b"), QRegularExpression::CaseInsensitiveOption);
+  if (s.contains(QLatin1String("null"), Qt::CaseInsensitive)) s.replace(nullWord, QStringLiteral(" "));
+  // Every run of white space as one blank, trimmed.
+  s = s.simplified();
+  if (s.isEmpty() || s == QLatin1String("-") || s == QLatin1String("[]") || s == QLatin1String("{}") || s.contains(QChar(0xFFFD)) ||
+      (s.startsWith(QLatin1Char('{')) && s.endsWith(QLatin1Char('}'))) || (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']'))))
+    return {};
+  return s;
+}
+
+std::optional<int> shipmentStatusCode(const QJsonValue& v) {
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::fabs(d) > 2e9) return std::nullopt;
+    return int(std::trunc(d));
+  }
+  const QString t = rawText(v).trimmed().toLower();
+  bool ok = false;
+  const int n = t.toInt(&ok);
+  if (ok) return n;
+  const auto it = shipmentCodes().constFind(t);
+  return it == shipmentCodes().constEnd() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<QString> shipmentStatusLabel(const QJsonValue& v) {
+  if (!v.isString() && !v.isNull() && !v.isUndefined()) return std::nullopt;
+  const auto it = shipmentLabels().constFind(v.toString().trimmed().toLower());
+  return it == shipmentLabels().constEnd() ? std::nullopt : std::optional(*it);
+}
+
+}  // namespace order_json
+
+using order_json::displayText;
+using order_json::personName;
+using order_json::tolerant;
+
+ProductOrderItem ProductOrderItem::parseJson(const QJsonObject& line) {
+  const QJsonObject sellerItem = asMap(firstOf(line, {"sellerProductItem", "storeProductItem"}));
+  QJsonObject productItem = asMap(line.value(QLatin1StringView("productItem")));
+  if (productItem.isEmpty()) productItem = asMap(sellerItem.value(QLatin1StringView("productItem")));
+  QJsonObject product = asMap(productItem.value(QLatin1StringView("product")));
+  if (product.isEmpty()) {
+    QJsonValue v = firstOf(line, {"product"});
+    if (v.isNull()) v = firstOf(sellerItem, {"product"});
+    product = asMap(v);
+  }
+  QJsonObject picture = asMap(product.value(QLatin1StringView("picture")));
+  if (picture.isEmpty()) {
+    QJsonValue v = firstOf(productItem, {"picture"});
+    if (v.isNull()) v = firstOf(line, {"picture"});
+    picture = asMap(v);
+  }
+  QJsonValue unitValue = firstOf(productItem, {"unit"});
+  if (unitValue.isNull()) unitValue = firstOf(product, {"unit"});
+  const QJsonObject unit = asMap(unitValue);
+
+  ProductOrderItem item;
+  item.id = integer(at(line, "id"));
+  item.productOrderStoreId = nullableInteger(at(line, "productOrderStoreId"));
+  item.deleted = isTrue(line.value(QLatin1StringView("deleted")));
+  item.edited = isTrue(line.value(QLatin1StringView("edited")));
+  QJsonValue name = firstOf(product, {"name", "title"});
+  if (name.isNull()) name = firstOf(productItem, {"productName"});
+  if (name.isNull()) name = firstOf(line, {"productName", "name"});
+  item.name = text(QJsonValue(displayText(name)), QStringLiteral("محصول فروشگاه"));
+  QJsonValue price = firstOf(line, {"price"});
+  if (price.isNull()) price = firstOf(productItem, {"price"});
+  item.price = number(price);
+  item.count = integer(at(line, "count"), 1);
+  item.totalPrice = number(at(line, "totalPrice"), item.price * double(item.count));
+  item.imageUrl = pictureUrl(picture);
+  QStringList varieties;
+  for (const char* key : {"varietyItem", "varietyItem2"}) {
+    const QString t = text(asMap(productItem.value(QLatin1StringView(key))).value(QLatin1StringView("name")));
+    if (!t.isEmpty()) varieties << t;
+  }
+  if (!varieties.isEmpty()) item.variety = varieties.join(QStringLiteral("، "));
+  QJsonValue code = firstOf(product, {"codeValue", "code"});
+  if (code.isNull()) code = firstOf(productItem, {"codeValue"});
+  if (code.isNull()) code = firstOf(sellerItem, {"codeValue"});
+  item.code = nullableDisplayText(code);
+  QJsonValue brand = asMap(product.value(QLatin1StringView("brand"))).value(QLatin1StringView("name"));
+  if (brand.isNull() || brand.isUndefined()) brand = at(product, "brandName");
+  item.brandName = nullableDisplayText(brand);
+  QJsonValue category = asMap(product.value(QLatin1StringView("category"))).value(QLatin1StringView("name"));
+  if (category.isNull() || category.isUndefined()) category = at(product, "categoryName");
+  item.categoryName = nullableDisplayText(category);
+  QJsonValue unitName = unit.value(QLatin1StringView("name"));
+  if (unitName.isNull() || unitName.isUndefined()) unitName = at(productItem, "unitName");
+  item.unitName = nullableDisplayText(unitName);
+  return item;
+}
+
+ProductOrderShare ProductOrderShare::parseJson(const QJsonObject& share) {
+  const QJsonObject store = asMap(share.value(QLatin1StringView("store")));
+  const QJsonObject delivery = asMap(share.value(QLatin1StringView("delivery")));
+  const QJsonObject deliveryType = asMap(delivery.value(QLatin1StringView("deliveryType")));
+  const QJsonObject shipment = asMap(share.value(QLatin1StringView("shipment")));
+  ProductOrderShare s;
+  s.id = integer(at(share, "id"));
+  s.storeId = integer(at(share, "storeId"));
+  s.storeName = nullableDisplayText(at(store, "name"));
+  s.deliveryTypeName = nullableDisplayText(at(deliveryType, "name"));
+  s.deliveryTypeLabel = nullableText(at(deliveryType, "label"));
+  QJsonValue provider = firstOf(share, {"shippingProvider"});
+  if (provider.isNull()) provider = firstOf(shipment, {"provider"});
+  if (provider.isNull()) provider = firstOf(delivery, {"shippingProvider"});
+  s.isMiare = isMiareLabel(s.deliveryTypeLabel) || isMiareProvider(provider);
+  s.isExpress = isTrue(share.value(QLatin1StringView("shippingIsExpress")));
+  s.shipmentStatusLabel = order_json::shipmentStatusLabel(at(shipment, "status"));
+  s.shipmentStatusCode = order_json::shipmentStatusCode(at(shipment, "status"));
+  s.trackingCode = nullableText(at(shipment, "trackingCode"));
+  s.failureReason = nullableText(at(shipment, "failureReason"));
+  s.slotStartUtc = parseUtc(at(shipment, "slotStartUtc"));
+  s.slotEndUtc = parseUtc(at(shipment, "slotEndUtc"));
+  return s;
+}
+
+ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
+  const QJsonValue storesValue = tolerant(root, {"productOrderStores", "stores"});
+  const QJsonArray stores = storesValue.isArray() ? storesValue.toArray() : QJsonArray();
+  const QJsonObject nestedOrder = stores.isEmpty() ? QJsonObject() : asMap(tolerant(asMap(stores.first()), {"productOrder", "order"}));
+  QJsonObject buyer = firstMap({tolerant(root, {"user", "buyer", "customer", "endUser", "appUser"}),
+                                tolerant(root, {"createdUser", "userInformation", "productOrderUser"}),
+                                tolerant(nestedOrder, {"user", "buyer", "customer", "endUser"})});
+  // The deep search only when no known key holds the buyer.
+  if (buyer.isEmpty()) buyer = findBuyerMap(root, 0);
+  const QJsonObject address = firstMap({tolerant(root, {"address", "userAddress", "deliveryAddress"}),
+                                        tolerant(nestedOrder, {"address", "userAddress", "deliveryAddress"}), tolerant(buyer, {"address"})});
+
+  ProductOrder o;
+  o.id = text(at(root, "id"));
+  o.orderCode = text(at(root, "orderCode"), o.id);
+  o.state = int(labelId(root, "productOrderState").value_or(int(integer(firstOf(root, {"productOrderStateId", "stateId", "state"}), 19))));
+  o.status = int(labelId(root, "productOrderStatus").value_or(int(integer(firstOf(root, {"productOrderStatusId", "statusId", "status"}), 15))));
+  o.finalPrice = number(firstOf(root, {"finalPrice", "paymentPrice", "price"}));
+  o.basePrice = number(at(root, "basePrice"));
+  o.discountPrice = number(at(root, "discountPrice"));
+  o.deliveryPrice = number(at(root, "deliveryPrice"));
+  o.walletPrice = number(at(root, "walletPrice"));
+  o.paymentPrice = number(firstOf(root, {"paymentPrice", "finalPrice"}));
+  o.price = number(at(root, "price"), o.basePrice - o.discountPrice);
+  o.isPaid = isTrue(root.value(QLatin1StringView("isPaid")));
+  o.createDate = nullableText(firstOf(root, {"createDate", "createdAt"}));
+  o.trackingCode = nullableText(at(root, "trackingCode"));
+
+  QJsonValue fullName = tolerant(buyer, {"fullName", "displayName", "name"});
+  if (fullName.isNull()) fullName = tolerant(root, {"buyerName", "customerName"});
+  const QString a = personName(fullName);
+  QJsonValue first = tolerant(buyer, {"firstName"});
+  if (first.isNull()) first = tolerant(root, {"firstName"});
+  QJsonValue last = tolerant(buyer, {"lastName"});
+  if (last.isNull()) last = tolerant(root, {"lastName"});
+  const QString b = personName(QJsonValue(personName(first) + QLatin1Char(' ') + personName(last)));
+  const QString c = personName(QJsonValue(personName(tolerant(address, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
+                                          personName(tolerant(address, {"lastName", "receiverLastName"}))));
+  for (const QString& name : {a, b, c})
+    if (!name.isEmpty()) {
+      o.customerName = name;
+      break;
+    }
+
+  o.customerMobile = nullableDisplayText(tolerant(buyer, {"mobile", "phoneNumber", "phone"}));
+  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(address, {"mobile", "phoneNumber", "phone"}));
+  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(root, {"buyerMobile", "customerMobile"}));
+  o.customerEmail = nullableDisplayText(tolerant(buyer, {"email"}));
+  if (!o.customerEmail) o.customerEmail = nullableDisplayText(tolerant(root, {"buyerEmail"}));
+  o.customerPictureUrl = pictureUrl(asMap(buyer.value(QLatin1StringView("picture"))));
+  o.addressText = nullableText(firstOf(address, {"addressValue", "address"}));
+  o.cityName = nullableText(at(asMap(address.value(QLatin1StringView("city"))), "name"));
+  o.postalCode = nullableText(at(address, "postalCode"));
+  o.addressInfo = BrivelAddressInfo::parse(address, root);
+  o.userDescription = nullableText(at(root, "userDescription"));
+  o.adminDescription = nullableText(at(root, "adminDescription"));
+  o.cancelRequestDate = nullableText(firstOf(root, {"hasCancelRequestDate", "cancelRequestDate"}));
+  const QJsonObject deliveryType = asMap(root.value(QLatin1StringView("deliveryType")));
+  o.deliveryTypeName = nullableText(at(deliveryType, "name"));
+  o.deliveryTypeLabel = nullableText(at(deliveryType, "label"));
+  o.stateDescription = nullableText(at(root, "stateDescription"));
+  o.userReceived = nullableBool(tolerant(root, {"userReceived"}));
+  o.userReceivedDate = nullableText(tolerant(root, {"userReceivedDate"}));
+  o.userReceiveNote = nullableText(tolerant(root, {"userReceiveNote"}));
+  o.userReceivedAuto = isTrue(tolerant(root, {"userReceivedAuto"}));
+  o.autoConfirmDate = nullableText(tolerant(root, {"autoConfirmDate"}));
+  o.sentDate = nullableText(tolerant(root, {"sentDate"}));
+  o.canConfirmDelivery = nullableBool(tolerant(root, {"canConfirmDelivery"}));
+
+  const QJsonValue itemsValue = tolerant(root, {"items", "productOrderItems"});
+  QJsonArray lines;
+  if (itemsValue.isArray() && !itemsValue.toArray().isEmpty()) {
+    lines = itemsValue.toArray();
+  } else {
+    for (const QJsonValue& share : stores) {
+      const QJsonValue list = asMap(share).value(QLatin1StringView("productOrderItems"));
+      if (list.isArray())
+        for (const QJsonValue& line : list.toArray()) lines.append(line);
+    }
+  }
+  for (const QJsonValue& line : lines)
+    if (line.isObject()) o.items.append(ProductOrderItem::parseJson(line.toObject()));
+  for (const QJsonValue& share : stores)
+    if (share.isObject()) o.shares.append(ProductOrderShare::parseJson(share.toObject()));
+  return o;
+}
+
+bool ProductOrder::sellerConfirmExpired() const { return adminDescription.value_or(QString()).toLower().contains(QLatin1String("did not confirm")); }
+
+std::optional<QString> ProductOrder::systemNote() const {
+  const QString note = adminDescription.value_or(QString()).trimmed();
+  static const QRegularExpression arabicScript(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+  if (note.isEmpty() || note.contains(arabicScript)) return std::nullopt;
+  if (sellerConfirmExpired())
+    return QStringLiteral("فروشگاه در مهلت تعیین\u200cشده سفارش میاره را نپذیرفت؛ درخواست لغو خودکار ثبت شد و بریول آن را بررسی و مبلغ را به مشتری برمی\u200cگرداند.");
+  const QString lower = note.toLower();
+  if (lower.contains(QLatin1String("ready"))) return QStringLiteral("فروشگاه در مهلت، آماده بودن بسته را اعلام نکرد؛ سفارش در پیگیری بریول است.");
+  if (lower.contains(QLatin1String("courier")) || lower.contains(QLatin1String("trip")))
+    return QStringLiteral("پیک میاره سفر را لغو کرد؛ سفارش در پیگیری بریول است.");
+  return QStringLiteral("پیام سیستم: ") + note;
+}
+
+ProductOrderState ProductOrder::displayState() const { return productOrderStateFromApi(state, status); }
+
+bool ProductOrder::isBeforeShipping() const {
+  const ProductOrderState s = displayState();
+  return s == ProductOrderState::pending || s == ProductOrderState::processing;
+}
+
+std::optional<OrderReceipt> ProductOrder::receipt() const {
+  const ProductOrderState s = displayState();
+  if (s == ProductOrderState::delivered) return OrderReceipt::received;
+  if (userReceived) return *userReceived ? OrderReceipt::received : OrderReceipt::notReceived;
+  if (canConfirmDelivery) return *canConfirmDelivery ? std::optional(OrderReceipt::awaiting) : std::nullopt;
+  return s == ProductOrderState::shipped ? std::optional(OrderReceipt::awaiting) : std::nullopt;
+}
+
+bool ProductOrder::isExpress() const {
+  return std::any_of(shares.begin(), shares.end(), [](const ProductOrderShare& s) { return s.isExpress; });
+}
+
+bool ProductOrder::isPost() const {
+  const QString post = QStringLiteral("DeliveryType_Post");
+  if (deliveryTypeLabel == post) return true;
+  return std::any_of(shares.begin(), shares.end(), [&](const ProductOrderShare& s) { return s.deliveryTypeLabel == post; });
+}
+
+bool ProductOrder::isMiare() const {
+  return isMiareLabel(deliveryTypeLabel) || std::any_of(shares.begin(), shares.end(), [](const ProductOrderShare& s) { return s.isMiare; });
+}
+
+qint64 ProductOrder::liveItemCount() const {
+  qint64 n = 0;
+  for (const ProductOrderItem& item : items)
+    if (!item.deleted) n += item.count;
+  return n;
+}
+
+ProductOrder ProductOrder::copyWith(std::optional<QString> admin, std::optional<QString> cancelRequest, std::optional<int> newStatus,
+                                    std::optional<QString> tracking) const {
+  ProductOrder copy = *this;
+  if (admin) copy.adminDescription = std::move(admin);
+  if (cancelRequest) copy.cancelRequestDate = std::move(cancelRequest);
+  if (newStatus) copy.status = *newStatus;
+  if (tracking) copy.trackingCode = std::move(tracking);
+  return copy;
+}
+
+ProductOrderListResponse ProductOrderListResponse::parseJson(const QJsonObject& json) {
+  QJsonObject data = asMap(json.value(QLatin1StringView("data")));
+  if (data.isEmpty()) data = json;
+  QJsonValue listValue = firstOf(data, {"list"});
+  if (!listValue.isArray()) listValue = firstOf(data, {"items"});
+  const QJsonArray list = listValue.isArray() ? listValue.toArray() : QJsonArray();
+  ProductOrderListResponse page;
+  for (const QJsonValue& row : list)
+    if (row.isObject()) page.orders.append(std::make_shared<const ProductOrder>(ProductOrder::parseJson(row.toObject())));
+  page.totalCount = integer(at(data, "totalCount"), list.size());
+  page.pageIndex = integer(at(data, "pageIndex"), 1);
+  page.pageSize = integer(at(data, "pageSize"), 20);
+  page.fetchedCount = page.orders.size();
+  page.serverTotal = page.totalCount;
+  return page;
+}
+
+AwaitingShipment AwaitingShipment::parseJson(const QJsonObject& m) {
+  const QJsonObject order = asMap(tolerant(m, {"productOrder", "order"}));
+  AwaitingShipment a;
+  a.productOrderStoreId = integer(tolerant(m, {"productOrderStoreId", "id"}));
+  a.step = integer(tolerant(m, {"step"}), 1);
+  const QJsonValue status = tolerant(m, {"status"});
+  if (!status.isNull()) a.status = integer(status);
+  a.productOrderId = nullableText(tolerant(m, {"productOrderId"}));
+  if (!a.productOrderId) a.productOrderId = nullableText(at(order, "id"));
+  a.orderCode = nullableText(tolerant(m, {"orderCode"}));
+  if (!a.orderCode) a.orderCode = nullableText(at(order, "orderCode"));
+  a.sellerConfirmDeadlineUtc = parseUtc(tolerant(m, {"sellerConfirmDeadlineUtc"}));
+  a.readyDeadlineUtc = parseUtc(tolerant(m, {"readyDeadlineUtc"}));
+  a.slotStartUtc = parseUtc(tolerant(m, {"slotStartUtc"}));
+  a.slotEndUtc = parseUtc(tolerant(m, {"slotEndUtc"}));
+  a.plannedPickupUtc = parseUtc(tolerant(m, {"plannedPickupUtc"}));
+  a.isExpress = isTrue(tolerant(m, {"isExpress"}));
+  return a;
+}
+
+QList<AwaitingShipment> AwaitingShipment::parseList(const QJsonValue& body) {
+  QJsonValue list;
+  if (body.isArray()) {
+    list = body;
+  } else {
+    const QJsonObject map = asMap(body);
+    const QJsonValue data = map.value(QLatin1StringView("data"));
+    if (data.isArray()) list = data;
+    else if (asMap(data).value(QLatin1StringView("list")).isArray()) list = asMap(data).value(QLatin1StringView("list"));
+    else if (map.value(QLatin1StringView("list")).isArray()) list = map.value(QLatin1StringView("list"));
+  }
+  QList<AwaitingShipment> shares;
+  for (const QJsonValue& element : list.toArray()) {
+    if (!element.isObject()) continue;
+    const AwaitingShipment a = parseJson(element.toObject());
+    if (a.productOrderStoreId > 0 && a.status && (*a.status == 8 || *a.status == 9)) shares.append(a);
+  }
+  return shares;
+}
+
+bool AwaitingShipment::awaitsConfirmation() const { return status ? *status == 8 : step <= 1; }
+
+QDateTime AwaitingShipment::deadline() const {
+  if (awaitsConfirmation()) return sellerConfirmDeadlineUtc;
+  if (isExpress) return sellerConfirmDeadlineUtc.isValid() ? sellerConfirmDeadlineUtc : readyDeadlineUtc;
+  return readyDeadlineUtc;
+}
+
+}  // namespace brivel

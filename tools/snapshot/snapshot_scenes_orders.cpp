@@ -1,0 +1,100 @@
+// Scenes of the seller's orders: "/orders" loaded, empty and failed, the order sheet of a new
+// order, of a post order in processing, of a shipped one the customer did not receive and of a
+// two-store order, and the item adjustment dialog, with the guided tours out of the way.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "app/core/tour/coach.h"
+#include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/widgets/order_detail_sheet.h"
+#include "backend/dev_backend.h"
+#include "tools/snapshot/snapshot_scenes.h"
+
+namespace brivel::snapshot {
+namespace {
+
+OrdersPage* ordersPage(const SceneContext& context) {
+  for (OrdersPage* page : context.root->findChildren<OrdersPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+bool ordersSettled(const SceneContext& context) {
+  OrdersPage* page = ordersPage(context);
+  if (!page) return false;
+  const OrdersState::Kind kind = page->cubit().state().kind;
+  return kind == OrdersState::Kind::loaded || kind == OrdersState::Kind::error;
+}
+
+void settle(int ms) { skipCoachTours(ms, 8000); }
+
+std::optional<QString> loaded(const SceneContext& context) {
+  if (!spinUntil([&] { return ordersSettled(context); }, 10000)) return QStringLiteral("the orders page did not load");
+  settle(1200);
+  return std::nullopt;
+}
+
+std::optional<QString> empty(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  ordersPage(context)->submitSearch(QStringLiteral("سفارش ناموجود"));
+  spinUntil([&] { return ordersSettled(context); }, 5000);
+  settle(600);
+  return std::nullopt;
+}
+
+std::optional<QString> failedLoad(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/ProductOrder"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس سفارش\u200cها موقتاً در دسترس نیست."}}, 2));
+  // Both reads of the load fail: the count and the page.
+  ordersPage(context)->selectFilter(OrderFilter::processing);
+  spinUntil([&] { return ordersPage(context)->cubit().state().kind == OrdersState::Kind::error; }, 5000);
+  settle(500);
+  return std::nullopt;
+}
+
+OrderDetailContent* sheetOf(const SceneContext& context) {
+  const QList<OrderDetailContent*> sheets = context.root->window()->findChildren<OrderDetailContent*>();
+  return sheets.isEmpty() ? nullptr : sheets.first();
+}
+
+std::optional<QString> sheet(const SceneContext& context, const QString& id) {
+  if (auto failed = loaded(context)) return failed;
+  OrdersPage* page = ordersPage(context);
+  QPointer<OrdersPage> guard(page);
+  page->cubit().getOrderDetails(id).then([guard](ProductOrderPtr order) {
+    if (guard && order) guard->openOrder(order);
+  });
+  if (!spinUntil([&] { return sheetOf(context) && !sheetOf(context)->loading(); }, 8000)) return QStringLiteral("the order sheet did not open");
+  settle(1000);
+  return std::nullopt;
+}
+
+std::optional<QString> adjustDialog(const SceneContext& context) {
+  if (auto failed = sheet(context, QStringLiteral("9005"))) return failed;
+  OrderDetailContent* content = sheetOf(context);
+  content->adjustItem(content->order()->items.first());
+  if (!spinUntil([&] { return !context.root->window()->findChildren<AdjustItemDialog*>().isEmpty(); }, 5000))
+    return QStringLiteral("the adjustment dialog did not open");
+  AdjustItemDialog* dialog = context.root->window()->findChildren<AdjustItemDialog*>().first();
+  dialog->lower();
+  settle(600);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QList<SnapshotScene> ordersSnapshotScenes() {
+  return {
+      {QStringLiteral("orders-page"), loaded, false},
+      {QStringLiteral("orders-empty"), empty, false},
+      {QStringLiteral("orders-error"), failedLoad, false},
+      {QStringLiteral("orders-sheet-pending"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9001")); }, false},
+      {QStringLiteral("orders-sheet-post"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9028")); }, false},
+      {QStringLiteral("orders-sheet-shipped"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9021")); }, false},
+      {QStringLiteral("orders-sheet-two-stores"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9012")); }, false},
+      {QStringLiteral("orders-adjust-dialog"), adjustDialog, false},
+  };
+}
+
+}  // namespace brivel::snapshot
