@@ -70,16 +70,19 @@ int main(int argc, char** argv) {
   std::printf("row widgets held after the scroll: %d\n", list->rowViewCount());
 
   list->scrollToTop();
+  QApplication::processEvents();
   QElapsedTimer key;
   key.start();
+  double cpu = bench::threadCpuMs();
   page->onQueryChanged(QStringLiteral("17"));
   clock.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
   QApplication::processEvents();
-  std::printf("keystroke applied: %.2f ms (%d shown)\n", key.nsecsElapsed() / 1e6, int(page->shown().size()));
+  std::printf("keystroke applied: %.2f ms, cpu %.2f ms (%d shown)\n", key.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu, int(page->shown().size()));
   QElapsedTimer chip;
   chip.start();
+  cpu = bench::threadCpuMs();
   page->setFilter(ProductsPage::Filter::inactive);
   QApplication::processEvents();
-  std::printf("chip change applied: %.2f ms (%d shown)\n", chip.nsecsElapsed() / 1e6, int(page->shown().size()));
+  std::printf("chip change applied: %.2f ms, cpu %.2f ms (%d shown)\n", chip.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu, int(page->shown().size()));
   return 0;
 }
