@@ -111,7 +111,8 @@ int AppAdaptiveList::itemRowCount() const { return (args_.itemCount + columns_ -
 
 void AppAdaptiveList::setItemCount(int count) {
   args_.itemCount = std::max(0, count);
-  rebuildRows(true);
+  // An empty list holds no views; otherwise they serve the new items.
+  rebuildRows(args_.itemCount > 0);
   arrange();
 }
 

@@ -48,7 +48,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   int itemRowCount() const;
   int itemCount() const { return args_.itemCount; }
 
-  // Other items: the views are refilled for them and heights measured anew.
+  // Other items: the views are refilled for them (dropped at 0) and heights measured anew.
   void setItemCount(int count);
   // The items changed in place: the rows on screen are built again.
   void reload();
