@@ -2,13 +2,18 @@
 // the 50 pages read and merged, the first painted frame, the widgets the grid holds, the frame
 // times of a scroll to the end, and one keystroke and one chip change applied.
 //
-//   bench_products_page [--items N] [--step PX] [--theme light|dark] [--size WxH]
+//   bench_products_page [--items N] [--scroll 0|1] [--step PX] [--theme light|dark] [--size WxH]
+//
+// The keystroke and the chip change are applied five times each (cleared in between); the
+// medians are printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/theme/theme_controller.h"
@@ -27,8 +32,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   int items = 50000;
+  bool scroll = true;
   const bench::ScrollOptions options = bench::scrollOptions(app.arguments(), [&](const QString& name, const QString& value) {
     if (name == QLatin1String("--items")) items = value.toInt();
+    if (name == QLatin1String("--scroll")) scroll = value != QLatin1String("0");
   });
   const bench::BenchLook look(options.light());
   bench::SignedInBackend signedIn(QStringLiteral("seller"));
@@ -64,22 +71,52 @@ int main(int argc, char** argv) {
   std::printf("first frame: %.0f ms (load included)\n", bench::paintedAfter(window, first));
   AppAdaptiveList* list = page->list();
   std::printf("row widgets held: %d\n", list->rowViewCount());
-  const bench::Frames frames = bench::scrollThrough(list->verticalScrollBar(), options.step);
-  std::printf("scroll to the end: ");
-  bench::printFrames(frames);
-  std::printf("row widgets held after the scroll: %d\n", list->rowViewCount());
+  if (scroll) {
+    const bench::Frames frames = bench::scrollThrough(list->verticalScrollBar(), options.step);
+    std::printf("scroll to the end: ");
+    bench::printFrames(frames);
+    std::printf("row widgets held after the scroll: %d\n", list->rowViewCount());
+  }
 
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  // One change applied with the events it posts; wall and processor milliseconds.
+  const auto timed = [](const std::function<void()>& change) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = bench::threadCpuMs();
+    change();
+    QApplication::processEvents();
+    return std::pair{wall.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu};
+  };
   list->scrollToTop();
-  QElapsedTimer key;
-  key.start();
+  QApplication::processEvents();
+  std::vector<double> keyWall, keyCpu, chipWall, chipCpu;
+  for (int round = 0; round < 5; ++round) {
+    const auto [w, c] = timed([&] {
+      page->onQueryChanged(QStringLiteral("17"));
+      clock.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
+    });
+    keyWall.push_back(w);
+    keyCpu.push_back(c);
+    page->clearSearch();
+    QApplication::processEvents();
+  }
   page->onQueryChanged(QStringLiteral("17"));
   clock.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
   QApplication::processEvents();
-  std::printf("keystroke applied: %.2f ms (%d shown)\n", key.nsecsElapsed() / 1e6, int(page->shown().size()));
-  QElapsedTimer chip;
-  chip.start();
+  std::printf("keystroke applied: median %.2f ms, cpu %.2f ms (%d shown)\n", median(keyWall), median(keyCpu), int(page->shown().size()));
+  for (int round = 0; round < 5; ++round) {
+    const auto [w, c] = timed([&] { page->setFilter(ProductsPage::Filter::inactive); });
+    chipWall.push_back(w);
+    chipCpu.push_back(c);
+    page->setFilter(ProductsPage::Filter::all);
+    QApplication::processEvents();
+  }
   page->setFilter(ProductsPage::Filter::inactive);
   QApplication::processEvents();
-  std::printf("chip change applied: %.2f ms (%d shown)\n", chip.nsecsElapsed() / 1e6, int(page->shown().size()));
+  std::printf("chip change applied: median %.2f ms, cpu %.2f ms (%d shown)\n", median(chipWall), median(chipCpu), int(page->shown().size()));
   return 0;
 }

@@ -57,7 +57,7 @@ void BM_ReadTwoThousandComments(benchmark::State& state) {
     comments.reserve(2000);
     for (const QByteArray& page : pages)
       for (const QJsonObject& row : storeCommentRows(QJsonDocument::fromJson(page).object())) comments.append(StoreComment::parseJson(row));
-    std::stable_sort(comments.begin(), comments.end(), [](const StoreComment& a, const StoreComment& b) { return a.id > b.id; });
+    sortStoreCommentsNewestFirst(comments);
     int counts[4] = {};
     for (const StoreComment& c : comments)
       if (c.statusId && *c.statusId >= 1 && *c.statusId <= 3) ++counts[*c.statusId];

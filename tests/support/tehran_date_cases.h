@@ -41,6 +41,9 @@ inline constexpr TehranDateCase kTehranDateCases[] = {
     {"20/12/2026", nullptr},
     {"0001-01-01T00:00:00", nullptr},
     {"1899-12-31T20:00:00Z", nullptr},
+    // The first day kept.
+    {"1900-01-01T00:00:00", "1900-01-01T00:00:00.000"},
+    {"1899-12-31T23:59:59", nullptr},
 };
 
 // The case's instant, whatever the machine's zone; invalid for no date.

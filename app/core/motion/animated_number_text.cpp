@@ -147,6 +147,15 @@ void AnimatedNumberText::setText(const QString& text) {
   textChanged();
 }
 
+void AnimatedNumberText::jumpTo(const QString& text) {
+  if (text == text_ && clock_->state() == QAbstractAnimation::Stopped) return;
+  clock_->stop();
+  text_ = text;
+  runs_ = findNumberRuns(text);
+  from_.clear();
+  textChanged();
+}
+
 void AnimatedNumberText::showEvent(QShowEvent* event) {
   PaintedText::showEvent(event);
   if (started_) return;

@@ -42,6 +42,8 @@ class AnimatedNumberText : public PaintedText {
                               QWidget* parent = nullptr);
 
   void setText(const QString& text);
+  // Shows `text` at once: a recycled view given another item's number, not a change to animate.
+  void jumpTo(const QString& text);
   const QString& text() const { return text_; }
   // What is on screen now.
   QString shownText() const { return displayText(); }

@@ -175,11 +175,18 @@ QDateTime parseTehranWallClock(const QString& text) {
   const std::optional<IsoParts> parts = parseIso(trimmed);
   if (!parts) return {};
   // A fixed offset, not the zone database: Tehran has kept +03:30 all year since 2022, and a
-  // fixed offset is what the back end writes and costs no zone look-up per row.
-  const QDateTime at = parts->hasZone ? utcInstant(*parts).toOffsetFromUtc(kTehranOffsetSeconds)
-                                      : QDateTime(parts->date, parts->time, Qt::OffsetFromUTC, kTehranOffsetSeconds);
-  if (at.date().year() < 1900) return {};
-  return at;
+  // fixed offset is what the back end writes and costs no zone look-up per row. The instant is
+  // counted here and the value made once: a list reads thousands of these, and a placeholder
+  // year is turned away before any value is made.
+  constexpr qint64 kDayMs = 86400000;
+  constexpr qint64 kEpochDay = 2440588;      // 1970-01-01
+  constexpr qint64 kFirstDay = 2415021;      // 1900-01-01
+  const qint64 writtenMs = (parts->date.toJulianDay() - kEpochDay) * kDayMs + parts->time.msecsSinceStartOfDay();
+  const qint64 utcMs = writtenMs - qint64(parts->hasZone ? parts->offsetSeconds : kTehranOffsetSeconds) * 1000;
+  const qint64 tehranMs = utcMs + qint64(kTehranOffsetSeconds) * 1000;
+  const qint64 tehranDay = (tehranMs >= 0 ? tehranMs / kDayMs : (tehranMs - kDayMs + 1) / kDayMs) + kEpochDay;
+  if (tehranDay < kFirstDay) return {};
+  return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::OffsetFromUTC, kTehranOffsetSeconds);
 }
 
 QDateTime parseTehranWallClock(const QJsonValue& value) {

@@ -111,7 +111,8 @@ int AppAdaptiveList::itemRowCount() const { return (args_.itemCount + columns_ -
 
 void AppAdaptiveList::setItemCount(int count) {
   args_.itemCount = std::max(0, count);
-  rebuildRows();
+  // An empty list holds no views; otherwise they serve the new items.
+  rebuildRows(args_.itemCount > 0);
   arrange();
 }
 
@@ -120,16 +121,20 @@ void AppAdaptiveList::reload() {
   arrange();
 }
 
-void AppAdaptiveList::rebuildRows() {
+void AppAdaptiveList::rebuildRows(bool keepViews) {
+  const auto install = [&](int count, RowBuilder builder) {
+    if (keepViews) rows_->replace(count, std::move(builder));
+    else rows_->reset(count, std::move(builder));
+  };
   if (columns_ == 1) {
-    rows_->reset(args_.itemCount, args_.itemBuilder);
+    install(args_.itemCount, args_.itemBuilder);
     return;
   }
   const int count = args_.itemCount;
   const ItemBuilder& build = args_.itemBuilder;
   const int gap = args_.spacing;
   const int columns = columns_;
-  rows_->reset(itemRowCount(), [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
+  install(itemRowCount(), [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
     auto* grid = recycled ? static_cast<GridRow*>(recycled) : new GridRow(gap, columns);
     grid->bind(build, columns * row, count);
     return grid;

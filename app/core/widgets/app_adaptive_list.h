@@ -48,7 +48,7 @@ class AppAdaptiveList : public QAbstractScrollArea {
   int itemRowCount() const;
   int itemCount() const { return args_.itemCount; }
 
-  // Other items: views are rebuilt and heights measured anew.
+  // Other items: the views are refilled for them (dropped at 0) and heights measured anew.
   void setItemCount(int count);
   // The items changed in place: the rows on screen are built again.
   void reload();
@@ -70,7 +70,8 @@ class AppAdaptiveList : public QAbstractScrollArea {
 
  private:
   int columnsAt(int width) const;
-  void rebuildRows();
+  // `keepViews`: the views stay for the new rows (same columns), else they are dropped.
+  void rebuildRows(bool keepViews = false);
   int headerHeight() const;
   int footerHeight() const;
   qint64 rowsOrigin() const;

@@ -26,6 +26,15 @@ void VirtualRows::reset(int count, RowBuilder builder) {
   for (QWidget* view : std::as_const(pool_)) delete view;
   live_.clear();
   pool_.clear();
+  replace(count, std::move(builder));
+}
+
+void VirtualRows::replace(int count, RowBuilder builder) {
+  for (QWidget* view : std::as_const(live_)) {
+    view->hide();
+    pool_ << view;
+  }
+  live_.clear();
   count_ = std::max(0, count);
   builder_ = std::move(builder);
   heights_.assign(size_t(count_), -1);

@@ -29,6 +29,9 @@ class VirtualRows {
 
   // New rows: every view and measurement is dropped.
   void reset(int count, RowBuilder builder);
+  // Other rows of the same kind (a search or filter over one list): every measurement is dropped,
+  // the views are kept for the new rows to reuse.
+  void replace(int count, RowBuilder builder);
   // The rows' width; a change forgets the measured heights.
   void setWidth(int width);
   int width() const { return width_; }

@@ -214,8 +214,12 @@ void expectTehranWallClockTable() {
     // date() and time() read the Tehran wall clock, and the instant is the one it names.
     EXPECT_EQ(at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), test::expectedWallText(c)) << c.text;
     EXPECT_EQ(at, test::tehranInstant(c)) << c.text;
+    EXPECT_EQ(at.offsetFromUtc(), kTehranOffsetSeconds) << c.text;
     EXPECT_EQ(formatJalali(QString::fromUtf8(c.text)), jalaliDateText(at.date())) << c.text;
   }
+  // The first day kept is Tehran's, also for an instant written in UTC.
+  EXPECT_FALSE(parseTehranWallClock(QStringLiteral("1899-12-31T20:29:59Z")).isValid());
+  EXPECT_EQ(parseTehranWallClock(QStringLiteral("1899-12-31T20:30:00Z")).date(), QDate(1900, 1, 1));
   EXPECT_EQ(parseTehranWallClock(QJsonValue(QStringLiteral("2026-12-20T14:00:00"))).time(), QTime(14, 0));
   EXPECT_FALSE(parseTehranWallClock(QJsonValue()).isValid());
   EXPECT_FALSE(parseTehranWallClock(QJsonValue(1766228400)).isValid());

@@ -103,7 +103,7 @@ TEST(ProductCard, PhotoBadgeAndPanelButtons) {
   int taps = 0;
   ProductCard card(QUrl(), [&](const Product&) { ++taps; });
   card.bind({p, false, std::nullopt});
-  EXPECT_TRUE(card.findChild<QWidget*>("productBasePrice"));
+  EXPECT_TRUE(card.findChild<QWidget*>("productBasePrice")->isVisibleTo(&card));
   EXPECT_EQ(textOf(&card, "productRatingValue"), QStringLiteral("4.6"));
   EXPECT_EQ(card.findChild<StatusBadge*>("productStatus")->label(), QStringLiteral("فعال"));
   card.tap();
@@ -113,10 +113,12 @@ TEST(ProductCard, PhotoBadgeAndPanelButtons) {
   p.statusName = QString();
   card.bind({p, true, std::nullopt});
   QCoreApplication::processEvents();
-  EXPECT_FALSE(card.findChild<QWidget*>("productBasePrice"));
+  // The card's parts are refilled in place: the base price and the edit mark are hidden.
+  EXPECT_FALSE(card.findChild<QWidget*>("productBasePrice")->isVisibleTo(&card));
   EXPECT_EQ(textOf(&card, "productRatingValue"), QStringLiteral("—"));
   EXPECT_EQ(card.findChild<StatusBadge*>("productStatus")->label(), QString());
-  EXPECT_TRUE(card.findChild<QWidget*>("productBusy"));
+  EXPECT_TRUE(card.findChild<QWidget*>("productBusy")->isVisibleTo(&card));
+  EXPECT_FALSE(card.findChild<QWidget*>("productEdit")->isVisibleTo(&card));
   card.tap();  // busy: ignored
   EXPECT_EQ(taps, 1);
 }

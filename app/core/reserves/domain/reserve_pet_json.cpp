@@ -4,11 +4,13 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_read.h"
 
 namespace brivel {
 namespace {
@@ -64,12 +66,101 @@ QJsonValue firstPresent(const QJsonObject& json, std::initializer_list<const cha
   return QJsonValue(QJsonValue::Undefined);
 }
 
-QString pick(const QJsonObject& source, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    QString text = petTextRead(source.value(QLatin1String(key)));
+// The pet fields' keys and aliases, sorted, read in one pass over the pet's object
+// (jsonReadFields): a pet is read with some forty look-ups of alias keys, most of them absent.
+enum PetField : std::size_t {
+  f_age,
+  f_birthDate,
+  f_birthday,
+  f_breedName,
+  f_gender,
+  f_id,
+  f_isMale,
+  f_isSterile,
+  f_kindName,
+  f_microChipCode,
+  f_name,
+  f_pet,
+  f_petAge,
+  f_petBirthday,
+  f_petBreed,
+  f_petBreedName,
+  f_petDisease,
+  f_petGender,
+  f_petIsMale,
+  f_petIsSterile,
+  f_petKind,
+  f_petKindName,
+  f_petMedicine,
+  f_petMicroChipCode,
+  f_petMicrochip,
+  f_petName,
+  f_petSize,
+  f_petSpecificDisease,
+  f_petSpecificMedicene,
+  f_petTypeName,
+  f_petWeight,
+  f_size,
+  f_specificDisease,
+  f_specificMedicene,
+  f_specificMedicine,
+  f_weight,
+  kPetFieldCount
+};
+constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
+    QLatin1StringView("age"),
+    QLatin1StringView("birthDate"),
+    QLatin1StringView("birthday"),
+    QLatin1StringView("breedName"),
+    QLatin1StringView("gender"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isMale"),
+    QLatin1StringView("isSterile"),
+    QLatin1StringView("kindName"),
+    QLatin1StringView("microChipCode"),
+    QLatin1StringView("name"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("petAge"),
+    QLatin1StringView("petBirthday"),
+    QLatin1StringView("petBreed"),
+    QLatin1StringView("petBreedName"),
+    QLatin1StringView("petDisease"),
+    QLatin1StringView("petGender"),
+    QLatin1StringView("petIsMale"),
+    QLatin1StringView("petIsSterile"),
+    QLatin1StringView("petKind"),
+    QLatin1StringView("petKindName"),
+    QLatin1StringView("petMedicine"),
+    QLatin1StringView("petMicroChipCode"),
+    QLatin1StringView("petMicrochip"),
+    QLatin1StringView("petName"),
+    QLatin1StringView("petSize"),
+    QLatin1StringView("petSpecificDisease"),
+    QLatin1StringView("petSpecificMedicene"),
+    QLatin1StringView("petTypeName"),
+    QLatin1StringView("petWeight"),
+    QLatin1StringView("size"),
+    QLatin1StringView("specificDisease"),
+    QLatin1StringView("specificMedicene"),
+    QLatin1StringView("specificMedicine"),
+    QLatin1StringView("weight")};
+
+using PetFields = std::array<QJsonValue, kPetFieldCount>;
+
+// The first of `keys` whose text is not empty.
+QString pickField(const PetFields& fields, std::initializer_list<PetField> keys) {
+  for (const PetField key : keys) {
+    QString text = petTextRead(fields[key]);
     if (!text.isEmpty()) return text;
   }
   return {};
+}
+
+// The first of `keys` present and not null, as firstPresent reads an object.
+QJsonValue presentField(const PetFields& fields, std::initializer_list<PetField> keys) {
+  for (const PetField key : keys)
+    if (!fields[key].isUndefined() && !fields[key].isNull()) return fields[key];
+  return QJsonValue(QJsonValue::Undefined);
 }
 
 QString sexText(const QJsonValue& isMale) { return isMale.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده"); }
@@ -148,13 +239,14 @@ std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& jso
   const QJsonObject& source = hasNested ? nested : json;
 
   CompanionReservationPet pet;
-  pet.name = hasNested ? pick(nested, {"name", "petName"}) : pick(json, {"petName"});
-  pet.id = id >= 1 ? id
-                   : petIntRead(nested.value(QLatin1String("id")).isUndefined() || nested.value(QLatin1String("id")).isNull()
-                                    ? json.value(QLatin1String("userPetId"))
-                                    : nested.value(QLatin1String("id")));
-  const QJsonValue isMale = firstPresent(source, {"isMale", "petIsMale"});
-  pet.sex = isMale.isBool() ? sexText(isMale) : pick(source, {"gender", "petGender"});
+  PetFields f;
+  f.fill(QJsonValue(QJsonValue::Undefined));
+  jsonReadFields(source, kPetFields, f);
+  pet.name = hasNested ? pickField(f, {f_name, f_petName}) : pickField(f, {f_petName});
+  const QJsonValue nestedId = hasNested ? f[f_id] : QJsonValue(QJsonValue::Undefined);
+  pet.id = id >= 1 ? id : petIntRead(nestedId.isUndefined() || nestedId.isNull() ? json.value(QLatin1String("userPetId")) : nestedId);
+  const QJsonValue isMale = presentField(f, {f_isMale, f_petIsMale});
+  pet.sex = isMale.isBool() ? sexText(isMale) : pickField(f, {f_gender, f_petGender});
   if (hasNested) {
     pet.pictureUrl = reserveImageUrl(nested, petPictureKeys());
   } else {
@@ -164,18 +256,18 @@ std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& jso
     pictures.insert(QStringLiteral("petImageUrl"), json.value(QLatin1String("petImageUrl")));
     pet.pictureUrl = reserveImageUrl(pictures, petPictureKeys());
   }
-  pet.kindName = petTextRead(petMapRead(source.value(QLatin1String("pet"))).value(QLatin1String("name")));
-  if (pet.kindName.isEmpty()) pet.kindName = pick(source, {"petKind", "petKindName", "petTypeName", "kindName"});
-  pet.breedName = petTextRead(petMapRead(source.value(QLatin1String("petBreed"))).value(QLatin1String("name")));
-  if (pet.breedName.isEmpty()) pet.breedName = pick(source, {"petBreedName", "petBreed", "breedName"});
-  pet.weight = pick(source, {"weight", "petWeight"});
-  pet.size = pick(source, {"size", "petSize"});
-  pet.birthday = pick(source, {"birthday", "petBirthday", "birthDate"});
-  pet.microChipCode = pick(source, {"microChipCode", "petMicroChipCode", "petMicrochip"});
-  pet.isSterile = petFlagRead(firstPresent(source, {"isSterile", "petIsSterile"}));
-  pet.specificDisease = pick(source, {"specificDisease", "petSpecificDisease", "petDisease"});
-  pet.specificMedicine = pick(source, {"specificMedicene", "specificMedicine", "petSpecificMedicene", "petMedicine"});
-  pet.age = pick(source, {"age", "petAge"});
+  pet.kindName = petTextRead(petMapRead(f[f_pet]).value(QLatin1String("name")));
+  if (pet.kindName.isEmpty()) pet.kindName = pickField(f, {f_petKind, f_petKindName, f_petTypeName, f_kindName});
+  pet.breedName = petTextRead(petMapRead(f[f_petBreed]).value(QLatin1String("name")));
+  if (pet.breedName.isEmpty()) pet.breedName = pickField(f, {f_petBreedName, f_petBreed, f_breedName});
+  pet.weight = pickField(f, {f_weight, f_petWeight});
+  pet.size = pickField(f, {f_size, f_petSize});
+  pet.birthday = pickField(f, {f_birthday, f_petBirthday, f_birthDate});
+  pet.microChipCode = pickField(f, {f_microChipCode, f_petMicroChipCode, f_petMicrochip});
+  pet.isSterile = petFlagRead(presentField(f, {f_isSterile, f_petIsSterile}));
+  pet.specificDisease = pickField(f, {f_specificDisease, f_petSpecificDisease, f_petDisease});
+  pet.specificMedicine = pickField(f, {f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine});
+  pet.age = pickField(f, {f_age, f_petAge});
   if (pet.age.isEmpty()) pet.age = reserveAgeText(pet.birthday, now);
   if (pet.name.isEmpty() && pet.id <= 0) return std::nullopt;
   if (pet.name.isEmpty()) pet.name = QStringLiteral("پت");

@@ -1,6 +1,7 @@
 #include "app/features/companion/domain/companion_school_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
@@ -21,6 +22,19 @@ QString schoolValueText(const QJsonValue& value) {
   if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   return {};
 }
+// The id a status value's text names: a whole number written without an exponent (below 1e17
+// in 17 digits), or a text holding an integer. A number is judged without writing its text.
+std::optional<qint64> schoolWholeId(const QJsonValue& value) {
+  if (value.isDouble()) {
+    const double d = value.toDouble();
+    if (d != std::trunc(d) || std::fabs(d) >= 1e17) return std::nullopt;
+    return qint64(d);
+  }
+  bool ok = false;
+  const qint64 id = schoolValueText(value).toLongLong(&ok);
+  return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
 }  // namespace
 
 double num(const QJsonValue& value) {
@@ -157,16 +171,17 @@ QString schoolReserveStatusName(SchoolReserveStatus status) {
 
 bool isSchoolReservePaid(const QJsonObject& row) {
   // Qt's JSON holds 2.0 and 2 as one number: a whole real is that id. A fraction is none.
-  bool ok = false;
-  const qint64 id = schoolValueText(row.value(QLatin1StringView("statusId"))).toLongLong(&ok);
-  switch (schoolReserveStatusFromId(ok ? std::optional<qint64>(id) : std::nullopt)) {
+  switch (schoolReserveStatusFromId(schoolWholeId(row.value(QLatin1StringView("statusId"))))) {
     case SchoolReserveStatus::paid:
     case SchoolReserveStatus::started:
     case SchoolReserveStatus::complete: return true;
     case SchoolReserveStatus::cancelled: {
       const auto amount = [&](const char* key) {
+        const QJsonValue given = row.value(QLatin1StringView(key));
+        // A number's 17-digit text reads back as that number.
+        if (given.isDouble()) return given.toDouble();
         bool read = false;
-        const double value = schoolValueText(row.value(QLatin1StringView(key))).toDouble(&read);
+        const double value = schoolValueText(given).toDouble(&read);
         return read ? value : 0.0;
       };
       return amount("paymentPrice") + amount("walletPrice") > 0;

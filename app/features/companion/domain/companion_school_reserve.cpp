@@ -1,6 +1,9 @@
 #include "app/features/companion/domain/companion_school_reserve.h"
 
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_read.h"
+
+#include <array>
 
 namespace brivel {
 namespace {
@@ -13,22 +16,59 @@ std::optional<QDateTime> reserveDateOf(const QJsonValue& value) {
   return at;
 }
 
+// The pet object's keys, read in one pass too.
+enum PetKey : std::size_t {
+  p_birthday,
+  p_id,
+  p_isMale,
+  p_isSterile,
+  p_microChipCode,
+  p_name,
+  p_pet,
+  p_petBreed,
+  p_picture,
+  p_pictureUrl,
+  p_size,
+  p_specificDisease,
+  p_specificMedicene,
+  p_weight,
+  kPetKeyCount
+};
+constexpr std::array<QLatin1StringView, kPetKeyCount> kPetKeys{
+    QLatin1StringView("birthday"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isMale"),
+    QLatin1StringView("isSterile"),
+    QLatin1StringView("microChipCode"),
+    QLatin1StringView("name"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("petBreed"),
+    QLatin1StringView("picture"),
+    QLatin1StringView("pictureUrl"),
+    QLatin1StringView("size"),
+    QLatin1StringView("specificDisease"),
+    QLatin1StringView("specificMedicene"),
+    QLatin1StringView("weight")};
+
 CompanionReservationPet reservePetOf(const QJsonObject& pet) {
+  std::array<QJsonValue, kPetKeyCount> v;
+  v.fill(QJsonValue(QJsonValue::Undefined));
+  jsonReadFields(pet, kPetKeys, v);
   CompanionReservationPet out;
-  out.id = integer(pet.value(QLatin1StringView("id")));
-  out.name = text(pet.value(QLatin1StringView("name")));
+  out.id = integer(v[p_id]);
+  out.name = text(v[p_name]);
   if (out.name.isEmpty()) out.name = QStringLiteral("پت");
-  out.pictureUrl = pictureUrl(pet.value(QLatin1StringView("picture")), pet.value(QLatin1StringView("pictureUrl")));
-  out.kindName = text(map(pet.value(QLatin1StringView("pet"))).value(QLatin1StringView("name")));
-  out.breedName = text(map(pet.value(QLatin1StringView("petBreed"))).value(QLatin1StringView("name")));
-  out.sex = pet.value(QLatin1StringView("isMale")) == QJsonValue(true) ? QStringLiteral("نر") : QStringLiteral("ماده");
-  out.weight = text(pet.value(QLatin1StringView("weight")));
-  out.size = text(pet.value(QLatin1StringView("size")));
-  out.birthday = text(pet.value(QLatin1StringView("birthday")));
-  out.microChipCode = text(pet.value(QLatin1StringView("microChipCode")));
-  out.isSterile = pet.value(QLatin1StringView("isSterile")) == QJsonValue(true);
-  out.specificDisease = text(pet.value(QLatin1StringView("specificDisease")));
-  out.specificMedicine = text(pet.value(QLatin1StringView("specificMedicene")));
+  out.pictureUrl = pictureUrl(v[p_picture], v[p_pictureUrl]);
+  out.kindName = text(map(v[p_pet]).value(QLatin1StringView("name")));
+  out.breedName = text(map(v[p_petBreed]).value(QLatin1StringView("name")));
+  out.sex = v[p_isMale] == QJsonValue(true) ? QStringLiteral("نر") : QStringLiteral("ماده");
+  out.weight = text(v[p_weight]);
+  out.size = text(v[p_size]);
+  out.birthday = text(v[p_birthday]);
+  out.microChipCode = text(v[p_microChipCode]);
+  out.isSterile = v[p_isSterile] == QJsonValue(true);
+  out.specificDisease = text(v[p_specificDisease]);
+  out.specificMedicine = text(v[p_specificMedicene]);
   return out;
 }
 
@@ -47,36 +87,131 @@ std::optional<SchoolReservePetTrip> reserveTripOf(const QJsonValue& value) {
 
 bool reserveIsNothing(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
 
+// The row's keys, sorted as an object walks them, read in one pass (jsonReadFields).
+enum RowKey : std::size_t {
+  k_booker,
+  k_cancelDetail,
+  k_commissionCalculated,
+  k_course,
+  k_createDate,
+  k_debtAmount,
+  k_finalAmount,
+  k_finalProviderShare,
+  k_finalSiteShare,
+  k_id,
+  k_isCancel,
+  k_isReserved,
+  k_paymentPrice,
+  k_petVolanTrip,
+  k_price,
+  k_rebatePrice,
+  k_receivedAtVenue,
+  k_reserveCode,
+  k_scheduledAt,
+  k_school,
+  k_schoolCourse,
+  k_settlementBalance,
+  k_siteShare,
+  k_statusId,
+  k_totalPrice,
+  k_userPet,
+  k_walletPrice,
+  kRowKeyCount
+};
+constexpr std::array<QLatin1StringView, kRowKeyCount> kRowKeys{
+    QLatin1StringView("booker"),
+    QLatin1StringView("cancelDetail"),
+    QLatin1StringView("commissionCalculated"),
+    QLatin1StringView("course"),
+    QLatin1StringView("createDate"),
+    QLatin1StringView("debtAmount"),
+    QLatin1StringView("finalAmount"),
+    QLatin1StringView("finalProviderShare"),
+    QLatin1StringView("finalSiteShare"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isCancel"),
+    QLatin1StringView("isReserved"),
+    QLatin1StringView("paymentPrice"),
+    QLatin1StringView("petVolanTrip"),
+    QLatin1StringView("price"),
+    QLatin1StringView("rebatePrice"),
+    QLatin1StringView("receivedAtVenue"),
+    QLatin1StringView("reserveCode"),
+    QLatin1StringView("scheduledAt"),
+    QLatin1StringView("school"),
+    QLatin1StringView("schoolCourse"),
+    QLatin1StringView("settlementBalance"),
+    QLatin1StringView("siteShare"),
+    QLatin1StringView("statusId"),
+    QLatin1StringView("totalPrice"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("walletPrice")};
+
+// The course object's keys, read the same way.
+enum CourseKey : std::size_t {
+  c_commissionPercent,
+  c_courseTypeId,
+  c_discription,
+  c_imageUrl,
+  c_name,
+  c_picture,
+  c_pictureUrl,
+  c_school,
+  c_schoolId,
+  c_sessionCount,
+  c_sessionDurationMinutes,
+  kCourseKeyCount
+};
+constexpr std::array<QLatin1StringView, kCourseKeyCount> kCourseKeys{
+    QLatin1StringView("commissionPercent"),
+    QLatin1StringView("courseTypeId"),
+    QLatin1StringView("discription"),
+    QLatin1StringView("imageUrl"),
+    QLatin1StringView("name"),
+    QLatin1StringView("picture"),
+    QLatin1StringView("pictureUrl"),
+    QLatin1StringView("school"),
+    QLatin1StringView("schoolId"),
+    QLatin1StringView("sessionCount"),
+    QLatin1StringView("sessionDurationMinutes")};
+
 }  // namespace
 
 CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) {
+  // One pass over the row; a key it lacks reads as undefined, as row.value() gives it.
+  std::array<QJsonValue, kRowKeyCount> v;
+  v.fill(QJsonValue(QJsonValue::Undefined));
+  const quint64 present = jsonReadFields(row, kRowKeys, v);
+  const auto has = [present](RowKey key) { return ((present >> key) & 1) != 0; };
   CompanionSchoolReserve r;
   // Older replies name the course "course".
-  const QJsonObject course = map(row.contains(QLatin1StringView("schoolCourse")) ? row.value(QLatin1StringView("schoolCourse"))
-                                                                                  : row.value(QLatin1StringView("course")));
-  const QJsonObject school = map(course.contains(QLatin1StringView("school")) ? course.value(QLatin1StringView("school"))
-                                                                              : row.value(QLatin1StringView("school")));
-  const QJsonObject booker = map(row.value(QLatin1StringView("booker")));
-  const QJsonObject userPet = map(row.value(QLatin1StringView("userPet")));
-  r.id = integer(row.value(QLatin1StringView("id")));
-  r.reserveCode = text(row.value(QLatin1StringView("reserveCode")));
-  r.courseName = text(course.value(QLatin1StringView("name")));
+  const QJsonObject course = map(has(k_schoolCourse) ? v[k_schoolCourse] : v[k_course]);
+  std::array<QJsonValue, kCourseKeyCount> c;
+  c.fill(QJsonValue(QJsonValue::Undefined));
+  const quint64 courseHas = jsonReadFields(course, kCourseKeys, c);
+  const auto inCourse = [courseHas](CourseKey key) { return ((courseHas >> key) & 1) != 0; };
+  const QJsonObject school = map(inCourse(c_school) ? c[c_school] : v[k_school]);
+  const QJsonObject booker = map(v[k_booker]);
+  const QJsonObject userPet = map(v[k_userPet]);
+  r.id = integer(v[k_id]);
+  r.reserveCode = text(v[k_reserveCode]);
+  r.courseName = text(c[c_name]);
   r.petName = text(userPet.value(QLatin1StringView("name")));
   r.bookerName = text(booker.value(QLatin1StringView("fullName")));
   if (r.bookerName.isEmpty())
     r.bookerName = (text(booker.value(QLatin1StringView("firstName"))) + QLatin1Char(' ') + text(booker.value(QLatin1StringView("lastName")))).trimmed();
   if (r.bookerName.isEmpty()) r.bookerName = QStringLiteral("کاربر بریول");
   r.bookerMobile = text(booker.value(QLatin1StringView("mobile")));
-  r.price = num(row.value(QLatin1StringView("price")));
-  r.paymentPrice = num(row.value(QLatin1StringView("paymentPrice")));
-  r.rebatePrice = num(row.value(QLatin1StringView("rebatePrice")));
-  r.walletPrice = num(row.value(QLatin1StringView("walletPrice")));
-  r.isReserved = row.value(QLatin1StringView("isReserved")) == QJsonValue(true);
-  r.isCancel = row.value(QLatin1StringView("isCancel")) == QJsonValue(true);
-  r.cancelDetail = text(row.value(QLatin1StringView("cancelDetail")));
-  r.createDate = reserveDateOf(row.value(QLatin1StringView("createDate")));
-  r.status = schoolReserveStatusFromId(integer(row.value(QLatin1StringView("statusId"))));
-  const QJsonValue courseSchool = course.value(QLatin1StringView("schoolId"));
+  r.price = num(v[k_price]);
+  r.paymentPrice = num(v[k_paymentPrice]);
+  r.rebatePrice = num(v[k_rebatePrice]);
+  r.walletPrice = num(v[k_walletPrice]);
+  r.isReserved = v[k_isReserved] == QJsonValue(true);
+  r.isCancel = v[k_isCancel] == QJsonValue(true);
+  r.cancelDetail = text(v[k_cancelDetail]);
+  r.createDate = reserveDateOf(v[k_createDate]);
+  r.status = schoolReserveStatusFromId(integer(v[k_statusId]));
+  const QJsonValue courseSchool = c[c_schoolId];
   r.schoolId = reserveIsNothing(courseSchool) ? integer(school.value(QLatin1StringView("id"))) : integer(courseSchool);
   r.schoolName = text(school.value(QLatin1StringView("name")));
   r.schoolCityName = text(map(school.value(QLatin1StringView("city"))).value(QLatin1StringView("name")));
@@ -87,27 +222,27 @@ CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) {
     return pictureUrl(o.value(QLatin1StringView("picture")),
                       o.contains(QLatin1StringView("pictureUrl")) ? o.value(QLatin1StringView("pictureUrl")) : o.value(QLatin1StringView("imageUrl")));
   };
-  r.coursePictureUrl = pictureOf(course);
+  r.coursePictureUrl = pictureUrl(c[c_picture], inCourse(c_pictureUrl) ? c[c_pictureUrl] : c[c_imageUrl]);
   if (!r.coursePictureUrl) r.coursePictureUrl = pictureOf(school);
   if (!userPet.isEmpty()) r.pet = reservePetOf(userPet);
-  r.courseType = schoolCourseTypeFromId(integer(course.value(QLatin1StringView("courseTypeId"))));
-  r.sessionCount = integer(course.value(QLatin1StringView("sessionCount")));
-  r.sessionDurationMinutes = integer(course.value(QLatin1StringView("sessionDurationMinutes")));
-  r.courseDescription = text(course.value(QLatin1StringView("discription")));
-  r.totalPrice = num(row.value(QLatin1StringView("totalPrice")));
-  r.petTrip = reserveTripOf(row.value(QLatin1StringView("petVolanTrip")));
-  r.commissionPercent = num(course.value(QLatin1StringView("commissionPercent")));
-  const QJsonValue share = row.value(QLatin1StringView("siteShare"));
+  r.courseType = schoolCourseTypeFromId(integer(c[c_courseTypeId]));
+  r.sessionCount = integer(c[c_sessionCount]);
+  r.sessionDurationMinutes = integer(c[c_sessionDurationMinutes]);
+  r.courseDescription = text(c[c_discription]);
+  r.totalPrice = num(v[k_totalPrice]);
+  r.petTrip = reserveTripOf(v[k_petVolanTrip]);
+  r.commissionPercent = num(c[c_commissionPercent]);
+  const QJsonValue share = v[k_siteShare];
   if (!reserveIsNothing(share)) r.siteShare = num(share);
-  r.scheduledAt = reserveDateOf(row.value(QLatin1StringView("scheduledAt")));
-  r.commissionCalculated = row.value(QLatin1StringView("commissionCalculated")) == QJsonValue(true);
-  r.finalSiteShare = num(row.value(QLatin1StringView("finalSiteShare")));
-  r.finalProviderShare = num(row.value(QLatin1StringView("finalProviderShare")));
-  r.settlementBalance = num(row.value(QLatin1StringView("settlementBalance")));
-  const QJsonValue finalAmount = row.value(QLatin1StringView("finalAmount"));
+  r.scheduledAt = reserveDateOf(v[k_scheduledAt]);
+  r.commissionCalculated = v[k_commissionCalculated] == QJsonValue(true);
+  r.finalSiteShare = num(v[k_finalSiteShare]);
+  r.finalProviderShare = num(v[k_finalProviderShare]);
+  r.settlementBalance = num(v[k_settlementBalance]);
+  const QJsonValue finalAmount = v[k_finalAmount];
   if (finalAmount.isDouble()) r.finalAmount = finalAmount.toDouble();
-  r.receivedAtVenue = num(row.value(QLatin1StringView("receivedAtVenue")));
-  r.debtAmount = num(row.value(QLatin1StringView("debtAmount")));
+  r.receivedAtVenue = num(v[k_receivedAtVenue]);
+  r.debtAmount = num(v[k_debtAmount]);
   return r;
 }
 

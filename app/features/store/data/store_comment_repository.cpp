@@ -49,7 +49,7 @@ QCoro::Task<QList<StoreComment>> StoreCommentRepository::getComments() {
     const QJsonValue total = body.value(QLatin1StringView("totalCount"));
     if (total.isDouble() && comments.size() >= total.toDouble()) break;
   }
-  std::stable_sort(comments.begin(), comments.end(), [](const StoreComment& a, const StoreComment& b) { return a.id > b.id; });
+  sortStoreCommentsNewestFirst(comments);
   // Every look-up starts before any is awaited.
   for (const StoreComment& c : comments) {
     if (!c.userPictureId || pictures_.contains(*c.userPictureId)) continue;

@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "app/core/status/code_status.h"
 #include "app/core/utils/json_read.h"
 
@@ -124,6 +128,18 @@ size_t qHash(const StoreComment& c, size_t seed) {
                     c.createDate.value_or(QString()), c.answer.value_or(QString()), c.likeCount, c.disLikeCount, c.storeId.value_or(-1),
                     c.userFullName.value_or(QString()), c.userPictureId.value_or(-1), c.userPictureUrl.value_or(QString()),
                     c.statusLabel.value_or(QString()));
+}
+
+void sortStoreCommentsNewestFirst(QList<StoreComment>& comments) {
+  const auto newer = [](const StoreComment& a, const StoreComment& b) { return a.id > b.id; };
+  if (std::is_sorted(comments.cbegin(), comments.cend(), newer)) return;
+  std::vector<qsizetype> order(size_t(comments.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return comments[a].id > comments[b].id; });
+  QList<StoreComment> sorted;
+  sorted.reserve(comments.size());
+  for (const qsizetype i : order) sorted.append(std::move(comments[i]));
+  comments = std::move(sorted);
 }
 
 QList<QJsonObject> storeCommentRows(const QJsonValue& body) {

@@ -44,6 +44,10 @@ struct StoreComment {
 
 size_t qHash(const StoreComment& comment, size_t seed = 0);
 
+// Newest first (by id, falling), ties kept in the order read. The records are moved once each:
+// sorting the records themselves moves each many times, and a record is large.
+void sortStoreCommentsNewestFirst(QList<StoreComment>& comments);
+
 // Where a list reply keeps its comment objects: "data" as a list, or its "list" (else "items")
 // when it is an object, else the body's own "list" (else "items"); elements that are not objects
 // are left out.

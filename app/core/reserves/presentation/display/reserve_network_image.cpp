@@ -35,7 +35,16 @@ ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, R
     : QWidget(parent), size_(size), fallback_(std::move(fallback)), round_(round) {
   setObjectName(QStringLiteral("reserveNetworkImage"));
   setFixedSize(size, size);
+  setUrl(url);
+}
+
+void ReserveNetworkImage::setUrl(const std::optional<QString>& url) {
   const QString address = url.value_or(QString()).trimmed();
+  if (address == address_ && (loading_ || !picture_.isNull())) return;
+  address_ = address;
+  loading_ = false;
+  picture_ = QImage();
+  update();
   const QUrl parsed(address);
   if (address.isEmpty() || !parsed.isValid() ||
       (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
@@ -53,7 +62,8 @@ ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, R
     QImage image;
     if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
     if (!image.isNull()) reservePictureCache().insert(address, image);
-    if (!self) return;
+    // A view given another address since keeps that one.
+    if (!self || self->address_ != address) return;
     self->loading_ = false;
     self->picture_ = image;
     self->update();

@@ -35,6 +35,8 @@ class ReserveNetworkImage : public QWidget {
   // A load was started (there was a URL) and has not ended.
   bool isLoading() const { return loading_; }
   const ReserveImageFallback& fallback() const { return fallback_; }
+  // Another picture in the same view (a recycled row): the fallback until it is in.
+  void setUrl(const std::optional<QString>& url);
 
   QSize sizeHint() const override { return {size_, size_}; }
 
@@ -46,6 +48,7 @@ class ReserveNetworkImage : public QWidget {
   ReserveImageFallback fallback_;
   bool round_;
   bool loading_ = false;
+  QString address_;
   QImage picture_;
 };
 

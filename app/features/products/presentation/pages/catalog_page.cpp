@@ -14,6 +14,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
 #include "app/core/network/dio_client.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/platform/clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -64,16 +65,55 @@ QWidget* filterButton(const QString& label, AppIcon icon, bool active, bool dang
   return button;
 }
 
-// A catalogue product's card, rebound in place as the grid recycles it.
+// A catalogue product's card: its parts are made once and refilled as the grid recycles it.
 class CatalogProductCard : public QWidget {
  public:
   CatalogProductCard(QUrl fileHost, std::function<void(const Product&)> onAdd) : fileHost_(std::move(fileHost)), onAdd_(std::move(onAdd)) {
     setObjectName(QStringLiteral("catalogProductCard"));
     setFixedHeight(CatalogPage::kCardHeight);
     auto* outer = productColumn(this, 0);
-    content_ = new QWidget;
-    body_ = productColumn(content_, AppSpacing::sm);
-    card_ = new AppCard(content_, AppCardArgs{.tappable = true});
+    auto* content = new QWidget;
+    auto* body = productColumn(content, AppSpacing::sm);
+    auto* top = new QWidget;
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(AppSpacing::md);
+    picture_ = productThumbnail(std::nullopt, 70, fileHost_);
+    topRow->addWidget(picture_, 0, Qt::AlignTop);
+    auto* text = new QWidget;
+    auto* textColumn = productColumn(text, AppSpacing::xs);
+    name_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 2);
+    name_->setObjectName(QStringLiteral("catalogProductName"));
+    textColumn->addWidget(name_);
+    chips_ = new AppFlow(AppSpacing::xs);
+    for (StatusBadge*& chip : chipViews_) {
+      chip = new StatusBadge(QString(), AppColors::brand);
+      chips_->add(chip);
+    }
+    textColumn->addWidget(chips_);
+    topRow->addWidget(text, 1);
+    body->addWidget(top);
+    auto* bottom = new QWidget;
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(0, 0, 0, 0);
+    auto* priceColumn = new QVBoxLayout;
+    priceColumn->setSpacing(0);
+    priceLabel_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textSecondary), 1);
+    priceColumn->addWidget(priceLabel_);
+    price_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+    price_->setObjectName(QStringLiteral("catalogProductPrice"));
+    priceColumn->addWidget(price_);
+    bottomRow->addLayout(priceColumn, 1);
+    inStore_ = new StatusBadge(QStringLiteral("در فروشگاه شما"), AppColors::success);
+    inStore_->setObjectName(QStringLiteral("catalogInStore"));
+    bottomRow->addWidget(inStore_);
+    add_ = new AppButton(QStringLiteral("انتخاب محصول"), AppButtonVariant::primary, AppButtonSize::small);
+    add_->setObjectName(QStringLiteral("catalogAdd"));
+    add_->setMinimumHeight(36);
+    connect(add_, &AppButton::pressed, this, [this] { tap(); });
+    bottomRow->addWidget(add_);
+    body->addWidget(bottom);
+    card_ = new AppCard(content, AppCardArgs{.tappable = true});
     outer->addWidget(card_);
     connect(card_, &AppCard::tapped, this, [this] { tap(); });
   }
@@ -87,64 +127,30 @@ class CatalogProductCard : public QWidget {
     added_ = added;
     busy_ = busy;
     setProperty("productId", p.id);
-    while (QLayoutItem* item = body_->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-      }
-      delete item;
-    }
     card_->setBorderColor(added ? std::optional(AppColors::success) : std::nullopt);
     card_->setTappable(!added && !busy);
-    auto* top = new QWidget;
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->setSpacing(AppSpacing::md);
-    auto* thumb = productThumbnail(p.pictureUrl, 70, fileHost_);
-    topRow->addWidget(thumb, 0, Qt::AlignTop);
-    auto* text = new QWidget;
-    auto* textColumn = productColumn(text, AppSpacing::xs);
-    auto* name = new AppText(p.name, AppTextStyles::size13.c(AppColors::textPrimary), 2);
-    name->setObjectName(QStringLiteral("catalogProductName"));
-    textColumn->addWidget(name);
-    auto* chips = new AppFlow(AppSpacing::xs);
-    for (const std::optional<QString>& chip : {p.brandName, p.categoryName})
-      if (chip && !chip->trimmed().isEmpty()) chips->add(new StatusBadge(chip->trimmed(), AppColors::tintFor(*chip)));
-    textColumn->addWidget(chips);
-    topRow->addWidget(text, 1);
-    body_->addWidget(top);
-    auto* bottom = new QWidget;
-    auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(0, 0, 0, 0);
-    auto* priceColumn = new QVBoxLayout;
-    priceColumn->setSpacing(0);
-    const bool priced = p.price > 0 || p.basePrice > 0;
-    priceColumn->addWidget(new AppText(priced ? QStringLiteral("قیمت مرجع بریول") : QStringLiteral("قیمت توسط فروشنده تعیین می\u200cشود"),
-                                       AppTextStyles::size11.c(AppColors::textSecondary), 1));
-    auto* price = new AppText(priced ? formatPersianNumber(p.price > 0 ? p.price : p.basePrice, 0) + QStringLiteral(" تومان")
-                                     : QStringLiteral("بدون قیمت مرجع"),
-                              AppTextStyles::size13.c(AppColors::textPrimary), 1);
-    price->setObjectName(QStringLiteral("catalogProductPrice"));
-    priceColumn->addWidget(price);
-    bottomRow->addLayout(priceColumn, 1);
-    if (added) {
-      auto* badge = new StatusBadge(QStringLiteral("در فروشگاه شما"), AppColors::success);
-      badge->setObjectName(QStringLiteral("catalogInStore"));
-      bottomRow->addWidget(badge);
-    } else {
-      auto* add = new AppButton(busy ? QStringLiteral("در حال آمادهسازی") : QStringLiteral("انتخاب محصول"), AppButtonVariant::primary, AppButtonSize::small);
-      add->setObjectName(QStringLiteral("catalogAdd"));
-      add->setMinimumHeight(36);
-      if (busy) add->setLoading(true);
-      else add->setIcon(AppIcon::plus);
-      add->setEnabled(!busy);
-      connect(add, &AppButton::pressed, this, [this] { tap(); });
-      bottomRow->addWidget(add);
+    picture_->setUrl(productPictureUrl(p.pictureUrl, fileHost_));
+    name_->setText(p.name);
+    int shown = 0;
+    for (const std::optional<QString>& chip : {p.brandName, p.categoryName}) {
+      if (!chip || chip->trimmed().isEmpty()) continue;
+      chipViews_[shown]->setLabel(chip->trimmed());
+      chipViews_[shown]->setColor(AppColors::tintFor(*chip));
+      ++shown;
     }
-    body_->addWidget(bottom);
-    for (int i = 0; i < body_->count(); ++i)
-      if (QWidget* w = body_->itemAt(i)->widget()) w->show();
+    for (int i = 0; i < int(std::size(chipViews_)); ++i) chipViews_[i]->setVisible(i < shown);
+    chips_->updateGeometry();
+    const bool priced = p.price > 0 || p.basePrice > 0;
+    priceLabel_->setText(priced ? QStringLiteral("قیمت مرجع بریول") : QStringLiteral("قیمت توسط فروشنده تعیین می\u200cشود"));
+    price_->setText(priced ? formatPersianNumber(p.price > 0 ? p.price : p.basePrice, 0) + QStringLiteral(" تومان") : QStringLiteral("بدون قیمت مرجع"));
+    inStore_->setVisible(added);
+    add_->setVisible(!added);
+    if (!added) {
+      add_->setLabel(busy ? QStringLiteral("در حال آمادهسازی") : QStringLiteral("انتخاب محصول"));
+      add_->setLoading(busy);
+      add_->setIcon(busy ? std::nullopt : std::optional(AppIcon::plus));
+      add_->setEnabled(!busy);
+    }
   }
 
  private:
@@ -153,9 +159,15 @@ class CatalogProductCard : public QWidget {
   Product product_;
   bool added_ = false;
   bool busy_ = false;
-  QWidget* content_;
-  QVBoxLayout* body_;
   AppCard* card_;
+  ReserveNetworkImage* picture_;
+  AppText* name_;
+  AppFlow* chips_;
+  StatusBadge* chipViews_[2];
+  AppText* priceLabel_;
+  AppText* price_;
+  StatusBadge* inStore_;
+  AppButton* add_;
 };
 
 }  // namespace
@@ -201,6 +213,7 @@ void CatalogPage::render() {
   }
   shownKind_ = int(state.kind);
   list_ = nullptr;
+  count_ = nullptr;
   QWidget* next = nullptr;
   if (state.kind == CatalogState::Kind::error) {
     auto* failed = new QWidget;
@@ -228,13 +241,25 @@ void CatalogPage::rebuildResults() {
   const CatalogState& state = cubit_->state();
   const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
   QPointer<CatalogPage> self(this);
+  const bool showGrid = !state.isRefreshing && !state.products.isEmpty();
+  const QString footerText = state.isLoadingMore ? QStringLiteral("…")
+                             : state.hasMore     ? QStringLiteral("برای مشاهده محصولات بیشتر به پایین بروید")
+                                                 : QStringLiteral("تمام محصولات نمایش داده شد");
+  // A further page, an add or a busy mark leaves the header as it was: the grid keeps its cards
+  // and is refilled in place.
+  const QString headerKey = this->headerKey();
+  if (list_ && count_ && headerKey == headerKey_ && showGrid) {
+    count_->setLabel(countText());
+    footer_->setText(footerText);
+    footer_->setVisible(true);
+    list_->setItemCount(int(state.products.size()));
+    return;
+  }
+  headerKey_ = headerKey;
   footer_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 1);
   footer_->setObjectName(QStringLiteral("catalogFooter"));
   footer_->setAlignment(Qt::AlignCenter);
-  const bool showGrid = !state.isRefreshing && !state.products.isEmpty();
-  footer_->setText(state.isLoadingMore ? QStringLiteral("…")
-                   : state.hasMore     ? QStringLiteral("برای مشاهده محصولات بیشتر به پایین بروید")
-                                       : QStringLiteral("تمام محصولات نمایش داده شد"));
+  footer_->setText(footerText);
   auto* list = new AppAdaptiveList(AppAdaptiveListArgs{
       .itemCount = showGrid ? int(state.products.size()) : 0,
       .itemBuilder = [self](QWidget* recycled, int index) -> QWidget* { return self ? self->cardFor(recycled, index) : nullptr; },
@@ -250,6 +275,23 @@ void CatalogPage::rebuildResults() {
   list_ = list;
   swapProductBody(stack_, body_, list);
   list->verticalScrollBar()->setValue(scrolled);
+}
+
+QString CatalogPage::countText() const {
+  const CatalogState& state = cubit_->state();
+  return formatPersianNumber(double(state.products.size()), 0) + QStringLiteral(" از ") + formatPersianNumber(double(state.totalCount), 0);
+}
+
+// What the header shows besides the count: the filter bar and whether results, a refresh or
+// the empty view follow.
+QString CatalogPage::headerKey() const {
+  const CatalogState& state = cubit_->state();
+  return QStringList{cubit_->selectedCategoryName().value_or(QString()), cubit_->selectedBrandName().value_or(QString()),
+                     QString::number(int(cubit_->sort())), QString::number(cubit_->activeFilterCount()),
+                     QString::number(int(cubit_->categories().isEmpty())), QString::number(int(cubit_->brands().isEmpty())),
+                     QString::number(int(state.isRefreshing)), QString::number(int(state.products.isEmpty())),
+                     QString::number(cubit_->categoryId().value_or(-1)), QString::number(cubit_->brandId().value_or(-1))}
+      .join(QChar(0x1f));
 }
 
 QWidget* CatalogPage::buildHeader() {
@@ -268,9 +310,9 @@ QWidget* CatalogPage::buildHeader() {
   titles->addWidget(new AppText(QStringLiteral("محصول موردنظر را پیدا کنید، سپس قیمت و موجودی فروشگاه خود را وارد کنید."),
                                 AppTextStyles::size12.c(AppColors::textSecondary), 0));
   titleRow->addLayout(titles, 1);
-  auto* count = new StatusBadge(formatPersianNumber(double(state.products.size()), 0) + QStringLiteral(" از ") + formatPersianNumber(double(state.totalCount), 0),
-                                AppColors::brand);
+  auto* count = new StatusBadge(countText(), AppColors::brand);
   count->setObjectName(QStringLiteral("catalogCount"));
+  count_ = count;
   titleRow->addWidget(count, 0, Qt::AlignTop);
   cardColumn->addLayout(titleRow);
   // One field for the page's life: moved into each new header, it keeps what is typed and its focus.

@@ -24,6 +24,7 @@ namespace brivel {
 class AppAdaptiveList;
 class AppText;
 class CatalogCubit;
+class StatusBadge;
 class HttpClient;
 class ProductImageSuggestionRepository;
 class Timer;
@@ -60,6 +61,8 @@ class CatalogPage : public QWidget {
   void render();
   void rebuildResults();
   QWidget* buildHeader();
+  QString countText() const;
+  QString headerKey() const;
   QWidget* cardFor(QWidget* recycled, int index);
   void onScroll();
 
@@ -76,6 +79,8 @@ class CatalogPage : public QWidget {
   QWidget* body_ = nullptr;
   AppAdaptiveList* list_ = nullptr;
   AppText* footer_ = nullptr;
+  StatusBadge* count_ = nullptr;
+  QString headerKey_;
   QPointer<AppSearchField> search_;
   int shownKind_ = -1;
 };

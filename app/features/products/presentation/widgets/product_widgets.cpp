@@ -44,6 +44,12 @@ class TintedChip : public QWidget {
     f.setPixelSize(11);
     setFont(f);
   }
+  void setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+  }
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 16, 22}; }
 
  protected:
@@ -73,6 +79,12 @@ class StruckText : public QWidget {
   }
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height()}; }
   QString text() const { return text_; }
+  void setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -93,6 +105,13 @@ class PhotoBadge : public QWidget {
     setFixedSize(22, 22);
     setToolTip(tip);
   }
+  void set(AppIcon icon, AdaptiveColor color, const QString& tip) {
+    if (icon == icon_ && color == color_ && tip == toolTip()) return;
+    icon_ = icon;
+    color_ = color;
+    setToolTip(tip);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -111,7 +130,7 @@ class PhotoBadge : public QWidget {
 
 QString tomanText(double amount) { return toPersianDigits(formatAmount(amount)) + QStringLiteral(" تومان"); }
 
-QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor color, const QString& name) {
+QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor color, const QString& name, AppText** valueText = nullptr) {
   auto* box = new TintedFrame(TintedFrameStyle{.fill = color, .fillOpacity = 0.12, .border = color, .borderOpacity = 0, .radius = 8, .borderWidth = 0});
   box->setObjectName(name);
   auto* column = flatColumn(box, 0);
@@ -119,6 +138,7 @@ QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor col
   auto* v = new AppText(value, AppTextStyles::size13.c(color), 1);
   v->setObjectName(name + QStringLiteral("Value"));
   v->setAlignment(Qt::AlignCenter);
+  if (valueText) *valueText = v;
   auto* l = new AppText(label, AppTextStyles::size11.c(AppColors::textSecondary), 1);
   l->setAlignment(Qt::AlignCenter);
   column->addWidget(v);
@@ -128,8 +148,12 @@ QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor col
 
 }  // namespace
 
-QWidget* productThumbnail(const std::optional<QString>& pictureUrl, int size, const QUrl& fileHost) {
-  const std::optional<QString> url = pictureUrl && !pictureUrl->isEmpty() ? DioClient::fileUrl(*pictureUrl, fileHost) : std::nullopt;
+std::optional<QString> productPictureUrl(const std::optional<QString>& pictureUrl, const QUrl& fileHost) {
+  return pictureUrl && !pictureUrl->isEmpty() ? DioClient::fileUrl(*pictureUrl, fileHost) : std::nullopt;
+}
+
+ReserveNetworkImage* productThumbnail(const std::optional<QString>& pictureUrl, int size, const QUrl& fileHost) {
+  const std::optional<QString> url = productPictureUrl(pictureUrl, fileHost);
   auto* image = new ReserveNetworkImage(url, size, ReserveImageFallback{.icon = AppIcon::store, .iconShare = 0.45});
   image->setObjectName(QStringLiteral("productThumbnail"));
   return image;
@@ -142,54 +166,108 @@ std::optional<QString> productPhotoBadgeTooltip(const std::optional<QString>& pi
   return std::nullopt;
 }
 
-QWidget* correctionReasons(const QList<ProductAvailabilityReason>& reasons) {
-  auto* box = new TintedFrame(
-      TintedFrameStyle{.fill = AppColors::warning, .fillOpacity = 0.1, .border = AppColors::warning, .borderOpacity = 0.35, .radius = 10});
-  box->setObjectName(QStringLiteral("productCorrectionReasons"));
-  auto* column = flatColumn(box, 4);
-  column->setContentsMargins(10, 8, 10, 8);
-  auto* head = new QWidget;
-  auto* headRow = flatRow(head, 6);
-  headRow->addWidget(new AppIconView(AppIcon::info, 16, AppColors::warning));
-  headRow->addWidget(new AppText(QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1), 1);
-  column->addWidget(head);
-  for (const ProductAvailabilityReason& reason : reasons) {
-    auto* line = new AppText(QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0);
-    line->setObjectName(QStringLiteral("productCorrectionReason"));
-    column->addWidget(line);
+namespace {
+
+// "موارد نیازمند اصلاح" over one line per reason; lines are kept and refilled.
+class CorrectionReasons : public TintedFrame {
+ public:
+  CorrectionReasons()
+      : TintedFrame(TintedFrameStyle{.fill = AppColors::warning, .fillOpacity = 0.1, .border = AppColors::warning, .borderOpacity = 0.35, .radius = 10}) {
+    setObjectName(QStringLiteral("productCorrectionReasons"));
+    column_ = flatColumn(this, 4);
+    column_->setContentsMargins(10, 8, 10, 8);
+    auto* head = new QWidget;
+    auto* headRow = flatRow(head, 6);
+    headRow->addWidget(new AppIconView(AppIcon::info, 16, AppColors::warning));
+    headRow->addWidget(new AppText(QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1), 1);
+    column_->addWidget(head);
   }
+  void setReasons(const QList<ProductAvailabilityReason>& reasons) {
+    for (qsizetype i = lines_.size(); i < reasons.size(); ++i) {
+      auto* line = new AppText(QString(), AppTextStyles::size12.c(AppColors::textPrimary), 0);
+      line->setObjectName(QStringLiteral("productCorrectionReason"));
+      column_->addWidget(line);
+      lines_ << line;
+    }
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+      if (i < reasons.size()) lines_[i]->setText(QStringLiteral("• ") + reasons[i].message);
+      lines_[i]->setVisible(i < reasons.size());
+    }
+  }
+
+ private:
+  QVBoxLayout* column_;
+  QList<AppText*> lines_;
+};
+
+}  // namespace
+
+QWidget* correctionReasons(const QList<ProductAvailabilityReason>& reasons) {
+  auto* box = new CorrectionReasons;
+  box->setReasons(reasons);
   return box;
 }
 
-QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix) {
-  auto* panel = new QWidget;
-  panel->setObjectName(QStringLiteral("productAvailabilityPanel"));
-  auto* column = flatColumn(panel, AppSpacing::sm);
-  StatusBadge* badge = !availability               ? new StatusBadge(QStringLiteral("اطلاعات وضعیت دریافت نشده"), AppColors::textSecondary)
-                       : availability->isAvailable ? new StatusBadge(QStringLiteral("موجود"), AppColors::success)
-                                                   : new StatusBadge(QStringLiteral("ناموجود"), AppColors::warning);
-  badge->setObjectName(QStringLiteral("productAvailabilityBadge"));
-  column->addWidget(badge, 0, Qt::AlignLeading);
-  if (availability && !availability->isAvailable && !availability->reasons.isEmpty()) column->addWidget(correctionReasons(availability->reasons));
-  if (onFix && availability && !availability->isAvailable) {
-    const bool photo = availability->hasReason(QStringLiteral("missing_image"));
-    const bool item = availability->needsItemFix();
-    if (photo || item) {
-      auto* buttons = new QWidget;
-      auto* row = flatRow(buttons, AppSpacing::sm);
-      const auto add = [&](const QString& label, AppIcon icon, const QString& name) {
-        auto* button = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
-        button->setObjectName(name);
-        button->setIcon(icon);
-        QObject::connect(button, &AppButton::pressed, button, [onFix] { onFix(); });
-        row->addWidget(button);
-      };
-      if (photo) add(QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"));
-      if (item) add(QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"));
-      row->addStretch(1);
-      column->addWidget(buttons);
-    }
+AvailabilityPanel::AvailabilityPanel(std::function<void()> onFix, QWidget* parent) : QWidget(parent), onFix_(std::move(onFix)) {
+  setObjectName(QStringLiteral("productAvailabilityPanel"));
+  column_ = flatColumn(this, AppSpacing::sm);
+  badge_ = new StatusBadge(QString(), AppColors::textSecondary);
+  badge_->setObjectName(QStringLiteral("productAvailabilityBadge"));
+  column_->addWidget(badge_, 0, Qt::AlignLeading);
+}
+
+void AvailabilityPanel::setAvailability(const std::optional<ProductAvailability>& availability, bool fixable) {
+  if (!availability) {
+    badge_->setLabel(QStringLiteral("اطلاعات وضعیت دریافت نشده"));
+    badge_->setColor(AppColors::textSecondary);
+  } else if (availability->isAvailable) {
+    badge_->setLabel(QStringLiteral("موجود"));
+    badge_->setColor(AppColors::success);
+  } else {
+    badge_->setLabel(QStringLiteral("ناموجود"));
+    badge_->setColor(AppColors::warning);
   }
+  const bool unavailable = availability && !availability->isAvailable;
+  const bool showReasons = unavailable && !availability->reasons.isEmpty();
+  if (showReasons && !reasons_) {
+    reasons_ = new CorrectionReasons;
+    column_->insertWidget(1, reasons_);
+  }
+  if (reasons_) {
+    if (showReasons) static_cast<CorrectionReasons*>(reasons_)->setReasons(availability->reasons);
+    reasons_->setVisible(showReasons);
+  }
+  const bool photo = onFix_ && fixable && unavailable && availability->hasReason(QStringLiteral("missing_image"));
+  const bool item = onFix_ && fixable && unavailable && availability->needsItemFix();
+  if ((photo || item) && !buttons_) {
+    buttons_ = new QWidget;
+    auto* row = flatRow(buttons_, AppSpacing::sm);
+    row->addStretch(1);
+    column_->addWidget(buttons_);
+  }
+  // Each button is made the first time its reason shows; the photo one stays first.
+  const auto button = [&](AppButton*& made, const QString& label, AppIcon icon, const QString& name, int at) {
+    if (made) return;
+    made = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
+    made->setObjectName(name);
+    made->setIcon(icon);
+    QObject::connect(made, &AppButton::pressed, this, [this] {
+      if (onFix_) onFix_();
+    });
+    static_cast<QHBoxLayout*>(buttons_->layout())->insertWidget(at, made);
+  };
+  if (photo) button(photo_, QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"), 0);
+  if (item) button(items_, QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"), photo_ ? 1 : 0);
+  if (buttons_) {
+    if (photo_) photo_->setVisible(photo);
+    if (items_) items_->setVisible(item);
+    buttons_->setVisible(photo || item);
+  }
+}
+
+QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix) {
+  auto* panel = new AvailabilityPanel(std::move(onFix));
+  panel->setAvailability(availability);
   return panel;
 }
 
@@ -197,7 +275,62 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
     : QWidget(parent), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("productCard"));
   auto* content = new QWidget;
-  body_ = flatColumn(content, AppSpacing::md);
+  auto* body = flatColumn(content, AppSpacing::md);
+
+  auto* top = new QWidget;
+  auto* topRow = flatRow(top, AppSpacing::md);
+  auto* thumb = new QWidget;
+  thumb->setFixedSize(64, 64);
+  picture_ = productThumbnail(std::nullopt, 64, fileHost_);
+  picture_->setParent(thumb);
+  badge_ = new PhotoBadge(AppIcon::imagePlus, AppColors::info, QString());
+  badge_->setParent(thumb);
+  badge_->hide();
+  topRow->addWidget(thumb, 0, Qt::AlignTop);
+  auto* text = new QWidget;
+  auto* textColumn = flatColumn(text, AppSpacing::xs);
+  name_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), 2);
+  name_->setObjectName(QStringLiteral("productName"));
+  textColumn->addWidget(name_);
+  chips_ = new AppFlow(AppSpacing::xs);
+  categoryChip_ = new TintedChip(QString());
+  brandChip_ = new TintedChip(QString());
+  status_ = new StatusBadge(QString(), AppColors::success);
+  status_->setObjectName(QStringLiteral("productStatus"));
+  for (QWidget* chip : {categoryChip_, brandChip_, static_cast<QWidget*>(status_)}) chips_->add(chip);
+  textColumn->addWidget(chips_);
+  topRow->addWidget(text, 1);
+  body->addWidget(top);
+
+  QPointer<ProductCard> self(this);
+  panel_ = new AvailabilityPanel([self] {
+    if (self) self->tap();
+  });
+  body->addWidget(panel_);
+  body->addWidget(new ProductDivider);
+
+  auto* bottom = new QWidget;
+  auto* bottomRow = flatRow(bottom, AppSpacing::sm);
+  auto* priceBox = new QWidget;
+  auto* priceColumn = flatColumn(priceBox, 0);
+  priceColumn->addWidget(new AppText(QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1));
+  price_ = new AnimatedNumberText(QString(), AppTextStyles::size14.c(AppColors::textPrimary));
+  price_->setObjectName(QStringLiteral("productPrice"));
+  priceColumn->addWidget(price_);
+  basePrice_ = new StruckText(QString());
+  basePrice_->setObjectName(QStringLiteral("productBasePrice"));
+  priceColumn->addWidget(basePrice_);
+  bottomRow->addWidget(priceBox, 1);
+  bottomRow->addWidget(metricBox(QStringLiteral("فروش"), QString(), AppColors::success, QStringLiteral("productSales"), &sales_));
+  bottomRow->addWidget(metricBox(QStringLiteral("امتیاز"), QString(), AppColors::warning, QStringLiteral("productRating"), &rating_));
+  spinner_ = new AppSpinner(18, 2, AppColors::brand);
+  spinner_->setObjectName(QStringLiteral("productBusy"));
+  bottomRow->addWidget(spinner_);
+  edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info);
+  edit_->setObjectName(QStringLiteral("productEdit"));
+  bottomRow->addWidget(edit_);
+  body->addWidget(bottom);
+
   card_ = new AppCard(content, AppCardArgs{.tappable = true});
   auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
@@ -210,92 +343,48 @@ void ProductCard::tap() {
 }
 
 void ProductCard::bind(ProductCardData data) {
+  // Another product's number appears at once; a new price of the same product animates.
+  const bool sameProduct = bound_ && data.product.id == data_.product.id;
   data_ = std::move(data);
+  bound_ = true;
   const Product& p = data_.product;
-  // The old content may be running the tap that rebinds the card: it goes later, out of sight.
-  while (QLayoutItem* item = body_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
   setProperty("productId", p.id);
   card_->setBorderColor(p.active ? AppColors::success : AppColors::danger);
   card_->setTappable(!data_.busy);
 
-  auto* top = new QWidget;
-  auto* topRow = flatRow(top, AppSpacing::md);
-  auto* thumb = new QWidget;
-  thumb->setFixedSize(64, 64);
-  auto* picture = productThumbnail(p.pictureUrl, 64, fileHost_);
-  picture->setParent(thumb);
+  picture_->setUrl(productPictureUrl(p.pictureUrl, fileHost_));
+  auto* badge = static_cast<PhotoBadge*>(badge_);
   if (const std::optional<QString> tip = productPhotoBadgeTooltip(p.pictureUrl, data_.suggestion)) {
     const bool pending = data_.suggestion && data_.suggestion->status == ImageSuggestionStatus::pending;
     const bool rejected = data_.suggestion && data_.suggestion->status == ImageSuggestionStatus::rejected;
-    auto* badge = new PhotoBadge(pending ? AppIcon::clock : rejected ? AppIcon::alertCircle : AppIcon::imagePlus,
-                                 pending ? AppColors::warning : rejected ? AppColors::danger : AppColors::info, *tip);
-    badge->setParent(thumb);
+    badge->set(pending ? AppIcon::clock : rejected ? AppIcon::alertCircle : AppIcon::imagePlus,
+               pending ? AppColors::warning : rejected ? AppColors::danger : AppColors::info, *tip);
     badge->move(layoutDirection() == Qt::RightToLeft ? 0 : 42, 42);
-  }
-  topRow->addWidget(thumb, 0, Qt::AlignTop);
-  auto* text = new QWidget;
-  auto* textColumn = flatColumn(text, AppSpacing::xs);
-  auto* name = new AppText(p.name, AppTextStyles::size14.c(AppColors::textPrimary), 2);
-  name->setObjectName(QStringLiteral("productName"));
-  textColumn->addWidget(name);
-  auto* chips = new AppFlow(AppSpacing::xs);
-  if (!p.categoryName.value_or(QString()).trimmed().isEmpty()) chips->add(new TintedChip(*p.categoryName));
-  if (!p.brandName.value_or(QString()).trimmed().isEmpty()) chips->add(new TintedChip(*p.brandName));
-  const QString status = p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال");
-  auto* statusBadge = new StatusBadge(status, p.active ? AppColors::success : AppColors::danger);
-  statusBadge->setObjectName(QStringLiteral("productStatus"));
-  chips->add(statusBadge);
-  textColumn->addWidget(chips);
-  topRow->addWidget(text, 1);
-  body_->addWidget(top);
-
-  QPointer<ProductCard> self(this);
-  std::function<void()> fix;
-  if (!data_.busy)
-    fix = [self] {
-      if (self) self->tap();
-    };
-  body_->addWidget(availabilityPanel(p.availability, fix));
-  body_->addWidget(new ProductDivider);
-
-  auto* bottom = new QWidget;
-  auto* bottomRow = flatRow(bottom, AppSpacing::sm);
-  auto* priceBox = new QWidget;
-  auto* priceColumn = flatColumn(priceBox, 0);
-  priceColumn->addWidget(new AppText(QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1));
-  auto* price = new AnimatedNumberText(tomanText(p.price), AppTextStyles::size14.c(AppColors::textPrimary));
-  price->setObjectName(QStringLiteral("productPrice"));
-  priceColumn->addWidget(price);
-  if (p.discountPercent > 0) {
-    auto* base = new StruckText(tomanText(p.basePrice));
-    base->setObjectName(QStringLiteral("productBasePrice"));
-    priceColumn->addWidget(base);
-  }
-  bottomRow->addWidget(priceBox, 1);
-  bottomRow->addWidget(metricBox(QStringLiteral("فروش"), toPersianDigits(QString::number(p.sellCount)), AppColors::success, QStringLiteral("productSales")));
-  bottomRow->addWidget(metricBox(QStringLiteral("امتیاز"), p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1),
-                                 AppColors::warning, QStringLiteral("productRating")));
-  if (data_.busy) {
-    auto* spinner = new AppSpinner(18, 2, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("productBusy"));
-    bottomRow->addWidget(spinner);
+    badge->show();
   } else {
-    auto* edit = new AppIconBox(AppIcon::edit, 34, AppColors::info);
-    edit->setObjectName(QStringLiteral("productEdit"));
-    bottomRow->addWidget(edit);
+    badge->hide();
   }
-  body_->addWidget(bottom);
-  // A layout shows new children of a visible widget only on a later turn; the grid measures
-  // the card now.
-  for (int i = 0; i < body_->count(); ++i)
-    if (QWidget* w = body_->itemAt(i)->widget()) w->show();
+  name_->setText(p.name);
+  const QString category = p.categoryName.value_or(QString());
+  const QString brand = p.brandName.value_or(QString());
+  static_cast<TintedChip*>(categoryChip_)->setText(category);
+  categoryChip_->setVisible(!category.trimmed().isEmpty());
+  static_cast<TintedChip*>(brandChip_)->setText(brand);
+  brandChip_->setVisible(!brand.trimmed().isEmpty());
+  status_->setLabel(p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
+  status_->setColor(p.active ? AppColors::success : AppColors::danger);
+  chips_->updateGeometry();
+
+  panel_->setAvailability(p.availability, !data_.busy);
+
+  if (sameProduct) price_->setText(tomanText(p.price));
+  else price_->jumpTo(tomanText(p.price));
+  if (p.discountPercent > 0) static_cast<StruckText*>(basePrice_)->setText(tomanText(p.basePrice));
+  basePrice_->setVisible(p.discountPercent > 0);
+  sales_->setText(toPersianDigits(QString::number(p.sellCount)));
+  rating_->setText(p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1));
+  spinner_->setVisible(data_.busy);
+  edit_->setVisible(!data_.busy);
   updateGeometry();
 }
 

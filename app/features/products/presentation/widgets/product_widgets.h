@@ -18,16 +18,47 @@ class QVBoxLayout;
 
 namespace brivel {
 
+class AnimatedNumberText;
+class AppButton;
 class AppCard;
+class AppFlow;
+class AppIconBox;
+class AppSpinner;
+class AppText;
+class ReserveNetworkImage;
+class StatusBadge;
+
+// A product's picture at the file host; none without one.
+std::optional<QString> productPictureUrl(const std::optional<QString>& pictureUrl, const QUrl& fileHost);
 
 // A rounded square of the picture at the file host, a store placeholder without one.
-QWidget* productThumbnail(const std::optional<QString>& pictureUrl, int size, const QUrl& fileHost);
+ReserveNetworkImage* productThumbnail(const std::optional<QString>& pictureUrl, int size, const QUrl& fileHost);
 
 // The photo badge of a card's thumbnail: its tooltip, or none when no badge applies.
 std::optional<QString> productPhotoBadgeTooltip(const std::optional<QString>& pictureUrl, const std::optional<ProductImageSuggestion>& suggestion);
 
 // "موارد نیازمند اصلاح" and one line per reason.
 QWidget* correctionReasons(const QList<ProductAvailabilityReason>& reasons);
+
+// The sellability panel, refilled in place: the badge, the reasons and, with a fix action, the
+// photo and price buttons the reasons call for. Parts are made the first time they are needed.
+class AvailabilityPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AvailabilityPanel(std::function<void()> onFix, QWidget* parent = nullptr);
+
+  // `fixable`: the fix buttons may show (a card that is not busy).
+  void setAvailability(const std::optional<ProductAvailability>& availability, bool fixable = true);
+
+ private:
+  std::function<void()> onFix_;
+  QVBoxLayout* column_;
+  StatusBadge* badge_;
+  QWidget* reasons_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  AppButton* photo_ = nullptr;
+  AppButton* items_ = nullptr;
+};
 
 // The sellability panel; `onFix` adds the photo and price buttons the reasons call for.
 QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix);
@@ -43,6 +74,7 @@ class ProductCard : public QWidget {
  public:
   ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, QWidget* parent = nullptr);
 
+  // Fills the card's parts in place (made once, with the card).
   void bind(ProductCardData data);
   const ProductCardData& data() const { return data_; }
   // Taps while busy do nothing.
@@ -52,8 +84,22 @@ class ProductCard : public QWidget {
   QUrl fileHost_;
   std::function<void(const Product&)> onTap_;
   ProductCardData data_;
+  bool bound_ = false;
   AppCard* card_ = nullptr;
-  QVBoxLayout* body_ = nullptr;
+  ReserveNetworkImage* picture_ = nullptr;
+  QWidget* badge_ = nullptr;
+  AppText* name_ = nullptr;
+  AppFlow* chips_ = nullptr;
+  QWidget* categoryChip_ = nullptr;
+  QWidget* brandChip_ = nullptr;
+  StatusBadge* status_ = nullptr;
+  AvailabilityPanel* panel_ = nullptr;
+  AnimatedNumberText* price_ = nullptr;
+  QWidget* basePrice_ = nullptr;
+  AppText* sales_ = nullptr;
+  AppText* rating_ = nullptr;
+  AppSpinner* spinner_ = nullptr;
+  AppIconBox* edit_ = nullptr;
 };
 
 // A card of the correction tile; without `onTap` the card and its button are disabled.
