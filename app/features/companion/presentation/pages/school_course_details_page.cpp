@@ -202,8 +202,9 @@ QCoro::Task<void> SchoolCourseDetailsPage::setActive(bool active) {
   if (busy_ || !course_) co_return;
   std::shared_ptr<CompanionSchoolRepository> schools = schools_;
   const qint64 id = courseId_;
-  co_await run([schools, id, active]() { return schools->setCourseActive(id, active); },
-               active ? QStringLiteral("دوره فعال شد.") : QStringLiteral("دوره غیرفعال شد."));
+  std::function<QCoro::Task<void>()> work1 = [schools, id, active]() { return schools->setCourseActive(id, active); };
+  const QString done = active ? QStringLiteral("دوره فعال شد.") : QStringLiteral("دوره غیرفعال شد.");
+  co_await run(std::move(work1), done);
 }
 
 QCoro::Task<void> SchoolCourseDetailsPage::start(CompanionSchoolReserve reserve) {
@@ -213,7 +214,8 @@ QCoro::Task<void> SchoolCourseDetailsPage::start(CompanionSchoolReserve reserve)
   starting_.insert(reserve.id);
   std::shared_ptr<CompanionSchoolRepository> schools = schools_;
   const qint64 id = reserve.id;
-  co_await run([schools, id]() { return schools->startReserve(id); }, QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."));
+  std::function<QCoro::Task<void>()> work2 = [schools, id]() { return schools->startReserve(id); };
+  co_await run(std::move(work2), QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."));
   if (self) self->starting_.remove(id);
 }
 

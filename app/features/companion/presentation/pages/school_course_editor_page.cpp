@@ -455,7 +455,8 @@ QCoro::Task<void> CompanionSchoolCoursePage::editSession(std::optional<SchoolSes
   if (!self || !result || !result->canConvert<SchoolSession>()) co_return;
   const SchoolSession saved = result->value<SchoolSession>();
   std::shared_ptr<SchoolCourseWrites> writes = writes_;
-  co_await action([writes, saved]() { return writes->saveSession(saved); }, QStringLiteral("جلسه ذخیره شد."));
+  std::function<QCoro::Task<void>()> work1 = [writes, saved]() { return writes->saveSession(saved); };
+  co_await action(std::move(work1), QStringLiteral("جلسه ذخیره شد."));
 }
 
 QCoro::Task<void> CompanionSchoolCoursePage::editVideo(std::optional<SchoolVideo> video) {
@@ -513,7 +514,8 @@ QCoro::Task<void> CompanionSchoolCoursePage::deleteSession(qint64 id) {
   if (!self || !yes) co_return;
   std::shared_ptr<SchoolCourseWrites> writes = writes_;
   const qint64 course = courseId_;
-  co_await action([writes, course, id]() { return writes->deleteSession(course, id); }, QStringLiteral("حذف شد."));
+  std::function<QCoro::Task<void>()> work2 = [writes, course, id]() { return writes->deleteSession(course, id); };
+  co_await action(std::move(work2), QStringLiteral("حذف شد."));
 }
 
 QCoro::Task<void> CompanionSchoolCoursePage::deleteVideo(qint64 id) {
@@ -523,7 +525,8 @@ QCoro::Task<void> CompanionSchoolCoursePage::deleteVideo(qint64 id) {
   if (!self || !yes) co_return;
   std::shared_ptr<SchoolCourseWrites> writes = writes_;
   const qint64 course = courseId_;
-  co_await action([writes, course, id]() { return writes->deleteVideo(course, id); }, QStringLiteral("حذف شد."));
+  std::function<QCoro::Task<void>()> work3 = [writes, course, id]() { return writes->deleteVideo(course, id); };
+  co_await action(std::move(work3), QStringLiteral("حذف شد."));
 }
 
 QCoro::Task<void> CompanionSchoolCoursePage::setActive(bool active) {
@@ -532,8 +535,9 @@ QCoro::Task<void> CompanionSchoolCoursePage::setActive(bool active) {
   busy_ = true;
   std::shared_ptr<CompanionSchoolRepository> schools = schools_;
   const qint64 id = courseId_;
-  co_await action([schools, id, active]() { return schools->setCourseActive(id, active); },
-                  active ? QStringLiteral("دوره فعال شد.") : QStringLiteral("دوره غیرفعال شد."));
+  std::function<QCoro::Task<void>()> work4 = [schools, id, active]() { return schools->setCourseActive(id, active); };
+  const QString done = active ? QStringLiteral("دوره فعال شد.") : QStringLiteral("دوره غیرفعال شد.");
+  co_await action(std::move(work4), done);
   if (!self) co_return;
   busy_ = false;
   showStep();
@@ -546,7 +550,8 @@ QCoro::Task<void> CompanionSchoolCoursePage::startReserve(CompanionSchoolReserve
   starting_.insert(reserve.id);
   std::shared_ptr<CompanionSchoolRepository> schools = schools_;
   const qint64 id = reserve.id;
-  co_await action([schools, id]() { return schools->startReserve(id); }, QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."));
+  std::function<QCoro::Task<void>()> work5 = [schools, id]() { return schools->startReserve(id); };
+  co_await action(std::move(work5), QStringLiteral("شروع دوره برای این ثبت\u200cنام ثبت شد."));
   if (self) self->starting_.remove(id);
 }
 
