@@ -340,7 +340,7 @@ QWidget* SchoolCourseDetailsPage::content() {
   for (const SchoolSession& s : c.sessions) {
     ++n;
     QWidget* row = detailRow(QString::number(n) + QStringLiteral(". ") + persianWeekdayOf(s.sessionDate) + QLatin1Char(' ') + formatJalali(s.sessionDate.toString(Qt::ISODate)),
-                             isolate(s.startTime) + QStringLiteral(" تا ") + isolate(s.endTime) + (s.active ? QString() : QStringLiteral(" • غیرفعال")));
+                             s.startTime + QStringLiteral(" تا ") + s.endTime + (s.active ? QString() : QStringLiteral(" • غیرفعال")));
     row->setEnabled(s.active);
     parts.append(row);
   }

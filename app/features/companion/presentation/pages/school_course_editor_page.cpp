@@ -8,6 +8,8 @@
 #include <exception>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_icon_box.h"
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
@@ -80,6 +82,25 @@ QWidget* editorLine(const QString& label, const QString& value) {
   return box;
 }
 
+// A list row: the leading icon, the title over its subtitle, then the trailing views; a tap on the
+// texts runs `onTap` (keyboard too, through Pressable).
+QWidget* editorTile(AppIcon icon, const QString& title, const QString& subtitle, QList<QWidget*> trailing, std::function<void()> onTap) {
+  auto* texts = new QWidget;
+  auto* column = new QVBoxLayout(texts);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(new AppText(title, AppTextStyles::size13.c(AppColors::textPrimary), 1));
+  column->addWidget(new AppText(subtitle, AppTextStyles::size12.c(AppColors::textMuted), 1));
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  h->addWidget(new AppIconBox(icon, 36, AppColors::brand));
+  h->addWidget(new Pressable(texts, std::move(onTap)), 1);
+  for (QWidget* w : trailing) h->addWidget(w);
+  return row;
+}
+
 QString editorDayText(const QDateTime& at) { return persianWeekdayOf(at) + QLatin1Char(' ') + formatJalali(at.toString(Qt::ISODate)); }
 
 }  // namespace
@@ -119,10 +140,7 @@ CompanionSchoolCoursePage::CompanionSchoolCoursePage(qint64 courseId, qint64 sch
 
 // Leaving ends an upload still running.
 CompanionSchoolCoursePage::~CompanionSchoolCoursePage() {
-  if (videoSheet_) {
-    videoSheet_->cancelUpload();
-    OverlayHost::dismiss(videoSheet_);
-  }
+  if (videoSheet_) OverlayHost::dismiss(videoSheet_);
 }
 
 SchoolCourseType CompanionSchoolCoursePage::selectedType() const { return typeId_ == 1 ? SchoolCourseType::video : SchoolCourseType::inPerson; }
@@ -815,26 +833,21 @@ QWidget* CompanionSchoolCoursePage::sessionsCard() {
                              AppHintTone::warning));
   if (c.sessions.isEmpty()) parts.append(new AppText(QStringLiteral("هنوز جلسه\u200cای ثبت نشده است."), AppTextStyles::size13.c(AppColors::textMuted)));
   for (const SchoolSession& s : c.sessions) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("schoolCourseSession_%1").arg(s.id));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    QString subtitle = isolate(s.startTime) + QStringLiteral(" تا ") + isolate(s.endTime);
+    QString subtitle = s.startTime + QStringLiteral(" تا ") + s.endTime;
     if (!s.meetingUrl.trimmed().isEmpty()) subtitle += QStringLiteral(" • لینک ثبت شده");
-    auto* open = new AppButton(editorDayText(s.sessionDate) + QStringLiteral("  ") + subtitle, AppButtonVariant::tertiary);
-    open->setIcon(AppIcon::calendar);
-    connect(open, &AppButton::pressed, this, [self, s] {
-      if (self) self->editSession(s);
-    });
-    h->addWidget(open, 1);
-    if (!s.active) h->addWidget(new StatusBadge(QStringLiteral("غیرفعال"), AppColors::textMuted));
+    QList<QWidget*> trailing;
+    if (!s.active) trailing.append(new StatusBadge(QStringLiteral("غیرفعال"), AppColors::textMuted));
     auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف جلسه"));
     remove->setObjectName(QStringLiteral("schoolCourseSessionDelete_%1").arg(s.id));
     const qint64 id = s.id;
     connect(remove, &AppIconButton::pressed, this, [self, id] {
       if (self) self->deleteSession(id);
     });
-    h->addWidget(remove);
+    trailing.append(remove);
+    QWidget* row = editorTile(AppIcon::calendar, editorDayText(s.sessionDate), subtitle, trailing, [self, s] {
+      if (self) self->editSession(s);
+    });
+    row->setObjectName(QStringLiteral("schoolCourseSession_%1").arg(s.id));
     parts.append(row);
   }
   auto* add = new AppButton(QStringLiteral("افزودن جلسه"), AppButtonVariant::secondary);
@@ -853,25 +866,19 @@ QWidget* CompanionSchoolCoursePage::videosCard() {
   QList<QWidget*> parts{wizardTitle(QStringLiteral("ویدیوهای دوره"), QStringLiteral("ویدیوها به ترتیب نمایش داده می\u200cشوند. هر ویدیو mp4، webm یا mov تا ۸۰ مگابایت است."))};
   if (c.videos.isEmpty()) parts.append(new AppText(QStringLiteral("هنوز ویدیویی اضافه نشده است."), AppTextStyles::size13.c(AppColors::textMuted)));
   for (const SchoolVideo& v : c.videos) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("schoolCourseVideo_%1").arg(v.id));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* open = new AppButton(formatPersianNumber(v.sortOrder) + QStringLiteral(". ") + v.name + QStringLiteral(" — ") + schoolVideoLengthText(v.durationSeconds),
-                               AppButtonVariant::tertiary);
-    open->setIcon(AppIcon::video);
-    connect(open, &AppButton::pressed, this, [self, v] {
-      if (self) self->editVideo(v);
-    });
-    h->addWidget(open, 1);
-    if (!v.active) h->addWidget(new StatusBadge(QStringLiteral("غیرفعال"), AppColors::textMuted));
+    QList<QWidget*> trailing;
+    if (!v.active) trailing.append(new StatusBadge(QStringLiteral("غیرفعال"), AppColors::textMuted));
     auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف ویدیو"));
     remove->setObjectName(QStringLiteral("schoolCourseVideoDelete_%1").arg(v.id));
     const qint64 id = v.id;
     connect(remove, &AppIconButton::pressed, this, [self, id] {
       if (self) self->deleteVideo(id);
     });
-    h->addWidget(remove);
+    trailing.append(remove);
+    QWidget* row = editorTile(AppIcon::video, QString::number(v.sortOrder) + QStringLiteral(". ") + v.name, schoolVideoLengthText(v.durationSeconds), trailing, [self, v] {
+      if (self) self->editVideo(v);
+    });
+    row->setObjectName(QStringLiteral("schoolCourseVideo_%1").arg(v.id));
     parts.append(row);
   }
   auto* add = new AppButton(QStringLiteral("افزودن ویدیو"), AppButtonVariant::secondary);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -208,7 +209,7 @@ QWidget* SchoolSessionSheet::timeStep() {
     AppPickerFieldArgs args;
     args.label = start ? QStringLiteral("شروع") : QStringLiteral("پایان");
     args.placeholder = QStringLiteral("--:--");
-    args.value = isolate(start ? startText() : endText());
+    args.value = start ? startText() : endText();
     auto* field = new AppPickerField(args);
     field->setObjectName(start ? QStringLiteral("schoolSessionStart") : QStringLiteral("schoolSessionEnd"));
     connect(field, &AppPickerField::tapped, this, [self, start] {
@@ -229,7 +230,7 @@ QWidget* SchoolSessionSheet::confirmStep() {
     state->setValue(value);
   });
   return wizardColumn({wizardCard({wizardTitle(QStringLiteral("تأیید جلسه"), QString()), sheetLine(QStringLiteral("روز"), dayLabel()),
-                                   sheetLine(QStringLiteral("ساعت"), isolate(startText()) + QStringLiteral(" تا ") + isolate(endText())), state})});
+                                   sheetLine(QStringLiteral("ساعت"), startText() + QStringLiteral(" تا ") + endText()), state})});
 }
 
 QCoro::Task<void> SchoolSessionSheet::pickDay() {
@@ -291,9 +292,10 @@ SchoolVideoSheet::SchoolVideoSheet(VideoSheetArgs args, QWidget* parent)
   render();
 }
 
-// Gone while uploading (the editor left): the transfer stops with it.
+// Gone while uploading (the editor left): the transfer stops with it, on the next turn, so the
+// upload's continuation finds the sheet already gone rather than half-destroyed.
 SchoolVideoSheet::~SchoolVideoSheet() {
-  if (cancel_) cancel_->cancel();
+  if (std::shared_ptr<CancelToken> cancel = cancel_) QTimer::singleShot(0, [cancel] { cancel->cancel(); });
 }
 
 void SchoolVideoSheet::setName(const QString& name) { name_ = name; }
