@@ -312,11 +312,7 @@ QCoro::Task<qint64> SchoolCourseWrites::uploadVideo(QString path, std::function<
     if (failed->type() == HttpErrorType::Cancel) failed->raise();
     throw ApiFailure::fromDio(*failed, kSchoolVideoFailed);
   }
-  const QJsonObject reply = school_json::map(response.data);
-  if (reply.value(QLatin1StringView("isSuccess")) == QJsonValue(false))
-    throw StateError(ApiFailure::readable(ApiFailure::messageFromBody(response.data)).value_or(kSchoolVideoFailed));
-  const qint64 id = school_json::integer(school_json::unwrap(response.data).value(QLatin1StringView("id")));
-  if (id < 1) throw StateError(kSchoolVideoNoId);
+  const qint64 id = schoolUploadedFileId(response.data);
   co_return id;
 }
 

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/state_error.h"
 
 namespace brivel {
 namespace {
@@ -116,6 +118,14 @@ std::optional<QString> sessionSheetProblem(int step, const SessionSheetInput& in
 bool schoolVideoNameAccepted(const QString& fileName) {
   const QString lower = fileName.toLower();
   return lower.endsWith(QLatin1String(".mp4")) || lower.endsWith(QLatin1String(".webm")) || lower.endsWith(QLatin1String(".mov"));
+}
+
+qint64 schoolUploadedFileId(const QJsonValue& body) {
+  if (school_json::map(body).value(QLatin1StringView("isSuccess")) == QJsonValue(false))
+    throw StateError(ApiFailure::readable(ApiFailure::messageFromBody(body)).value_or(kSchoolVideoFailed));
+  const qint64 id = school_json::integer(school_json::unwrap(body).value(QLatin1StringView("id")));
+  if (id < 1) throw StateError(kSchoolVideoNoId);
+  return id;
 }
 
 QString schoolVideoContentType(const QString& fileName) {

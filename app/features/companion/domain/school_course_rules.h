@@ -76,6 +76,9 @@ inline const QString kSchoolVideoWrongType = QStringLiteral("فقط ویدیوی
 inline const QString kSchoolVideoFailed = QStringLiteral("آپلود ویدیو انجام نشد.");
 inline const QString kSchoolVideoNoId = QStringLiteral("شناسه\u200cی فایل از سرور دریافت نشد.");
 bool schoolVideoNameAccepted(const QString& fileName);
+// The stored file's id of an upload's answer: StateError for a refusal (the server's readable
+// text, else kSchoolVideoFailed) and for an answer without an id of 1 or more.
+qint64 schoolUploadedFileId(const QJsonValue& body);
 QString schoolVideoContentType(const QString& fileName);
 // The name a picked file proposes: up to its first ".".
 QString schoolVideoNameOf(const QString& fileName);
