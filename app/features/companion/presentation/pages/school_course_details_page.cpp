@@ -30,6 +30,7 @@
 #include "app/features/companion/data/school_course_writes.h"
 #include "app/features/companion/presentation/companion_reserve_completion.h"
 #include "app/features/companion/presentation/widgets/companion_school_reserve_sheet.h"
+#include "app/features/companion/presentation/widgets/school_course_sheets.h"
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 #include "app/features/companion/presentation/widgets/venue_wizard_parts.h"
 
@@ -355,40 +356,14 @@ QWidget* SchoolCourseDetailsPage::enrollees() {
     parts.append(new AppHint(QString::number(hiddenUnpaid_) + QStringLiteral(" ثبت\u200cنام هنوز پرداخت نشده و تا پرداخت در فهرست نمی\u200cآید."), AppHintTone::warning));
   if (enrolments_.isEmpty() && !enrolmentError_)
     parts.append(new AppEmptyState(AppIcon::user, QStringLiteral("هنوز کسی ثبت\u200cنام نکرده است"), QStringLiteral("ثبت\u200cنام\u200cهای پرداخت\u200cشده\u200cی این دوره اینجا می\u200cآید.")));
-  std::shared_ptr<CompanionSchoolRepository> schools = schools_;
-  const bool inPerson = course_->courseType == SchoolCourseType::inPerson;
-  for (const CompanionSchoolReserve& r : enrolments_) {
-    std::function<void()> onStart;
-    if (r.status == SchoolReserveStatus::paid && !r.isCancel && inPerson)
-      onStart = [self, r] {
-        if (!self) return;
-        [](QPointer<SchoolCourseDetailsPage> page, CompanionSchoolReserve reserve) -> QCoro::Task<void> {
-          const bool yes = co_await confirmSchoolStart(page);
-          if (page && yes) co_await page->start(reserve);
-        }(self, r);
-      };
-    std::function<void()> onTap = [self, r, schools] {
-      if (!self) return;
-      [](QPointer<SchoolCourseDetailsPage> page, CompanionSchoolReserve reserve, std::shared_ptr<CompanionSchoolRepository> repo) -> QCoro::Task<void> {
-        SchoolReserveSheetArgs args;
-        args.reserve = reserve;
-        const qint64 id = reserve.id;
-        args.reload = [repo, id]() { return repo->loadReserve(id); };
-        std::function<QCoro::Task<void>()> onComplete = [page, reserve]() -> QCoro::Task<void> {
-          if (!page) co_return;
-          const bool done = co_await completeSchoolReserve(page, reserve);
-          if (page && done) co_await page->load();
-        };
-        std::function<QCoro::Task<void>()> onStart = [page, reserve]() -> QCoro::Task<void> {
-          if (page) co_await page->start(reserve);
-        };
-        co_await showSchoolReserveSheet(page, std::move(args), std::move(onComplete), std::move(onStart));
-      }(self, r, schools);
-    };
-    auto* card = new ReservationCard(schoolReserveCardArgs(r, std::move(onTap), std::move(onStart)));
-    card->setObjectName(QStringLiteral("schoolCourseDetailsReserve_%1").arg(r.id));
-    parts.append(card);
-  }
+  std::function<QCoro::Task<void>(CompanionSchoolReserve)> start = [self](CompanionSchoolReserve r) -> QCoro::Task<void> {
+    if (self) co_await self->start(r);
+  };
+  std::function<QCoro::Task<void>()> completed = [self]() -> QCoro::Task<void> {
+    if (self) co_await self->load();
+  };
+  for (const CompanionSchoolReserve& r : enrolments_)
+    parts.append(schoolCourseReserveCard(this, r, course_->courseType == SchoolCourseType::inPerson, schools_, start, completed));
   return wizardCard(parts);
 }
 

@@ -48,21 +48,6 @@ namespace {
 
 QString editorOptionName(const SchoolOption& o) { return o.name; }
 
-AppTextField* editorNumberField(const QString& label, int maxDigits, const QString& text, bool amount = false) {
-  AppTextFieldArgs args;
-  args.label = label;
-  args.keyboardType = AppKeyboardType::number;
-  if (amount)
-    args.inputFormatters = {std::make_shared<AmountInputFormatter>(maxDigits)};
-  else
-    args.inputFormatters = {std::make_shared<LatinDigitsFormatter>(maxDigits)};
-  args.textDirection = Qt::LeftToRight;
-  args.textAlign = Qt::AlignRight;
-  auto* field = new AppTextField(args);
-  field->setText(text);
-  return field;
-}
-
 QWidget* editorPair(QWidget* a, QWidget* b) {
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
@@ -714,10 +699,10 @@ QWidget* CompanionSchoolCoursePage::detailsStep() {
 
 QWidget* CompanionSchoolCoursePage::priceStep() {
   const bool video = selectedType() == SchoolCourseType::video;
-  auto* price = editorNumberField(QStringLiteral("قیمت هر پت (تومان)"), 12, price_, true);
+  auto* price = schoolDigitsField(QStringLiteral("قیمت هر پت (تومان)"), 12, price_, true);
   price->setObjectName(QStringLiteral("schoolCoursePrice"));
   price->setEnabled(!busy_);
-  auto* capacity = editorNumberField(QStringLiteral("ظرفیت (تعداد پت)"), 5, capacity_);
+  auto* capacity = schoolDigitsField(QStringLiteral("ظرفیت (تعداد پت)"), 5, capacity_);
   capacity->setObjectName(QStringLiteral("schoolCourseCapacity"));
   capacity->setEnabled(!busy_ && !unlimited_);
   auto* income = new AppText(QString(), AppTextStyles::size13.c(AppColors::success), 2);
@@ -744,11 +729,11 @@ QWidget* CompanionSchoolCoursePage::priceStep() {
   connect(unlimited, &AppSwitchTile::changed, this, [this](bool v) {
     if (!busy_) setUnlimited(v);
   });
-  auto* count = editorNumberField(video ? QStringLiteral("تعداد قسمت\u200cها") : QStringLiteral("تعداد جلسات"), 4, sessionCount_);
+  auto* count = schoolDigitsField(video ? QStringLiteral("تعداد قسمت\u200cها") : QStringLiteral("تعداد جلسات"), 4, sessionCount_);
   count->setObjectName(QStringLiteral("schoolCourseCount"));
   count->setEnabled(!busy_);
   connect(count, &AppTextField::changed, this, [this](const QString& t) { sessionCount_ = t; });
-  auto* minutes = editorNumberField(video ? QStringLiteral("مدت هر قسمت (دقیقه)") : QStringLiteral("مدت هر جلسه (دقیقه)"), 4, sessionMinutes_);
+  auto* minutes = schoolDigitsField(video ? QStringLiteral("مدت هر قسمت (دقیقه)") : QStringLiteral("مدت هر جلسه (دقیقه)"), 4, sessionMinutes_);
   minutes->setObjectName(QStringLiteral("schoolCourseMinutes"));
   minutes->setEnabled(!busy_);
   connect(minutes, &AppTextField::changed, this, [this](const QString& t) { sessionMinutes_ = t; });
@@ -795,10 +780,10 @@ QWidget* CompanionSchoolCoursePage::priceStep() {
     });
     late->add(chip);
   }
-  auto* hours = editorNumberField(QStringLiteral("بازگشت کامل تا (ساعت قبل)"), 3, refundHours_);
+  auto* hours = schoolDigitsField(QStringLiteral("بازگشت کامل تا (ساعت قبل)"), 3, refundHours_);
   hours->setObjectName(QStringLiteral("schoolCourseRefundHours"));
   connect(hours, &AppTextField::changed, this, [this](const QString& t) { refundHours_ = t; });
-  auto* percent = editorNumberField(QStringLiteral("بازگشت لغو دیرتر (٪)"), 3, refundPercent_);
+  auto* percent = schoolDigitsField(QStringLiteral("بازگشت لغو دیرتر (٪)"), 3, refundPercent_);
   percent->setObjectName(QStringLiteral("schoolCourseRefundPercent"));
   connect(percent, &AppTextField::changed, this, [this](const QString& t) { refundPercent_ = t; });
   auto* certificate = new AppSwitchTile(QStringLiteral("گواهی پایان دوره"), certificate_, QStringLiteral("صادر می\u200cشود"), QStringLiteral("صادر نمی\u200cشود"));
@@ -934,44 +919,19 @@ QWidget* CompanionSchoolCoursePage::reviewStep() {
   summary.append(active);
   QList<QWidget*> list{wizardTitle(QStringLiteral("ثبت\u200cنام\u200cهای این دوره (") + formatPersianNumber(double(enrolments_.size())) + QStringLiteral(")"), QString())};
   if (enrolments_.isEmpty()) list.append(new AppText(QStringLiteral("هنوز کسی ثبت\u200cنام نکرده است"), AppTextStyles::size13.c(AppColors::textMuted)));
-  std::shared_ptr<CompanionSchoolRepository> schools = schools_;
-  for (const CompanionSchoolReserve& r : enrolments_) {
-    std::function<void()> onStart;
-    if (r.status == SchoolReserveStatus::paid && !r.isCancel && c.courseType == SchoolCourseType::inPerson)
-      onStart = [self, r]() -> void {
-        if (!self) return;
-        [](QPointer<CompanionSchoolCoursePage> page, CompanionSchoolReserve reserve) -> QCoro::Task<void> {
-          const bool yes = co_await confirmSchoolStart(page);
-          if (page && yes) co_await page->startReserve(reserve);
-        }(self, r);
-      };
-    std::function<void()> onTap = [self, r, schools] {
-      if (!self) return;
-      [](QPointer<CompanionSchoolCoursePage> page, CompanionSchoolReserve reserve, std::shared_ptr<CompanionSchoolRepository> repo) -> QCoro::Task<void> {
-        SchoolReserveSheetArgs args;
-        args.reserve = reserve;
-        const qint64 id = reserve.id;
-        args.reload = [repo, id]() { return repo->loadReserve(id); };
-        std::function<QCoro::Task<void>()> onComplete = [page, reserve]() -> QCoro::Task<void> {
-          if (!page) co_return;
-          const bool done = co_await completeSchoolReserve(page, reserve);
-          if (!page || !done) co_return;
-          try {
-            co_await page->reload();
-          } catch (...) {
-          }
-          if (page) showAppToast(page, QStringLiteral("ثبت\u200cنام «کامل شده» ثبت شد."), ToastType::success);
-        };
-        std::function<QCoro::Task<void>()> onStart = [page, reserve]() -> QCoro::Task<void> {
-          if (page) co_await page->startReserve(reserve);
-        };
-        co_await showSchoolReserveSheet(page, std::move(args), std::move(onComplete), std::move(onStart));
-      }(self, r, schools);
-    };
-    auto* card = new ReservationCard(schoolReserveCardArgs(r, std::move(onTap), std::move(onStart)));
-    card->setObjectName(QStringLiteral("schoolCourseReserve_%1").arg(r.id));
-    list.append(card);
-  }
+  std::function<QCoro::Task<void>(CompanionSchoolReserve)> start = [self](CompanionSchoolReserve r) -> QCoro::Task<void> {
+    if (self) co_await self->startReserve(r);
+  };
+  std::function<QCoro::Task<void>()> completed = [self]() -> QCoro::Task<void> {
+    if (!self) co_return;
+    try {
+      co_await self->reload();
+    } catch (...) {
+    }
+    if (self) showAppToast(self, QStringLiteral("ثبت‌نام «کامل شده» ثبت شد."), ToastType::success);
+  };
+  for (const CompanionSchoolReserve& r : enrolments_)
+    list.append(schoolCourseReserveCard(this, r, c.courseType == SchoolCourseType::inPerson, schools_, start, completed));
   return wizardColumn({wizardCard(summary), wizardCard(list)});
 }
 

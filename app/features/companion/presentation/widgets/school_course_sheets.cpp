@@ -16,6 +16,9 @@
 #include "app/core/platform/clock.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/presentation/overlay_host.h"
+#include "app/core/reserves/presentation/display/reservation_card.h"
+#include "app/features/companion/presentation/companion_reserve_completion.h"
+#include "app/features/companion/presentation/widgets/companion_school_reserve_sheet.h"
 #include "app/core/presentation/widgets/app_jalali_date_picker.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/theme/app_colors.h"
@@ -55,11 +58,18 @@ QWidget* sheetLine(const QString& label, const QString& value) {
   return box;
 }
 
-AppTextField* sheetDigitsField(const QString& label, int maxDigits, const QString& text) {
+QString sheetOptionName(const SchoolOption& o) { return o.name; }
+
+}  // namespace
+
+AppTextField* schoolDigitsField(const QString& label, int maxDigits, const QString& text, bool amount) {
   AppTextFieldArgs args;
   args.label = label;
   args.keyboardType = AppKeyboardType::number;
-  args.inputFormatters = {std::make_shared<LatinDigitsFormatter>(maxDigits)};
+  if (amount)
+    args.inputFormatters = {std::make_shared<AmountInputFormatter>(maxDigits)};
+  else
+    args.inputFormatters = {std::make_shared<LatinDigitsFormatter>(maxDigits)};
   args.textDirection = Qt::LeftToRight;
   args.textAlign = Qt::AlignRight;
   auto* field = new AppTextField(args);
@@ -67,9 +77,41 @@ AppTextField* sheetDigitsField(const QString& label, int maxDigits, const QStrin
   return field;
 }
 
-QString sheetOptionName(const SchoolOption& o) { return o.name; }
-
-}  // namespace
+QWidget* schoolCourseReserveCard(QWidget* ownerWidget, CompanionSchoolReserve reserve, bool inPerson, std::shared_ptr<CompanionSchoolRepository> schools,
+                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed) {
+  QPointer<QWidget> owner(ownerWidget);
+  std::function<void()> onStart;
+  if (reserve.status == SchoolReserveStatus::paid && !reserve.isCancel && inPerson)
+    onStart = [owner, reserve, start] {
+      if (!owner) return;
+      [](QPointer<QWidget> context, CompanionSchoolReserve r, std::function<QCoro::Task<void>(CompanionSchoolReserve)> run) -> QCoro::Task<void> {
+        const bool yes = co_await confirmSchoolStart(context);
+        if (context && yes) co_await run(r);
+      }(owner, reserve, start);
+    };
+  std::function<void()> onTap = [owner, reserve, schools, start, completed] {
+    if (!owner) return;
+    [](QPointer<QWidget> context, CompanionSchoolReserve r, std::shared_ptr<CompanionSchoolRepository> repo,
+       std::function<QCoro::Task<void>(CompanionSchoolReserve)> run, std::function<QCoro::Task<void>()> after) -> QCoro::Task<void> {
+      SchoolReserveSheetArgs args;
+      args.reserve = r;
+      const qint64 id = r.id;
+      args.reload = [repo, id]() { return repo->loadReserve(id); };
+      std::function<QCoro::Task<void>()> onComplete = [context, r, after]() -> QCoro::Task<void> {
+        if (!context) co_return;
+        const bool done = co_await completeSchoolReserve(context, r);
+        if (context && done) co_await after();
+      };
+      std::function<QCoro::Task<void>()> onStarted = [context, r, run]() -> QCoro::Task<void> {
+        if (context) co_await run(r);
+      };
+      co_await showSchoolReserveSheet(context, std::move(args), std::move(onComplete), std::move(onStarted));
+    }(owner, reserve, schools, start, completed);
+  };
+  auto* card = new ReservationCard(schoolReserveCardArgs(reserve, std::move(onTap), std::move(onStart)));
+  card->setObjectName(QStringLiteral("schoolCourseReserve_%1").arg(reserve.id));
+  return card;
+}
 
 // --- Session sheet ---------------------------------------------------------------------------
 
@@ -465,10 +507,10 @@ QWidget* SchoolVideoSheet::detailsStep() {
   name->setObjectName(QStringLiteral("schoolVideoName"));
   name->setText(name_);
   connect(name, &AppTextField::changed, this, [this](const QString& t) { name_ = t; });
-  auto* order = sheetDigitsField(QStringLiteral("ترتیب نمایش"), 3, order_);
+  auto* order = schoolDigitsField(QStringLiteral("ترتیب نمایش"), 3, order_);
   order->setObjectName(QStringLiteral("schoolVideoOrder"));
   connect(order, &AppTextField::changed, this, [this](const QString& t) { order_ = t; });
-  auto* minutes = sheetDigitsField(QStringLiteral("مدت (دقیقه، اختیاری)"), 4, minutes_);
+  auto* minutes = schoolDigitsField(QStringLiteral("مدت (دقیقه، اختیاری)"), 4, minutes_);
   minutes->setObjectName(QStringLiteral("schoolVideoMinutes"));
   connect(minutes, &AppTextField::changed, this, [this](const QString& t) { minutes_ = t; });
   auto* row = new QWidget;

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "app/features/companion/domain/companion_school_data.h"
+#include "app/features/companion/domain/companion_school_reserve.h"
 
 namespace brivel {
 
@@ -178,5 +179,15 @@ class SchoolCoursePetsSheet : public QWidget {
   quint64 loads_ = 0;
   QWidget* body_;
 };
+
+// One paid enrolment of a course as its card: a tap opens the enrolment sheet, and an in-person,
+// paid, not cancelled one offers "دوره شروع شد" after its question. `start` records the start;
+// `completed` runs once the completion flow answered true.
+QWidget* schoolCourseReserveCard(QWidget* owner, CompanionSchoolReserve reserve, bool inPerson, std::shared_ptr<CompanionSchoolRepository> schools,
+                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed);
+
+// A digits-only field (left to right, aligned right), grouped by thousands for an amount.
+class AppTextField;
+AppTextField* schoolDigitsField(const QString& label, int maxDigits, const QString& text, bool amount = false);
 
 }  // namespace brivel
