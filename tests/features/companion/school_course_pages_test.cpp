@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include "app/core/platform/activity.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/widgets/app_button.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/school_course_writes.h"
 #include "app/features/companion/presentation/pages/school_course_details_page.h"
@@ -298,6 +301,32 @@ TEST_F(SchoolCoursePagesTest, ThePetsSheetAddsForAllBreedsAndRemoves) {
   EXPECT_TRUE(sent.value("petBreedId").isNull());
   runTask(sheet.remove(sheet.pets().first()));
   EXPECT_EQ(sheet.pets().size(), 2);
+}
+
+// By keyboard: a type card takes focus and Space picks it; a session row opens its sheet on Enter.
+TEST_F(SchoolCoursePagesTest, TheStepsWorkByKeyboard) {
+  window_->show();
+  CompanionSchoolCoursePage* p = editor(13);
+  p->resize(1280, 720);
+  p->show();
+  auto* video = p->findChild<AppButton*>(QStringLiteral("schoolCourseType1"));
+  ASSERT_TRUE(video);
+  EXPECT_NE(video->focusPolicy(), Qt::NoFocus);
+  video->setFocus();
+  QTest::keyClick(video, Qt::Key_Space);
+  EXPECT_EQ(p->typeId(), 1);
+  p->selectType(SchoolCourseType::inPerson);
+  runTask(p->goTo(3));
+  QWidget* row = p->findChild<QWidget*>(QStringLiteral("schoolCourseSession_14"));
+  ASSERT_TRUE(row);
+  auto* press = row->findChild<Pressable*>();
+  ASSERT_TRUE(press);
+  EXPECT_NE(press->focusPolicy(), Qt::NoFocus);
+  press->setFocus();
+  QTest::keyClick(press, Qt::Key_Return);
+  auto* s = sheet<SchoolSessionSheet>();
+  ASSERT_TRUE(s);
+  s->back();
 }
 
 TEST_F(SchoolCoursePagesTest, DetailsFactsAndOneStartPerEnrolment) {
