@@ -17,6 +17,7 @@ void registerAllRoutes(const Routes& routes) {
   registerReserveCompletionRoutes(routes);
   registerSchoolRoutes(routes);
   registerSchoolVenueRoutes(routes);
+  registerSchoolCourseRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerRoleProfileRoutes(routes);

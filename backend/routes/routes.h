@@ -39,6 +39,8 @@ void registerOperatorDeskRoutes(const Routes& routes);
 void registerSchoolRoutes(const Routes& routes);
 // The schools themselves: create, change, switch, delete and their gallery.
 void registerSchoolVenueRoutes(const Routes& routes);
+// The course editor's writes: courses, sessions, video deletion, course pets, the video upload.
+void registerSchoolCourseRoutes(const Routes& routes);
 // Adds a paid enrolment of course "courseId" (31 by default) of the school account and, unless
 // "notify" is false, its inbox notification (the control call "/__control/school/reserve").
 std::optional<QJsonObject> addPaidSchoolReserve(BackendState& state, const QJsonObject& request, QString* error);

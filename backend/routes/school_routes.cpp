@@ -107,6 +107,19 @@ QJsonObject courseView(RouteContext& ctx, QJsonObject course) {
   for (const QJsonObject& v : ctx.store().where(kVideos, [&](const QJsonObject& v) { return idOf(v.value(QStringLiteral("schoolCourseId"))) == id; }))
     videos.append(v);
   course.insert(QStringLiteral("schoolCourseVideos"), videos);
+  // Sessions and accepted pets of the editor's writes join those a seeded row carries.
+  QJsonArray sessions = course.value(QStringLiteral("schoolCourseSessions")).toArray();
+  // A seeded "@today" is the back end's own day, so a course always has a session today.
+  const QString today = QDateTime::fromMSecsSinceEpoch(ctx.state().nowMs(), Qt::UTC).toOffsetFromUtc(12600).date().toString(Qt::ISODate);
+  for (QJsonObject s : ctx.store().where(QStringLiteral("school_course_sessions"), [&](const QJsonObject& s) { return idOf(s.value(QStringLiteral("schoolCourseId"))) == id; })) {
+    if (s.value(QStringLiteral("sessionDate")).toString() == QLatin1String("@today")) s.insert(QStringLiteral("sessionDate"), today + QStringLiteral("T00:00:00"));
+    sessions.append(s);
+  }
+  if (!sessions.isEmpty()) course.insert(QStringLiteral("schoolCourseSessions"), sessions);
+  QJsonArray pets;
+  for (const QJsonObject& p : ctx.store().where(kCoursePets, [&](const QJsonObject& p) { return idOf(p.value(QStringLiteral("schoolCourseId"))) == id; }))
+    pets.append(p);
+  course.insert(QStringLiteral("acceptedPets"), pets);
   course.remove(QStringLiteral("providerId"));
   return course;
 }

@@ -1,7 +1,8 @@
 // The school readers on any answer: every row read as an enrolment (with the paid rule and the
 // derived actions), a course with its sessions and videos, a course pet, a look-up option and a
 // settlement, a school record with its list search, a gallery picture; the list, total and
-// envelope readers of the repository.
+// envelope readers of the repository; the course editor's session bodies, overlap rule and video
+// lengths, and the course-video upload's answer.
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -10,6 +11,8 @@
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/companion_school_settlement.h"
+#include "app/features/companion/domain/school_course_rules.h"
+#include "app/core/utils/state_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;
@@ -35,6 +38,12 @@ void readSchoolAnswer(const QJsonValue& body) {
       if (course.sessions[i].sessionDate < course.sessions[i - 1].sessionDate) std::abort();
     for (int i = 1; i < course.videos.size(); ++i)
       if (course.videos[i].sortOrder < course.videos[i - 1].sortOrder) std::abort();
+    // Every session's save body is a day at midnight; the overlap rule reads any times.
+    for (const SchoolSession& s : course.sessions) {
+      if (!schoolSessionBody(s).value(QStringLiteral("sessionDate")).toString().endsWith(QStringLiteral("T00:00:00.000"))) std::abort();
+      (void)sessionOverlapError(s.sessionDate.date(), s.startTime, s.endTime, course.sessions);
+    }
+    for (const SchoolVideo& v : course.videos) (void)schoolVideoLengthText(v.durationSeconds);
     (void)schoolCoursePetFromJson(row).label();
     const CompanionSchool school = companionSchoolFromJson(row);
     if (school.pictureId && *school.pictureId < 1) std::abort();
@@ -47,6 +56,12 @@ void readSchoolAnswer(const QJsonValue& body) {
     (void)schoolPictureFromJson(row);
     const SchoolSettlement settlement = SchoolSettlement::fromJson(row);
     if (!settlement.cardLastFour.isEmpty() && settlement.cardLastFour.size() != 4) std::abort();
+  }
+  // An upload's answer gives an id of 1 or more or a refusal with a text.
+  try {
+    if (schoolUploadedFileId(body) < 1) std::abort();
+  } catch (const StateError& refused) {
+    if (refused.message().isEmpty()) std::abort();
   }
   for (const SchoolOption& option : schoolOptionsFromRows(rows))
     if (option.id < 1) std::abort();

@@ -1,10 +1,16 @@
 // Scenes of the school panel (--account school): the enrolments page with a status chosen, an
 // enrolment's sheet over "/school/reserves", the finance page's two tabs over "/school/finance",
 // the schools list with no school or no match over "/school", the gallery over
-// "/school/detail/1", and each step of the wizard over "/school/wizard[?id=]".
+// "/school/detail/1", each step of the wizard over "/school/wizard[?id=]", and each step of the
+// course editor with its session, video and pets sheets over "/school/courses/<id>".
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/features/companion/presentation/pages/companion_school_page.h"
+#include "app/features/companion/presentation/pages/school_course_editor_page.h"
+#include "app/features/companion/presentation/widgets/school_course_sheets.h"
+
+#include <QDir>
+#include <QFile>
 #include "app/features/companion/presentation/pages/companion_school_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
@@ -118,6 +124,76 @@ std::optional<QString> schoolWizardStep(const SceneContext& context, int step) {
   return std::nullopt;
 }
 
+CompanionSchoolCoursePage* readyCourseEditor(const SceneContext& context) {
+  CompanionSchoolCoursePage* page = nullptr;
+  spinUntil([&] { return (page = context.root->findChild<CompanionSchoolCoursePage*>()) && !page->loading(); }, 10000);
+  skipCoachTours();
+  return page && !page->loading() ? page : nullptr;
+}
+
+// The course editor moved to `step`; a new course is named and priced first so it can pass.
+std::optional<QString> schoolCourseStep(const SceneContext& context, int step) {
+  CompanionSchoolCoursePage* page = readyCourseEditor(context);
+  if (!page) return QStringLiteral("open the course editor (--account school --location /school/courses/11?schoolId=1)");
+  if (page->courseId() == 0 && step > 1) {
+    page->setName(QStringLiteral("دوره‌ی تازه‌ی ویدیویی"));
+    page->setPrice(QStringLiteral("150,000"));
+    page->selectType(SchoolCourseType::video);
+  }
+  page->goTo(step);
+  spinUntil([&] { return !page->busy(); }, 8000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+std::optional<QString> schoolCourseSessionSheet(const SceneContext& context) {
+  CompanionSchoolCoursePage* page = readyCourseEditor(context);
+  if (!page || !page->course()) return QStringLiteral("open a course (--account school --location /school/courses/13?schoolId=1)");
+  page->goTo(3);
+  spinUntil([&] { return page->step() == 3; }, 8000);
+  page->setSessionCount(QStringLiteral("9"));
+  page->editSession();
+  spinUntil([&] { return context.root->window()->findChild<SchoolSessionSheet*>() != nullptr; }, 4000);
+  if (auto* sheet = context.root->window()->findChild<SchoolSessionSheet*>()) sheet->next();
+  spinUntil([] { return false; }, 800);
+  return std::nullopt;
+}
+
+// The video sheet with a file chosen. A frame mid-upload cannot be taken here: the picture waits
+// until nothing is in flight.
+std::optional<QString> schoolCourseVideoSheet(const SceneContext& context) {
+  CompanionSchoolCoursePage* page = readyCourseEditor(context);
+  if (!page || !page->course()) return QStringLiteral("open a video course (--account school --location /school/courses/11?schoolId=1)");
+  page->goTo(3);
+  spinUntil([&] { return page->step() == 3; }, 8000);
+  static const QString path = QDir::temp().filePath(QStringLiteral("brivel-snapshot-lesson.mp4"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("no temporary file");
+  file.resize(1024);
+  file.close();
+  page->editVideo();
+  SchoolVideoSheet* sheet = nullptr;
+  spinUntil([&] { return (sheet = context.root->window()->findChild<SchoolVideoSheet*>()) != nullptr; }, 4000);
+  if (!sheet) return QStringLiteral("the video sheet did not open");
+  sheet->chooseFile(path);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+std::optional<QString> schoolCoursePets(const SceneContext& context) {
+  CompanionSchoolCoursePage* page = readyCourseEditor(context);
+  if (!page || !page->course()) return QStringLiteral("open a course (--account school --location /school/courses/14?schoolId=1)");
+  page->goTo(4);
+  spinUntil([&] { return page->step() == 4; }, 8000);
+  page->editPets();
+  spinUntil([&] {
+    auto* sheet = context.root->window()->findChild<SchoolCoursePetsSheet*>();
+    return sheet && !sheet->loading();
+  }, 8000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> schoolSnapshotScenes() {
@@ -132,6 +208,13 @@ QList<SnapshotScene> schoolSnapshotScenes() {
       {QStringLiteral("school-wizard-location"), [](const SceneContext& c) { return schoolWizardStep(c, 1); }, false},
       {QStringLiteral("school-wizard-rules"), [](const SceneContext& c) { return schoolWizardStep(c, 2); }, false},
       {QStringLiteral("school-wizard-review"), [](const SceneContext& c) { return schoolWizardStep(c, 3); }, false},
+      {QStringLiteral("school-course-details"), [](const SceneContext& c) { return schoolCourseStep(c, 1); }, false},
+      {QStringLiteral("school-course-price"), [](const SceneContext& c) { return schoolCourseStep(c, 2); }, false},
+      {QStringLiteral("school-course-content"), [](const SceneContext& c) { return schoolCourseStep(c, 3); }, false},
+      {QStringLiteral("school-course-review"), [](const SceneContext& c) { return schoolCourseStep(c, 4); }, false},
+      {QStringLiteral("school-course-session-sheet"), schoolCourseSessionSheet, false},
+      {QStringLiteral("school-course-video-sheet"), schoolCourseVideoSheet, false},
+      {QStringLiteral("school-course-pets"), schoolCoursePets, false},
   };
 }
 

@@ -18,11 +18,6 @@ namespace brivel {
 
 namespace {
 
-PageArguments courseAndSchool(const NavigationState& s) {
-  return {{QStringLiteral("course"), argument(intOrZero(s.param(QStringLiteral("id"))))},
-          {QStringLiteral("school"), argument(intOrZero(s.query(QStringLiteral("schoolId"))))}};
-}
-
 PageArguments queryId(const NavigationState& s) { return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))}}; }
 
 ShellFactory companionShell(CompanionShellRoot root, const CompanionShellServices& services) {
@@ -78,8 +73,8 @@ RouteTable schoolRoutes(CompanionShellServices services) {
                      schoolFinanceRoute(services.client),
                      schoolDetailRoute(services.client),
                      schoolWizardRoute(services.client),
-                     placeholderRoute(QStringLiteral("/school/course/:id"), QStringLiteral("SchoolCourseDetailsPage"), courseAndSchool),
-                     placeholderRoute(QStringLiteral("/school/courses/:id"), QStringLiteral("CompanionSchoolCoursePage"), courseAndSchool),
+                     schoolCourseDetailsRoute(services.client),
+                     schoolCourseEditorRoute(services.client),
                  }),
   };
 }

@@ -636,7 +636,7 @@ TEST_F(CompanionSchoolPageTest, HeaderCountersAndCourses) {
             QStringLiteral("امتیاز ") + formatPersianNumber(4.3, 1) + QStringLiteral(" (۸)"));
   EXPECT_NE(p->findChild<QWidget*>(QStringLiteral("schoolPageSwitch")), nullptr);
   const SchoolPageCounts counts = schoolPageCounts(p->courses(), p->enrolments());
-  EXPECT_EQ(counts.activeCourses, 3);
+  EXPECT_EQ(counts.activeCourses, 6);
   EXPECT_GT(counts.enrolments, 30);
   EXPECT_LE(counts.enrolments, 100);
   // The type chips: video shows only video courses; an unknown type only under all.

@@ -327,7 +327,7 @@ TEST_F(CompanionSchoolRepositoryTest, SendKeepsItsFailurePathsApart) {
 TEST_F(CompanionSchoolRepositoryTest, AllPagesStops) {
   const QString path = QStringLiteral("/api/Provider/SchoolReserve");
   const QList<QJsonObject> all = runTask(repository_->allPages(path));
-  EXPECT_EQ(all.size(), 275);  // three pages: 100, 100, 75
+  EXPECT_EQ(all.size(), 278);  // three pages: 100, 100, 78
   EXPECT_EQ(arrivals("GET", path).size(), 3);
   // Caller's paging keys are overridden.
   backend().clearRequestLog();
@@ -390,7 +390,7 @@ TEST_F(CompanionSchoolRepositoryTest, AStartInDoubtReadsBeforeSendingAgain) {
 }
 
 TEST_F(CompanionSchoolRepositoryTest, CoursesFallBackToThePublicList) {
-  EXPECT_EQ(runTask(repository_->loadCourses(1)).size(), 4);
+  EXPECT_EQ(runTask(repository_->loadCourses(1)).size(), 8);
   EXPECT_FALSE(repository_->publicCoursesOnly());
   const QList<CompanionSchoolCourse> branch = runTask(repository_->loadCourses(3));
   ASSERT_EQ(branch.size(), 1);

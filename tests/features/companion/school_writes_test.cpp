@@ -117,7 +117,7 @@ TEST_F(SchoolWritesTest, ListWithCountsOneFailingAlone) {
   QList<CompanionSchool> counted = runTask(schools_->loadSchools());
   ASSERT_EQ(counted.size(), 4);
   EXPECT_EQ(counted[0].id, 1);
-  EXPECT_EQ(counted[0].activeCourses, 3);
+  EXPECT_EQ(counted[0].activeCourses, 6);
   EXPECT_GT(counted[0].reserves, 30);
   EXPECT_EQ(counted[1].id, 3);
   EXPECT_EQ(counted[1].activeCourses, 1);  // from the public list
@@ -126,7 +126,7 @@ TEST_F(SchoolWritesTest, ListWithCountsOneFailingAlone) {
   counted = runTask(schools_->loadSchools());
   int zero = 0;
   for (const CompanionSchool& s : counted) zero += s.id == 1 && s.reserves == 0 ? 1 : 0;
-  EXPECT_EQ(counted[0].activeCourses, 3);
+  EXPECT_EQ(counted[0].activeCourses, 6);
   EXPECT_EQ(zero, 1);
 }
 

@@ -262,7 +262,8 @@ CompanionSchoolCourse schoolCourseFromJson(const QJsonObject& row, const QDateTi
   c.id = integer(at("id"));
   c.schoolId = integer(at("schoolId"));
   c.name = text(at("name"));
-  c.courseType = schoolCourseTypeFromId(integer(at("courseTypeId")));
+  c.courseTypeId = integer(at("courseTypeId"));
+  c.courseType = schoolCourseTypeFromId(c.courseTypeId);
   c.description = text(at("discription"));
   c.price = num(at("price"));
   c.sessionCount = integer(at("sessionCount"));

@@ -115,6 +115,7 @@ struct CompanionSchoolCourse {
   qint64 schoolId = 0;
   QString name;
   SchoolCourseType courseType = SchoolCourseType::unknown;
+  qint64 courseTypeId = 0;  // as sent: a type this panel does not offer is written back unchanged
   QString description;
   double price = 0;
   qint64 sessionCount = 0;

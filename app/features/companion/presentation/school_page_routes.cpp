@@ -6,6 +6,9 @@
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/data/companion_school_writes.h"
 #include "app/features/companion/presentation/pages/companion_school_page.h"
+#include "app/features/companion/presentation/pages/school_course_details_page.h"
+#include "app/features/companion/presentation/pages/school_course_editor_page.h"
+#include "app/features/companion/data/school_course_writes.h"
 #include "app/features/companion/presentation/pages/companion_school_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
@@ -51,6 +54,26 @@ RouteSpec schoolWizardRoute(HttpClient* client) {
 
 RouteSpec schoolFinanceRoute(HttpClient* client) {
   return pageRoute(QStringLiteral("/school/finance"), [client](const NavigationState&) -> QWidget* { return new SchoolFinancePage(client); });
+}
+
+RouteSpec schoolCourseEditorRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/courses/:id"), [client](const NavigationState& state) -> QWidget* {
+    HttpClient& http = client ? *client : DioClient::instance().httpClient();
+    auto schools = std::make_shared<CompanionSchoolRepository>(http);
+    auto writes = std::make_shared<SchoolCourseWrites>(schools, http);
+    return new CompanionSchoolCoursePage(intOrZero(state.param(QStringLiteral("id"))), intOrZero(state.query(QStringLiteral("schoolId"))), std::move(schools),
+                                         std::move(writes));
+  });
+}
+
+RouteSpec schoolCourseDetailsRoute(HttpClient* client) {
+  return pageRoute(QStringLiteral("/school/course/:id"), [client](const NavigationState& state) -> QWidget* {
+    HttpClient& http = client ? *client : DioClient::instance().httpClient();
+    auto schools = std::make_shared<CompanionSchoolRepository>(http);
+    auto writes = std::make_shared<SchoolCourseWrites>(schools, http);
+    return new SchoolCourseDetailsPage(intOrZero(state.param(QStringLiteral("id"))), intOrZero(state.query(QStringLiteral("schoolId"))), std::move(schools),
+                                       std::move(writes));
+  });
 }
 
 }  // namespace brivel

@@ -1,4 +1,5 @@
 #include "app/features/companion/presentation/pages/companion_school_page.h"
+#include "app/features/companion/presentation/widgets/school_fill_bar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,35 +66,6 @@ AppIcon typeIcon(SchoolCourseType type) {
   return AppIcon::alert;
 }
 
-// A 6 px bar with round ends, filled to `fill`.
-class SchoolCapacityBar : public QWidget {
- public:
-  SchoolCapacityBar(double fill, AdaptiveColor color) : fill_(std::clamp(fill, 0.0, 1.0)), color_(color) {
-    setFixedHeight(6);
-    setObjectName(QStringLiteral("schoolCourseBar"));
-  }
-  double fill() const { return fill_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::border.resolved());
-    p.drawRoundedRect(rect(), 3, 3);
-    if (fill_ <= 0) return;
-    QRectF filled(rect());
-    filled.setWidth(filled.width() * fill_);
-    // The bar grows from the start side.
-    if (layoutDirection() == Qt::RightToLeft) filled.moveRight(rect().right() + 1);
-    p.setBrush(color_.resolved());
-    p.drawRoundedRect(filled, 3, 3);
-  }
-
- private:
-  double fill_;
-  AdaptiveColor color_;
-};
 
 QWidget* statCell(AppIcon icon, AdaptiveColor color, int value, const QString& label, const QString& name) {
   auto* cell = new QWidget;
@@ -496,7 +468,9 @@ QWidget* CompanionSchoolPage::courseCard(const CompanionSchoolCourse& course) {
   capacityRow->addWidget(remaining);
   column->addLayout(capacityRow);
   column->addSpacing(-8);
-  column->addWidget(new SchoolCapacityBar(capacity.fill, capacity.full ? AppColors::danger : tone));
+  auto* bar = new SchoolFillBar(capacity.fill, capacity.full ? AppColors::danger : tone);
+  bar->setObjectName(QStringLiteral("schoolCourseBar"));
+  column->addWidget(bar);
   auto* line = new TintedFrame(TintedFrameStyle{AppColors::border, 1, AppColors::border, 0, 0});
   line->setFixedHeight(1);
   column->addWidget(line);
