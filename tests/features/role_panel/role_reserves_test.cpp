@@ -239,6 +239,11 @@ class RoleReservesPageTest : public test::DioClientFixture {
 
   void start(const RolePanelDescriptor& d, std::optional<qint64> open = std::nullopt, bool signIn = true) {
     if (signIn) signInAs(account(d));
+    // The trainer's 110 paging rows (read by the repository's paging tests) would put the cards
+    // these tests press below the first screen of the lazy grid.
+    const QString table = seedsOf(d).table;
+    for (const QJsonObject& row : backend().store().where(table, [](const QJsonObject& r) { return r.value("reserveCode").toString().startsWith(QLatin1String("R-65")); }))
+      backend().store().remove(table, be::Store::idOf(row));
     session_ = std::make_unique<RolePanelSession>(d, RoleSessionServices{&http(), tokens_.get(), &acting_});
     runTask(session_->load());
     ASSERT_TRUE(session_->profile()) << session_->error().value_or(QString()).toStdString();
