@@ -22,6 +22,7 @@
 #include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_skeleton_list.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
@@ -147,8 +148,20 @@ StoreCommentCard::StoreCommentCard(QWidget* parent) : QWidget(parent) {
   column->addLayout(top);
   text_ = new AppText({}, AppTextStyles::size13.c(AppColors::textPrimary), 12);
   column->addWidget(text_);
+  // The kit's thumbs beside their counts, not emoji.
+  auto* votes = new QHBoxLayout;
+  votes->setSpacing(4);
+  votes->addWidget(new AppIconView(AppIcon::thumbsUp, 14, AppColors::textSecondary));
   likes_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary));
-  column->addWidget(likes_);
+  likes_->setObjectName(QStringLiteral("storeCommentLikes"));
+  votes->addWidget(likes_);
+  votes->addSpacing(12);
+  votes->addWidget(new AppIconView(AppIcon::thumbsDown, 14, AppColors::textSecondary));
+  dislikes_ = new AppText({}, AppTextStyles::size12.c(AppColors::textSecondary));
+  dislikes_->setObjectName(QStringLiteral("storeCommentDislikes"));
+  votes->addWidget(dislikes_);
+  votes->addStretch(1);
+  column->addLayout(votes);
   answerBox_ = new QWidget;
   answerBox_->setObjectName(QStringLiteral("storeCommentAnswer"));
   answerBox_->setAttribute(Qt::WA_StyledBackground);
@@ -198,7 +211,8 @@ void StoreCommentCard::setComment(const StoreComment& comment, bool busy) {
     badge->setColor(commentBadgeColor(*comment.statusLabel));
   }
   text_->setText(comment.text.value_or(QString()));
-  likes_->setText(QStringLiteral("👍 %1    👎 %2").arg(toPersianDigits(QString::number(comment.likeCount)), toPersianDigits(QString::number(comment.disLikeCount))));
+  likes_->setText(toPersianDigits(QString::number(comment.likeCount)));
+  dislikes_->setText(toPersianDigits(QString::number(comment.disLikeCount)));
   answerBox_->setVisible(comment.hasAnswer());
   answer_->setText(comment.answer.value_or(QString()));
   button_->setLabel(comment.hasAnswer() ? QStringLiteral("ویرایش پاسخ و وضعیت") : QStringLiteral("پاسخ و تأیید"));

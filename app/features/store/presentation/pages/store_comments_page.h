@@ -56,6 +56,7 @@ class StoreCommentCard : public QWidget {
   QWidget* badge_;
   AppText* text_;
   AppText* likes_;
+  AppText* dislikes_;
   QWidget* answerBox_;
   AppText* answer_;
   AppButton* button_;
