@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/core/motion/animated_counter.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -70,6 +71,12 @@ AppStatTile::AppStatTile(QString label, QString value, AdaptiveColor color, AppS
   plain_ = new AppText(QString(), valueStyle, 1, this);
   plain_->setObjectName(QStringLiteral("statValue"));
   column->addWidget(plain_);
+  if (style_.countInText) {
+    sentence_ = new AnimatedNumberText(QString(), valueStyle, this);
+    sentence_->setObjectName(QStringLiteral("statSentence"));
+    sentence_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(sentence_);
+  }
   const std::optional<qint64> number = parseStatValue(value);
   counter_ = new AnimatedCounter(double(number.value_or(0)), [this](qint64 n) { return formatStatValue(n, grouped_); },
                                  valueStyle, this);
@@ -83,9 +90,11 @@ AppStatTile::AppStatTile(QString label, QString value, AdaptiveColor color, AppS
 
 void AppStatTile::setValue(const QString& value) {
   const std::optional<qint64> number = parseStatValue(value);
-  plain_->setVisible(!number);
+  plain_->setVisible(!number && !sentence_);
+  if (sentence_) sentence_->setVisible(!number);
   counter_->setVisible(number.has_value());
   if (!number) {
+    if (sentence_) sentence_->setText(value);
     plain_->setText(value);
     return;
   }
@@ -95,10 +104,11 @@ void AppStatTile::setValue(const QString& value) {
   counter_->updateGeometry();
 }
 
-bool AppStatTile::isCounting() const { return !counter_->isHidden(); }
+bool AppStatTile::isCounting() const { return !counter_->isHidden() || (sentence_ && !sentence_->isHidden()); }
 
 QString AppStatTile::shownText() const {
   if (!counter_->isHidden()) return formatStatValue(qint64(std::llround(counter_->current())), grouped_);
+  if (sentence_ && !sentence_->isHidden()) return sentence_->shownText();
   return plain_->text();
 }
 

@@ -11,6 +11,7 @@
 namespace brivel {
 
 class AnimatedCounter;
+class AnimatedNumberText;
 class AppText;
 
 struct AppStatTileStyle {
@@ -21,6 +22,8 @@ struct AppStatTileStyle {
   AppTextStyle label = AppTextStyles::size11.c(AppColors::textSecondary);
   int gap = AppSpacing::xs;
   AppTextStyle value = AppTextStyles::size16;  // light; coloured by the tile's colour
+  // A figure with words ("۱۲ سفر", "۱۸۵٬۰۰۰ تومان") rolls its numbers too, its words staying.
+  bool countInText = false;
 };
 
 // How a figure's text reads as a number: Persian digits made Latin, "," and "٬" removed, an
@@ -46,6 +49,7 @@ class AppStatTile : public QWidget {
   AppStatTileStyle style_;
   AppText* label_;
   AppText* plain_;
+  AnimatedNumberText* sentence_ = nullptr;  // with countInText
   AnimatedCounter* counter_ = nullptr;
   bool grouped_ = false;
 };

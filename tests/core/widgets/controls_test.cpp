@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/core/widgets/app_style.h"
+#include "app/core/widgets/photo_viewer.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
@@ -67,6 +69,42 @@ TEST_F(ControlsTest, CheckBoxesAndRadiosTakeTheKitsLook) {
     const QColor box = indicatorCentre(check);
     EXPECT_TRUE(checked ? box != surface : box == surface) << qPrintable(box.name());
   }
+}
+
+// The photo viewer: whole and centred inside its inset, zoomed by the wheel up to four times, a
+// drag pans only as far as the zoomed photo overhangs, a click that did not drag closes it.
+TEST_F(ControlsTest, PhotoViewerFitsZoomsPansAndClosesOnAClick) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  QImage photo(400, 200, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  QPointer<PhotoViewer> viewer = showPhotoViewer(&window, photo);
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->geometry(), window.rect());
+  const QRectF fitted = viewer->photoRect();
+  EXPECT_DOUBLE_EQ(fitted.width(), 800 - 2 * PhotoViewer::kInset);
+  EXPECT_DOUBLE_EQ(fitted.height(), fitted.width() / 2);
+  EXPECT_DOUBLE_EQ(fitted.center().y(), 300);
+  for (int i = 0; i < 20; ++i) {
+    QWheelEvent wheel(QPointF(400, 300), window.mapToGlobal(QPointF(400, 300)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer, &wheel);
+  }
+  EXPECT_DOUBLE_EQ(viewer->zoom(), PhotoViewer::kMaxZoom);
+  QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
+  QTest::mouseMove(viewer, QPoint(4000, 300));
+  QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(4000, 300));
+  ASSERT_TRUE(viewer) << "a drag does not close it";
+  const QRectF panned = viewer->photoRect();
+  EXPECT_DOUBLE_EQ(panned.left(), PhotoViewer::kInset) << "panned to the edge, no further";
+  QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(400, 300));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(viewer);
+  QPointer<PhotoViewer> again = showPhotoViewer(&window, photo);
+  QTest::keyClick(again, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(showPhotoViewer(&window, QImage()), nullptr);
 }
 
 // Qt's own menus get a see-through window without the system's square shadow, so the style

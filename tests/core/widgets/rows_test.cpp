@@ -115,6 +115,22 @@ TEST_F(RowsTest, StatTileRollsFromTheShownFigureToTheNewOne) {
   EXPECT_EQ(tile->shownText(), QStringLiteral("۲۰۰"));
 }
 
+// With countInText a figure with its unit rolls its number and keeps its words.
+TEST_F(RowsTest, StatTileWithWordsRollsItsNumberWhenAskedTo) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  AppStatTileStyle style;
+  style.countInText = true;
+  auto* tile = show(new AppStatTile(QStringLiteral("درآمد امروز"), QStringLiteral("۰ تومان"), AppColors::brand, style), {200, 64});
+  EXPECT_TRUE(tile->isCounting());
+  tile->setValue(QStringLiteral("۱۸۵٬۰۰۰ تومان"));
+  MotionClock::instance().advance(std::chrono::milliseconds(300));
+  const QString between = tile->shownText();
+  EXPECT_TRUE(between.endsWith(QStringLiteral(" تومان"))) << between.toStdString();
+  EXPECT_NE(between, QStringLiteral("۱۸۵٬۰۰۰ تومان"));
+  MotionClock::instance().advance(std::chrono::milliseconds(900));
+  EXPECT_EQ(tile->shownText(), QStringLiteral("۱۸۵٬۰۰۰ تومان"));
+}
+
 TEST_F(RowsTest, MenuGroupDrawsALineOnlyBetweenRowsAndRunsTheTappedItem) {
   int opened = -1;
   auto* group = show(new AppMenuGroup(QStringLiteral("تنظیمات"),

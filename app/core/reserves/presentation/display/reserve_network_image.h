@@ -32,6 +32,7 @@ class ReserveNetworkImage : public QWidget {
 
   // The picture is on screen (it loaded); false while loading, without a URL and after a failure.
   bool showsPicture() const { return !picture_.isNull(); }
+  const QImage& picture() const { return picture_; }
   // A load was started (there was a URL) and has not ended.
   bool isLoading() const { return loading_; }
   const ReserveImageFallback& fallback() const { return fallback_; }

@@ -190,9 +190,12 @@ QWidget* DriverDashboardPage::buildDesk() {
   auto* tiles = new QHBoxLayout(header);
   tiles->setContentsMargins(0, 0, 0, 0);
   tiles->setSpacing(AppSpacing::sm);
-  income_ = new AppStatTile(QStringLiteral("درآمد امروز"), driverMoneyText(0), AppColors::success, {}, header);
+  // The day's figures roll to their values, their units staying.
+  AppStatTileStyle figures;
+  figures.countInText = true;
+  income_ = new AppStatTile(QStringLiteral("درآمد امروز"), driverMoneyText(0), AppColors::success, figures, header);
   income_->setObjectName(QStringLiteral("driverTodayIncome"));
-  trips_ = new AppStatTile(QStringLiteral("سفرهای امروز"), QStringLiteral("۰ سفر"), AppColors::info, {}, header);
+  trips_ = new AppStatTile(QStringLiteral("سفرهای امروز"), QStringLiteral("۰ سفر"), AppColors::info, figures, header);
   trips_->setObjectName(QStringLiteral("driverTodayTrips"));
   tiles->addWidget(income_, 1);
   tiles->addWidget(trips_, 1);

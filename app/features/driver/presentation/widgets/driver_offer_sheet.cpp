@@ -21,6 +21,7 @@
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/photo_viewer.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/data/driver_repository.h"
 #include "app/features/driver/domain/driver_display.h"
@@ -157,6 +158,37 @@ QWidget* keyFact(AppIcon icon, const QString& label, const QString& value, const
   return tile;
 }
 
+// A pet's square opens its photo whole (click, Enter or Space); a square without one does nothing.
+class PetPhotoOpener : public QObject {
+ public:
+  explicit PetPhotoOpener(ReserveNetworkImage* image) : QObject(image), image_(image) {
+    image->setFocusPolicy(Qt::StrongFocus);
+    image->setAccessibleName(QStringLiteral("عکس پت"));
+    image->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Enter) image_->setCursor(image_->showsPicture() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    bool open = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      open = mouse->button() == Qt::LeftButton && image_->rect().contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      open = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    }
+    if (open && image_->showsPicture()) {
+      showPhotoViewer(image_, image_->picture());
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  ReserveNetworkImage* image_;
+};
+
 QWidget* petStrip(const QList<DriverPetItem>& pets) {
   if (pets.isEmpty()) return nullptr;
   auto* strip = new QWidget;
@@ -173,7 +205,10 @@ QWidget* petStrip(const QList<DriverPetItem>& pets) {
     ReserveImageFallback fallback;
     fallback.icon = AppIcon::paw;
     fallback.iconShare = 0.4;
-    column->addWidget(new ReserveNetworkImage(pet.pictureUrl, 72, fallback, false, cell), 0, Qt::AlignHCenter);
+    auto* photo = new ReserveNetworkImage(pet.pictureUrl, 72, fallback, false, cell);
+    photo->setObjectName(QStringLiteral("offerPetPhoto"));
+    new PetPhotoOpener(photo);
+    column->addWidget(photo, 0, Qt::AlignHCenter);
     column->addWidget(new AppText(pet.name, AppTextStyles::size12.c(AppColors::textPrimary), 1, cell), 0, Qt::AlignHCenter);
     QStringList parts;
     for (const QString& part : {pet.kind, pet.breed})
