@@ -143,6 +143,7 @@ const std::map<QString, const char*>& notControls() {
       {"WizardTimeline", "step dots are a shortcut; the wizard's own back and next buttons reach every step"},
       {"ImageCropFrame", "dragging pans the picture; the arrow keys pan it too"},
       {"JalaliDayGrid", "the day grid: the arrows move the day and Enter chooses it (tested with the picker)"},
+      {"PhotoViewer", "a click closes the photo; Escape, Enter and Space close it too (tested with the viewer)"},
   };
   return reasons;
 }
