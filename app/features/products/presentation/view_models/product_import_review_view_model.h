@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMetaType>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -131,3 +132,5 @@ class ProductImportReviewViewModel : public QObject {
 };
 
 }  // namespace brivel
+
+Q_DECLARE_METATYPE(brivel::ProductImportReviewRouteData)
