@@ -77,6 +77,8 @@ QList<SnapshotScene> driverSnapshotScenes();
 QList<SnapshotScene> operatorSnapshotScenes();
 // The seller's products and the edit sheet (snapshot_scenes_products.cpp).
 QList<SnapshotScene> productsSnapshotScenes();
+// The smart import and its review (snapshot_scenes_product_import.cpp).
+QList<SnapshotScene> productImportSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

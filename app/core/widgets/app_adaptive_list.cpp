@@ -120,6 +120,11 @@ void AppAdaptiveList::reload() {
   arrange();
 }
 
+void AppAdaptiveList::remeasure(int index) {
+  rows_->remeasure(index / std::max(1, columns_));
+  arrange();
+}
+
 void AppAdaptiveList::rebuildRows() {
   if (columns_ == 1) {
     rows_->reset(args_.itemCount, args_.itemBuilder);

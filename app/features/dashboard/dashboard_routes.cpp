@@ -53,14 +53,10 @@ RouteTable sellerRoutes(SellerShellServices services) {
             return new ProductImportPage(ProductImportPageSeams{.client = client});
           }),
           placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
-          [&] {
-            // The review data comes only as the extra value; no value of another type is taken.
-            RouteSpec review = pageRoute(QStringLiteral("/products/import/:reviewId"), [client = services.client](const NavigationState& s) -> QWidget* {
-              return new ProductImportReviewPage(extraAs<ProductImportReviewRouteData>(s), ProductImportReviewPageSeams{.client = client});
-            });
-            review.chromeBoundary = true;
-            return review;
-          }(),
+          // The review data comes only as the extra value; no value of another type is taken.
+          pageRoute(QStringLiteral("/products/import/:reviewId"), [client = services.client](const NavigationState& s) -> QWidget* {
+            return new ProductImportReviewPage(extraAs<ProductImportReviewRouteData>(s), ProductImportReviewPageSeams{.client = client});
+          }),
           [&] {
             // The extra value is the initial search only when it is a text.
             RouteSpec catalog = pageRoute(QStringLiteral("/catalog"), [client = services.client](const NavigationState& s) -> QWidget* {

@@ -1,19 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/platform/file_chooser.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_picker_field.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/products/data/missing_product_repository.h"
 #include "app/features/products/data/product_catalog_lookup_repository.h"
 #include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/data/product_repository.h"
+#include "app/features/products/presentation/pages/product_import_page.h"
+#include "app/features/products/presentation/pages/product_import_review_page.h"
 #include "app/features/products/presentation/view_models/product_import_review_view_model.h"
 #include "app/features/products/presentation/view_models/product_import_view_model.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/recording_overlay_host.h"
+#include "tests/support/type_text.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -609,6 +621,203 @@ TEST_F(ProductImportViewModelTest, StatusSpreadsheetsAndTheirRefusals) {
   backend().addFault(be::FaultRule::jsonBody("POST", ProductImportRepository::kAnalyzePath, 200, QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"items", QJsonArray{}}}}}));
   EXPECT_FALSE(test::runTask(vm.analyzeSpreadsheet(QStringLiteral(BRIVEL_STOCK_FIXTURES "/stock_comma.csv"))));
   EXPECT_EQ(vm.errorMessage(), ProductImportViewModel::kNothingToMatch);
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+class ProductImportPageTest : public ProductImportRepositoryTest {
+ protected:
+  class Chooser final : public FileChooser {
+   public:
+    QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup types, bool) override {
+      asked = types;
+      const QStringList given = answer;
+      co_return given;
+    }
+    QStringList answer;
+    FileTypeGroup asked;
+  };
+  void SetUp() override {
+    ProductImportRepositoryTest::SetUp();
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(1280, 900);
+    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
+    FileChooser::setInstance(&chooser_);
+  }
+  void TearDown() override {
+    FileChooser::setInstance(nullptr);
+    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+    window_.reset();
+    host_.reset();
+    ProductImportRepositoryTest::TearDown();
+  }
+  ProductImportPage* openPage() {
+    auto* page = new ProductImportPage(
+        ProductImportPageSeams{.client = &http(), .openReview = [this](const ProductImportReviewRouteData& data) { opened_ = data; }}, window_.get());
+    page->resize(window_->size());
+    window_->show();
+    EXPECT_TRUE(test::waitUntil([&] { return page->viewModel().status() && !page->viewModel().loading() && page->missingCount() > 0; }));
+    return page;
+  }
+  ProductImportReviewPage* openReview(const QList<ProductImportCandidate>& candidates) {
+    auto* page = new ProductImportReviewPage(ProductImportReviewRouteData{candidates, ProductCatalogLookupRepository::create(http())},
+                                             ProductImportReviewPageSeams{.client = &http(), .fileHost = backend().fileUrl(), .leave = [this] { ++left_; }}, window_.get());
+    page->resize(window_->size());
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    EXPECT_TRUE(test::waitUntil([&] {
+      ProductImportReviewViewModel* vm = page->viewModel();
+      return !vm->loadingPreviews() &&
+             std::all_of(vm->drafts().begin(), vm->drafts().end(), [](const ProductImportReviewDraft& d) { return d.loadingVariants.isEmpty(); });
+    }));
+    return page;
+  }
+  static void press(QWidget* w, Qt::Key key = Qt::Key_Space) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+  }
+
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<test::RecordingOverlayHost> host_;
+  Chooser chooser_;
+  std::optional<ProductImportReviewRouteData> opened_;
+  int left_ = 0;
+};
+
+TEST_F(ProductImportPageTest, TilesFollowTheServiceAndASpreadsheetOpensTheReview) {
+  ProductImportPage* page = openPage();
+  EXPECT_EQ(page->missingCount(), 4) << "three drafts and one sent back";
+  EXPECT_TRUE(page->shelfTile()->isEnabled());
+  EXPECT_TRUE(page->spreadsheetTile()->isEnabled());
+  ASSERT_TRUE(page->missingTile()->findChild<StatusBadge*>(QStringLiteral("importMissingTileBadge")));
+
+  // The shelf tile only explains the phone scan; Enter on the focused tile opens it.
+  page->shelfTile()->setFocus();
+  press(page->shelfTile(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return host_->topContent() != nullptr; }));
+  EXPECT_TRUE(host_->topContent()->findChild<AppButton*>(QStringLiteral("phoneScanOk")));
+  host_->dismissTop();
+
+  // Cancelling the dialog changes nothing; an old .xls lands in the banner with no overlay left.
+  chooser_.answer = {};
+  test::runTask(page->pickSpreadsheet());
+  EXPECT_EQ(chooser_.asked.label, ProductImportPage::kSpreadsheetGroup);
+  EXPECT_EQ(chooser_.asked.extensions, (QStringList{"xlsx", "csv"}));
+  EXPECT_FALSE(page->errorBanner());
+  QTemporaryDir dir;
+  const QString xls = dir.filePath(QStringLiteral("stock.xls"));
+  QFile(xls).open(QIODevice::WriteOnly);
+  chooser_.answer = {xls};
+  test::runTask(page->pickSpreadsheet());
+  ASSERT_TRUE(page->errorBanner());
+  EXPECT_TRUE(page->overlay()->isHidden());
+  EXPECT_FALSE(opened_);
+
+  chooser_.answer = {QStringLiteral(BRIVEL_STOCK_FIXTURES "/stock_list.xlsx")};
+  QCoro::Task<void> picking = page->pickSpreadsheet();
+  EXPECT_TRUE(test::waitUntil([&] { return page->overlay()->isVisible(); })) << "the overlay covers the page while it works";
+  test::runTask(std::move(picking));
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(opened_->candidates.size(), 4);
+  EXPECT_TRUE(opened_->lookUp);
+  EXPECT_TRUE(page->overlay()->isHidden());
+  EXPECT_FALSE(page->errorBanner());
+
+  // Code 6: the banner, the import tiles dimmed and deaf, the reports still open.
+  backend().addFault(be::FaultRule::jsonBody("GET", ProductImportRepository::kStatusPath, 200,
+                                             QJsonObject{{"isSuccess", false}, {"code", 6}, {"message", "سرویس خاموش است."}}));
+  test::runTask(page->viewModel().refresh());
+  ASSERT_TRUE(page->errorBanner());
+  EXPECT_FALSE(page->spreadsheetTile()->isEnabled());
+  EXPECT_FALSE(page->shelfTile()->isEnabled());
+  EXPECT_TRUE(page->missingTile()->isEnabled());
+  // The retry reads again with the placeholder list up.
+  page->errorBanner()->findChild<AppButton*>(QStringLiteral("importRetry"))->pressed();
+  EXPECT_TRUE(test::waitUntil([&] { return page->viewModel().available() && !page->viewModel().loading(); }));
+  EXPECT_TRUE(page->spreadsheetTile()->isEnabled());
+}
+
+TEST_F(ProductImportPageTest, TheReviewPageWithoutItsData) {
+  ProductImportReviewPage page(std::nullopt, ProductImportReviewPageSeams{.client = &http(), .leave = [this] { ++left_; }});
+  EXPECT_FALSE(page.viewModel());
+  page.findChild<AppButton*>(QStringLiteral("importReviewBack"))->pressed();
+  EXPECT_EQ(left_, 1);
+}
+
+// By keyboard and by hand: a suggestion picked, a variety chosen, price and stock typed, the
+// typed text surviving the filter's rebuild, and the confirm with its dialog.
+TEST_F(ProductImportPageTest, ReviewCardsKeepWhatWasTypedAndConfirm) {
+  ProductImportCandidate ambiguous;
+  ambiguous.rowId = QStringLiteral("s:2");
+  ambiguous.detectedName = QStringLiteral("ارزن");
+  ambiguous.confidenceScore = 0.6;
+  ambiguous.matches = {ProductImportMatchOption{3042, QStringLiteral("ارزن پرنده دلبند"), {}}, ProductImportMatchOption{3013, QStringLiteral("قفس"), {}}};
+  ProductImportCandidate sure;
+  sure.rowId = QStringLiteral("s:3");
+  sure.detectedName = QStringLiteral("غذای سگ");
+  sure.productId = 3001;
+  sure.confidenceScore = 0.95;
+  sure.price = 99000;
+  sure.quantity = 5;
+  ProductImportCandidate missing;
+  missing.rowId = QStringLiteral("s:4");
+  missing.detectedName = QStringLiteral("ناشناخته");
+  ProductImportReviewPage* page = openReview({ambiguous, sure, missing});
+  ProductImportReviewViewModel* vm = page->viewModel();
+  EXPECT_EQ(page->confirmButton()->label(), QStringLiteral("تأیید و ثبت ۱ محصول"));
+
+  ProductImportReviewCard* card = page->cardOf(0);
+  ASSERT_TRUE(card);
+  ASSERT_EQ(card->suggestionCards().size(), 2);
+  EXPECT_FALSE(card->priceField()) << "no form before the row is selected";
+  card->suggestionCards()[0]->setFocus();
+  press(card->suggestionCards()[0]);
+  ASSERT_TRUE(test::waitUntil([&] { return vm->draft(0).variantsByProduct.contains(3042) && page->cardOf(0)->variantField(); }));
+  card = page->cardOf(0);
+  EXPECT_TRUE(vm->draft(0).selected);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == page->cardOf(0)->suggestionCards()[0]; }))
+      << "the keyboard stays on the picked suggestion";
+
+  card->variantField()->tapped();
+  ASSERT_TRUE(test::waitUntil([&] { return host_->topContent() != nullptr; }));
+  host_->answer(QVariant(1));
+  ASSERT_TRUE(test::waitUntil([&] { return vm->draft(0).variant.has_value() && page->cardOf(0)->priceField(); }));
+  EXPECT_EQ(vm->draft(0).variant->varietyItemId, 7062);
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+  card = page->cardOf(0);
+  test::typeText(card->priceField()->lineEdit(), QStringLiteral("۱۲۳۴۵"));
+  EXPECT_EQ(card->priceField()->text(), QStringLiteral("12,345"));
+  EXPECT_EQ(vm->draft(0).price, 12345);
+  EXPECT_EQ(card->quantityField()->errorText(), QStringLiteral("موجودی را وارد کنید."));
+  card->quantityField()->lineEdit()->setFocus();
+  test::typeText(card->quantityField()->lineEdit(), QStringLiteral("7"));
+  EXPECT_TRUE(card->quantityField()->errorText().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), card->quantityField()->lineEdit()) << "typing rebuilds nothing";
+
+  // Only the rows to check, then all again: the typed text is back in its card.
+  page->setIssuesOnly(true);
+  EXPECT_EQ(page->shown(), (QList<int>{0, 2}));
+  page->setIssuesOnly(false);
+  EXPECT_EQ(page->cardOf(0)->priceField()->text(), QStringLiteral("12,345"));
+
+  EXPECT_EQ(page->confirmButton()->label(), QStringLiteral("تأیید و ثبت ۲ محصول"));
+  QCoro::Task<void> confirming = page->confirm();
+  ASSERT_TRUE(test::waitUntil([&] { return host_->topContent() && host_->topContent()->objectName() == QStringLiteral("importDoneDialog"); }));
+  EXPECT_EQ(count("POST", ProductImportRepository::kSavePath), 2);
+  EXPECT_EQ(storeRows(3042).size(), 1);
+  EXPECT_EQ(storeRows(3042).first().value("price").toInteger(), 12345);
+  EXPECT_EQ(vm->selectedCount(), 0);
+  EXPECT_FALSE(page->confirmButton()->isEnabled()) << "nothing left to send";
+  host_->answer(true);
+  test::runTask(std::move(confirming));
+  EXPECT_EQ(left_, 1) << "the dialog's button leaves the review";
 }
 
 }  // namespace

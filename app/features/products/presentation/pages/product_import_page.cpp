@@ -69,6 +69,8 @@ class AnalyzingOverlay : public QWidget {
     column->addWidget(new AppText(QStringLiteral("این مرحله ممکن است تا حدود ۴۵ ثانیه طول بکشد."), AppTextStyles::size12.c(AppColors::textSecondary), 2));
     auto* card = new AppCard(content);
     card->setFixedWidth(300);
+    // The card is centred, not stretched: its texts need their wrapped height.
+    card->setMinimumHeight(card->heightForWidth(300) > 0 ? card->heightForWidth(300) : 230);
     outer->addWidget(card);
   }
 

@@ -30,6 +30,7 @@
 #include "app/core/widgets/app_picker.h"
 #include "app/core/widgets/app_picker_field.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -144,18 +145,7 @@ ProductImportReviewCard::ProductImportReviewCard(ProductImportReviewViewModel* v
   body_ = reviewColumn(frame_, AppSpacing::md, QMargins(16, 14, 16, 14));
 }
 
-void ProductImportReviewCard::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const bool wasWide = lastWidth_ >= kWideHeader, isWide = width() >= kWideHeader;
-  const bool fieldsFlip = (lastWidth_ >= kWideFields) != (width() >= kWideFields);
-  lastWidth_ = width();
-  if (index_ >= 0 && (wasWide != isWide || fieldsFlip) && event->oldSize().width() > 0)
-    QTimer::singleShot(0, this, [self = QPointer<ProductImportReviewCard>(this)] {
-      if (self && self->index_ >= 0) self->bind(self->index_);
-    });
-}
-
-void ProductImportReviewCard::bind(int index) {
+void ProductImportReviewCard::bind(int index, int width) {
   index_ = index;
   setProperty("draftIndex", index);
   while (QLayoutItem* item = body_->takeAt(0)) {
@@ -189,7 +179,7 @@ void ProductImportReviewCard::bind(int index) {
   const std::optional<ProductImportMatchOption> previewMatch = d.previewMatch();
   const std::optional<ProductCatalogPreview> preview = viewModel_->catalogPreviewFor(previewMatch);
   const bool loading = previewMatch && viewModel_->loadingPreviews() && !preview;
-  const bool wide = width() <= 0 || width() >= kWideHeader;
+  const bool wide = width <= 0 || width >= kWideHeader;
   headerRow_ = new QWidget;
   auto* header = new QHBoxLayout(headerRow_);
   header->setContentsMargins(0, 0, 0, 0);
@@ -302,7 +292,7 @@ void ProductImportReviewCard::bind(int index) {
       if (chosen) row->addWidget(new AppIconView(AppIcon::check, 18, AppColors::success));
       else row->addWidget(new AppText(QStringLiteral("انتخاب"), AppTextStyles::size12.c(AppColors::textMuted)));
       auto* card = new AppCard(content, AppCardArgs{.tappable = true, .borderColor = chosen ? std::optional(AppColors::success) : std::nullopt});
-      card->setObjectName(QStringLiteral("reviewSuggestion"));
+      card->setObjectName(QStringLiteral("reviewSuggestion-") + QString::number(match.productId));
       card->setProperty("productId", match.productId);
       card->setAccessibleName(name + (chosen ? QStringLiteral("، انتخاب شده") : QString()));
       const qint64 productId = match.productId;
@@ -347,6 +337,7 @@ void ProductImportReviewCard::bind(int index) {
     condition_->setObjectName(QStringLiteral("reviewCondition"));
     body_->addWidget(condition_);
   }
+  body_->addStretch(1);
   refreshState();
 }
 
@@ -357,6 +348,7 @@ void ProductImportReviewCard::fillProblems() {
   }
   const ProductImportReviewDraft& d = viewModel_->draft(index_);
   const QStringList issues = d.blockingIssues();
+  problemsHost_->setVisible(!issues.isEmpty());
   if (issues.isEmpty()) return;
   AppButton* retry = nullptr;
   if (d.selected && d.variantsError()) {
@@ -425,7 +417,8 @@ QCoro::Task<void> ProductImportReviewCard::pickVariant() {
 ProductImportReviewPage::ProductImportReviewPage(std::optional<ProductImportReviewRouteData> data, ProductImportReviewPageSeams seams, QWidget* parent)
     : QWidget(parent),
       client_(seams.client ? *seams.client : DioClient::instance().httpClient()),
-      fileHost_(seams.fileHost.isValid() ? seams.fileHost : AppConfig::fileBaseUrl()) {
+      fileHost_(seams.fileHost.isValid() ? seams.fileHost : AppConfig::fileBaseUrl()),
+      leave_(seams.leave ? std::move(seams.leave) : [] { AppRouter::router().go(QStringLiteral("/products/import")); }) {
   setObjectName(QStringLiteral("productImportReviewPage"));
   auto* column = reviewColumn(this, 0);
   if (!data || !data->lookUp) {
@@ -440,7 +433,7 @@ ProductImportReviewPage::ProductImportReviewPage(std::optional<ProductImportRevi
     inner->addWidget(text);
     auto* back = new AppButton(QStringLiteral("بازگشت"));
     back->setObjectName(QStringLiteral("importReviewBack"));
-    connect(back, &AppButton::pressed, this, [] { AppRouter::router().go(QStringLiteral("/products/import")); });
+    connect(back, &AppButton::pressed, this, [this] { leave_(); });
     inner->addWidget(back, 0, Qt::AlignHCenter);
     inner->addStretch();
     column->addWidget(missing);
@@ -471,7 +464,7 @@ ProductImportReviewPage::ProductImportReviewPage(std::optional<ProductImportRevi
           [this](QWidget* recycled, int i) -> QWidget* {
             auto* card = qobject_cast<ProductImportReviewCard*>(recycled);
             if (!card) card = new ProductImportReviewCard(viewModel_, fileHost_);
-            card->bind(shown_.value(i));
+            card->bind(shown_.value(i), rowWidth());
             return card;
           },
       .padding = QMargins(16, 16, 16, 0),
@@ -502,6 +495,38 @@ ProductImportReviewPage::ProductImportReviewPage(std::optional<ProductImportRevi
 
 ProductImportReviewPage::~ProductImportReviewPage() = default;
 
+int ProductImportReviewPage::rowWidth() const { return list_ ? list_->viewport()->width() - 32 : 0; }
+
+namespace {
+
+int widthBands(int width) { return (width >= kWideHeader ? 1 : 0) | (width >= kWideGuide ? 2 : 0) | (width >= kWideFields ? 4 : 0); }
+
+}  // namespace
+
+void ProductImportReviewPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A card lays its header, guide and fields out by width: rebuilt when a rule flips.
+  if (viewModel_ && builtBands_ >= 0 && widthBands(rowWidth()) != builtBands_)
+    QTimer::singleShot(0, this, [self = QPointer<ProductImportReviewPage>(this)] {
+      if (self) self->rebuild();
+    });
+}
+
+void ProductImportReviewPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (chrome_) return;
+  chrome_ = ChromeScope::maybeOf(this);
+  if (!chrome_) return;
+  connect(chrome_, &ChromeScope::insetsChanged, this, &ProductImportReviewPage::applyChromeInsets);
+  applyChromeInsets();
+}
+
+// The strip, the list and the confirm bar sit below the shell's floating bar and above its
+// bottom inset.
+void ProductImportReviewPage::applyChromeInsets() {
+  if (chrome_) layout()->setContentsMargins(0, chrome_->top(), 0, chrome_->bottom());
+}
+
 ProductImportReviewCard* ProductImportReviewPage::cardOf(int index) const {
   if (!list_) return nullptr;
   const qsizetype row = shown_.indexOf(index);
@@ -518,10 +543,23 @@ void ProductImportReviewPage::onChanged(int index, bool structural) {
   // An edit that took the save summary away changes the header's height too.
   const bool summaryGone = summaryShown_ && !viewModel_->summary();
   if (structural || summaryGone || index < 0) {
-    rebuild();
+    // On the next turn: the change may come from a control of a card that the rebuild replaces.
+    if (!rebuildQueued_) {
+      rebuildQueued_ = true;
+      QTimer::singleShot(0, this, [self = QPointer<ProductImportReviewPage>(this)] {
+        if (!self) return;
+        self->rebuildQueued_ = false;
+        self->rebuild();
+      });
+    }
+    refreshChrome();
     return;
   }
-  if (ProductImportReviewCard* card = cardOf(index)) card->refreshState();
+  if (ProductImportReviewCard* card = cardOf(index)) {
+    card->refreshState();
+    // Messages that came or went change the card's height.
+    list_->remeasure(int(shown_.indexOf(index)));
+  }
   refreshChrome();
 }
 
@@ -586,7 +624,7 @@ void ProductImportReviewPage::refreshHeader() {
   layout->addWidget(summaryCard);
   // The guide with the issues-only chip.
   auto* guide = new TintedFrame(TintedFrameStyle{.fill = AppColors::info, .fillOpacity = 0.08, .border = AppColors::info, .borderOpacity = 0.25});
-  const bool wideGuide = header_->width() <= 0 || header_->width() >= kWideGuide;
+  const bool wideGuide = rowWidth() <= 0 || rowWidth() >= kWideGuide;
   QBoxLayout* guideLayout = wideGuide ? static_cast<QBoxLayout*>(new QHBoxLayout(guide)) : new QVBoxLayout(guide);
   guideLayout->setContentsMargins(14, 10, 14, 10);
   guideLayout->setSpacing(AppSpacing::md);
@@ -650,18 +688,27 @@ void ProductImportReviewPage::rebuild() {
       if (w == header_) focusInHeader = true;
     }
   }
+  builtBands_ = widthBands(rowWidth());
   shown_.clear();
   for (int i = 0; i < viewModel_->drafts().size(); ++i)
     if (!issuesOnly_ || viewModel_->draft(i).hasIssue()) shown_ << i;
+  const bool sameRows = shown_ == lastShown_ && list_->itemCount() == shown_.size();
+  lastShown_ = shown_;
   refreshHeader();
   empty_->setVisible(shown_.isEmpty());
-  list_->setItemCount(int(shown_.size()));
+  // The same rows are bound again in their views; other rows start the list anew.
+  if (sameRows) list_->reload();
+  else list_->setItemCount(int(shown_.size()));
   refreshChrome();
-  QWidget* scope = focusInHeader ? header_ : focusRow >= 0 ? static_cast<QWidget*>(cardOf(focusRow)) : nullptr;
-  if (scope && !focusName.isEmpty()) {
+  if (focusName.isEmpty() || (!focusInHeader && focusRow < 0)) return;
+  // New controls show on the next turn; only then can they take the focus.
+  QTimer::singleShot(0, this, [self = QPointer<ProductImportReviewPage>(this), focusInHeader, focusRow, focusName] {
+    if (!self) return;
+    QWidget* scope = focusInHeader ? self->header_ : static_cast<QWidget*>(self->cardOf(focusRow));
+    if (!scope) return;
     QWidget* target = scope->objectName() == focusName ? scope : scope->findChild<QWidget*>(focusName);
     if (target) target->setFocus(Qt::OtherFocusReason);
-  }
+  });
 }
 
 QCoro::Task<void> ProductImportReviewPage::confirm() {
@@ -701,7 +748,7 @@ QCoro::Task<void> ProductImportReviewPage::confirm() {
     co_await std::move(shown);
     if (!self) co_return;
   }
-  AppRouter::router().go(QStringLiteral("/products/import"));
+  leave_();
 }
 
 }  // namespace brivel

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/features/products/presentation/view_models/product_import_review_view_model.h"
@@ -30,6 +31,8 @@ class ProductImportReviewCard;
 struct ProductImportReviewPageSeams {
   HttpClient* client = nullptr;
   QUrl fileHost;
+  // Leaving the review (done, or no data); absent: "/products/import" as a new location.
+  std::function<void()> leave;
 };
 
 class AppCard;
@@ -47,8 +50,8 @@ class ProductImportReviewCard : public QWidget {
   ProductImportReviewCard(ProductImportReviewViewModel* viewModel, QUrl fileHost);
 
   int index() const { return index_; }
-  // Builds the card for draft `index`.
-  void bind(int index);
+  // Builds the card for draft `index` at the list's row width.
+  void bind(int index, int width);
   // Messages, borders and badges of the bound draft, leaving the fields as they are.
   void refreshState();
 
@@ -59,9 +62,6 @@ class ProductImportReviewCard : public QWidget {
   ItemConditionFields* conditionFields() const { return condition_; }
   QList<AppCard*> suggestionCards() const { return suggestions_; }
   QWidget* problemNotice() const { return problems_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QCoro::Task<void> pickVariant();
@@ -83,8 +83,6 @@ class ProductImportReviewCard : public QWidget {
   ItemConditionFields* condition_ = nullptr;
   QList<AppCard*> suggestions_;
   QWidget* headerRow_ = nullptr;
-  QWidget* selectHost_ = nullptr;
-  int lastWidth_ = 0;
 };
 
 class ProductImportReviewPage : public QWidget {
@@ -109,8 +107,15 @@ class ProductImportReviewPage : public QWidget {
   ProductImportReviewCard* cardOf(int index) const;
   QCoro::Task<void> confirm();
   QUrl fileHost() const { return fileHost_; }
+  // The width the cards are laid out at.
+  int rowWidth() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void applyChromeInsets();
   void onChanged(int index, bool structural);
   void rebuild();
   void refreshHeader();
@@ -119,6 +124,7 @@ class ProductImportReviewPage : public QWidget {
 
   HttpClient& client_;
   QUrl fileHost_;
+  std::function<void()> leave_;
   ProductImportReviewViewModel* viewModel_ = nullptr;
   bool issuesOnly_ = false;
   QList<int> shown_;
@@ -133,6 +139,11 @@ class ProductImportReviewPage : public QWidget {
   AppChoiceChip* issuesChip_ = nullptr;
   QPointer<QWidget> summaryBox_;
   bool summaryShown_ = false;
+  // Which side of each width rule the cards were built on.
+  int builtBands_ = -1;
+  bool rebuildQueued_ = false;
+  QList<int> lastShown_;
+  QPointer<class ChromeScope> chrome_;
 };
 
 }  // namespace brivel
