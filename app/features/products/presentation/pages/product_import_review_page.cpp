@@ -1,6 +1,7 @@
 #include "app/features/products/presentation/pages/product_import_review_page.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
@@ -543,16 +544,18 @@ void ProductImportReviewPage::onChanged(int index, bool structural) {
   // An edit that took the save summary away changes the header's height too.
   const bool summaryGone = summaryShown_ && !viewModel_->summary();
   if (structural || summaryGone || index < 0) {
-    // On the next turn: the change may come from a control of a card that the rebuild replaces.
+    // Later, and once for many changes: the change may come from a control of a card that the
+    // rebuild replaces, and the answers of a long review's look-ups arrive one by one.
     if (!rebuildQueued_) {
       rebuildQueued_ = true;
-      QTimer::singleShot(0, this, [self = QPointer<ProductImportReviewPage>(this)] {
+      const qint64 since = lastRebuild_.isValid() ? lastRebuild_.elapsed() : kRebuildSpacingMs;
+      QTimer::singleShot(int(std::max<qint64>(0, kRebuildSpacingMs - since)), this, [self = QPointer<ProductImportReviewPage>(this)] {
         if (!self) return;
         self->rebuildQueued_ = false;
         self->rebuild();
       });
     }
-    refreshChrome();
+    refreshConfirm();
     return;
   }
   if (ProductImportReviewCard* card = cardOf(index)) {
@@ -563,7 +566,7 @@ void ProductImportReviewPage::onChanged(int index, bool structural) {
   refreshChrome();
 }
 
-void ProductImportReviewPage::refreshChrome() {
+int ProductImportReviewPage::refreshConfirm() {
   const std::optional<QString>& error = viewModel_->errorMessage();
   errorStrip_->setVisible(error.has_value());
   errorText_->setText(error.value_or(QString()));
@@ -571,6 +574,11 @@ void ProductImportReviewPage::refreshChrome() {
   confirm_->setLabel(QStringLiteral("تأیید و ثبت ") + persianCount(selected) + QStringLiteral(" محصول"));
   confirm_->setEnabled(selected > 0 && !viewModel_->saving());
   confirm_->setLoading(viewModel_->saving());
+  return selected;
+}
+
+void ProductImportReviewPage::refreshChrome() {
+  const int selected = refreshConfirm();
   if (counters_.size() == 3) {
     counters_[0]->setText(persianCount(viewModel_->drafts().size()));
     counters_[1]->setText(persianCount(selected));
@@ -688,6 +696,7 @@ void ProductImportReviewPage::rebuild() {
       if (w == header_) focusInHeader = true;
     }
   }
+  lastRebuild_.start();
   builtBands_ = widthBands(rowWidth());
   shown_.clear();
   for (int i = 0; i < viewModel_->drafts().size(); ++i)

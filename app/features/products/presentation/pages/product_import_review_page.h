@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -89,6 +90,8 @@ class ProductImportReviewPage : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaxWidth = 1050;
+  // Rebuilds after changes come at most this often.
+  static constexpr int kRebuildSpacingMs = 80;
 
   explicit ProductImportReviewPage(std::optional<ProductImportReviewRouteData> data, ProductImportReviewPageSeams seams = {},
                                    QWidget* parent = nullptr);
@@ -120,6 +123,8 @@ class ProductImportReviewPage : public QWidget {
   void rebuild();
   void refreshHeader();
   void refreshChrome();
+  // The error strip and the confirm button; the selected count.
+  int refreshConfirm();
   QWidget* buildHeader();
 
   HttpClient& client_;
@@ -142,6 +147,7 @@ class ProductImportReviewPage : public QWidget {
   // Which side of each width rule the cards were built on.
   int builtBands_ = -1;
   bool rebuildQueued_ = false;
+  QElapsedTimer lastRebuild_;
   QList<int> lastShown_;
   QPointer<class ChromeScope> chrome_;
 };

@@ -7,22 +7,13 @@
 #include "app/features/products/data/product_catalog_lookup_repository.h"
 #include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/domain/typed_number.h"
+#include "app/features/products/presentation/widgets/product_image_suggestion_section.h"
 
 namespace brivel {
 
 namespace {
 
 const QString kVariantsFailed = QStringLiteral("تنوع\u200cهای این محصول دریافت نشد؛ دوباره تلاش کنید.");
-
-QString importErrorText(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ProductImportException& e) {
-    return e.message();
-  } catch (...) {
-  }
-  return errorText(failure);
-}
 
 }  // namespace
 
@@ -284,7 +275,8 @@ QCoro::Task<std::optional<ProductImportSaveSummary>> ProductImportReviewViewMode
   if (!self) co_return std::nullopt;
   saving_ = false;
   if (failure) {
-    error_ = importErrorText(failure);
+    // A refusal reads as the server worded it, like a photo proposal's.
+    error_ = suggestionFailureText(failure);
     Q_EMIT changed(-1, true);
     co_return std::nullopt;
   }
