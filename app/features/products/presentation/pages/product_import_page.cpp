@@ -213,14 +213,14 @@ QWidget* ProductImportPage::buildSteps() {
     if (i > 0) {
       auto* line = new QFrame;
       line->setFrameShape(QFrame::HLine);
-      line->setFixedWidth(24);
+      line->setFixedWidth(12);
       row->addWidget(line, 0, Qt::AlignVCenter);
     }
     auto* step = new QWidget;
     auto* column = importColumn(step, AppSpacing::xs);
     column->addWidget(new AppIconBox(steps[i].icon, 36), 0, Qt::AlignHCenter);
     for (const char16_t* line : {steps[i].top, steps[i].bottom}) {
-      auto* text = new AppText(QString::fromUtf16(line), AppTextStyles::size12.c(AppColors::textPrimary));
+      auto* text = new AppText(QString::fromUtf16(line), AppTextStyles::size12.c(AppColors::textPrimary), 2);
       text->setAlignment(Qt::AlignHCenter);
       column->addWidget(text);
     }
