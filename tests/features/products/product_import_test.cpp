@@ -19,6 +19,7 @@
 #include "app/features/products/data/product_catalog_lookup_repository.h"
 #include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/data/product_repository.h"
+#include "app/features/products/domain/product_variety.h"
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
 #include "app/features/products/presentation/view_models/product_import_review_view_model.h"
@@ -73,6 +74,29 @@ TEST(ProductImportCandidate, ReadsTolerantly) {
     x.confidenceScore = l.score;
     EXPECT_EQ(x.confidence(), l.level) << l.score;
   }
+}
+
+TEST(ProductVariety, UnitsLabelsAndLatinAbbreviations) {
+  struct Case {
+    QString text;
+    std::optional<ProductVariety> variety;
+  };
+  const QString ml = QStringLiteral("میلی\u200cلیتر");
+  const QList<Case> cases = {
+      {QStringLiteral("2kg"), ProductVariety{ProductVarietyKind::weight, "2", QStringLiteral("کیلوگرم")}},
+      {QStringLiteral("1.5 KG"), ProductVariety{ProductVarietyKind::weight, "1.5", QStringLiteral("کیلوگرم")}},
+      {QStringLiteral("۵۰۰ میلی لیتر"), ProductVariety{ProductVarietyKind::volume, QStringLiteral("۵۰۰"), ml}},
+      {QStringLiteral("250ml"), ProductVariety{ProductVarietyKind::volume, "250", ml}},
+      {QStringLiteral("رنگ: قرمز"), ProductVariety{ProductVarietyKind::color, QStringLiteral("قرمز"), std::nullopt}},
+      {QStringLiteral("طعم:مرغ ۲ کیلوگرم"), ProductVariety{ProductVarietyKind::flavor, QStringLiteral("مرغ ۲ کیلوگرم"), std::nullopt}},
+      {QStringLiteral("12 pcs"), ProductVariety{ProductVarietyKind::count, "12", QStringLiteral("عدد")}},
+      {QStringLiteral("کیلوگرم"), std::nullopt},
+      {QStringLiteral("  "), std::nullopt},
+      {QStringLiteral("بزرگ"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProductVariety::parse(c.text), c.variety) << c.text.toStdString();
+  EXPECT_EQ((ProductVariety{ProductVarietyKind::size, QStringLiteral("بزرگ"), std::nullopt}).text(), QStringLiteral("سایز: بزرگ"));
+  EXPECT_EQ((ProductVariety{ProductVarietyKind::weight, "2", QStringLiteral("کیلوگرم")}).text(), QStringLiteral("2 کیلوگرم"));
 }
 
 TEST(ProductBoundingBox, ListsObjectsAndTheThousandGrid) {
