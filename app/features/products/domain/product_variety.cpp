@@ -22,7 +22,7 @@ QString productVarietyLabel(ProductVarietyKind kind) {
 QStringList productVarietyUnits(ProductVarietyKind kind) {
   switch (kind) {
     case ProductVarietyKind::weight: return {QStringLiteral("گرم"), QStringLiteral("کیلوگرم")};
-    case ProductVarietyKind::volume: return {QStringLiteral("می\u200cلی\u200cلیتر"), QStringLiteral("لیتر")};
+    case ProductVarietyKind::volume: return {QStringLiteral("میلی\u200cلیتر"), QStringLiteral("لیتر")};  // fix-zwnj: keep (milli)
     case ProductVarietyKind::count: return {QStringLiteral("عدد")};
     default: return {};
   }
@@ -48,14 +48,14 @@ QString ProductVariety::latin(const QString& text) {
     const QString unit = m.captured(2).toLower();
     const QString persian = unit == QLatin1String("kg")                               ? QStringLiteral("کیلوگرم")
                             : unit == QLatin1String("g") || unit == QLatin1String("gr") ? QStringLiteral("گرم")
-                            : unit == QLatin1String("ml")                             ? QStringLiteral("می\u200cلی\u200cلیتر")
+                            : unit == QLatin1String("ml")                             ? QStringLiteral("میلی\u200cلیتر")  // fix-zwnj: keep
                             : unit == QLatin1String("pcs")                            ? QStringLiteral("عدد")
                                                                                       : QStringLiteral("لیتر");
     out += text.mid(at, m.capturedStart() - at) + m.captured(1) + QLatin1Char(' ') + persian;
     at = m.capturedEnd();
   }
   out += text.mid(at);
-  out.replace(QStringLiteral("می\u200cلی لیتر"), QStringLiteral("می\u200cلی\u200cلیتر"));
+  out.replace(QStringLiteral("میلی لیتر"), QStringLiteral("میلی\u200cلیتر"));  // fix-zwnj: keep
   return out.trimmed();
 }
 
@@ -71,7 +71,7 @@ std::optional<ProductVariety> ProductVariety::parse(const QString& raw) {
   std::vector<std::pair<ProductVarietyKind, QString>> pairs;
   for (const ProductVarietyKind kind : kProductVarietyKinds)
     for (const QString& unit : productVarietyUnits(kind)) pairs.emplace_back(kind, unit);
-  // The longest unit first, so "می‌لی‌لیتر" is found before "لیتر".
+  // The longest unit first, so millilitres are found before litres.
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
   // The longest unit the text ends with decides: "کیلوگرم" alone is no "کیلو" of "گرم".
   for (const auto& [kind, unit] : pairs) {

@@ -1,5 +1,5 @@
 // A free-text package size or variety read back into a kind, a value and a unit: "2kg",
-// "۵۰۰ میلی‌لیتر", "رنگ: قرمز". The missing-product reports fill their variety fields from it.
+// "۵۰۰ میلی‌لیتر", "رنگ: قرمز". The missing-product reports fill their variety fields from it.  (fix-zwnj: keep)
 #pragma once
 
 #include <QString>
@@ -27,7 +27,7 @@ struct ProductVariety {
   // A label-prefixed kind first, else the longest unit the text ends with (after Latin units
   // such as "kg" or "ml" are written in Persian); none when nothing fits.
   static std::optional<ProductVariety> parse(const QString& text);
-  // "1.5kg" → "1.5 کیلوگرم", "میلی لیتر" → "میلی‌لیتر", trimmed.
+  // "1.5kg" → "1.5 کیلوگرم", "میلی لیتر" → "میلی‌لیتر", trimmed.  (fix-zwnj: keep)
   static QString latin(const QString& text);
   bool operator==(const ProductVariety&) const = default;
 };
