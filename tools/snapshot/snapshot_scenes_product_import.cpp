@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QScrollBar>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include "app/core/platform/file_chooser.h"
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/app_adaptive_list.h"
 #include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
@@ -134,6 +136,15 @@ std::optional<QString> reviewIssues(const SceneContext& context) {
   return std::nullopt;
 }
 
+// A selected row's form: variety, price and stock, expiry and condition.
+std::optional<QString> reviewForm(const SceneContext& context) {
+  if (auto failed = review(context)) return failed;
+  ProductImportReviewPage* page = shown<ProductImportReviewPage>(context);
+  page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->value() + 520);
+  pause(1500);
+  return std::nullopt;
+}
+
 // Ready rows of two products; the second refused by the store.
 std::optional<QString> readyToConfirm(const SceneContext& context) {
   if (auto failed = review(context)) return failed;
@@ -175,6 +186,7 @@ QList<SnapshotScene> productImportSnapshotScenes() {
       {QStringLiteral("import-overlay"), importOverlay, false},
       {QStringLiteral("import-review"), review, false},
       {QStringLiteral("import-review-issues"), reviewIssues, false},
+      {QStringLiteral("import-review-form"), reviewForm, false},
       {QStringLiteral("import-review-failure"), reviewPartialFailure, false},
       {QStringLiteral("import-review-dialog"), reviewDialog, false},
   };
