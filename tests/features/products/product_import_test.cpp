@@ -22,6 +22,7 @@
 #include "app/features/products/domain/product_variety.h"
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
+#include "app/features/products/presentation/widgets/item_condition_fields.h"
 #include "app/features/products/presentation/view_models/product_import_review_view_model.h"
 #include "app/features/products/presentation/view_models/product_import_view_model.h"
 #include "tests/support/dio_client_fixture.h"
@@ -816,6 +817,8 @@ TEST_F(ProductImportPageTest, ReviewCardsKeepWhatWasTypedAndConfirm) {
   EXPECT_EQ(vm->draft(0).variant->varietyItemId, 7062);
   test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
   card = page->cardOf(0);
+  // Rebuilt in place, the card was measured with its new form in it.
+  EXPECT_LE(card->conditionFields()->mapTo(card, QPoint(0, card->conditionFields()->height())).y(), card->height());
   test::typeText(card->priceField()->lineEdit(), QStringLiteral("۱۲۳۴۵"));
   EXPECT_EQ(card->priceField()->text(), QStringLiteral("12,345"));
   EXPECT_EQ(vm->draft(0).price, 12345);

@@ -37,7 +37,6 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/presentation/widgets/item_condition_fields.h"
-#include "app/features/products/presentation/widgets/product_sheet_parts.h"
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
 namespace brivel {
@@ -132,6 +131,14 @@ StatusBadge* metaPill(const QString& text, AdaptiveColor color) {
 }
 
 QString persianCount(qint64 n) { return formatPersianNumber(double(n), 0); }
+
+// Widgets added to a shown parent's layout show only on the next turn, and until then the layout
+// counts them as hidden: a card rebuilt in place would be measured without its content.
+void showNewChildren(QLayout* layout) {
+  for (int i = 0; i < layout->count(); ++i)
+    if (QWidget* w = layout->itemAt(i)->widget())
+      if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget() && w->parentWidget()->isVisible()) w->show();
+}
 
 }  // namespace
 
@@ -332,7 +339,14 @@ void ProductImportReviewCard::bind(int index, int width) {
     quantity_->setObjectName(QStringLiteral("reviewQuantity"));
     quantity_->setText(d.quantityText);
     connect(quantity_, &AppTextField::changed, this, [this](const QString& text) { viewModel_->updateQuantity(index_, text); });
-    body_->addWidget(new SideBySideFields(price_, quantity_, kWideFields));
+    // Side by side from 560 on, chosen now: the card is measured before it is laid out.
+    auto* fields = new QWidget;
+    auto* fieldsLayout = new QBoxLayout(width >= kWideFields ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->setSpacing(width >= kWideFields ? 20 : 12);
+    fieldsLayout->addWidget(price_, 1);
+    fieldsLayout->addWidget(quantity_, 1);
+    body_->addWidget(fields);
     body_->addWidget(new AppText(QStringLiteral("انقضا و سلامت کالا"), AppTextStyles::size13.c(AppColors::textPrimary)));
     condition_ = new ItemConditionFields(d.condition, [this](const ItemCondition& next) { viewModel_->updateCondition(index_, next); }, true);
     condition_->setObjectName(QStringLiteral("reviewCondition"));
@@ -340,6 +354,7 @@ void ProductImportReviewCard::bind(int index, int width) {
   }
   body_->addStretch(1);
   refreshState();
+  showNewChildren(body_);
 }
 
 void ProductImportReviewCard::fillProblems() {
@@ -681,6 +696,7 @@ void ProductImportReviewPage::refreshHeader() {
     summaryBox_ = card;
     layout->addWidget(card);
   }
+  showNewChildren(layout);
 }
 
 void ProductImportReviewPage::rebuild() {
