@@ -137,13 +137,19 @@ HttpResponse itemsOfProduct(RouteContext& ctx) {
   const qint64 pid = ctx.query(QStringLiteral("id")).trimmed().toLongLong();
   const auto product = ctx.store().byId(kProducts, pid);
   if (!product) return failure(404, QStringLiteral("محصول پیدا نشد."));
+  // The seeded products whose item read fails (the import review's retry).
+  if (ctx.store().first(QStringLiteral("product_item_read_failures"), [&](const QJsonObject& f) { return productRouteId(f.value(QStringLiteral("productId"))) == pid; }))
+    return failure(503, QStringLiteral("تنوع‌های این محصول موقتاً در دسترس نیست."));
   const QList<QJsonObject> rows = storeRows(ctx, pid);
   const QJsonValue availability = availabilityOf(ctx, *product, rows);
   QJsonArray items;
-  if (!rows.isEmpty()) {
-    for (const QJsonObject& row : rows) items.append(itemView(row, *product, availability, false));
-  } else {
-    // A product the store does not sell yet: one unsaved row per variety to start from.
+  QSet<qint64> stocked;
+  for (const QJsonObject& row : rows) {
+    items.append(itemView(row, *product, availability, false));
+    stocked.insert(productRouteId(row.value(QStringLiteral("varietyItemId"))));
+  }
+  {
+    // One unsaved row per variety the store does not sell yet, to start from.
     const QJsonArray varieties = product->value(QStringLiteral("varieties")).toArray();
     const QJsonObject blank{{QStringLiteral("id"), 0},
                             {QStringLiteral("productId"), pid},
@@ -151,9 +157,10 @@ HttpResponse itemsOfProduct(RouteContext& ctx) {
                             {QStringLiteral("basePrice"), 0},
                             {QStringLiteral("quantity"), 0},
                             {QStringLiteral("active"), true}};
-    if (varieties.isEmpty()) items.append(blank);
+    if (varieties.isEmpty() && rows.isEmpty()) items.append(blank);
     for (const QJsonValue& v : varieties) {
       const QJsonObject variety = v.toObject();
+      if (stocked.contains(productRouteId(variety.value(QStringLiteral("varietyItemId"))))) continue;
       QJsonObject row = blank;
       row.insert(QStringLiteral("varietyItemId"), variety.value(QStringLiteral("varietyItemId")));
       row.insert(QStringLiteral("varietyItem"), varietyNamed(variety.value(QStringLiteral("name")).toString()));
@@ -186,7 +193,8 @@ HttpResponse saveItems(RouteContext& ctx) {
           productRouteId(stored->value(QStringLiteral("productId"))) != pid)
         return failure(403, QStringLiteral("این تنوع متعلق به فروشگاه شما نیست."));
     }
-    if (row.value(QStringLiteral("price")).toDouble() < 1) return refusedWith(QStringLiteral("قیمت تنوع باید مثبت باشد."));
+    if (row.value(QStringLiteral("price")).toDouble() < 1 && row.value(QStringLiteral("basePrice")).toDouble() < 1)
+      return refusedWith(QStringLiteral("قیمت تنوع باید مثبت باشد."));
     if (row.value(QStringLiteral("quantity")).toDouble() < 0) return refusedWith(QStringLiteral("موجودی نمی‌تواند منفی باشد."));
   }
   for (const QJsonValue& v : rows) {
@@ -194,6 +202,8 @@ HttpResponse saveItems(RouteContext& ctx) {
     const qint64 id = productRouteId(row.value(QStringLiteral("id")));
     row.insert(QStringLiteral("storeId"), store);
     row.insert(QStringLiteral("productId"), pid);
+    // The import sends the seller's price as "basePrice" only.
+    if (!row.contains(QStringLiteral("price"))) row.insert(QStringLiteral("price"), row.value(QStringLiteral("basePrice")));
     for (const char* key : {"varietyItemId", "varietyItem2Id", "expiryRange", "conditionStatus"})
       if (!row.contains(QLatin1StringView(key))) row.insert(QString::fromLatin1(key), QJsonValue::Null);
     if (!row.contains(QStringLiteral("conditionDescription"))) row.insert(QStringLiteral("conditionDescription"), QString());

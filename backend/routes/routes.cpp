@@ -25,6 +25,7 @@ void registerAllRoutes(const Routes& routes) {
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerProductRoutes(routes);
+  registerProductImportRoutes(routes);
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);

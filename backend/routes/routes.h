@@ -73,6 +73,8 @@ HttpResponse companionTeam(RouteContext& ctx);
 void registerSellerFinanceRoutes(const Routes& routes);
 // The store's items, the catalogue, brands, categories and photo proposals.
 void registerProductRoutes(const Routes& routes);
+// The smart import's status and analysis, and the missing-product reports.
+void registerProductImportRoutes(const Routes& routes);
 // The centre shell's reads: the centre's types and one school.
 void registerCompanionShellRoutes(const Routes& routes);
 // Turns one of a centre's type rows on or off (the control call "/__control/companion/type"):

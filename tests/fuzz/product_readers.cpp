@@ -1,5 +1,6 @@
 // The product readers on any JSON: store-item and catalogue pages, one product's items with
-// their sellability, brands, the category tree, one catalogue product and photo proposals. A
+// their sellability, brands, the category tree, one catalogue product, photo proposals, and the
+// import's service status, analysis candidates (with their boxes) and store varieties. A
 // reader may refuse a reply with its own failure; it never crashes, and what it keeps obeys its
 // rules (options with an id and a name, siblings in order, payloads that are JSON).
 #include <QJsonDocument>
@@ -8,7 +9,9 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/json_strict.h"
+#include "app/features/products/data/product_catalog_lookup_repository.h"
 #include "app/features/products/data/product_image_suggestion_repository.h"
+#include "app/features/products/data/product_import_repository.h"
 #include "app/features/products/data/product_repository.h"
 #include "app/features/products/domain/product_import_exception.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -63,6 +66,28 @@ void readOne(const QJsonValue& body) {
   try {
     (void)ProductRepository::parseCatalogProduct(body);
   } catch (const ProductFormatError&) {
+  } catch (const JsonTypeError&) {
+  }
+  try {
+    const QJsonObject data = ProductImportRepository::successfulData(body, QStringLiteral("fallback"));
+    (void)ProductImportServiceStatus::fromJson(data);
+    for (const ProductImportCandidate& c : ProductImportRepository::parseItems(data)) {
+      for (const ProductBoundingBox& b : c.boundingBoxes)
+        if (!(b.x >= 0 && b.y >= 0 && b.width >= 0.02 && b.height >= 0.02 && b.x + b.width <= 1 + 1e-9 && b.y + b.height <= 1 + 1e-9)) std::abort();
+      for (const ProductImportMatchOption& m : c.matches)
+        if (m.productId <= 0) std::abort();
+      for (const QString& issue : c.issues)
+        if (issue.trimmed().isEmpty()) std::abort();
+      (void)c.catalogStatus();
+    }
+  } catch (const ProductImportException& e) {
+    if (e.message().isEmpty()) std::abort();
+  }
+  try {
+    for (const SellerProductItem& item : ProductRepository::parseSellerProductItems(body)) {
+      const ProductImportVariantOption v = ProductCatalogLookupRepository::variantOf(item);
+      if (v.existsForCurrentStore != v.id.has_value() || v.label.isEmpty()) std::abort();
+    }
   } catch (const JsonTypeError&) {
   }
   try {

@@ -83,6 +83,8 @@ QList<SnapshotScene> productsSnapshotScenes();
 QList<SnapshotScene> roleReservesSnapshotScenes();
 // The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
 QList<SnapshotScene> ordersSnapshotScenes();
+// The smart import and its review (snapshot_scenes_product_import.cpp).
+QList<SnapshotScene> productImportSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -121,6 +121,11 @@ void AppAdaptiveList::reload() {
   arrange();
 }
 
+void AppAdaptiveList::remeasure(int index) {
+  rows_->remeasure(index / std::max(1, columns_));
+  arrange();
+}
+
 void AppAdaptiveList::rebuildRows(bool keepViews) {
   const auto install = [&](int count, RowBuilder builder) {
     if (keepViews) rows_->replace(count, std::move(builder));

@@ -52,6 +52,8 @@ class AppAdaptiveList : public QAbstractScrollArea {
   void setItemCount(int count);
   // The items changed in place: the rows on screen are built again.
   void reload();
+  // The view of item `index` changed its height in place (its view is kept).
+  void remeasure(int index);
 
   QWidget* header() const { return args_.header; }
   QWidget* footer() const { return args_.footer; }

@@ -153,6 +153,12 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
   return grewAbove;
 }
 
+void VirtualRows::remeasure(int row) {
+  if (row < 0 || row >= count_) return;
+  heights_[size_t(row)] = -1;
+  dirtyFrom_ = std::min(dirtyFrom_, row);
+}
+
 void VirtualRows::rebind() {
   for (auto it = live_.begin(); it != live_.end(); ++it) {
     it.value() = bind(it.value(), it.key());

@@ -53,6 +53,8 @@ class VirtualRows {
   qint64 layout(qint64 top, qint64 bottom, int left, qint64 origin);
   // Builds the shown rows again in their views (their data changed), then measures them anew.
   void rebind();
+  // The view of `row` changed its height in place: measured again on the next layout.
+  void remeasure(int row);
 
   QWidget* viewAt(int row) const { return live_.value(row, nullptr); }
   int liveCount() const { return int(live_.size()); }

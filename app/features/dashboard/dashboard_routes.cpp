@@ -11,6 +11,8 @@
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/products/presentation/pages/catalog_page.h"
+#include "app/features/products/presentation/pages/product_import_page.h"
+#include "app/features/products/presentation/pages/product_import_review_page.h"
 #include "app/features/products/presentation/pages/products_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/store/presentation/pages/store_comments_page.h"
@@ -57,11 +59,14 @@ RouteTable sellerRoutes(SellerShellServices services) {
             products.chromeBoundary = true;
             return products;
           }(),
-          placeholderRoute(QStringLiteral("/products/import"), QStringLiteral("ProductImportPage")),
+          pageRoute(QStringLiteral("/products/import"), [client = services.client](const NavigationState&) -> QWidget* {
+            return new ProductImportPage(ProductImportPageSeams{.client = client});
+          }),
           placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
           // The review data comes only as the extra value; no value of another type is taken.
-          placeholderRoute(QStringLiteral("/products/import/:reviewId"), QStringLiteral("ProductImportReviewPage"),
-                           [](const NavigationState&) -> PageArguments { return {{QStringLiteral("data"), QVariant()}}; }),
+          pageRoute(QStringLiteral("/products/import/:reviewId"), [client = services.client](const NavigationState& s) -> QWidget* {
+            return new ProductImportReviewPage(extraAs<ProductImportReviewRouteData>(s), ProductImportReviewPageSeams{.client = client});
+          }),
           [&] {
             // The extra value is the initial search only when it is a text.
             RouteSpec catalog = pageRoute(QStringLiteral("/catalog"), [client = services.client](const NavigationState& s) -> QWidget* {

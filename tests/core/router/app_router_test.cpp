@@ -178,7 +178,8 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   EXPECT_EQ(view_->currentShell(), nullptr) << "the shelf camera shows without the seller shell";
 
   go(QStringLiteral("/products/import/42"));
-  EXPECT_EQ(pageName(), QStringLiteral("ProductImportReviewPage"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("productImportReviewPage"));
   ASSERT_NE(view_->currentShell(), nullptr);
   EXPECT_EQ(view_->currentShell()->objectName(), QStringLiteral("providerShell")) << "the seller's shell";
 
@@ -216,8 +217,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
-      // Extra values of the expected type are passed; any other type becomes none.
-      {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
   signIn();
   start();
@@ -228,6 +227,10 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     ASSERT_TRUE(page()->hasArgument(c.argument));
     EXPECT_EQ(page()->argument(c.argument), c.expected);
   }
+  // The review takes its data only from an extra of its own type: any other shows it without.
+  go(QStringLiteral("/products/import/7"), QStringLiteral("not review data"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_NE(view_->currentPage()->findChild<QWidget*>(QStringLiteral("importReviewMissingData")), nullptr);
 
   // The profile wizards read "edit", "step" and "from".
   const struct {

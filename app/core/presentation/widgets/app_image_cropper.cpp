@@ -27,6 +27,7 @@
 #include "app/core/theme/theme_controller.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/platform/on_pool.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -39,20 +40,6 @@ constexpr int kCornerMark = 22;
 // The frame is at most 680 wide and zooms 5×: more pixels than this never reach the output.
 constexpr int kDecodeMaxSide = 4096;
 constexpr int kDecodeLimitMb = 512;
-
-// Runs `work` on the shared pool; the future carries its result back to the caller's thread.
-template <typename F>
-auto onPool(F work) -> QFuture<decltype(work())> {
-  using T = decltype(work());
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
-}
 
 QImage decodePicture(const QByteArray& bytes) {
   QBuffer buffer;
