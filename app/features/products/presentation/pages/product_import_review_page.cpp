@@ -16,6 +16,7 @@
 #include "app/core/network/app_config.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/presentation/overlay_host.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
