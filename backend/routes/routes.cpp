@@ -19,6 +19,7 @@ void registerAllRoutes(const Routes& routes) {
   registerSchoolVenueRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
+  registerRoleServiceRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerProductRoutes(routes);

@@ -52,6 +52,8 @@ qint64 roleWorkingProvider(RouteContext& ctx, bool* refused);
 // The clinic, trainer and groomer panels: profile detail and save, reserve lists and decisions
 // (owner and operator), staff.
 void registerRolePanelRoutes(const Routes& routes);
+// The clinic, trainer and groomer services' writes: services, their people and their packages.
+void registerRoleServiceRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 

@@ -191,7 +191,9 @@ TEST(RolePackageForm, SubmitChecksInOrder) {
       EXPECT_TRUE(outcome.package) << (outcome.form.error ? outcome.form.error->toStdString() : "");
     } else {
       EXPECT_FALSE(outcome.package);
-      if (c.error) EXPECT_EQ(outcome.form.error.value_or(QString()), *c.error);
+      if (c.error) {
+        EXPECT_EQ(outcome.form.error.value_or(QString()), *c.error);
+      }
     }
     if (c.check) c.check(outcome.form);
   }
