@@ -138,3 +138,5 @@ QCoro::Task<std::optional<RolePackage>> showRolePackageSheet(QWidget* context, c
                                                              std::shared_ptr<RoleRepository> repository, QString serviceName);
 
 }  // namespace brivel
+
+Q_DECLARE_METATYPE(brivel::RolePackage)
