@@ -77,6 +77,8 @@ QList<SnapshotScene> driverSnapshotScenes();
 QList<SnapshotScene> operatorSnapshotScenes();
 // The seller's products and the edit sheet (snapshot_scenes_products.cpp).
 QList<SnapshotScene> productsSnapshotScenes();
+// The role panels' package sheet and wizard views (snapshot_scenes_role_package.cpp).
+QList<SnapshotScene> rolePackageSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

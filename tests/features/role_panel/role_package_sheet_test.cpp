@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/reserves/presentation/display/app_zone_section.h"
 #include "app/core/utils/pet_sizes.h"
 #include "app/core/utils/prepay.h"
@@ -297,6 +298,9 @@ TEST_F(RolePackageSheetTest, AnUploadUnderEveryWriteFaultTellsTheTruth) {
     EXPECT_EQ(uploads(), renewed ? 2 : 1) << "a sent picture is never sent to another host";
     EXPECT_EQ(sheet->form().pictureId.has_value(), renewed);
     EXPECT_EQ(toastText(*host_).isEmpty(), renewed) << "a picture without its id is never said to be stored";
+    if (fault == test::WriteFault::NoAnswer || fault == test::WriteFault::StoredThenLost) {
+      EXPECT_TRUE(toastText(*host_).endsWith(kPictureUploadUnknown)) << "the outcome is not known, and the toast says so";
+    }
     EXPECT_FALSE(sheet->form().uploading);
     EXPECT_EQ(sheet->nameField()->text(), "بسته‌ی من");
     EXPECT_EQ(sheet->priceField()->text(), "250,000");
@@ -419,7 +423,7 @@ TEST_F(RoleWizardPartsTest, CatalogueAndPackageTiles) {
   EXPECT_EQ(RolePackageTile::priceOf(groomer, RolePackage::fromJson(groomer, json(R"({"price": 400000})"))), "۴۰۰٬۰۰۰ تومان");
   const RolePackage boarding = RolePackage::fromJson(coachPanel(), json(R"({"price": 0, "types": [{"mode": 38, "price": 0, "stayDays": 30, "dailyPrice": 50000}]})"));
   EXPECT_EQ(RolePackageTile::priceOf(coachPanel(), boarding), "از ۱٬۵۰۰٬۰۰۰ تومان") << "never «از ۰ تومان»";
-  EXPECT_EQ(RolePackageTile::lineOf(coachPanel(), boarding), petSizesLabel("") + " · " + packageModesLine(boarding));
+  EXPECT_EQ(RolePackageTile::lineOf(coachPanel(), boarding), petSizesLabel("") + " · پانسیون آموزشی ۱٬۵۰۰٬۰۰۰") << "the course in full, not its fee";
   RolePackageTile tile(groomer, RolePackage::fromJson(groomer, json(R"({"name": "بسته", "price": 5})")), true);
   QSignalSpy removed(&tile, &RolePackageTile::removeRequested);
   Q_EMIT tile.removeButton()->pressed();
