@@ -2,7 +2,9 @@
 // every network fault), and the wizard's small views.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QPlainTextEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -216,6 +218,31 @@ TEST_F(RolePackageSheetTest, TrainerRowsBoardingAndTheNoModeLine) {
   delete legacy;
 }
 
+TEST_F(RolePackageSheetTest, TheKeyboardReachesEveryRowAndSwitchesIt) {
+  RolePackageSheet* sheet = open(clinicPanel(), {38, 39});
+  QApplication::setActiveWindow(&window_);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  sheet->nameField()->lineEdit()->setFocus();
+  QList<QWidget*> reached;
+  for (int i = 0; i < 60 && !reached.contains(QApplication::focusWidget()); ++i) {
+    reached.append(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  RoleModeEditor* venue = sheet->editor(38);
+  RoleModeEditor* home = sheet->editor(39);
+  EXPECT_TRUE(reached.contains(venue->enabledSwitch()));
+  EXPECT_TRUE(reached.contains(venue->priceField()->lineEdit()));
+  EXPECT_TRUE(reached.contains(venue->prepayField()->lineEdit()));
+  EXPECT_TRUE(reached.contains(home->enabledSwitch()));
+  EXPECT_TRUE(reached.contains(sheet->noteField()->textEdit() ? static_cast<QWidget*>(sheet->noteField()->textEdit()) : sheet->noteField()->editor()));
+  EXPECT_FALSE(reached.contains(home->priceField()->lineEdit())) << "a row that is off has no fields to reach";
+  home->enabledSwitch()->setFocus();
+  QTest::keyClick(home->enabledSwitch(), Qt::Key_Space);
+  EXPECT_TRUE(home->row().enabled);
+  EXPECT_TRUE(home->priceField()->isVisibleTo(sheet));
+  delete sheet;
+}
+
 TEST_F(RolePackageSheetTest, AnInvalidStoredSizeIsRefusedUntilPickedAgain) {
   const RolePackage stored = RolePackage::fromJson(groomerPanel(), json(R"({"id": 98212, "name": "قدیمی", "price": 300000, "petSize": "XXL"})"));
   RolePackageSheet* sheet = open(groomerPanel(), {}, stored);
@@ -401,10 +428,14 @@ TEST_F(RoleWizardPartsTest, PictureBoxWhileUploading) {
   QSignalSpy picks(&box, &RolePackageImageBox::pickRequested);
   QTest::mouseClick(&box, Qt::LeftButton);
   EXPECT_EQ(picks.count(), 0);
+  box.setFocus();
+  QTest::keyClick(&box, Qt::Key_Space);
+  EXPECT_EQ(picks.count(), 0) << "nor by keyboard";
   box.present(std::nullopt, QStringLiteral("/p.png"), false, false);
   EXPECT_FALSE(box.removeButton()->isVisibleTo(&box)) << "an address without a picture id is no picture";
   QTest::mouseClick(&box, Qt::LeftButton);
-  EXPECT_EQ(picks.count(), 1);
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_EQ(picks.count(), 2);
 }
 
 TEST_F(RoleWizardPartsTest, CatalogueAndPackageTiles) {
