@@ -17,6 +17,7 @@
 #include "app/core/widgets/app_icon.h"
 #include "app/features/role_panel/domain/role_panel_descriptor.h"
 #include "app/features/role_panel/domain/role_records.h"
+#include "app/features/role_panel/domain/role_service_wizard.h"
 #include "app/features/role_panel/domain/role_services.h"
 
 namespace brivel {
@@ -117,7 +118,7 @@ class PersonPickCard : public QWidget {
 class DurationGrid : public QWidget {
   Q_OBJECT
  public:
-  static inline const QList<int> kPresets{30, 45, 60, 90, 120, 180};
+  static inline const QList<int> kPresets = kRoleDurationPresets;
   DurationGrid(QList<int> presets, int value, bool custom, QWidget* parent = nullptr);
 
   // Custom when so flagged, or when a positive value is none of the presets.
