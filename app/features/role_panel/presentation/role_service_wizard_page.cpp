@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/core/presentation/widgets/app_time_picker.h"
+#include "app/core/router/app_router.h"
 #include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
@@ -145,8 +146,12 @@ QWidget* RoleServiceWizardPage::serviceStep() {
     column->addWidget(new WizardIntro(AppIcon::video, QStringLiteral("مشاوره‌ی آنلاین درباره‌ی چیست؟"),
                                       QStringLiteral("موضوع مشاوره را انتخاب کنید. مشتری بعد از پرداخت با شما گفتگو می‌کند و در زمان نوبت تماس صوتی می‌گیرد.")));
     if (profile_.id > 0 && !profile_.serviceOnline) {
-      column->addWidget(new AppHint(QStringLiteral("شیوه‌ی «آنلاین» در مشخصات شما خاموش است؛ بدون روشن‌کردنش مشتری نمی‌تواند مشاوره‌ی آنلاین رزرو کند."),
+      column->addWidget(new AppHint(QStringLiteral("شیوه‌ی «آنلاین» در مشخصات شما خاموش است؛ بدون روشن‌کردنش مشتری نمی‌تواند مشاوره‌ی آنلاین رزرو کند. "
+                                                   "روشن‌کردن آن، مثل هر ویرایش مشخصات، پروفایل را دوباره به تأیید مدیر می‌برد."),
                                     AppHintTone::warning));
+      auto* turnOn = new AppButton(QStringLiteral("روشن‌کردن آنلاین در مشخصات"), AppButtonVariant::secondary, AppButtonSize::small);
+      connect(turnOn, &AppButton::pressed, this, [root = descriptor_.root] { AppRouter::router().go(root + QStringLiteral("/wizard?edit=1&step=2")); });
+      column->addWidget(turnOn, 0, Qt::AlignLeading);
     }
   } else {
     column->addWidget(new WizardIntro(roleServiceIcon(descriptor_), QStringLiteral("چه خدمتی انجام می‌دهید؟"),
