@@ -70,27 +70,34 @@ QCoro::Task<void> RoleServiceWizardPage::load() {
   const int generation = ++loadGeneration_;
   const std::shared_ptr<RoleRepository> repository = repository_;
   const qint64 owner = profile_.id;
+  // The four reads go out together (tasks start at once) and are all awaited before anything
+  // is decided; the people are optional, a failed read leaves them out.
+  QCoro::Task<QList<RoleCatalogItem>> catalogRead = repository->loadCatalog();
+  QCoro::Task<QList<RoleService>> servicesRead = repository->loadServices(owner);
+  QCoro::Task<QList<RoleStaff>> staffRead = repository->loadStaff(owner);
+  QCoro::Task<QJsonObject> userRead = repository->loadCurrentUser();
   QList<RoleCatalogItem> catalog;
   QList<RoleService> services;
+  QList<RoleStaff> staff;
+  QJsonObject user;
   std::exception_ptr failure;
   try {
-    catalog = co_await repository->loadCatalog();
-    services = co_await repository->loadServices(owner);
+    catalog = co_await std::move(catalogRead);
   } catch (...) {
     failure = std::current_exception();
   }
-  // The people are optional: a failed read leaves them out.
-  QList<RoleStaff> staff;
-  QJsonObject user;
-  if (!failure) {
-    try {
-      staff = co_await repository->loadStaff(owner);
-    } catch (...) {
-    }
-    try {
-      user = co_await repository->loadCurrentUser();
-    } catch (...) {
-    }
+  try {
+    services = co_await std::move(servicesRead);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  try {
+    staff = co_await std::move(staffRead);
+  } catch (...) {
+  }
+  try {
+    user = co_await std::move(userRead);
+  } catch (...) {
   }
   if (!self || generation != loadGeneration_) co_return;
   loading_ = false;
