@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/presentation/role_package_sheet.h"
+#include "app/features/role_panel/presentation/role_service_wizard_page.h"
 #include "app/features/role_panel/presentation/role_wizard_parts.h"
 #include "backend/dev_backend.h"
 #include "backend/faults.h"
@@ -141,6 +142,16 @@ std::optional<QString> wizardParts(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The service wizard opened on the location moved to a step (a stored service's, with
+// --location /<root>/services/wizard?id=…; a step that refuses shows its message).
+std::optional<QString> wizardStep(const SceneContext& context, int step) {
+  RoleServiceWizardPage* page = nullptr;
+  spinUntil([&] { return (page = context.root->findChild<RoleServiceWizardPage*>()) && !page->loading(); }, 5000);
+  if (!page) return QStringLiteral("open /<root>/services/wizard first");
+  page->goTo(step);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> rolePackageSnapshotScenes() {
@@ -152,6 +163,10 @@ QList<SnapshotScene> rolePackageSnapshotScenes() {
       {QStringLiteral("role-package-sheet-uploaded"), [](const SceneContext& c) { return packageSheet(c, Form::uploaded); }, false},
       {QStringLiteral("role-package-sheet-uploading"), [](const SceneContext& c) { return packageSheet(c, Form::uploading); }, false},
       {QStringLiteral("role-wizard-parts"), wizardParts, false},
+      {QStringLiteral("role-service-wizard-packages"), [](const SceneContext& c) { return wizardStep(c, 1); }, false},
+      {QStringLiteral("role-service-wizard-duration"), [](const SceneContext& c) { return wizardStep(c, 2); }, false},
+      {QStringLiteral("role-service-wizard-people"), [](const SceneContext& c) { return wizardStep(c, 3); }, false},
+      {QStringLiteral("role-service-wizard-review"), [](const SceneContext& c) { return wizardStep(c, 4); }, false},
   };
 }
 

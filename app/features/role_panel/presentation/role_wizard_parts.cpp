@@ -149,6 +149,8 @@ WizardIntro::WizardIntro(AppIcon icon, QString title, QString text, QWidget* par
   row->addLayout(texts, 1);
 }
 
+int WizardIntro::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+
 void WizardIntro::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -565,7 +567,7 @@ RolePackageTile::RolePackageTile(const RolePanelDescriptor& d, RolePackage packa
   auto* texts = new QVBoxLayout;
   texts->setSpacing(AppSpacing::xxs);
   texts->addWidget(new AppText(package.name, AppTextStyles::size13.c(AppColors::textPrimary), 1));
-  texts->addWidget(new AppText(lineOf(d, package), AppTextStyles::size11.c(AppColors::textMuted), 2));
+  texts->addWidget(new AppText(lineOf(d, package), AppTextStyles::size11.c(AppColors::textMuted), 1));
   if (needsFix) texts->addWidget(new AppText(QStringLiteral("نیاز به اصلاح پیش‌پرداخت"), AppTextStyles::size11.c(AppColors::warning), 1));
   row->addLayout(texts, 1);
   row->addWidget(new AppText(priceOf(d, package), AppTextStyles::size13.c(AppColors::textPrimary), 1));

@@ -44,6 +44,9 @@ class WizardIntro : public QWidget {
   Q_OBJECT
  public:
   WizardIntro(AppIcon icon, QString title, QString text, QWidget* parent = nullptr);
+  // The text wraps: as tall as the width needs.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
