@@ -20,6 +20,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerRoleServiceRoutes(routes);
+  registerGroomerPortfolioRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerProductRoutes(routes);

@@ -54,6 +54,8 @@ qint64 roleWorkingProvider(RouteContext& ctx, bool* refused);
 void registerRolePanelRoutes(const Routes& routes);
 // The clinic, trainer and groomer services' writes: services, their people and their packages.
 void registerRoleServiceRoutes(const Routes& routes);
+// The groomer's portfolio: posts and their comments.
+void registerGroomerPortfolioRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 
