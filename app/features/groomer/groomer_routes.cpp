@@ -1,8 +1,11 @@
 #include "app/features/groomer/groomer_routes.h"
 
+#include "app/core/network/dio_client.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
+#include "app/features/groomer/data/groomer_portfolio_repository.h"
 #include "app/features/groomer/data/groomer_session.h"
+#include "app/features/groomer/presentation/groomer_portfolio_page.h"
 #include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
@@ -12,6 +15,10 @@ RouteTable groomerInviteRoutes() { return {standaloneRoute(QStringLiteral("/groo
 RouteTable groomerRoutes() {
   RoleRouteRows rows;
   rows.title = &AppRouter::groomerTitle;
+  rows.portfolio = [](qint64 groomerId) -> QWidget* {
+    RolePanelSession& session = GroomerSession::instance();
+    return new GroomerPortfolioPage(GroomerPortfolioRepository::create(DioClient::instance().httpClient()), session.repository(), groomerId);
+  };
   return {roleShellRoute(groomerPanel(), GroomerSession::instance(), std::move(rows))};
 }
 

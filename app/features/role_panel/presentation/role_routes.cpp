@@ -95,7 +95,12 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   }
   routes.push_back(row("/schedule", "SchedulePage"));
   routes.push_back(row("/zones", "ZonesPage"));
-  if (descriptor.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
+  if (descriptor.portfolio && rows.portfolio)
+    routes.push_back(pageRoute(root + QStringLiteral("/portfolio"), [s, make = rows.portfolio](const NavigationState&) -> QWidget* {
+      return new RoleGate(*s, [make](const RoleProfile& profile) { return make(profile.id); });
+    }));
+  else if (descriptor.portfolio)
+    routes.push_back(row("/portfolio", "PortfolioPage"));
   routes.push_back(row("/team", "TeamPage"));
   routes.push_back(row("/rebates", "RebatesPage"));
   routes.push_back(row("/reviews", "ReviewsPage"));

@@ -19,6 +19,8 @@ struct RoleRouteRows {
   ShellTitle title;
   // The body of "/<root>/online" for the shown profile; empty: a stand-in.
   std::function<QWidget*(qint64 profileId)> online;
+  // The body of "/<root>/portfolio" for the shown profile; empty: a stand-in.
+  std::function<QWidget*(qint64 profileId)> portfolio;
   // Null: the application's membership.
   const ProviderActing* acting = nullptr;
 };
