@@ -364,6 +364,8 @@ QWidget* GroomerPortfolioPage::card(const PortfolioPost& post) {
   connect(commentsButton, &AppButton::pressed, this, [this, post] { comments(post); });
   auto* removeButton = new AppIconButton(AppIcon::trash, QStringLiteral("حذف"), AppIconButtonStyle{.color = AppColors::danger});
   connect(removeButton, &AppIconButton::pressed, this, [this, post] { remove(post); });
+  editButton->setExpand(true);
+  commentsButton->setExpand(true);
   actions->addWidget(editButton, 1);
   actions->addWidget(commentsButton, 1);
   actions->addWidget(removeButton);
