@@ -9,6 +9,7 @@
 #include "app/features/groomer/data/groomer_portfolio_repository.h"
 #include "app/features/groomer/presentation/groomer_portfolio_page.h"
 #include "app/features/role_panel/data/role_repository.h"
+#include "app/features/role_panel/presentation/role_wizard_parts.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
 
@@ -80,6 +81,12 @@ TEST_F(GroomerPortfolioPageTest, APostWithABeforeAndAfterPicture) {
   EXPECT_EQ(added.pictures.at(0).kind, PortfolioPicture::kBefore);
   EXPECT_EQ(added.pictures.at(1).kind, PortfolioPicture::kAfter);
   EXPECT_EQ(added.caption.size(), 2000);
+  // The cards' pictures are read by the process's picture manager: none is left in flight.
+  EXPECT_TRUE(waitUntil([page] {
+    for (const RoleThumb* thumb : page->findChildren<RoleThumb*>())
+      if (thumb->loading()) return false;
+    return true;
+  }, std::chrono::seconds(20)));
   delete page;
 }
 

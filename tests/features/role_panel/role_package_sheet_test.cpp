@@ -411,7 +411,7 @@ TEST_F(RoleWizardPartsTest, PersonCardAvatarAndThumbnail) {
   // Bytes before an address; an address that cannot load gives the icon.
   EXPECT_EQ(RoleThumb(QStringLiteral("http://127.0.0.1:9/x.png"), png(), 40, AppIcon::box).shows(), RoleThumb::Shows::bytes);
   RoleThumb broken(QStringLiteral("http://127.0.0.1:9/x.png"), std::nullopt, 40, AppIcon::box);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntil([&broken] { return !broken.loading(); }));
   EXPECT_EQ(broken.shows(), RoleThumb::Shows::icon);
   EXPECT_EQ(RoleThumb(std::nullopt, std::nullopt, 40, AppIcon::box).shows(), RoleThumb::Shows::icon);
 }

@@ -182,8 +182,10 @@ RoleThumb::Shows RoleThumb::shows() const {
 
 QCoro::Task<void> RoleThumb::fetch(QString url) {
   QPointer<RoleThumb> self(this);
+  loading_ = true;
   const QImage image = co_await VenuePictureCache::instance().load(url);
   if (!self) co_return;
+  loading_ = false;
   urlImage_ = image;
   update();
 }

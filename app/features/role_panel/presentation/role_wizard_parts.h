@@ -61,6 +61,8 @@ class RoleThumb : public QWidget {
   RoleThumb(std::optional<QString> url, std::optional<QByteArray> bytes, int size, AppIcon icon, QWidget* parent = nullptr);
 
   Shows shows() const;
+  // The picture at the address is still being read.
+  bool loading() const { return loading_; }
   QSize sizeHint() const override { return {size_, size_}; }
 
  protected:
@@ -73,6 +75,7 @@ class RoleThumb : public QWidget {
   AppIcon icon_;
   QImage bytesImage_;
   QImage urlImage_;
+  bool loading_ = false;
 };
 
 // A round avatar: the picture at the address, else (and when it fails) the name's first letter.
