@@ -172,10 +172,24 @@ HttpResponse saveTimes(RouteContext& ctx) {
   return ok(QJsonValue::Null, QStringLiteral("برنامهٔ هفته ذخیره شد."));
 }
 
+// A row names its role by "providerRole", or by a "providerRoles" list of names or {"name"|"enum"}
+// objects; a grooming row without names serves the groomer.
+bool catalogueRowServes(const QJsonObject& row, const QString& role) {
+  const QJsonValue named = row.value(QStringLiteral("providerRole"));
+  if (named.isString()) return named.toString().compare(role, Qt::CaseInsensitive) == 0;
+  const QJsonArray roles = row.value(QStringLiteral("providerRoles")).toArray();
+  for (const QJsonValue& entry : roles) {
+    const QJsonObject object = entry.toObject();
+    const QString name = entry.isString() ? entry.toString() : object.value(object.contains(QStringLiteral("name")) ? QStringLiteral("name") : QStringLiteral("enum")).toString();
+    if (name.compare(role, Qt::CaseInsensitive) == 0) return true;
+  }
+  return roles.isEmpty() && row.value(QStringLiteral("isGrooming")).toBool() && role.compare(QLatin1String("Groomer"), Qt::CaseInsensitive) == 0;
+}
+
 HttpResponse catalogue(RouteContext& ctx) {
   const QString role = ctx.query(QStringLiteral("providerRole"));
   const auto rows = ctx.store().where(QStringLiteral("assistances"), [&](const QJsonObject& r) {
-    return role.isEmpty() || r.value(QStringLiteral("providerRole")).toString().compare(role, Qt::CaseInsensitive) == 0;
+    return role.isEmpty() || catalogueRowServes(r, role);
   });
   return ok(pageOf(rows, ctx, 20));
 }

@@ -22,6 +22,8 @@ void registerAllRoutes(const Routes& routes) {
   registerRolePanelRoutes(routes);
   registerRoleProfileRoutes(routes);
   registerRoleReserveRoutes(routes);
+  registerRoleServiceRoutes(routes);
+  registerGroomerPortfolioRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
   registerProductRoutes(routes);

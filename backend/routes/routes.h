@@ -61,6 +61,10 @@ void registerRoleReserveRoutes(const Routes& routes);
 // Adds a paid reserve of "kind" (clinic, coach, groomer; venue "venueId", 1 by default) waiting
 // for the owner and, unless "notify" is false, its inbox notification ("/__control/role/reserve").
 std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJsonObject& request, QString* error);
+// The clinic, trainer and groomer services' writes: services, their people and their packages.
+void registerRoleServiceRoutes(const Routes& routes);
+// The groomer's portfolio: posts and their comments.
+void registerGroomerPortfolioRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.
 void registerReserveDisplayRoutes(const Routes& routes);
 

@@ -8,7 +8,10 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/json_strict.h"
+#include "app/core/utils/state_error.h"
+#include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/data/role_transport.h"
+#include "app/features/role_panel/domain/role_package_form.h"
 #include "app/features/role_panel/domain/role_records.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -58,6 +61,26 @@ void readRow(const RolePanelDescriptor& d, const QJsonObject& row) {
     (void)p.needsPrepayFix(12.5);
     for (const RolePackageRow& type : p.types) (void)type.toJson();
   });
+  tolerant([&] {
+    // A stored package opens in the sheet and is submitted untouched: a refusal always says why,
+    // and a package has at most one row per mode.
+    const RolePackage p = RolePackage::fromJson(d, row);
+    (void)p.shownPrice();
+    const RolePackageSubmit out = submitRolePackage(d, rolePackageForm(d, {}, 12.5, p, {}));
+    if (out.package && out.package->types.size() > d.modes.size()) std::abort();
+    bool marked = out.form.error || out.form.nameMissing || out.form.modeMissing || out.form.priceMissing;
+    for (const RoleModeRow& r : out.form.rows) marked = marked || r.priceMissing || r.stayMissing;
+    if (!out.package && !marked) std::abort();
+    try {
+      const QJsonObject body = RoleRepository::packageBody(d, 1, p);
+      if (body.contains(QStringLiteral("types")) == d.modes.isEmpty()) std::abort();
+      if (!body.contains(QStringLiteral("discription"))) std::abort();
+    } catch (const StateError&) {
+      // An invalid stored size cannot be sent: the sheet makes the user pick again.
+    }
+  });
+  (void)RoleCatalogItem::fromJson(row);
+  (void)RoleRepository::catalogRows(d, {row});
   (void)RolePackageRow::fromJson(d, row).toJson();
   tolerant([&] { (void)RoleMessage::fromJson(d, row, QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC)); });
   (void)RoleInvite::fromJson(d.inviteKind, row);

@@ -36,6 +36,7 @@
 #include "tools/gallery/component_gallery.h"
 #include "tools/gallery/flow_layout.h"
 #include "tools/gallery/gallery_finance.h"
+#include "tools/gallery/gallery_role_wizard.h"
 #include "tools/gallery/gallery_look.h"
 #include "tools/gallery/gallery_calls.h"
 #include "tools/gallery/gallery_page_frame.h"
@@ -319,6 +320,7 @@ QList<GallerySection> gallerySections() {
   sections += updateSections();
   sections += financeSections();
   sections += callSections();
+  sections += roleWizardSections();
   return sections;
 }
 

@@ -85,6 +85,8 @@ QList<SnapshotScene> roleReservesSnapshotScenes();
 QList<SnapshotScene> ordersSnapshotScenes();
 // The smart import and its review (snapshot_scenes_product_import.cpp).
 QList<SnapshotScene> productImportSnapshotScenes();
+// The role panels' package sheet and wizard views (snapshot_scenes_role_package.cpp).
+QList<SnapshotScene> rolePackageSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -213,8 +213,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
       {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
-      {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "assistance", qint64(9)},
-      {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
   };
@@ -257,8 +255,9 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("schoolCourseDetails"));
 
+  // The service wizards are pages of their own now, behind the role's gate.
   go(QStringLiteral("/groomer/services/wizard?id=2&online=1"));
-  EXPECT_FALSE(page()->hasArgument(QStringLiteral("online"))) << "the groomer's service wizard has no online flag";
+  EXPECT_EQ(pageName(), QStringLiteral("(no placeholder page)"));
 
   // The catalogue starts from the extra value only when it is a text.
   for (const auto& [extra, text] : {std::pair{QVariant(QStringLiteral("غذا")), QStringLiteral("غذا")}, std::pair{QVariant(5), QString()}}) {
@@ -318,10 +317,10 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   // Inside a shell the push stays in the shell.
   go(QStringLiteral("/clinic/services"));
   const QPointer<QWidget> shell = view_->currentShell();
-  auto wizard = router_->push(QStringLiteral("/clinic/services/wizard?id=3"));
+  auto wizard = router_->push(QStringLiteral("/clinic/schedule"));
   settle();
   EXPECT_EQ(view_->currentShell(), shell.data());
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicServiceWizardPage"));
+  EXPECT_EQ(pageName(), QStringLiteral("ClinicSchedulePage"));
   router_->pop(QStringLiteral("saved"));
   EXPECT_EQ(runTask(std::move(wizard)), QVariant(QStringLiteral("saved")));
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services"));

@@ -160,8 +160,9 @@ TEST(RolePackage, ReadsAndChecksItsPrepayment) {
 TEST(RoleService, OnlineOnlyMinimumAndStaff) {
   for (const RolePanelDescriptor* d : rolePanels()) {
     SCOPED_TRACE(test::roleName(*d));
-    const RoleService online = RoleService::fromJson(*d, json(R"({"packages": [{"price": 200000, "types": [{"mode": 37}]},
-        {"price": 150000, "types": [{"mode": 37}]}, {"price": 150000, "types": [{"mode": {"id": 37}}]}], "userIds": [3, "7", null, "x"]})"));
+    const RoleService online = RoleService::fromJson(*d, json(R"({"packages": [{"price": 200000, "types": [{"mode": 37, "price": 200000}]},
+        {"price": 150000, "types": [{"mode": 37, "price": 150000}]}, {"price": 150000, "types": [{"mode": {"id": 37}, "price": 150000}]}],
+        "userIds": [3, "7", null, "x"]})"));
     EXPECT_TRUE(online.isOnlineOnly());
     EXPECT_EQ(online.minPrice(), 150000);
     EXPECT_EQ(online.userIds, QList<qint64>({3, 7, 0, 0}));

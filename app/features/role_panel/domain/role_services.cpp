@@ -90,6 +90,13 @@ bool RolePackage::needsPrepayFix(double commissionPercent) const {
   return false;
 }
 
+double RolePackage::shownPrice() const {
+  std::optional<double> least;
+  for (const RolePackageRow& row : types)
+    if (!least || row.total() < *least) least = row.total();
+  return least.value_or(price);
+}
+
 RoleService RoleService::fromJson(const RolePanelDescriptor& d, const QJsonObject& json) {
   RoleService s;
   s.id = integer(at(json, "id"));
@@ -120,7 +127,7 @@ bool RoleService::isOnlineOnly() const {
 std::optional<double> RoleService::minPrice() const {
   std::optional<double> least;
   for (const RolePackage& package : packages)
-    if (!least || package.price < *least) least = package.price;
+    if (!least || package.shownPrice() < *least) least = package.shownPrice();
   return least;
 }
 

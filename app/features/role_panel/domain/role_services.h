@@ -62,6 +62,9 @@ struct RolePackage {
   double onlineAmount() const { return prePaymentPrice > 0 && prePaymentPrice < price ? prePaymentPrice : price; }
   // Whether a prepayment is below the platform's share of `commissionPercent`.
   bool needsPrepayFix(double commissionPercent) const;
+  // The price a customer sees: the lowest row total (a boarding row with every day), the
+  // package's own price without rows. A boarding course's fee alone can be 0.
+  double shownPrice() const;
 };
 
 struct RoleService {
@@ -83,7 +86,7 @@ struct RoleService {
 
   // At least one package, each with rows, every row online.
   bool isOnlineOnly() const;
-  // The smallest package price (the earlier on a tie); none without packages.
+  // The smallest shown package price (the earlier on a tie); none without packages.
   std::optional<double> minPrice() const;
 };
 

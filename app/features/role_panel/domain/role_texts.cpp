@@ -61,7 +61,7 @@ QString roleCountdown(std::chrono::seconds remaining) {
 QString packageModesLine(const RolePackage& package) {
   if (package.types.isEmpty()) return kAllModes;
   QStringList parts;
-  for (const RolePackageRow& row : package.types) parts.append(modeName(row) + QLatin1Char(' ') + faNumber(row.price));
+  for (const RolePackageRow& row : package.types) parts.append(modeName(row) + QLatin1Char(' ') + faNumber(row.total()));
   return parts.join(QStringLiteral(" · "));
 }
 

@@ -29,8 +29,8 @@ QString roleClock(const QDateTime& at);
 // counts as zero.
 QString roleCountdown(std::chrono::seconds remaining);
 
-// One line: each row's mode and price in the rows' order, joined by " · "; "همه‌ی شیوه‌ها"
-// without rows.
+// One line: each row's mode and what it costs in full (a boarding course with every day) in the
+// rows' order, joined by " · "; "همه‌ی شیوه‌ها" without rows.
 QString packageModesLine(const RolePackage& package);
 // A line per row in the role's mode order (unknown modes last), parts joined by " — ", with the
 // boarding course's prepayment and days and an at-home course's sessions; "همه‌ی شیوه‌ها"

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/core/router/app_router.h"
 #include "app/core/router/placeholder_page.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/theme/app_colors.h"
@@ -14,6 +15,7 @@
 #include "app/features/role_panel/presentation/role_more_page.h"
 #include "app/features/role_panel/presentation/role_team_page.h"
 #include "app/features/role_panel/presentation/role_reserves_page.h"
+#include "app/features/role_panel/presentation/role_service_wizard_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -66,12 +68,7 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   const auto row = [&](const char* suffix, const char* pageSuffix, RouteArguments arguments = {}) {
     return gatedStandIn(s, root + QLatin1String(suffix), prefix + QLatin1String(pageSuffix), std::move(arguments));
   };
-  const RouteArguments serviceWizard = [online](const NavigationState& n) {
-    PageArguments a{{QStringLiteral("id"), argument(intOrZero(n.query(QStringLiteral("id"))))},
-                    {QStringLiteral("assistance"), argument(intOrZero(n.query(QStringLiteral("assistance"))))}};
-    if (online) a.append({QStringLiteral("online"), argument(flagOne(n.query(QStringLiteral("online"))))});
-    return a;
-  };
+
 
   std::vector<RouteSpec> routes;
   routes.push_back(row("", "DashboardPage"));
@@ -88,7 +85,19 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     routes.push_back(row("/call", "CallPage", reserveAndName));
   }
   routes.push_back(row("/services", "ServicesPage"));
-  routes.push_back(row("/services/wizard", "ServiceWizardPage", serviceWizard));
+  // The service wizard of the profile the gate shows; it leaves to whoever opened it, else the list.
+  routes.push_back(pageRoute(root + QStringLiteral("/services/wizard"), [s, d, online](const NavigationState& n) -> QWidget* {
+    const RoleWizardRoute route{intOrZero(n.query(QStringLiteral("id"))), intOrZero(n.query(QStringLiteral("assistance"))),
+                                online && flagOne(n.query(QStringLiteral("online")))};
+    return new RoleGate(*s, [s, d, route](const RoleProfile& profile) -> QWidget* {
+      auto* page = new RoleServiceWizardPage(*d, s->repository(), profile, route);
+      page->onExit = [root = d->root](bool saved) {
+        if (AppRouter::router().canPop()) AppRouter::router().pop(saved);
+        else AppRouter::router().go(root + QStringLiteral("/services"));
+      };
+      return page;
+    });
+  }));
   if (online) {
     if (rows.online)
       // The online page of the profile the gate shows, which the switcher may have changed.
@@ -100,7 +109,12 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   }
   routes.push_back(row("/schedule", "SchedulePage"));
   routes.push_back(row("/zones", "ZonesPage"));
-  if (descriptor.portfolio) routes.push_back(row("/portfolio", "PortfolioPage"));
+  if (descriptor.portfolio && rows.portfolio)
+    routes.push_back(pageRoute(root + QStringLiteral("/portfolio"), [s, make = rows.portfolio](const NavigationState&) -> QWidget* {
+      return new RoleGate(*s, [make](const RoleProfile& profile) { return make(profile.id); });
+    }));
+  else if (descriptor.portfolio)
+    routes.push_back(row("/portfolio", "PortfolioPage"));
   routes.push_back(pageRoute(root + QStringLiteral("/team"), [s](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleTeamPage(s->repository(), profile); });
   }));

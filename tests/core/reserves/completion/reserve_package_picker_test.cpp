@@ -58,8 +58,9 @@ class ReservePackagePickerTest : public test::CompletionUiFixture {
 TEST_F(ReservePackagePickerTest, ServicesFirstThenTheirPackagesAndTheSearchFindsServiceNames) {
   auto* picker = open(QStringLiteral("clinic"), ReserveKind::clinic, 1, {1101}, 38, {QStringLiteral("S")});
   EXPECT_TRUE(picker->serviceMode());
-  EXPECT_EQ(picker->services(), (QStringList{"معاینه", "واکسیناسیون", "جراحی", "آزمایش"}));
-  EXPECT_EQ(visibleOf(QStringLiteral("pickerService")), 4);
+  // The seed's services in order, the role panels' two last.
+  EXPECT_EQ(picker->services(), (QStringList{"معاینه", "واکسیناسیون", "جراحی", "آزمایش", "معاینه‌ی تخصصی", "مشاوره‌ی آنلاین"}));
+  EXPECT_EQ(visibleOf(QStringLiteral("pickerService")), 6);
   EXPECT_EQ(visibleOf(QStringLiteral("pickerBack")), 0);
 
   picker->chooseService(QStringLiteral("معاینه"));

@@ -1,0 +1,78 @@
+#include "app/features/groomer/data/groomer_portfolio_repository.h"
+
+#include <exception>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/network/settled_write.h"
+#include "app/core/utils/state_error.h"
+
+namespace brivel {
+namespace {
+
+QString idText(qint64 id) { return QString::number(id); }
+
+}  // namespace
+
+std::shared_ptr<GroomerPortfolioRepository> GroomerPortfolioRepository::create(HttpClient& client) {
+  return std::shared_ptr<GroomerPortfolioRepository>(new GroomerPortfolioRepository(client));
+}
+
+QCoro::Task<QList<PortfolioPost>> GroomerPortfolioRepository::loadPosts(qint64 groomerId) {
+  auto self = shared_from_this();
+  const QueryItems query{{QStringLiteral("groomerId"), idText(groomerId)}};
+  const QList<QJsonObject> rows = co_await transport_.all(kPostsPath, query);
+  QList<PortfolioPost> posts;
+  for (const QJsonObject& row : rows) posts.append(PortfolioPost::fromJson(row));
+  co_return posts;
+}
+
+QCoro::Task<void> GroomerPortfolioRepository::savePost(qint64 groomerId, PortfolioPost post) {
+  auto self = shared_from_this();
+  const QJsonObject body = post.toInput(groomerId);
+  if (post.id > 0) {
+    co_await transport_.send(QStringLiteral("PUT"), kPostsPath, body);
+    co_return;
+  }
+  std::exception_ptr failure;
+  try {
+    co_await transport_.send(QStringLiteral("POST"), kPostsPath, body);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  // The post may be stored: its freshly uploaded pictures tell it apart.
+  QList<PortfolioPost> now;
+  bool unread = false;
+  try {
+    now = co_await loadPosts(groomerId);
+  } catch (...) {
+    unread = true;
+  }
+  if (unread) throw StateError(kWriteOutcomeUnknown);
+  const QList<qint64> sent = post.pictureIds();
+  for (const PortfolioPost& stored : now)
+    if (!sent.isEmpty() && stored.pictureIds() == sent) co_return;
+  raiseNotStored(failure);
+}
+
+QCoro::Task<void> GroomerPortfolioRepository::deletePost(qint64 id) {
+  auto self = shared_from_this();
+  co_await transport_.send(QStringLiteral("DELETE"), kPostsPath + QStringLiteral("?id=") + idText(id));
+}
+
+QCoro::Task<QList<PortfolioComment>> GroomerPortfolioRepository::loadPostComments(qint64 postId) {
+  auto self = shared_from_this();
+  const QueryItems query{{QStringLiteral("postId"), idText(postId)}};
+  const QList<QJsonObject> rows = co_await transport_.all(kCommentsPath, query);
+  QList<PortfolioComment> comments;
+  for (const QJsonObject& row : rows) comments.append(PortfolioComment::fromJson(row));
+  co_return comments;
+}
+
+QCoro::Task<void> GroomerPortfolioRepository::deletePostComment(qint64 id) {
+  auto self = shared_from_this();
+  co_await transport_.send(QStringLiteral("DELETE"), kCommentPath + QStringLiteral("?id=") + idText(id));
+}
+
+}  // namespace brivel
