@@ -257,7 +257,8 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
 
   // The service wizards are pages of their own now, behind the role's gate.
   go(QStringLiteral("/groomer/services/wizard?id=2&online=1"));
-  EXPECT_EQ(pageName(), QStringLiteral("(no placeholder page)"));
+  EXPECT_EQ(page(), nullptr) << "not a stand-in: " << pageName().toStdString();
+  EXPECT_EQ(pageName(), QStringLiteral("roleGate"));
 
   // The catalogue starts from the extra value only when it is a text.
   for (const auto& [extra, text] : {std::pair{QVariant(QStringLiteral("غذا")), QStringLiteral("غذا")}, std::pair{QVariant(5), QString()}}) {

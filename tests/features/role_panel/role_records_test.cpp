@@ -46,7 +46,7 @@ TEST(RoleProfile, MapPointInVenueDefaultAndTypes) {
     EXPECT_EQ(fromIds, d->centreTypes ? QList<qint64>({3, 5}) : QList<qint64>());
     EXPECT_EQ(fromTypes, d->centreTypes ? QList<qint64>({2, 4}) : QList<qint64>());
     EXPECT_TRUE(emptyWins.isEmpty());
-    if (d->centreTypes) EXPECT_THROW(RoleProfile::fromJson(*d, json(R"({"typeIds": 3})")), JsonTypeError);
+    if (d->centreTypes) { EXPECT_THROW(RoleProfile::fromJson(*d, json(R"({"typeIds": 3})")), JsonTypeError); }
 
     const RoleProfile partial = RoleProfile::fromJson(*d, json(R"({"cityId": 5, "addressValue": "   ", "location": {"x": 51, "y": 35}})"));
     EXPECT_FALSE(partial.canSavePartially());
