@@ -14,6 +14,7 @@
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/http/multipart_form.h"
+#include "app/core/utils/exact_integer.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/companion/data/companion_school_repository.h"
 
@@ -83,7 +84,7 @@ QCoro::Task<qint64> SchoolCourseWrites::saveCourse(SchoolCourseDraft draft) {
     Holds holds = [schools, sent]() -> QCoro::Task<bool> {
       const CompanionSchoolCourse held = co_await schools->loadCourse(sent.id);
       co_return held.name == sent.name.trimmed() && held.description == sent.description.trimmed() && held.courseTypeId == sent.courseTypeId &&
-          qint64(held.price) == sent.price && held.sessionCount == sent.sessionCount && held.sessionDurationMinutes == sent.sessionDurationMinutes &&
+          truncatedInteger(held.price) == std::optional<qint64>(sent.price) && held.sessionCount == sent.sessionCount && held.sessionDurationMinutes == sent.sessionDurationMinutes &&
           held.unlimitedCapacity == !sent.capacity.has_value() && (!sent.capacity || held.capacity == *sent.capacity) && held.level == sent.level &&
           held.lateEnrollmentMode == sent.lateEnrollmentMode && held.certificateEnabled == sent.certificateEnabled &&
           held.prerequisiteCourseId == sent.prerequisiteCourseId && held.fullRefundHoursBeforeStart == sent.fullRefundHoursBeforeStart &&

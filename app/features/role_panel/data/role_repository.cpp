@@ -211,7 +211,10 @@ QJsonObject RoleRepository::packageBody(const RolePanelDescriptor& d, qint64 ser
   if (d.modes.isEmpty()) {
     // A role without delivery modes prices the package itself.
     body.insert(QStringLiteral("price"), package.price);
-    body.insert(QStringLiteral("prePaymentPrice"), double(sentPrepay(qint64(package.prePaymentPrice), qint64(package.price))));
+    // Amounts read from outside may be beyond 64 bits: such a one counts as none, never a wild cast.
+    const qint64 prepay = truncatedInteger(package.prePaymentPrice).value_or(0);
+    const qint64 price = truncatedInteger(package.price).value_or(0);
+    body.insert(QStringLiteral("prePaymentPrice"), double(sentPrepay(prepay, price)));
   } else {
     const RolePackageRow* cheapest = nullptr;
     for (const RolePackageRow& row : package.types)
