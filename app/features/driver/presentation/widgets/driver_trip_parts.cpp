@@ -304,11 +304,11 @@ DriverTripDetailsBody::DriverTripDetailsBody(const DriverTrip& trip, UrlOpener* 
   }
 }
 
-void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener) {
+void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener, const QString& failureText) {
   const std::optional<QUrl> url = reserveDialUrl(mobile);
   if (!url) return;
   const bool opened = url && opener.openExternal(*url);
-  if (!opened && context) showAppToast(context, QStringLiteral("برنامه‌ای برای تماس پیدا نشد."), ToastType::error);
+  if (!opened && context) showAppToast(context, failureText, ToastType::error);
 }
 
 }  // namespace brivel

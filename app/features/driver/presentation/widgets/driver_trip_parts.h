@@ -43,7 +43,8 @@ class DriverTripDetailsBody : public QWidget {
 };
 
 // Dials the passenger: digits and "+" only, nothing without them; a toast when no program takes
-// the link (while `context` is shown).
-void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener);
+// the link (while `context` is shown), each caller with its own text.
+void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener,
+                       const QString& failureText = QStringLiteral("برنامه‌ای برای تماس پیدا نشد."));
 
 }  // namespace brivel
