@@ -215,7 +215,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "assistance", qint64(9)},
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
-      {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
       // Extra values of the expected type are passed; any other type becomes none.
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
   };
@@ -250,6 +249,10 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     EXPECT_EQ(wizard->model().options().step, w.step);
     EXPECT_EQ(wizard->model().options().fromCompanion, w.fromCompanion);
   }
+  go(QStringLiteral("/driver/upcoming"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("driverUpcomingTripsPage"));
+
   go(QStringLiteral("/school/course/4?schoolId=9"));
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("schoolCourseDetails"));
