@@ -325,7 +325,7 @@ std::optional<QString> driverHistoryDistanceText(std::optional<double> km) {
   if (!km || !(*km > 0)) return std::nullopt;
   QString text = QString::number(*km, 'g', 12);
   if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-  return toPersianDigits(text) + QStringLiteral(" کیلومتر");
+  return toPersianDigits(text).replace(QLatin1Char('.'), QChar(0x066B)) + QStringLiteral(" کیلومتر");
 }
 
 }  // namespace brivel
