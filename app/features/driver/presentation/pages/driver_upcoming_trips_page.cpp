@@ -242,6 +242,7 @@ void DriverUpcomingTripsPage::render() {
     auto* button = new KindTab(tab.label, vm.count(kind), vm.selectedKind() == kind, [model, kind] { if (model) model->selectKind(kind); }, tabs_);
     button->setObjectName(kind == DriverTripKind::reserve ? QStringLiteral("driverUpcomingTabReserve") : QStringLiteral("driverUpcomingTabService"));
     tabs_->layout()->addWidget(button);
+    button->show();
   }
   if (vm.isLoading()) {
     stack_->setCurrentWidget(spinner_);

@@ -338,6 +338,8 @@ void ActiveTripSheet::rebuild() {
   connect(button, &AppButton::pressed, this, [this] { pressMain(); });
   actions->addWidget(button, 1);
   column_->addLayout(actions);
+  // A child made while the sheet is up stays hidden (and takes no room) until shown.
+  content_->show();
   updateGeometry();
 }
 
@@ -517,6 +519,8 @@ void DriverCancelReasonForm::render() {
       list_->addWidget(new ReasonRow(reason, selectedId_ == id, [this, id] { select(id); }, host));
     }
   }
+  for (int i = 0; i < list_->count(); ++i)
+    if (QWidget* made = list_->itemAt(i)->widget()) made->show();
   submit_->setLoading(submitting_);
   submit_->setEnabled(!submitting_ && selectedId_.has_value());
   updateGeometry();
