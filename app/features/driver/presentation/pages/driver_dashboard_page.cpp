@@ -29,6 +29,7 @@
 #include "app/features/driver/presentation/widgets/driver_active_trip_sheet.h"
 #include "app/features/driver/presentation/widgets/driver_map_widget.h"
 #include "app/features/driver/presentation/widgets/driver_offer_sheet.h"
+#include "app/features/driver/presentation/widgets/driver_trip_parts.h"
 #include "app/features/driver/presentation/widgets/driver_online_controls.h"
 
 namespace brivel {
@@ -42,12 +43,10 @@ const QString kPendingMessage = QStringLiteral(
     "پس از ویرایش یا ثبت‌نام، مدارک و اطلاعات خودرو باید توسط پشتیبانی بریول بررسی و تأیید شود. تا آن زمان امکان دریافت سفر وجود ندارد.");
 
 // A pressable one-line strip.
-class DriverBanner : public QWidget {
+class DriverBanner : public DriverTapArea {
  public:
-  explicit DriverBanner(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  explicit DriverBanner(std::function<void()> onTap, QWidget* parent) : DriverTapArea(std::move(onTap), parent) {
     setObjectName(QStringLiteral("driverUpcomingBanner"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
@@ -58,19 +57,6 @@ class DriverBanner : public QWidget {
     p.setBrush(atOpacity(AppColors::info, 0.12));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppRadius::md, AppRadius::md);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      if (onTap_) onTap_();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 // The map's bottom cards float over it; this keeps them placed as the map area resizes.
@@ -103,12 +89,7 @@ class MapArea : public QWidget {
 QCoro::Task<void> doneTask() { co_return; }
 QCoro::Task<QList<CodeItem>> noReasons() { co_return QList<CodeItem>(); }
 
-// The router showing `widget`, else the process's when it exists (never made on the way).
-AppRouter* routerOf(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (const auto* view = qobject_cast<const RouterView*>(w)) return &view->router();
-  return AppRouter::existing();
-}
+AppRouter* routerOf(const QWidget* widget) { return driverRouterOf(widget); }
 
 }  // namespace
 

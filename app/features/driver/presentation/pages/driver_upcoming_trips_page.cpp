@@ -41,33 +41,9 @@ using tour::CoachTip;
 
 namespace {
 
-AppRouter* routerOf(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (const auto* view = qobject_cast<const RouterView*>(w)) return &view->router();
-  return AppRouter::existing();
-}
+AppRouter* routerOf(const QWidget* widget) { return driverRouterOf(widget); }
 
-// A press that is not a Pressable: the card holds a web view, which must not sit inside one.
-class Tappable : public QWidget {
- public:
-  Tappable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      if (onTap_) onTap_();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-  std::function<void()> onTap_;
-};
+using Tappable = DriverTapArea;
 
 class KindTab : public Tappable {
  public:

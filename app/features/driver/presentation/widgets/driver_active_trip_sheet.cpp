@@ -58,15 +58,13 @@ QString cashQuestion(const DriverTrip& trip) {
 }
 
 // One selectable reason: a round marker and the name, the chosen one ringed in the accent colour.
-class ReasonRow : public QWidget {
+class ReasonRow : public DriverTapArea {
  public:
   ReasonRow(const CodeItem& reason, bool chosen, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), name_(reason.name), chosen_(chosen), onTap_(std::move(onTap)) {
+      : DriverTapArea(std::move(onTap), parent), name_(reason.name), chosen_(chosen) {
     setObjectName(QStringLiteral("driverCancelReason"));
     setProperty("reasonId", reason.id);
     setProperty("chosen", chosen);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(42);
     setAccessibleName(name_);
   }
@@ -88,21 +86,10 @@ class ReasonRow : public QWidget {
     p.setFont(AppTextStyles::size13.font());
     p.drawText(QRectF(12, 0, width() - 12 - 18 - 24, height()), Qt::AlignVCenter | Qt::AlignRight, name_);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      if (onTap_) onTap_();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
 
  private:
   QString name_;
   bool chosen_;
-  std::function<void()> onTap_;
 };
 
 }  // namespace
