@@ -12,6 +12,7 @@
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/domain/driver_display.h"
+#include "app/features/driver/domain/driver_trip_reader.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
 #include "app/features/driver/presentation/view_models/driver_upcoming_view_model.h"
@@ -312,6 +313,27 @@ TEST(DriverHistoryViewModel, FilterAndSearchTheStoredTrips) {
   EXPECT_EQ(driverHistoryDistanceText(0.0), std::nullopt);
   EXPECT_EQ(driverHistoryDistanceText(12.0), std::optional<QString>(QStringLiteral("۱۲٫۰ کیلومتر")));
   EXPECT_EQ(driverHistoryDistanceText(3.25), std::optional<QString>(QStringLiteral("۳٫۲۵ کیلومتر")));
+}
+
+TEST(DriverIncome, TheDriverShareCountsWhereTheServerGivesIt) {
+  const QDate today(2026, 12, 19);
+  const auto read = [](const QJsonObject& extra) {
+    QJsonObject map{{"id", 1}, {"price", 200000}, {"isDone", true}, {"progressStageId", 4}, {"doneDate", "2026-12-19T10:00:00"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) map.insert(it.key(), it.value());
+    return readDriverTrip(map).trip;
+  };
+  const DriverTrip shared = read({{"driverShare", "170000"}, {"commissionPrice", 30000}});
+  EXPECT_EQ(shared.driverShare, std::optional<double>(170000));
+  EXPECT_EQ(shared.platformShare, std::optional<double>(30000));
+  EXPECT_EQ(shared.price, 200000) << "the gross stays the fare";
+  EXPECT_EQ(driverIncomeOf(shared), 170000);
+  const DriverTrip whole = read({{"driverPrice", "not a number"}});
+  EXPECT_EQ(whole.driverShare, std::nullopt);
+  EXPECT_EQ(driverIncomeOf(whole), 200000) << "without a share the whole fare";
+
+  DriverProfile profile;
+  DriverRepository::addStatistics(profile, {shared, whole}, today);
+  EXPECT_EQ(profile.totalIncome, 370000);
 }
 
 // --- Over the stand-in ------------------------------------------------------------------------
