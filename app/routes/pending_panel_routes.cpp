@@ -6,6 +6,7 @@
 #include "app/features/driver/presentation/pages/driver_history_page.h"
 #include "app/features/driver/presentation/pages/driver_shell.h"
 #include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
+#include "app/features/driver/presentation/pages/driver_wallet_page.h"
 
 namespace brivel {
 
@@ -15,7 +16,7 @@ RouteTable driverRoutes() {
                                  return new DriverDashboardPage({}, parent);
                                })});
   spec.branches.push_back({
-      placeholderRoute(QStringLiteral("/driver/wallet"), QStringLiteral("DriverWalletPage")),
+      pageRoute(QStringLiteral("/driver/wallet"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverWalletPage(nullptr, nullptr, parent); }),
       pageRoute(QStringLiteral("/driver/history"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverHistoryPage(nullptr, parent); }),
       placeholderRoute(QStringLiteral("/driver/profile"), QStringLiteral("DriverProfilePage")),
       pageRoute(QStringLiteral("/driver/upcoming"),

@@ -13,6 +13,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/domain/driver_trip_reader.h"
+#include "app/features/driver/presentation/pages/driver_wallet_page.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
 #include "app/features/driver/presentation/view_models/driver_upcoming_view_model.h"
@@ -334,6 +335,35 @@ TEST(DriverIncome, TheDriverShareCountsWhereTheServerGivesIt) {
   DriverProfile profile;
   DriverRepository::addStatistics(profile, {shared, whole}, today);
   EXPECT_EQ(profile.totalIncome, 370000);
+}
+
+TEST(DriverWalletPage, LedgerRowsFromCompletedTripsOnly) {
+  DriverTrip shared = tripOf(11, 4, TripStatusKind::completed);
+  shared.price = 200000;
+  shared.driverShare = 170000;
+  shared.platformShare = 30000;
+  shared.isPaid = true;
+  shared.paymentTitle = QStringLiteral("نقدی");
+  DriverTrip whole = tripOf(12, 4, TripStatusKind::completed);
+  whole.destinationAddress.clear();
+  const DriverTrip lastStageOnly = tripOf(13, 4, TripStatusKind::accepted);
+  const DriverTrip cancelled = tripOf(14, 1, TripStatusKind::canceled);
+  const FinanceData data = driverWalletData({shared, whole, lastStageOnly, cancelled});
+  ASSERT_EQ(data.transactions.size(), 2);
+  EXPECT_EQ(data.itemCount, 2);
+  EXPECT_EQ(data.totalIncome, 335000);
+  const FinanceTransaction& first = data.transactions[0];
+  EXPECT_EQ(first.code, QStringLiteral("11"));
+  EXPECT_EQ(first.description, QStringLiteral("سفر به کلینیک آرامش"));
+  EXPECT_EQ(first.totalAmount, 200000);
+  EXPECT_EQ(first.providerShare, 170000) << "the driver's share, not the whole fare";
+  EXPECT_EQ(first.siteShare, 30000);
+  EXPECT_EQ(first.statusLabel, QStringLiteral("نقدی • پرداخت‌شده"));
+  const FinanceTransaction& second = data.transactions[1];
+  EXPECT_EQ(second.description, QStringLiteral("سفر پتولان"));
+  EXPECT_EQ(second.providerShare, 135000);
+  EXPECT_EQ(second.siteShare, 0);
+  EXPECT_TRUE(driverWalletData({}).transactions.isEmpty());
 }
 
 // --- Over the stand-in ------------------------------------------------------------------------
