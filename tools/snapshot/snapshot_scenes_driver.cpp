@@ -185,7 +185,6 @@ QList<SnapshotScene> driverSnapshotScenes() {
       {QStringLiteral("driver-trip-origin"), [](const SceneContext& c) { return showRunning(c, 1); }, true},
       {QStringLiteral("driver-trip-arrived"), [](const SceneContext& c) { return showRunning(c, 2, true); }, true},
       {QStringLiteral("driver-trip-pickup"), [](const SceneContext& c) { return showRunning(c, 3); }, true},
-      {QStringLiteral("driver-trip-finished"), [](const SceneContext& c) { return showRunning(c, 4); }, true},
       {QStringLiteral("driver-cancel-reason"), [](const SceneContext& c) { return showRunning(c, 1, true, "activeTripCancel"); }, true},
       {QStringLiteral("driver-cancel-support"), [](const SceneContext& c) { return showRunning(c, 1, false, "activeTripCancel"); }, true},
       {QStringLiteral("driver-cash"), [](const SceneContext& c) { return showRunning(c, 2, false, "activeTripCash"); }, true},

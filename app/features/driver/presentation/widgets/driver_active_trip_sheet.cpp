@@ -245,7 +245,8 @@ void ActiveTripSheet::rebuild() {
     who->addWidget(mobile);
   }
   QStringList pets;
-  for (const DriverPetItem& pet : trip.pets) pets << pet.name + QStringLiteral(" (") + pet.breed + QStringLiteral(")");
+  // An unknown breed leaves no empty brackets.
+  for (const DriverPetItem& pet : trip.pets) pets << (pet.breed.trimmed().isEmpty() ? pet.name : pet.name + QStringLiteral(" (") + pet.breed + QStringLiteral(")"));
   auto* petsLine = new AppText(QStringLiteral("پت‌ها: ") + pets.join(QStringLiteral("، ")), AppTextStyles::size12.c(AppColors::textSecondary), 1, content_);
   petsLine->setObjectName(QStringLiteral("activeTripPets"));
   petsLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
