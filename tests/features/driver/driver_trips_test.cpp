@@ -13,6 +13,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/domain/driver_trip_reader.h"
+#include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
 #include "app/features/driver/presentation/pages/driver_wallet_page.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
@@ -480,6 +481,32 @@ TEST_F(DriverTripsTest, DriverUpcomingViewModelWritesUnderFaults) {
       EXPECT_EQ(stored, fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal);
       EXPECT_EQ(bool(failure), !stored) << (failure ? errorText(failure).toStdString() : "");
     }
+  }
+}
+
+TEST_F(DriverTripsTest, DriverUpcomingTripsPageCardsAtTheHour) {
+  for (const int minutes : {59, 61}) {
+    SCOPED_TRACE(minutes);
+    moveTrip({{"id", 7007}, {"tripStartDateTime", tehranWallClock(minutes)}});
+    DriverUpcomingTripsPageDeps deps;
+    deps.viewModel = DriverUpcomingDeps{.repository = repository(&clock_), .geolocation = &geolocation_, .clock = &clock_, .timers = &clock_, .badge = badge_.get()};
+    deps.maps = false;
+    DriverUpcomingTripsPage page(true, deps);
+    page.resize(400, 800);
+    ASSERT_TRUE(waitUntil([&] { return !page.viewModel()->isLoading(); }));
+    settle();
+    QWidget* card = nullptr;
+    for (QWidget* c : page.findChildren<QWidget*>(QStringLiteral("driverUpcomingCard")))
+      if (c->property("tripId").toLongLong() == 7007 && c->isVisibleTo(&page)) card = c;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->property("imminent").toBool(), minutes == 59);
+    auto* stage = card->findChild<AppButton*>(QStringLiteral("driverUpcomingStage"));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->isEnabled(), minutes == 59);
+    EXPECT_EQ(stage->label(), minutes == 59 ? QStringLiteral("به مبدأ رسیدم") : QStringLiteral("مراحل از یک ساعت قبل از شروع فعال می‌شود"));
+    EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("driverUpcomingNear")) != nullptr, minutes == 59);
+    EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("driverUpcomingToMap")) != nullptr, minutes == 59);
+    EXPECT_NE(card->findChild<AppButton*>(QStringLiteral("driverUpcomingCancel")), nullptr) << "a reserve at stage 0 asks support";
   }
 }
 
