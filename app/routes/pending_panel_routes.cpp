@@ -3,7 +3,10 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
+#include "app/features/driver/presentation/pages/driver_history_page.h"
 #include "app/features/driver/presentation/pages/driver_shell.h"
+#include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
+#include "app/features/driver/presentation/pages/driver_wallet_page.h"
 
 namespace brivel {
 
@@ -13,11 +16,11 @@ RouteTable driverRoutes() {
                                  return new DriverDashboardPage({}, parent);
                                })});
   spec.branches.push_back({
-      placeholderRoute(QStringLiteral("/driver/wallet"), QStringLiteral("DriverWalletPage")),
-      placeholderRoute(QStringLiteral("/driver/history"), QStringLiteral("DriverHistoryPage")),
+      pageRoute(QStringLiteral("/driver/wallet"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverWalletPage(nullptr, nullptr, parent); }),
+      pageRoute(QStringLiteral("/driver/history"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverHistoryPage(nullptr, parent); }),
       placeholderRoute(QStringLiteral("/driver/profile"), QStringLiteral("DriverProfilePage")),
-      placeholderRoute(QStringLiteral("/driver/upcoming"), QStringLiteral("DriverUpcomingTripsPage"),
-                       [](const NavigationState&) -> PageArguments { return {{QStringLiteral("flag"), argument(true)}}; }),
+      pageRoute(QStringLiteral("/driver/upcoming"),
+                [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverUpcomingTripsPage(true, {}, parent); }),
   });
   spec.stateful = true;
   return {std::move(spec)};

@@ -9,6 +9,12 @@
 #include "app/core/tour/coach.h"
 #include "app/features/driver/data/driver_repository.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
+#include "app/features/driver/presentation/pages/driver_history_page.h"
+#include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
+#include "app/features/driver/presentation/view_models/driver_history_view_model.h"
+#include "app/features/driver/presentation/widgets/driver_active_trip_sheet.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_search_field.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
 #include "app/features/driver/presentation/widgets/driver_map_widget.h"
 #include "app/features/driver/presentation/widgets/driver_offer_sheet.h"
@@ -106,6 +112,67 @@ std::optional<QString> showDetail(const SceneContext& context) {
   return std::nullopt;
 }
 
+// The school reserve 7007 running at `stage` (due in 20 minutes, so it is the current trip);
+// `instant` takes its reserve away so the driver may cancel it alone.
+std::optional<QString> showRunning(const SceneContext& context, int stage, bool instant = false, const char* press = nullptr) {
+  const QString start = QDateTime::fromMSecsSinceEpoch(context.backend.nowMs() + 20 * 60000, Qt::OffsetFromUTC, 12600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  if (instant) {
+    context.backend.store().update(QStringLiteral("driver_trips"), 7007, QJsonObject{{"driverId", 999}});
+    context.backend.store().update(QStringLiteral("driver_trips"), 7001,
+                                   QJsonObject{{"driverId", 401}, {"tripStatusId", 76}, {"progressStageId", stage}, {"_offeredTo", QJsonArray{}}});
+  } else {
+    context.backend.store().update(QStringLiteral("driver_trips"), 7007, QJsonObject{{"tripStartDateTime", start}, {"progressStageId", stage}, {"isPaid", false}});
+  }
+  keepOffers(context.backend, 0);
+  DriverDashboardPage* page = desk(context);
+  if (!page) return QStringLiteral("no driver desk");
+  // The desk read its trips before the scene moved 7007 on.
+  page->viewModel()->init();
+  if (!spinUntil([&] { return page->tripSheet() && page->tripSheet()->isVisible(); }, 15000)) return QStringLiteral("the running trip did not show");
+  skipCoachTours(3000, 8000);
+  if (press) {
+    auto* button = page->tripSheet()->findChild<AppButton*>(QString::fromLatin1(press));
+    if (!button) return QStringLiteral("no button ") + QString::fromLatin1(press);
+    Q_EMIT button->pressed();
+    settleWithoutTours();
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> showUpcoming(const SceneContext& context, bool service, bool empty) {
+  if (empty)
+    for (const qint64 id : {7004, 7005, 7006, 7007})
+      context.backend.store().update(QStringLiteral("driver_trips"), id, QJsonObject{{"_offeredTo", QJsonArray{}}, {"driverId", 999}});
+  DriverUpcomingTripsPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<DriverUpcomingTripsPage*>();
+    return page && !page->viewModel()->isLoading();
+  }, 10000);
+  if (!page) return QStringLiteral("no upcoming page");
+  if (service) page->viewModel()->selectKind(DriverTripKind::service);
+  spinUntil([] { return false; }, 2500);
+  settleWithoutTours(2500);
+  return std::nullopt;
+}
+
+std::optional<QString> showHistory(const SceneContext& context, const char* search, bool failing) {
+  if (failing)
+    for (int i = 0; i < 2; ++i) context.backend.addFault(backend::FaultRule::jsonBody("GET", "/api/Driver/Trip", 500, QJsonObject{{"isSuccess", false}}));
+  DriverHistoryPage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<DriverHistoryPage*>();
+    return page && !page->viewModel()->isLoading();
+  }, 10000);
+  if (!page) return QStringLiteral("no history page");
+  if (failing) {
+    page->viewModel()->load();
+    spinUntil([&] { return !page->viewModel()->isLoading(); }, 8000);
+  }
+  if (search) page->viewModel()->setSearchQuery(QString::fromUtf8(search));
+  skipCoachTours(3000, 8000);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> driverSnapshotScenes() {
@@ -115,6 +182,17 @@ QList<SnapshotScene> driverSnapshotScenes() {
       {QStringLiteral("driver-offer"), [](const SceneContext& c) { return showOffers(c, 1); }, true},
       {QStringLiteral("driver-offers"), [](const SceneContext& c) { return showOffers(c, 3); }, true},
       {QStringLiteral("driver-detail"), showDetail, true},
+      {QStringLiteral("driver-trip-origin"), [](const SceneContext& c) { return showRunning(c, 1); }, true},
+      {QStringLiteral("driver-trip-arrived"), [](const SceneContext& c) { return showRunning(c, 2, true); }, true},
+      {QStringLiteral("driver-trip-pickup"), [](const SceneContext& c) { return showRunning(c, 3); }, true},
+      {QStringLiteral("driver-cancel-reason"), [](const SceneContext& c) { return showRunning(c, 1, true, "activeTripCancel"); }, true},
+      {QStringLiteral("driver-cancel-support"), [](const SceneContext& c) { return showRunning(c, 1, false, "activeTripCancel"); }, true},
+      {QStringLiteral("driver-cash"), [](const SceneContext& c) { return showRunning(c, 2, false, "activeTripCash"); }, true},
+      {QStringLiteral("driver-upcoming"), [](const SceneContext& c) { return showUpcoming(c, false, false); }, true},
+      {QStringLiteral("driver-upcoming-service"), [](const SceneContext& c) { return showUpcoming(c, true, false); }, true},
+      {QStringLiteral("driver-upcoming-empty"), [](const SceneContext& c) { return showUpcoming(c, false, true); }, true},
+      {QStringLiteral("driver-history"), [](const SceneContext& c) { return showHistory(c, nullptr, false); }, false},
+      {QStringLiteral("driver-history-empty"), [](const SceneContext& c) { return showHistory(c, "zzzz", false); }, false},
   };
 }
 

@@ -214,7 +214,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
       {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
-      {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
   };
   signIn();
   start();
@@ -251,6 +250,10 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     EXPECT_EQ(wizard->model().options().step, w.step);
     EXPECT_EQ(wizard->model().options().fromCompanion, w.fromCompanion);
   }
+  go(QStringLiteral("/driver/upcoming"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("driverUpcomingTripsPage"));
+
   go(QStringLiteral("/school/course/4?schoolId=9"));
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("schoolCourseDetails"));

@@ -389,11 +389,11 @@ void DriverRepository::addStatistics(DriverProfile& profile, const QList<DriverT
     if (trip.statusKind == TripStatusKind::canceled) ++profile.canceledTrips;
     if (!trip.isCompleted()) continue;
     ++profile.completedTrips;
-    profile.totalIncome += trip.price;
+    profile.totalIncome += driverIncomeOf(trip);
     // Dates of the server are Tehran's wall clock, and so is "today".
     if (trip.eventAt.isValid() && trip.eventAt.toOffsetFromUtc(kTehranOffsetSeconds).date() == today) {
       ++profile.todayTrips;
-      profile.todayIncome += trip.price;
+      profile.todayIncome += driverIncomeOf(trip);
     }
   }
 }

@@ -224,3 +224,108 @@ int initialPage(int selectedIndex, int offers) { return std::max(0, std::min(sel
 }  // namespace offer_sheet
 
 }  // namespace brivel
+
+namespace brivel {
+
+DriverMainButton driverMainButton(const DriverTrip& trip) {
+  const qint64 stage = trip.progressStageId;
+  if (trip.statusKind == TripStatusKind::completed || stage >= 4)
+    return {DriverMainButtonAction::dismiss, DriverMainButtonTone::finish,
+            trip.isReturnLeg ? QStringLiteral("پایان سفر رفت‌وبرگشت و دریافت سفر جدید") : QStringLiteral("پایان سفر و دریافت سفر جدید")};
+  if (stage <= 1)
+    return {DriverMainButtonAction::nextStage, DriverMainButtonTone::origin,
+            trip.isReturnLeg ? QStringLiteral("رسیدن به مبدأ برگشت") : QStringLiteral("به مبدأ رسیدم")};
+  if (stage == 2) return {DriverMainButtonAction::nextStage, DriverMainButtonTone::pickup, QStringLiteral("پت تحویل گرفته شد و حرکت به مقصد")};
+  return {DriverMainButtonAction::nextStage, DriverMainButtonTone::destination,
+          trip.roundTrip && !trip.isReturnLeg ? QStringLiteral("رسیدن به مقصد رفت و آغاز لگ برگشت") : QStringLiteral("به مقصد رسیدم و اتمام سفر")};
+}
+
+bool driverHeadsToDestination(const DriverTrip& trip) { return trip.progressStageId > 1; }
+
+DriverStepState driverStepState(int step, qint64 stage) {
+  if (stage == step) return DriverStepState::current;
+  return stage >= step ? DriverStepState::reached : DriverStepState::ahead;
+}
+
+QString driverStepLabel(int step, bool returnLeg) {
+  switch (step) {
+    case 1: return returnLeg ? QStringLiteral("در راه برگشت") : QStringLiteral("در راه مبدأ");
+    case 2: return QStringLiteral("رسیدن به مبدأ");
+    case 3: return QStringLiteral("تحویل پت");
+    default: return returnLeg ? QStringLiteral("مقصد نهایی") : QStringLiteral("رسیدن به مقصد");
+  }
+}
+
+QString driverStageRecordedText(qint64 stageShown) {
+  if (stageShown <= 1) return QStringLiteral("رسیدن به مبدأ با موفقیت ثبت شد.");
+  if (stageShown == 2) return QStringLiteral("تحویل پت ثبت شد و سفر به سمت مقصد آغاز شد.");
+  return QStringLiteral("سفر با موفقیت به پایان رسید.");
+}
+
+QString driverNextStageLabel(const DriverTrip& trip) {
+  const qint64 stage = trip.progressStageId;
+  if (stage <= 1) return trip.isReturnLeg ? QStringLiteral("رسیدم به مبدأ برگشت") : QStringLiteral("به مبدأ رسیدم");
+  if (stage == 2) return QStringLiteral("پت را تحویل گرفتم");
+  if (trip.roundTrip && !trip.isReturnLeg) return QStringLiteral("به مقصد رفت رسیدم و شروع برگشت");
+  return QStringLiteral("به مقصد رسیدم و پایان ") + driverTripKindNoun(trip.kind());
+}
+
+DriverUpcomingLists driverUpcomingLists(const std::optional<DriverTrip>& current, const QList<DriverTrip>& available,
+                                        const QList<DriverTrip>& upcoming) {
+  DriverUpcomingLists lists;
+  const auto keep = [](QList<DriverTrip>& into, const DriverTrip& trip) {
+    if (trip.kind() != DriverTripKind::instant) into.append(trip);
+  };
+  if (current && current->isRequested()) keep(lists.pending, *current);
+  for (const DriverTrip& trip : available)
+    if (!current || trip.id != current->id) keep(lists.pending, trip);
+  const bool currentListed =
+      current && std::any_of(upcoming.begin(), upcoming.end(), [&](const DriverTrip& trip) { return trip.id == current->id; });
+  if (current && current->isActive() && !currentListed) keep(lists.accepted, *current);
+  for (const DriverTrip& trip : upcoming) keep(lists.accepted, trip);
+  return lists;
+}
+
+bool driverInUpcomingTab(const DriverTrip& trip, DriverTripKind tab) {
+  return (trip.kind() == DriverTripKind::service) == (tab == DriverTripKind::service);
+}
+
+QList<DriverTrip> driverHistoryFiltered(const QList<DriverTrip>& trips, int filter, const QString& query) {
+  const QString needle = query.trimmed().toLower();
+  QList<DriverTrip> out;
+  for (const DriverTrip& trip : trips) {
+    if (filter == 1 && !(trip.statusKind == TripStatusKind::completed || trip.progressStageId == 4)) continue;
+    if (filter == 2 && trip.statusKind != TripStatusKind::canceled) continue;
+    if (!needle.isEmpty() && !trip.passengerName.toLower().contains(needle) && !trip.originAddress.toLower().contains(needle) &&
+        !trip.destinationAddress.toLower().contains(needle) && !QString::number(trip.id).contains(needle))
+      continue;
+    out.append(trip);
+  }
+  return out;
+}
+
+DriverTripBadge driverHistoryPill(const DriverTrip& trip) {
+  if (trip.statusKind == TripStatusKind::canceled)
+    return {trip.cancelInitiatorId == 1 ? QStringLiteral("لغو راننده") : QStringLiteral("لغو کاربر"), DriverTripBadgeTone::canceled};
+  return driverTripBadge(trip);
+}
+
+QString driverHistoryPetsText(const QList<DriverPetItem>& pets) {
+  QStringList parts;
+  for (const DriverPetItem& pet : pets) {
+    QStringList about;
+    if (!pet.kind.trimmed().isEmpty()) about << pet.kind;
+    if (!pet.breed.trimmed().isEmpty()) about << pet.breed;
+    parts << (about.isEmpty() ? pet.name : pet.name + QStringLiteral(" (") + about.join(QStringLiteral(" / ")) + QStringLiteral(")"));
+  }
+  return parts.join(QStringLiteral("، "));
+}
+
+std::optional<QString> driverHistoryDistanceText(std::optional<double> km) {
+  if (!km || !(*km > 0)) return std::nullopt;
+  QString text = QString::number(*km, 'g', 12);
+  if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+  return toPersianDigits(text).replace(QLatin1Char('.'), QChar(0x066B)) + QStringLiteral(" کیلومتر");
+}
+
+}  // namespace brivel

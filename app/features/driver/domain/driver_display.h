@@ -98,3 +98,52 @@ int initialPage(int selectedIndex, int offers);
 }  // namespace offer_sheet
 
 }  // namespace brivel
+
+namespace brivel {
+
+// --- The running trip, the upcoming cards and the history ---------------------------------
+
+// The running trip's one main button: what it does and how it reads.
+enum class DriverMainButtonAction { dismiss, nextStage };
+enum class DriverMainButtonTone { finish, origin, pickup, destination };
+struct DriverMainButton {
+  DriverMainButtonAction action = DriverMainButtonAction::nextStage;
+  DriverMainButtonTone tone = DriverMainButtonTone::origin;
+  QString label;
+};
+DriverMainButton driverMainButton(const DriverTrip& trip);
+// Where the running trip drives to now: the origin until the pet's pick-up stage, then the destination.
+bool driverHeadsToDestination(const DriverTrip& trip);
+
+// A stepper's step (1 to 4) at a stage: the current one, one already passed, or one ahead.
+enum class DriverStepState { current, reached, ahead };
+DriverStepState driverStepState(int step, qint64 stage);
+QString driverStepLabel(int step, bool returnLeg);
+
+// The dashboard's toast after a stage was recorded, by the stage shown before it.
+QString driverStageRecordedText(qint64 stageShown);
+// The upcoming card's stage button.
+QString driverNextStageLabel(const DriverTrip& trip);
+
+// The upcoming page's two lists: the current trip first where it belongs, each trip once,
+// instant trips left out.
+struct DriverUpcomingLists {
+  QList<DriverTrip> pending;
+  QList<DriverTrip> accepted;
+};
+DriverUpcomingLists driverUpcomingLists(const std::optional<DriverTrip>& current, const QList<DriverTrip>& available,
+                                        const QList<DriverTrip>& upcoming);
+// The service tab holds the service trips, the reserve tab every other one.
+bool driverInUpcomingTab(const DriverTrip& trip, DriverTripKind tab);
+
+// The history's status filter: 0 all, 1 completed, 2 cancelled; the search over passenger,
+// origin, destination and id, lower-cased and trimmed.
+QList<DriverTrip> driverHistoryFiltered(const QList<DriverTrip>& trips, int filter, const QString& query);
+// The history card's pill; a trip neither cancelled nor completed shows its own status.
+DriverTripBadge driverHistoryPill(const DriverTrip& trip);
+// The history card's pets line.
+QString driverHistoryPetsText(const QList<DriverPetItem>& pets);
+// "۱۲٫۰ کیلومتر"-style plain decimal with ".0" kept for a whole number; none for 0 or none.
+std::optional<QString> driverHistoryDistanceText(std::optional<double> km);
+
+}  // namespace brivel

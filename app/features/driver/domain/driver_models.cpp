@@ -182,4 +182,6 @@ CodeItem CodeItem::fromJson(const QJsonObject& json) {
   return code;
 }
 
+double driverIncomeOf(const DriverTrip& trip) { return trip.driverShare.value_or(trip.price); }
+
 }  // namespace brivel

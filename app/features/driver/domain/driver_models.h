@@ -96,6 +96,9 @@ struct DriverTrip {
   QStringList optionDetails;
   QList<DriverTripInfo> optionItems;
   QList<DriverTripInfo> moneyRows;
+  // The driver's and the platform's parts of `price` when the server names them.
+  std::optional<double> driverShare;
+  std::optional<double> platformShare;
   QList<DriverTripInfo> timelineRows;
   std::optional<qint64> companionReserveId;
   std::optional<qint64> pansionReserveId;
@@ -156,6 +159,10 @@ struct DriverTrip {
   };
   DriverTrip copyWith(const Changes& changes) const;
 };
+
+// What a finished trip earned the driver: its driver share when the server gave one, else the
+// whole fare. The wallet, "today's income" and the total all take it from here.
+double driverIncomeOf(const DriverTrip& trip);
 
 struct DriverLiveState {
   std::optional<double> counterpartLat;

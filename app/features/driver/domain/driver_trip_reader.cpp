@@ -184,6 +184,14 @@ QList<QJsonValue> firstNonEmptyList(const QJsonObject& map, std::initializer_lis
   return {};
 }
 
+std::optional<double> firstAmountOf(const QJsonObject& map, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const QJsonValue v = at(map, key);
+    if (const std::optional<double> amount = jsonNumber(v)) return amount;
+  }
+  return std::nullopt;
+}
+
 QList<DriverTripInfo> moneyRowsOf(const QJsonObject& map) {
   static const std::pair<const char*, const char*> kRows[] = {
       {"basePrice", "مبلغ پایه سفر"}, {"optionsPrice", "خدمات جانبی"}, {"discountPrice", "تخفیف"},     {"discount", "تخفیف"},
@@ -411,6 +419,8 @@ DriverTripDraft readDriverTrip(const QJsonObject& map) {
   t.userComment = text(map, {"userComment"});
   t.driverId = asNullableInt(at(map, "driverId"));
   t.moneyRows = moneyRowsOf(map);
+  t.driverShare = firstAmountOf(map, {"driverPrice", "driverShare"});
+  t.platformShare = firstAmountOf(map, {"sitePrice", "siteShare", "commissionPrice"});
   t.timelineRows = timelineRowsOf(map, t.scheduledDepartureAt);
   t.serviceSchedules = serviceRowsOf(service);
   return draft;

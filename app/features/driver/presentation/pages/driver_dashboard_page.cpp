@@ -26,8 +26,10 @@
 #include "app/features/driver/data/driver_repository.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
+#include "app/features/driver/presentation/widgets/driver_active_trip_sheet.h"
 #include "app/features/driver/presentation/widgets/driver_map_widget.h"
 #include "app/features/driver/presentation/widgets/driver_offer_sheet.h"
+#include "app/features/driver/presentation/widgets/driver_trip_parts.h"
 #include "app/features/driver/presentation/widgets/driver_online_controls.h"
 
 namespace brivel {
@@ -41,12 +43,10 @@ const QString kPendingMessage = QStringLiteral(
     "پس از ویرایش یا ثبت‌نام، مدارک و اطلاعات خودرو باید توسط پشتیبانی بریول بررسی و تأیید شود. تا آن زمان امکان دریافت سفر وجود ندارد.");
 
 // A pressable one-line strip.
-class DriverBanner : public QWidget {
+class DriverBanner : public DriverTapArea {
  public:
-  explicit DriverBanner(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  explicit DriverBanner(std::function<void()> onTap, QWidget* parent) : DriverTapArea(std::move(onTap), parent) {
     setObjectName(QStringLiteral("driverUpcomingBanner"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
@@ -57,19 +57,6 @@ class DriverBanner : public QWidget {
     p.setBrush(atOpacity(AppColors::info, 0.12));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppRadius::md, AppRadius::md);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      if (onTap_) onTap_();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> onTap_;
 };
 
 // The map's bottom cards float over it; this keeps them placed as the map area resizes.
@@ -99,12 +86,10 @@ class MapArea : public QWidget {
   }
 };
 
-// The router showing `widget`, else the process's when it exists (never made on the way).
-AppRouter* routerOf(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (const auto* view = qobject_cast<const RouterView*>(w)) return &view->router();
-  return AppRouter::existing();
-}
+QCoro::Task<void> doneTask() { co_return; }
+QCoro::Task<QList<CodeItem>> noReasons() { co_return QList<CodeItem>(); }
+
+AppRouter* routerOf(const QWidget* widget) { return driverRouterOf(widget); }
 
 }  // namespace
 
@@ -265,7 +250,20 @@ QWidget* DriverDashboardPage::buildDesk() {
   offlineCard_ = new AppCard(offlineFace, {}, area);
   offlineCard_->setObjectName(QStringLiteral("driverOfflineCard"));
   offlineCard_->setProperty("maxCardWidth", 440);
-  area->floating = {readyCard_, offlineCard_};
+  // Plain lambdas handing out the page's own tasks: a coroutine lambda's captures would die with
+  // the sheet while the task still runs.
+  ActiveTripActions tripActions;
+  QPointer<DriverDashboardPage> page(this);
+  QPointer<DriverDashboardViewModel> vm(viewModel_);
+  tripActions.onNextStage = [page] { return page ? page->nextStage() : doneTask(); };
+  tripActions.onDismiss = [vm] { if (vm) vm->dismissCompletedTrip(); };
+  tripActions.onCancel = [vm](qint64 reasonId, QString detail) { return vm ? vm->cancelTrip(std::move(detail), reasonId) : doneTask(); };
+  tripActions.loadCancelReasons = [vm] { return vm ? vm->loadCancelReasons() : noReasons(); };
+  tripActions.onConfirmManualPayment = [page](qint64 tripId) { return page ? page->confirmCash(tripId) : doneTask(); };
+  tripSheet_ = new ActiveTripSheet(DriverTrip(), false, std::move(tripActions), opener_, area);
+  tripSheet_->setProperty("maxCardWidth", 620);
+  tripSheet_->hide();
+  area->floating = {readyCard_, offlineCard_, tripSheet_};
   column->addWidget(area, 1);
   return desk;
 }
@@ -312,6 +310,7 @@ void DriverDashboardPage::render() {
 
   const std::optional<DriverTrip>& current = vm.currentTrip();
   const bool running = current && (current->isActive() || current->isCompleted());
+  renderTripSheet(running);
   readyCard_->setVisible(!running && vm.isOnline());
   offlineCard_->setVisible(!running && !vm.isOnline());
   if (const std::optional<DriverTrip> locking = vm.lockingUpcomingTrip()) {
@@ -431,6 +430,49 @@ QCoro::Task<void> DriverDashboardPage::rejectOffer(DriverTrip trip) {
   }
   if (!self || failure) co_return;
   showAppToast(self, label + QStringLiteral(" رد شد."));
+}
+
+void DriverDashboardPage::renderTripSheet(bool running) {
+  tripSheet_->setVisible(running);
+  if (!running) return;
+  const DriverTrip& trip = *viewModel_->currentTrip();
+  const DriverTrip& shown = tripSheet_->trip();
+  // Rebuilt only when what it shows changed, so a poll keeps the keyboard's place.
+  if (shown.id == trip.id && shown.progressStageId == trip.progressStageId && shown.statusKind == trip.statusKind && shown.isPaid == trip.isPaid &&
+      shown.isReturnLeg == trip.isReturnLeg && shown.passengerMobile == trip.passengerMobile && tripSheet_->isBusy() == viewModel_->isBusy())
+    return;
+  tripSheet_->setTrip(trip, viewModel_->isBusy());
+}
+
+QCoro::Task<void> DriverDashboardPage::nextStage() {
+  QPointer<DriverDashboardPage> self(this);
+  const qint64 shownStage = viewModel_->currentTrip() ? viewModel_->currentTrip()->progressStageId : 0;
+  std::exception_ptr failure;
+  try {
+    co_await viewModel_->nextStage();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure)
+    showAppToast(self, errorText(failure, QStringLiteral("تغییر مرحله سفر انجام نشد. دوباره امتحان کنید.")), ToastType::error);
+  else
+    showAppToast(self, driverStageRecordedText(shownStage), ToastType::success);
+}
+
+QCoro::Task<void> DriverDashboardPage::confirmCash(qint64 tripId) {
+  QPointer<DriverDashboardPage> self(this);
+  std::exception_ptr failure;
+  try {
+    co_await viewModel_->confirmManualTripPayment(tripId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure)
+    showAppToast(self, errorText(failure, QStringLiteral("ثبت پرداخت نقدی انجام نشد. دوباره امتحان کنید.")), ToastType::error);
+  else
+    showAppToast(self, QStringLiteral("پرداخت نقدی سفر با موفقیت در سیستم ثبت شد."), ToastType::success);
 }
 
 QCoro::Task<bool> DriverDashboardPage::locate() {

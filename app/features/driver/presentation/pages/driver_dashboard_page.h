@@ -18,6 +18,7 @@ class QStackedLayout;
 namespace brivel {
 
 class AppStatTile;
+class ActiveTripSheet;
 class AppText;
 class DriverMapActions;
 class DriverMapWidget;
@@ -49,6 +50,7 @@ class DriverDashboardPage : public QWidget {
   QCoro::Task<void> acceptOffer(DriverTrip trip);
   QCoro::Task<void> rejectOffer(DriverTrip trip);
   QCoro::Task<bool> locate();
+  ActiveTripSheet* tripSheet() const { return tripSheet_; }
 
  private:
   void render();
@@ -58,6 +60,9 @@ class DriverDashboardPage : public QWidget {
   void onSheetHeight(double height);
   QWidget* buildDesk();
   QWidget* buildPending();
+  void renderTripSheet(bool running);
+  QCoro::Task<void> nextStage();
+  QCoro::Task<void> confirmCash(qint64 tripId);
 
   std::shared_ptr<DriverRepository> repository_;
   DriverDashboardViewModel* viewModel_;
@@ -79,6 +84,7 @@ class DriverDashboardPage : public QWidget {
   AppText* readyTitle_ = nullptr;
   AppText* readyBody_ = nullptr;
   QWidget* offlineCard_ = nullptr;
+  ActiveTripSheet* tripSheet_ = nullptr;
   bool sheetOpen_ = false;
   bool sheetClosing_ = false;
   QPointer<NewTripOfferSheet> sheet_;

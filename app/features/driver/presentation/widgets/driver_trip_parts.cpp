@@ -1,5 +1,11 @@
 #include "app/features/driver/presentation/widgets/driver_trip_parts.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/router_view.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -304,11 +310,34 @@ DriverTripDetailsBody::DriverTripDetailsBody(const DriverTrip& trip, UrlOpener* 
   }
 }
 
-void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener) {
+DriverTapArea::DriverTapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void DriverTapArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+void DriverTapArea::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (onTap_) onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+AppRouter* driverRouterOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (const auto* view = qobject_cast<const RouterView*>(w)) return &view->router();
+  return AppRouter::existing();
+}
+
+void callTripPassenger(QWidget* context, const QString& mobile, UrlOpener& opener, const QString& failureText) {
   const std::optional<QUrl> url = reserveDialUrl(mobile);
   if (!url) return;
   const bool opened = url && opener.openExternal(*url);
-  if (!opened && context) showAppToast(context, QStringLiteral("برنامه‌ای برای تماس پیدا نشد."), ToastType::error);
+  if (!opened && context) showAppToast(context, failureText, ToastType::error);
 }
 
 }  // namespace brivel
