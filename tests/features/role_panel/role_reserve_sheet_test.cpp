@@ -326,28 +326,32 @@ TEST_F(RoleReserveSheetTest, RescheduleStaysInItsBoundsAndInTheFuture) {
   delete sheet_;
 }
 
-TEST_F(RoleReserveSheetTest, OperatorModeHidesTheOwnersPartsAndCompletesOnItsPath) {
+TEST_F(RoleReserveSheetTest, OperatorModeHidesTheOwnersPartsAndRefusesASecondCompletionForm) {
   const RolePanelDescriptor& d = *rolePanels().first();
   start(d);
-  const auto operatorRepository = RoleRepository::create(d, http(), true);
-  // An owner's completion form of the same reserve is open: the desk's is refused.
-  open(seedsOf(d).approved);
-  const bool ownerMode = !sheet_->asOperator();
-  EXPECT_TRUE(ownerMode);
-  EXPECT_TRUE(sheet_->shows(QStringLiteral("roleSheetPayment")));
-  EXPECT_TRUE(sheet_->shows(QStringLiteral("roleSheetShare")));
+  const Seeds seeds = seedsOf(d);
+  backend().store().update(seeds.table, seeds.approved, {{"doDate", "2026-12-19T10:00:00"}});
+  open(seeds.approved);
+  EXPECT_FALSE(sheet_->asOperator());
+  for (const char* part : {"roleSheetPayment", "roleSheetShare", "roleSheetCompletionDetails"}) EXPECT_TRUE(sheet_->shows(QLatin1String(part))) << part;
+  EXPECT_TRUE(sheet_->actionLabels().contains(QStringLiteral("لغو رزرو")));
   delete sheet_;
-  try {
-    open(seedsOf(d).approved, operatorRepository);
-  } catch (...) {
-    GTEST_SKIP() << "the desk account does not read this reserve";
-  }
+  // The clinic's desk operator.
+  signInAs(QStringLiteral("operator"));
+  const auto desk = RoleRepository::create(d, http(), true);
+  open(seeds.approved, desk);
   EXPECT_TRUE(sheet_->asOperator());
-  EXPECT_FALSE(sheet_->shows(QStringLiteral("roleSheetPayment")));
-  EXPECT_FALSE(sheet_->shows(QStringLiteral("roleSheetShare")));
-  EXPECT_FALSE(sheet_->shows(QStringLiteral("roleSheetCompletionDetails")));
-  EXPECT_FALSE(sheet_->actionLabels().contains(QStringLiteral("لغو رزرو")));
-  EXPECT_FALSE(sheet_->actionLabels().contains(QStringLiteral("سپردن به پرسنل")));
+  for (const char* part : {"roleSheetPayment", "roleSheetShare", "roleSheetCompletionDetails"}) EXPECT_FALSE(sheet_->shows(QLatin1String(part))) << part;
+  EXPECT_EQ(sheet_->actionLabels(), (QStringList{QStringLiteral("خدمت انجام شد؛ تکمیل"), QStringLiteral("تغییر زمان نوبت")}));
+  // The owner's form of the same reserve is open elsewhere: the desk's is refused, nothing sent.
+  ReserveCompletionKeyHold owner(ReserveCompletionKeys::keyOf(d.reserveKind, seeds.approved));
+  ASSERT_TRUE(owner.held());
+  sheet_->complete();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(toasts().last(), RoleReserveSheet::kCompletionOpen);
+  EXPECT_EQ(host_->layerCount(), 0);
+  EXPECT_TRUE(requests("PUT", rolePaths(d).operatorReserve + QStringLiteral("/Complete")).isEmpty());
+  EXPECT_FALSE(sheet_->changed());
   delete sheet_;
 }
 
