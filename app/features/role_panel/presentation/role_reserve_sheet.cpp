@@ -535,7 +535,12 @@ void RoleReserveSheet::redraw() {
   if (completionDetails_) completionDetails_->setParent(nullptr);
   completionKey_ = key;
   QWidget* next = build();
-  if (workspace_) workspace_->deleteLater();
+  // The old one leaves at once, so a press queued on its buttons finds nothing to run.
+  if (workspace_) {
+    layout()->removeWidget(workspace_);
+    workspace_->hide();
+    workspace_->deleteLater();
+  }
   workspace_ = static_cast<ReserveWorkspace*>(next);
   layout()->addWidget(next);
   if (scrolled > 0 && workspace_->scrollArea())
