@@ -452,6 +452,26 @@ TEST_F(RoleReserveSheetTest, ClosedDuringAFailingMetadataRead) {
   SUCCEED();
 }
 
+TEST_F(RoleReserveSheetTest, ClosedDuringACompletion) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    SCOPED_TRACE(test::roleName(*d));
+    start(*d);
+    const Seeds seeds = seedsOf(*d);
+    backend().store().update(seeds.table, seeds.approved, {{"doDate", "2026-12-19T10:00:00"}});
+    open(seeds.approved);
+    ASSERT_TRUE(sheet_->actionLabels().contains(QStringLiteral("خدمت انجام شد؛ تکمیل")));
+    sheet_->complete();
+    // The shared flow's form opens; the sheet goes first, then the form.
+    ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 1; }, std::chrono::seconds(20)));
+    delete sheet_;
+    QTest::qWait(50);
+    host_->dismissTop();
+    QTest::qWait(100);
+    EXPECT_TRUE(requests("PUT", rolePaths(*d).reserve + QStringLiteral("/Complete")).isEmpty());
+    EXPECT_TRUE(ReserveCompletionKeys::instance().isEmpty()) << "the flow gave its key back";
+  }
+}
+
 // --- the reviews page ------------------------------------------------------------------------
 
 class RoleReviewsPageTest : public RoleReserveSheetTest {};
