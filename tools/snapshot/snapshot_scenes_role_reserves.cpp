@@ -57,7 +57,12 @@ std::optional<QString> roleReservesToday(const SceneContext& context) {
 std::optional<QString> roleSheet(const SceneContext& context, RoleReserveState state, bool special) {
   RoleReservesPage* page = nullptr;
   if (auto why = loadedPage(context, &page)) return why;
-  page->model().setFilter(RoleReserveFilter::all);
+  // The chip of that state, so its cards are the first the lazy grid builds.
+  const RoleReserveFilter filter = state == RoleReserveState::waiting    ? RoleReserveFilter::waiting
+                                   : state == RoleReserveState::approved ? RoleReserveFilter::approved
+                                   : state == RoleReserveState::done     ? RoleReserveFilter::done
+                                                                          : RoleReserveFilter::closed;
+  page->model().setFilter(filter);
   spinUntil([] { return false; }, 300);
   for (const RoleReserve& r : page->model().reserves().value_or(QList<RoleReserve>())) {
     if (r.state() != state || (special && !r.boarding && !r.linkedTrip)) continue;
