@@ -347,16 +347,20 @@ TEST_F(RoleReserveSheetTest, OperatorModeHidesTheOwnersPartsAndRefusesASecondCom
 }
 
 TEST_F(RoleReserveSheetTest, ActionsUnderWriteFaultsTellTheTruth) {
-  enum class Write { approve, reject, cancel, reschedule };
+  enum class Write { approve, reject, cancel, reschedule, assign };
   const QDateTime next = tehran(2026, 12, 21, 10, 0);
   for (const RolePanelDescriptor* d : rolePanels()) {
-    for (const Write write : {Write::approve, Write::reject, Write::cancel, Write::reschedule}) {
+    for (const Write write : {Write::approve, Write::reject, Write::cancel, Write::reschedule, Write::assign}) {
       for (const test::WriteFault fault : test::kWriteFaults) {
         SCOPED_TRACE(test::roleName(*d) + " write " + std::to_string(int(write)) + " fault " + std::to_string(int(fault)));
         start(*d);
         const Seeds seeds = seedsOf(*d);
         const qint64 id = write == Write::approve || write == Write::reject ? seeds.waiting : seeds.approved;
-        const char* suffix = write == Write::approve ? "/Approve" : write == Write::reject ? "/Reject" : write == Write::cancel ? "/Cancel" : "/Reschedule";
+        const char* suffix = write == Write::approve  ? "/Approve"
+                             : write == Write::reject ? "/Reject"
+                             : write == Write::cancel ? "/Cancel"
+                             : write == Write::assign ? "/Assign"
+                                                      : "/Reschedule";
         const QString path = rolePaths(*d).reserve + QLatin1String(suffix);
         open(id);
         test::addWriteFault(backend(), fault, QStringLiteral("PUT"), path);
@@ -379,6 +383,10 @@ TEST_F(RoleReserveSheetTest, ActionsUnderWriteFaultsTellTheTruth) {
             ASSERT_TRUE(answerTop(next.time()));
             ASSERT_TRUE(answerTop(true));
             break;
+          case Write::assign:
+            sheet_->assign();
+            ASSERT_TRUE(answerTop(0));
+            break;
         }
         ASSERT_TRUE(idle());
         const QJsonObject row = stored(seeds.table, id);
@@ -386,6 +394,7 @@ TEST_F(RoleReserveSheetTest, ActionsUnderWriteFaultsTellTheTruth) {
         const bool holds = write == Write::approve  ? held.state() == RoleReserveState::approved
                            : write == Write::reject ? held.state() == RoleReserveState::rejected
                            : write == Write::cancel ? held.state() == RoleReserveState::cancelled
+                           : write == Write::assign ? held.assigneeUserId == 1005
                                                     : held.doDate && rescheduleText(*held.doDate) == rescheduleText(next);
         const bool shouldHold = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
         EXPECT_EQ(holds, shouldHold) << row.value("doDate").toString().toStdString();
