@@ -67,8 +67,14 @@ std::optional<QString> roleSheet(const SceneContext& context, RoleReserveState s
   for (const RoleReserve& r : page->model().reserves().value_or(QList<RoleReserve>())) {
     if (r.state() != state || (special && !r.boarding && !r.linkedTrip)) continue;
     RoleReserveCard* card = nullptr;
-    if (!spinUntil([&] { return (card = page->findChild<RoleReserveCard*>(QStringLiteral("roleReserveCard_%1").arg(r.id))) != nullptr; }, 300))
-      continue;
+    // The lazy grid builds the cards near the screen: scroll down until this one is built.
+    QScrollArea* area = page->page()->scrollArea();
+    if (area) area->verticalScrollBar()->setValue(0);
+    for (int step = 0; step < 30 && !card; ++step) {
+      spinUntil([&] { return (card = page->findChild<RoleReserveCard*>(QStringLiteral("roleReserveCard_%1").arg(r.id))) != nullptr; }, 100);
+      if (!card && area) area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + 400);
+    }
+    if (!card) continue;
     auto* frame = card->findChild<AppCard*>();
     if (!frame) continue;
     Q_EMIT frame->tapped();
