@@ -522,5 +522,45 @@ TEST_F(RoleReviewsPageTest, FiguresCardsAndAnAnswerUnderFaults) {
   }
 }
 
+TEST_F(RoleReviewsPageTest, OnlyTheNewestLoadAppliesAndAnEmptyListShowsItsState) {
+  const RolePanelDescriptor& d = *rolePanels().first();
+  start(d);
+  RoleProfile profile = *session_->profile();
+  profile.rateCount = 12;
+  profile.rateAvg = 4.25;
+  auto* page = new RoleReviewsPage(session_->repository(), profile, window_.get());
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->reviews().has_value(); }));
+  EXPECT_EQ(page->averageText(), QStringLiteral("۴٫۳ از ۵"));
+  const RoleReview review = page->reviews()->first();
+  // A slow load reads the list before the answer is stored and answers after the newer load.
+  be::FaultRule slow{.method = QStringLiteral("GET"), .path = rolePaths(d).review};
+  slow.delayMs = 600;
+  slow.afterServe = true;
+  backend().addFault(slow);
+  page->load();
+  QTest::qWait(100);
+  ASSERT_TRUE(runTask(page->sendAnswer(review.id, QStringLiteral("پاسخ تازه"))));
+  runTask(page->load());
+  QTest::qWait(900);
+  const auto answered = [&] {
+    for (const RoleReview& r : *page->reviews())
+      if (r.id == review.id) return r.answer;
+    return QString();
+  };
+  EXPECT_EQ(answered(), QStringLiteral("پاسخ تازه")) << "the older load's list never hides the answer";
+  delete page;
+  // No reviews: the figures and the empty state.
+  for (const QJsonObject& row : backend().store().where(QStringLiteral("clinic_reviews"), [](const QJsonObject&) { return true; }))
+    backend().store().remove(QStringLiteral("clinic_reviews"), be::Store::idOf(row));
+  page = new RoleReviewsPage(session_->repository(), profile, window_.get());
+  page->show();
+  ASSERT_TRUE(waitUntil([&] { return page->reviews().has_value(); }));
+  EXPECT_TRUE(page->reviews()->isEmpty());
+  EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("reviewsEmpty")), nullptr);
+  EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("reviewsAverage")), nullptr);
+  delete page;
+}
+
 }  // namespace
 }  // namespace brivel
