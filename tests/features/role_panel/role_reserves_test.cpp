@@ -28,6 +28,7 @@
 #include "app/features/role_panel/presentation/role_routes.h"
 #include "app/core/router/navigation_state.h"
 #include "backend/faults.h"
+#include "tests/features/role_panel/role_http_support.h"
 #include "tests/features/role_panel/role_panel_test_support.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
@@ -270,19 +271,9 @@ class RoleReservesPageTest : public test::DioClientFixture {
     waitUntil([&] { return cardOf(id) != nullptr; });
     return cardOf(id);
   }
-  QStringList toasts() const {
-    QStringList out;
-    for (const auto& t : host_->toasts)
-      if (auto* toast = qobject_cast<AppToast*>(t.data())) out.append(toast->message());
-    return out;
-  }
-  QList<be::LoggedRequest> requests(const QByteArray& method, const QString& path) const {
-    QList<be::LoggedRequest> found;
-    for (const be::LoggedRequest& r : backend().requestLog())
-      if (r.method == method && r.path.compare(path, Qt::CaseInsensitive) == 0) found.append(r);
-    return found;
-  }
-  QJsonObject stored(const QString& table, qint64 id) const { return backend().store().byId(table, id).value_or(QJsonObject()); }
+  QStringList toasts() const { return test::toastTexts(*host_); }
+  QList<be::LoggedRequest> requests(const QByteArray& method, const QString& path) const { return test::requestsTo(backend(), method, path); }
+  QJsonObject stored(const QString& table, qint64 id) const { return test::storedRow(backend(), table, id); }
   bool answerTop(const QVariant& value) {
     if (!waitUntil([&] { return host_->layerCount() > 0; })) return false;
     return host_->answer(value);

@@ -14,8 +14,10 @@
 #include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
 #include "app/features/role_panel/presentation/role_team_page.h"
+#include "app/features/role_panel/presentation/role_reserve_sheet.h"
 #include "app/features/role_panel/presentation/role_reserves_page.h"
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
+#include "app/features/role_panel/presentation/role_reviews_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -72,10 +74,14 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
 
   std::vector<RouteSpec> routes;
   routes.push_back(row("", "DashboardPage"));
-  // The reserves of the profile the gate shows; a card's tap opens nothing until the sheet lands.
+  // The reserves of the profile the gate shows; a card's tap opens its sheet.
   routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
     const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
-    auto* gate = new RoleGate(*s, [s, open](const RoleProfile& profile) { return new RoleReservesPage(*s, profile, open); });
+    auto* gate = new RoleGate(*s, [s, open](const RoleProfile& profile) {
+      RoleReservesPageDeps deps;
+      deps.openReserve = [s](QWidget* context, RoleReserve reserve) { return showRoleReserveSheet(context, *s, std::move(reserve)); };
+      return new RoleReservesPage(*s, profile, open, std::move(deps));
+    });
     gate->setObjectName(QStringLiteral("roleReservesGate"));
     return gate;
   }));
@@ -119,7 +125,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleTeamPage(s->repository(), profile); });
   }));
   routes.push_back(row("/rebates", "RebatesPage"));
-  routes.push_back(row("/reviews", "ReviewsPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/reviews"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleReviewsPage(s->repository(), profile); });
+  }));
   routes.push_back(row("/finance", "FinancePage"));
   routes.push_back(pageRoute(root + QStringLiteral("/more"), [d, acting = rows.acting](const NavigationState&) -> QWidget* { return new RoleMorePage(*d, acting); }));
   routes.push_back(row("/profile", "ProfilePage"));
