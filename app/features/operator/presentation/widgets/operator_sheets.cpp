@@ -76,6 +76,11 @@ QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 
 }  // namespace
 
+void OperatorSheetToasts::toast(QWidget* self, const QString& text, std::optional<ToastType> type) const {
+  QWidget* at = toastContext_ ? toastContext_.data() : self;
+  showAppToast(at, text, type);
+}
+
 // --- Reserve detail -----------------------------------------------------------------------
 
 QString operatorMoney(double amount) {
@@ -220,7 +225,7 @@ QCoro::Task<void> OperatorReserveDetailSheet::joinCall() {
   QPointer<QWidget> context(parentWidget() ? window() : this);
   const std::optional<QString> block = co_await companionReserveCallBlock(client, item.id, true);
   if (block) {
-    if (self) showAppToast(self, *block, ToastType::error);
+    if (self) self->toast(self, *block, ToastType::error);
     co_return;
   }
   if (self) OverlayHost::dismiss(self);
@@ -307,7 +312,9 @@ QCoro::Task<void> showOperatorReserveDetail(QWidget* context, OperatorReserveIte
   frame.status = item.statusTitle;
   frame.color = companionStatusColor(item.statusKind);
   frame.icon = AppIcon::calendar;
-  frame.child = new OperatorReserveDetailSheet(std::move(item), viewModel, std::move(deps));
+  auto* sheet = new OperatorReserveDetailSheet(std::move(item), viewModel, std::move(deps));
+  sheet->setToastContext(context);
+  frame.child = sheet;
   co_await showInFrame(context, std::move(frame));
 }
 
@@ -425,21 +432,23 @@ QCoro::Task<void> OperatorUpdateSheet::submit() {
   }
   if (!self) co_return;
   if (!failure) {
-    QPointer<QWidget> toastContext(self->window());
+    // Told before the sheet goes: the toast outlives it on the opening page.
+    self->toast(self, kStored, ToastType::success);
     OverlayHost::dismiss(self);
-    if (toastContext) showAppToast(toastContext, kStored, ToastType::success);
     co_return;
   }
   self->busy_ = false;
   self->refresh();
-  showAppToast(self, errorText(failure, kFailed), ToastType::error);
+  self->toast(self, errorText(failure, kFailed), ToastType::error);
 }
 
 QCoro::Task<void> showOperatorUpdateSheet(QWidget* context, OperatorReserveItem item, OperatorDashboardViewModel* viewModel) {
   ReserveSheetFrameArgs frame;
   frame.title = QStringLiteral("ثبت گزارش نوبت: ") + item.petName + QStringLiteral(" (") + item.bookerName + QLatin1Char(')');
   frame.icon = AppIcon::notePad;
-  frame.child = new OperatorUpdateSheet(std::move(item), viewModel);
+  auto* sheet = new OperatorUpdateSheet(std::move(item), viewModel);
+  sheet->setToastContext(context);
+  frame.child = sheet;
   co_await showInFrame(context, std::move(frame));
 }
 
@@ -542,6 +551,13 @@ PetRecordsSheet::PetRecordsSheet(PetRecordsSheetArgs pet, OperatorDashboardViewM
   recordsColumn_ = columnOf(records, 0);
   column->addWidget(records);
   setFormOpen(false);
+  if (pet_.userPetId <= 0) {
+    // Nothing could be filed: say why instead of offering the form.
+    formButton_->hide();
+    auto* noPet = new AppText(OperatorRepository::kNoPet, AppTextStyles::size13.c(AppColors::warning), 2);
+    noPet->setObjectName(QStringLiteral("petRecordsNoPet"));
+    column->insertWidget(column->indexOf(formButton_), tinted(AppColors::warning, noPet));
+  }
   refreshRecords();
   loadRecords();
 }
@@ -723,8 +739,12 @@ void PetRecordsSheet::refreshRecords() {
 }
 
 QCoro::Task<void> PetRecordsSheet::addRecord() {
+  if (pet_.userPetId <= 0) {
+    toast(this, OperatorRepository::kNoPet, ToastType::error);
+    co_return;
+  }
   if (title_->text().trimmed().isEmpty()) {
-    showAppToast(this, kTitleNeeded);
+    toast(this, kTitleNeeded);
     co_return;
   }
   QPointer<PetRecordsSheet> self(this);
@@ -748,21 +768,23 @@ QCoro::Task<void> PetRecordsSheet::addRecord() {
   self->add_->setLabel(QStringLiteral("ثبت در پرونده پزشکی"));
   if (failure) {
     // The form keeps its text for another try.
-    showAppToast(self, errorText(failure, kAddFailed), ToastType::error);
+    self->toast(self, errorText(failure, kAddFailed), ToastType::error);
     co_return;
   }
   self->title_->setText(QString());
   self->description_->setText(QString());
   self->setFormOpen(false);
   self->loadRecords();
-  showAppToast(self, kAdded, ToastType::success);
+  self->toast(self, kAdded, ToastType::success);
 }
 
 QCoro::Task<void> showPetRecordsSheet(QWidget* context, PetRecordsSheetArgs pet, OperatorDashboardViewModel* viewModel) {
   ReserveSheetFrameArgs frame;
   frame.title = QStringLiteral("پرونده پزشکی ") + pet.petName;
   frame.icon = AppIcon::stethoscope;
-  frame.child = new PetRecordsSheet(std::move(pet), viewModel);
+  auto* sheet = new PetRecordsSheet(std::move(pet), viewModel);
+  sheet->setToastContext(context);
+  frame.child = sheet;
   co_await showInFrame(context, std::move(frame));
 }
 

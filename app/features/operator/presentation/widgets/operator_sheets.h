@@ -15,6 +15,7 @@
 #include <qcorotask.h>
 
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
+#include "app/core/widgets/app_toast.h"
 #include "app/features/operator/domain/operator_records.h"
 
 class QVBoxLayout;
@@ -52,7 +53,19 @@ struct OperatorSheetDeps {
   std::function<void(const QString& location)> navigate;  // the router's go when empty
 };
 
-class OperatorReserveDetailSheet : public QWidget {
+// Toasts of a sheet go to the page that opened it (which outlives the sheet).
+class OperatorSheetToasts {
+ public:
+  void setToastContext(QWidget* context) { toastContext_ = context; }
+
+ protected:
+  void toast(QWidget* self, const QString& text, std::optional<ToastType> type = std::nullopt) const;
+
+ private:
+  QPointer<QWidget> toastContext_;
+};
+
+class OperatorReserveDetailSheet : public QWidget, public OperatorSheetToasts {
   Q_OBJECT
  public:
   static inline const QString kNoRecords = QStringLiteral("سابقه\u200cای در پرونده این پت ثبت نشده است.");
@@ -89,7 +102,7 @@ QCoro::Task<void> showOperatorReserveDetail(QWidget* context, OperatorReserveIte
 // Stuff and wages together, else the package price; none when neither is above 0.
 double operatorReportStartAmount(const OperatorReserveItem& item);
 
-class OperatorUpdateSheet : public QWidget {
+class OperatorUpdateSheet : public QWidget, public OperatorSheetToasts {
   Q_OBJECT
  public:
   static constexpr qint64 kComplete = 35;
@@ -155,7 +168,7 @@ QList<std::pair<QString, QString>> petRecordFacts(const PetRecordsSheetArgs& pet
 // The records whose title, description or operator contains the trimmed query, any case.
 QList<OperatorPetRecord> filterPetRecords(const QList<OperatorPetRecord>& records, const QString& query);
 
-class PetRecordsSheet : public QWidget {
+class PetRecordsSheet : public QWidget, public OperatorSheetToasts {
   Q_OBJECT
  public:
   static inline const QString kTitleNeeded = QStringLiteral("لطفاً عنوان سابقه بالینی را وارد کنید.");
