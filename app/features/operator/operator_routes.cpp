@@ -6,6 +6,7 @@
 #include "app/features/operator/presentation/operator_shell.h"
 #include "app/features/operator/presentation/pages/operator_consultations_page.h"
 #include "app/features/operator/presentation/pages/operator_dashboard_page.h"
+#include "app/features/operator/presentation/pages/operator_pet_records_page.h"
 #include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
@@ -25,14 +26,17 @@ RouteTable operatorRoutes(OperatorDeskServices services) {
     return new OperatorReservesPage(textOrNone(s.query(QStringLiteral("kind"))),
                                     {.client = services.client, .clock = services.clock, .timers = services.timers}, parent);
   };
+  const auto records = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new OperatorPetRecordsPage({.client = services.client, .clock = services.clock}, parent);
+  };
   return {shellRoute(QStringLiteral("operator"), providerShell(operatorShellDescriptor(services.client)), &AppRouter::operatorTitle,
                      QStringLiteral("operator.shell"),
                      {
                          pageRoute(QStringLiteral("/operator"), dashboard),
                          pageRoute(QStringLiteral("/operator/reserves"), reserves),
-                         // Stand-ins until the desk's records and account pages land.
-                         placeholderRoute(QStringLiteral("/operator/records"), QStringLiteral("OperatorPetRecordsPage")),
+                         pageRoute(QStringLiteral("/operator/records"), records),
                          pageRoute(QStringLiteral("/operator/consultations"), consultations),
+                         // A stand-in until the desk's account page lands.
                          placeholderRoute(QStringLiteral("/operator/account"), QStringLiteral("OperatorAccountPage")),
                      })};
 }

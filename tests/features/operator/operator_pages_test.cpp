@@ -28,6 +28,7 @@
 #include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/operator/data/operator_repository.h"
 #include "app/features/operator/presentation/pages/operator_dashboard_page.h"
+#include "app/features/operator/presentation/pages/operator_pet_records_page.h"
 #include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/features/operator/presentation/view_models/operator_dashboard_view_model.h"
 #include "app/features/operator/presentation/widgets/operator_reservation_card.h"
@@ -519,6 +520,29 @@ TEST_F(OperatorPagesTest, TheReportAndARecordUnderEveryFault) {
   }
 }
 
+TEST_F(OperatorPagesTest, ThePetsPageListsThePetsAndOpensAFile) {
+  OperatorPetRecordsPage page({.repository = repository_, .client = &http(), .clock = &clock_}, window_.get());
+  page.resize(1280, 2000);
+  window_->show();
+  ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading(); }));
+  ASSERT_FALSE(page.pets().isEmpty());
+  EXPECT_EQ(page.findChild<AppText*>(QStringLiteral("operatorPetsSubtitle"))->text(),
+            toPersianDigits(QString::number(page.pets().size())) + QStringLiteral(" پت با رزرو مجاز"));
+  auto* search = page.findChild<AppSearchField*>(QStringLiteral("operatorPetsSearch"));
+  test::typeText(search->lineEdit(), QStringLiteral("هیچ پتی چنین نامی ندارد"));
+  EXPECT_TRUE(page.shown().isEmpty());
+  EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("operatorPetsEmpty")), nullptr);
+  auto opening = page.openPet(page.pets().first());
+  ASSERT_TRUE(test::waitUntil([&] { return topSheet<PetRecordsSheet>() != nullptr; }));
+  host_->dismissTop();
+  test::runTask(std::move(opening));
+  // A failed load: the error, the retry.
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), OperatorRepository::kReservePath, 500, QJsonObject{{"isSuccess", false}}, 3));
+  test::runTask(page.load());
+  EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("operatorPetsRetry")), nullptr);
+  EXPECT_FALSE(page.pets().isEmpty()) << "the pets stay counted";
+}
+
 TEST_F(OperatorPagesTest, ARecordsSheetWithoutAPetSaysSoAndSendsNothing) {
   PetRecordsSheetArgs pet;
   pet.petName = QStringLiteral("بی‌نام");
@@ -545,6 +569,34 @@ TEST_F(OperatorPagesTest, ARecordsSheetSearchesFromFourRecordsAndNeedsATitle) {
   test::runTask(sheet.addRecord());
   EXPECT_EQ(lastToast(), PetRecordsSheet::kTitleNeeded);
   EXPECT_TRUE(requests("POST", QStringLiteral("/api/Operator/UserPetRecord")).isEmpty());
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+TEST(OperatorPetRecordsPage, PetsFromReservesAndTheirSearch) {
+  const auto of = [](qint64 id, std::optional<qint64> pet, const char* name, const char* owner, const char* mobile) {
+    OperatorReserveItem item;
+    item.id = id;
+    item.userPetId = pet;
+    item.petName = QString::fromUtf8(name);
+    item.bookerName = QString::fromUtf8(owner);
+    item.bookerMobile = QString::fromUtf8(mobile);
+    return item;
+  };
+  const QList<OperatorReserveItem> reserves{of(1, 5, "Rex", "sara", "09121110001"), of(2, std::nullopt, "NoPet", "", ""), of(3, 0, "Zero", "", ""),
+                                            of(4, 6, "پاپی", "علی", "09121110002"), of(5, 5, "Rex II", "sara nik", "09121110003")};
+  const QList<PetRecordsSheetArgs> pets = operatorPetsOf(reserves);
+  ASSERT_EQ(pets.size(), 2);
+  EXPECT_EQ(pets[0].userPetId, 5) << "the place of the pet's first reserve";
+  EXPECT_EQ(pets[0].petName, QStringLiteral("Rex II")) << "the details of its last";
+  EXPECT_EQ(filterOperatorPets(pets, QStringLiteral("   ")).size(), 2);
+  EXPECT_EQ(filterOperatorPets(pets, QStringLiteral("SARA")).value(0).userPetId, 5);
+  EXPECT_EQ(filterOperatorPets(pets, QStringLiteral("1110002")).value(0).userPetId, 6);
+  EXPECT_TRUE(filterOperatorPets(pets, QStringLiteral("۱۱۱۰۰۰۲")).isEmpty()) << "digits as typed";
 }
 
 }  // namespace
