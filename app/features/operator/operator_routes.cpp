@@ -6,6 +6,7 @@
 #include "app/features/operator/presentation/operator_shell.h"
 #include "app/features/operator/presentation/pages/operator_consultations_page.h"
 #include "app/features/operator/presentation/pages/operator_dashboard_page.h"
+#include "app/features/operator/presentation/pages/operator_account_page.h"
 #include "app/features/operator/presentation/pages/operator_pet_records_page.h"
 #include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
@@ -29,6 +30,9 @@ RouteTable operatorRoutes(OperatorDeskServices services) {
   const auto records = [services](const NavigationState&, QWidget* parent) -> QWidget* {
     return new OperatorPetRecordsPage({.client = services.client, .clock = services.clock}, parent);
   };
+  const auto account = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new OperatorAccountPage({.client = services.client}, parent);
+  };
   return {shellRoute(QStringLiteral("operator"), providerShell(operatorShellDescriptor(services.client)), &AppRouter::operatorTitle,
                      QStringLiteral("operator.shell"),
                      {
@@ -36,8 +40,7 @@ RouteTable operatorRoutes(OperatorDeskServices services) {
                          pageRoute(QStringLiteral("/operator/reserves"), reserves),
                          pageRoute(QStringLiteral("/operator/records"), records),
                          pageRoute(QStringLiteral("/operator/consultations"), consultations),
-                         // A stand-in until the desk's account page lands.
-                         placeholderRoute(QStringLiteral("/operator/account"), QStringLiteral("OperatorAccountPage")),
+                         pageRoute(QStringLiteral("/operator/account"), account),
                      })};
 }
 

@@ -4,6 +4,7 @@
 #include "tests/core/utils/qt_print.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "app/features/companion/presentation/widgets/day_schedule_view.h"
 #include "app/features/consultation/data/companion_consultation_repository.h"
 #include "app/features/operator/data/operator_repository.h"
+#include "app/features/operator/presentation/pages/operator_account_page.h"
 #include "app/features/operator/presentation/pages/operator_dashboard_page.h"
 #include "app/features/operator/presentation/pages/operator_pet_records_page.h"
 #include "app/features/operator/presentation/pages/operator_reserves_page.h"
@@ -36,6 +38,7 @@
 #include "tests/features/operator/operator_test_items.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/type_text.h"
 #include "tests/support/write_faults.h"
@@ -541,6 +544,79 @@ TEST_F(OperatorPagesTest, ThePetsPageListsThePetsAndOpensAFile) {
   test::runTask(page.load());
   EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("operatorPetsRetry")), nullptr);
   EXPECT_FALSE(page.pets().isEmpty()) << "the pets stay counted";
+}
+
+TEST(OperatorAccountPage, PasswordChecksInOrder) {
+  struct Case {
+    const char *current, *fresh, *repeated;
+    std::optional<QString> issue;
+  };
+  const Case cases[] = {
+      {"", "abc12345", "abc12345", QStringLiteral("رمز فعلی را وارد کنید.")},
+      {" ", "abc12345", "abc12345", std::nullopt},  // one space goes to the server
+      {"old", "abcdefgh", "abcdefgh", QStringLiteral("رمز باید ترکیبی از حرف و عدد باشد.")},
+      {"old", "abc1234", "abc1234", QStringLiteral("رمز باید حداقل ۸ نویسه باشد.")},
+      {"old", "abcdefg۱", "abcdefg۱", QStringLiteral("رمز باید ترکیبی از حرف و عدد باشد.")},
+      {"old", "abc12345", "abc12346", QStringLiteral("تکرار رمز جدید یکسان نیست.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fresh);
+    EXPECT_EQ(OperatorAccountPage::passwordCheck(QString::fromUtf8(c.current), QString::fromUtf8(c.fresh), QString::fromUtf8(c.repeated)), c.issue);
+  }
+}
+
+// The save (with a new picture), the upload and the password change under every fault, through
+// the page: one arrival (two with the renewal), the page told what the server holds, the form
+// keeping its text after a failure.
+TEST_F(OperatorPagesTest, TheAccountPageUnderEveryFault) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("me.png"));
+  {
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::pngBytes());
+  }
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    backend().reset();
+    signInAs(QStringLiteral("operator"));
+    repository_ = std::make_shared<OperatorRepository>(http(), tokens_.get(), backend().fileUrl());
+    const bool lands = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    OperatorAccountPageDeps deps{.repository = repository_, .client = &http()};
+    deps.pickImage = [picture](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return picture; };
+    auto* page = new OperatorAccountPage(std::move(deps), window_.get());
+    window_->show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }));
+    ASSERT_FALSE(page->loadError()) << page->loadError().value_or(QString()).toStdString();
+
+    test::addWriteFault(backend(), fault, QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"));
+    test::runTask(page->pickImage());
+    EXPECT_EQ(requests("POST", QStringLiteral("/api/PictureUpload")).size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    // A stored upload whose answer was lost cannot be read back: the page says so.
+    EXPECT_EQ(page->pendingPicture().has_value(), fault == test::WriteFault::Renewal);
+    EXPECT_FALSE(page->isSaving());
+
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), OperatorRepository::kUserPath);
+    page->field(QStringLiteral("firstName"))->setText(QString());
+    test::typeText(page->field(QStringLiteral("firstName"))->lineEdit(), QStringLiteral("زهره"));
+    test::runTask(page->save());
+    EXPECT_EQ(requests("PUT", OperatorRepository::kUserPath).size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    for (const be::LoggedRequest& r : requests("PUT", OperatorRepository::kUserPath)) EXPECT_TRUE(r.header("X-Provider-Id").isEmpty());
+    EXPECT_EQ(stored("accounts", 1009).value("firstName") == QJsonValue("زهره"), lands);
+    EXPECT_EQ(lastToast() == OperatorAccountPage::kSaved, lands) << lastToast().toStdString();
+    if (!lands) EXPECT_EQ(page->field(QStringLiteral("firstName"))->text(), QStringLiteral("زهره")) << "the form keeps its text";
+
+    test::addWriteFault(backend(), fault, QStringLiteral("POST"), QStringLiteral("/api/Account/changepassword"));
+    for (const auto& [name, text] : {std::pair{"current", "brivel1234"}, std::pair{"fresh", "new12345"}, std::pair{"repeated", "new12345"}})
+      test::typeText(page->field(QLatin1String(name))->lineEdit(), QString::fromUtf8(text));
+    test::runTask(page->changePassword());
+    EXPECT_EQ(requests("POST", QStringLiteral("/api/Account/changepassword")).size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(stored("accounts", 1009).value("password") == QJsonValue("new12345"), lands);
+    EXPECT_EQ(page->passwordError().has_value(), !lands);
+    EXPECT_EQ(page->field(QStringLiteral("current"))->text().isEmpty(), lands);
+    if (lands) EXPECT_NO_THROW(test::runTask(repository_->loadIdentity())) << "still signed in";
+    delete page;
+  }
 }
 
 TEST_F(OperatorPagesTest, ARecordsSheetWithoutAPetSaysSoAndSendsNothing) {
