@@ -9,6 +9,7 @@
 #include "app/core/motion/app_page_transition.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
+#include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/router/route_shell.h"
 #include "app/core/tour/coach.h"
@@ -214,7 +215,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "assistance", qint64(9)},
       {"/clinic/services/wizard?id=2&assistance=9&online=1", {}, "ClinicServiceWizardPage", "online", true},
-      {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
       {"/driver/upcoming", {}, "DriverUpcomingTripsPage", "flag", true},
       // Extra values of the expected type are passed; any other type becomes none.
       {"/products/import/7", QStringLiteral("not review data"), "ProductImportReviewPage", "data", none},
@@ -249,6 +249,15 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     EXPECT_EQ(wizard->model().options().edit, w.edit);
     EXPECT_EQ(wizard->model().options().step, w.step);
     EXPECT_EQ(wizard->model().options().fromCompanion, w.fromCompanion);
+  }
+  // The desk's reserves open on today's plan for kind "today", on the list otherwise.
+  for (const auto& [location, today] : {std::pair{"/operator/reserves?kind=today", true}, std::pair{"/operator/reserves?kind=x", false}}) {
+    go(QString::fromLatin1(location));
+    ASSERT_NE(view_->currentPage(), nullptr);
+    auto* reserves = view_->currentPage()->findChild<OperatorReservesPage*>();
+    if (!reserves) reserves = qobject_cast<OperatorReservesPage*>(view_->currentPage());
+    ASSERT_NE(reserves, nullptr) << location;
+    EXPECT_EQ(reserves->isToday(), today) << location;
   }
   go(QStringLiteral("/school/course/4?schoolId=9"));
   ASSERT_NE(view_->currentPage(), nullptr);
