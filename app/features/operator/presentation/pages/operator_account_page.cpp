@@ -22,6 +22,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/auth/domain/password_rules.h"
 #include "app/features/operator/data/operator_repository.h"
+#include "app/features/operator/presentation/widgets/operator_sheets.h"
 
 namespace brivel {
 
@@ -34,15 +35,7 @@ QString textOf(const QJsonObject& account, const char* key) {
   return {};
 }
 
-QWidget* padded(QWidget* body) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
-  layout->addWidget(body);
-  AppCardArgs args;
-  args.shadow = false;
-  return new AppCard(box, args);
-}
+QWidget* padded(QWidget* body) { return operatorFlatCard(body, AppSpacing::lg); }
 
 }  // namespace
 

@@ -76,6 +76,16 @@ QString encoded(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 
 }  // namespace
 
+AppCard* operatorFlatCard(QWidget* body, int padding) {
+  auto* box = new QWidget;
+  auto* pad = new QVBoxLayout(box);
+  pad->setContentsMargins(padding, padding, padding, padding);
+  pad->addWidget(body);
+  AppCardArgs args;
+  args.shadow = false;
+  return new AppCard(box, args);
+}
+
 void OperatorSheetToasts::toast(QWidget* self, const QString& text, std::optional<ToastType> type) const {
   QWidget* at = toastContext_ ? toastContext_.data() : self;
   showAppToast(at, text, type);
@@ -282,13 +292,7 @@ QWidget* OperatorReserveDetailSheet::recordsSection() {
     lines->addLayout(top);
     lines->addWidget(new AppText(QStringLiteral("پزشک: ") + record.operatorName, AppTextStyles::size12.c(AppColors::brand), 1));
     if (!record.description.isEmpty()) lines->addWidget(tinted(AppColors::info, new AppText(record.description, AppTextStyles::size12.c(AppColors::textPrimary), 0)));
-    auto* padded = new QWidget;
-    auto* pad = new QVBoxLayout(padded);
-    pad->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-    pad->addWidget(body);
-    AppCardArgs card;
-    card.shadow = false;
-    auto* recordCard = new AppCard(padded, card);
+    AppCard* recordCard = operatorFlatCard(body);
     recordCard->setObjectName(QStringLiteral("operatorDetailRecord"));
     column->addWidget(recordCard);
   }
@@ -529,13 +533,7 @@ PetRecordsSheet::PetRecordsSheet(PetRecordsSheetArgs pet, OperatorDashboardViewM
     if (!busy_) addRecord();
   });
   formColumn->addWidget(add_);
-  auto* formBox = new QWidget;
-  auto* formPad = new QVBoxLayout(formBox);
-  formPad->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-  formPad->addWidget(form_);
-  AppCardArgs formCard;
-  formCard.shadow = false;
-  auto* formFrame = new AppCard(formBox, formCard);
+  AppCard* formFrame = operatorFlatCard(form_);
   formFrame->setObjectName(QStringLiteral("petRecordsForm"));
   form_ = formFrame;
   column->addWidget(form_);
@@ -723,13 +721,7 @@ void PetRecordsSheet::refreshRecords() {
         noteLines->addWidget(new AppText(record.description, AppTextStyles::size12.c(AppColors::textPrimary), 0));
         lines->addWidget(tinted(AppColors::info, note));
       }
-      auto* padded = new QWidget;
-      auto* pad = new QVBoxLayout(padded);
-      pad->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-      pad->addWidget(body);
-      AppCardArgs card;
-      card.shadow = false;
-      auto* item = new AppCard(padded, card);
+      AppCard* item = operatorFlatCard(body);
       item->setObjectName(QStringLiteral("petRecordsItem"));
       column->addWidget(item);
     }

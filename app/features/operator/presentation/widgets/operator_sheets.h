@@ -14,6 +14,7 @@
 
 #include <qcorotask.h>
 
+#include "app/core/design/app_radius.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/operator/domain/operator_records.h"
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace brivel {
 
 class AppButton;
+class AppCard;
 class AppSearchField;
 class AppSwitchTile;
 class AppTextField;
@@ -30,6 +32,9 @@ class FinalAmountField;
 class HttpClient;
 class OperatorDashboardViewModel;
 class StatusChoiceCard;
+
+// A bordered card without shadow around `body`, `padding` on every side.
+AppCard* operatorFlatCard(QWidget* body, int padding = AppSpacing::md);
 
 // --- Reserve detail -----------------------------------------------------------------------
 
