@@ -6,6 +6,9 @@
 #include "app/features/operator/presentation/operator_shell.h"
 #include "app/features/operator/presentation/pages/operator_consultations_page.h"
 #include "app/features/operator/presentation/pages/operator_dashboard_page.h"
+#include "app/features/operator/presentation/pages/operator_account_page.h"
+#include "app/features/operator/presentation/pages/operator_pet_records_page.h"
+#include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 
 namespace brivel {
@@ -20,18 +23,24 @@ RouteTable operatorRoutes(OperatorDeskServices services) {
   const auto consultations = [services](const NavigationState&, QWidget* parent) -> QWidget* {
     return new OperatorConsultationsPage({.http = services.client, .clock = services.clock, .timers = services.timers}, parent);
   };
+  const auto reserves = [services](const NavigationState& s, QWidget* parent) -> QWidget* {
+    return new OperatorReservesPage(textOrNone(s.query(QStringLiteral("kind"))),
+                                    {.client = services.client, .clock = services.clock, .timers = services.timers}, parent);
+  };
+  const auto records = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new OperatorPetRecordsPage({.client = services.client, .clock = services.clock}, parent);
+  };
+  const auto account = [services](const NavigationState&, QWidget* parent) -> QWidget* {
+    return new OperatorAccountPage({.client = services.client}, parent);
+  };
   return {shellRoute(QStringLiteral("operator"), providerShell(operatorShellDescriptor(services.client)), &AppRouter::operatorTitle,
                      QStringLiteral("operator.shell"),
                      {
                          pageRoute(QStringLiteral("/operator"), dashboard),
-                         // Stand-ins until the desk's reserves, records and account pages land.
-                         placeholderRoute(QStringLiteral("/operator/reserves"), QStringLiteral("OperatorReservesPage"),
-                                          [](const NavigationState& s) -> PageArguments {
-                                            return {{QStringLiteral("kind"), argument(textOrNone(s.query(QStringLiteral("kind"))))}};
-                                          }),
-                         placeholderRoute(QStringLiteral("/operator/records"), QStringLiteral("OperatorPetRecordsPage")),
+                         pageRoute(QStringLiteral("/operator/reserves"), reserves),
+                         pageRoute(QStringLiteral("/operator/records"), records),
                          pageRoute(QStringLiteral("/operator/consultations"), consultations),
-                         placeholderRoute(QStringLiteral("/operator/account"), QStringLiteral("OperatorAccountPage")),
+                         pageRoute(QStringLiteral("/operator/account"), account),
                      })};
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/motion/app_page_transition.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/router/live_location.h"
+#include "app/features/operator/presentation/pages/operator_reserves_page.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/router/route_shell.h"
 #include "app/core/tour/coach.h"
@@ -213,7 +214,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
       {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
-      {"/operator/reserves?kind=today", {}, "OperatorReservesPage", "kind", QStringLiteral("today")},
   };
   signIn();
   start();
@@ -254,6 +254,15 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("driverUpcomingTripsPage"));
 
+  // The desk's reserves open on today's plan for kind "today", on the list otherwise.
+  for (const auto& [location, today] : {std::pair{"/operator/reserves?kind=today", true}, std::pair{"/operator/reserves?kind=x", false}}) {
+    go(QString::fromLatin1(location));
+    ASSERT_NE(view_->currentPage(), nullptr);
+    auto* reserves = view_->currentPage()->findChild<OperatorReservesPage*>();
+    if (!reserves) reserves = qobject_cast<OperatorReservesPage*>(view_->currentPage());
+    ASSERT_NE(reserves, nullptr) << location;
+    EXPECT_EQ(reserves->isToday(), today) << location;
+  }
   go(QStringLiteral("/school/course/4?schoolId=9"));
   ASSERT_NE(view_->currentPage(), nullptr);
   EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("schoolCourseDetails"));

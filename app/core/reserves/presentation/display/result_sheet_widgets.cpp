@@ -94,6 +94,11 @@ void StatusChoiceCard::paintEvent(QPaintEvent*) {
 
 // --- final amount ----------------------------------------------------------------------------
 
+double resultStartAmount(double stuffPrice, double wagesPrice, double packagePrice) {
+  const double filed = stuffPrice + wagesPrice;
+  return filed > 0 ? filed : packagePrice;
+}
+
 double parseFinalAmount(const QString& text) {
   QString plain = text;
   plain.remove(QLatin1Char(','));

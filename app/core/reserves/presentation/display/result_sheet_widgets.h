@@ -48,6 +48,8 @@ struct FinalAmountSummary {
   AdaptiveColor color = AppColors::info;
 };
 FinalAmountSummary finalAmountSummary(const QString& typed, double prepaid);
+// Where a result report's amount starts: the costs filed so far, else the package price.
+double resultStartAmount(double stuffPrice, double wagesPrice, double packagePrice);
 // Every "," removed and trimmed, then an integer or decimal; 0 otherwise.
 double parseFinalAmount(const QString& text);
 

@@ -192,8 +192,7 @@ CompanionResultSheet::CompanionResultSheet(CompanionReservation reservation, con
   QVBoxLayout* column = sheetsColumn(body);
   amount_ = new FinalAmountField(reservation_.prepaidAmount(), body);
   amount_->setObjectName(QStringLiteral("companionResultAmount"));
-  double start = reservation_.operatorStuffPrice + reservation_.operatorWagesPrice;
-  if (start <= 0) start = reservation_.packagePrice;
+  double start = resultStartAmount(reservation_.operatorStuffPrice, reservation_.operatorWagesPrice, reservation_.packagePrice);
   if (typed) start = typed->operatorStuffPrice + typed->operatorWagesPrice;
   if (start > 0) amount_->field()->setText(formatAmount(start));
   connect(amount_, &FinalAmountField::changed, this, &CompanionResultSheet::refresh);

@@ -5,6 +5,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/map/presentation/open_navigation.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/clock.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
@@ -29,6 +30,8 @@
 #include "app/features/companion/presentation/widgets/today_schedule_card.h"
 #include "app/features/operator/data/operator_repository.h"
 #include "app/features/operator/presentation/view_models/operator_dashboard_view_model.h"
+#include "app/features/operator/presentation/widgets/operator_reservation_card.h"
+#include "app/features/operator/presentation/widgets/operator_sheets.h"
 
 namespace brivel {
 
@@ -227,8 +230,11 @@ QWidget* OperatorDashboardPage::urgentBlock() {
   args.subtitle = urgent->dateLabel.isEmpty() ? urgent->serviceName : urgent->serviceName + QStringLiteral(" · ") + toPersianDigits(urgent->dateLabel);
   args.icon = AppIcon::alert;
   args.color = AppColors::danger;
-  // The detail sheet it opens arrives with the reserves page.
   auto* row = new AppListRow(args);
+  QPointer<OperatorDashboardPage> self(this);
+  connect(row, &AppListRow::tapped, this, [self, item = *urgent] {
+    if (self) self->openDetail(item);
+  });
   row->setObjectName(QStringLiteral("operatorDashboardUrgent"));
   row->setProperty("reserveId", urgent->id);
   auto* box = new QWidget;
@@ -257,23 +263,31 @@ QWidget* OperatorDashboardPage::reservesBlock() {
     column->addWidget(empty);
     return list;
   }
+  QPointer<OperatorDashboardPage> self(this);
+  OperatorCardActions actions;
+  actions.open = [self](const OperatorReserveItem& item) {
+    if (self) self->openDetail(item);
+  };
+  actions.report = [self](const OperatorReserveItem& item) {
+    if (self) showOperatorUpdateSheet(self, item, self->viewModel_);
+  };
+  actions.records = [self](const OperatorReserveItem& item) {
+    if (self) showPetRecordsSheet(self, PetRecordsSheetArgs::of(item), self->viewModel_);
+  };
+  actions.navigate = [self](const OperatorReserveItem& item) {
+    if (self && item.hasCoordinates()) openNavigation(self, *item.latitude, *item.longitude);
+  };
   for (const OperatorReserveItem& item : items.mid(0, kShownReserves)) {
-    // The desk's own card with its menu arrives with the reserves page; until then the kit's.
-    ReservationCardArgs args;
-    args.title = item.bookerName;
-    args.subtitle = item.reserveCode;
-    args.statusLabel = item.statusTitle;
-    args.statusColor = companionStatusColor(item.statusKind);
-    args.serviceTitle = item.serviceName;
-    args.avatarUrl = item.bookerPictureUrl;
-    // One digit set on screen: the labels are read with Latin digits.
-    args.dateText = toPersianDigits(item.timeLabel.isEmpty() ? item.dateLabel : item.dateLabel + QStringLiteral(" · ") + item.timeLabel);
-    args.placeText = item.modeLabel;
-    auto* card = new ReservationCard(std::move(args));
+    auto* card = new OperatorReservationCard(item, actions);
     card->setObjectName(QStringLiteral("operatorDashboardReserve_%1").arg(item.id));
     column->addWidget(card);
   }
   return list;
+}
+
+QCoro::Task<void> OperatorDashboardPage::openDetail(OperatorReserveItem item) {
+  OperatorSheetDeps deps{.client = deps_.client, .navigate = deps_.navigate};
+  co_await showOperatorReserveDetail(this, std::move(item), viewModel_, std::move(deps));
 }
 
 }  // namespace brivel

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+#include <qcorotask.h>
+
+#include "app/features/operator/domain/operator_records.h"
+
 namespace brivel {
 
 class AppPage;
@@ -41,6 +45,8 @@ class OperatorDashboardPage : public QWidget {
   ~OperatorDashboardPage() override;
 
   OperatorDashboardViewModel* viewModel() const { return viewModel_; }
+  // The reserve's file over the page (the cards' and the urgent banner's tap).
+  QCoro::Task<void> openDetail(OperatorReserveItem item);
 
  private:
   void render();
