@@ -4,6 +4,7 @@
 #include "app/core/router/route_rows.h"
 #include "app/features/groomer/data/groomer_session.h"
 #include "app/features/role_panel/presentation/role_profile_wizard_page.h"
+#include "app/features/rebates/presentation/pages/rebate_pages.h"
 #include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
@@ -13,6 +14,7 @@ RouteTable groomerInviteRoutes() { return {roleInvitesRoute(groomerPanel())}; }
 RouteTable groomerRoutes() {
   RoleRouteRows rows;
   rows.title = &AppRouter::groomerTitle;
+  rows.rebates = [] { return new GroomerRebatesPage; };
   rows.wizard = roleProfileWizardRoute(GroomerSession::instance());
   return {roleShellRoute(groomerPanel(), GroomerSession::instance(), std::move(rows))};
 }

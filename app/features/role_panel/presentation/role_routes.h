@@ -21,6 +21,8 @@ struct RoleRouteRows {
   std::function<QWidget*(qint64 profileId)> online;
   // The body of "/<root>/wizard" from its "edit", "step" and "from" keys; empty: a stand-in.
   std::function<QWidget*(bool edit, int step, bool fromCompanion)> wizard;
+  // The body of "/<root>/rebates"; empty: a stand-in.
+  std::function<QWidget*()> rebates;
   // Null: the application's membership.
   const ProviderActing* acting = nullptr;
 };
