@@ -83,6 +83,8 @@ QList<SnapshotScene> productsSnapshotScenes();
 QList<SnapshotScene> roleReservesSnapshotScenes();
 // The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
 QList<SnapshotScene> ordersSnapshotScenes();
+// The venue discount codes page and its create sheet (snapshot_scenes_rebates.cpp).
+QList<SnapshotScene> rebatesSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

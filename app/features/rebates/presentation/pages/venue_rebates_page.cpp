@@ -15,6 +15,7 @@
 #include "app/core/presentation/widgets/app_jalali_date_picker.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/input_formatters.h"
@@ -43,15 +44,6 @@ constexpr int kMaxWidth = 720;
 const QString kPageHint = QStringLiteral(
     "تخفیف از سهم همین مرکز کم می‌شود، نه از سهم بریول. کد فقط روی رزرو خدمات همین مرکز معتبر است. اگر تخفیف از سهم مرکز بیشتر شود، سرور آن کد را روی آن رزرو رد "
     "می‌کند.");
-
-QWidget* column(QList<QWidget*> rows, int spacing = AppSpacing::xs) {
-  auto* box = new QWidget;
-  auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  for (QWidget* row : rows) layout->addWidget(row);
-  return box;
-}
 
 QWidget* sideBySide(QWidget* a, QWidget* b) {
   auto* box = new QWidget;
@@ -227,7 +219,7 @@ VenueRebateCard::VenueRebateCard(const VenueRebate& code, const QString& scopeLa
   rows->addLayout(head);
 
   auto* codeRow = new QHBoxLayout;
-  auto* value = new AppText(code.codeValue, AppTextStyles::size14.c(AppColors::brand));
+  auto* value = new AppText(isolate(code.codeValue), AppTextStyles::size14.c(AppColors::brand));
   value->setObjectName(QStringLiteral("rebateCode"));
   // A code reads left to right whatever the page's direction.
   value->setLayoutDirection(Qt::LeftToRight);
@@ -345,7 +337,11 @@ VenueRebateCreateSheet::VenueRebateCreateSheet(QList<RebateScopeOption> options,
   amountLabel_->setObjectName(QStringLiteral("rebateAmountLabel"));
   amount_ = new AppTextField(AppTextFieldArgs{.keyboardType = AppKeyboardType::number, .inputFormatters = {amountFormatter}});
   amount_->setObjectName(QStringLiteral("rebateAmount"));
-  layout->addWidget(column({amountLabel_, amount_}));
+  auto* amountBox = new QVBoxLayout;
+  amountBox->setSpacing(AppSpacing::xs);
+  amountBox->addWidget(amountLabel_);
+  amountBox->addWidget(amount_);
+  layout->addLayout(amountBox);
   minimum_ = new AppTextField(
       AppTextFieldArgs{.label = QStringLiteral("حداقل مبلغ رزرو (تومان)"), .keyboardType = AppKeyboardType::number, .inputFormatters = {amountFormatter}});
   minimum_->setObjectName(QStringLiteral("rebateMinimum"));
@@ -618,7 +614,7 @@ QCoro::Task<bool> VenueRebatesPage::openCreate() {
 
 QCoro::Task<void> VenueRebatesPage::confirmDelete(VenueRebate code) {
   QPointer<VenueRebatesPage> self(this);
-  const ConfirmArgs args{QStringLiteral("حذف کد تخفیف"), QStringLiteral("کد «") + code.codeValue + QStringLiteral("» حذف می‌شود و دیگر قابل استفاده نیست."),
+  const ConfirmArgs args{QStringLiteral("حذف کد تخفیف"), QStringLiteral("کد «") + isolate(code.codeValue) + QStringLiteral("» حذف می‌شود و دیگر قابل استفاده نیست."),
                          QStringLiteral("حذف")};
   QCoro::Task<bool> asked = confirmAppAction(this, args);
   const bool confirmed = co_await std::move(asked);
