@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/core/network/api_failure.h"
@@ -133,26 +134,74 @@ QList<RebateScopeOption> rebateScopeOptions(const QJsonValue& body) {
   return options;
 }
 
+namespace {
+
+// The code's keys, Pascal case then camel case, each group sorted: one pass over the row
+// (jsonReadFields) instead of a search per key.
+enum Field : std::size_t { f_active, f_codeValue, f_endDatetime, f_id, f_isPriceRebate, f_maxUsePerUser, f_minCartPrice, f_name, f_priceValue, f_providerFundedPercent, f_scopeId, f_scopeType, f_siteFundedPercent, f_startDatetime, f_useCount, f_usedCount, kFieldCount };
+constexpr std::array<QLatin1StringView, 2 * kFieldCount> kCodeKeys{
+    QLatin1StringView("Active"),
+    QLatin1StringView("CodeValue"),
+    QLatin1StringView("EndDatetime"),
+    QLatin1StringView("Id"),
+    QLatin1StringView("IsPriceRebate"),
+    QLatin1StringView("MaxUsePerUser"),
+    QLatin1StringView("MinCartPrice"),
+    QLatin1StringView("Name"),
+    QLatin1StringView("PriceValue"),
+    QLatin1StringView("ProviderFundedPercent"),
+    QLatin1StringView("ScopeId"),
+    QLatin1StringView("ScopeType"),
+    QLatin1StringView("SiteFundedPercent"),
+    QLatin1StringView("StartDatetime"),
+    QLatin1StringView("UseCount"),
+    QLatin1StringView("UsedCount"),
+    QLatin1StringView("active"),
+    QLatin1StringView("codeValue"),
+    QLatin1StringView("endDatetime"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isPriceRebate"),
+    QLatin1StringView("maxUsePerUser"),
+    QLatin1StringView("minCartPrice"),
+    QLatin1StringView("name"),
+    QLatin1StringView("priceValue"),
+    QLatin1StringView("providerFundedPercent"),
+    QLatin1StringView("scopeId"),
+    QLatin1StringView("scopeType"),
+    QLatin1StringView("siteFundedPercent"),
+    QLatin1StringView("startDatetime"),
+    QLatin1StringView("useCount"),
+    QLatin1StringView("usedCount")};
+
+}  // namespace
+
 VenueRebate VenueRebate::fromJson(const QJsonObject& row) {
+  std::array<QJsonValue, 2 * kFieldCount> v;
+  jsonReadFields(row, kCodeKeys, v);
+  // The camel-case key wins; the Pascal one stands in when it is missing or null.
+  const auto at = [&v](Field f) -> const QJsonValue& {
+    const QJsonValue& camel = v[kFieldCount + f];
+    return camel.isUndefined() || camel.isNull() ? v[f] : camel;
+  };
   VenueRebate r;
-  r.id = whole(field(row, QLatin1StringView("id")));
-  r.name = text(field(row, QLatin1StringView("name")));
-  r.codeValue = text(field(row, QLatin1StringView("codeValue")));
-  r.priceValue = number(field(row, QLatin1StringView("priceValue")));
-  r.isPriceRebate = jsonExactlyTrue(field(row, QLatin1StringView("isPriceRebate")));
-  r.minCartPrice = number(field(row, QLatin1StringView("minCartPrice")));
-  r.startText = text(field(row, QLatin1StringView("startDatetime")));
-  r.endText = text(field(row, QLatin1StringView("endDatetime")));
+  r.id = whole(at(f_id));
+  r.name = text(at(f_name));
+  r.codeValue = text(at(f_codeValue));
+  r.priceValue = number(at(f_priceValue));
+  r.isPriceRebate = jsonExactlyTrue(at(f_isPriceRebate));
+  r.minCartPrice = number(at(f_minCartPrice));
+  r.startText = text(at(f_startDatetime));
+  r.endText = text(at(f_endDatetime));
   r.start = date(r.startText);
   r.end = date(r.endText);
-  r.active = jsonExactlyTrue(field(row, QLatin1StringView("active")));
-  r.useCount = whole(field(row, QLatin1StringView("useCount")));
-  r.usedCount = whole(field(row, QLatin1StringView("usedCount")));
-  r.maxUsePerUser = whole(field(row, QLatin1StringView("maxUsePerUser")));
-  r.siteFundedPercent = optionalNumber(field(row, QLatin1StringView("siteFundedPercent")));
-  r.providerFundedPercent = optionalNumber(field(row, QLatin1StringView("providerFundedPercent")));
-  r.scopeType = optionalWhole(field(row, QLatin1StringView("scopeType")));
-  r.scopeId = optionalWhole(field(row, QLatin1StringView("scopeId")));
+  r.active = jsonExactlyTrue(at(f_active));
+  r.useCount = whole(at(f_useCount));
+  r.usedCount = whole(at(f_usedCount));
+  r.maxUsePerUser = whole(at(f_maxUsePerUser));
+  r.siteFundedPercent = optionalNumber(at(f_siteFundedPercent));
+  r.providerFundedPercent = optionalNumber(at(f_providerFundedPercent));
+  r.scopeType = optionalWhole(at(f_scopeType));
+  r.scopeId = optionalWhole(at(f_scopeId));
   return r;
 }
 
