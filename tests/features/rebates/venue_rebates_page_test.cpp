@@ -368,5 +368,32 @@ TEST_F(VenueRebatesPageTest, WritesUnderFaultsTellWhatTheServerHolds) {
   }
 }
 
+TEST_F(VenueRebatesPageTest, ALostCreateWhoseReadBackFailsIsReadBeforeTheNextPress) {
+  const QString base = QStringLiteral("/api/Provider/Rebate/Clinic/1");
+  signInAs(QStringLiteral("clinic"));
+  VenueRebatesPage* page = open(RebateTarget::clinic, fixed({{1, QStringLiteral("کلینیک مهر")}}));
+  QCoro::Task<bool> shown = page->openCreate();
+  ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
+  VenueRebateCreateSheet* form = sheet();
+  form->nameField()->setText(QStringLiteral("دوباره"));
+  form->codeField()->setText(QStringLiteral("Again1"));
+  form->amountField()->setText(QStringLiteral("10"));
+  // Stored, the answer lost, and the read-back lost too.
+  test::addWriteFault(backend(), test::WriteFault::StoredThenLost, QStringLiteral("POST"), base);
+  // Every try of the read-back (the client retries a read whose connection dropped).
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = base, .times = 20, .drop = true});
+  runTask(form->submit());
+  backend().clearFaults();
+  EXPECT_EQ(form->error().value_or(QString()), kWriteOutcomeUnknown);
+  ASSERT_TRUE(sheet());
+  // The second press reads first, finds the code and sends nothing more.
+  runTask(form->submit());
+  runTask(std::move(shown));
+  EXPECT_EQ(arrivals("POST", base), 1);
+  EXPECT_EQ(host_->layerCount(), 0);
+  EXPECT_TRUE(code(page, QStringLiteral("Again1")));
+  delete page;
+}
+
 }  // namespace
 }  // namespace brivel
