@@ -16,6 +16,19 @@ namespace {
 
 HttpClient& clientOr(HttpClient* client) { return client ? *client : DioClient::instance().httpClient(); }
 
+// The shown profile is the page's one centre: when the shell's load ends on another profile, or
+// the switcher picks one, the page reads its centre and codes again.
+void followSession(VenueRebatesPage* page, RolePanelSession& session) {
+  auto shown = std::make_shared<qint64>(session.profile() ? session.profile()->id : 0);
+  QObject::connect(&session, &ProfileSession::changed, page, [page, s = &session, shown] {
+    if (s->loading()) return;
+    const qint64 id = s->profile() ? s->profile()->id : 0;
+    if (id == *shown) return;
+    *shown = id;
+    page->model()->init();
+  });
+}
+
 }  // namespace
 
 QList<RebateCenter> rebateOne(std::optional<qint64> id, std::optional<QString> name) {
@@ -29,6 +42,7 @@ RebateCentresLoader sessionRebateCentres(RolePanelSession& session) {
     if (!s) co_return QList<RebateCenter>();
     // A page opened straight from a link comes before the panel's first load; it never fails.
     co_await s->load();
+    // A load the shell started is still running: its end is what tells the profile.
     if (!s || !s->profile()) co_return QList<RebateCenter>();
     co_return rebateOne(s->profile()->id, s->profile()->name);
   };
@@ -55,13 +69,19 @@ RebateCentresLoader schoolRebateCentres(HttpClient* client) {
 }
 
 ClinicRebatesPage::ClinicRebatesPage(HttpClient* client, QWidget* parent)
-    : VenueRebatesPage(RebateTarget::clinic, sessionRebateCentres(ClinicSession::instance()), client, nullptr, parent) {}
+    : VenueRebatesPage(RebateTarget::clinic, sessionRebateCentres(ClinicSession::instance()), client, nullptr, parent) {
+  followSession(this, ClinicSession::instance());
+}
 
 CoachRebatesPage::CoachRebatesPage(HttpClient* client, QWidget* parent)
-    : VenueRebatesPage(RebateTarget::coach, sessionRebateCentres(CoachSession::instance()), client, nullptr, parent) {}
+    : VenueRebatesPage(RebateTarget::coach, sessionRebateCentres(CoachSession::instance()), client, nullptr, parent) {
+  followSession(this, CoachSession::instance());
+}
 
 GroomerRebatesPage::GroomerRebatesPage(HttpClient* client, QWidget* parent)
-    : VenueRebatesPage(RebateTarget::groomer, sessionRebateCentres(GroomerSession::instance()), client, nullptr, parent) {}
+    : VenueRebatesPage(RebateTarget::groomer, sessionRebateCentres(GroomerSession::instance()), client, nullptr, parent) {
+  followSession(this, GroomerSession::instance());
+}
 
 PansionRebatesPage::PansionRebatesPage(HttpClient* client, QWidget* parent)
     : VenueRebatesPage(RebateTarget::pansion, pansionRebateCentres(client), client, nullptr, parent) {}
