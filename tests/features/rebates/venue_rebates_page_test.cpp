@@ -297,6 +297,21 @@ TEST_F(VenueRebatesPageTest, TheFiveLoaders) {
   }
 }
 
+TEST_F(VenueRebatesPageTest, ASessionPageFollowsTheShownProfile) {
+  signInAs(QStringLiteral("clinic"));
+  RolePanelSession session(clinicPanel(), RoleSessionServices{&http(), tokens_.get(), &acting_});
+  auto* page = new VenueRebatesPage(RebateTarget::clinic, sessionRebateCentres(session), &http(), &clock_, window_.get());
+  followRebateSession(page, session);
+  ASSERT_TRUE(waitUntil([page] { return page->model()->codes().has_value(); }));
+  ASSERT_TRUE(session.profile());
+  EXPECT_EQ(page->model()->selected()->id, session.profile()->id);
+  ASSERT_GE(session.profiles().size(), 2);
+  const RoleProfile other = session.profiles().at(session.profiles().first().id == session.profile()->id ? 1 : 0);
+  session.select(other);
+  ASSERT_TRUE(waitUntil([&] { return page->model()->selected() && page->model()->selected()->id == other.id && page->model()->codes(); }));
+  delete page;
+}
+
 TEST_F(VenueRebatesPageTest, WritesUnderFaultsTellWhatTheServerHolds) {
   const QString base = QStringLiteral("/api/Provider/Rebate/Clinic/1");
   const RebateCentresLoader clinic = fixed({{1, QStringLiteral("کلینیک مهر")}});

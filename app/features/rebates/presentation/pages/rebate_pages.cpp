@@ -16,9 +16,14 @@ namespace {
 
 HttpClient& clientOr(HttpClient* client) { return client ? *client : DioClient::instance().httpClient(); }
 
-// The shown profile is the page's one centre: when the shell's load ends on another profile, or
-// the switcher picks one, the page reads its centre and codes again.
-void followSession(VenueRebatesPage* page, RolePanelSession& session) {
+}  // namespace
+
+QList<RebateCenter> rebateOne(std::optional<qint64> id, std::optional<QString> name) {
+  if (!id || *id <= 0) return {};
+  return {RebateCenter{*id, name.value_or(QString())}};
+}
+
+void followRebateSession(VenueRebatesPage* page, RolePanelSession& session) {
   auto shown = std::make_shared<qint64>(session.profile() ? session.profile()->id : 0);
   QObject::connect(&session, &ProfileSession::changed, page, [page, s = &session, shown] {
     if (s->loading()) return;
@@ -27,13 +32,6 @@ void followSession(VenueRebatesPage* page, RolePanelSession& session) {
     *shown = id;
     page->model()->init();
   });
-}
-
-}  // namespace
-
-QList<RebateCenter> rebateOne(std::optional<qint64> id, std::optional<QString> name) {
-  if (!id || *id <= 0) return {};
-  return {RebateCenter{*id, name.value_or(QString())}};
 }
 
 RebateCentresLoader sessionRebateCentres(RolePanelSession& session) {
@@ -70,17 +68,17 @@ RebateCentresLoader schoolRebateCentres(HttpClient* client) {
 
 ClinicRebatesPage::ClinicRebatesPage(HttpClient* client, QWidget* parent)
     : VenueRebatesPage(RebateTarget::clinic, sessionRebateCentres(ClinicSession::instance()), client, nullptr, parent) {
-  followSession(this, ClinicSession::instance());
+  followRebateSession(this, ClinicSession::instance());
 }
 
 CoachRebatesPage::CoachRebatesPage(HttpClient* client, QWidget* parent)
     : VenueRebatesPage(RebateTarget::coach, sessionRebateCentres(CoachSession::instance()), client, nullptr, parent) {
-  followSession(this, CoachSession::instance());
+  followRebateSession(this, CoachSession::instance());
 }
 
 GroomerRebatesPage::GroomerRebatesPage(HttpClient* client, QWidget* parent)
     : VenueRebatesPage(RebateTarget::groomer, sessionRebateCentres(GroomerSession::instance()), client, nullptr, parent) {
-  followSession(this, GroomerSession::instance());
+  followRebateSession(this, GroomerSession::instance());
 }
 
 PansionRebatesPage::PansionRebatesPage(HttpClient* client, QWidget* parent)

@@ -16,6 +16,9 @@ class RolePanelSession;
 QList<RebateCenter> rebateOne(std::optional<qint64> id, std::optional<QString> name);
 // The centre of the session's chosen profile, once the session has loaded.
 RebateCentresLoader sessionRebateCentres(RolePanelSession& session);
+// When the session ends a load on another profile, or the switcher picks one, `page` reads its
+// centre and codes again.
+void followRebateSession(VenueRebatesPage* page, RolePanelSession& session);
 // Every boarding centre, every school, in the order the back end lists them. `client` null: the
 // application's.
 RebateCentresLoader pansionRebateCentres(HttpClient* client = nullptr);
