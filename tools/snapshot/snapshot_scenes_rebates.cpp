@@ -23,7 +23,7 @@ bool settled(const SceneContext& context) {
 
 std::optional<QString> loaded(const SceneContext& context) {
   if (!spinUntil([&] { return settled(context); }, 10000)) return QStringLiteral("the discount codes page did not load");
-  skipCoachTours(1500, 8000);
+  skipCoachTours(2500, 10000);
   return std::nullopt;
 }
 
@@ -35,7 +35,7 @@ std::optional<QString> empty(const SceneContext& context) {
   for (const VenueRebate& code : *model->codes()) context.backend.store().remove(QStringLiteral("venue_rebates"), code.id);
   model->load();
   spinUntil([&] { return model->codes() && model->codes()->isEmpty(); }, 5000);
-  skipCoachTours(500, 3000);
+  skipCoachTours(2500, 10000);
   return std::nullopt;
 }
 
@@ -46,7 +46,7 @@ std::optional<QString> failedLoad(const SceneContext& context) {
                                                         QJsonObject{{"isSuccess", false}, {"message", "سرویس کدهای تخفیف موقتاً در دسترس نیست."}}, 3));
   model->init();
   spinUntil([&] { return model->error().has_value(); }, 5000);
-  skipCoachTours(500, 3000);
+  skipCoachTours(2500, 10000);
   return std::nullopt;
 }
 
