@@ -41,6 +41,7 @@ void registerAllRoutes(const Routes& routes) {
   registerDriverRoutes(routes);
   registerStoreScheduleRoutes(routes);
   registerProductOrderRoutes(routes);
+  registerVenueRebateRoutes(routes);
 }
 
 }  // namespace brivel::backend

@@ -137,6 +137,8 @@ std::optional<HttpResponse> actingRefusal(RouteContext& ctx);
 // Changes or removes one of an account's memberships (the control call "/__control/membership"):
 // {"account", "providerUserId", "remove" (bool), "permissions" (list), "roleName"}.
 std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject& request, QString* error);
+// The discount codes of clinics, trainers, groomers, boarding centres and schools.
+void registerVenueRebateRoutes(const Routes& routes);
 // The pet-taxi driver's endpoints (seed/driver_trips) and the position reports they log.
 void registerDriverRoutes(const Routes& routes);
 // The seller's express hours, closed days and store comments.

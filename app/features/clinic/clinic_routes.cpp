@@ -5,6 +5,7 @@
 #include "app/features/clinic/data/clinic_session.h"
 #include "app/features/consultation/consultation_online_routes.h"
 #include "app/features/role_panel/presentation/role_profile_wizard_page.h"
+#include "app/features/rebates/presentation/pages/rebate_pages.h"
 #include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
@@ -14,6 +15,7 @@ RouteTable clinicInviteRoutes() { return {roleInvitesRoute(clinicPanel())}; }
 RouteTable clinicRoutes() {
   RoleRouteRows rows;
   rows.title = &AppRouter::clinicTitle;
+  rows.rebates = [] { return new ClinicRebatesPage; };
   rows.online = consultationOnlinePage(ConsultationOwnerKind::clinic);
   rows.wizard = roleProfileWizardRoute(ClinicSession::instance());
   return {roleShellRoute(clinicPanel(), ClinicSession::instance(), std::move(rows))};

@@ -13,6 +13,7 @@
 #include "app/features/companion/presentation/pansion_page_routes.h"
 #include "app/features/companion/presentation/school_page_routes.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
+#include "app/features/rebates/presentation/pages/rebate_pages.h"
 
 namespace brivel {
 
@@ -43,7 +44,7 @@ RouteTable boardingRoutes(CompanionShellServices services) {
                  {
                      pansionCentresRoute(),
                      pansionReservesRoute(services.client),
-                     placeholderRoute(QStringLiteral("/pansion/rebates"), QStringLiteral("PansionRebatesPage")),
+                     pageRoute(QStringLiteral("/pansion/rebates"), [client = services.client](const NavigationState&) -> QWidget* { return new PansionRebatesPage(client); }),
                      pansionFinanceRoute(services.client),
                      pansionCommentsRoute(services.client),
                      pansionWizardRoute(),
@@ -69,7 +70,7 @@ RouteTable schoolRoutes(CompanionShellServices services) {
                  {
                      schoolsRoute(services.client),
                      schoolReservesRoute(services.client),
-                     placeholderRoute(QStringLiteral("/school/rebates"), QStringLiteral("SchoolRebatesPage")),
+                     pageRoute(QStringLiteral("/school/rebates"), [client = services.client](const NavigationState&) -> QWidget* { return new SchoolRebatesPage(client); }),
                      schoolFinanceRoute(services.client),
                      schoolDetailRoute(services.client),
                      schoolWizardRoute(services.client),

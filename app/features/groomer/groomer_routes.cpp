@@ -7,6 +7,7 @@
 #include "app/features/groomer/data/groomer_session.h"
 #include "app/features/role_panel/presentation/role_profile_wizard_page.h"
 #include "app/features/groomer/presentation/groomer_portfolio_page.h"
+#include "app/features/rebates/presentation/pages/rebate_pages.h"
 #include "app/features/role_panel/presentation/role_routes.h"
 
 namespace brivel {
@@ -16,6 +17,7 @@ RouteTable groomerInviteRoutes() { return {roleInvitesRoute(groomerPanel())}; }
 RouteTable groomerRoutes() {
   RoleRouteRows rows;
   rows.title = &AppRouter::groomerTitle;
+  rows.rebates = [] { return new GroomerRebatesPage; };
   rows.wizard = roleProfileWizardRoute(GroomerSession::instance());
   rows.portfolio = [](qint64 groomerId) -> QWidget* {
     RolePanelSession& session = GroomerSession::instance();

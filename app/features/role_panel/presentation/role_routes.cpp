@@ -124,7 +124,10 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   routes.push_back(pageRoute(root + QStringLiteral("/team"), [s](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleTeamPage(s->repository(), profile); });
   }));
-  routes.push_back(row("/rebates", "RebatesPage"));
+  if (rows.rebates)
+    routes.push_back(pageRoute(root + QStringLiteral("/rebates"), [make = rows.rebates](const NavigationState&) -> QWidget* { return make(); }));
+  else
+    routes.push_back(row("/rebates", "RebatesPage"));
   routes.push_back(pageRoute(root + QStringLiteral("/reviews"), [s](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleReviewsPage(s->repository(), profile); });
   }));
