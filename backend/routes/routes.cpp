@@ -38,6 +38,7 @@ void registerAllRoutes(const Routes& routes) {
   registerDriverRoutes(routes);
   registerStoreScheduleRoutes(routes);
   registerProductOrderRoutes(routes);
+  registerProductShipmentRoutes(routes);
 }
 
 }  // namespace brivel::backend

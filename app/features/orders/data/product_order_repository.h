@@ -39,6 +39,8 @@ class ProductOrderRepository {
   static inline const QString kAwaitingPath = QStringLiteral("/api/Seller/Shipment/Awaiting");
   static inline const QString kShipmentPath = QStringLiteral("/api/Seller/Shipment/");
   static inline const QString kFailed = QStringLiteral("عملیات ناموفق بود.");
+  // The refusal of a ready report for a share no longer in preparation (already reported).
+  static inline const QString kNotPreparing = QStringLiteral("در حال آماده\u200cسازی» نیست");
 
   explicit ProductOrderRepository(HttpClient& client) : client_(client) {}
 
@@ -57,9 +59,11 @@ class ProductOrderRepository {
   QCoro::Task<void> cancelOrder(QString id, QString reason, WriteDoubts* doubts = nullptr);
 
   QCoro::Task<QList<AwaitingShipment>> getAwaitingShipments();
-  QCoro::Task<void> confirmShipment(qint64 productOrderStoreId);
+  // The courier actions are settled like the order writes: after a lost answer the awaiting
+  // list is read, and a share that has left the action's step counts as done.
+  QCoro::Task<void> confirmShipment(qint64 productOrderStoreId, WriteDoubts* doubts = nullptr);
   // The action's message, or the default sentence.
-  QCoro::Task<QString> readyShipment(qint64 productOrderStoreId);
+  QCoro::Task<QString> readyShipment(qint64 productOrderStoreId, WriteDoubts* doubts = nullptr);
 
   // The readers and the request parts, public for the tests and the fuzz target.
   static QueryItems ordersQuery(int pageIndex, int pageSize, const OrderListQuery& query);
@@ -75,7 +79,7 @@ class ProductOrderRepository {
  private:
   QCoro::Task<void> write(QString method, QString path, QByteArray body, QString orderId, std::function<bool(const ProductOrder&)> held,
                           QString doubtKey, WriteDoubts* doubts);
-  QCoro::Task<QString> shipmentAction(QString kind, qint64 productOrderStoreId);
+  QCoro::Task<QString> shipmentAction(QString kind, qint64 productOrderStoreId, WriteDoubts* doubts);
 
   HttpClient& client_;
 };
