@@ -186,6 +186,35 @@ TEST(AwaitingShipmentReaders, ListAndDeadline) {
   EXPECT_EQ(list[1].deadline(), QDateTime(QDate(2025, 3, 10), QTime(11, 0), Qt::UTC));
 }
 
+// The share a store tracks, and its courier status.
+TEST(ProductOrderCourier, ShareIdsAndTracking) {
+  const QByteArray two = R"({"id":"1","isPaid":true,"productOrderStores":[
+      {"id":11,"storeId":501,"shippingProvider":4,"shipment":{"status":3}},
+      {"id":12,"storeId":502,"delivery":{"deliveryType":{"label":"DeliveryType_Miare"}},"shipment":{"status":4}}]})";
+  const ProductOrder both = order(two);
+  EXPECT_EQ(both.miareShareId(), 11);
+  EXPECT_EQ(both.miareTrackingShareId(502), 12);
+  EXPECT_EQ(both.miareShipmentStatus(502), 4);
+  EXPECT_EQ(both.miareTrackingShareId(503), std::nullopt);  // no share of that store
+  EXPECT_EQ(both.miareTrackingShareId(std::nullopt), std::nullopt);  // two candidates
+  EXPECT_EQ(both.miareTrackingShareId(0), std::nullopt);
+  EXPECT_EQ(order(R"({"id":"1","isPaid":false,"productOrderStores":[{"id":11,"storeId":501,"shippingProvider":4}]})").miareTrackingShareId(501),
+            std::nullopt);
+  EXPECT_EQ(order(R"({"id":"1","isPaid":true,"productOrderStores":[{"id":11,"storeId":501,"shippingProvider":2}]})").miareTrackingShareId(501),
+            std::nullopt);
+  // Without shares: the first line's share, when the order itself goes by courier.
+  const ProductOrder flat = order(R"({"id":"1","isPaid":true,"deliveryType":{"label":"DeliveryType_Miare"},
+      "items":[{"id":5,"productOrderStoreId":77}]})");
+  EXPECT_TRUE(flat.isMiare());
+  EXPECT_EQ(flat.miareShareId(), 77);
+  EXPECT_EQ(flat.miareTrackingShareId(std::nullopt), 77);
+  EXPECT_EQ(flat.miareShipmentStatus(std::nullopt), std::nullopt);  // no share carries a status
+  // No courier share with an id: the first share with one.
+  EXPECT_EQ(order(R"({"productOrderStores":[{"id":0,"shippingProvider":4},{"id":21},{"id":22,"shippingProvider":4}]})").miareShareId(), 22);
+  EXPECT_EQ(order(R"({"productOrderStores":[{"id":0},{"id":21}]})").miareShareId(), 21);
+  EXPECT_EQ(order(R"({"items":[{"id":1}]})").miareShareId(), std::nullopt);
+}
+
 TEST(ProductOrderPageReader, PaidOrdersAndTotals) {
   struct Case {
     int paid;
@@ -380,6 +409,46 @@ TEST_F(ProductOrderRepositoryTest, EveryWriteUnderEveryFault) {
       acting_.exit();
     }
   }
+}
+
+// The courier actions under every fault: one arrival, the awaiting list read back decides.
+TEST_F(ProductOrderRepositoryTest, CourierActionsUnderEveryFault) {
+  struct Action {
+    const char* kind;
+    qint64 share;
+    qint64 after;  // the stored status once it arrived
+  };
+  for (const Action& a : {Action{"Confirm", 7401, 9}, Action{"Ready", 7405, 2}}) {
+    for (const test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(a.kind) + " fault " + std::to_string(int(fault)));
+      backend().reset();
+      signInAs(QStringLiteral("seller"));
+      if (fault == test::WriteFault::ActingForbidden)
+        acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9002}, {"scopes", QJsonArray{"Store"}}}));
+      ProductOrderRepository repo = repository();
+      const QString path = ProductOrderRepository::kShipmentPath + QLatin1String(a.kind);
+      test::addWriteFault(backend(), fault, QStringLiteral("POST"), path);
+      WriteDoubts doubts;
+      const std::exception_ptr failure = QLatin1String(a.kind) == QLatin1String("Ready") ? failureOf(repo.readyShipment(a.share, &doubts))
+                                                                                       : failureOf(repo.confirmShipment(a.share, &doubts));
+      const bool succeeds = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+      EXPECT_EQ(!failure, succeeds) << errorText(failure).toStdString();
+      const qint64 stored = backend().store().byId(QStringLiteral("miare_shipments"), a.share)->value("status").toInteger();
+      EXPECT_EQ(stored == a.after, succeeds);
+      EXPECT_EQ(count("POST", path), fault == test::WriteFault::Renewal ? 2 : 1);
+      acting_.exit();
+    }
+  }
+  // A second report of a share already reported: refused with the text the screens keep quiet.
+  backend().reset();
+  signInAs(QStringLiteral("seller"));
+  ProductOrderRepository repo = repository();
+  test::runTask(repo.readyShipment(7405));
+  EXPECT_TRUE(errorText(failureOf(repo.readyShipment(7405))).contains(ProductOrderRepository::kNotPreparing));
+  // Only this store's shares wait, sorted as the server sends them, each with status 8 or 9.
+  const QList<AwaitingShipment> waiting = test::runTask(repo.getAwaitingShipments());
+  EXPECT_EQ(waiting.size(), 6);
+  for (const AwaitingShipment& s : waiting) EXPECT_NE(s.productOrderStoreId, 7408);
 }
 
 TEST_F(ProductOrderRepositoryTest, AnUnknownWriteIsReadBackBeforeItIsSentAgain) {

@@ -253,7 +253,7 @@ MiareQueueSection::MiareQueueSection(OrdersCubit* cubit, std::function<void()> o
   load();
 }
 
-QList<MiareShipmentTile*> MiareQueueSection::tiles() const { return findChildren<MiareShipmentTile*>(); }
+QList<MiareShipmentTile*> MiareQueueSection::tiles() const { return content_ ? content_->findChildren<MiareShipmentTile*>() : QList<MiareShipmentTile*>{}; }
 
 QCoro::Task<void> MiareQueueSection::load() {
   const quint64 generation = ++generation_;
@@ -306,7 +306,12 @@ QCoro::Task<void> MiareQueueSection::act(AwaitingShipment shipment) {
 }
 
 void MiareQueueSection::rebuild() {
-  if (content_) content_->deleteLater();
+  if (content_) {
+    // Deleted later: the press of one of its buttons may still be on the stack.
+    content_->hide();
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
   content_ = nullptr;
   setVisible(!shipments_.isEmpty());
   if (shipments_.isEmpty()) {
