@@ -182,7 +182,8 @@ MiareShipmentTile::MiareShipmentTile(AwaitingShipment shipment, bool busy, std::
 
   auto* frame = new TintedFrame(TintedFrameStyle{color, 0.08, color, 0.45, AppRadius::md});
   flatColumn(this, 0)->addWidget(frame);
-  auto* row = new QHBoxLayout(frame);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, frame);
+  row_ = row;
   row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   row->setSpacing(AppSpacing::md);
   auto* info = new QWidget;
@@ -231,6 +232,14 @@ MiareShipmentTile::MiareShipmentTile(AwaitingShipment shipment, bool busy, std::
   button_->setEnabled(!busy && !disabled && !expired);
   if (action) connect(button_, &AppButton::pressed, this, std::move(action));
   row->addWidget(button_, 0, Qt::AlignVCenter);
+}
+
+void MiareShipmentTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // On a narrow window the button goes under the lines rather than squeezing them.
+  const bool narrow = width() < kNarrowWidth;
+  row_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  row_->setAlignment(button_, narrow ? Qt::AlignLeading : Qt::AlignVCenter);
 }
 
 MiareQueueSection::MiareQueueSection(OrdersCubit* cubit, std::function<void()> onChanged, QMargins insets, MiareQueueSeams seams, QWidget* parent)

@@ -18,6 +18,8 @@
 #include "app/core/theme/adaptive_color.h"
 #include "app/features/orders/data/models/product_order.h"
 
+class QBoxLayout;
+
 namespace brivel {
 
 class AppButton;
@@ -71,8 +73,13 @@ class MiareShipmentTile : public QWidget {
   MiareTone tone() const { return tone_; }
   AppButton* button() const { return button_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  static constexpr int kNarrowWidth = 520;
   AwaitingShipment shipment_;
+  QBoxLayout* row_ = nullptr;
   MiareTone tone_;
   AppButton* button_ = nullptr;
 };
