@@ -2,6 +2,9 @@
 // wait for the seller, the confirmation (8 to 9) and the ready report (leaves the queue, the
 // courier is requested: shipment status 2).
 //
+// The store's delivery methods ("/api/Seller/Delivery": list, add, edit, delete by "?id=") and
+// the types on offer ("/types"), each method answered with its type object.
+//
 // A seed row names its deadlines in minutes from the first time it is read ("confirmInMinutes",
 // "readyInMinutes"), so the queue counts down on the back end's clock from then on.
 #include "backend/envelope.h"
@@ -93,12 +96,88 @@ HttpResponse ready(RouteContext& ctx) {
   return advance(ctx, 9, 2, QStringLiteral("سفارش در وضعیت «در حال آماده\u200cسازی» نیست."), QStringLiteral("پیک میاره درخواست شد."));
 }
 
+const QString kMethods = QStringLiteral("delivery_methods");
+const QString kTypes = QStringLiteral("delivery_types");
+
+QJsonObject methodJson(RouteContext& ctx, QJsonObject row) {
+  const std::optional<QJsonObject> type = ctx.store().byId(kTypes, idValue(row.value(QStringLiteral("deliveryTypeId"))));
+  row.insert(QStringLiteral("deliveryType"), type ? QJsonValue(*type) : QJsonValue::Null);
+  row.remove(QStringLiteral("storeId"));
+  return row;
+}
+
+HttpResponse deliveryList(RouteContext& ctx) {
+  const qint64 store = sellerStore(ctx);
+  if (store < 1) return refused(QStringLiteral("فروشگاهی برای این حساب ثبت نشده است."));
+  QJsonArray list;
+  for (const QJsonObject& row : ctx.store().all(kMethods))
+    if (idValue(row.value(QStringLiteral("storeId"))) == store) list.append(methodJson(ctx, row));
+  return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("totalCount"), list.size()}});
+}
+
+HttpResponse deliveryTypes(RouteContext& ctx) {
+  QJsonArray list;
+  for (const QJsonObject& row : ctx.store().all(kTypes)) list.append(row);
+  return ok(list);
+}
+
+// The fields a method keeps, from a request body.
+QJsonObject methodFields(const QJsonObject& body) {
+  QJsonObject row;
+  for (const char* key : {"deliveryTypeId", "basePrice", "minPriceForFree", "minCountForFree", "maxDays", "stateId", "cityId", "active", "afterRent",
+                          "shippingProvider", "livePricing", "allowPrepaid", "allowReceiverPay"})
+    if (body.contains(QLatin1String(key))) row.insert(QLatin1String(key), body.value(QLatin1String(key)));
+  return row;
+}
+
+HttpResponse deliveryAdd(RouteContext& ctx) {
+  const qint64 store = sellerStore(ctx);
+  if (store < 1) return refused(QStringLiteral("فروشگاهی برای این حساب ثبت نشده است."));
+  QJsonObject row = methodFields(ctx.body());
+  const qint64 type = idValue(row.value(QStringLiteral("deliveryTypeId")));
+  if (!ctx.store().byId(kTypes, type)) return refused(QStringLiteral("نوع روش ارسال را انتخاب کنید."));
+  for (const QJsonObject& other : ctx.store().all(kMethods))
+    if (idValue(other.value(QStringLiteral("storeId"))) == store && idValue(other.value(QStringLiteral("deliveryTypeId"))) == type)
+      return refused(QStringLiteral("این نوع ارسال قبلاً اضافه شده است."));
+  row.insert(QStringLiteral("storeId"), store);
+  const QJsonObject stored = ctx.store().insert(kMethods, row);
+  return ok(methodJson(ctx, stored), QStringLiteral("روش ارسال ثبت شد."));
+}
+
+std::optional<QJsonObject> ownMethod(RouteContext& ctx, qint64 id) {
+  const std::optional<QJsonObject> row = ctx.store().byId(kMethods, id);
+  if (!row || idValue(row->value(QStringLiteral("storeId"))) != sellerStore(ctx)) return std::nullopt;
+  return row;
+}
+
+HttpResponse deliveryEdit(RouteContext& ctx) {
+  const qint64 id = idValue(ctx.body().value(QStringLiteral("id")));
+  std::optional<QJsonObject> row = ownMethod(ctx, id);
+  if (!row) return refused(QStringLiteral("روش ارسال پیدا نشد."));
+  const QJsonObject fields = methodFields(ctx.body());
+  for (auto it = fields.begin(); it != fields.end(); ++it) row->insert(it.key(), it.value());
+  ctx.store().update(kMethods, id, *row);
+  return ok(methodJson(ctx, *row), QStringLiteral("روش ارسال ذخیره شد."));
+}
+
+HttpResponse deliveryDelete(RouteContext& ctx) {
+  const qint64 id = ctx.query(QStringLiteral("id")).trimmed().toLongLong();
+  if (!ownMethod(ctx, id)) return refused(QStringLiteral("روش ارسال پیدا نشد."));
+  ctx.store().remove(kMethods, id);
+  return ok(QJsonValue::Null, QStringLiteral("روش ارسال حذف شد."));
+}
+
 }  // namespace
 
 void registerProductShipmentRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/Seller/Shipment/Awaiting"), awaiting);
   routes.api.post(QStringLiteral("/api/Seller/Shipment/Confirm"), confirm);
   routes.api.post(QStringLiteral("/api/Seller/Shipment/Ready"), ready);
+  routes.api.get(QStringLiteral("/api/Seller/Delivery"), deliveryList);
+  routes.api.get(QStringLiteral("/api/Seller/Delivery/types"), deliveryTypes);
+  routes.api.post(QStringLiteral("/api/Seller/Delivery"), deliveryAdd);
+  routes.api.put(QStringLiteral("/api/Seller/Delivery"), deliveryEdit);
+  routes.api.del(QStringLiteral("/api/Seller/Delivery"), deliveryDelete);
 }
 
 }  // namespace brivel::backend
