@@ -2,12 +2,13 @@
 // order, of a post order in processing, of a shipped one the customer did not receive and of a
 // two-store order, and the item adjustment dialog, with the guided tours out of the way; the
 // courier queue (fresh and stale), the courier cards with their banners, the sheet of a courier
-// order and the courier confirmation dialog.
+// order and the courier confirmation dialog; on "/delivery" the add form and a refused list.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 
 #include "app/core/tour/coach.h"
+#include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/orders/presentation/widgets/miare_queue.h"
 #include "app/features/orders/presentation/widgets/order_detail_sheet.h"
@@ -128,6 +129,33 @@ std::optional<QString> courierDialog(const SceneContext& context) {
   return std::nullopt;
 }
 
+DeliveryPage* deliveryPage(const SceneContext& context) {
+  for (DeliveryPage* page : context.root->findChildren<DeliveryPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+// On "/delivery": the add form over the list.
+std::optional<QString> deliveryForm(const SceneContext& context) {
+  if (!spinUntil([&] { return deliveryPage(context) && deliveryPage(context)->methods(); }, 10000)) return QStringLiteral("the delivery page did not load");
+  settle(800);
+  deliveryPage(context)->openEditor();
+  if (!spinUntil([&] { return !context.root->window()->findChildren<DeliveryForm*>().isEmpty(); }, 5000)) return QStringLiteral("the form did not open");
+  settle(800);
+  return std::nullopt;
+}
+
+// On "/delivery": the list refused on the first load.
+std::optional<QString> deliveryError(const SceneContext& context) {
+  if (!spinUntil([&] { return deliveryPage(context) && deliveryPage(context)->methods(); }, 10000)) return QStringLiteral("the delivery page did not load");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Delivery"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس روش‌های ارسال موقتاً در دسترس نیست."}}));
+  deliveryPage(context)->retry();
+  spinUntil([&] { return deliveryPage(context)->loadError().has_value(); }, 5000);
+  settle(800);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> ordersSnapshotScenes() {
@@ -145,6 +173,8 @@ QList<SnapshotScene> ordersSnapshotScenes() {
       {QStringLiteral("orders-courier-cards"), courierCards, false},
       {QStringLiteral("orders-courier-dialog"), courierDialog, false},
       {QStringLiteral("orders-sheet-courier"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9041")); }, false},
+      {QStringLiteral("delivery-form"), deliveryForm, false},
+      {QStringLiteral("delivery-error"), deliveryError, false},
   };
 }
 
