@@ -59,6 +59,18 @@ void readOne(const QJsonValue& body) {
     if (a.productOrderStoreId <= 0 || !a.status || (*a.status != 8 && *a.status != 9)) std::abort();
     (void)a.deadline();
   }
+  // The courier tracking: poll period in range, a courier only while live-able, points valid.
+  if (body.isObject()) {
+    const ShipmentTracking t = ShipmentTracking::fromJson(body.toObject());
+    if (t.pollSeconds < 10 || t.pollSeconds > 60 || (t.isLive && t.isFinal) || (t.courier && (t.status != 3 || t.isFinal))) std::abort();
+    if (t.store && !t.store->isValid()) std::abort();
+    if (t.courier && t.courier->location && !t.courier->location->isValid()) std::abort();
+  }
+  try {
+    (void)ProductOrderRepository::trackingOf(body);
+  } catch (const ApiException& e) {
+    (void)e.message();
+  }
   // The delivery methods: every row read, its body written, no fare for receiver-pays.
   for (const QJsonObject& row : DeliveryRepository::items(body)) {
     const DeliveryOption o = DeliveryOption::fromJson(row);

@@ -215,6 +215,73 @@ TEST(ProductOrderCourier, ShareIdsAndTracking) {
   EXPECT_EQ(order(R"({"items":[{"id":1}]})").miareShareId(), std::nullopt);
 }
 
+TEST(ShipmentTracking, ReadsTheReply) {
+  const ShipmentTracking live = ShipmentTracking::fromJson(object(R"({"status":"3","pollSeconds":5,"headline":"پیک در راه فروشگاه است","isLive":true,
+      "steps":[{"key":"assigned","title":"پیک تعیین شد","done":true,"atUtc":"2025-03-10T10:00:00Z"},"x",{"key":"pickup","current":true}],
+      "courier":{"name":" علی ","phone":"0912","canCall":true,"hasLocation":true,"latitude":"35.70","longitude":51.40,"locationStale":true,
+                 "locationAgeSeconds":"95","distanceKm":"0.8"},
+      "store":{"latitude":35.72,"longitude":51.41},"plannedPickupUtc":"2025-03-10T10:30:00Z"})"));
+  EXPECT_EQ(live.status, 3);
+  EXPECT_EQ(live.pollSeconds, 10);  // clamped
+  EXPECT_TRUE(live.isLive);
+  EXPECT_FALSE(live.isFinal);
+  ASSERT_EQ(live.steps.size(), 2);
+  EXPECT_TRUE(live.steps[1].current);
+  ASSERT_TRUE(live.courier);
+  EXPECT_EQ(live.courier->name, QStringLiteral("علی"));
+  EXPECT_TRUE(live.courier->canCall);
+  EXPECT_TRUE(live.courier->locationStale);
+  EXPECT_EQ(live.courier->locationAgeSeconds, 95);
+  EXPECT_EQ(live.courier->distanceKm, 0.8);
+  ASSERT_TRUE(live.courier->location);
+  EXPECT_DOUBLE_EQ(live.courier->location->lat(), 35.70);
+  EXPECT_TRUE(live.store);
+  EXPECT_TRUE(live.plannedPickupUtc.isValid());
+  struct Case {
+    const char* json;
+    int poll;
+    bool final;
+    bool live;
+    bool courier;
+  };
+  const Case cases[] = {
+      {R"({})", 15, false, false, false},
+      {R"({"pollSeconds":90,"status":2,"isLive":true})", 60, false, true, false},
+      {R"({"status":5,"isLive":true,"courier":{"name":"x"}})", 15, true, false, false},
+      {R"({"status":6})", 15, true, false, false},
+      {R"({"status":7})", 15, true, false, false},
+      {R"({"status":3,"isFinal":true,"courier":{"name":"x"}})", 15, true, false, false},
+      {R"({"status":3,"isLive":"true","courier":{"phone":" ","canCall":true,"hasLocation":true,"latitude":0,"longitude":0}})", 15, false, false, true},
+      {R"({"status":4,"courier":{"name":"x"}})", 15, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const ShipmentTracking t = ShipmentTracking::fromJson(object(c.json));
+    EXPECT_EQ(t.pollSeconds, c.poll);
+    EXPECT_EQ(t.isFinal, c.final);
+    EXPECT_EQ(t.isLive, c.live);
+    EXPECT_EQ(t.courier.has_value(), c.courier);
+    if (t.courier) {
+      EXPECT_FALSE(t.courier->canCall);  // no phone
+      EXPECT_FALSE(t.courier->location);  // 0, 0 is no point
+    }
+  }
+  // The envelope: a refusal's text, a fallback, an empty data.
+  auto refusal = [](const QByteArray& json) {
+    try {
+      ProductOrderRepository::trackingOf(object(json));
+    } catch (const ApiException& e) {
+      return e.message();
+    }
+    return QString();
+  };
+  EXPECT_EQ(refusal(R"({"isSuccess":false,"messages":[{"item1":"دسترسی به این سفارش ندارید."}]})"), QStringLiteral("دسترسی به این سفارش ندارید."));
+  EXPECT_EQ(refusal(R"({"isSuccess":false})"), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(refusal(R"({"isSuccess":true,"data":{}})"), QStringLiteral("اطلاعات ردیابی یافت نشد."));
+  EXPECT_EQ(refusal("not json"), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(ProductOrderRepository::trackingOf(object(R"({"isSuccess":true,"data":{"status":4}})")).status, 4);
+}
+
 TEST(ProductOrderPageReader, PaidOrdersAndTotals) {
   struct Case {
     int paid;

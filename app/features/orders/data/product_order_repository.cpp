@@ -173,6 +173,29 @@ QCoro::Task<QList<AwaitingShipment>> ProductOrderRepository::getAwaitingShipment
   co_return AwaitingShipment::parseList(response.data);
 }
 
+ShipmentTracking ProductOrderRepository::trackingOf(const QJsonValue& body) {
+  const QJsonObject map = body.toObject();
+  if (map.value(QLatin1StringView("isSuccess")) == QJsonValue(true)) {
+    const QJsonObject data = map.value(QLatin1StringView("data")).toObject();
+    if (data.isEmpty()) throw ApiException(QStringLiteral("اطلاعات ردیابی یافت نشد."));
+    return ShipmentTracking::fromJson(data);
+  }
+  QString text;
+  const QJsonArray messages = map.value(QLatin1StringView("messages")).toArray();
+  if (!messages.isEmpty()) text = messageText(messages.first().toObject().value(QLatin1StringView("item1"))).trimmed();
+  throw ApiException(text.isEmpty() ? QStringLiteral("ردیابی در دسترس نیست.") : text);
+}
+
+QCoro::Task<ShipmentTracking> ProductOrderRepository::getShipmentTracking(qint64 productOrderStoreId) {
+  HttpClient& client = client_;
+  HttpRequestOptions options;
+  options.path = kTrackingShipmentPath;
+  options.query = {{QStringLiteral("productOrderStoreId"), QString::number(productOrderStoreId)}};
+  options.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+  const HttpResponse response = co_await client.fetch(std::move(options));
+  co_return trackingOf(response.data);
+}
+
 QCoro::Task<QString> ProductOrderRepository::shipmentAction(QString kind, qint64 productOrderStoreId, WriteDoubts* doubts) {
   HttpClient& client = client_;
   const QByteArray body = orderedJsonObject({orderedField("productOrderStoreId", productOrderStoreId)});

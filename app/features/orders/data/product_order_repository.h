@@ -16,6 +16,7 @@
 #include "app/core/network/http/http_types.h"
 #include "app/core/network/settled_write.h"
 #include "app/features/orders/data/models/product_order.h"
+#include "app/features/orders/data/models/shipment_tracking.h"
 
 namespace brivel {
 
@@ -38,6 +39,7 @@ class ProductOrderRepository {
   static inline const QString kCancelPath = QStringLiteral("/api/Seller/ProductOrderCancel");
   static inline const QString kAwaitingPath = QStringLiteral("/api/Seller/Shipment/Awaiting");
   static inline const QString kShipmentPath = QStringLiteral("/api/Seller/Shipment/");
+  static inline const QString kTrackingShipmentPath = QStringLiteral("/api/Seller/Shipment/Tracking");
   static inline const QString kFailed = QStringLiteral("عملیات ناموفق بود.");
   // The refusal of a ready report for a share no longer in preparation (already reported).
   static inline const QString kNotPreparing = QStringLiteral("در حال آماده\u200cسازی» نیست");
@@ -59,6 +61,9 @@ class ProductOrderRepository {
   QCoro::Task<void> cancelOrder(QString id, QString reason, WriteDoubts* doubts = nullptr);
 
   QCoro::Task<QList<AwaitingShipment>> getAwaitingShipments();
+  // The courier tracking of one share; ApiException with the server's text for a refusal.
+  QCoro::Task<ShipmentTracking> getShipmentTracking(qint64 productOrderStoreId);
+  static ShipmentTracking trackingOf(const QJsonValue& body);
   // The courier actions are settled like the order writes: after a lost answer the awaiting
   // list is read, and a share that has left the action's step counts as done.
   QCoro::Task<void> confirmShipment(qint64 productOrderStoreId, WriteDoubts* doubts = nullptr);
