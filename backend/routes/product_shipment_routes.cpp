@@ -2,6 +2,12 @@
 // wait for the seller, the confirmation (8 to 9) and the ready report (leaves the queue, the
 // courier is requested: shipment status 2).
 //
+// The courier tracking of a share ("/api/Seller/Shipment/Tracking"): a "moving" seed share goes
+// from courier requested (2) through the courier on his way (3, his point moving towards the
+// store, stale for one minute of it) to picked up (4) and delivered (5), a minute or more a step
+// on the back-end clock from its first read; "fixed" shares stay in their status; "garbled" answers
+// a body that is no JSON.
+//
 // The store's delivery methods ("/api/Seller/Delivery": list, add, edit, delete by "?id=") and
 // the types on offer ("/types"), each method answered with its type object.
 //
@@ -12,6 +18,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+#include <algorithm>
 
 namespace brivel::backend {
 namespace {
@@ -96,6 +104,70 @@ HttpResponse ready(RouteContext& ctx) {
   return advance(ctx, 9, 2, QStringLiteral("سفارش در وضعیت «در حال آماده\u200cسازی» نیست."), QStringLiteral("پیک میاره درخواست شد."));
 }
 
+const QString kTracking = QStringLiteral("miare_tracking");
+
+QString trackingHeadline(int status) {
+  switch (status) {
+    case 2: return QStringLiteral("در انتظار تعیین پیک");
+    case 3: return QStringLiteral("پیک در راه فروشگاه است");
+    case 4: return QStringLiteral("پیک بسته را تحویل گرفت و در راه مشتری است");
+    case 5: return QStringLiteral("ردیابی پایان یافت؛ سفارش تحویل مشتری شد");
+    case 6: return QStringLiteral("ارسال ناموفق بود؛ بسته به فروشگاه برمی‌گردد");
+    case 7: return QStringLiteral("ارسال لغو شد");
+    default: return QStringLiteral("در حال بررسی");
+  }
+}
+
+HttpResponse tracking(RouteContext& ctx) {
+  const qint64 id = ctx.query(QStringLiteral("productOrderStoreId")).trimmed().toLongLong();
+  std::optional<QJsonObject> row = ctx.store().byId(kTracking, id);
+  if (!row || idValue(row->value(QStringLiteral("storeId"))) != sellerStore(ctx))
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("isSuccess"), false},
+                                               {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("item1"), QStringLiteral("دسترسی به ردیابی این سفارش ندارید.")}}}}});
+  const QString kind = row->value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("garbled")) return HttpResponse::bytes(200, QByteArrayLiteral("<html>gateway</html>"), "text/html");
+  if (!row->contains(QStringLiteral("startMs"))) {
+    row->insert(QStringLiteral("startMs"), double(ctx.nowMs()));
+    ctx.store().update(kTracking, id, *row);
+  }
+  const double minutes = (ctx.nowMs() - qint64(row->value(QStringLiteral("startMs")).toDouble())) / 60000.0;
+  int status = row->value(QStringLiteral("status")).toInt(2);
+  if (kind == QLatin1String("moving")) status = minutes < 1 ? 2 : minutes < 5 ? 3 : minutes < 6 ? 4 : 5;
+  const double storeLat = 35.7219, storeLng = 51.4106;
+  QJsonObject data{{QStringLiteral("productOrderStoreId"), id},
+                   {QStringLiteral("status"), status},
+                   {QStringLiteral("pollSeconds"), 15},
+                   {QStringLiteral("headline"), trackingHeadline(status)},
+                   {QStringLiteral("isExpress"), row->value(QStringLiteral("isExpress")).toBool()},
+                   {QStringLiteral("isFinal"), status >= 5},
+                   {QStringLiteral("isLive"), status == 3},
+                   {QStringLiteral("store"), QJsonObject{{QStringLiteral("latitude"), storeLat}, {QStringLiteral("longitude"), storeLng}}},
+                   {QStringLiteral("plannedPickupUtc"), utcText(qint64(row->value(QStringLiteral("startMs")).toDouble()) + 4 * 60000)},
+                   {QStringLiteral("lastUpdateUtc"), utcText(ctx.nowMs())}};
+  QJsonArray steps;
+  const char* keys[] = {"requested", "assigned", "pickedUp", "delivered"};
+  const char* titles[] = {"درخواست پیک", "پیک تعیین شد", "تحویل به پیک", "تحویل به مشتری"};
+  for (int i = 0; i < 4; ++i)
+    steps.append(QJsonObject{{QStringLiteral("key"), QLatin1String(keys[i])}, {QStringLiteral("title"), QString::fromUtf8(titles[i])},
+                             {QStringLiteral("done"), status >= i + 3 || (status >= 5 && i == 3)}, {QStringLiteral("current"), status == i + 2}});
+  data.insert(QStringLiteral("steps"), steps);
+  if (status == 3) {
+    // From 2 km north-west towards the store over the four minutes of this step.
+    const double part = std::clamp((minutes - 1) / 4.0, 0.0, 1.0);
+    const double lat = storeLat + 0.012 * (1 - part), lng = storeLng - 0.012 * (1 - part);
+    data.insert(QStringLiteral("courier"), QJsonObject{{QStringLiteral("name"), QStringLiteral("رضا پیک‌زاده")},
+                                                       {QStringLiteral("phone"), QStringLiteral("0912 300 4050")},
+                                                       {QStringLiteral("canCall"), true},
+                                                       {QStringLiteral("hasLocation"), true},
+                                                       {QStringLiteral("latitude"), lat},
+                                                       {QStringLiteral("longitude"), lng},
+                                                       {QStringLiteral("locationStale"), minutes >= 3 && minutes < 4},
+                                                       {QStringLiteral("locationAgeSeconds"), minutes >= 3 && minutes < 4 ? 140 : 12},
+                                                       {QStringLiteral("distanceKm"), 1.7 * (1 - part)}});
+  }
+  return ok(data);
+}
+
 const QString kMethods = QStringLiteral("delivery_methods");
 const QString kTypes = QStringLiteral("delivery_types");
 
@@ -173,6 +245,7 @@ void registerProductShipmentRoutes(const Routes& routes) {
   routes.api.get(QStringLiteral("/api/Seller/Shipment/Awaiting"), awaiting);
   routes.api.post(QStringLiteral("/api/Seller/Shipment/Confirm"), confirm);
   routes.api.post(QStringLiteral("/api/Seller/Shipment/Ready"), ready);
+  routes.api.get(QStringLiteral("/api/Seller/Shipment/Tracking"), tracking);
   routes.api.get(QStringLiteral("/api/Seller/Delivery"), deliveryList);
   routes.api.get(QStringLiteral("/api/Seller/Delivery/types"), deliveryTypes);
   routes.api.post(QStringLiteral("/api/Seller/Delivery"), deliveryAdd);

@@ -518,6 +518,37 @@ TEST_F(ProductOrderRepositoryTest, CourierActionsUnderEveryFault) {
   for (const AwaitingShipment& s : waiting) EXPECT_NE(s.productOrderStoreId, 7408);
 }
 
+// The stand-in's moving share follows the back-end clock from a request to the delivery.
+TEST_F(ProductOrderRepositoryTest, TrackingFollowsTheBackEndClock) {
+  signInAs(QStringLiteral("seller"));
+  ProductOrderRepository repo = repository();
+  ShipmentTracking t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 2);
+  EXPECT_FALSE(t.courier);
+  backend().advanceClock(std::chrono::seconds(90));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 3);
+  ASSERT_TRUE(t.courier);
+  ASSERT_TRUE(t.courier->location);
+  const BrivelMapPoint first = *t.courier->location;
+  EXPECT_FALSE(t.courier->locationStale);
+  backend().advanceClock(std::chrono::seconds(120));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  ASSERT_TRUE(t.courier && t.courier->location);
+  EXPECT_TRUE(t.courier->location->movedFrom(first));
+  EXPECT_TRUE(t.courier->locationStale);
+  backend().advanceClock(std::chrono::seconds(120));
+  EXPECT_EQ(test::runTask(repo.getShipmentTracking(7452)).status, 4);
+  backend().advanceClock(std::chrono::seconds(60));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 5);
+  EXPECT_TRUE(t.isFinal);
+  EXPECT_TRUE(test::runTask(repo.getShipmentTracking(7456)).isFinal);
+  EXPECT_TRUE(errorText(failureOf(repo.getShipmentTracking(9999))).contains(QStringLiteral("دسترسی")));
+  EXPECT_EQ(errorText(failureOf(repo.getShipmentTracking(7459))), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(backend().requestLog().last().query, (QList<QPair<QString, QString>>{{"productOrderStoreId", "7459"}}));
+}
+
 TEST_F(ProductOrderRepositoryTest, AnUnknownWriteIsReadBackBeforeItIsSentAgain) {
   signInAs(QStringLiteral("seller"));
   ProductOrderRepository repo = repository();
