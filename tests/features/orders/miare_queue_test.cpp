@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/notifications/brivel_notification_service.h"
 #include "app/core/notifications/presentation/notification_inbox_view_model.h"
@@ -17,6 +18,7 @@
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/cubit/orders_cubit.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/view_models/shipment_tracking_controller.h"
 #include "app/features/orders/presentation/widgets/miare_handover.h"
 #include "app/features/orders/presentation/widgets/miare_queue.h"
 #include "app/features/orders/presentation/widgets/order_detail_sheet.h"
@@ -423,6 +425,115 @@ TEST_F(MiareQueueTest, CardsOfCourierOrders) {
   EXPECT_TRUE(went.first().contains(QStringLiteral("?code=BR-905")));
   // The queue stands in the page's header.
   EXPECT_TRUE(page->findChild<MiareQueueSection*>());
+}
+
+}  // namespace
+}  // namespace brivel
+
+namespace brivel {
+namespace {
+
+// The controller on the manual clock: the server's pace, the back-off, pause and resume, a
+// refusal that ends it, and nothing after dispose.
+TEST(ShipmentTrackingController, PollsAtTheServersPace) {
+  test::ManualClock timers;
+  AppLifecycle lifecycle;
+  lifecycle.setState(Qt::ApplicationActive);
+  int calls = 0;
+  std::function<ShipmentTracking()> next = [] { return ShipmentTracking{}; };
+  bool fail = false;
+  std::optional<QString> refuse;
+  ShipmentTrackingController::Loader loader = [&](qint64 id) -> QCoro::Task<ShipmentTracking> {
+    ++calls;
+    EXPECT_EQ(id, 7452);
+    if (refuse) throw ApiException(*refuse);
+    if (fail) throw std::runtime_error("offline");
+    co_return next();
+  };
+  ShipmentTrackingController c(7452, loader, &timers, &lifecycle);
+  int notified = 0;
+  QObject::connect(&c, &ShipmentTrackingController::changed, [&notified] { ++notified; });
+  c.start();
+  c.start();  // once
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(c.initialLoading());
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(c.pendingPeriod(), std::chrono::seconds(15));
+  // 25 s from the server: 50 after three failures; 40: at most 60.
+  next = [] {
+    ShipmentTracking t;
+    t.status = 3;
+    t.pollSeconds = 25;
+    return t;
+  };
+  timers.advance(std::chrono::seconds(15));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(c.pendingPeriod(), std::chrono::seconds(25));
+  fail = true;
+  for (int i = 0; i < 3; ++i) timers.advance(*c.pendingPeriod());
+  EXPECT_EQ(c.failures(), 3);
+  EXPECT_TRUE(c.tracking());  // the last good reply stays
+  EXPECT_EQ(c.pendingPeriod(), std::chrono::seconds(50));
+  fail = false;
+  next = [] {
+    ShipmentTracking t;
+    t.status = 3;
+    t.pollSeconds = 40;
+    return t;
+  };
+  timers.advance(std::chrono::seconds(50));
+  EXPECT_EQ(c.failures(), 0);
+  EXPECT_EQ(c.pendingPeriod(), std::chrono::seconds(40));
+  fail = true;
+  for (int i = 0; i < 3; ++i) timers.advance(*c.pendingPeriod());
+  EXPECT_EQ(c.pendingPeriod(), std::chrono::seconds(60));
+  fail = false;
+  // Paused in the background, at once again on return.
+  lifecycle.setState(Qt::ApplicationInactive);
+  EXPECT_FALSE(c.pendingPeriod());
+  const int paused = calls;
+  timers.advance(std::chrono::seconds(120));
+  EXPECT_EQ(calls, paused);
+  lifecycle.setState(Qt::ApplicationActive);
+  EXPECT_EQ(calls, paused + 1);
+  // A refusal ends polling for good.
+  refuse = QStringLiteral("دسترسی ندارید.");
+  timers.advance(*c.pendingPeriod());
+  EXPECT_EQ(c.error(), QStringLiteral("دسترسی ندارید."));
+  EXPECT_FALSE(c.tracking());
+  EXPECT_FALSE(c.pendingPeriod());
+  const int ended = calls;
+  test::runTask(c.refresh());
+  EXPECT_EQ(calls, ended);
+  c.dispose();
+  EXPECT_EQ(timers.activeTimers(), 0);
+}
+
+TEST(ShipmentTrackingController, AFinalReplyStopsAndDisposeDropsALateAnswer) {
+  test::ManualClock timers;
+  AppLifecycle lifecycle;
+  lifecycle.setState(Qt::ApplicationActive);
+  ShipmentTrackingController done(1, [](qint64) -> QCoro::Task<ShipmentTracking> {
+    ShipmentTracking t;
+    t.status = 5;
+    t.isFinal = true;
+    co_return t;
+  }, &timers, &lifecycle);
+  done.start();
+  EXPECT_TRUE(done.tracking()->isFinal);
+  EXPECT_FALSE(done.pendingPeriod());
+  // Started in the background: nothing until the program comes back.
+  lifecycle.setState(Qt::ApplicationInactive);
+  int calls = 0;
+  ShipmentTrackingController later(2, [&calls](qint64) -> QCoro::Task<ShipmentTracking> {
+    ++calls;
+    co_return ShipmentTracking{};
+  }, &timers, &lifecycle);
+  later.start();
+  EXPECT_EQ(calls, 0);
+  later.dispose();
+  lifecycle.setState(Qt::ApplicationActive);
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
