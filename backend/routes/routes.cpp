@@ -42,6 +42,7 @@ void registerAllRoutes(const Routes& routes) {
   registerStoreScheduleRoutes(routes);
   registerProductOrderRoutes(routes);
   registerVenueRebateRoutes(routes);
+  registerProductShipmentRoutes(routes);
 }
 
 }  // namespace brivel::backend

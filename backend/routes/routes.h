@@ -145,6 +145,8 @@ void registerDriverRoutes(const Routes& routes);
 void registerStoreScheduleRoutes(const Routes& routes);
 // The seller's product orders: the list, one order and the six order writes.
 void registerProductOrderRoutes(const Routes& routes);
+// The courier hand-over (the awaiting shares, Confirm and Ready) and the store's delivery methods.
+void registerProductShipmentRoutes(const Routes& routes);
 // A new paid order of an account's store (the control call "/__control/orders/add"): {"account"
 // (default seller), "order" (fields over the default ones), "notify" (default true: its inbox item)}.
 std::optional<QJsonObject> addProductOrder(BackendState& state, const QJsonObject& request, QString* error);

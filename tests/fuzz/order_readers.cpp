@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/core/network/api_failure.h"
+#include "app/features/delivery/data/delivery_repository.h"
 #include "app/features/orders/data/models/product_order.h"
 #include "app/features/orders/data/product_order_repository.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -57,6 +58,32 @@ void readOne(const QJsonValue& body) {
   for (const AwaitingShipment& a : AwaitingShipment::parseList(body)) {
     if (a.productOrderStoreId <= 0 || !a.status || (*a.status != 8 && *a.status != 9)) std::abort();
     (void)a.deadline();
+  }
+  // The courier tracking: poll period in range, a courier only while live-able, points valid.
+  if (body.isObject()) {
+    const ShipmentTracking t = ShipmentTracking::fromJson(body.toObject());
+    if (t.pollSeconds < 10 || t.pollSeconds > 60 || (t.isLive && t.isFinal) || (t.courier && (t.status != 3 || t.isFinal))) std::abort();
+    if (t.store && !t.store->isValid()) std::abort();
+    if (t.courier && t.courier->location && !t.courier->location->isValid()) std::abort();
+  }
+  try {
+    (void)ProductOrderRepository::trackingOf(body);
+  } catch (const ApiException& e) {
+    (void)e.message();
+  }
+  // The delivery methods: every row read, its body written, no fare for receiver-pays.
+  for (const QJsonObject& row : DeliveryRepository::items(body)) {
+    const DeliveryOption o = DeliveryOption::fromJson(row);
+    const QJsonObject written = QJsonDocument::fromJson(o.toJson()).object();
+    if (o.afterRent && written.value(QLatin1String("basePrice")).toDouble() != 0) std::abort();
+    if (o.id <= 0 && written.contains(QLatin1String("id"))) std::abort();
+    (void)deliveryPriceLine(o, o.label);
+    (void)DeliveryType::fromJson(row);
+  }
+  try {
+    DeliveryRepository::ensureSuccess(body);
+  } catch (const ApiFailure& e) {
+    (void)e.message();
   }
   checkName(order_json::personName(body));
   (void)order_json::shipmentStatusCode(body);

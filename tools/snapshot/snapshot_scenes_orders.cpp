@@ -1,11 +1,16 @@
 // Scenes of the seller's orders: "/orders" loaded, empty and failed, the order sheet of a new
 // order, of a post order in processing, of a shipped one the customer did not receive and of a
-// two-store order, and the item adjustment dialog, with the guided tours out of the way.
+// two-store order, and the item adjustment dialog, with the guided tours out of the way; the
+// courier queue (fresh and stale), the courier cards with their banners, the sheet of a courier
+// order and the courier confirmation dialog; on "/delivery" the add form and a refused list.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 
 #include "app/core/tour/coach.h"
+#include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/widgets/miare_queue.h"
 #include "app/features/orders/presentation/widgets/order_detail_sheet.h"
 #include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
@@ -82,6 +87,75 @@ std::optional<QString> adjustDialog(const SceneContext& context) {
   return std::nullopt;
 }
 
+MiareQueueSection* queueOf(const SceneContext& context) {
+  OrdersPage* page = ordersPage(context);
+  return page ? page->findChild<MiareQueueSection*>() : nullptr;
+}
+
+std::optional<QString> queue(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  if (!spinUntil([&] { return queueOf(context) && !queueOf(context)->shipments().isEmpty(); }, 8000)) return QStringLiteral("the courier queue did not load");
+  settle(1500);
+  return std::nullopt;
+}
+
+std::optional<QString> staleQueue(const SceneContext& context) {
+  if (auto failed = queue(context)) return failed;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Shipment/Awaiting"), 503,
+                                                        QJsonObject{{"isSuccess", false}}));
+  queueOf(context)->load();
+  if (!spinUntil([&] { return queueOf(context)->stale(); }, 5000)) return QStringLiteral("the queue did not turn stale");
+  settle(400);
+  return std::nullopt;
+}
+
+std::optional<QString> courierCards(const SceneContext& context) {
+  if (auto failed = loaded(context)) return failed;
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Shipment/Awaiting"), 200,
+                                                        QJsonObject{{"isSuccess", true}, {"data", QJsonArray{}}}, 100));
+  // The queue empties, so the cards stand at the top.
+  if (MiareQueueSection* q = queueOf(context)) q->load();
+  ordersPage(context)->submitSearch(QStringLiteral("BR-905"));
+  spinUntil([&] { return ordersSettled(context); }, 5000);
+  settle(800);
+  return std::nullopt;
+}
+
+std::optional<QString> courierDialog(const SceneContext& context) {
+  if (auto failed = queue(context)) return failed;
+  const AwaitingShipment first = queueOf(context)->shipments().first();
+  queueOf(context)->act(first);
+  settle(700);
+  return std::nullopt;
+}
+
+DeliveryPage* deliveryPage(const SceneContext& context) {
+  for (DeliveryPage* page : context.root->findChildren<DeliveryPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+// On "/delivery": the add form over the list.
+std::optional<QString> deliveryForm(const SceneContext& context) {
+  if (!spinUntil([&] { return deliveryPage(context) && deliveryPage(context)->methods(); }, 10000)) return QStringLiteral("the delivery page did not load");
+  settle(800);
+  deliveryPage(context)->openEditor();
+  if (!spinUntil([&] { return !context.root->window()->findChildren<DeliveryForm*>().isEmpty(); }, 5000)) return QStringLiteral("the form did not open");
+  settle(800);
+  return std::nullopt;
+}
+
+// On "/delivery": the list refused on the first load.
+std::optional<QString> deliveryError(const SceneContext& context) {
+  if (!spinUntil([&] { return deliveryPage(context) && deliveryPage(context)->methods(); }, 10000)) return QStringLiteral("the delivery page did not load");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Delivery"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "سرویس روش‌های ارسال موقتاً در دسترس نیست."}}));
+  deliveryPage(context)->retry();
+  spinUntil([&] { return deliveryPage(context)->loadError().has_value(); }, 5000);
+  settle(800);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> ordersSnapshotScenes() {
@@ -94,6 +168,13 @@ QList<SnapshotScene> ordersSnapshotScenes() {
       {QStringLiteral("orders-sheet-shipped"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9021")); }, false},
       {QStringLiteral("orders-sheet-two-stores"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9012")); }, false},
       {QStringLiteral("orders-adjust-dialog"), adjustDialog, false},
+      {QStringLiteral("orders-queue"), queue, false},
+      {QStringLiteral("orders-queue-stale"), staleQueue, false},
+      {QStringLiteral("orders-courier-cards"), courierCards, false},
+      {QStringLiteral("orders-courier-dialog"), courierDialog, false},
+      {QStringLiteral("orders-sheet-courier"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9041")); }, false},
+      {QStringLiteral("delivery-form"), deliveryForm, false},
+      {QStringLiteral("delivery-error"), deliveryError, false},
   };
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/widgets/brivel_support.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/core/network/dio_client.h"
+#include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/finance/finance_routes.h"
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
@@ -85,7 +86,13 @@ RouteTable sellerRoutes(SellerShellServices services) {
           }(),
           pageRoute(QStringLiteral("/store-comments"),
                     [client = services.client](const NavigationState&) -> QWidget* { return new StoreCommentsPage(StoreCommentsSeams{.client = client}); }),
-          boundaryRoute(QStringLiteral("/delivery"), QStringLiteral("DeliveryPage")),
+          [&services] {
+            RouteSpec delivery = pageRoute(QStringLiteral("/delivery"), [client = services.client, timers = services.timers](const NavigationState&) -> QWidget* {
+              return new DeliveryPage(DeliveryPageSeams{.client = client, .timers = timers});
+            });
+            delivery.chromeBoundary = true;
+            return delivery;
+          }(),
           pageRoute(QStringLiteral("/working-hours"), [client = services.client](const NavigationState&) -> QWidget* {
             return new StoreWorkingHoursPage(StoreWorkingHoursSeams{.client = client});
           }),

@@ -186,6 +186,102 @@ TEST(AwaitingShipmentReaders, ListAndDeadline) {
   EXPECT_EQ(list[1].deadline(), QDateTime(QDate(2025, 3, 10), QTime(11, 0), Qt::UTC));
 }
 
+// The share a store tracks, and its courier status.
+TEST(ProductOrderCourier, ShareIdsAndTracking) {
+  const QByteArray two = R"({"id":"1","isPaid":true,"productOrderStores":[
+      {"id":11,"storeId":501,"shippingProvider":4,"shipment":{"status":3}},
+      {"id":12,"storeId":502,"delivery":{"deliveryType":{"label":"DeliveryType_Miare"}},"shipment":{"status":4}}]})";
+  const ProductOrder both = order(two);
+  EXPECT_EQ(both.miareShareId(), 11);
+  EXPECT_EQ(both.miareTrackingShareId(502), 12);
+  EXPECT_EQ(both.miareShipmentStatus(502), 4);
+  EXPECT_EQ(both.miareTrackingShareId(503), std::nullopt);  // no share of that store
+  EXPECT_EQ(both.miareTrackingShareId(std::nullopt), std::nullopt);  // two candidates
+  EXPECT_EQ(both.miareTrackingShareId(0), std::nullopt);
+  EXPECT_EQ(order(R"({"id":"1","isPaid":false,"productOrderStores":[{"id":11,"storeId":501,"shippingProvider":4}]})").miareTrackingShareId(501),
+            std::nullopt);
+  EXPECT_EQ(order(R"({"id":"1","isPaid":true,"productOrderStores":[{"id":11,"storeId":501,"shippingProvider":2}]})").miareTrackingShareId(501),
+            std::nullopt);
+  // Without shares: the first line's share, when the order itself goes by courier.
+  const ProductOrder flat = order(R"({"id":"1","isPaid":true,"deliveryType":{"label":"DeliveryType_Miare"},
+      "items":[{"id":5,"productOrderStoreId":77}]})");
+  EXPECT_TRUE(flat.isMiare());
+  EXPECT_EQ(flat.miareShareId(), 77);
+  EXPECT_EQ(flat.miareTrackingShareId(std::nullopt), 77);
+  EXPECT_EQ(flat.miareShipmentStatus(std::nullopt), std::nullopt);  // no share carries a status
+  // No courier share with an id: the first share with one.
+  EXPECT_EQ(order(R"({"productOrderStores":[{"id":0,"shippingProvider":4},{"id":21},{"id":22,"shippingProvider":4}]})").miareShareId(), 22);
+  EXPECT_EQ(order(R"({"productOrderStores":[{"id":0},{"id":21}]})").miareShareId(), 21);
+  EXPECT_EQ(order(R"({"items":[{"id":1}]})").miareShareId(), std::nullopt);
+}
+
+TEST(ShipmentTracking, ReadsTheReply) {
+  const ShipmentTracking live = ShipmentTracking::fromJson(object(R"({"status":"3","pollSeconds":5,"headline":"پیک در راه فروشگاه است","isLive":true,
+      "steps":[{"key":"assigned","title":"پیک تعیین شد","done":true,"atUtc":"2025-03-10T10:00:00Z"},"x",{"key":"pickup","current":true}],
+      "courier":{"name":" علی ","phone":"0912","canCall":true,"hasLocation":true,"latitude":"35.70","longitude":51.40,"locationStale":true,
+                 "locationAgeSeconds":"95","distanceKm":"0.8"},
+      "store":{"latitude":35.72,"longitude":51.41},"plannedPickupUtc":"2025-03-10T10:30:00Z"})"));
+  EXPECT_EQ(live.status, 3);
+  EXPECT_EQ(live.pollSeconds, 10);  // clamped
+  EXPECT_TRUE(live.isLive);
+  EXPECT_FALSE(live.isFinal);
+  ASSERT_EQ(live.steps.size(), 2);
+  EXPECT_TRUE(live.steps[1].current);
+  ASSERT_TRUE(live.courier);
+  EXPECT_EQ(live.courier->name, QStringLiteral("علی"));
+  EXPECT_TRUE(live.courier->canCall);
+  EXPECT_TRUE(live.courier->locationStale);
+  EXPECT_EQ(live.courier->locationAgeSeconds, 95);
+  EXPECT_EQ(live.courier->distanceKm, 0.8);
+  ASSERT_TRUE(live.courier->location);
+  EXPECT_DOUBLE_EQ(live.courier->location->lat(), 35.70);
+  EXPECT_TRUE(live.store);
+  EXPECT_TRUE(live.plannedPickupUtc.isValid());
+  struct Case {
+    const char* json;
+    int poll;
+    bool final;
+    bool live;
+    bool courier;
+  };
+  const Case cases[] = {
+      {R"({})", 15, false, false, false},
+      {R"({"pollSeconds":90,"status":2,"isLive":true})", 60, false, true, false},
+      {R"({"status":5,"isLive":true,"courier":{"name":"x"}})", 15, true, false, false},
+      {R"({"status":6})", 15, true, false, false},
+      {R"({"status":7})", 15, true, false, false},
+      {R"({"status":3,"isFinal":true,"courier":{"name":"x"}})", 15, true, false, false},
+      {R"({"status":3,"isLive":"true","courier":{"phone":" ","canCall":true,"hasLocation":true,"latitude":0,"longitude":0}})", 15, false, false, true},
+      {R"({"status":4,"courier":{"name":"x"}})", 15, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const ShipmentTracking t = ShipmentTracking::fromJson(object(c.json));
+    EXPECT_EQ(t.pollSeconds, c.poll);
+    EXPECT_EQ(t.isFinal, c.final);
+    EXPECT_EQ(t.isLive, c.live);
+    EXPECT_EQ(t.courier.has_value(), c.courier);
+    if (t.courier) {
+      EXPECT_FALSE(t.courier->canCall);  // no phone
+      EXPECT_FALSE(t.courier->location);  // 0, 0 is no point
+    }
+  }
+  // The envelope: a refusal's text, a fallback, an empty data.
+  auto refusal = [](const QByteArray& json) {
+    try {
+      ProductOrderRepository::trackingOf(object(json));
+    } catch (const ApiException& e) {
+      return e.message();
+    }
+    return QString();
+  };
+  EXPECT_EQ(refusal(R"({"isSuccess":false,"messages":[{"item1":"دسترسی به این سفارش ندارید."}]})"), QStringLiteral("دسترسی به این سفارش ندارید."));
+  EXPECT_EQ(refusal(R"({"isSuccess":false})"), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(refusal(R"({"isSuccess":true,"data":{}})"), QStringLiteral("اطلاعات ردیابی یافت نشد."));
+  EXPECT_EQ(refusal("not json"), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(ProductOrderRepository::trackingOf(object(R"({"isSuccess":true,"data":{"status":4}})")).status, 4);
+}
+
 TEST(ProductOrderPageReader, PaidOrdersAndTotals) {
   struct Case {
     int paid;
@@ -380,6 +476,77 @@ TEST_F(ProductOrderRepositoryTest, EveryWriteUnderEveryFault) {
       acting_.exit();
     }
   }
+}
+
+// The courier actions under every fault: one arrival, the awaiting list read back decides.
+TEST_F(ProductOrderRepositoryTest, CourierActionsUnderEveryFault) {
+  struct Action {
+    const char* kind;
+    qint64 share;
+    qint64 after;  // the stored status once it arrived
+  };
+  for (const Action& a : {Action{"Confirm", 7401, 9}, Action{"Ready", 7405, 2}}) {
+    for (const test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(a.kind) + " fault " + std::to_string(int(fault)));
+      backend().reset();
+      signInAs(QStringLiteral("seller"));
+      if (fault == test::WriteFault::ActingForbidden)
+        acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9002}, {"scopes", QJsonArray{"Store"}}}));
+      ProductOrderRepository repo = repository();
+      const QString path = ProductOrderRepository::kShipmentPath + QLatin1String(a.kind);
+      test::addWriteFault(backend(), fault, QStringLiteral("POST"), path);
+      WriteDoubts doubts;
+      const std::exception_ptr failure = QLatin1String(a.kind) == QLatin1String("Ready") ? failureOf(repo.readyShipment(a.share, &doubts))
+                                                                                       : failureOf(repo.confirmShipment(a.share, &doubts));
+      const bool succeeds = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+      EXPECT_EQ(!failure, succeeds) << errorText(failure).toStdString();
+      const qint64 stored = backend().store().byId(QStringLiteral("miare_shipments"), a.share)->value("status").toInteger();
+      EXPECT_EQ(stored == a.after, succeeds);
+      EXPECT_EQ(count("POST", path), fault == test::WriteFault::Renewal ? 2 : 1);
+      acting_.exit();
+    }
+  }
+  // A second report of a share already reported: refused with the text the screens keep quiet.
+  backend().reset();
+  signInAs(QStringLiteral("seller"));
+  ProductOrderRepository repo = repository();
+  test::runTask(repo.readyShipment(7405));
+  EXPECT_TRUE(errorText(failureOf(repo.readyShipment(7405))).contains(ProductOrderRepository::kNotPreparing));
+  // Only this store's shares wait, sorted as the server sends them, each with status 8 or 9.
+  const QList<AwaitingShipment> waiting = test::runTask(repo.getAwaitingShipments());
+  EXPECT_EQ(waiting.size(), 6);
+  for (const AwaitingShipment& s : waiting) EXPECT_NE(s.productOrderStoreId, 7408);
+}
+
+// The stand-in's moving share follows the back-end clock from a request to the delivery.
+TEST_F(ProductOrderRepositoryTest, TrackingFollowsTheBackEndClock) {
+  signInAs(QStringLiteral("seller"));
+  ProductOrderRepository repo = repository();
+  ShipmentTracking t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 2);
+  EXPECT_FALSE(t.courier);
+  backend().advanceClock(std::chrono::seconds(90));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 3);
+  ASSERT_TRUE(t.courier);
+  ASSERT_TRUE(t.courier->location);
+  const BrivelMapPoint first = *t.courier->location;
+  EXPECT_FALSE(t.courier->locationStale);
+  backend().advanceClock(std::chrono::seconds(120));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  ASSERT_TRUE(t.courier && t.courier->location);
+  EXPECT_TRUE(t.courier->location->movedFrom(first));
+  EXPECT_TRUE(t.courier->locationStale);
+  backend().advanceClock(std::chrono::seconds(120));
+  EXPECT_EQ(test::runTask(repo.getShipmentTracking(7452)).status, 4);
+  backend().advanceClock(std::chrono::seconds(60));
+  t = test::runTask(repo.getShipmentTracking(7452));
+  EXPECT_EQ(t.status, 5);
+  EXPECT_TRUE(t.isFinal);
+  EXPECT_TRUE(test::runTask(repo.getShipmentTracking(7456)).isFinal);
+  EXPECT_TRUE(errorText(failureOf(repo.getShipmentTracking(9999))).contains(QStringLiteral("دسترسی")));
+  EXPECT_EQ(errorText(failureOf(repo.getShipmentTracking(7459))), QStringLiteral("ردیابی در دسترس نیست."));
+  EXPECT_EQ(backend().requestLog().last().query, (QList<QPair<QString, QString>>{{"productOrderStoreId", "7459"}}));
 }
 
 TEST_F(ProductOrderRepositoryTest, AnUnknownWriteIsReadBackBeforeItIsSentAgain) {

@@ -173,33 +173,73 @@ QCoro::Task<QList<AwaitingShipment>> ProductOrderRepository::getAwaitingShipment
   co_return AwaitingShipment::parseList(response.data);
 }
 
-QCoro::Task<QString> ProductOrderRepository::shipmentAction(QString kind, qint64 productOrderStoreId) {
+ShipmentTracking ProductOrderRepository::trackingOf(const QJsonValue& body) {
+  const QJsonObject map = body.toObject();
+  if (map.value(QLatin1StringView("isSuccess")) == QJsonValue(true)) {
+    const QJsonObject data = map.value(QLatin1StringView("data")).toObject();
+    if (data.isEmpty()) throw ApiException(QStringLiteral("اطلاعات ردیابی یافت نشد."));
+    return ShipmentTracking::fromJson(data);
+  }
+  QString text;
+  const QJsonArray messages = map.value(QLatin1StringView("messages")).toArray();
+  if (!messages.isEmpty()) text = messageText(messages.first().toObject().value(QLatin1StringView("item1"))).trimmed();
+  throw ApiException(text.isEmpty() ? QStringLiteral("ردیابی در دسترس نیست.") : text);
+}
+
+QCoro::Task<ShipmentTracking> ProductOrderRepository::getShipmentTracking(qint64 productOrderStoreId) {
   HttpClient& client = client_;
   HttpRequestOptions options;
-  options.method = QStringLiteral("POST");
-  options.path = kShipmentPath + kind;
-  options.body = RawBody{orderedJsonObject({orderedField("productOrderStoreId", productOrderStoreId)}), QStringLiteral("application/json")};
+  options.path = kTrackingShipmentPath;
+  options.query = {{QStringLiteral("productOrderStoreId"), QString::number(productOrderStoreId)}};
+  options.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
   const HttpResponse response = co_await client.fetch(std::move(options));
-  throwIfFailed(response.data);
-  const QJsonValue messages = orderReplyMap(response.data).value(QLatin1StringView("messages"));
-  if (messages.isArray() && !messages.toArray().isEmpty() && messages.toArray().first().isObject()) {
-    const QJsonObject first = messages.toArray().first().toObject();
-    QJsonValue v = first.value(QLatin1StringView("item1"));
-    if (v.isUndefined() || v.isNull()) v = first.value(QLatin1StringView("message"));
-    const QString text = messageText(v).trimmed();
-    if (!text.isEmpty()) co_return text;
+  co_return trackingOf(response.data);
+}
+
+QCoro::Task<QString> ProductOrderRepository::shipmentAction(QString kind, qint64 productOrderStoreId, WriteDoubts* doubts) {
+  HttpClient& client = client_;
+  const QByteArray body = orderedJsonObject({orderedField("productOrderStoreId", productOrderStoreId)});
+  const QString path = kShipmentPath + kind;
+  std::function<QCoro::Task<HttpResponse>()> send = [&client, path, body]() {
+    HttpRequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.path = path;
+    options.body = RawBody{body, QStringLiteral("application/json")};
+    return client.fetch(std::move(options));
+  };
+  // A share that has left the step the action answers (confirmation 8, ready report 9) was moved
+  // on by it: the queue lists only shares still waiting.
+  const qint64 step = kind == QLatin1String("Ready") ? 9 : 8;
+  std::function<QCoro::Task<bool>()> holds = [this, productOrderStoreId, step]() -> QCoro::Task<bool> {
+    const QList<AwaitingShipment> waiting = co_await getAwaitingShipments();
+    for (const AwaitingShipment& s : waiting)
+      if (s.productOrderStoreId == productOrderStoreId) co_return (s.awaitsConfirmation() ? 8 : 9) != step;
+    co_return true;
+  };
+  SettledWriteDoubt doubt{doubts, kind + QLatin1Char(':') + QString::number(productOrderStoreId), {}};
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
+  if (response) {
+    throwIfFailed(response->data);
+    const QJsonValue messages = orderReplyMap(response->data).value(QLatin1StringView("messages"));
+    if (messages.isArray() && !messages.toArray().isEmpty() && messages.toArray().first().isObject()) {
+      const QJsonObject first = messages.toArray().first().toObject();
+      QJsonValue v = first.value(QLatin1StringView("item1"));
+      if (v.isUndefined() || v.isNull()) v = first.value(QLatin1StringView("message"));
+      const QString text = messageText(v).trimmed();
+      if (!text.isEmpty()) co_return text;
+    }
   }
   co_return kind == QLatin1String("Ready") ? QStringLiteral("پیک میاره درخواست شد.") : QStringLiteral("سفارش تأیید شد و پیک میاره درخواست شد.");
 }
 
-QCoro::Task<void> ProductOrderRepository::confirmShipment(qint64 productOrderStoreId) {
+QCoro::Task<void> ProductOrderRepository::confirmShipment(qint64 productOrderStoreId, WriteDoubts* doubts) {
   const QString kind = QStringLiteral("Confirm");
-  co_await shipmentAction(kind, productOrderStoreId);
+  co_await shipmentAction(kind, productOrderStoreId, doubts);
 }
 
-QCoro::Task<QString> ProductOrderRepository::readyShipment(qint64 productOrderStoreId) {
+QCoro::Task<QString> ProductOrderRepository::readyShipment(qint64 productOrderStoreId, WriteDoubts* doubts) {
   const QString kind = QStringLiteral("Ready");
-  const QString message = co_await shipmentAction(kind, productOrderStoreId);
+  const QString message = co_await shipmentAction(kind, productOrderStoreId, doubts);
   co_return message;
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/network/http/http_types.h"
 #include "app/core/network/settled_write.h"
 #include "app/features/orders/data/models/product_order.h"
+#include "app/features/orders/data/models/shipment_tracking.h"
 
 namespace brivel {
 
@@ -38,7 +39,10 @@ class ProductOrderRepository {
   static inline const QString kCancelPath = QStringLiteral("/api/Seller/ProductOrderCancel");
   static inline const QString kAwaitingPath = QStringLiteral("/api/Seller/Shipment/Awaiting");
   static inline const QString kShipmentPath = QStringLiteral("/api/Seller/Shipment/");
+  static inline const QString kTrackingShipmentPath = QStringLiteral("/api/Seller/Shipment/Tracking");
   static inline const QString kFailed = QStringLiteral("عملیات ناموفق بود.");
+  // The refusal of a ready report for a share no longer in preparation (already reported).
+  static inline const QString kNotPreparing = QStringLiteral("در حال آماده\u200cسازی» نیست");
 
   explicit ProductOrderRepository(HttpClient& client) : client_(client) {}
 
@@ -57,9 +61,14 @@ class ProductOrderRepository {
   QCoro::Task<void> cancelOrder(QString id, QString reason, WriteDoubts* doubts = nullptr);
 
   QCoro::Task<QList<AwaitingShipment>> getAwaitingShipments();
-  QCoro::Task<void> confirmShipment(qint64 productOrderStoreId);
+  // The courier tracking of one share; ApiException with the server's text for a refusal.
+  QCoro::Task<ShipmentTracking> getShipmentTracking(qint64 productOrderStoreId);
+  static ShipmentTracking trackingOf(const QJsonValue& body);
+  // The courier actions are settled like the order writes: after a lost answer the awaiting
+  // list is read, and a share that has left the action's step counts as done.
+  QCoro::Task<void> confirmShipment(qint64 productOrderStoreId, WriteDoubts* doubts = nullptr);
   // The action's message, or the default sentence.
-  QCoro::Task<QString> readyShipment(qint64 productOrderStoreId);
+  QCoro::Task<QString> readyShipment(qint64 productOrderStoreId, WriteDoubts* doubts = nullptr);
 
   // The readers and the request parts, public for the tests and the fuzz target.
   static QueryItems ordersQuery(int pageIndex, int pageSize, const OrderListQuery& query);
@@ -75,7 +84,7 @@ class ProductOrderRepository {
  private:
   QCoro::Task<void> write(QString method, QString path, QByteArray body, QString orderId, std::function<bool(const ProductOrder&)> held,
                           QString doubtKey, WriteDoubts* doubts);
-  QCoro::Task<QString> shipmentAction(QString kind, qint64 productOrderStoreId);
+  QCoro::Task<QString> shipmentAction(QString kind, qint64 productOrderStoreId, WriteDoubts* doubts);
 
   HttpClient& client_;
 };

@@ -484,6 +484,38 @@ bool ProductOrder::isMiare() const {
   return isMiareLabel(deliveryTypeLabel) || std::any_of(shares.begin(), shares.end(), [](const ProductOrderShare& s) { return s.isMiare; });
 }
 
+std::optional<qint64> ProductOrder::miareShareId() const {
+  for (const ProductOrderShare& s : shares)
+    if (s.isMiare && s.id > 0) return s.id;
+  for (const ProductOrderShare& s : shares)
+    if (s.id > 0) return s.id;
+  if (!items.isEmpty() && items.first().productOrderStoreId.value_or(0) > 0) return *items.first().productOrderStoreId;
+  return std::nullopt;
+}
+
+std::optional<qint64> ProductOrder::miareTrackingShareId(std::optional<qint64> storeId) const {
+  if (!isPaid || !isMiare()) return std::nullopt;
+  QList<const ProductOrderShare*> candidates;
+  for (const ProductOrderShare& s : shares)
+    if (s.isMiare && s.id > 0) candidates << &s;
+  if (storeId && *storeId > 0) {
+    for (const ProductOrderShare* s : candidates)
+      if (s->storeId == *storeId) return s->id;
+    return std::nullopt;
+  }
+  if (candidates.size() == 1) return candidates.first()->id;
+  if (shares.isEmpty()) return miareShareId();
+  return std::nullopt;
+}
+
+std::optional<int> ProductOrder::miareShipmentStatus(std::optional<qint64> storeId) const {
+  const std::optional<qint64> id = miareTrackingShareId(storeId);
+  if (!id) return std::nullopt;
+  for (const ProductOrderShare& s : shares)
+    if (s.id == *id) return s.shipmentStatusCode;
+  return std::nullopt;
+}
+
 qint64 ProductOrder::liveItemCount() const {
   qint64 n = 0;
   for (const ProductOrderItem& item : items)

@@ -109,9 +109,16 @@ struct ProductOrder {
   std::optional<OrderReceipt> receipt() const;
   bool isExpress() const;
   bool isPost() const;
-  // Any share goes by the courier service, or the order's own delivery type does. The courier
-  // share and tracking getters come with the courier hand-over.
+  // Any share goes by the courier service, or the order's own delivery type does.
   bool isMiare() const;
+  // The first courier share with an id, else the first share with an id, else the first line's
+  // share; none when nothing names one.
+  std::optional<qint64> miareShareId() const;
+  // The courier share of this store that can be tracked: only for a paid courier order; with a
+  // store id its own share, without one the only courier share (or miareShareId for an order
+  // without shares).
+  std::optional<qint64> miareTrackingShareId(std::optional<qint64> storeId) const;
+  std::optional<int> miareShipmentStatus(std::optional<qint64> storeId) const;
   // The sum of the counts of the lines that are not deleted.
   qint64 liveItemCount() const;
 
@@ -155,6 +162,7 @@ struct AwaitingShipment {
   static QList<AwaitingShipment> parseList(const QJsonValue& body);
   bool awaitsConfirmation() const;
   QDateTime deadline() const;
+  bool operator==(const AwaitingShipment&) const = default;
 };
 
 // The readers' rules, public for the tests and the fuzz target.

@@ -263,9 +263,10 @@ QCoro::Task<std::optional<QString>> OrdersCubit::updateStatus(ProductOrderPtr or
 
 QCoro::Task<std::optional<QString>> OrdersCubit::confirmShipment(qint64 productOrderStoreId) {
   const std::shared_ptr<ProductOrderRepository> repository = repository_;
+  const std::shared_ptr<WriteDoubts> doubts = doubts_;
   std::exception_ptr failure;
   try {
-    co_await repository->confirmShipment(productOrderStoreId);
+    co_await repository->confirmShipment(productOrderStoreId, doubts.get());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -275,10 +276,11 @@ QCoro::Task<std::optional<QString>> OrdersCubit::confirmShipment(qint64 productO
 
 QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> OrdersCubit::readyShipment(qint64 productOrderStoreId) {
   const std::shared_ptr<ProductOrderRepository> repository = repository_;
+  const std::shared_ptr<WriteDoubts> doubts = doubts_;
   std::exception_ptr failure;
   QString message;
   try {
-    message = co_await repository->readyShipment(productOrderStoreId);
+    message = co_await repository->readyShipment(productOrderStoreId, doubts.get());
   } catch (...) {
     failure = std::current_exception();
   }

@@ -26,6 +26,8 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/dashboard/presentation/widgets/seller_page_header.h"
 #include "app/features/orders/data/product_order_repository.h"
+#include "app/core/router/app_router.h"
+#include "app/features/orders/presentation/widgets/miare_handover.h"
 #include "app/features/orders/presentation/widgets/order_detail_sheet.h"
 #include "app/features/orders/presentation/widgets/order_summary_card.h"
 
@@ -56,8 +58,13 @@ OrdersPage::OrdersPage(std::optional<QString> open, OrdersPageSeams seams, QWidg
   setObjectName(QStringLiteral("ordersPage"));
   HttpClient& client = seams_.client ? *seams_.client : DioClient::instance().httpClient();
   cubit_ = new OrdersCubit(std::make_shared<ProductOrderRepository>(client), this);
-  if (!seams_.openOrder) seams_.openOrder = [](QWidget* context, ProductOrderPtr order, OrdersCubit* cubit) {
-    return showOrderDetailSheet(context, std::move(order), cubit);
+  if (!seams_.storeId) seams_.storeId = signedInStoreId();
+  if (!seams_.go) seams_.go = [](const QString& location) { AppRouter::router().go(location); };
+  if (!seams_.openOrder) seams_.openOrder = [store = seams_.storeId, go = seams_.go](QWidget* context, ProductOrderPtr order, OrdersCubit* cubit) {
+    OrderDetailSeams sheet;
+    sheet.trackingShareId = [store](const ProductOrder& o) { return o.miareTrackingShareId(store); };
+    sheet.go = go;
+    return showOrderDetailSheet(context, std::move(order), cubit, std::move(sheet));
   };
 
   SellerPageHeaderArgs header;
@@ -72,6 +79,17 @@ OrdersPage::OrdersPage(std::optional<QString> open, OrdersPageSeams seams, QWidg
   stack_ = new QStackedLayout(stackHost);
   column->addWidget(stackHost, 1);
   flatColumn(this, 0)->addWidget(new tour::CoachHost(kTourId, page, nullptr, std::chrono::milliseconds(900)));
+
+  MiareQueueSeams queueSeams = seams_.queue;
+  if (!queueSeams.timers) queueSeams.timers = seams_.timers;
+  if (!queueSeams.inbox) queueSeams.inbox = seams_.inbox;
+  QPointer<OrdersCubit> reload(cubit_);
+  queue_ = new MiareQueueSection(
+      cubit_,
+      [reload] {
+        if (reload) reload->loadOrders();
+      },
+      QMargins(0, AppSpacing::xs, 0, 0), std::move(queueSeams), this);
 
   connect(cubit_, &OrdersCubit::changed, this, &OrdersPage::render);
   QPointer<OrdersCubit> cubit(cubit_);
@@ -119,7 +137,7 @@ QWidget* OrdersPage::buildHeaderBlock() {
   column->addWidget(new tour::Coach(
       0, ordersTip(u"جست\u200cوجوی سفارش", u"با کد سفارش، نام مشتری یا کد رهگیری سفارش را پیدا کنید و ارسال بزنید."), search_));
 
-  // The courier queue comes here with the courier hand-over.
+  if (queue_) column->addWidget(queue_);
 
   const OrdersState& s = cubit_->state();
   const std::optional<ProductOrderState> current = s.kind == OrdersState::Kind::loaded ? s.currentFilter : std::nullopt;
@@ -246,9 +264,18 @@ QWidget* OrdersPage::cardFor(int index) {
     return more;
   }
   const ProductOrderPtr order = s.orders[index];
-  auto* card = new OrderSummaryCard(orderSummaryCardData(*order), [self, order] {
-    if (self) self->openOrder(order);
-  });
+  std::function<void()> track;
+  if (const std::optional<qint64> share = order->miareTrackingShareId(seams_.storeId)) {
+    track = [go = seams_.go, location = miareTrackingLocation(*share, order->orderCode)] { go(location); };
+  }
+  const std::optional<int> shipment = order->miareShipmentStatus(seams_.storeId);
+  QWidget* banner = shipment && *shipment >= 2 && *shipment <= 4 ? miareHandoverBanner(shipment) : nullptr;
+  auto* card = new OrderSummaryCard(
+      orderSummaryCardData(*order),
+      [self, order] {
+        if (self) self->openOrder(order);
+      },
+      std::move(track), banner);
   if (index == 0)
     return new tour::Coach(0,
                            ordersTip(u"کارت سفارش", u"نام مشتری، مبلغ و وضعیت سفارش. با لمس کارت جزئیات کامل و دکمه\u200cهای تغییر وضعیت باز می\u200cشود."),

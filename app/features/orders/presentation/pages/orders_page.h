@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/features/orders/presentation/cubit/orders_cubit.h"
+#include "app/features/orders/presentation/widgets/miare_queue.h"
 
 class QStackedLayout;
 
@@ -37,6 +38,12 @@ struct OrdersPageSeams {
   NotificationInboxViewModel* inbox = nullptr;
   // Opens the order sheet; the application's sheet by default.
   std::function<QCoro::Task<bool>(QWidget* context, ProductOrderPtr order, OrdersCubit* cubit)> openOrder;
+  // The courier queue's; its timers and inbox default to the page's.
+  MiareQueueSeams queue;
+  // The store whose courier shares are tracked; the signed-in store by default.
+  std::optional<qint64> storeId;
+  // Goes to a location (the application's router by default).
+  std::function<void(const QString& location)> go;
 };
 
 class OrdersPage : public QWidget {
@@ -75,6 +82,8 @@ class OrdersPage : public QWidget {
   QCoro::Task<void> openNamed();
 
   OrdersPageSeams seams_;
+  // Kept across the header's rebuilds, so its timer and list live as long as the page.
+  QPointer<MiareQueueSection> queue_;
   std::optional<QString> open_;
   bool openHandled_ = false;
   int opened_ = 0;

@@ -25,6 +25,8 @@
 #include "app/core/reserves/presentation/display/reserve_workspace.h"
 #include "app/core/router/app_router.h"
 #include "app/core/router/navigation_state.h"
+#include "app/features/orders/presentation/widgets/miare_handover.h"
+#include "app/features/orders/presentation/widgets/miare_queue.h"
 #include "app/core/status/code_status.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/dates.h"
@@ -172,12 +174,7 @@ OrderDetailContent::OrderDetailContent(ProductOrderPtr order, OrdersCubit* cubit
   connect(&service, &BrivelNotificationService::shipmentUpdates, this, &OrderDetailContent::refreshAwaiting);
   NotificationInboxViewModel& inbox = seams_.inbox ? *seams_.inbox : NotificationInboxViewModel::instance();
   connect(&inbox, &NotificationInboxViewModel::newItems, this, [this](const BrivelInboxNotification& item) {
-    const QString type = item.type().value_or(QString());
-    const QString route = item.route().value_or(QString());
-    if (type == QLatin1String("121") || type.contains(QLatin1String("PushShipmentExpressAwaitingSeller")) ||
-        type.contains(QLatin1String("PushShipmentSellerReminder")) || type.contains(QLatin1String("PushShipmentCourierCanceled")) ||
-        route.startsWith(QLatin1String("/sellerProfile/orders")) || route.startsWith(QLatin1String("/orders")) || route.startsWith(QLatin1String("/order/")))
-      refreshAwaiting();
+    if (isShipmentInboxItem(item)) refreshAwaiting();
   });
   rebuild();
   loadFullOrder();
@@ -193,10 +190,68 @@ QString OrderDetailContent::sellerNote(const ProductOrder& order) {
 QString OrderDetailContent::trackingText() const { return trackingField_ ? trackingField_->text() : trackingText_; }
 QString OrderDetailContent::noteText() const { return noteField_ ? noteField_->text() : noteText_; }
 
-void OrderDetailContent::refreshAwaiting() {
-  // The courier shipments come with the courier hand-over; nothing is read while busy or loading.
-  if (busyOrLoading()) return;
+QCoro::Task<QList<AwaitingShipment>> OrderDetailContent::loadAwaiting(ProductOrderPtr order) {
+  QPointer<OrdersCubit> cubit = cubit_;
+  if (!order || !order->isMiare() || !cubit) co_return {};
+  std::optional<QList<AwaitingShipment>> read;
+  try {
+    read = co_await cubit->awaitingShipments();
+  } catch (...) {
+  }
+  if (!read) co_return {};
+  const QList<AwaitingShipment> all = *read;
+  QList<AwaitingShipment> mine;
+  for (const AwaitingShipment& a : all) {
+    const bool share = std::any_of(order->shares.begin(), order->shares.end(), [&a](const ProductOrderShare& s) { return s.id == a.productOrderStoreId; });
+    if (share || a.productOrderId == order->id || (a.orderCode && *a.orderCode == order->orderCode)) mine << a;
+  }
+  co_return mine;
+}
+
+QCoro::Task<void> OrderDetailContent::refreshAwaitingNow() {
+  // Never during an action or a full load: those read the courier shares themselves.
+  if (busyOrLoading()) co_return;
   ++courierRefreshes_;
+  QPointer<OrderDetailContent> self(this);
+  const quint64 generation = ++generation_;
+  const QList<AwaitingShipment> awaiting = co_await loadAwaiting(order_);
+  if (!self || generation != generation_) co_return;
+  if (awaiting == awaiting_) co_return;
+  awaiting_ = awaiting;
+  trackingText_ = trackingText();
+  noteText_ = noteText();
+  rebuild();
+}
+
+void OrderDetailContent::refreshAwaiting() { refreshAwaitingNow(); }
+
+QCoro::Task<void> OrderDetailContent::miareAction(AwaitingShipment shipment) {
+  if (busy_) co_return;
+  QPointer<OrderDetailContent> self(this);
+  const std::function<QCoro::Task<bool>(QWidget*, AwaitingShipment)> asker = seams_.askCourier ? seams_.askCourier : confirmMiareAction;
+  const bool yes = co_await asker(this, shipment);
+  if (!self || !yes || busy_ || !cubit_) co_return;
+  busy_ = true;
+  syncBusy();
+  rebuild();
+  OrdersCubit* cubit = cubit_;
+  const MiareActionOutcome outcome = co_await runMiareAction(cubit, shipment);
+  if (!self) co_return;
+  if (!outcome.error) {
+    changed_ = true;
+    const qint64 id = shipment.productOrderStoreId;
+    awaiting_.erase(std::remove_if(awaiting_.begin(), awaiting_.end(), [id](const AwaitingShipment& a) { return a.productOrderStoreId == id; }),
+                    awaiting_.end());
+  }
+  if (!outcome.suppressed) message(outcome.error.value_or(outcome.message), outcome.error.has_value());
+  trackingText_ = trackingText();
+  noteText_ = noteText();
+  loading_ = true;
+  rebuild();
+  co_await loadFullOrder(true);
+  if (!self) co_return;
+  busy_ = false;
+  rebuild();
 }
 
 void OrderDetailContent::message(const QString& text, bool isError) { showAppToast(this, text, isError ? ToastType::error : ToastType::success); }
@@ -205,8 +260,7 @@ void OrderDetailContent::closeSheet() { OverlayHost::close(this, changed_); }
 
 void OrderDetailContent::leaveForTracking(qint64 shareId) {
   // The list follows what changed here even when the seller leaves for the tracking page.
-  const QString location = QStringLiteral("/orders/tracking/") + QString::number(shareId) + QStringLiteral("?code=") +
-                           encodeQueryComponent(order_->orderCode);
+  const QString location = miareTrackingLocation(shareId, order_->orderCode);
   const std::function<void(const QString&)> go =
       seams_.go ? seams_.go : [](const QString& l) { AppRouter::router().go(l); };
   OverlayHost::close(this, changed_);
@@ -228,7 +282,10 @@ QCoro::Task<void> OrderDetailContent::loadFullOrder(bool keepFields) {
   const QString id = order_->id;
   ProductOrderPtr fresh;
   if (cubit) fresh = co_await cubit->getOrderDetails(id);
+  if (!self) co_return;
+  const QList<AwaitingShipment> awaiting = co_await loadAwaiting(fresh ? fresh : order_);
   if (!self || generation != generation_) co_return;
+  awaiting_ = awaiting;
   // Keep what is being typed: the fields take the server's values only on a fresh view.
   trackingText_ = trackingText();
   noteText_ = noteText();
@@ -503,6 +560,15 @@ QWidget* OrderDetailContent::buildActions() {
     auto* hint = new AppHint(QStringLiteral("برای ارسال پستی ابتدا کد رهگیری را ذخیره کنید."), AppHintTone::warning);
     hint->setObjectName(QStringLiteral("orderPostHint"));
     rows << hint;
+  }
+  QPointer<OrderDetailContent> self(this);
+  for (const AwaitingShipment& a : awaiting_) {
+    rows << new MiareShipmentTile(
+        a, busyOrLoading(),
+        [self, a] {
+          if (self) self->miareAction(a);
+        },
+        false, seams_.clock);
   }
   auto* buttons = new QWidget;
   buttons->setObjectName(QStringLiteral("orderButtons"));

@@ -3,8 +3,8 @@
 // the customer's receipt, the parcels per store, the item lines with their adjustment, and the
 // tracking code and seller note. Every change goes through OrdersCubit and is followed by a
 // reload of the order; a failed change reloads it too (keeping what was typed), so the sheet
-// shows what the server holds. The courier tiles and their refresh come with the courier
-// hand-over: the refresh is a hook that does nothing yet.
+// shows what the server holds. The awaiting courier shares of the order show as tiles, read again every 30 s, on
+// resume and on courier notifications.
 #pragma once
 
 #include <QCoroTask>
@@ -28,6 +28,7 @@ class AppButton;
 class AppText;
 class AppLifecycle;
 class AppTextField;
+class Clock;
 class BrivelNotificationService;
 class NotificationInboxViewModel;
 class Timer;
@@ -45,6 +46,10 @@ struct OrderDetailSeams {
   std::function<std::optional<qint64>(const ProductOrder&)> trackingShareId;
   // Goes to a location once the sheet has closed (the application's router by default).
   std::function<void(const QString& location)> go;
+  // Asks before a courier action; the courier dialogs by default.
+  std::function<QCoro::Task<bool>(QWidget*, AwaitingShipment)> askCourier;
+  // Now for the courier tiles; the machine's clock when null.
+  const Clock* clock = nullptr;
 };
 
 class OrderDetailContent : public QWidget {
@@ -65,8 +70,9 @@ class OrderDetailContent : public QWidget {
   QString noteText() const;
   // The seller's own note: empty when the stored description is a message of the platform.
   static QString sellerNote(const ProductOrder& order);
-  // How many courier refreshes ran (the hook is empty until the courier hand-over).
+  // How many courier refreshes ran.
   int courierRefreshes() const { return courierRefreshes_; }
+  const QList<AwaitingShipment>& awaiting() const { return awaiting_; }
 
   QCoro::Task<void> loadFullOrder(bool keepFields = false);
   // The one path of every change: busy while it runs, then the order read again. True on success.
@@ -82,6 +88,10 @@ class OrderDetailContent : public QWidget {
   void closeSheet();
   void leaveForTracking(qint64 shareId);
   void refreshAwaiting();
+  QCoro::Task<void> refreshAwaitingNow();
+  // The awaiting courier shares of the order: none when it is no courier order or on failure.
+  QCoro::Task<QList<AwaitingShipment>> loadAwaiting(ProductOrderPtr order);
+  QCoro::Task<void> miareAction(AwaitingShipment shipment);
 
  Q_SIGNALS:
   void rebuilt();
@@ -110,6 +120,7 @@ class OrderDetailContent : public QWidget {
   bool changed_ = false;
   quint64 generation_ = 0;
   int courierRefreshes_ = 0;
+  QList<AwaitingShipment> awaiting_;
   Timer* timer_ = nullptr;
   QWidget* header_ = nullptr;
   QProgressBar* progress_ = nullptr;

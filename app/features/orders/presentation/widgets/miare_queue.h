@@ -1,0 +1,133 @@
+// The courier queue: the shares that wait for the seller's confirmation or ready report before
+// the courier service takes them, each on a tile coloured by how much time is left, and the
+// dialogs that ask before an action. The queue stands on the orders page; the order sheet shows
+// the tiles of its own order.
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/core/theme/adaptive_color.h"
+#include "app/features/orders/data/models/product_order.h"
+
+class QBoxLayout;
+
+namespace brivel {
+
+class AppButton;
+class AppLifecycle;
+class BrivelInboxNotification;
+class BrivelNotificationService;
+class Clock;
+class NotificationInboxViewModel;
+class OrdersCubit;
+class Timer;
+class TimerSource;
+
+enum class MiareTone { blue, amber, red };
+
+// Red once fewer than 15 whole minutes are left (5 for an express share) or the deadline has
+// passed; otherwise amber for express, blue for the rest (also without a deadline).
+MiareTone miareTileTone(const AwaitingShipment& shipment, const QDateTime& nowUtc);
+AdaptiveColor miareToneColor(MiareTone tone);
+// "مهلت گذشته", "n دقیقه مانده", or "h ساعت و m دقیقه مانده".
+QString miareRemaining(std::chrono::milliseconds remaining);
+// Express first, then the earlier deadline, a missing deadline after present ones; ties keep the
+// server's order.
+void sortMiareQueue(QList<AwaitingShipment>& shipments);
+// An inbox item about courier shares: the queue and the order sheet read again on it.
+bool isShipmentInboxItem(const BrivelInboxNotification& item);
+
+// True only when the seller presses the confirm button.
+QCoro::Task<bool> confirmMiareOrder(QWidget* context, QDateTime plannedPickupUtc);
+QCoro::Task<bool> confirmMiareReady(QWidget* context);
+QCoro::Task<bool> confirmExpressReady(QWidget* context, QDateTime plannedPickupUtc);
+// The dialog that fits the shipment's step.
+QCoro::Task<bool> confirmMiareAction(QWidget* context, AwaitingShipment shipment);
+
+// The two courier actions through the cubit: the error to show (none on success) and the
+// success message. A refusal of a share no longer in preparation is `suppressed`: it is not
+// shown, since the share has moved on.
+struct MiareActionOutcome {
+  std::optional<QString> error;
+  QString message;
+  bool suppressed = false;
+};
+QCoro::Task<MiareActionOutcome> runMiareAction(OrdersCubit* cubit, AwaitingShipment shipment);
+
+class MiareShipmentTile : public QWidget {
+  Q_OBJECT
+ public:
+  MiareShipmentTile(AwaitingShipment shipment, bool busy, std::function<void()> action, bool disabled, const Clock* clock = nullptr,
+                    QWidget* parent = nullptr);
+
+  const AwaitingShipment& shipment() const { return shipment_; }
+  MiareTone tone() const { return tone_; }
+  AppButton* button() const { return button_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  static constexpr int kNarrowWidth = 520;
+  AwaitingShipment shipment_;
+  QBoxLayout* row_ = nullptr;
+  MiareTone tone_;
+  AppButton* button_ = nullptr;
+};
+
+struct MiareQueueSeams {
+  // Null: the application's own.
+  TimerSource* timers = nullptr;
+  AppLifecycle* lifecycle = nullptr;
+  NotificationInboxViewModel* inbox = nullptr;
+  BrivelNotificationService* notifications = nullptr;
+  const Clock* clock = nullptr;
+  // Asks before an action; the dialogs above by default.
+  std::function<QCoro::Task<bool>(QWidget*, AwaitingShipment)> ask;
+};
+
+class MiareQueueSection : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::seconds kRefresh{30};
+  static inline const QString kStaleText = QStringLiteral("اطلاعات قدیمی است؛ دکمه‌ها تا تازه‌سازی بعدی غیرفعال‌اند.");
+
+  MiareQueueSection(OrdersCubit* cubit, std::function<void()> onChanged, QMargins insets = {}, MiareQueueSeams seams = {},
+                    QWidget* parent = nullptr);
+
+  const QList<AwaitingShipment>& shipments() const { return shipments_; }
+  bool stale() const { return stale_; }
+  std::optional<qint64> acting() const { return acting_; }
+  QList<MiareShipmentTile*> tiles() const;
+
+  QCoro::Task<void> load();
+  QCoro::Task<void> act(AwaitingShipment shipment);
+
+ Q_SIGNALS:
+  void rebuilt();
+
+ private:
+  void rebuild();
+
+  QPointer<OrdersCubit> cubit_;
+  std::function<void()> onChanged_;
+  QMargins insets_;
+  MiareQueueSeams seams_;
+  QList<AwaitingShipment> shipments_;
+  std::optional<qint64> acting_;
+  bool stale_ = false;
+  quint64 generation_ = 0;
+  Timer* timer_ = nullptr;
+  QWidget* content_ = nullptr;
+};
+
+}  // namespace brivel
