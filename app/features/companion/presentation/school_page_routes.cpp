@@ -39,7 +39,9 @@ RouteSpec schoolDetailRoute(HttpClient* client) {
     HttpClient& http = client ? *client : DioClient::instance().httpClient();
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
-    return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes));
+    CompanionSchoolPageSeams seams;
+    seams.teaching = &http;
+    return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes), std::move(seams));
   });
 }
 
