@@ -76,14 +76,16 @@ void SchoolDashboardCard::render() {
     const AdaptiveColor colour = i < 3 ? colours[i] : last ? AppColors::warning : AppColors::brand;
     auto* cell = new QVBoxLayout;
     cell->setSpacing(2);
-    auto* value = new AppText(list[i].value, AppTextStyles::size16.c(colour));
+    auto* value = new AppText(list[i].value, AppTextStyles::size14.c(colour));
     value->setObjectName(QStringLiteral("schoolDashboardValue"));
     value->setAlignment(Qt::AlignHCenter);
-    auto* label = new AppText(list[i].label, AppTextStyles::size11.c(AppColors::textMuted));
+    auto* label = new AppText(list[i].label, AppTextStyles::size11.c(AppColors::textMuted), 2);
     label->setAlignment(Qt::AlignHCenter);
     cell->addWidget(value);
     cell->addWidget(label);
-    figures->addLayout(cell, 1);
+    // The income's grouped digits are the longest figure: it takes a double share, so a phone's
+    // width does not cut it.
+    figures->addLayout(cell, i == 2 ? 2 : 1);
   }
   column->addLayout(figures);
   for (const SchoolDashboardCourse& course : d.courses) {

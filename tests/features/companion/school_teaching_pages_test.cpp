@@ -1,0 +1,86 @@
+// The school page's teaching dashboard card offscreen over real HTTP: its figures and bars, one
+// request per card, and no space at all when the dashboard does not come.
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+#include "app/features/companion/presentation/widgets/school_dashboard_card.h"
+#include "app/features/companion/presentation/widgets/school_fill_bar.h"
+#include "tests/support/dio_client_fixture.h"
+
+namespace brivel {
+namespace {
+
+namespace be = brivel::backend;
+
+TEST(SchoolDashboardCardRules, FiguresEnrolmentTextsAndFills) {
+  SchoolDashboard d;
+  d.activeEnrollments = 12;
+  d.waitingCount = 3;
+  d.providerShare = 1250000.4;
+  d.rateAvg = 4.25;
+  d.rateCount = 0;
+  QList<SchoolDashboardFigure> figures = schoolDashboardFigures(d);
+  ASSERT_EQ(figures.size(), 4);  // no attendance
+  EXPECT_EQ(figures[0].value, QStringLiteral("۱۲"));
+  EXPECT_EQ(figures[2].value, QStringLiteral("1,250,000"));  // the share alone groups, in Latin digits
+  EXPECT_EQ(figures[3].value, QStringLiteral("—"));          // no ratings, whatever the average
+  d.attendancePercent = 85.5;
+  d.rateCount = 2;
+  figures = schoolDashboardFigures(d);
+  ASSERT_EQ(figures.size(), 5);
+  EXPECT_EQ(figures[3].value, QStringLiteral("۸۶٪"));
+  EXPECT_EQ(figures[4].value, QStringLiteral("۴٫۳"));
+  struct Course {
+    std::optional<qint64> capacity;
+    std::optional<double> fill;
+    QString text;
+    double bar;
+  };
+  for (const Course& c : {Course{std::nullopt, std::nullopt, QStringLiteral("۵ ثبت‌نام"), 0}, Course{0, -5, QStringLiteral("۵ از ۰"), 0},
+                          Course{10, 130, QStringLiteral("۵ از ۱۰"), 1}, Course{10, 50, QStringLiteral("۵ از ۱۰"), 0.5}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    const SchoolDashboardCourse course{QStringLiteral("دوره"), c.capacity, 5, c.fill, 0};
+    EXPECT_EQ(schoolDashboardEnrolment(course), c.text);
+    EXPECT_DOUBLE_EQ(schoolDashboardFill(course), c.bar);
+  }
+}
+
+class SchoolDashboardCardTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("school"));
+  }
+  int arrivals() const {
+    int n = 0;
+    for (const auto& e : backend().requestLog()) n += e.path == QStringLiteral("/api/Provider/SchoolTeaching/Dashboard") ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(SchoolDashboardCardTest, ShownOnceLoadedHiddenOtherwise) {
+  QWidget window;
+  auto* card = new SchoolDashboardCard(1, http(), &window);
+  window.show();
+  EXPECT_TRUE(card->isHidden());  // no space while it loads
+  ASSERT_TRUE(test::waitUntil([&] { return card->dashboard().has_value(); }));
+  EXPECT_FALSE(card->isHidden());
+  EXPECT_EQ(card->dashboard()->courses.size(), 4);
+  const QList<QWidget*> bars = card->findChildren<QWidget*>(QStringLiteral("schoolDashboardBar"));
+  ASSERT_EQ(bars.size(), 4);
+  QList<double> fills;
+  for (QWidget* bar : bars) fills.append(static_cast<SchoolFillBar*>(bar)->fill());
+  EXPECT_EQ(fills, (QList<double>{0.833, 0, 0, 1}));  // 83.3, none, -5 and 130 percent
+  EXPECT_EQ(arrivals(), 1);
+
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Provider/SchoolTeaching/*"), 404, QJsonObject{}));
+  auto* refused = new SchoolDashboardCard(1, http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return arrivals() == 2; }));
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(200));  // the answer handled
+  EXPECT_TRUE(refused->isHidden());
+  EXPECT_FALSE(refused->dashboard());
+}
+
+}  // namespace
+}  // namespace brivel
