@@ -4,14 +4,17 @@
 
 #include <QJsonObject>
 
+#include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 #include "app/features/companion/presentation/widgets/school_dashboard_card.h"
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
 
 namespace brivel {
 namespace {
 
 namespace be = brivel::backend;
+using test::runTask;
 
 TEST(SchoolDashboardCardRules, FiguresEnrolmentTextsAndFills) {
   SchoolDashboard d;
@@ -80,6 +83,49 @@ TEST_F(SchoolDashboardCardTest, ShownOnceLoadedHiddenOtherwise) {
   test::waitUntil([] { return false; }, std::chrono::milliseconds(200));  // the answer handled
   EXPECT_TRUE(refused->isHidden());
   EXPECT_FALSE(refused->dashboard());
+}
+
+// The attendance sheet over the same signed-in client.
+class SchoolAttendanceSheetTest : public SchoolDashboardCardTest {};
+
+TEST_F(SchoolAttendanceSheetTest, MarksSaveOnceUnderEveryFault) {
+  const QString path = QStringLiteral("/api/Provider/SchoolTeaching/Attendance");
+  SchoolSession session;
+  session.id = 1;
+  session.startTime = QStringLiteral("10:00");
+  for (const test::WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("school"));
+    QWidget window;
+    auto* sheet = new SchoolAttendanceSheet(CompanionSchoolCourse{}, session, http(), &window);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->roster().has_value(); }));
+    EXPECT_EQ(sheet->presence(1301), true);
+    EXPECT_EQ(sheet->presence(1302), false);
+    sheet->markAll();  // 1302 was absent: the server does not hold this yet
+    test::addWriteFault(backend(), f, QStringLiteral("PUT"), path);
+    backend().clearRequestLog();
+    runTask(sheet->save());
+    int arrivals = 0;
+    for (const auto& e : backend().requestLog()) arrivals += e.path == path ? 1 : 0;
+    const bool isStored = f == test::WriteFault::StoredThenLost || f == test::WriteFault::Renewal;
+    EXPECT_EQ(arrivals, f == test::WriteFault::Renewal ? 2 : 1);
+    EXPECT_EQ(sheet->saved(), isStored);
+    EXPECT_EQ(sheet->error().has_value(), !isStored);
+    // The marks typed stay for the next try.
+    EXPECT_EQ(sheet->presence(1302), true);
+    EXPECT_EQ(sheet->presence(1311), true);
+    backend().clearFaults();
+    if (!isStored) {
+      runTask(sheet->save());
+      EXPECT_TRUE(sheet->saved());
+      EXPECT_FALSE(sheet->error());
+    }
+    const auto rows = backend().store().where(QStringLiteral("school_teaching_attendance"),
+                                               [](const QJsonObject& r) { return r.value("schoolCourseSessionId").toInt() == 1; });
+    EXPECT_EQ(rows.size(), 4);  // one per pet, never doubled
+    for (const QJsonObject& row : rows) EXPECT_EQ(row.value("present"), QJsonValue(true));
+  }
 }
 
 }  // namespace
