@@ -178,7 +178,10 @@ QCoro::Task<void> showSchoolAttendanceSheet(QWidget* context, CompanionSchoolCou
   const QString subtitle = schoolAttendanceSubtitle(session);
   auto* sheet = new SchoolAttendanceSheet(std::move(course), std::move(session), client);
   auto* frame = new ReserveSheetFrame(ReserveSheetFrameArgs{.title = QStringLiteral("حضور و غیاب"), .child = sheet, .subtitle = subtitle, .icon = AppIcon::userCheck});
-  const SheetArgs args = ReserveSheetFrame::sheetArgs();
+  // The roster arrives after the sheet rises: a fixed height keeps it from opening at the
+  // spinner's size.
+  SheetArgs args = ReserveSheetFrame::sheetArgs();
+  args.heightFraction = 0.85;
   co_await host->showSheet(frame, args);
 }
 
