@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QPointer>
 
 #include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 #include "app/features/companion/presentation/widgets/school_dashboard_card.h"
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
+#include "app/features/companion/data/school_teaching_repository.h"
 
 namespace brivel {
 namespace {
@@ -126,6 +128,35 @@ TEST_F(SchoolAttendanceSheetTest, MarksSaveOnceUnderEveryFault) {
     EXPECT_EQ(rows.size(), 4);  // one per pet, never doubled
     for (const QJsonObject& row : rows) EXPECT_EQ(row.value("present"), QJsonValue(true));
   }
+}
+
+TEST_F(SchoolAttendanceSheetTest, NotReadyTextAndClosedDuringItsSave) {
+  SchoolSession session;
+  session.id = 1;
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("*"), QStringLiteral("/api/Provider/SchoolTeaching/*"), 404, QJsonObject{}));
+  QWidget window;
+  auto* refused = new SchoolAttendanceSheet(CompanionSchoolCourse{}, session, http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return refused->error().has_value(); }));
+  EXPECT_EQ(*refused->error(), kSchoolTeachingNotReady);
+  EXPECT_FALSE(refused->roster());
+  backend().clearFaults();
+
+  QPointer<SchoolAttendanceSheet> sheet = new SchoolAttendanceSheet(CompanionSchoolCourse{}, session, http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->roster().has_value(); }));
+  sheet->markAll();
+  be::FaultRule slow;
+  slow.method = QStringLiteral("PUT");
+  slow.path = QStringLiteral("/api/Provider/SchoolTeaching/Attendance");
+  slow.delayMs = 300;
+  slow.afterServe = true;
+  backend().addFault(slow);
+  sheet->save();
+  EXPECT_TRUE(sheet->saving());
+  delete sheet.data();  // closed while the answer is on its way: nothing touches it afterwards
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(700));
+  EXPECT_TRUE(sheet.isNull());
+  const auto rows = backend().store().where(QStringLiteral("school_teaching_attendance"), [](const QJsonObject& r) { return r.value("schoolCourseSessionId").toInt() == 1; });
+  for (const QJsonObject& row : rows) EXPECT_EQ(row.value("present"), QJsonValue(true));
 }
 
 }  // namespace
