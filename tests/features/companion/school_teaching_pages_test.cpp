@@ -10,6 +10,7 @@
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
+#include "tests/support/recording_overlay_host.h"
 #include "app/features/companion/data/school_teaching_repository.h"
 
 namespace brivel {
@@ -157,6 +158,33 @@ TEST_F(SchoolAttendanceSheetTest, NotReadyTextAndClosedDuringItsSave) {
   EXPECT_TRUE(sheet.isNull());
   const auto rows = backend().store().where(QStringLiteral("school_teaching_attendance"), [](const QJsonObject& r) { return r.value("schoolCourseSessionId").toInt() == 1; });
   for (const QJsonObject& row : rows) EXPECT_EQ(row.value("present"), QJsonValue(true));
+}
+
+TEST_F(SchoolAttendanceSheetTest, NotesAreKeptCutAndSent) {
+  SchoolSession session;
+  session.id = 1;
+  QWidget window;
+  test::RecordingOverlayHost host(&window);
+  auto* sheet = new SchoolAttendanceSheet(CompanionSchoolCourse{}, session, http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->roster().has_value(); }));
+  EXPECT_EQ(sheet->note(1302), QStringLiteral("اطلاع داد بیمار است"));
+  sheet->editNote(1301);
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  ASSERT_TRUE(host.dismissTop());  // cancelled: nothing changes
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0; }));
+  EXPECT_EQ(sheet->note(1301), QString());
+  sheet->editNote(1301);
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  ASSERT_TRUE(host.answer(QString(600, QLatin1Char('a'))));
+  ASSERT_TRUE(test::waitUntil([&] { return !sheet->note(1301).isEmpty(); }));
+  EXPECT_EQ(sheet->note(1301).size(), 500);
+  runTask(sheet->save());
+  EXPECT_TRUE(sheet->saved());
+  const std::optional<QJsonObject> row = backend().store().first(QStringLiteral("school_teaching_attendance"), [](const QJsonObject& r) {
+    return r.value("schoolCourseSessionId").toInt() == 1 && r.value("schoolReserveId").toInt() == 1301;
+  });
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->value("note").toString().size(), 500);
 }
 
 }  // namespace

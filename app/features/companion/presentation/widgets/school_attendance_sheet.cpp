@@ -14,6 +14,7 @@
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_text_dialog.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/school_teaching_repository.h"
@@ -77,6 +78,24 @@ void SchoolAttendanceSheet::mark(qint64 reserveId, bool present) {
 void SchoolAttendanceSheet::markAll() {
   if (saving_ || !roster_) return;
   for (const SchoolRosterEntry& entry : *roster_) presence_.insert(entry.reserveId, true);
+  render();
+}
+
+QCoro::Task<void> SchoolAttendanceSheet::editNote(qint64 reserveId) {
+  if (saving_ || !roster_) co_return;
+  QPointer<SchoolAttendanceSheet> self(this);
+  QString pet;
+  for (const SchoolRosterEntry& entry : *roster_)
+    if (entry.reserveId == reserveId) pet = entry.petName.isEmpty() ? QStringLiteral("پت") : entry.petName;
+  TextDialogArgs args;
+  args.title = QStringLiteral("یادداشت ") + pet;
+  args.hint = QStringLiteral("مثلاً اطلاع داد بیمار است");
+  args.confirmLabel = QStringLiteral("ثبت");
+  args.initial = notes_.value(reserveId);
+  args.name = QStringLiteral("schoolAttendanceNote");
+  const std::optional<QString> typed = co_await askAppText(this, args);
+  if (!self || !typed) co_return;
+  notes_.insert(reserveId, typed->left(500));
   render();
 }
 
@@ -156,6 +175,15 @@ void SchoolAttendanceSheet::render() {
     connect(absent, &AppIconButton::pressed, this, [self, id] {
       if (self) self->mark(id, false);
     });
+    const bool noted = !notes_.value(id).trimmed().isEmpty();
+    auto* note = new AppIconButton(noted ? AppIcon::notePad : AppIcon::edit, QStringLiteral("یادداشت"),
+                                   AppIconButtonStyle{.color = noted ? AppColors::brand : AppColors::textMuted});
+    note->setObjectName(QStringLiteral("schoolAttendanceNoteButton"));
+    note->setEnabled(!saving_);
+    connect(note, &AppIconButton::pressed, this, [self, id] {
+      if (self) self->editNote(id);
+    });
+    line->addWidget(note);
     line->addWidget(present);
     line->addWidget(absent);
     auto* card = new AppCard(row, AppCardArgs{});

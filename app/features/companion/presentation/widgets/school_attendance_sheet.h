@@ -28,6 +28,9 @@ class SchoolAttendanceSheet : public QWidget {
   QCoro::Task<void> save();
   void mark(qint64 reserveId, bool present);
   void markAll();
+  // The note dialog for one pet; a confirmed text (at most 500 characters) becomes its note.
+  QCoro::Task<void> editNote(qint64 reserveId);
+  QString note(qint64 reserveId) const { return notes_.value(reserveId); }
 
   const std::optional<QList<SchoolRosterEntry>>& roster() const { return roster_; }
   std::optional<bool> presence(qint64 reserveId) const { return presence_.value(reserveId); }
