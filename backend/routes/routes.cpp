@@ -18,6 +18,7 @@ void registerAllRoutes(const Routes& routes) {
   registerSchoolRoutes(routes);
   registerSchoolVenueRoutes(routes);
   registerSchoolCourseRoutes(routes);
+  registerSchoolTeachingRoutes(routes);
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerRoleProfileRoutes(routes);

@@ -41,6 +41,9 @@ void registerSchoolRoutes(const Routes& routes);
 void registerSchoolVenueRoutes(const Routes& routes);
 // The course editor's writes: courses, sessions, video deletion, course pets, the video upload.
 void registerSchoolCourseRoutes(const Routes& routes);
+// The teaching tools: dashboard, instructors, waitlist, skills, ratings, attendance, scores,
+// report cards, certificates and the schedule of a course's future sessions.
+void registerSchoolTeachingRoutes(const Routes& routes);
 // Adds a paid enrolment of course "courseId" (31 by default) of the school account and, unless
 // "notify" is false, its inbox notification (the control call "/__control/school/reserve").
 std::optional<QJsonObject> addPaidSchoolReserve(BackendState& state, const QJsonObject& request, QString* error);

@@ -2,7 +2,8 @@
 // derived actions), a course with its sessions and videos, a course pet, a look-up option and a
 // settlement, a school record with its list search, a gallery picture; the list, total and
 // envelope readers of the repository; the course editor's session bodies, overlap rule and video
-// lengths, and the course-video upload's answer.
+// lengths, and the course-video upload's answer; the teaching readers (dashboard, instructors,
+// waitlist, skills, ratings, roster, report card).
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -12,12 +13,38 @@
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/companion_school_settlement.h"
 #include "app/features/companion/domain/school_course_rules.h"
+#include "app/features/companion/domain/school_teaching_data.h"
 #include "app/core/utils/state_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;
 
 namespace {
+
+// The teaching readers never fail; their lists keep their promised orders and marks.
+void readTeachingAnswer(const QJsonValue& body) {
+  const SchoolDashboard dashboard = schoolDashboardFromJson(body);
+  if (dashboard.attendancePercent && !body.toObject().contains(QStringLiteral("attendancePercent"))) std::abort();
+  (void)schoolInstructorsFromJson(body);
+  const QList<SchoolWaitlistEntry> queue = schoolWaitlistFromJson(body);
+  for (int i = 1; i < queue.size(); ++i)
+    if (queue[i].position < queue[i - 1].position) std::abort();
+  for (const SchoolWaitlistEntry& entry : queue)
+    if (entry.joinedAt && !entry.joinedAt->isValid()) std::abort();
+  const QList<SchoolSkill> skills = schoolSkillsFromJson(body);
+  for (int i = 1; i < skills.size(); ++i)
+    if (skills[i].sortOrder < skills[i - 1].sortOrder) std::abort();
+  (void)schoolRatesFromJson(body);
+  const QList<SchoolRosterEntry> roster = schoolRosterFromJson(body);
+  QHash<qint64, std::optional<bool>> presence;
+  for (const SchoolRosterEntry& entry : roster) presence.insert(entry.reserveId, entry.present);
+  const QJsonObject attendance = schoolAttendanceBody(1, schoolAttendanceMarks(roster, presence, {}));
+  for (const QJsonValue& item : attendance.value(QStringLiteral("items")).toArray())
+    if (!item.toObject().value(QStringLiteral("present")).isBool()) std::abort();
+  const SchoolReport report = schoolReportFromJson(body);
+  for (const SchoolAttendanceRow& row : report.attendance)
+    if (row.date && !row.date->isValid()) std::abort();
+}
 
 void readSchoolAnswer(const QJsonValue& body) {
   const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::OffsetFromUTC, 12600);
@@ -65,6 +92,7 @@ void readSchoolAnswer(const QJsonValue& body) {
   }
   for (const SchoolOption& option : schoolOptionsFromRows(rows))
     if (option.id < 1) std::abort();
+  readTeachingAnswer(body);
 }
 
 }  // namespace

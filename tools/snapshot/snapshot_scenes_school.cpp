@@ -8,9 +8,12 @@
 #include "app/features/companion/presentation/pages/companion_school_page.h"
 #include "app/features/companion/presentation/pages/school_course_editor_page.h"
 #include "app/features/companion/presentation/widgets/school_course_sheets.h"
+#include "app/core/network/dio_client.h"
+#include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 #include "app/features/companion/presentation/pages/companion_school_wizard_page.h"
 #include "app/features/companion/presentation/pages/companion_schools_page.h"
 #include "app/features/companion/presentation/pages/school_finance_page.h"
@@ -194,10 +197,27 @@ std::optional<QString> schoolCoursePets(const SceneContext& context) {
   return std::nullopt;
 }
 
+// Session 1 of course 12 (marked present, absent and not at all) over the school page.
+std::optional<QString> schoolAttendance(const SceneContext& context) {
+  SchoolSession session;
+  session.id = 1;
+  session.schoolCourseId = 12;
+  session.sessionDate = QDateTime(QDate(2025, 1, 10), QTime(0, 0), QTimeZone(12600));
+  session.startTime = QStringLiteral("10:00");
+  showSchoolAttendanceSheet(context.root, CompanionSchoolCourse{}, session, DioClient::instance().httpClient());
+  spinUntil([&] {
+    auto* sheet = context.root->window()->findChild<SchoolAttendanceSheet*>();
+    return sheet && (sheet->roster() || sheet->error());
+  }, 8000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> schoolSnapshotScenes() {
   return {
+      {QStringLiteral("school-attendance"), schoolAttendance, false},
       {QStringLiteral("school-reserves-started"), [](const SceneContext& c) { return schoolReservesStatus(c, SchoolReserveStatus::started); }, false},
       {QStringLiteral("school-reserve-sheet"), schoolReserveSheet, false},
       {QStringLiteral("school-finance-income"), [](const SceneContext& c) { return schoolFinanceTab(c, 0); }, false},

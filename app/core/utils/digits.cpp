@@ -116,6 +116,12 @@ QString formatAmount(std::optional<double> amount) {
   return rounded < 0 ? QLatin1Char('-') + grouped : grouped;
 }
 
+QString formatAmountFa(double value) {
+  if (!std::isfinite(value)) return {};
+  const double rounded = std::round(value) + 0.0;  // -0.3 rounds to -0, written "0"
+  return toPersianDigits(QString::number(rounded == 0 ? 0.0 : rounded, 'f', 0));
+}
+
 QString normalizeMobile(const QString& text) {
   QString d = amountDigits(text);
   if (d.startsWith(QLatin1String("0098"))) {

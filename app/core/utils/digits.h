@@ -38,6 +38,10 @@ QString normalizeMobile(const QString& text);
 // too large to carry that many decimals exactly keep fewer. Empty for values that are not finite.
 QString formatPersianNumber(double value, int maxDecimals = 3);
 
+// Rounded half away from zero, Persian digits, no grouping ("-" stays): 1234.5 gives "۱۲۳۵".
+// Empty for values that are not finite.
+QString formatAmountFa(double value);
+
 // The pattern "#,###" of the default number locale: Latin digits, "," between groups of three, no
 // decimals, halves rounded to even as number patterns do (2.5 gives "2"), "-" before a negative
 // value; zero is "0". Empty for values that are not finite.

@@ -354,7 +354,7 @@ TEST_F(SchoolCoursePagesTest, DetailsFactsAndOneStartPerEnrolment) {
   seams.push = [](QString) -> QCoro::Task<void> { co_return; };
   auto* page = new SchoolCourseDetailsPage(12, 1, schools_, writes_, seams, window_.get());
   ASSERT_TRUE(waitUntil([&] { return page->course().has_value(); }));
-  ASSERT_EQ(page->enrolments().size(), 2);
+  ASSERT_EQ(page->enrolments().size(), 5);  // with the report cards' complete and cancelled ones
   EXPECT_EQ(page->hiddenUnpaid(), 1);
   CompanionSchoolReserve paid;
   for (const CompanionSchoolReserve& r : page->enrolments())

@@ -364,7 +364,7 @@ TEST_F(SchoolCourseWritesTest, EveryWriteUnderEveryFault) {
 
 TEST_F(SchoolCourseWritesTest, CourseReservesAndPets) {
   const SchoolCourseReserves reserves = runTask(writes_->loadCourseReserves(12));
-  ASSERT_EQ(reserves.items.size(), 2);
+  ASSERT_EQ(reserves.items.size(), 5);  // the two paid, and the report cards' complete and cancelled ones
   EXPECT_EQ(reserves.items[0].id, 1301);  // in the order sent
   EXPECT_EQ(reserves.hiddenUnpaid, 1);
   const QList<SchoolOption> pets = runTask(writes_->pets());

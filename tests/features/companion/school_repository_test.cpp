@@ -327,7 +327,7 @@ TEST_F(CompanionSchoolRepositoryTest, SendKeepsItsFailurePathsApart) {
 TEST_F(CompanionSchoolRepositoryTest, AllPagesStops) {
   const QString path = QStringLiteral("/api/Provider/SchoolReserve");
   const QList<QJsonObject> all = runTask(repository_->allPages(path));
-  EXPECT_EQ(all.size(), 278);  // three pages: 100, 100, 78
+  EXPECT_EQ(all.size(), 281);  // three pages: 100, 100, 81
   EXPECT_EQ(arrivals("GET", path).size(), 3);
   // Caller's paging keys are overridden.
   backend().clearRequestLog();

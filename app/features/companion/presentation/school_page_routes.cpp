@@ -39,7 +39,9 @@ RouteSpec schoolDetailRoute(HttpClient* client) {
     HttpClient& http = client ? *client : DioClient::instance().httpClient();
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolWrites>(schools, std::make_shared<CompanionPansionRepository>(http), http);
-    return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes));
+    CompanionSchoolPageSeams seams;
+    seams.teaching = &http;
+    return new CompanionSchoolPage(int(intOrZero(state.param(QStringLiteral("id")))), std::move(schools), std::move(writes), std::move(seams));
   });
 }
 
@@ -61,8 +63,10 @@ RouteSpec schoolCourseEditorRoute(HttpClient* client) {
     HttpClient& http = client ? *client : DioClient::instance().httpClient();
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolCourseWrites>(schools, http);
+    SchoolCourseEditorSeams seams;
+    seams.teaching = &http;
     return new CompanionSchoolCoursePage(intOrZero(state.param(QStringLiteral("id"))), intOrZero(state.query(QStringLiteral("schoolId"))), std::move(schools),
-                                         std::move(writes));
+                                         std::move(writes), std::move(seams));
   });
 }
 

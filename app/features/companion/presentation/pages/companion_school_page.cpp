@@ -1,4 +1,5 @@
 #include "app/features/companion/presentation/pages/companion_school_page.h"
+#include "app/features/companion/presentation/widgets/school_dashboard_card.h"
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 
 #include <QHBoxLayout>
@@ -241,6 +242,8 @@ void CompanionSchoolPage::render() {
   }
   if (!content_) {
     headerBlock_ = new QWidget;
+    // Made once with the content, so a reload keeps its first figures and asks nothing more.
+    dashboardBlock_ = seams_.teaching ? static_cast<QWidget*>(new SchoolDashboardCard(id_, *seams_.teaching)) : new QWidget;
     noticeBlock_ = new QWidget;
     sectionBlock_ = new QWidget;
     AppPageArgs args;
@@ -249,7 +252,7 @@ void CompanionSchoolPage::render() {
     args.onRefresh = [self]() -> QCoro::Task<void> {
       if (self) co_await self->load();
     };
-    content_ = new AppPage({headerBlock_, noticeBlock_, sectionBlock_}, args);
+    content_ = new AppPage({headerBlock_, dashboardBlock_, noticeBlock_, sectionBlock_}, args);
     content_->setObjectName(QStringLiteral("schoolPageContent"));
     states->showContent(content_);
   }

@@ -26,6 +26,7 @@ namespace brivel {
 
 class AppPage;
 class CompanionSchoolRepository;
+class HttpClient;
 class SchoolWrites;
 class SelectedSchool;
 
@@ -57,6 +58,8 @@ struct CompanionSchoolPageSeams {
   SelectedSchool* school = nullptr;                    // the process's by default
   // Opens the gallery of the school; the gallery sheet by default.
   std::function<QCoro::Task<void>(QWidget*, CompanionSchool)> gallery;
+  // The teaching dashboard card's client; no card without one.
+  HttpClient* teaching = nullptr;
 };
 
 class CompanionSchoolPage : public QWidget {
@@ -96,6 +99,7 @@ class CompanionSchoolPage : public QWidget {
   QWidget* states_;
   QPointer<AppPage> content_;
   QWidget* headerBlock_ = nullptr;
+  QWidget* dashboardBlock_ = nullptr;
   QWidget* noticeBlock_ = nullptr;
   QWidget* sectionBlock_ = nullptr;
   std::optional<CompanionSchool> school_;

@@ -1,4 +1,5 @@
 #include "app/features/companion/presentation/pages/school_course_editor_page.h"
+#include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -822,6 +823,14 @@ QWidget* CompanionSchoolCoursePage::sessionsCard() {
     if (!s.meetingUrl.trimmed().isEmpty()) subtitle += QStringLiteral(" • لینک ثبت شده");
     QList<QWidget*> trailing;
     if (!s.active) trailing.append(new StatusBadge(QStringLiteral("غیرفعال"), AppColors::textMuted));
+    if (seams_.teaching && s.id > 0) {
+      auto* attendance = new AppIconButton(AppIcon::userCheck, QStringLiteral("حضور و غیاب"));
+      attendance->setObjectName(QStringLiteral("schoolCourseSessionAttendance_%1").arg(s.id));
+      connect(attendance, &AppIconButton::pressed, this, [self, s] {
+        if (self && self->course_) showSchoolAttendanceSheet(self, *self->course_, s, *self->seams_.teaching);
+      });
+      trailing.append(attendance);
+    }
     auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف جلسه"));
     remove->setObjectName(QStringLiteral("schoolCourseSessionDelete_%1").arg(s.id));
     const qint64 id = s.id;

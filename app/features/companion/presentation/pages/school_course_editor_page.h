@@ -32,6 +32,8 @@ class CompanionSchoolRepository;
 class SchoolCourseWrites;
 class SchoolVideoSheet;
 
+class HttpClient;
+
 struct SchoolCourseEditorSeams {
   // Leaves the editor; the router by default (back, else the school page).
   std::function<void()> exit;
@@ -40,6 +42,8 @@ struct SchoolCourseEditorSeams {
   // The video sheet's file dialog; FileChooser's by default.
   std::function<QCoro::Task<QString>(QWidget*)> pickFile;
   const Clock* clock = nullptr;
+  // The teaching sheets' client: a session's attendance action shows only with one.
+  HttpClient* teaching = nullptr;
 };
 
 class CompanionSchoolCoursePage : public QWidget {
