@@ -21,6 +21,7 @@
 #include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
@@ -122,10 +123,11 @@ class DriverDeskTest : public test::DriverFixture {
   }
   void settle() {
     int quiet = 0;
+    // A drain, not a timing check: a loaded machine answers the desk's polls slowly.
     ASSERT_TRUE(waitUntil([&] {
       quiet = HttpClient::requestsInFlight() == 0 ? quiet + 1 : 0;
       return quiet >= 6;
-    })) << "a request never finished";
+    }, std::chrono::seconds(30))) << "a request never finished";
   }
   void pass(std::chrono::milliseconds by) {
     backend().advanceClock(by);
@@ -461,7 +463,11 @@ TEST_F(NewTripOfferSheetTest, OneOfferStandsAloneAndThreeCountAndPage) {
   EXPECT_FALSE(one->findChild<QWidget*>(QStringLiteral("offerCounter"))->isVisibleTo(one));
   EXPECT_EQ(heights, QList<double>{460 + 40});
   EXPECT_EQ(texts(one, QStringLiteral("offerPets")), QStringList{QStringLiteral("۱ پت · صاحب پت همراه است")});
-  EXPECT_EQ(texts(one, QStringLiteral("offerPrice")), QStringList{QStringLiteral("۱۸۵٬۰۰۰ تومان")});
+  // The fare counts up to its figure: its text is the figure, shown at the end of the count.
+  auto* fare = one->findChild<AnimatedNumberText*>(QStringLiteral("offerPrice"));
+  ASSERT_NE(fare, nullptr);
+  EXPECT_EQ(fare->text(), QStringLiteral("۱۸۵٬۰۰۰ تومان"));
+  EXPECT_EQ(fare->shownText(), QStringLiteral("۱۸۵٬۰۰۰ تومان")) << "instant motion ends the count at once";
   delete one;
 
   heights.clear();

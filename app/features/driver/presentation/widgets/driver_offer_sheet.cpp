@@ -15,6 +15,7 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
@@ -282,8 +283,10 @@ void DriverOfferCard::render() {
   headRow->addLayout(titles, 1);
   auto* prices = new QVBoxLayout;
   prices->setSpacing(0);
-  auto* price = new AppText(driverMoneyText(trip_.price), AppTextStyles::size14.c(AppColors::success), 1, header);
+  // The fare counts up to its figure as the card comes on screen.
+  auto* price = new AnimatedNumberText(driverMoneyText(trip_.price), AppTextStyles::size14.c(AppColors::success), header);
   price->setObjectName(QStringLiteral("offerPrice"));
+  price->setMaxLines(1);
   price->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   prices->addWidget(price);
   auto* payment = new AppText(trip_.paymentTitle, AppTextStyles::size11.c(AppColors::textSecondary), 1, header);
