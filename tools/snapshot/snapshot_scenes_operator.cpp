@@ -35,9 +35,8 @@ std::optional<QString> operatorPage(const SceneContext& context) {
     return false;
   }, 10000);
   if (!ready) return QStringLiteral("open a desk page (--account operator --location /operator/reserves, /operator/records or /operator/account)");
-  // The pages' tours start after their delay: wait for them before putting them away.
-  spinUntil([] { return false; }, 1200);
-  skipCoachTours();
+  // The shell's tour and then the page's start after their delays: put each away as it comes.
+  skipCoachTours(2000, 8000);
   spinUntil([] { return false; }, 400);
   return std::nullopt;
 }

@@ -254,8 +254,10 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   // so its spotlight never paints over the sheet and keys reach the sheet.
   Timer* watch = timers_.createTimer(overlay);
   QPointer<CoachHost> host = job->host;
-  connect(watch, &Timer::timeout, overlay, [host, overlay] {
-    if (!host) return;
+  // An ended tour's overlay waits for its deletion hidden: the watch must not show it again
+  // (before an event loop runs, that deletion waits for ever).
+  connect(watch, &Timer::timeout, overlay, [host, overlay, job] {
+    if (!host || !job || job->completed) return;
     const bool under = covered(host);
     if (under && overlay->isVisible()) {
       overlay->hide();

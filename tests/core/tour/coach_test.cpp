@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -133,8 +134,13 @@ TEST_F(CoachTourTest, StepsRunByOrderThenByFirstBuildAndSkipEndsTheTour) {
   EXPECT_EQ(runner.activeOverlay()->findChild<QLabel*>(QStringLiteral("coachCounter"))->text(), QStringLiteral("۲ از ۳"));
   runner.activeOverlay()->next();
   EXPECT_EQ(shownTitle(), QStringLiteral("c"));
+  QPointer<CoachOverlay> overlay = runner.activeOverlay();
   runner.activeOverlay()->skip();
   EXPECT_EQ(runner.activeOverlay(), nullptr);
+  // Until its deletion runs, the ended tour's overlay stays hidden: its cover watch does not
+  // bring it back.
+  elapse(600ms);
+  EXPECT_TRUE(!overlay || !overlay->isVisible());
 }
 
 // A tour that came due while a sheet or a menu was open waited under it; it shows once they close.

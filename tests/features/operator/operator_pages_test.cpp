@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 #include "app/core/status/code_status.h"
 #include "app/core/widgets/app_button.h"
@@ -319,6 +321,17 @@ class OperatorPagesTest : public test::DioClientFixture {
     dashboard_->show();
   }
 
+  // The account page's dependencies, its picker answering a PNG written into `dir`.
+  OperatorAccountPageDeps accountDeps(const QTemporaryDir& dir) {
+    const QString file = dir.filePath(QStringLiteral("me.png"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(test::pngBytes());
+    OperatorAccountPageDeps deps{.repository = repository_, .client = &http()};
+    deps.pickImage = [file](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return file; };
+    return deps;
+  }
+
   test::ManualClock clock_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<test::RecordingOverlayHost> host_;
@@ -523,20 +536,49 @@ TEST_F(OperatorPagesTest, TheReportAndARecordUnderEveryFault) {
   }
 }
 
+// The file host's address for a picture the stand-in keeps (stored paths resolve to the default
+// host, which tests point nowhere).
+QString servedPicture(be::DevBackend& backend, const QString& path) {
+  backend.files().put(path, test::pngBytes(), "image/png");
+  return backend.fileUrl().resolved(QUrl(QStringLiteral("/StaticFile/") + path)).toString();
+}
+
 TEST_F(OperatorPagesTest, ThePetsPageListsThePetsAndOpensAFile) {
+  backend().store().update(QStringLiteral("reserve_pictures"), 8001, QJsonObject{{"url", servedPicture(backend(), QStringLiteral("pets/8001.png"))}});
   OperatorPetRecordsPage page({.repository = repository_, .client = &http(), .clock = &clock_}, window_.get());
   page.resize(1280, 2000);
   window_->show();
   ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading(); }));
   ASSERT_FALSE(page.pets().isEmpty());
+  // Each card's avatar: the pet's picture once loaded, else the name's first letter.
+  const QList<ReserveNetworkImage*> avatars = page.findChildren<ReserveNetworkImage*>(QStringLiteral("operatorPetAvatar"));
+  const QList<PetRecordsSheetArgs> shown = page.shown();
+  ASSERT_EQ(avatars.size(), shown.size());
+  bool anyPicture = false;
+  for (qsizetype i = 0; i < avatars.size(); ++i) {
+    const PetRecordsSheetArgs& pet = shown[i];
+    EXPECT_EQ(avatars[i]->fallback().initial, nameInitial(pet.petName));
+    if (pet.petPictureUrl) {
+      anyPicture = true;
+      EXPECT_TRUE(test::waitUntil([&] { return !avatars[i]->isLoading(); }));
+    }
+  }
+  ASSERT_TRUE(anyPicture) << "the seeds give some pet a picture";
+  EXPECT_TRUE(std::any_of(avatars.begin(), avatars.end(), [](const ReserveNetworkImage* a) { return a->showsPicture(); }));
   EXPECT_EQ(page.findChild<AppText*>(QStringLiteral("operatorPetsSubtitle"))->text(),
             toPersianDigits(QString::number(page.pets().size())) + QStringLiteral(" پت با رزرو مجاز"));
   auto* search = page.findChild<AppSearchField*>(QStringLiteral("operatorPetsSearch"));
   test::typeText(search->lineEdit(), QStringLiteral("هیچ پتی چنین نامی ندارد"));
   EXPECT_TRUE(page.shown().isEmpty());
   EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("operatorPetsEmpty")), nullptr);
-  auto opening = page.openPet(page.pets().first());
+  const QList<PetRecordsSheetArgs> pets = page.pets();
+  const auto withPicture = std::find_if(pets.begin(), pets.end(), [](const PetRecordsSheetArgs& p) { return p.petPictureUrl.has_value(); });
+  ASSERT_NE(withPicture, pets.end());
+  auto opening = page.openPet(*withPicture);
   ASSERT_TRUE(test::waitUntil([&] { return topSheet<PetRecordsSheet>() != nullptr; }));
+  auto* sheetAvatar = topSheet<PetRecordsSheet>()->findChild<ReserveRingedImage*>(QStringLiteral("petRecordsAvatar"));
+  ASSERT_NE(sheetAvatar, nullptr);
+  EXPECT_TRUE(test::waitUntil([&] { return sheetAvatar->image()->showsPicture(); })) << "the sheet's header shows the pet's picture";
   host_->dismissTop();
   test::runTask(std::move(opening));
   // A failed load: the error, the retry.
@@ -617,6 +659,88 @@ TEST_F(OperatorPagesTest, TheAccountPageUnderEveryFault) {
     if (lands) EXPECT_NO_THROW(test::runTask(repository_->loadIdentity())) << "still signed in";
     delete page;
   }
+}
+
+// The avatar: the person icon without a picture, the check once a new one is uploaded, then the
+// stored picture after the save's reload; a picture that cannot be loaded keeps the icon.
+TEST_F(OperatorPagesTest, TheAccountAvatarFollowsThePicture) {
+  QTemporaryDir dir;
+  OperatorAccountPageDeps deps = accountDeps(dir);
+  OperatorAccountPage page(std::move(deps), window_.get());
+  window_->show();
+  ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading(); }));
+  const auto picture = [&] { return page.findChild<ReserveNetworkImage*>(QStringLiteral("operatorAccountPicture")); };
+  ASSERT_NE(picture(), nullptr);
+  EXPECT_EQ(picture()->fallback().icon, AppIcon::user);
+  EXPECT_FALSE(picture()->showsPicture());
+
+  test::runTask(page.pickImage());
+  ASSERT_TRUE(page.pendingPicture());
+  EXPECT_EQ(picture()->fallback().icon, AppIcon::check);
+  EXPECT_FALSE(picture()->isLoading()) << "a pending picture is not fetched";
+  EXPECT_EQ(page.findChild<AppText*>(QStringLiteral("operatorAccountCaption"))->text(), QStringLiteral("تصویر جدید آماده\u200cی ذخیره است"));
+
+  backend().store().update(QStringLiteral("pictures"), *page.pendingPicture(), QJsonObject{{"url", servedPicture(backend(), QStringLiteral("me.png"))}});
+  test::runTask(page.save());
+  ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading() && picture() && picture()->fallback().icon == AppIcon::user; }));
+  EXPECT_TRUE(test::waitUntil([&] { return picture()->showsPicture(); })) << "the stored picture after the reload";
+  // Keyboard: the avatar is a stop and Space picks.
+  auto* avatar = page.findChild<QWidget*>(QStringLiteral("operatorAccountAvatar"));
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_NE(avatar->focusPolicy() & Qt::TabFocus, 0);
+}
+
+// By keyboard alone: Tab reaches a pet's card and a reserve, Return opens them; on the account
+// page Tab reaches the avatar and Space picks a picture.
+TEST_F(OperatorPagesTest, TheDeskPagesByKeyboard) {
+  const auto tabUntil = [&](QWidget* root, const std::function<bool(QWidget*)>& wanted) -> QWidget* {
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    root->activateWindow();
+    for (int i = 0; i < 80; ++i) {
+      QWidget* focused = QApplication::focusWidget();
+      if (focused && wanted(focused)) return focused;
+      QTest::keyClick(focused ? focused : root, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+    }
+    return nullptr;
+  };
+  const auto named = [](QWidget* w, const QString& prefix) {
+    for (; w; w = w->parentWidget())
+      if (w->objectName().startsWith(prefix)) return true;
+    return false;
+  };
+  {
+    OperatorPetRecordsPage page({.repository = repository_, .client = &http(), .clock = &clock_}, window_.get());
+    page.resize(1280, 2000);
+    window_->show();
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isLoading(); }));
+    QWidget* card = tabUntil(window_.get(), [&](QWidget* w) { return named(w, QStringLiteral("operatorPet_")); });
+    ASSERT_NE(card, nullptr) << "Tab never reaches a pet";
+    QTest::keyClick(card, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return topSheet<PetRecordsSheet>() != nullptr; }));
+    host_->dismissTop();
+  }
+  {
+    openReserves();
+    ASSERT_TRUE(test::waitUntil([&] { return !reservesPage_->findChildren<OperatorReservationCard*>().isEmpty(); }));
+    QWidget* card = tabUntil(window_.get(), [&](QWidget* w) { return named(w, QStringLiteral("operatorReserve_")); });
+    ASSERT_NE(card, nullptr) << "Tab never reaches a reserve";
+    QTest::keyClick(card, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return host_->topContent() != nullptr; })) << "Return opens the reserve";
+    host_->dismissTop();
+    reservesPage_.reset();
+  }
+  QTemporaryDir dir;
+  OperatorAccountPageDeps deps = accountDeps(dir);
+  OperatorAccountPage account(std::move(deps), window_.get());
+  account.resize(1280, 2000);
+  account.show();
+  ASSERT_TRUE(test::waitUntil([&] { return !account.isLoading(); }));
+  QWidget* avatar = tabUntil(window_.get(), [&](QWidget* w) { return named(w, QStringLiteral("operatorAccountAvatar")); });
+  ASSERT_NE(avatar, nullptr) << "Tab never reaches the avatar";
+  QTest::keyClick(avatar, Qt::Key_Space);
+  EXPECT_TRUE(test::waitUntil([&] { return account.pendingPicture().has_value(); }));
 }
 
 TEST_F(OperatorPagesTest, ARecordsSheetWithoutAPetSaysSoAndSendsNothing) {

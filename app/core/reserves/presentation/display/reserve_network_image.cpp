@@ -102,12 +102,28 @@ void ReserveNetworkImage::paintEvent(QPaintEvent*) {
     p.fillPath(clip, QColor(AppColors::surfaceRaised));
     const qreal iconSide = fallback_.iconShare > 0 ? side * fallback_.iconShare : 25.0;
     const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
-    paintAppIcon(p, fallback_.icon, icon, AppIconBox::tintFor(fallback_.icon), fallback_.iconShare > 0 ? kAppIconStroke : 1.3);
+    paintAppIcon(p, fallback_.icon, icon, fallback_.iconColor.value_or(AppIconBox::tintFor(fallback_.icon)), fallback_.iconShare > 0 ? kAppIconStroke : 1.3);
   }
   p.setClipping(false);
   p.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
   p.setBrush(Qt::NoBrush);
   p.drawPath(clip);
+}
+
+ReserveRingedImage::ReserveRingedImage(std::optional<QString> url, int outer, ReserveImageFallback fallback, AdaptiveColor ring,
+                                       QWidget* parent)
+    : QWidget(parent), ring_(ring) {
+  setFixedSize(outer, outer);
+  image_ = new ReserveNetworkImage(std::move(url), outer - 6, std::move(fallback), true, this);
+  image_->move(3, 3);
+}
+
+void ReserveRingedImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(atOpacity(ring_, 0.7), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 }  // namespace brivel

@@ -22,6 +22,8 @@ struct ReserveImageFallback {
   QString initial;
   std::optional<AdaptiveColor> tint;
   int initialSize = 14;
+  // The icon's colour; the icon's own tint when unset.
+  std::optional<AdaptiveColor> iconColor;
 };
 
 class ReserveNetworkImage : public QWidget {
@@ -51,6 +53,22 @@ class ReserveNetworkImage : public QWidget {
   bool loading_ = false;
   QString address_;
   QImage picture_;
+};
+
+// The picture in a circle inside a thin ring (`ring` at 70 %), `outer` px across in all.
+class ReserveRingedImage : public QWidget {
+ public:
+  ReserveRingedImage(std::optional<QString> url, int outer, ReserveImageFallback fallback, AdaptiveColor ring,
+                     QWidget* parent = nullptr);
+
+  ReserveNetworkImage* image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AdaptiveColor ring_;
+  ReserveNetworkImage* image_;
 };
 
 }  // namespace brivel

@@ -6,15 +6,16 @@
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/network/api_failure.h"
+#include "app/core/motion/pressable.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/file_chooser.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_hint.h"
-#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_text_field.h"
@@ -237,10 +238,14 @@ QWidget* OperatorAccountPage::profileCard() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
-  auto* avatar = new AppIconButton(AppIcon::user, QStringLiteral("تصویر پروفایل"));
+  auto* picture = new QWidget;
+  picture->setObjectName(QStringLiteral("operatorAccountPictureHolder"));
+  picture->setFixedSize(84, 84);
+  avatarImage_ = nullptr;
+  auto* avatar = new Pressable(picture, [this] { pickImage(); }, {.borderRadius = 42});
   avatar->setObjectName(QStringLiteral("operatorAccountAvatar"));
-  avatar->setFixedSize(84, 84);
-  connect(avatar, &AppIconButton::pressed, this, [this] { pickImage(); });
+  avatar->setAccessibleName(QStringLiteral("تصویر پروفایل"));
+  avatar->setToolTip(QStringLiteral("تصویر پروفایل"));
   column->addWidget(avatar, 0, Qt::AlignHCenter);
   auto* caption = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 1);
   caption->setObjectName(QStringLiteral("operatorAccountCaption"));
@@ -310,9 +315,22 @@ void OperatorAccountPage::refreshFlags() {
     change->setLoading(changing_);
     change->setEnabled(!changing_);
   }
-  if (auto* avatar = findChild<AppIconButton*>(QStringLiteral("operatorAccountAvatar"))) {
+  if (auto* avatar = findChild<Pressable*>(QStringLiteral("operatorAccountAvatar"))) {
     avatar->setEnabled(!saving_);
-    avatar->setIcon(pendingPicture_ ? AppIcon::check : AppIcon::user);
+    // A picture uploaded and not yet saved shows a check; otherwise the stored picture, or the
+    // person icon while there is none or it cannot be loaded.
+    const AppIcon icon = pendingPicture_ ? AppIcon::check : AppIcon::user;
+    const std::optional<QString> url = pendingPicture_ ? std::nullopt : pictureUrl_;
+    if (!avatarImage_ || avatarImage_->fallback().icon != icon) {
+      delete avatarImage_;
+      ReserveImageFallback fallback{.icon = icon, .iconShare = 0.45};
+      if (pendingPicture_) fallback.iconColor = AppColors::success;
+      avatarImage_ = new ReserveNetworkImage(url, 84, fallback, true, avatar->findChild<QWidget*>(QStringLiteral("operatorAccountPictureHolder")));
+      avatarImage_->setObjectName(QStringLiteral("operatorAccountPicture"));
+      avatarImage_->show();
+    } else {
+      avatarImage_->setUrl(url);
+    }
   }
   if (auto* caption = findChild<AppText*>(QStringLiteral("operatorAccountCaption")))
     caption->setText(pendingPicture_ ? QStringLiteral("تصویر جدید آماده\u200cی ذخیره است") : QStringLiteral("برای تغییر تصویر بزنید"));

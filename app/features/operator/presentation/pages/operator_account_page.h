@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ class AppText;
 class AppTextField;
 class HttpClient;
 class OperatorRepository;
+class ReserveNetworkImage;
 
 struct OperatorAccountPageDeps {
   std::shared_ptr<OperatorRepository> repository;
@@ -66,6 +68,7 @@ class OperatorAccountPage : public QWidget {
   std::optional<QJsonObject> account_;
   std::optional<QString> pictureUrl_;
   std::optional<qint64> pendingPicture_;
+  QPointer<ReserveNetworkImage> avatarImage_;
   bool loading_ = true;
   bool saving_ = false;
   bool changing_ = false;

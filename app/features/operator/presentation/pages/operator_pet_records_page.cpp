@@ -8,6 +8,8 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/clock.h"
+#include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/tour/coach.h"
 #include "app/core/utils/digits.h"
@@ -177,12 +179,10 @@ QWidget* OperatorPetRecordsPage::petCard(const PetRecordsSheetArgs& pet) {
   auto* row = new QHBoxLayout(body);
   row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   row->setSpacing(AppSpacing::md);
-  const QString name = pet.petName.trimmed();
-  const QString initial = name.isEmpty() ? QStringLiteral("؟") : name.left(1);
-  auto* avatar = new AppText(initial, AppTextStyles::size16.c(AppColors::tintFor(pet.petName)), 1);
-  avatar->setObjectName(QStringLiteral("operatorPetInitial"));
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setFixedSize(48, 48);
+  // The picture when it loads; the name's first letter (or "؟") otherwise.
+  auto* avatar = new ReserveNetworkImage(
+      pet.petPictureUrl, 48, {.initial = nameInitial(pet.petName), .tint = AppColors::tintFor(pet.petName), .initialSize = 16}, true);
+  avatar->setObjectName(QStringLiteral("operatorPetAvatar"));
   row->addWidget(avatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(AppSpacing::xs);

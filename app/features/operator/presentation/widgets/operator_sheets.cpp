@@ -14,6 +14,7 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_detail_rules.h"
 #include "app/core/reserves/presentation/display/reserve_detail_body.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 #include "app/core/router/app_router.h"
 #include "app/core/status/code_status.h"
@@ -565,7 +566,9 @@ QWidget* PetRecordsSheet::header() {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
   row->setSpacing(AppSpacing::md);
-  row->addWidget(new AppIconBox(AppIcon::paw, 56, AppColors::brand), 0, Qt::AlignTop);
+  auto* avatar = new ReserveRingedImage(pet_.petPictureUrl, 56, {.icon = AppIcon::paw, .iconShare = 0.45}, AppColors::brand);
+  avatar->setObjectName(QStringLiteral("petRecordsAvatar"));
+  row->addWidget(avatar, 0, Qt::AlignTop);
   auto* names = new QWidget;
   QVBoxLayout* column = columnOf(names, AppSpacing::xs);
   auto* nameRow = new QHBoxLayout;
