@@ -147,9 +147,15 @@ HttpResponse tracking(RouteContext& ctx) {
   QJsonArray steps;
   const char* keys[] = {"requested", "assigned", "pickedUp", "delivered"};
   const char* titles[] = {"درخواست پیک", "پیک تعیین شد", "تحویل به پیک", "تحویل به مشتری"};
-  for (int i = 0; i < 4; ++i)
+  // A failed or cancelled share ends after the courier was named, on a step of its own.
+  const int shown = status >= 6 ? 2 : 4;
+  for (int i = 0; i < shown; ++i)
     steps.append(QJsonObject{{QStringLiteral("key"), QLatin1String(keys[i])}, {QStringLiteral("title"), QString::fromUtf8(titles[i])},
                              {QStringLiteral("done"), status >= i + 3 || (status >= 5 && i == 3)}, {QStringLiteral("current"), status == i + 2}});
+  if (status >= 6)
+    steps.append(QJsonObject{{QStringLiteral("key"), status == 6 ? QStringLiteral("failed") : QStringLiteral("cancelled")},
+                             {QStringLiteral("title"), status == 6 ? QStringLiteral("ارسال ناموفق") : QStringLiteral("لغو ارسال")},
+                             {QStringLiteral("done"), true}, {QStringLiteral("current"), false}});
   data.insert(QStringLiteral("steps"), steps);
   if (status == 3) {
     // From 2 km north-west towards the store over the four minutes of this step.

@@ -6,10 +6,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/core/tour/coach.h"
+#include "app/core/widgets/app_page.h"
 #include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/pages/shipment_tracking_page.h"
+#include "app/features/orders/presentation/view_models/shipment_tracking_controller.h"
 #include "app/features/orders/presentation/widgets/miare_queue.h"
 #include "app/features/orders/presentation/widgets/order_detail_sheet.h"
 #include "backend/dev_backend.h"
@@ -158,6 +163,47 @@ std::optional<QString> deliveryError(const SceneContext& context) {
 
 }  // namespace
 
+// The tracking page once its first reply is in (`--location /orders/tracking/7452?code=…`; 7454
+// delivered, 7456 cancelled, 9999 refused).
+ShipmentTrackingPage* trackingPage(const SceneContext& context) {
+  ShipmentTrackingPage* page = context.root->findChild<ShipmentTrackingPage*>();
+  if (!page || !spinUntil([&] { return !page->controller()->initialLoading(); }, 8000)) return nullptr;
+  return page;
+}
+
+std::optional<QString> tracking(const SceneContext& context) {
+  if (!trackingPage(context)) return QStringLiteral("open a share (--account seller --location /orders/tracking/7452)");
+  settle(600);
+  return std::nullopt;
+}
+
+// The moving share two minutes on: the courier on his way, his card and the map.
+std::optional<QString> trackingCourier(const SceneContext& context) {
+  ShipmentTrackingPage* page = trackingPage(context);
+  if (!page) return QStringLiteral("open the moving share (--account seller --location /orders/tracking/7452)");
+  context.backend.advanceClock(std::chrono::minutes(2));
+  page->controller()->refresh();
+  if (!spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("trackingCourier")) != nullptr; }, 8000)) return QStringLiteral("no courier came");
+  settle(2500);
+  // Down to the courier's card and its map.
+  if (auto* body = page->findChild<AppPage*>()) body->scrollArea()->verticalScrollBar()->setValue(body->scrollArea()->verticalScrollBar()->maximum());
+  settle(1500);
+  return std::nullopt;
+}
+
+// Three failed reads after a good one: the notice with the last status's age.
+std::optional<QString> trackingNotice(const SceneContext& context) {
+  ShipmentTrackingPage* page = trackingPage(context);
+  if (!page) return QStringLiteral("open a share (--account seller --location /orders/tracking/7451)");
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Shipment/Tracking"), 502, QJsonObject{}, 3));
+  for (int i = 1; i <= 3; ++i) {
+    page->controller()->refresh();
+    if (!spinUntil([&] { return page->controller()->failures() == i && !page->controller()->loading(); }, 5000)) return QStringLiteral("the read did not fail");
+  }
+  settle(400);
+  return std::nullopt;
+}
+
 QList<SnapshotScene> ordersSnapshotScenes() {
   return {
       {QStringLiteral("orders-page"), loaded, false},
@@ -175,6 +221,10 @@ QList<SnapshotScene> ordersSnapshotScenes() {
       {QStringLiteral("orders-sheet-courier"), [](const SceneContext& c) { return sheet(c, QStringLiteral("9041")); }, false},
       {QStringLiteral("delivery-form"), deliveryForm, false},
       {QStringLiteral("delivery-error"), deliveryError, false},
+      {QStringLiteral("tracking"), tracking, false},
+      {QStringLiteral("tracking-courier"), trackingCourier, false},
+      {QStringLiteral("tracking-map"), trackingCourier, true},
+      {QStringLiteral("tracking-notice"), trackingNotice, false},
   };
 }
 

@@ -11,6 +11,7 @@
 #include "app/features/finance/finance_routes.h"
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/pages/shipment_tracking_page.h"
 #include "app/features/products/presentation/pages/catalog_page.h"
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
@@ -34,9 +35,10 @@ RouteTable sellerRoutes(SellerShellServices services) {
   }
   // Before the seller shell's "/products/import/:reviewId", and outside it.
   rows.emplace_back(standaloneRoute(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
-  rows.emplace_back(standaloneRoute(QStringLiteral("/orders/tracking/:id"), QStringLiteral("ShipmentTrackingPage"), [](const NavigationState& s) -> PageArguments {
-    return {{QStringLiteral("id"), argument(intOrZero(s.param(QStringLiteral("id"))))},
-            {QStringLiteral("code"), argument(textOrNone(s.query(QStringLiteral("code"))))}};
+  // Outside the shell: a share that is not a number is share 0, which the server refuses.
+  rows.emplace_back(pageRoute(QStringLiteral("/orders/tracking/:id"), [client = services.client](const NavigationState& s) -> QWidget* {
+    return new ShipmentTrackingPage(intOrZero(s.param(QStringLiteral("id"))), textOrNone(s.query(QStringLiteral("code"))),
+                                    ShipmentTrackingSeams{.client = client});
   }));
   rows.emplace_back(shellRoute(
       QStringLiteral("seller"), providerShell(sellerShellDescriptor(services)),

@@ -20,6 +20,7 @@
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/chrome_scope.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
+#include "app/features/orders/presentation/pages/shipment_tracking_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/presentation/role_profile_wizard_page.h"
 #include "tests/core/router/router_fixture.h"
@@ -210,8 +211,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
-      {"/orders/tracking/3", {}, "ShipmentTrackingPage", "code", none},
-      {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
       {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
       {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
   };
@@ -285,6 +284,15 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
   auto* orders = qobject_cast<OrdersPage*>(view_->currentPage());
   ASSERT_NE(orders, nullptr);
   EXPECT_EQ(orders->open(), QStringLiteral("ab c"));
+  // The tracking page, outside the shell: a share that is no number is share 0.
+  for (const auto& [location, share, code] : {std::tuple{"/orders/tracking/3?code=A%201", qint64(3), std::optional<QString>(QStringLiteral("A 1"))},
+                                              std::tuple{"/orders/tracking/x", qint64(0), std::optional<QString>()}}) {
+    go(QString::fromLatin1(location));
+    auto* tracking = qobject_cast<ShipmentTrackingPage*>(view_->currentPage());
+    ASSERT_NE(tracking, nullptr) << location;
+    EXPECT_EQ(tracking->shareId(), share);
+    EXPECT_EQ(tracking->code(), code);
+  }
 }
 
 TEST_F(AppRouterTest, ActingChangeRechecksTheShownLocationAtOnce) {

@@ -34,11 +34,11 @@ QString joinFilled(const QStringList& parts, const QString& separator) {
   return filled.join(separator);
 }
 
-bool dialReservePhone(const QString& phone) {
+bool dialReservePhone(const QString& phone, UrlOpener* opener) {
   const std::optional<QUrl> url = reserveDialUrl(phone);
   if (!url) return false;
   try {
-    return UrlOpener::instance().openExternal(*url);
+    return (opener ? *opener : UrlOpener::instance()).openExternal(*url);
   } catch (...) {  // a desktop handler that fails loudly is one that took nothing
     return false;
   }

@@ -28,6 +28,7 @@ namespace brivel {
 
 class AppButton;
 class AppDetailHeader;
+class UrlOpener;
 
 struct ReserveInfoRow {
   QString label;
@@ -145,9 +146,9 @@ class ReserveCallButton : public QWidget {
   AppButton* button_;
 };
 
-// Dials `phone` as the call button does; false when nothing was dialled (no digits, or the
-// desktop refused).
-bool dialReservePhone(const QString& phone);
+// Dials `phone` (digits and "+" only) through `opener` (the desktop's when null); false when
+// nothing was dialled (no digits, or the desktop refused or failed).
+bool dialReservePhone(const QString& phone, UrlOpener* opener = nullptr);
 
 // The non-empty texts joined by `separator`.
 QString joinFilled(const QStringList& parts, const QString& separator);

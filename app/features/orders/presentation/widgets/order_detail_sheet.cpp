@@ -19,6 +19,7 @@
 #include "app/core/platform/url_opener.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/reserves/presentation/display/reserve_detail_cards.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
@@ -420,15 +421,9 @@ QCoro::Task<void> OrderDetailContent::adjustItem(ProductOrderItem item) {
 }
 
 void OrderDetailContent::callCustomer() {
-  const std::optional<QUrl> url = reserveDialUrl(order_->customerMobile.value_or(QString()));
-  if (!url) return;
-  UrlOpener& opener = seams_.opener ? *seams_.opener : UrlOpener::instance();
-  bool opened = false;
-  try {
-    opened = opener.openExternal(*url);
-  } catch (...) {
-  }
-  if (!opened) message(kNoDialer, true);
+  const QString mobile = order_->customerMobile.value_or(QString());
+  if (!reserveDialUrl(mobile)) return;
+  if (!dialReservePhone(mobile, seams_.opener)) message(kNoDialer, true);
 }
 
 void OrderDetailContent::syncBusy() {
