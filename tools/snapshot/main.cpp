@@ -248,13 +248,16 @@ int main(int argc, char** argv) {
   }
 
   if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the page did not become idle in time"));
-  if (scene) {
-    const brivel::snapshot::SceneContext context{&root, backend, parser.value(accountOpt)};
-    if (const auto why = scene->play(context)) return fail(QStringLiteral("scene ") + scene->name + QStringLiteral(": ") + *why);
-    if (!waitForIdle(painted, parser.value(timeoutOpt).toInt())) return fail(QStringLiteral("the scene did not become idle in time"));
-  }
   QImage image;
-  if (onScreen) {
+  if (scene) {
+    const brivel::snapshot::SceneContext context{&root, backend, parser.value(accountOpt), &image};
+    if (const auto why = scene->play(context)) return fail(QStringLiteral("scene ") + scene->name + QStringLiteral(": ") + *why);
+    if (image.isNull() && !waitForIdle(painted, parser.value(timeoutOpt).toInt()))
+      return fail(QStringLiteral("the scene did not become idle in time"));
+  }
+  if (!image.isNull()) {
+    // Taken by the scene itself, mid-flight.
+  } else if (onScreen) {
     // The web engine draws outside what grab() sees; the screen has it all.
     QElapsedTimer settle;
     settle.start();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,9 @@ struct SceneContext {
   QWidget* root;
   backend::DevBackend& backend;
   QString account;  // the --account signed in, empty when none
+  // A scene that must be taken while work is in flight (an upload under way) puts its picture
+  // here; the tool then saves it without waiting for quiet.
+  QImage* picture = nullptr;
 };
 
 struct SnapshotScene {

@@ -162,9 +162,9 @@ std::optional<QString> schoolCourseSessionSheet(const SceneContext& context) {
   return std::nullopt;
 }
 
-// The video sheet with a file chosen. A frame mid-upload cannot be taken here: the picture waits
-// until nothing is in flight.
-std::optional<QString> schoolCourseVideoSheet(const SceneContext& context) {
+// The video sheet with a file chosen; with `uploading`, its upload under way (the stand-in reads
+// the body slowly) and the picture taken mid-flight.
+std::optional<QString> schoolCourseVideoSheet(const SceneContext& context, bool uploading = false) {
   CompanionSchoolCoursePage* page = readyCourseEditor(context);
   if (!page || !page->course()) return QStringLiteral("open a video course (--account school --location /school/courses/11?schoolId=1)");
   page->goTo(3);
@@ -178,8 +178,24 @@ std::optional<QString> schoolCourseVideoSheet(const SceneContext& context) {
   SchoolVideoSheet* sheet = nullptr;
   spinUntil([&] { return (sheet = context.root->window()->findChild<SchoolVideoSheet*>()) != nullptr; }, 4000);
   if (!sheet) return QStringLiteral("the video sheet did not open");
+  if (uploading) {
+    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("no temporary file");
+    file.resize(3 * 1024 * 1024);
+    file.close();
+  }
   sheet->chooseFile(path);
   spinUntil([] { return false; }, 600);
+  if (!uploading) return std::nullopt;
+  backend::FaultRule slow;
+  slow.method = QStringLiteral("POST");
+  slow.path = QStringLiteral("/api/FileUpload");
+  slow.readKiBps = 1024;
+  context.backend.addFault(slow);
+  static QCoro::Task<void> running;
+  running = sheet->next();
+  if (!spinUntil([&] { return sheet->uploading() && sheet->progress() > 0.3; }, 8000)) return QStringLiteral("the upload did not get under way");
+  spinUntil([] { return false; }, 300);
+  *context.picture = context.root->grab().toImage();
   return std::nullopt;
 }
 
@@ -233,7 +249,8 @@ QList<SnapshotScene> schoolSnapshotScenes() {
       {QStringLiteral("school-course-content"), [](const SceneContext& c) { return schoolCourseStep(c, 3); }, false},
       {QStringLiteral("school-course-review"), [](const SceneContext& c) { return schoolCourseStep(c, 4); }, false},
       {QStringLiteral("school-course-session-sheet"), schoolCourseSessionSheet, false},
-      {QStringLiteral("school-course-video-sheet"), schoolCourseVideoSheet, false},
+      {QStringLiteral("school-course-video-sheet"), [](const SceneContext& c) { return schoolCourseVideoSheet(c); }, false},
+      {QStringLiteral("school-course-video-uploading"), [](const SceneContext& c) { return schoolCourseVideoSheet(c, true); }, false},
       {QStringLiteral("school-course-pets"), schoolCoursePets, false},
   };
 }

@@ -142,27 +142,44 @@ bool isWrite(const QByteArray& verb) { return verb != "GET" && verb != "HEAD" &&
 // A request body that can be read once and never rewound.
 class OneShotBody : public QIODevice {
  public:
-  explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  explicit OneShotBody(QList<QByteArray> chunks) : chunks_(std::move(chunks)) {
+    for (const QByteArray& c : chunks_) size_ += c.size();
+    open(QIODevice::ReadOnly);
+  }
 
   bool isSequential() const override { return true; }
   bool reset() override { return false; }
-  qint64 size() const override { return bytes_.size(); }
-  qint64 bytesAvailable() const override { return bytes_.size() - read_ + QIODevice::bytesAvailable(); }
-  bool atEnd() const override { return read_ >= bytes_.size() && QIODevice::bytesAvailable() == 0; }
+  qint64 size() const override { return size_; }
+  qint64 bytesAvailable() const override { return size_ - read_ + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return read_ >= size_ && QIODevice::bytesAvailable() == 0; }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 n = std::min(maxSize, qint64(bytes_.size()) - read_);
-    if (n <= 0) return read_ >= bytes_.size() ? -1 : 0;
-    std::memcpy(data, bytes_.constData() + read_, size_t(n));
+    if (read_ >= size_) return -1;
+    qint64 n = 0;
+    while (n < maxSize && chunk_ < chunks_.size()) {
+      const QByteArray& c = chunks_[chunk_];
+      const qint64 take = std::min(maxSize - n, qint64(c.size()) - offset_);
+      std::memcpy(data + n, c.constData() + offset_, size_t(take));
+      n += take;
+      offset_ += take;
+      if (offset_ >= c.size()) {
+        ++chunk_;
+        offset_ = 0;
+      }
+    }
     read_ += n;
     return n;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  QByteArray bytes_;
+  // Shared with the form: the file's bytes are not copied again.
+  QList<QByteArray> chunks_;
+  qint64 size_ = 0;
   qint64 read_ = 0;
+  qsizetype chunk_ = 0;
+  qint64 offset_ = 0;
 };
 
 }  // namespace
@@ -297,9 +314,10 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   for (const auto& [name, value] : options.headers.entries()) request.setRawHeader(name.toUtf8(), value.toUtf8());
 
   QByteArray payload;
+  QList<QByteArray> chunks;
   if (const auto* form = std::get_if<MultipartForm>(&options.body)) {
     const QByteArray boundary = form->newBoundary();
-    payload = form->encode(boundary);
+    chunks = form->encodeChunks(boundary);
     request.setRawHeader("Content-Type", MultipartForm::contentType(boundary).toUtf8());
   } else if (const auto* json = std::get_if<QJsonValue>(&options.body)) {
     payload = json->isObject()  ? QJsonDocument(json->toObject()).toJson(QJsonDocument::Compact)
@@ -318,7 +336,8 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   if (isWrite(verb)) {
     // A body Qt cannot rewind: when the connection closes before the answer, Qt reports
     // ContentReSendError instead of sending the write a second time.
-    auto* body = new OneShotBody(std::move(payload));
+    if (chunks.isEmpty()) chunks << payload;
+    auto* body = new OneShotBody(std::move(chunks));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     // That refusal to resend was measured over HTTP/1.1 only; over HTTPS Qt would otherwise
@@ -329,6 +348,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   } else if (std::holds_alternative<std::monostate>(options.body)) {
     reply = manager->sendCustomRequest(request, verb);
   } else {
+    for (const QByteArray& c : std::as_const(chunks)) payload += c;
     reply = manager->sendCustomRequest(request, verb, payload);
   }
   const QPointer<QNetworkReply> alive(reply);

@@ -33,14 +33,14 @@ qint64 MultipartForm::size() const {
   return total;
 }
 
-QByteArray MultipartForm::encode(const QByteArray& boundary) const {
-  QByteArray out;
-  out.reserve(size() + (fields_.size() + files_.size() + 1) * (boundary.size() + 128));
-  auto part = [&](const QByteArray& headers, const QByteArray& body) {
-    out += "--" + boundary + "\r\n" + headers + "\r\n" + body + "\r\n";
-  };
-  for (const auto& f : fields_)
-    part(QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n").arg(dispositionSafe(f.name)).toUtf8(), f.value.toUtf8());
+QList<QByteArray> MultipartForm::encodeChunks(const QByteArray& boundary) const {
+  QList<QByteArray> chunks;
+  QByteArray text;
+  auto part = [&](const QByteArray& headers) { text += "--" + boundary + "\r\n" + headers + "\r\n"; };
+  for (const auto& f : fields_) {
+    part(QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n").arg(dispositionSafe(f.name)).toUtf8());
+    text += f.value.toUtf8() + "\r\n";
+  }
   for (const auto& f : files_) {
     // File names are sent as UTF-8, which servers of this platform read.
     QByteArray headers = QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n")
@@ -48,9 +48,22 @@ QByteArray MultipartForm::encode(const QByteArray& boundary) const {
                              .toUtf8();
     // An empty content type leaves the part without one, for hosts that look at the bytes.
     if (!f.contentType.isEmpty()) headers += "Content-Type: " + dispositionSafe(f.contentType).toUtf8() + "\r\n";
-    part(headers, f.bytes);
+    part(headers);
+    chunks << text << f.bytes;
+    text = "\r\n";
   }
-  out += "--" + boundary + "--\r\n";
+  text += "--" + boundary + "--\r\n";
+  chunks << text;
+  return chunks;
+}
+
+QByteArray MultipartForm::encode(const QByteArray& boundary) const {
+  const QList<QByteArray> chunks = encodeChunks(boundary);
+  qsizetype total = 0;
+  for (const QByteArray& c : chunks) total += c.size();
+  QByteArray out;
+  out.reserve(total);
+  for (const QByteArray& c : chunks) out += c;
   return out;
 }
 

@@ -32,6 +32,9 @@ class MultipartForm {
   MultipartForm clone() const { return *this; }
   // The "multipart/form-data" body with `boundary` between the parts, and its content type.
   QByteArray encode(const QByteArray& boundary) const;
+  // The same body in pieces, each file's bytes a piece of its own that shares the form's copy:
+  // an upload sends the pieces one after the other and never holds the file twice.
+  QList<QByteArray> encodeChunks(const QByteArray& boundary) const;
   static QString contentType(const QByteArray& boundary);
   // A boundary that no part's bytes hold.
   QByteArray newBoundary() const;
