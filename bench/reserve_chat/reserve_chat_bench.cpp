@@ -51,7 +51,7 @@ QJsonObject benchMessages(qint64 first, int count) {
                   {"companionReserveId", 3302},
                   {"senderUserId", id % 3 == 1 ? 1005 : 7101},
                   {"companionReserveMessageTypeId", 140},
-                  {"content", QStringLiteral("پیام شمارهی %1؛ برای نوبت فردا سؤال داشتم و اگر ممکن است ساعت را جابهجا کنید.").arg(id)},
+                  {"content", QStringLiteral("پیام شماره\u200cی %1؛ برای نوبت فردا سؤال داشتم و اگر ممکن است ساعت را جابه\u200cجا کنید.").arg(id)},
                   {"createDate", QStringLiteral("2026-12-17T%1:%2:00").arg(8 + (i / 60) % 12, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))},
                   {"attachments", QJsonArray{}}};
     if (id % 17 == 0) m.insert("replyToMessage", QJsonObject{{"id", id - 1}, {"content", QStringLiteral("پیام قبلی")}});
