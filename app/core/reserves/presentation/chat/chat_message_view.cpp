@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/utils/dates.h"
@@ -30,6 +31,9 @@ constexpr int kChatSpareLayouts = 24;
 
 const AppTextStyle& chatSmall() { return AppTextStyles::size11; }
 
+// Lines advance by the font's own spacing, as AppText's do.
+qreal chatLineSpacing(const AppTextStyle& style) { return std::ceil(QFontMetricsF(style.font()).lineSpacing()); }
+
 bool chatNeedsSeparator(const QList<ChatItem>& items, int index) {
   const ChatItem& item = items[index];
   if (!item.time.isValid()) return false;
@@ -37,7 +41,10 @@ bool chatNeedsSeparator(const QList<ChatItem>& items, int index) {
   return items[index - 1].time.date() != item.time.date();
 }
 
-int chatPillHeight() { return int(std::ceil(chatSmall().lineSpacing())) + 2 * AppSpacing::xxs; }
+int chatPillHeight() {
+  static const int height = int(chatLineSpacing(chatSmall())) + 2 * AppSpacing::xxs;
+  return height;
+}
 
 // The separator's share of an item's height: the pill with room above and below.
 int chatSeparatorBlock() { return AppSpacing::xs + chatPillHeight() + AppSpacing::xs + AppSpacing::sm; }
@@ -51,22 +58,23 @@ std::unique_ptr<QTextLayout> chatLayText(const QString& text, const QFont& font,
   QString shown = text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   auto layout = std::make_unique<QTextLayout>(shown, font);
+  // Lines are placed by hand at the reading direction's start of `width`: the bubble's edge.
   QTextOption option;
   option.setTextDirection(direction);
-  option.setAlignment(Qt::AlignLeading);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
   layout->beginLayout();
   qreal y = 0;
   natural = 0;
-  const qreal ascentPad = (lineSpacing - QFontMetricsF(font).height()) / 2;
   while (maxLines == 0 || layout->lineCount() < maxLines) {
     QTextLine line = layout->createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);
-    line.setPosition(QPointF(0, y + ascentPad));
-    natural = std::max(natural, line.naturalTextWidth());
+    const qreal lineNatural = line.naturalTextWidth();
+    line.setPosition(QPointF(direction == Qt::RightToLeft ? width - lineNatural : 0, y));
+    natural = std::max(natural, lineNatural);
     y += lineSpacing;
   }
   layout->endLayout();
@@ -89,6 +97,7 @@ int ChatMessageModel::indexOf(qint64 id) const {
 }
 
 void ChatMessageModel::setItems(QList<ChatItem> items) {
+  Q_EMIT aboutToReset();
   items_ = std::move(items);
   indexed_ = false;
   Q_EMIT reset();
@@ -146,6 +155,10 @@ ChatMessageView::ChatMessageView(ChatMessageModel* model, ChatViewStyle style, Q
     viewport()->setAutoFillBackground(false);
   }
   verticalScrollBar()->setSingleStep(kChatLineStep);
+  textLine_ = chatLineSpacing(style_.text);
+  smallLine_ = chatLineSpacing(chatSmall());
+  noteLine_ = chatLineSpacing(AppTextStyles::size12);
+  connect(model_, &ChatMessageModel::aboutToReset, this, &ChatMessageView::onAboutToReset);
   connect(model_, &ChatMessageModel::reset, this, &ChatMessageView::onReset);
   connect(model_, &ChatMessageModel::appended, this, &ChatMessageView::onAppended);
   connect(model_, &ChatMessageModel::prepended, this, &ChatMessageView::onPrepended);
@@ -196,12 +209,12 @@ int ChatMessageView::estimate(int index) const {
   if (item.system) {
     const int width = std::max(1, viewport()->width() - 2 * AppSpacing::lg);
     const qsizetype n = std::max<qsizetype>(1, qsizetype(std::ceil(item.text.size() * chatSmall().pixelSize * 0.45 / width)));
-    return height + 2 * AppSpacing::xs + int(n * chatSmall().lineSpacing()) + AppSpacing::sm;
+    return height + 2 * AppSpacing::xs + int(n * smallLine_) + AppSpacing::sm;
   }
   int parts = 0;
   int body = 0;
   if (!item.reply.isEmpty()) {
-    body += 2 * AppSpacing::xs + int(std::min<qsizetype>(kChatReplyLines, lines(item.reply, chatSmall().pixelSize * 0.45)) * chatSmall().lineSpacing());
+    body += 2 * AppSpacing::xs + int(std::min<qsizetype>(kChatReplyLines, lines(item.reply, chatSmall().pixelSize * 0.45)) * smallLine_);
     ++parts;
   }
   for (const QString& address : item.pictures)
@@ -210,15 +223,15 @@ int ChatMessageView::estimate(int index) const {
       ++parts;
     }
   for (const QString& note : item.notes) {
-    body += int(lines(note, averageChar) * AppTextStyles::size12.lineSpacing());
+    body += int(lines(note, averageChar) * noteLine_);
     ++parts;
   }
   if (!item.text.isEmpty()) {
-    body += int(lines(item.text, averageChar) * style_.text.lineSpacing());
+    body += int(lines(item.text, averageChar) * textLine_);
     ++parts;
   }
   if (item.time.isValid()) {
-    body += int(std::ceil(chatSmall().lineSpacing()));
+    body += int(std::ceil(smallLine_));
     ++parts;
   }
   return height + 2 * AppSpacing::sm + body + std::max(0, parts - 1) * AppSpacing::xs + AppSpacing::sm;
@@ -242,7 +255,7 @@ const ChatMessageView::Layout& ChatMessageView::layoutFor(int index) {
   int h = 0;
   if (item.system) {
     const int width = std::max(1, viewWidth - 2 * AppSpacing::lg);
-    l.text = chatLayText(item.text, chatSmall().font(), chatSmall().lineSpacing(), width, direction, 0, natural, h);
+    l.text = chatLayText(item.text, chatSmall().font(), smallLine_, width, direction, 0, natural, h);
     l.bubble = QRect(AppSpacing::lg, l.separator, width, h + 2 * AppSpacing::xs);
     l.textAt = QPoint(0, AppSpacing::xs);
     l.height = l.separator + l.bubble.height() + AppSpacing::sm;
@@ -262,7 +275,7 @@ const ChatMessageView::Layout& ChatMessageView::layoutFor(int index) {
     if (!item.reply.isEmpty()) {
       qreal n = 0;
       int rh = 0;
-      l.reply = chatLayText(item.reply, chatSmall().font(), chatSmall().lineSpacing(), inner - 2 * AppSpacing::sm, direction, kChatReplyLines, n, rh);
+      l.reply = chatLayText(item.reply, chatSmall().font(), smallLine_, inner - 2 * AppSpacing::sm, direction, kChatReplyLines, n, rh);
       const int top = advance(rh + 2 * AppSpacing::xs);
       l.replyBox = QRect(0, top, 0, rh + 2 * AppSpacing::xs);  // as wide as the bubble's inside
       l.replyAt = QPoint(AppSpacing::sm, top + AppSpacing::xs);
@@ -279,21 +292,21 @@ const ChatMessageView::Layout& ChatMessageView::layoutFor(int index) {
     if (!item.notes.isEmpty()) {
       qreal n = 0;
       int nh = 0;
-      l.notes = chatLayText(item.notes.join(QLatin1Char('\n')), AppTextStyles::size12.font(), AppTextStyles::size12.lineSpacing(), inner, direction, 0, n, nh);
+      l.notes = chatLayText(item.notes.join(QLatin1Char('\n')), AppTextStyles::size12.font(), noteLine_, inner, direction, 0, n, nh);
       l.notesAt = QPoint(0, advance(nh));
       widest = std::max(widest, n);
     }
     if (!item.text.isEmpty()) {
       qreal n = 0;
       int th = 0;
-      l.text = chatLayText(item.text, style_.text.font(), style_.text.lineSpacing(), inner, direction, 0, n, th);
+      l.text = chatLayText(item.text, style_.text.font(), textLine_, inner, direction, 0, n, th);
       l.textAt = QPoint(0, advance(th));
       widest = std::max(widest, n);
     }
     if (item.time.isValid()) {
       l.time = item.time.toString(QStringLiteral("HH:mm"));
       const QFontMetricsF metrics(chatSmall().font());
-      const int th = int(std::ceil(chatSmall().lineSpacing()));
+      const int th = int(std::ceil(smallLine_));
       l.timeBox = QRect(0, advance(th), int(std::ceil(metrics.horizontalAdvance(l.time))), th);
       widest = std::max<qreal>(widest, l.timeBox.width());
     }
@@ -507,14 +520,19 @@ QString ChatMessageView::separatorText(qint64 id) const {
 
 // --- Changes of the list --------------------------------------------------------------------
 
-void ChatMessageView::onReset() {
+void ChatMessageView::onAboutToReset() {
   // Heights measured before are kept for the messages still held; changed ones are measured
   // again when they come into sight (their layouts are dropped).
-  QHash<qint64, int> known;
-  if (model_ && !heights_.empty() && layoutWidth_ == viewport()->width()) {
-    for (auto it = layouts_.cbegin(); it != layouts_.cend(); ++it) known.insert(it.key(), (*it)->height);
-  }
-  const std::optional<Anchor> anchor = following_ ? std::nullopt : anchorNow();
+  resetHeights_.clear();
+  if (layoutWidth_ == viewport()->width())
+    for (auto it = layouts_.cbegin(); it != layouts_.cend(); ++it) resetHeights_.insert(it.key(), (*it)->height);
+  resetAnchor_ = following_ ? std::nullopt : anchorNow();
+  resetCurrent_ = current_ >= 0 && current_ < model_->size() ? model_->items()[current_].id : 0;
+}
+
+void ChatMessageView::onReset() {
+  const QHash<qint64, int> known = std::exchange(resetHeights_, {});
+  const std::optional<Anchor> anchor = std::exchange(resetAnchor_, std::nullopt);
   layouts_.clear();
   const int n = model_ ? model_->size() : 0;
   heights_.assign(n, 0);
@@ -524,20 +542,20 @@ void ChatMessageView::onReset() {
     heights_[i] = found != known.constEnd() ? *found : estimate(i);
   }
   topsDirty_ = true;
-  if (current_ >= n) current_ = -1;
+  current_ = resetCurrent_ ? model_->indexOf(resetCurrent_) : -1;
   if (selection_.id && model_ && model_->indexOf(selection_.id) < 0) selection_ = {};
   settle(anchor);
 }
 
 void ChatMessageView::onAppended(int count) {
-  const std::optional<Anchor> anchor = following_ ? std::nullopt : anchorNow();
   const int n = model_->size();
   for (int i = n - count; i < n; ++i) {
     heights_.push_back(estimate(i));
     measuredAt_.push_back(0);
   }
   topsDirty_ = true;
-  settle(anchor);
+  // Below the old ones: those in sight keep their indices.
+  settle(following_ ? std::nullopt : anchorNow());
 }
 
 void ChatMessageView::onPrepended(int count) {

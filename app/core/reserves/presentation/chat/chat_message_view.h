@@ -82,6 +82,8 @@ class ChatMessageModel : public QObject {
   void prepend(const QList<ChatItem>& items);
 
  Q_SIGNALS:
+  // Before the items change: views note their place among the old ones.
+  void aboutToReset();
   void reset();
   void appended(int count);
   void prepended(int count);
@@ -169,6 +171,7 @@ class ChatMessageView : public QAbstractScrollArea {
     int end = 0;
   };
 
+  void onAboutToReset();
   void onReset();
   void onAppended(int count);
   void onPrepended(int count);
@@ -195,6 +198,10 @@ class ChatMessageView : public QAbstractScrollArea {
 
   QPointer<ChatMessageModel> model_;
   ChatViewStyle style_;
+  // Line spacings of the text, the small (reply, time, system) and the notes' styles.
+  qreal textLine_ = 0;
+  qreal smallLine_ = 0;
+  qreal noteLine_ = 0;
   QWidget* header_ = nullptr;
   bool headerShown_ = true;
   // Per message: its height (measured or estimated) and the width it was measured at (0: an
@@ -212,6 +219,10 @@ class ChatMessageView : public QAbstractScrollArea {
   QSet<QString> loading_;
   int current_ = -1;
   Selection selection_;
+  // Noted before a reset: the place among the old messages and the heights measured.
+  std::optional<Anchor> resetAnchor_;
+  QHash<qint64, int> resetHeights_;
+  qint64 resetCurrent_ = 0;
   bool selecting_ = false;
   int selectionPivot_ = 0;
 };
