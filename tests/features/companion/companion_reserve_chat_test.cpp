@@ -635,6 +635,18 @@ TEST_F(ReserveChatListTest, TheKeyboardMovesThroughTheConversation) {
   QTest::keyClick(list_, Qt::Key_Down);
   EXPECT_EQ(list_->currentIndex(), 40);
   EXPECT_TRUE(inSight(idAt(40)));
+  // A screen reader sees a list of the messages, the current one focused with its text.
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->role(), QAccessible::List);
+  EXPECT_EQ(reader->childCount(), 60);
+  QAccessibleInterface* focused = reader->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(reader->indexOfChild(focused), 40);
+  EXPECT_TRUE(focused->text(QAccessible::Name).contains(list_->model()->items()[40].text));
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_FALSE(focused->state().offscreen);
+  EXPECT_TRUE(reader->child(0)->state().offscreen);
 
   const int before = bar->value();
   QTest::keyClick(list_, Qt::Key_PageUp);

@@ -1,6 +1,7 @@
 #include "app/core/reserves/presentation/chat/chat_message_view.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -90,10 +91,12 @@ int ChatMessageModel::indexOf(qint64 id) const {
   if (!indexed_) {
     index_.clear();
     index_.reserve(items_.size());
+    origin_ = 0;
     for (int i = 0; i < int(items_.size()); ++i) index_.insert(items_[i].id, i);
     indexed_ = true;
   }
-  return index_.value(id, -1);
+  const auto found = index_.constFind(id);
+  return found == index_.constEnd() ? -1 : *found - origin_;
 }
 
 void ChatMessageModel::setItems(QList<ChatItem> items) {
@@ -106,15 +109,20 @@ void ChatMessageModel::setItems(QList<ChatItem> items) {
 void ChatMessageModel::append(const QList<ChatItem>& items) {
   if (items.isEmpty()) return;
   if (indexed_)
-    for (int i = 0; i < int(items.size()); ++i) index_.insert(items[i].id, int(items_.size()) + i);
+    for (int i = 0; i < int(items.size()); ++i) index_.insert(items[i].id, int(items_.size()) + i + origin_);
   items_.append(items);
   Q_EMIT appended(int(items.size()));
 }
 
 void ChatMessageModel::prepend(const QList<ChatItem>& items) {
   if (items.isEmpty()) return;
-  items_ = items + items_;
-  indexed_ = false;
+  // One at a time from the last: a list grows at its front without moving what it holds, and
+  // the index moves its origin instead of being made again.
+  for (auto it = items.crbegin(); it != items.crend(); ++it) items_.prepend(*it);
+  if (indexed_) {
+    origin_ -= int(items.size());
+    for (int i = 0; i < int(items.size()); ++i) index_.insert(items[i].id, i + origin_);
+  }
   Q_EMIT prepended(int(items.size()));
 }
 
@@ -140,10 +148,91 @@ struct ChatMessageView::Layout {
   QRect timeBox;
 };
 
+// --- For screen readers: the list and one item a message -------------------------------------
+
+class ChatMessageItemAccessible : public QAccessibleInterface {
+ public:
+  ChatMessageItemAccessible(ChatMessageView* view, qint64 id) : view_(view), id_(id) {}
+
+  bool isValid() const override { return view_ && view_->model() && view_->model()->indexOf(id_) >= 0; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || t != QAccessible::Name) return {};
+    return view_->spokenText(view_->model()->indexOf(id_));
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect local = view_->bubbleRect(id_);
+    return QRect(view_->viewport()->mapToGlobal(local.topLeft()), local.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    const int index = view_->model()->indexOf(id_);
+    s.focusable = true;
+    s.selectable = true;
+    s.focused = view_->hasFocus() && index == view_->currentIndex();
+    s.selected = index == view_->currentIndex();
+    s.offscreen = !view_->bubbleRect(id_).intersects(view_->viewport()->rect());
+    return s;
+  }
+
+ private:
+  QPointer<ChatMessageView> view_;
+  qint64 id_;
+};
+
+class ChatMessageAccessible : public QAccessibleWidget {
+ public:
+  explicit ChatMessageAccessible(ChatMessageView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+  ChatMessageView* list() const { return static_cast<ChatMessageView*>(widget()); }
+  int childCount() const override { return list()->model() ? list()->model()->size() : 0; }
+  QAccessibleInterface* child(int index) const override {
+    ChatMessageView* view = list();
+    if (!view->model() || index < 0 || index >= view->model()->size()) return nullptr;
+    const qint64 id = view->model()->items()[index].id;
+    if (const auto found = view->accessibleItems_.constFind(id); found != view->accessibleItems_.constEnd())
+      return QAccessible::accessibleInterface(*found);
+    const QAccessible::Id made = QAccessible::registerAccessibleInterface(new ChatMessageItemAccessible(view, id));
+    view->accessibleItems_.insert(id, made);
+    return QAccessible::accessibleInterface(made);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
+    for (auto it = list()->accessibleItems_.cbegin(); it != list()->accessibleItems_.cend(); ++it)
+      if (*it == id) return list()->model()->indexOf(it.key());
+    return -1;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const int current = list()->currentIndex();
+    return current >= 0 ? child(current) : nullptr;
+  }
+};
+
+QAccessibleInterface* chatAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("brivel::ChatMessageView") && object && object->isWidgetType())
+    return new ChatMessageAccessible(static_cast<ChatMessageView*>(object));
+  return nullptr;
+}
+
 // --- The view -----------------------------------------------------------------------------------
 
 ChatMessageView::ChatMessageView(ChatMessageModel* model, ChatViewStyle style, QWidget* parent)
     : QAbstractScrollArea(parent), model_(model), style_(style) {
+  static const bool factory = (QAccessible::installFactory(chatAccessibleFactory), true);
+  Q_UNUSED(factory);
   setObjectName(QStringLiteral("chatMessageView"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -165,7 +254,9 @@ ChatMessageView::ChatMessageView(ChatMessageModel* model, ChatViewStyle style, Q
   onReset();
 }
 
-ChatMessageView::~ChatMessageView() = default;
+ChatMessageView::~ChatMessageView() {
+  for (const unsigned id : std::as_const(accessibleItems_)) QAccessible::deleteAccessibleInterface(id);
+}
 
 void ChatMessageView::setHeader(QWidget* header) {
   header_ = header;
@@ -720,18 +811,28 @@ void ChatMessageView::setCurrentIndex(int index) {
   Q_EMIT currentChanged(index);
 }
 
-void ChatMessageView::announceCurrent() {
-  if (!model_ || current_ < 0 || current_ >= model_->size()) return;
-  const ChatItem& item = model_->items()[current_];
+QString ChatMessageView::spokenText(int index) const {
+  if (!model_ || index < 0 || index >= model_->size()) return {};
+  const ChatItem& item = model_->items()[index];
   QStringList parts;
   if (!item.reply.isEmpty()) parts.append(QStringLiteral("در پاسخ به: ") + item.reply);
   parts.append(item.notes);
   if (!item.pictures.isEmpty()) parts.append(QStringLiteral("تصویر"));
   if (!item.text.isEmpty()) parts.append(item.text);
   if (item.time.isValid()) parts.append(formatJalaliDateTime(item.time));
-  setAccessibleDescription(parts.join(QStringLiteral("، ")));
+  return parts.join(QStringLiteral("، "));
+}
+
+void ChatMessageView::announceCurrent() {
+  if (!model_ || current_ < 0 || current_ >= model_->size()) return;
+  setAccessibleDescription(spokenText(current_));
   QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
   QAccessible::updateAccessibility(&changed);
+  if (hasFocus()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current_);
+    QAccessible::updateAccessibility(&focus);
+  }
 }
 
 QString ChatMessageView::selectedText() const {

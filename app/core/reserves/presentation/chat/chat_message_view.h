@@ -90,7 +90,9 @@ class ChatMessageModel : public QObject {
 
  private:
   QList<ChatItem> items_;
+  // Position by id: a message's index is its value less `origin_`.
   mutable QHash<qint64, int> index_;
+  mutable int origin_ = 0;
   mutable bool indexed_ = false;
 };
 
@@ -137,6 +139,9 @@ class ChatMessageView : public QAbstractScrollArea {
 
   // The picture at `address` is in (it loaded); false while it loads or after a failure.
   bool pictureShown(const QString& address) const;
+  // What a screen reader says for message `index`: the reply, notes, a picture, the text, the
+  // date and time.
+  QString spokenText(int index) const;
   // Layouts held for painting: the messages in sight and a few around them.
   int heldLayouts() const { return int(layouts_.size()); }
   int contentHeight() const { return contentHeight_; }
@@ -222,6 +227,9 @@ class ChatMessageView : public QAbstractScrollArea {
   // Noted before a reset: the place among the old messages and the heights measured.
   std::optional<Anchor> resetAnchor_;
   QHash<qint64, int> resetHeights_;
+  friend class ChatMessageAccessible;
+  // Screen readers' interfaces of the messages they asked about, by message id.
+  mutable QHash<qint64, unsigned> accessibleItems_;
   qint64 resetCurrent_ = 0;
   bool selecting_ = false;
   int selectionPivot_ = 0;
