@@ -593,6 +593,13 @@ TEST_F(ReserveChatListTest, APictureLoadsInItsBoxWithoutMovingAnything) {
   static int run = 0;
   const QString address = QStringLiteral("/StaticFile/chat/picture-%1.png").arg(++run);
   backend().files().put(address, chatPng());
+  // The file host answers late, so the page stands before the picture comes.
+  be::FaultRule late;
+  late.method = QStringLiteral("GET");
+  late.path = address;
+  late.origin = be::Origin::File;
+  late.delayMs = 1500;
+  backend().addFault(late);
   auto* page = openLong(backend().fileUrl().toString() + address);
   const qint64 id = 5059;
   const QString url = page->model()->messages()[58].attachments.value(0);

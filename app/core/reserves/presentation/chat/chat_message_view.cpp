@@ -19,6 +19,7 @@
 
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -50,7 +51,7 @@ int chatPillHeight() {
 // The separator's share of an item's height: the pill with room above and below.
 int chatSeparatorBlock() { return AppSpacing::xs + chatPillHeight() + AppSpacing::xs + AppSpacing::sm; }
 
-QString chatSeparatorText(const QDateTime& time) { return formatJalali(time.toString(Qt::ISODate)); }
+QString chatSeparatorText(const QDateTime& time) { return toPersianDigits(formatJalali(time.toString(Qt::ISODate))); }
 
 // Lays `text` out in lines of `width`, `lineSpacing` apart, at most `maxLines` (0: all). Its
 // lines' widest natural width goes to `natural`, the height to `height`.
@@ -395,7 +396,7 @@ const ChatMessageView::Layout& ChatMessageView::layoutFor(int index) {
       widest = std::max(widest, n);
     }
     if (item.time.isValid()) {
-      l.time = item.time.toString(QStringLiteral("HH:mm"));
+      l.time = toPersianDigits(item.time.toString(QStringLiteral("HH:mm")));
       const QFontMetricsF metrics(chatSmall().font());
       const int th = int(std::ceil(smallLine_));
       l.timeBox = QRect(0, advance(th), int(std::ceil(metrics.horizontalAdvance(l.time))), th);
