@@ -33,6 +33,19 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
+QString snapshotChatText(int i) {
+  static const QStringList lines{
+      QStringLiteral("سلام، وقت بخیر."),
+      QStringLiteral("برای نوبت فردا سؤال داشتم؛ اگر ممکن است ساعت را کمی جابه‌جا کنید تا با کار من جور شود."),
+      QStringLiteral("بله، حتماً."),
+      QStringLiteral("پتم دیشب کم غذا خورد و کمی بی‌حال بود.\nامروز صبح بهتر است ولی هنوز آب کم می‌خورد."),
+      QStringLiteral("ساعت ده مناسب است؟"),
+      QStringLiteral("لطفاً کارت واکسن را هم همراه بیاورید تا در پرونده ثبت شود."),
+      QStringLiteral("ممنون از پیگیری‌تان 🌷"),
+  };
+  return lines[((i % lines.size()) + lines.size()) % lines.size()];
+}
+
 void skipCoachTours(int quietMs, int limitMs) {
   QElapsedTimer quiet, total;
   quiet.start();

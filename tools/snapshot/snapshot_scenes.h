@@ -36,6 +36,9 @@ struct SnapshotScene {
 
 // Spins the event loop until `done` holds or `limitMs` passes.
 bool spinUntil(const std::function<bool()>& done, int limitMs);
+// The text of message `i` of a long sample conversation: short and long lines, some of two
+// paragraphs, in turn.
+QString snapshotChatText(int i);
 // Puts away every guided tour that shows until none has for `quietMs` (at most `limitMs`).
 void skipCoachTours(int quietMs = 1500, int limitMs = 6000);
 

@@ -4,6 +4,9 @@
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +24,7 @@
 #include "app/features/consultation/presentation/widgets/consultation_customer_sheet.h"
 #include "app/features/consultation/presentation/widgets/consultation_sessions_list.h"
 #include "backend/dev_backend.h"
+#include "backend/faults.h"
 
 namespace brivel::snapshot {
 
@@ -116,6 +120,35 @@ CompanionConsultationRoomPage* consultationOpenRoom(const SceneContext& context,
   return room && room->window() ? room : nullptr;
 }
 
+// The running chat 806 holding a long conversation: 400 messages over four days, the provider's
+// and the customer's in turn, pictures from the file host among them; the view at its end.
+std::optional<QString> consultationRoomLong(const SceneContext& context) {
+  const QString picture = context.backend.fileUrl().toString() + QStringLiteral("/ReserveKit/chat-photo.png");
+  constexpr int kCount = 400;
+  QJsonArray list;
+  for (int i = 0; i < kCount; ++i) {
+    const int left = kCount - 1 - i;
+    QJsonObject m{{"id", 700001 + i},
+                  {"content", snapshotChatText(i)},
+                  {"isMine", (i / 2) % 2 == 1},
+                  {"createDate", QDateTime(QDate(2026, 12, 18).addDays(-((left + 97) / 100)), QTime(9 + (i % 100) / 12, (i * 7) % 60)).toString(Qt::ISODate)}};
+    if (left == 2 || left == 30) {
+      m.insert("content", QString());
+      m.insert("imageUrl", picture);
+    }
+    list.append(m);
+  }
+  // Every read of the session's messages answers with them (the polls add nothing).
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/OnlineSessionMessage"), 200,
+                                                        QJsonObject{{"isSuccess", true}, {"data", list}}, 1000));
+  CompanionConsultationRoomPage* room = consultationOpenRoom(context, 806);
+  if (!room) return QStringLiteral("the room of session 806 did not open");
+  if (!spinUntil([&] { return room->messages().size() >= kCount; }, 8000)) return QStringLiteral("the conversation did not load");
+  // The guided tours are put away (they come a while after the page); the pictures in sight come in.
+  skipCoachTours(5000, 20000);
+  return std::nullopt;
+}
+
 // The running chat 806 after its time ran out: the back end's clock moves past the session's end
 // (its deadlines are fixed by a first read), then the room enters it.
 std::optional<QString> consultationRoomExpired(const SceneContext& context) {
@@ -160,6 +193,7 @@ QList<SnapshotScene> consultationSnapshotScenes() {
       {QStringLiteral("consultation-pet-history"), consultationPetHistory, false},
       {QStringLiteral("consultation-assign"), consultationAssign, false},
       {QStringLiteral("consultation-room-expired"), consultationRoomExpired, false},
+      {QStringLiteral("consultation-room-long"), consultationRoomLong, false},
       {QStringLiteral("consultation-room-call"), consultationRoomCall, false},
   };
 }

@@ -3,6 +3,7 @@
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -63,6 +64,49 @@ std::optional<QString> actionsChatError(const SceneContext& context) {
   return std::nullopt;
 }
 
+// A conversation of 2,000 messages over twenty days: the customer's and the centre's in turn,
+// replies, pictures from the file host and a system line; the view stands at its end.
+std::optional<QString> actionsChatLong(const SceneContext& context) {
+  const QString path = ReserveChatPaths::companion().messages;
+  const QString picture = context.backend.fileUrl().toString() + QStringLiteral("/ReserveKit/chat-photo.png");
+  constexpr int kCount = 2000;
+  QJsonArray list;
+  for (int i = 0; i < kCount; ++i) {
+    const qint64 id = 100001 + i;
+    const int left = kCount - 1 - i;
+    const bool mine = (i / 2) % 2 == 0;
+    QJsonObject m{{"id", id},
+                  {"companionReserveId", 3301},
+                  {"senderUserId", mine ? 1005 : 7101},
+                  {"companionReserveMessageTypeId", 140},
+                  {"content", snapshotChatText(i)},
+                  {"createDate", QDateTime(QDate(2026, 12, 18).addDays(-((left + 95) / 100)), QTime(8 + (i % 100) / 10, (i * 7) % 60)).toString(Qt::ISODate)},
+                  {"attachments", QJsonArray{}}};
+    if (left == 3 || left == 40) {
+      m.insert("companionReserveMessageTypeId", 141);
+      m.insert("content", QJsonValue::Null);
+      m.insert("attachments", QJsonArray{QJsonObject{{"url", picture}}});
+    }
+    if (left == 1 || i % 9 == 4) m.insert("replyToMessage", QJsonObject{{"id", id - 1}, {"content", snapshotChatText(i - 1)}});
+    if (left == 6) {
+      m.insert("companionReserveMessageTypeId", 143);
+      m.insert("content", QStringLiteral("زمان نوبت به ساعت ۱۰:۳۰ تغییر کرد."));
+    }
+    list.append(m);
+  }
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 200, QJsonObject{{"isSuccess", true}, {"data", list}}, 1));
+  AppRouter::router().go(QStringLiteral("/reserve-chat/3301?name=%D9%86%DA%AF%D8%A7%D8%B1"));
+  CompanionReserveChatPage* page = nullptr;
+  if (!spinUntil([&] {
+        page = context.root->findChild<CompanionReserveChatPage*>();
+        return page && page->model()->loaded() && page->model()->messages().size() >= kCount;
+      }, 8000))
+    return QStringLiteral("the conversation did not load");
+  // The guided tours are put away (they come a while after the page); the pictures in sight come in.
+  skipCoachTours(5000, 20000);
+  return std::nullopt;
+}
+
 QJsonObject actionsDay(int upcoming, int now, int done, int missed, QJsonArray items) {
   return QJsonObject{{"isSuccess", true},
                      {"data", QJsonObject{{"date", QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("T00:00:00")},
@@ -115,6 +159,7 @@ QList<SnapshotScene> reserveActionSnapshotScenes() {
       {QStringLiteral("reserve-reschedule"), actionsReschedule, false},
       {QStringLiteral("reserve-assignee"), [](const SceneContext& c) { return actionsOpenSheet(c, &CompanionReservationsPage::assign, "companionAssigneeSheet"); }, false},
       {QStringLiteral("reserve-chat-error"), actionsChatError, false},
+      {QStringLiteral("reserve-chat-long"), actionsChatLong, false},
       {QStringLiteral("today-card-tones"), actionsTodayTones, false},
   };
 }

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/core/motion/motion_clock.h"
@@ -254,14 +257,14 @@ TEST_F(ReserveChatTest, OlderPagesGoAboveAndStayAfterASend) {
   ASSERT_TRUE(chatSettle([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
   EXPECT_EQ(page->model()->messages().size(), 30);
   bar->setValue(bar->maximum() / 2);
-  QWidget* reading = view->bubbles()[10];
-  const int before = reading->mapTo(view->scrollArea()->viewport(), QPoint()).y();
+  const qint64 reading = page->model()->messages()[10].id;
+  const int before = view->scrollArea()->bubbleRect(reading).top();
   runTask(view->loadOlder());
   EXPECT_EQ(page->model()->messages().size(), 45);
   EXPECT_FALSE(page->model()->hasMore());
   ASSERT_TRUE(chatSettle([&] {
     QCoreApplication::processEvents();
-    return reading->mapTo(view->scrollArea()->viewport(), QPoint()).y() == before;
+    return view->scrollArea()->bubbleRect(reading).top() == before;
   }, 2000));
 
   test::typeText(view->composer()->lineEdit(), QStringLiteral("پیام تازه"));
@@ -421,15 +424,20 @@ TEST_F(ReserveChatTest, BubblesShowPicturesPendingPicturesVoiceAndSystemLines) {
   auto* page = openPage(3301);
   ASSERT_TRUE(chatSettle([&] { return ready(page); }));
   runTask(page->view()->loadOlder());
-  auto bubble = [&](qint64 id) { return page->view()->findChild<ReserveChatBubble*>(QStringLiteral("reserveChatMessage_%1").arg(id)); };
+  ChatMessageView* list = page->view()->scrollArea();
+  auto bubble = [&](qint64 id) -> const ChatItem* {
+    const int index = list->model()->indexOf(id);
+    return index < 0 ? nullptr : &list->model()->items()[index];
+  };
   ASSERT_NE(bubble(9006), nullptr);
-  EXPECT_NE(bubble(9006)->findChild<QWidget*>("reserveChatPicture"), nullptr);
-  EXPECT_TRUE(bubble(9021)->texts().contains(ReserveChatBubble::kPicturePending));
-  EXPECT_TRUE(bubble(9031)->texts().contains(ReserveChatBubble::kVoice));
-  EXPECT_FALSE(bubble(9013)->isBubble());
-  EXPECT_TRUE(bubble(9002)->mine());
-  EXPECT_FALSE(bubble(9001)->mine());
-  EXPECT_EQ(bubble(9010)->findChild<AppText*>("reserveChatReply") != nullptr, true);
+  EXPECT_EQ(bubble(9006)->pictures.size(), 1);
+  EXPECT_GT(list->bubbleRect(9006).height(), ReserveChatBubble::kPictureWidth);
+  EXPECT_TRUE(bubble(9021)->notes.contains(ReserveChatBubble::kPicturePending));
+  EXPECT_TRUE(bubble(9031)->notes.contains(ReserveChatBubble::kVoice));
+  EXPECT_TRUE(bubble(9013)->system);
+  EXPECT_TRUE(bubble(9002)->mine);
+  EXPECT_FALSE(bubble(9001)->mine);
+  EXPECT_FALSE(bubble(9010)->reply.isEmpty());
 }
 
 // The user's own messages sit at the start side (the right, in Persian), as in the consultation room.
@@ -437,14 +445,229 @@ TEST_F(ReserveChatTest, OwnMessagesSitAtTheStartSideAndTheCustomersAtTheEnd) {
   auto* page = openPage(3301);
   ASSERT_TRUE(chatSettle([&] { return ready(page); }));
   runTask(page->view()->loadOlder());
-  auto bubble = [&](qint64 id) { return page->view()->findChild<ReserveChatBubble*>(QStringLiteral("reserveChatMessage_%1").arg(id)); };
-  ASSERT_NE(bubble(9002), nullptr);
-  ASSERT_NE(bubble(9001), nullptr);
+  ChatMessageView* list = page->view()->scrollArea();
+  ASSERT_GE(list->model()->indexOf(9002), 0);
+  ASSERT_GE(list->model()->indexOf(9001), 0);
   QCoreApplication::processEvents();
-  const auto onTheRight = [](QWidget* b) { return b->geometry().center().x() > b->parentWidget()->width() / 2; };
-  EXPECT_TRUE(bubble(9002)->mine());
-  EXPECT_TRUE(onTheRight(bubble(9002)));
-  EXPECT_FALSE(onTheRight(bubble(9001)));
+  const auto onTheRight = [&](qint64 id) { return list->bubbleRect(id).center().x() > list->viewport()->width() / 2; };
+  EXPECT_TRUE(list->model()->items()[list->model()->indexOf(9002)].mine);
+  EXPECT_TRUE(onTheRight(9002));
+  EXPECT_FALSE(onTheRight(9001));
+}
+
+
+// --- The message view: what is read stays put, the end is followed, text is copied, pictures
+// come in place and the keyboard moves through the conversation ---------------------------------
+
+// A long conversation the back end answers with: `count` messages of a few lines, every third the
+// centre's, one day apart every ten.
+QJsonObject chatLongPage(qint64 first, int count, const QString& picture = QString()) {
+  QList<QJsonObject> messages;
+  for (int i = 0; i < count; ++i) {
+    const qint64 id = first + i;
+    QJsonObject m = chatMessage(id, id % 3 == 0 ? kCentreUser : kCustomer, kReserveChatText,
+                                QStringLiteral("پیام %1؛ برای نوبت فردا سؤال داشتم و اگر ممکن است ساعت را جابه‌جا کنید تا با کار من جور شود.").arg(id));
+    m.insert("createDate", QStringLiteral("2026-12-%1T10:%2:00").arg(1 + i / 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
+    if (!picture.isEmpty() && i == count - 2) m.insert("attachments", QJsonArray{QJsonObject{{"url", picture}}});
+    messages.append(m);
+  }
+  return chatPage(messages);
+}
+
+class ReserveChatListTest : public ReserveChatTest {
+ protected:
+  // A page open on 60 messages (older ones offered), standing at its end.
+  CompanionReserveChatPage* openLong(const QString& picture = QString()) {
+    backend().addFault(be::FaultRule::jsonBody("GET", kChat.messages, 200, chatLongPage(5001, 60, picture), 1));
+    auto* page = openPage(3301);
+    EXPECT_TRUE(chatSettle([&] { return ready(page) && page->model()->messages().size() == 60; }));
+    list_ = page->view()->scrollArea();
+    EXPECT_TRUE(chatSettle([&] { return list_->verticalScrollBar()->maximum() > 0 && list_->atEnd(); }));
+    return page;
+  }
+  // The bubble is wholly in the viewport.
+  bool inSight(qint64 id) const {
+    const QRect r = list_->bubbleRect(id);
+    return r.top() >= 0 && r.bottom() <= list_->viewport()->height();
+  }
+  qint64 idAt(int index) const { return list_->model()->items()[index].id; }
+
+  ChatMessageView* list_ = nullptr;
+};
+
+// An older page goes above whichever message is read, at the top of the list or inside it: the
+// message keeps its place to the pixel and the older ones are reachable above it.
+TEST_F(ReserveChatListTest, AnOlderPageKeepsTheMessageReadInPlace) {
+  for (const bool top : {true, false}) {
+    SCOPED_TRACE(top ? "at the top" : "in the middle");
+    auto* page = openLong();
+    QScrollBar* bar = list_->verticalScrollBar();
+    if (top) {
+      bar->setValue(0);
+    } else {
+      list_->scrollToItem(5030);
+    }
+    const qint64 reading = top ? 5001 : 5030;
+    ASSERT_TRUE(inSight(reading));
+    const int before = list_->bubbleRect(reading).top();
+    backend().addFault(be::FaultRule::jsonBody("GET", kChat.messages, 200, chatLongPage(4971, 30), 1));
+    test::tap(page->view()->olderButton());
+    ASSERT_TRUE(chatSettle([&] { return page->model()->messages().size() == 90; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list_->bubbleRect(reading).top(), before);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(list_->atEnd());
+    // Scrolling up measures the older ones; the one read stays reachable where it was.
+    bar->setValue(0);
+    EXPECT_TRUE(inSight(4971));
+    // A day separator before the first message of each day, none between two of one day.
+    EXPECT_FALSE(list_->separatorText(4971).isEmpty());
+    EXPECT_TRUE(list_->separatorText(4972).isEmpty());
+    EXPECT_NE(list_->separatorText(4981), list_->separatorText(4971));
+    EXPECT_FALSE(list_->separatorRect(4981).isEmpty());
+    delete page;
+  }
+}
+
+// At the end a poll's messages are followed; scrolled up to read, the view stays where it is.
+TEST_F(ReserveChatListTest, TheNewestAreFollowedOnlyFromTheEnd) {
+  auto* page = openLong();
+  QScrollBar* bar = list_->verticalScrollBar();
+  backend().addFault(be::FaultRule::jsonBody("GET", kChat.messages, 200, chatLongPage(5061, 3), 1));
+  tick();
+  ASSERT_TRUE(chatSettle([&] { return page->model()->messages().size() == 63; }));
+  EXPECT_TRUE(list_->atEnd());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(inSight(5063));
+
+  list_->scrollToItem(5020);
+  ASSERT_FALSE(list_->atEnd());
+  const int value = bar->value();
+  const int before = list_->bubbleRect(5020).top();
+  backend().addFault(be::FaultRule::jsonBody("GET", kChat.messages, 200, chatLongPage(5064, 3), 1));
+  tick();
+  ASSERT_TRUE(chatSettle([&] { return page->model()->messages().size() == 66; }));
+  EXPECT_EQ(bar->value(), value);
+  EXPECT_EQ(list_->bubbleRect(5020).top(), before);
+  EXPECT_FALSE(inSight(5066));
+  // Back at the end it follows again.
+  bar->setValue(bar->maximum());
+  EXPECT_TRUE(list_->atEnd());
+}
+
+// A drag selects part of one message's text (from its start side), the copy shortcut puts it on
+// the clipboard; without a selection it copies the whole message the keyboard is on.
+TEST_F(ReserveChatListTest, DraggingSelectsPartOfAMessageAndCopyPutsItOnTheClipboard) {
+  auto* page = openLong();
+  const ChatItem& last = list_->model()->items().last();
+  const QRect bubble = list_->bubbleRect(last.id);
+  QWidget* viewport = list_->viewport();
+  const int y = bubble.top() + AppSpacing::sm + 8;
+  // Persian reads from the right: the drag starts at the text's right edge.
+  const QPoint from(bubble.right() - AppSpacing::md - 1, y);
+  const QPoint to(bubble.center().x(), y);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, to);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  const QString selected = list_->selectedText();
+  ASSERT_FALSE(selected.isEmpty());
+  EXPECT_LT(selected.size(), last.text.size());
+  EXPECT_TRUE(last.text.startsWith(selected)) << selected.toStdString();
+  QApplication::clipboard()->clear();
+  QTest::keyClick(list_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), selected);
+
+  QTest::keyClick(list_, Qt::Key_Escape);
+  EXPECT_TRUE(list_->selectedText().isEmpty());
+  QTest::keyClick(list_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), last.text);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, to);
+  EXPECT_EQ(list_->selectedText(), last.text);
+  delete page;
+}
+
+// A picture comes into its fixed box: the bubble, the scroll position and the messages around
+// it do not move when it arrives.
+TEST_F(ReserveChatListTest, APictureLoadsInItsBoxWithoutMovingAnything) {
+  // A fresh address each run of the process: pictures are kept once loaded.
+  static int run = 0;
+  const QString address = QStringLiteral("/StaticFile/chat/picture-%1.png").arg(++run);
+  backend().files().put(address, chatPng());
+  // The file host answers late, so the page stands before the picture comes.
+  be::FaultRule late;
+  late.method = QStringLiteral("GET");
+  late.path = address;
+  late.origin = be::Origin::File;
+  late.delayMs = 1500;
+  backend().addFault(late);
+  auto* page = openLong(backend().fileUrl().toString() + address);
+  const qint64 id = 5059;
+  const QString url = page->model()->messages()[58].attachments.value(0);
+  ASSERT_TRUE(url.endsWith(address)) << url.toStdString();
+  ASSERT_TRUE(inSight(id));
+  const QRect bubble = list_->bubbleRect(id);
+  const QRect next = list_->bubbleRect(5060);
+  const int value = list_->verticalScrollBar()->value();
+  EXPECT_GT(bubble.height(), ReserveChatBubble::kPictureWidth);
+  EXPECT_FALSE(list_->pictureShown(url));
+  ASSERT_TRUE(chatSettle([&] { return list_->pictureShown(url); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list_->bubbleRect(id), bubble);
+  EXPECT_EQ(list_->bubbleRect(5060), next);
+  EXPECT_EQ(list_->verticalScrollBar()->value(), value);
+  // The box shows the picture now: its middle is no longer the fallback's flat fill.
+  const QImage shot = list_->viewport()->grab().toImage();
+  const QRect box(bubble.right() - AppSpacing::md - ReserveChatBubble::kPictureWidth, bubble.top() + AppSpacing::sm, ReserveChatBubble::kPictureWidth,
+                  ReserveChatBubble::kPictureWidth);
+  EXPECT_NE(shot.pixelColor(box.center()), QColor(AppColors::surfaceRaised));
+  delete page;
+}
+
+// Up and down move from message to message and scroll to keep it in sight, page keys scroll by
+// a page, Home and End go to the first and the last; a screen reader is told the message's text.
+TEST_F(ReserveChatListTest, TheKeyboardMovesThroughTheConversation) {
+  auto* page = openLong();
+  QScrollBar* bar = list_->verticalScrollBar();
+  list_->setFocus();
+  QTest::keyClick(list_, Qt::Key_End);
+  EXPECT_EQ(list_->currentIndex(), 59);
+  EXPECT_TRUE(list_->atEnd());
+  EXPECT_TRUE(list_->accessibleDescription().contains(list_->model()->items()[59].text));
+  const int end = bar->value();
+  for (int i = 0; i < 20; ++i) QTest::keyClick(list_, Qt::Key_Up);
+  EXPECT_EQ(list_->currentIndex(), 39);
+  EXPECT_TRUE(inSight(idAt(39)));
+  EXPECT_LT(bar->value(), end);
+  EXPECT_TRUE(list_->accessibleDescription().contains(list_->model()->items()[39].text));
+  QTest::keyClick(list_, Qt::Key_Down);
+  EXPECT_EQ(list_->currentIndex(), 40);
+  EXPECT_TRUE(inSight(idAt(40)));
+  // A screen reader sees a list of the messages, the current one focused with its text.
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->role(), QAccessible::List);
+  EXPECT_EQ(reader->childCount(), 60);
+  QAccessibleInterface* focused = reader->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(reader->indexOfChild(focused), 40);
+  EXPECT_TRUE(focused->text(QAccessible::Name).contains(list_->model()->items()[40].text));
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_FALSE(focused->state().offscreen);
+  EXPECT_TRUE(reader->child(0)->state().offscreen);
+
+  const int before = bar->value();
+  QTest::keyClick(list_, Qt::Key_PageUp);
+  EXPECT_LT(bar->value(), before);
+  EXPECT_GE(before - bar->value(), list_->viewport()->height() / 2);
+  QTest::keyClick(list_, Qt::Key_Home);
+  EXPECT_EQ(list_->currentIndex(), 0);
+  EXPECT_TRUE(inSight(idAt(0)));
+  QTest::keyClick(list_, Qt::Key_PageDown);
+  EXPECT_GT(bar->value(), 0);
+  QTest::keyClick(list_, Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(list_->atEnd());
+  delete page;
 }
 
 }  // namespace

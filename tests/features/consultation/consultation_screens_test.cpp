@@ -18,6 +18,7 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/reserves/presentation/chat/chat_message_view.h"
 #include "app/core/reserves/presentation/display/reserve_detail_body.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/widgets/app_button.h"
@@ -507,11 +508,18 @@ TEST_F(ConsultationScreensTest, ChatPagesInWithoutDuplicatesAndMarksReadOnce) {
   ASSERT_TRUE(waitUntil([&] { return r->messages().size() == 34; }));
   EXPECT_TRUE(waitUntil([&] { return sent("/api/OnlineSessionMessage/Read").size() == 2; }));
   EXPECT_EQ(r->lastReadId(), r->messages().last().id);
-  EXPECT_EQ(r->findChildren<QWidget*>(QStringLiteral("chatDateDivider")).size(), 2);
-  const auto pictures = r->findChildren<ReserveNetworkImage*>(QStringLiteral("chatPicture"));
+  auto* list = child<ChatMessageView>(r, QStringLiteral("chatScroll"));
+  int days = 0;
+  QList<std::pair<qint64, QString>> pictures;
+  for (const ChatItem& item : list->model()->items()) {
+    days += list->separatorText(item.id).isEmpty() ? 0 : 1;
+    for (const QString& picture : item.pictures) pictures.append({item.id, picture});
+  }
+  EXPECT_EQ(days, 2);
   ASSERT_EQ(pictures.size(), 1);
-  // Its address is the file host's, wherever that listens.
-  EXPECT_TRUE(waitUntil([&] { return pictures.first()->showsPicture(); }));
+  // Its address is the file host's, wherever that listens; it loads once laid out.
+  list->scrollToItem(pictures.first().first);
+  EXPECT_TRUE(waitUntil([&] { return list->pictureShown(pictures.first().second); }));
 
   // The customer writes (the control call plays the customer); two fetches overlap and both
   // bring the message: it is held once and marked read once.
@@ -537,10 +545,11 @@ TEST_F(ConsultationScreensTest, OwnMessagesSitAtTheStartSideAndTheCustomersAtThe
   window_->show();
   QCoreApplication::processEvents();
   int mine = 0, theirs = 0;
+  auto* list = child<ChatMessageView>(r, QStringLiteral("chatScroll"));
   for (const ConsultationMessage& m : r->messages()) {
-    auto* bubble = child(r, QStringLiteral("chatBubble-%1").arg(m.id));
-    ASSERT_NE(bubble, nullptr) << m.id;
-    const bool onTheRight = bubble->geometry().center().x() > bubble->parentWidget()->width() / 2;
+    const QRect bubble = list->bubbleRect(m.id);
+    ASSERT_FALSE(bubble.isEmpty()) << m.id;
+    const bool onTheRight = bubble.center().x() > list->viewport()->width() / 2;
     EXPECT_EQ(onTheRight, m.isMine) << m.id;
     ++(m.isMine ? mine : theirs);
   }
@@ -637,10 +646,10 @@ TEST_F(ConsultationScreensTest, ChatLiesOverAFaintLogoPattern) {
   EXPECT_GT(marked, shot.width() * shot.height() / 50);  // the pattern covers the whole area
   EXPECT_LE(strongest, 14);                              // at 5 %: a twentieth of any contrast
   // The list in front lets it through.
-  auto* scroll = child<QScrollArea>(r, QStringLiteral("chatScroll"));
+  auto* scroll = child<ChatMessageView>(r, QStringLiteral("chatScroll"));
   EXPECT_EQ(scroll->parentWidget(), backdrop);
   EXPECT_FALSE(scroll->viewport()->autoFillBackground());
-  EXPECT_FALSE(scroll->widget()->autoFillBackground());
+  EXPECT_FALSE(scroll->autoFillBackground());
 }
 
 TEST_F(ConsultationScreensTest, CompletionFailsUsablyAndSucceedsOnceThenLeaves) {

@@ -238,13 +238,17 @@ QCoro::Task<std::optional<QString>> ReserveChatModel::loadOlder() {
     Q_EMIT changed();
     co_return chatFailureText(failure, kOlderFailed);
   }
-  QSet<qint64> shown;
-  for (const ReserveChatMessage& m : messages_) shown.insert(m.id);
+  // The list is sorted by id: what is older than its first is not shown yet.
+  const qint64 first = messages_.first().id;
+  QSet<qint64> taken;
   QList<ReserveChatMessage> above;
   for (const ReserveChatMessage& m : older)
-    if (!shown.contains(m.id) && m.id < messages_.first().id) above.append(m);
+    if (m.id < first && !taken.contains(m.id)) {
+      taken.insert(m.id);
+      above.append(m);
+    }
   hasMore_ = older.size() >= ReserveChatRepository::kPageSize;
-  messages_ = above + messages_;
+  for (auto it = above.crbegin(); it != above.crend(); ++it) messages_.prepend(*it);
   Q_EMIT messagesChanged(ReserveChatChange::prepended, int(above.size()));
   Q_EMIT changed();
   co_return std::nullopt;

@@ -1,7 +1,7 @@
 // The body of a reserve chat page over a ReserveChatModel: a spinner during the first load, the
-// failure with "تلاش مجدد", or the conversation above the composer. The list stands at the
-// bottom (newest last) and stays there while new messages come, unless the user scrolled up to
-// read; older pages go above without moving what is being read. Pictures load over http(s) only.
+// failure with "تلاش مجدد", or the conversation (a ChatMessageView) above the composer. The list
+// stands at the bottom (newest last) and stays there while new messages come, unless the user
+// scrolled up to read; older pages go above without moving what is being read.
 #pragma once
 
 #include <QByteArray>
@@ -16,11 +16,10 @@
 
 #include <qcorotask.h>
 
+#include "app/core/reserves/presentation/chat/chat_message_view.h"
 #include "app/core/reserves/presentation/chat/reserve_chat_model.h"
 
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace brivel {
 
@@ -41,26 +40,13 @@ struct ReserveChatViewArgs {
   TimerSource* timers = nullptr;  // the toasts' (Qt's when null)
 };
 
-// One message: a bubble (text, picture, voice) or a centred system line.
-class ReserveChatBubble : public QWidget {
-  Q_OBJECT
- public:
+// How one message is shown: a bubble (text, picture, voice) or a centred system line.
+struct ReserveChatBubble {
   static constexpr int kPictureWidth = 200;
   static inline const QString kPicturePending = QStringLiteral("در حال تکمیل تصویر…");
   static inline const QString kVoice = QStringLiteral("پیام صوتی (پخش آن در این نسخه ممکن نیست)");
 
-  ReserveChatBubble(const ReserveChatMessage& message, bool mine, QWidget* parent = nullptr);
-  bool mine() const { return mine_; }
-  bool isBubble() const { return bubble_; }
-  // The texts shown, top to bottom.
-  QStringList texts() const;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool mine_;
-  bool bubble_;
+  static ChatItem itemFor(const ReserveChatMessage& message, bool mine);
 };
 
 class ReserveChatView : public QWidget {
@@ -72,27 +58,20 @@ class ReserveChatView : public QWidget {
   ReserveChatView(ReserveChatModel* model, ReserveChatViewArgs args = {}, QWidget* parent = nullptr);
 
   ReserveChatModel* model() const { return model_; }
-  QScrollArea* scrollArea() const { return scroll_; }
+  ChatMessageView* scrollArea() const { return messages_; }
   AppTextField* composer() const { return composer_; }
   AppButton* sendButton() const { return send_; }
   AppButton* pictureButton() const { return picture_; }
   AppButton* olderButton() const { return older_; }
-  // The shown rows, oldest first (one per message).
-  const QList<ReserveChatBubble*>& bubbles() const { return bubbles_; }
 
   QCoro::Task<void> send();
   QCoro::Task<void> sendImage();
   QCoro::Task<void> loadOlder();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void render();
   void onMessagesChanged(ReserveChatChange change, int count);
-  void rebuildRows();
-  QWidget* rowFor(const ReserveChatMessage& message);
-  void fitBubbles();
+  QList<ChatItem> itemsFor(qsizetype from, qsizetype to) const;
   void toast(const QString& text);
 
   QPointer<ReserveChatModel> model_;
@@ -103,20 +82,13 @@ class ReserveChatView : public QWidget {
   QWidget* errorBody_ = nullptr;
   QWidget* conversation_ = nullptr;
   QWidget* empty_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* list_ = nullptr;
-  QVBoxLayout* column_ = nullptr;
+  ChatMessageModel* items_ = nullptr;
+  ChatMessageView* messages_ = nullptr;
   QWidget* olderRow_ = nullptr;
   AppButton* older_ = nullptr;
   AppTextField* composer_ = nullptr;
   AppButton* send_ = nullptr;
   AppButton* picture_ = nullptr;
-  QList<QWidget*> rows_;
-  QList<ReserveChatBubble*> bubbles_;
-  // Distance of the view from the list's end; kept across range changes while anchored there.
-  int fromBottom_ = 0;
-  bool keepFromBottom_ = true;
-  bool adjusting_ = false;
 };
 
 }  // namespace brivel

@@ -30,6 +30,71 @@ QHash<QString, QImage>& reservePictureCache() {
 
 }  // namespace
 
+const QImage* cachedReservePicture(const QString& address) {
+  const auto found = reservePictureCache().constFind(address);
+  return found == reservePictureCache().constEnd() ? nullptr : &*found;
+}
+
+bool isReservePictureAddress(const QString& address) {
+  const QUrl parsed(address);
+  const QString scheme = parsed.scheme().toLower();
+  return !address.isEmpty() && parsed.isValid() && !parsed.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void loadReservePicture(const QString& address, QObject* context, std::function<void(const QImage&)> done) {
+  QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(address)));
+  QPointer<QObject> alive(context);
+  QObject::connect(reply, &QNetworkReply::finished, reply, [alive, reply, address, done = std::move(done)] {
+    reply->deleteLater();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+    if (!image.isNull()) reservePictureCache().insert(address, image);
+    if (alive) done(image);
+  });
+}
+
+void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const qreal side = std::min(box.width(), box.height());
+  QPainterPath clip;
+  if (round) {
+    clip.addEllipse(box);
+  } else {
+    const qreal radius = AppRadius::fit(int(side));
+    clip.addRoundedRect(box, radius, radius);
+  }
+  p.setClipPath(clip, Qt::IntersectClip);
+  if (!picture.isNull()) {
+    // Cover: the picture scaled to fill the square, its middle kept.
+    const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
+    p.drawImage(target, picture);
+  } else if (!fallback.initial.isEmpty()) {
+    const QColor tint = fallback.tint.value_or(AppColors::brand);
+    p.fillPath(clip, atOpacity(tint, 0.14));
+    QFont font = p.font();
+    font.setPixelSize(fallback.initialSize);
+    font.setWeight(QFont::DemiBold);
+    p.setFont(font);
+    p.setPen(tint);
+    p.drawText(box, Qt::AlignCenter, fallback.initial);
+  } else {
+    p.fillPath(clip, QColor(AppColors::surfaceRaised));
+    const qreal iconSide = fallback.iconShare > 0 ? side * fallback.iconShare : 25.0;
+    const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
+    paintAppIcon(p, fallback.icon, icon, fallback.iconColor.value_or(AppIconBox::tintFor(fallback.icon)), fallback.iconShare > 0 ? kAppIconStroke : 1.3);
+  }
+  p.restore();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(clip);
+  p.restore();
+}
+
 ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, ReserveImageFallback fallback, bool round,
                                          QWidget* parent)
     : QWidget(parent), size_(size), fallback_(std::move(fallback)), round_(round) {
@@ -45,23 +110,14 @@ void ReserveNetworkImage::setUrl(const std::optional<QString>& url) {
   loading_ = false;
   picture_ = QImage();
   update();
-  const QUrl parsed(address);
-  if (address.isEmpty() || !parsed.isValid() ||
-      (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
-    return;  // no picture to try: the fallback at once
-  }
-  if (const auto cached = reservePictureCache().constFind(address); cached != reservePictureCache().constEnd()) {
+  if (!isReservePictureAddress(address)) return;  // no picture to try: the fallback at once
+  if (const QImage* cached = cachedReservePicture(address)) {
     picture_ = *cached;
     return;
   }
   loading_ = true;
-  QNetworkReply* reply = sharedGet(QNetworkRequest(parsed));
   QPointer<ReserveNetworkImage> self(this);
-  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, address] {
-    reply->deleteLater();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
-    if (!image.isNull()) reservePictureCache().insert(address, image);
+  loadReservePicture(address, this, [self, address](const QImage& image) {
     // A view given another address since keeps that one.
     if (!self || self->address_ != address) return;
     self->loading_ = false;
@@ -72,42 +128,7 @@ void ReserveNetworkImage::setUrl(const std::optional<QString>& url) {
 
 void ReserveNetworkImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const int side = std::min(width(), height());
-  QPainterPath clip;
-  if (round_) {
-    clip.addEllipse(box);
-  } else {
-    const qreal radius = AppRadius::fit(side);
-    clip.addRoundedRect(box, radius, radius);
-  }
-  p.setClipPath(clip);
-  if (!picture_.isNull()) {
-    // Cover: the picture scaled to fill the square, its middle kept.
-    const QSizeF scaled = QSizeF(picture_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
-    p.drawImage(target, picture_);
-  } else if (!fallback_.initial.isEmpty()) {
-    const QColor tint = fallback_.tint.value_or(AppColors::brand);
-    p.fillPath(clip, atOpacity(tint, 0.14));
-    QFont font = p.font();
-    font.setPixelSize(fallback_.initialSize);
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
-    p.setPen(tint);
-    p.drawText(box, Qt::AlignCenter, fallback_.initial);
-  } else {
-    p.fillPath(clip, QColor(AppColors::surfaceRaised));
-    const qreal iconSide = fallback_.iconShare > 0 ? side * fallback_.iconShare : 25.0;
-    const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
-    paintAppIcon(p, fallback_.icon, icon, fallback_.iconColor.value_or(AppIconBox::tintFor(fallback_.icon)), fallback_.iconShare > 0 ? kAppIconStroke : 1.3);
-  }
-  p.setClipping(false);
-  p.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(clip);
+  paintReservePicture(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), picture_, fallback_, round_);
 }
 
 ReserveRingedImage::ReserveRingedImage(std::optional<QString> url, int outer, ReserveImageFallback fallback, AdaptiveColor ring,

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/core/theme/adaptive_color.h"
@@ -25,6 +27,16 @@ struct ReserveImageFallback {
   // The icon's colour; the icon's own tint when unset.
   std::optional<AdaptiveColor> iconColor;
 };
+
+// The picture at `address` when one was decoded in this process (null otherwise).
+const QImage* cachedReservePicture(const QString& address);
+// Whether `address` is one to load: http(s) with a host.
+bool isReservePictureAddress(const QString& address);
+// Fetches `address` into the process's picture cache; `done` gets the picture (null after a
+// failure) while `context` lives. Failures are not kept, so a later view tries once more.
+void loadReservePicture(const QString& address, QObject* context, std::function<void(const QImage&)> done);
+// The picture covering `box` (its middle kept) in a rounded square or a circle, else the fallback.
+void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round);
 
 class ReserveNetworkImage : public QWidget {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "app/features/consultation/presentation/pages/companion_consultation_room_page.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -18,11 +17,11 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
-#include "app/core/motion/motion_clock.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/clock.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/chat/chat_message_view.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
@@ -68,52 +67,36 @@ void roomDefaultBack() {
     router.go(CompanionConsultationRoomPage::kListLocation);
 }
 
-// One chat message: the brand colour on the end side for the provider's, the surface with a thin
-// border on the start side for the customer's.
-class ConsultationBubble : public QWidget {
- public:
-  ConsultationBubble(const ConsultationMessage& m, QWidget* parent) : QWidget(parent), mine_(m.isMine) {
-    setObjectName(QStringLiteral("chatBubble-%1").arg(m.id));
-    setMaximumWidth(kBubbleWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
-    column->setSpacing(AppSpacing::xs);
-    if (const std::optional<QString> picture = roomPictureAddress(m.imageUrl)) {
-      auto* image = new ReserveNetworkImage(picture, kPictureWidth, {}, false, this);
-      image->setObjectName(QStringLiteral("chatPicture"));
-      column->addWidget(image);
-    }
-    if (!m.content.isEmpty()) {
-      auto* text = new AppText(m.content, AppTextStyles::size13.c(mine_ ? AdaptiveColor::fixed(0xFFFFFFFF) : AppColors::textPrimary), 0, this);
-      text->setObjectName(QStringLiteral("chatText"));
-      column->addWidget(text);
-    }
-    if (m.createDate.isValid()) {
-      const AdaptiveColor timeColor = mine_ ? AdaptiveColor::fixed(0xB3FFFFFF) : AppColors::textMuted;
-      auto* time = new AppText(m.createDate.toString(QStringLiteral("HH:mm")), AppTextStyles::size11.c(timeColor), 1, this);
-      time->setObjectName(QStringLiteral("chatTime"));
-      column->addWidget(time, 0, Qt::AlignLeading);
-    }
-  }
+// The room's chat: the brand's strong colour for the provider's own messages (at the start side),
+// the surface with a thin border for the customer's, over the backdrop.
+ChatViewStyle roomChatStyle() {
+  ChatViewStyle style;
+  style.mineFill = AppColors::brandStrong;
+  style.mineInk = AdaptiveColor::fixed(0xFFFFFFFF);
+  style.mineTime = AdaptiveColor::fixed(0xB3FFFFFF);
+  style.theirsTime = AppColors::textMuted;
+  style.text = AppTextStyles::size13;
+  style.radius = AppRadius::lg + 4;
+  style.pictureSide = kPictureWidth;
+  style.maxBubbleWidth = kBubbleWidth;
+  style.seeThrough = true;
+  return style;
+}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (mine_) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(AppColors::brandStrong));
-    } else {
-      p.setPen(QPen(QColor(AppColors::border), 1));
-      p.setBrush(QColor(AppColors::surface));
-    }
-    p.drawRoundedRect(box, AppRadius::lg + 4, AppRadius::lg + 4);
+QList<ChatItem> roomChatItems(const QList<ConsultationMessage>& messages) {
+  QList<ChatItem> items;
+  items.reserve(messages.size());
+  for (const ConsultationMessage& m : messages) {
+    ChatItem item;
+    item.id = m.id;
+    item.mine = m.isMine;
+    item.text = m.content;
+    item.time = m.createDate;
+    if (const std::optional<QString> picture = roomPictureAddress(m.imageUrl)) item.pictures.append(*picture);
+    items.append(item);
   }
-
- private:
-  bool mine_;
-};
+  return items;
+}
 
 // The chat's fixed backdrop behind the (see-through) message list, so the messages move over it:
 // the page colour with the logo for dark backgrounds repeated at a seventh of its size and 5 %
@@ -171,19 +154,6 @@ class ConsultationInputArea : public QWidget {
     p.fillRect(QRect(0, 0, width(), 1), QColor(AppColors::border));
   }
 };
-
-// The centred pill with the message day's Jalali date.
-QWidget* roomDateDivider(const QDateTime& at, QWidget* parent) {
-  auto* holder = new QWidget(parent);
-  holder->setObjectName(QStringLiteral("chatDateDivider"));
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, AppSpacing::xs, 0, AppSpacing::xs);
-  auto* pill = new StatusBadge(formatJalali(at.toString(Qt::ISODate)), AppColors::textSecondary, {}, holder);
-  row->addStretch(1);
-  row->addWidget(pill);
-  row->addStretch(1);
-  return holder;
-}
 
 // The customer's picture in a circle, or the initial of the name on its tint.
 QWidget* roomAvatar(const std::optional<QString>& picture, const QString& name, int size, QWidget* parent) {
@@ -272,12 +242,6 @@ QString CompanionConsultationRoomPage::formatRemaining(std::optional<std::chrono
   return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-bool CompanionConsultationRoomPage::needsDateDivider(const ConsultationMessage& message, const ConsultationMessage* previous) {
-  if (!message.createDate.isValid()) return false;
-  if (!previous || !previous->createDate.isValid()) return true;
-  return message.createDate.date() != previous->createDate.date();
-}
-
 // --- Opening -----------------------------------------------------------------------------------
 
 QCoro::Task<void> CompanionConsultationRoomPage::enterSession() {
@@ -359,9 +323,8 @@ void CompanionConsultationRoomPage::showState() {
   leaveButton_ = nullptr;
   completeBar_ = nullptr;
   completeButton_ = nullptr;
-  chatScroll_ = nullptr;
-  chatList_ = nullptr;
-  chatColumn_ = nullptr;
+  chatItems_ = nullptr;
+  chatView_ = nullptr;
   chatEmpty_ = nullptr;
   inputBar_ = nullptr;
   readOnlyBar_ = nullptr;
@@ -516,27 +479,14 @@ QWidget* CompanionConsultationRoomPage::buildChat(QWidget* parent) {
   auto* backdrop = new ConsultationChatBackdrop(chat);
   auto* backdropLayout = new QVBoxLayout(backdrop);
   backdropLayout->setContentsMargins(0, 0, 0, 0);
-  chatScroll_ = new QScrollArea(backdrop);
-  chatScroll_->setObjectName(QStringLiteral("chatScroll"));
-  chatScroll_->setFrameShape(QFrame::NoFrame);
-  chatScroll_->setWidgetResizable(true);
-  chatScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chatScroll_->setAutoFillBackground(false);
-  chatScroll_->viewport()->setAutoFillBackground(false);
-  backdropLayout->addWidget(chatScroll_);
-  chatList_ = new QWidget();
-  chatList_->setObjectName(QStringLiteral("chatList"));
-  chatColumn_ = new QVBoxLayout(chatList_);
-  chatColumn_->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
-  chatColumn_->setSpacing(AppSpacing::sm);
+  chatItems_ = new ChatMessageModel(backdrop);
+  chatView_ = new ChatMessageView(chatItems_, roomChatStyle(), backdrop);
+  chatView_->setObjectName(QStringLiteral("chatScroll"));
+  backdropLayout->addWidget(chatView_, 1);
   chatEmpty_ = new AppEmptyState(AppIcon::message, QStringLiteral("هنوز پیامی رد و بدل نشده است"),
-                                 QStringLiteral("اولین پیام را برای ") + window_->customerName + QStringLiteral(" بفرستید."), nullptr, chatList_);
+                                 QStringLiteral("اولین پیام را برای ") + window_->customerName + QStringLiteral(" بفرستید."), nullptr, backdrop);
   chatEmpty_->setObjectName(QStringLiteral("chatEmpty"));
-  chatColumn_->addWidget(chatEmpty_);
-  chatColumn_->addStretch(1);
-  chatScroll_->setWidget(chatList_);
-  // The list lets the backdrop through (the scroll area fills its widget by default).
-  chatList_->setAutoFillBackground(false);
+  backdropLayout->addWidget(chatEmpty_, 1);
   column->addWidget(backdrop, 1);
 
   auto* bottom = new ConsultationInputArea(chat);
@@ -701,40 +651,11 @@ void CompanionConsultationRoomPage::refreshChatInput() {
 }
 
 void CompanionConsultationRoomPage::appendBubbles(const QList<ConsultationMessage>& added) {
-  if (!chatColumn_ || added.isEmpty()) return;
-  chatEmpty_->hide();
-  // Messages go before the closing stretch.
-  int at = chatColumn_->count() - 1;
-  const qsizetype firstIndex = messages_.size() - added.size();
-  for (qsizetype i = 0; i < added.size(); ++i) {
-    const ConsultationMessage& m = added[i];
-    const qsizetype index = firstIndex + i;
-    const ConsultationMessage* previous = index > 0 ? &messages_[index - 1] : nullptr;
-    if (needsDateDivider(m, previous)) chatColumn_->insertWidget(at++, roomDateDivider(m.createDate, chatList_));
-    auto* line = new QWidget(chatList_);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* bubble = new ConsultationBubble(m, line);
-    placeChatBubble(row, bubble, m.isMine);
-    chatColumn_->insertWidget(at++, line);
-  }
-}
-
-void CompanionConsultationRoomPage::scrollToEnd() {
-  QPointer<QScrollArea> scroll = chatScroll_;
-  QTimer::singleShot(0, this, [scroll] {
-    if (!scroll || !scroll->isVisible()) return;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    auto* animation = new MotionAnimation(200, scroll);
-    const int from = bar->value();
-    QObject::connect(animation, &QVariantAnimation::valueChanged, scroll, [bar, from, scroll](const QVariant& v) {
-      const qreal t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(v.toReal());
-      bar->setValue(from + int((bar->maximum() - from) * t));
-      Q_UNUSED(scroll);
-    });
-    QObject::connect(animation, &QAbstractAnimation::finished, animation, &QObject::deleteLater);
-    animation->play();
-  });
+  if (!chatItems_) return;
+  chatItems_->append(roomChatItems(added));
+  const bool empty = chatItems_->size() == 0;
+  chatEmpty_->setVisible(empty);
+  chatView_->setVisible(!empty);
 }
 
 QCoro::Task<void> CompanionConsultationRoomPage::pollMessages() {
@@ -763,8 +684,8 @@ QCoro::Task<void> CompanionConsultationRoomPage::pollMessages() {
       added.append(m);
     }
   }
+  // The view follows them when it stands at the end.
   appendBubbles(added);
-  scrollToEnd();
   const bool anyCustomer = std::any_of(messages_.cbegin(), messages_.cend(), [](const ConsultationMessage& m) { return !m.isMine; });
   if (anyCustomer && !messages_.isEmpty() && messages_.last().id > lastReadId_) {
     lastReadId_ = messages_.last().id;
@@ -794,10 +715,13 @@ QCoro::Task<void> CompanionConsultationRoomPage::send() {
     failed = std::current_exception();
   }
   if (!self) co_return;
-  if (failed)
+  if (failed) {
     showAppToast(this, consultationFailureText(failed), ToastType::error);  // the input keeps the text
-  else
+  } else {
     input_->setText(QString());
+    // The own message is shown where it goes, whatever was being read.
+    if (chatView_) chatView_->scrollToEnd();
+  }
   // After a failure too: the list shows what the server holds.
   co_await pollMessages();
   if (!self) co_return;

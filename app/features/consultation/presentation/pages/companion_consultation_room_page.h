@@ -28,6 +28,8 @@ namespace brivel {
 class AppButton;
 class AppText;
 class AppTextField;
+class ChatMessageModel;
+class ChatMessageView;
 class Clock;
 class CompanionConsultationRepository;
 class ConsultationCallView;
@@ -81,8 +83,6 @@ class CompanionConsultationRoomPage : public QWidget {
 
   // "--:--", else minutes (not capped at 60) and seconds, two digits each.
   static QString formatRemaining(std::optional<std::chrono::milliseconds> remaining);
-  // A divider before `message`: it has a send time and the previous one has none or another day.
-  static bool needsDateDivider(const ConsultationMessage& message, const ConsultationMessage* previous);
 
   // The room's actions, as its buttons run them.
   QCoro::Task<void> pollMessages();
@@ -118,7 +118,6 @@ class CompanionConsultationRoomPage : public QWidget {
   void refreshPhone();
   void appendBubbles(const QList<ConsultationMessage>& added);
   void refreshChatInput();
-  void scrollToEnd();
   ConsultationCallController* ensureCall();
   CompanionConsultationRepository& repository();
 
@@ -151,9 +150,8 @@ class CompanionConsultationRoomPage : public QWidget {
   QWidget* completeBar_ = nullptr;
   AppButton* completeButton_ = nullptr;
   // Chat.
-  QScrollArea* chatScroll_ = nullptr;
-  QWidget* chatList_ = nullptr;
-  QVBoxLayout* chatColumn_ = nullptr;
+  ChatMessageModel* chatItems_ = nullptr;
+  ChatMessageView* chatView_ = nullptr;
   QWidget* chatEmpty_ = nullptr;
   QWidget* inputBar_ = nullptr;
   QWidget* readOnlyBar_ = nullptr;
