@@ -210,8 +210,9 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.modeLabel = companionReservationModeLabel(item.mode);
 
   const QString date = jsonText(firstPresent(r, {"doDate", "date", "reserveDate"}));
-  item.dateLabel = operatorDateLabel(date);
+  // Read once for both: operatorDateLabel would read it again.
   item.reserveDate = operatorLocalDateTime(date);
+  item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
   {
     QString start = firstNonEmpty({c.time.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("time"))})
                         .value_or(QString());
