@@ -1,7 +1,6 @@
 #include "app/features/operator/domain/operator_records.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -49,19 +48,12 @@ QString petAgeLabel(const QJsonObject& pet) {
   return jalali.isEmpty() ? birthday : jalali;
 }
 
-// "9:05" → "09:05"; anything else stays as sent (trimmed). By hand, as the pattern
-// ^(\d{1,2}):(\d{2}) reads it (any decimal digit): a regular expression cost more than the
-// rest of the row; text with surrogates keeps the expression.
+// "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
+// what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
+// expression cost more than the rest of the row.
 QString normalizeTime(const QString& raw) {
   const QString t = raw.trimmed();
-  const auto digit = [&t](qsizetype i) { return i < t.size() && t[i].isDigit(); };
-  const qsizetype head = std::min<qsizetype>(t.size(), 5);
-  if (std::any_of(t.cbegin(), t.cbegin() + head, [](QChar c) { return c.isSurrogate(); })) {
-    static const QRegularExpression clock(QStringLiteral(R"(^(\d{1,2}):(\d{2}))"));
-    const QRegularExpressionMatch m = clock.match(t);
-    if (!m.hasMatch()) return t;
-    return m.captured(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + m.captured(2);
-  }
+  const auto digit = [&t](qsizetype i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
   const qsizetype hour = digit(0) ? (digit(1) ? 2 : 1) : 0;
   if (hour == 0 || t.size() <= hour || t[hour] != u':' || !digit(hour + 1) || !digit(hour + 2)) return t;
   return t.left(hour).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + t.mid(hour + 1, 2);
