@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
   if (!signedIn.started()) return 1;
   QFile file(QStringLiteral(BRIVEL_ORDER_SEED));
   if (!file.open(QIODevice::ReadOnly)) return 1;
-  const QJsonArray seeds = QJsonDocument::fromJson(file.readAll()).array();
+  // The signed-in seller's store only.
+  QJsonArray seeds;
+  for (const QJsonValue& row : QJsonDocument::fromJson(file.readAll()).array())
+    if (row.toObject().value(QStringLiteral("storeIds")).toArray().contains(QJsonValue(501))) seeds.append(row);
   if (seeds.isEmpty()) return 1;
   for (int i = 0; i < kOrders; ++i) {
     QJsonObject row = seeds[i % seeds.size()].toObject();

@@ -176,6 +176,8 @@ struct JsonLayout {
   std::vector<int> slot;                  // per key: its index in `wanted`, or -1
 };
 
+// A key list is known again by where its keys are (the callers' literals, whose text never
+// changes), else by their text.
 bool sameKeyList(const std::vector<QLatin1StringView>& held, std::span<const QLatin1StringView> keys) {
   if (held.size() != keys.size()) return false;
   for (std::size_t i = 0; i < keys.size(); ++i) {
