@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -199,12 +200,13 @@ QJsonValue TolerantObject::value(std::initializer_list<const char*> keys) const 
   // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here. The keys
   // are read once for every fallback on this object: reading one makes a string of it.
   if (!keys_) keys_ = map_.keys();
+  QVarLengthArray<QLatin1StringView, 8> wanted;
+  for (const char* key : keys) wanted.append(QLatin1StringView(key));
   for (qsizetype i = 0; i < keys_->size(); ++i) {
     const QString& held = keys_->at(i);
-    for (const char* key : keys) {
-      const QLatin1StringView wanted(key);
+    for (const QLatin1StringView key : wanted) {
       // Case folding here maps letter to letter, so only a key of the same length can match.
-      if (wanted.size() == held.size() && held.compare(wanted, Qt::CaseInsensitive) == 0) return (map_.constBegin() + i).value();
+      if (key.size() == held.size() && held.compare(key, Qt::CaseInsensitive) == 0) return (map_.constBegin() + i).value();
     }
   }
   return QJsonValue(QJsonValue::Null);
