@@ -114,7 +114,14 @@ QDateTime tehranWallClock(const QDateTime& dateTime) {
   return dateTime.toUTC().addSecs(kTehranOffsetSeconds);
 }
 
-QString timeText(QTime time) { return time.toString(QStringLiteral("HH:mm")); }
+// "HH:mm" by hand: QTime::toString reads its format anew on every call, and a list shows
+// thousands of these.
+QString timeText(QTime time) {
+  if (!time.isValid()) return {};
+  const int h = time.hour(), m = time.minute();
+  const char16_t text[5] = {char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10)};
+  return QString(reinterpret_cast<const QChar*>(text), 5);
+}
 
 QString dateTimeText(const QDateTime& wallClock) {
   return jalaliDateText(wallClock.date()) + QLatin1String(" | ") + timeText(wallClock.time());

@@ -23,9 +23,16 @@ qint64 yearStart(qint64 year) { return 365 * (year - 1) + floorDiv(8 * year + 21
 bool isLeap(qint64 year) { return yearStart(year + 1) - yearStart(year) == 366; }
 
 void appendPadded(QString& out, int value, int width) {
-  const QString digits = QString::number(value);
-  for (qsizetype i = digits.size(); i < width; ++i) out += QLatin1Char('0');
-  out += digits;
+  // Digits written into a small buffer, not a string of their own per part.
+  char digits[12];
+  int n = 0;
+  unsigned v = unsigned(value);  // never negative here
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = n; i < width; ++i) out += QLatin1Char('0');
+  while (n > 0) out += QLatin1Char(digits[--n]);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include "app/core/utils/digits.h"
 #include "app/core/utils/exact_integer.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QLocale>
+
+#include <array>
+#include <vector>
 
 #include <cmath>
 
@@ -159,26 +164,89 @@ QJsonArray jsonArray(const QJsonObject& object, JsonKeys keys) {
   return {};
 }
 
-quint64 jsonReadFields(const QJsonObject& object, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into) {
-  Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
-  quint64 present = 0;
-  if (keys.empty()) return present;
+namespace {
+
+// The keys of one object layout and where each goes. Rows of one list mostly share their keys:
+// once a layout is known, a row of it is read by checking its keys against the layout's in
+// place (CBOR texts compare without a copy), where reading each key as a QString allocates and
+// converts it, which was the larger part of a row read.
+struct JsonLayout {
+  std::vector<QLatin1StringView> wanted;  // the key list it was made for
+  std::vector<QCborValue> keys;           // the object's keys, in its order
+  std::vector<int> slot;                  // per key: its index in `wanted`, or -1
+};
+
+// A key list is known again by where its keys are (the callers' literals, whose text never
+// changes), else by their text.
+bool sameKeyList(const std::vector<QLatin1StringView>& held, std::span<const QLatin1StringView> keys) {
+  if (held.size() != keys.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const QLatin1StringView a = held[i], b = keys[i];
+    if ((a.data() != b.data() || a.size() != b.size()) && a != b) return false;
+  }
+  return true;
+}
+
+// The one-pass search of the wanted keys over the object's keys, remembered as a layout.
+void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const QLatin1StringView> keys) {
+  layout.wanted.assign(keys.begin(), keys.end());
+  layout.keys.clear();
+  layout.slot.clear();
+  layout.keys.reserve(std::size_t(object.size()));
+  layout.slot.reserve(std::size_t(object.size()));
   // An object walks its keys in sorted order: with `keys` sorted too, the search for the next key
   // starts where the last one was found and mostly hits at once. Any order still reads right.
   std::size_t next = 0;
   for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
     const QString key = it.key();
-    if (key.isEmpty()) continue;
-    for (std::size_t step = 0; step < keys.size(); ++step) {
+    int found = -1;
+    for (std::size_t step = 0; !key.isEmpty() && step < keys.size(); ++step) {
       const std::size_t i = (next + step) % keys.size();
       const QLatin1StringView wanted = keys[i];
       // Length and first letter tell most keys apart before a whole comparison.
       if (wanted.size() != key.size() || QLatin1Char(wanted.front()) != key.front() || wanted != key) continue;
-      into[i] = it.value();
-      present |= quint64(1) << i;
+      found = int(i);
       next = i + 1;
       break;
     }
+    layout.keys.emplace_back(key);
+    layout.slot.push_back(found);
+  }
+}
+
+bool fitsLayout(const JsonLayout& layout, const QCborMap& map) {
+  if (layout.keys.size() != std::size_t(map.size())) return false;
+  std::size_t i = 0;
+  for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++i)
+    if (it.key() != layout.keys[i]) return false;
+  return true;
+}
+
+const JsonLayout& layoutOf(const QJsonObject& object, const QCborMap& map, std::span<const QLatin1StringView> keys) {
+  thread_local std::array<JsonLayout, 32> layouts;
+  thread_local std::size_t nextSlot = 0;
+  for (const JsonLayout& layout : layouts)
+    if (layout.keys.size() == std::size_t(object.size()) && sameKeyList(layout.wanted, keys) && fitsLayout(layout, map)) return layout;
+  JsonLayout& fresh = layouts[nextSlot++ % layouts.size()];
+  learnLayout(fresh, object, keys);
+  return fresh;
+}
+
+}  // namespace
+
+quint64 jsonReadFields(const QJsonObject& object, std::span<const QLatin1StringView> keys, std::span<QJsonValue> into) {
+  Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
+  quint64 present = 0;
+  if (keys.empty() || object.isEmpty()) return present;
+  // The same elements seen as a CBOR map (shared, not copied), whose keys compare in place.
+  const QCborMap map = QCborMap::fromJsonObject(object);
+  const JsonLayout& layout = layoutOf(object, map, keys);
+  std::size_t k = 0;
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++k) {
+    const int i = layout.slot[k];
+    if (i < 0) continue;
+    into[std::size_t(i)] = it.value();
+    present |= quint64(1) << i;
   }
   return present;
 }

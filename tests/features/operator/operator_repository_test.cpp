@@ -31,6 +31,20 @@ namespace be = brivel::backend;
 
 QJsonObject parse(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
+// A start time is padded as the clock pattern reads it: Latin digits only, what follows dropped,
+// anything else as sent.
+TEST(OperatorReserveItem, StartTimesArePaddedByTheClockPattern) {
+  const struct {
+    const char* json;
+    QString label;
+  } cases[] = {
+      {R"({"startTime":"7:30:00"})", QStringLiteral("07:30")},       {R"({"time":"12:00 ظهر"})", QStringLiteral("12:00")},
+      {R"({"startTime":"123:45"})", QStringLiteral("123:45")},       {R"({"startTime":"۹:۰۵"})", QStringLiteral("۹:۰۵")},
+      {R"({"startTime":"x9:05"})", QStringLiteral("x9:05")},         {R"({"startTime":"9:"})", QStringLiteral("9:")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OperatorReserveItem::fromRow(parse(c.json)).timeLabel, c.label) << c.json;
+}
+
 TEST(OperatorReserveItem, MapsEveryContext) {
   struct Row {
     const char* json;

@@ -58,6 +58,30 @@ TEST(VenueRebate, FromJsonToleratesMissingAndMistypedValues) {
   }
 }
 
+// Validity dates by the one date reader: no offset is Tehran wall-clock time as written, an
+// offset is moved to Tehran, a placeholder year is no date.
+TEST(VenueRebate, DatesAreTehranWallClock) {
+  const struct {
+    const char* text;
+    std::optional<QDateTime> tehran;
+  } cases[] = {
+      {"2026-03-05T00:00:00", QDateTime(QDate(2026, 3, 5), QTime(0, 0))},
+      {"2026-03-05T22:00:00Z", QDateTime(QDate(2026, 3, 6), QTime(1, 30))},
+      {"2026-03-05T23:59:59+03:30", QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59))},
+      {"0001-01-01T00:00:00", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject row{{QStringLiteral("startDatetime"), QString::fromUtf8(c.text)}};
+    const VenueRebate r = VenueRebate::fromJson(row);
+    ASSERT_EQ(r.start.has_value(), c.tehran.has_value()) << c.text;
+    if (!c.tehran) continue;
+    EXPECT_EQ(r.start->date(), c.tehran->date()) << c.text;
+    EXPECT_EQ(r.start->time(), c.tehran->time()) << c.text;
+    EXPECT_EQ(r.startText, QString::fromUtf8(c.text));
+  }
+}
+
 TEST(VenueRebatePage, ListAndTotalCount) {
   const struct {
     const char* json;

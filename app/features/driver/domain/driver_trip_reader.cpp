@@ -73,8 +73,22 @@ QString formatPersianDate(const QString& text) {
   if (text.trimmed().isEmpty()) return {};
   const QDateTime at = parseTehranWallClock(text.trimmed());
   if (at.isValid()) return formatJalaliDateTime(at);
-  // A placeholder year is a date all the same, and shows nothing.
-  if (QDateTime::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd")).isValid()) return {};
+  // A placeholder year is a date all the same, and shows nothing. Digits only are read by hand:
+  // the format reader cost more than the rest of the trip.
+  const QString head = text.trimmed().left(10);
+  const auto digits = [&head](qsizetype from, qsizetype count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+      if (head[i] < u'0' || head[i] > u'9') return -1;
+      n = n * 10 + (head[i].unicode() - u'0');
+    }
+    return n;
+  };
+  if (head.size() == 10 && head[4] == u'-' && head[7] == u'-') {
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year >= 0 && month >= 0 && day >= 0) return QDate(year, month, day).isValid() ? QString() : text;
+  }
+  if (QDateTime::fromString(head, QStringLiteral("yyyy-MM-dd")).isValid()) return {};
   return text;
 }
 

@@ -1,7 +1,6 @@
 #include "app/features/operator/domain/operator_records.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -43,19 +42,21 @@ bool flag(const QJsonValue& v) { return jsonBool(v).value_or(false); }
 QString petAgeLabel(const QJsonObject& pet) {
   const QString age = text(pet, {"age"});
   if (!age.isEmpty()) return age;
-  const QString birthday = jsonText(pet.value(QStringLiteral("birthday")));
+  const QString birthday = jsonText(pet.value(QLatin1StringView("birthday")));
   if (birthday.isEmpty()) return {};
   const QString jalali = formatJalali(birthday);
   return jalali.isEmpty() ? birthday : jalali;
 }
 
-// "9:05" → "09:05"; anything else stays as sent (trimmed).
+// "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
+// what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
+// expression cost more than the rest of the row.
 QString normalizeTime(const QString& raw) {
-  static const QRegularExpression clock(QStringLiteral(R"(^(\d{1,2}):(\d{2}))"));
   const QString t = raw.trimmed();
-  const QRegularExpressionMatch m = clock.match(t);
-  if (!m.hasMatch()) return t;
-  return m.captured(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + m.captured(2);
+  const auto digit = [&t](qsizetype i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
+  const qsizetype hour = digit(0) ? (digit(1) ? 2 : 1) : 0;
+  if (hour == 0 || t.size() <= hour || t[hour] != u':' || !digit(hour + 1) || !digit(hour + 2)) return t;
+  return t.left(hour).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + t.mid(hour + 1, 2);
 }
 
 // The first candidate whose trimmed text is non-empty and not "null".
@@ -87,73 +88,75 @@ struct Contexts {
   QJsonObject firstPackage;
 
   explicit Contexts(const QJsonObject& row) : r(row) {
-    for (const QJsonArray jsonList = row.value(QStringLiteral("userPets")).toArray(); const QJsonValue& v : jsonList)
+    for (const QJsonArray jsonList = row.value(QLatin1StringView("userPets")).toArray(); const QJsonValue& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
         break;
       }
     if (p.isEmpty()) p = firstMap(row, {"userPet", "pet"});
-    const QJsonObject inner = recordMap(p.value(QStringLiteral("userPet")));
+    const QJsonObject inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
     kind = firstMap(pet, {"pet", "kind"});
     breed = firstMap(pet, {"petBreed", "breed"});
     user = firstMap(row, {"user", "booker"});
-    sa = recordMap(row.value(QStringLiteral("companionAssistance")));
-    service = recordMap(sa.value(QStringLiteral("assistance")));
-    centre = sa.value(QStringLiteral("companion")).isObject() ? sa.value(QStringLiteral("companion")).toObject()
-                                                               : recordMap(row.value(QStringLiteral("companion")));
+    sa = recordMap(row.value(QLatin1StringView("companionAssistance")));
+    service = recordMap(sa.value(QLatin1StringView("assistance")));
+    centre = sa.value(QLatin1StringView("companion")).isObject() ? sa.value(QLatin1StringView("companion")).toObject()
+                                                               : recordMap(row.value(QLatin1StringView("companion")));
     time = firstMap(row, {"companionTime", "companionAssistanceTime"});
-    for (const QJsonArray jsonList = row.value(QStringLiteral("companionAssistancePackages")).toArray(); const QJsonValue& v : jsonList)
+    for (const QJsonArray jsonList = row.value(QLatin1StringView("companionAssistancePackages")).toArray(); const QJsonValue& v : jsonList)
       if (v.isObject()) packages.append(v.toObject());
-    firstPackage = packages.isEmpty() ? recordMap(row.value(QStringLiteral("companionAssistancePackage"))) : packages.first();
+    firstPackage = packages.isEmpty() ? recordMap(row.value(QLatin1StringView("companionAssistancePackage"))) : packages.first();
   }
 
   qint64 assistanceType() const {
-    QJsonValue v = r.value(QStringLiteral("companionAssistanceTypeId"));
-    if (!present(v)) v = sa.value(QStringLiteral("companionAssistanceTypeId"));
+    QJsonValue v = r.value(QLatin1StringView("companionAssistanceTypeId"));
+    if (!present(v)) v = sa.value(QLatin1StringView("companionAssistanceTypeId"));
     return asInt(v);
   }
 };
 
 OperatorPictureSource packagePicture(const QJsonObject& k) {
-  const QJsonObject pic = recordMap(k.value(QStringLiteral("picture")));
-  return pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
-                        k.value(QStringLiteral("pictureUrl")), k.value(QStringLiteral("imageUrl"))},
-                       {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")), k.value(QStringLiteral("pictureId"))});
+  const QJsonObject pic = recordMap(k.value(QLatin1StringView("picture")));
+  return pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+                        k.value(QLatin1StringView("pictureUrl")), k.value(QLatin1StringView("imageUrl"))},
+                       {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), k.value(QLatin1StringView("pictureId"))});
 }
 
 }  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
-  const Contexts c(row);
+namespace {
+
+OperatorReserveSources sourcesOf(const Contexts& c) {
+  const QJsonObject& row = c.r;
   OperatorReserveSources s;
   {
-    const QJsonObject pic = recordMap(c.pet.value(QStringLiteral("picture")));
-    s.pet = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
-                           c.pet.value(QStringLiteral("pictureUrl")), c.pet.value(QStringLiteral("imageUrl")),
-                           c.pet.value(QStringLiteral("imagePath")), row.value(QStringLiteral("petPictureUrl"))},
-                          {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")), c.pet.value(QStringLiteral("pictureId")),
-                           c.pet.value(QStringLiteral("iconId")), row.value(QStringLiteral("petPictureId"))});
+    const QJsonObject pic = recordMap(c.pet.value(QLatin1StringView("picture")));
+    s.pet = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+                           c.pet.value(QLatin1StringView("pictureUrl")), c.pet.value(QLatin1StringView("imageUrl")),
+                           c.pet.value(QLatin1StringView("imagePath")), row.value(QLatin1StringView("petPictureUrl"))},
+                          {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.pet.value(QLatin1StringView("pictureId")),
+                           c.pet.value(QLatin1StringView("iconId")), row.value(QLatin1StringView("petPictureId"))});
   }
   {
-    const QJsonObject pic = recordMap(c.user.value(QStringLiteral("picture")));
-    s.booker = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
-                              c.user.value(QStringLiteral("pictureUrl")), c.user.value(QStringLiteral("imageUrl"))},
-                             {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")), c.user.value(QStringLiteral("pictureId"))});
+    const QJsonObject pic = recordMap(c.user.value(QLatin1StringView("picture")));
+    s.booker = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+                              c.user.value(QLatin1StringView("pictureUrl")), c.user.value(QLatin1StringView("imageUrl"))},
+                             {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.user.value(QLatin1StringView("pictureId"))});
   }
   {
-    const QJsonObject pic = c.service.value(QStringLiteral("picture")).isObject() ? c.service.value(QStringLiteral("picture")).toObject()
-                                                                                   : recordMap(c.sa.value(QStringLiteral("picture")));
-    s.service = pictureSource({pic.value(QStringLiteral("url")), pic.value(QStringLiteral("path")), pic.value(QStringLiteral("filePath")),
-                               c.service.value(QStringLiteral("pictureUrl")), c.service.value(QStringLiteral("imageUrl"))},
-                              {pic.value(QStringLiteral("id")), pic.value(QStringLiteral("pictureId")),
-                               c.service.value(QStringLiteral("pictureId"))});
+    const QJsonObject pic = c.service.value(QLatin1StringView("picture")).isObject() ? c.service.value(QLatin1StringView("picture")).toObject()
+                                                                                   : recordMap(c.sa.value(QLatin1StringView("picture")));
+    s.service = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+                               c.service.value(QLatin1StringView("pictureUrl")), c.service.value(QLatin1StringView("imageUrl"))},
+                              {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")),
+                               c.service.value(QLatin1StringView("pictureId"))});
   }
   for (const QJsonObject& k : c.packages) s.packages.append(packagePicture(k));
-  if (!firstNonEmpty({c.time.value(QStringLiteral("startTime")), row.value(QStringLiteral("startTime")), row.value(QStringLiteral("time"))}))
+  if (!firstNonEmpty({c.time.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("time"))}))
   {
     QJsonValue slot = firstPresent(row, {"companionTimeId", "companionAssistanceTimeId"});
-    if (slot.isUndefined()) slot = c.time.value(QStringLiteral("id"));
+    if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
@@ -161,33 +164,37 @@ OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
   return s;
 }
 
+}  // namespace
+
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return sourcesOf(Contexts(row)); }
+
 OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) {
   const Contexts c(row);
   const QJsonObject& r = c.r;
   const QJsonObject& pet = c.pet;
   OperatorReserveItem item;
-  item.id = asInt(r.value(QStringLiteral("id")));
+  item.id = asInt(r.value(QLatin1StringView("id")));
   item.petName = text(pet, {"name", "petName"}, QStringLiteral("پت مراجع"));
   item.petBreed = text(c.breed, {"name", "label", "title"}, text(pet, {"breed", "petBreed", "breedName"}));
   item.petKind = text(c.kind, {"name", "label", "title"}, text(pet, {"kind", "petKind", "kindName"}));
-  item.petGender = flag(pet.value(QStringLiteral("isMale"))) ? QStringLiteral("نر") : QStringLiteral("ماده");
+  item.petGender = flag(pet.value(QLatin1StringView("isMale"))) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
   item.petWeight = text(pet, {"weight"});
   item.microChipCode = text(pet, {"microChipCode", "microchip"});
   item.specificDisease = text(pet, {"specificDisease", "disease"});
   item.specificMedicine = text(pet, {"specificMedicene", "medicine"});
-  item.isSterile = flag(pet.value(QStringLiteral("isSterile")));
+  item.isSterile = flag(pet.value(QLatin1StringView("isSterile")));
   {
-    QJsonValue v = pet.value(QStringLiteral("id"));
-    if (!present(v)) v = r.value(QStringLiteral("userPetId"));
-    if (!present(v)) v = c.p.value(QStringLiteral("userPetId"));
-    if (!present(v)) v = c.p.value(QStringLiteral("id"));
+    QJsonValue v = pet.value(QLatin1StringView("id"));
+    if (!present(v)) v = r.value(QLatin1StringView("userPetId"));
+    if (!present(v)) v = c.p.value(QLatin1StringView("userPetId"));
+    if (!present(v)) v = c.p.value(QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
   item.bookerName = text(c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
   item.bookerMobile = text(c.user, {"mobile", "phone"});
   item.bookerEmail = text(c.user, {"email"});
-  item.bookerTitle = flag(r.value(QStringLiteral("isFemale"))) ? QStringLiteral("خانم") : QStringLiteral("آقا");
+  item.bookerTitle = flag(r.value(QLatin1StringView("isFemale"))) ? QStringLiteral("خانم") : QStringLiteral("آقا");
   item.companionName = text(c.centre, {"name", "title"});
   item.serviceName = text(c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
   item.packageName = text(c.firstPackage, {"name", "title"});
@@ -195,12 +202,13 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.modeLabel = companionReservationModeLabel(item.mode);
 
   const QString date = jsonText(firstPresent(r, {"doDate", "date", "reserveDate"}));
-  item.dateLabel = operatorDateLabel(date);
+  // Read once for both: operatorDateLabel would read it again.
   item.reserveDate = operatorLocalDateTime(date);
+  item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
   {
-    QString start = firstNonEmpty({c.time.value(QStringLiteral("startTime")), r.value(QStringLiteral("startTime")), r.value(QStringLiteral("time"))})
+    QString start = firstNonEmpty({c.time.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("time"))})
                         .value_or(QString());
-    QString end = firstNonEmpty({c.time.value(QStringLiteral("endTime")), r.value(QStringLiteral("endTime"))}).value_or(QString());
+    QString end = firstNonEmpty({c.time.value(QLatin1StringView("endTime")), r.value(QLatin1StringView("endTime"))}).value_or(QString());
     if (start.isEmpty() && found.slotStart) {
       start = *found.slotStart;
       end = found.slotEnd.value_or(QString());
@@ -210,7 +218,7 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
     item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
   }
   {
-    const QJsonValue created = r.value(QStringLiteral("createDate"));
+    const QJsonValue created = r.value(QLatin1StringView("createDate"));
     item.createDate = created.isString() ? created.toString() : jsonText(created);
     if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
   }
@@ -219,8 +227,8 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   {
     const QString base = reserveStatusLabel(r);
     item.isCancelled = base == QLatin1String("OperatorState_Cancelled");
-    item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r.value(QStringLiteral("isDone"))) ||
-                       !jsonText(r.value(QStringLiteral("doneDate"))).isEmpty();
+    item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r.value(QLatin1StringView("isDone"))) ||
+                       !jsonText(r.value(QLatin1StringView("doneDate"))).isEmpty();
     const QString effective = item.isCancelled   ? QStringLiteral("OperatorState_Cancelled")
                               : item.isCompleted ? QStringLiteral("CompanianReserveState_Complete")
                                                  : base;
@@ -239,31 +247,31 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.bookerDetail = text(r, {"bookerDetail"});
   item.assistanceDetail = text(r, {"assistanceDetail"});
   item.cancelDetail = text(r, {"cancelDetail"});
-  item.operatorStuffPrice = asNum(r.value(QStringLiteral("operatorStuffPrice")));
-  item.operatorWagesPrice = asNum(r.value(QStringLiteral("operatorWagesPrice")));
-  item.operatorFinalPrice = asNum(r.value(QStringLiteral("operatorFinalPrice")));
+  item.operatorStuffPrice = asNum(r.value(QLatin1StringView("operatorStuffPrice")));
+  item.operatorWagesPrice = asNum(r.value(QLatin1StringView("operatorWagesPrice")));
+  item.operatorFinalPrice = asNum(r.value(QLatin1StringView("operatorFinalPrice")));
   item.reserveCode = text(r, {"reserveCode"});
   item.onlinePackageName =
-      text(recordMap(recordMap(r.value(QStringLiteral("companionAssistancePackageOnlineSelection"))).value(QStringLiteral("companionAssistancePackageOnline"))),
+      text(recordMap(recordMap(r.value(QLatin1StringView("companionAssistancePackageOnlineSelection"))).value(QLatin1StringView("companionAssistancePackageOnline"))),
            {"name"});
   item.callEndDate = text(r, {"callEndDate"});
   {
-    QJsonValue group = c.service.value(QStringLiteral("assistanceGroupId"));
-    if (!present(group)) group = recordMap(c.service.value(QStringLiteral("assistanceGroup"))).value(QStringLiteral("id"));
+    QJsonValue group = c.service.value(QLatin1StringView("assistanceGroupId"));
+    if (!present(group)) group = recordMap(c.service.value(QLatin1StringView("assistanceGroup"))).value(QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
-  if (const QJsonValue v = r.value(QStringLiteral("userResponse")); v.isBool()) item.userResponse = v.toBool();
-  item.operatorUnpaid = r.value(QStringLiteral("operatorUnpaid")) == QJsonValue(true);
-  item.operatorUnpaidAmount = asNum(r.value(QStringLiteral("operatorUnpaidAmount")));
+  if (const QJsonValue v = r.value(QLatin1StringView("userResponse")); v.isBool()) item.userResponse = v.toBool();
+  item.operatorUnpaid = r.value(QLatin1StringView("operatorUnpaid")) == QJsonValue(true);
+  item.operatorUnpaidAmount = asNum(r.value(QLatin1StringView("operatorUnpaidAmount")));
   item.operatorDebtPaid = !text(r, {"operatorDebtPaidDate"}).isEmpty();
   item.price = asNum(firstPresent(r, {"packagePrice", "price", "totalPrice"}));
-  item.prePaymentPrice = asNum(r.value(QStringLiteral("prePaymentPrice")));
-  item.paymentPrice = asNum(r.value(QStringLiteral("paymentPrice")));
-  item.walletPrice = asNum(r.value(QStringLiteral("walletPrice")));
-  item.discount = asNum(r.value(QStringLiteral("discount")));
-  item.rebatePrice = asNum(r.value(QStringLiteral("rebatePrice")));
+  item.prePaymentPrice = asNum(r.value(QLatin1StringView("prePaymentPrice")));
+  item.paymentPrice = asNum(r.value(QLatin1StringView("paymentPrice")));
+  item.walletPrice = asNum(r.value(QLatin1StringView("walletPrice")));
+  item.discount = asNum(r.value(QLatin1StringView("discount")));
+  item.rebatePrice = asNum(r.value(QLatin1StringView("rebatePrice")));
 
-  const OperatorReserveSources sources = OperatorReserveSources::of(row);
+  const OperatorReserveSources sources = sourcesOf(c);
   item.petPictureUrl = sources.pet.url ? sources.pet.url : found.petPictureUrl;
   item.bookerPictureUrl = sources.booker.url ? sources.booker.url : found.bookerPictureUrl;
   item.servicePictureUrl = sources.service.url ? sources.service.url : found.servicePictureUrl;
@@ -272,13 +280,13 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
     ReservePackageInfo info;
     info.name = text(k, {"name", "title"}, QStringLiteral("پکیج"));
     info.subtitle = text(k, {"discription", "description"});
-    info.price = asNum(k.value(QStringLiteral("price")));
+    info.price = asNum(k.value(QLatin1StringView("price")));
     info.imageUrl = sources.packages[i].url ? sources.packages[i].url
                     : i < found.packagePictureUrls.size() ? found.packagePictureUrls[i]
                                                           : std::nullopt;
     item.packages.append(info);
   }
-  item.isCancel = r.value(QStringLiteral("isCancel")) == QJsonValue(true);
+  item.isCancel = r.value(QLatin1StringView("isCancel")) == QJsonValue(true);
   return item;
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/settled_write.h"
+#include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/ordered_json.h"
 #include "app/core/utils/state_error.h"
@@ -66,10 +67,11 @@ QString text(const QJsonValue& v) {
   return {};
 }
 
+// Through the one date reader: no offset is Tehran wall-clock time as written, an offset is
+// moved to Tehran; never the machine's zone, whose look-up (a file check per value) was most of
+// a listing's read.
 std::optional<QDateTime> date(const QString& t) {
-  if (t.trimmed().isEmpty()) return std::nullopt;
-  QDateTime d = QDateTime::fromString(t.trimmed(), Qt::ISODateWithMs);
-  if (!d.isValid()) d = QDateTime::fromString(t.trimmed(), Qt::ISODate);
+  QDateTime d = parseTehranWallClock(t);
   if (!d.isValid()) return std::nullopt;
   return d;
 }

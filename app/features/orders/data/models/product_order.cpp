@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -134,8 +135,9 @@ QJsonObject findBuyerMap(const QJsonValue& node, int depth) {
   if (depth >= 6) return {};
   if (node.isObject()) {
     const QJsonObject map = node.toObject();
-    if (!order_json::personName(order_json::tolerant(map, {"fullName", "displayName", "firstName", "lastName"})).isEmpty() &&
-        !order_json::displayText(order_json::tolerant(map, {"mobile", "phoneNumber", "phone", "email"})).isEmpty())
+    const order_json::TolerantObject keys(map);
+    if (!order_json::personName(order_json::tolerant(keys, {"fullName", "displayName", "firstName", "lastName"})).isEmpty() &&
+        !order_json::displayText(order_json::tolerant(keys, {"mobile", "phoneNumber", "phone", "email"})).isEmpty())
       return map;
     for (auto it = map.begin(); it != map.end(); ++it) {
       const QString key = it.key().toLower();
@@ -188,17 +190,31 @@ const QHash<QString, QString>& shipmentLabels() {
 
 namespace order_json {
 
-QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> keys) {
+TolerantObject::TolerantObject(const QJsonObject& map) : map_(map) {}
+
+QJsonValue TolerantObject::value(std::initializer_list<const char*> keys) const {
   for (const char* key : keys) {
-    const auto it = map.constFind(QLatin1StringView(key));
-    if (it != map.constEnd()) return it.value();
+    const auto it = map_.constFind(QLatin1StringView(key));
+    if (it != map_.constEnd()) return it.value();
   }
-  // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here.
-  for (auto it = map.begin(); it != map.end(); ++it)
-    for (const char* key : keys)
-      if (it.key().compare(QLatin1StringView(key), Qt::CaseInsensitive) == 0) return it.value();
+  // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here. The keys
+  // are read once for every fallback on this object: reading one makes a string of it.
+  if (!keys_) keys_ = map_.keys();
+  QVarLengthArray<QLatin1StringView, 8> wanted;
+  for (const char* key : keys) wanted.append(QLatin1StringView(key));
+  for (qsizetype i = 0; i < keys_->size(); ++i) {
+    const QString& held = keys_->at(i);
+    for (const QLatin1StringView key : wanted) {
+      // Case folding here maps letter to letter, so only a key of the same length can match.
+      if (key.size() == held.size() && held.compare(key, Qt::CaseInsensitive) == 0) return (map_.constBegin() + i).value();
+    }
+  }
   return QJsonValue(QJsonValue::Null);
 }
+
+QJsonValue tolerant(const TolerantObject& map, std::initializer_list<const char*> keys) { return map.value(keys); }
+
+QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> keys) { return TolerantObject(map).value(keys); }
 
 QString displayText(const QJsonValue& v) {
   switch (v.type()) {
@@ -270,6 +286,7 @@ std::optional<QString> shipmentStatusLabel(const QJsonValue& v) {
 using order_json::displayText;
 using order_json::personName;
 using order_json::tolerant;
+using order_json::TolerantObject;
 
 ProductOrderItem ProductOrderItem::parseJson(const QJsonObject& line) {
   const QJsonObject sellerItem = asMap(firstOf(line, {"sellerProductItem", "storeProductItem"}));
@@ -354,16 +371,20 @@ ProductOrderShare ProductOrderShare::parseJson(const QJsonObject& share) {
 }
 
 ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
-  const QJsonValue storesValue = tolerant(root, {"productOrderStores", "stores"});
+  const TolerantObject rootKeys(root);
+  const QJsonValue storesValue = tolerant(rootKeys, {"productOrderStores", "stores"});
   const QJsonArray stores = storesValue.isArray() ? storesValue.toArray() : QJsonArray();
   const QJsonObject nestedOrder = stores.isEmpty() ? QJsonObject() : asMap(tolerant(asMap(stores.first()), {"productOrder", "order"}));
-  QJsonObject buyer = firstMap({tolerant(root, {"user", "buyer", "customer", "endUser", "appUser"}),
-                                tolerant(root, {"createdUser", "userInformation", "productOrderUser"}),
-                                tolerant(nestedOrder, {"user", "buyer", "customer", "endUser"})});
+  const TolerantObject nestedKeys(nestedOrder);
+  QJsonObject buyer = firstMap({tolerant(rootKeys, {"user", "buyer", "customer", "endUser", "appUser"}),
+                                tolerant(rootKeys, {"createdUser", "userInformation", "productOrderUser"}),
+                                tolerant(nestedKeys, {"user", "buyer", "customer", "endUser"})});
   // The deep search only when no known key holds the buyer.
   if (buyer.isEmpty()) buyer = findBuyerMap(root, 0);
-  const QJsonObject address = firstMap({tolerant(root, {"address", "userAddress", "deliveryAddress"}),
-                                        tolerant(nestedOrder, {"address", "userAddress", "deliveryAddress"}), tolerant(buyer, {"address"})});
+  const TolerantObject buyerKeys(buyer);
+  const QJsonObject address = firstMap({tolerant(rootKeys, {"address", "userAddress", "deliveryAddress"}),
+                                        tolerant(nestedKeys, {"address", "userAddress", "deliveryAddress"}), tolerant(buyerKeys, {"address"})});
+  const TolerantObject addressKeys(address);
 
   ProductOrder o;
   o.id = text(at(root, "id"));
@@ -381,27 +402,27 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   o.createDate = nullableText(firstOf(root, {"createDate", "createdAt"}));
   o.trackingCode = nullableText(at(root, "trackingCode"));
 
-  QJsonValue fullName = tolerant(buyer, {"fullName", "displayName", "name"});
-  if (fullName.isNull()) fullName = tolerant(root, {"buyerName", "customerName"});
+  QJsonValue fullName = tolerant(buyerKeys, {"fullName", "displayName", "name"});
+  if (fullName.isNull()) fullName = tolerant(rootKeys, {"buyerName", "customerName"});
   const QString a = personName(fullName);
-  QJsonValue first = tolerant(buyer, {"firstName"});
-  if (first.isNull()) first = tolerant(root, {"firstName"});
-  QJsonValue last = tolerant(buyer, {"lastName"});
-  if (last.isNull()) last = tolerant(root, {"lastName"});
+  QJsonValue first = tolerant(buyerKeys, {"firstName"});
+  if (first.isNull()) first = tolerant(rootKeys, {"firstName"});
+  QJsonValue last = tolerant(buyerKeys, {"lastName"});
+  if (last.isNull()) last = tolerant(rootKeys, {"lastName"});
   const QString b = personName(QJsonValue(personName(first) + QLatin1Char(' ') + personName(last)));
-  const QString c = personName(QJsonValue(personName(tolerant(address, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
-                                          personName(tolerant(address, {"lastName", "receiverLastName"}))));
+  const QString c = personName(QJsonValue(personName(tolerant(addressKeys, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
+                                          personName(tolerant(addressKeys, {"lastName", "receiverLastName"}))));
   for (const QString& name : {a, b, c})
     if (!name.isEmpty()) {
       o.customerName = name;
       break;
     }
 
-  o.customerMobile = nullableDisplayText(tolerant(buyer, {"mobile", "phoneNumber", "phone"}));
-  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(address, {"mobile", "phoneNumber", "phone"}));
-  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(root, {"buyerMobile", "customerMobile"}));
-  o.customerEmail = nullableDisplayText(tolerant(buyer, {"email"}));
-  if (!o.customerEmail) o.customerEmail = nullableDisplayText(tolerant(root, {"buyerEmail"}));
+  o.customerMobile = nullableDisplayText(tolerant(buyerKeys, {"mobile", "phoneNumber", "phone"}));
+  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(addressKeys, {"mobile", "phoneNumber", "phone"}));
+  if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(rootKeys, {"buyerMobile", "customerMobile"}));
+  o.customerEmail = nullableDisplayText(tolerant(buyerKeys, {"email"}));
+  if (!o.customerEmail) o.customerEmail = nullableDisplayText(tolerant(rootKeys, {"buyerEmail"}));
   o.customerPictureUrl = pictureUrl(asMap(buyer.value(QLatin1StringView("picture"))));
   o.addressText = nullableText(firstOf(address, {"addressValue", "address"}));
   o.cityName = nullableText(at(asMap(address.value(QLatin1StringView("city"))), "name"));
@@ -414,15 +435,15 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   o.deliveryTypeName = nullableText(at(deliveryType, "name"));
   o.deliveryTypeLabel = nullableText(at(deliveryType, "label"));
   o.stateDescription = nullableText(at(root, "stateDescription"));
-  o.userReceived = nullableBool(tolerant(root, {"userReceived"}));
-  o.userReceivedDate = nullableText(tolerant(root, {"userReceivedDate"}));
-  o.userReceiveNote = nullableText(tolerant(root, {"userReceiveNote"}));
-  o.userReceivedAuto = isTrue(tolerant(root, {"userReceivedAuto"}));
-  o.autoConfirmDate = nullableText(tolerant(root, {"autoConfirmDate"}));
-  o.sentDate = nullableText(tolerant(root, {"sentDate"}));
-  o.canConfirmDelivery = nullableBool(tolerant(root, {"canConfirmDelivery"}));
+  o.userReceived = nullableBool(tolerant(rootKeys, {"userReceived"}));
+  o.userReceivedDate = nullableText(tolerant(rootKeys, {"userReceivedDate"}));
+  o.userReceiveNote = nullableText(tolerant(rootKeys, {"userReceiveNote"}));
+  o.userReceivedAuto = isTrue(tolerant(rootKeys, {"userReceivedAuto"}));
+  o.autoConfirmDate = nullableText(tolerant(rootKeys, {"autoConfirmDate"}));
+  o.sentDate = nullableText(tolerant(rootKeys, {"sentDate"}));
+  o.canConfirmDelivery = nullableBool(tolerant(rootKeys, {"canConfirmDelivery"}));
 
-  const QJsonValue itemsValue = tolerant(root, {"items", "productOrderItems"});
+  const QJsonValue itemsValue = tolerant(rootKeys, {"items", "productOrderItems"});
   QJsonArray lines;
   if (itemsValue.isArray() && !itemsValue.toArray().isEmpty()) {
     lines = itemsValue.toArray();
@@ -551,22 +572,23 @@ ProductOrderListResponse ProductOrderListResponse::parseJson(const QJsonObject& 
 }
 
 AwaitingShipment AwaitingShipment::parseJson(const QJsonObject& m) {
-  const QJsonObject order = asMap(tolerant(m, {"productOrder", "order"}));
+  const TolerantObject keys(m);
+  const QJsonObject order = asMap(tolerant(keys, {"productOrder", "order"}));
   AwaitingShipment a;
-  a.productOrderStoreId = integer(tolerant(m, {"productOrderStoreId", "id"}));
-  a.step = integer(tolerant(m, {"step"}), 1);
-  const QJsonValue status = tolerant(m, {"status"});
+  a.productOrderStoreId = integer(tolerant(keys, {"productOrderStoreId", "id"}));
+  a.step = integer(tolerant(keys, {"step"}), 1);
+  const QJsonValue status = tolerant(keys, {"status"});
   if (!status.isNull()) a.status = integer(status);
-  a.productOrderId = nullableText(tolerant(m, {"productOrderId"}));
+  a.productOrderId = nullableText(tolerant(keys, {"productOrderId"}));
   if (!a.productOrderId) a.productOrderId = nullableText(at(order, "id"));
-  a.orderCode = nullableText(tolerant(m, {"orderCode"}));
+  a.orderCode = nullableText(tolerant(keys, {"orderCode"}));
   if (!a.orderCode) a.orderCode = nullableText(at(order, "orderCode"));
-  a.sellerConfirmDeadlineUtc = parseUtc(tolerant(m, {"sellerConfirmDeadlineUtc"}));
-  a.readyDeadlineUtc = parseUtc(tolerant(m, {"readyDeadlineUtc"}));
-  a.slotStartUtc = parseUtc(tolerant(m, {"slotStartUtc"}));
-  a.slotEndUtc = parseUtc(tolerant(m, {"slotEndUtc"}));
-  a.plannedPickupUtc = parseUtc(tolerant(m, {"plannedPickupUtc"}));
-  a.isExpress = isTrue(tolerant(m, {"isExpress"}));
+  a.sellerConfirmDeadlineUtc = parseUtc(tolerant(keys, {"sellerConfirmDeadlineUtc"}));
+  a.readyDeadlineUtc = parseUtc(tolerant(keys, {"readyDeadlineUtc"}));
+  a.slotStartUtc = parseUtc(tolerant(keys, {"slotStartUtc"}));
+  a.slotEndUtc = parseUtc(tolerant(keys, {"slotEndUtc"}));
+  a.plannedPickupUtc = parseUtc(tolerant(keys, {"plannedPickupUtc"}));
+  a.isExpress = isTrue(tolerant(keys, {"isExpress"}));
   return a;
 }
 

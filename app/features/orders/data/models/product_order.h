@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -170,6 +171,18 @@ namespace order_json {
 // The value under the first key written exactly so (null included), else under the first key of
 // the object whose lower-cased form equals one lower-cased; null otherwise.
 QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> keys);
+// An object read by tolerant() more than once: its keys are read once, on the first fallback,
+// not on every look-up that misses.
+class TolerantObject {
+ public:
+  explicit TolerantObject(const QJsonObject& map);
+  QJsonValue value(std::initializer_list<const char*> keys) const;
+
+ private:
+  QJsonObject map_;
+  mutable std::optional<QStringList> keys_;
+};
+QJsonValue tolerant(const TolerantObject& map, std::initializer_list<const char*> keys);
 QString displayText(const QJsonValue& v);
 // A cleaned person name: Latin-1-garbled UTF-8 repaired, "null" words and blank runs dropped;
 // empty for placeholders.
