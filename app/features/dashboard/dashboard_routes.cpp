@@ -5,6 +5,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/features/dashboard/presentation/pages/dashboard_home_page.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/core/network/dio_client.h"
 #include "app/features/delivery/presentation/pages/delivery_page.h"
@@ -42,7 +43,9 @@ RouteTable sellerRoutes(SellerShellServices services) {
       QStringLiteral("seller"), providerShell(sellerShellDescriptor(services)),
       &AppRouter::titleFor, QStringLiteral("store.shell"),
       {
-          placeholderRoute(QStringLiteral("/dashboard"), QStringLiteral("DashboardHomePage")),
+          pageRoute(QStringLiteral("/dashboard"), [client = services.client, timers = services.timers](const NavigationState&) -> QWidget* {
+            return new DashboardHomePage(DashboardHomeSeams{.client = client, .timers = timers});
+          }),
           pageRoute(QStringLiteral("/more"), [acting = services.acting](const NavigationState&) -> QWidget* { return new SellerMorePage(acting); }),
           pageRoute(QStringLiteral("/store"),
                     [client = services.client](const NavigationState&) -> QWidget* { return new StorePage(StorePageSeams{.client = client}); }),
