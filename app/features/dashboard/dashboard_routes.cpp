@@ -10,6 +10,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/finance/finance_routes.h"
+#include "app/features/marketing/presentation/pages/discounts_page.h"
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/products/presentation/pages/catalog_page.h"
@@ -99,7 +100,14 @@ RouteTable sellerRoutes(SellerShellServices services) {
           pageRoute(QStringLiteral("/working-hours"), [client = services.client](const NavigationState&) -> QWidget* {
             return new StoreWorkingHoursPage(StoreWorkingHoursSeams{.client = client});
           }),
-          boundaryRoute(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
+          [&] {
+            // Its own header and card grid keep out of the shell's floating chrome.
+            RouteSpec discounts = pageRoute(QStringLiteral("/discounts"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new DiscountsPage(DiscountsPageSeams{.client = client});
+            });
+            discounts.chromeBoundary = true;
+            return discounts;
+          }(),
           sellerFinanceRoute(),
           pageRoute(QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }),
       }));

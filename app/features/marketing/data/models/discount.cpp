@@ -145,6 +145,23 @@ std::optional<qint64> Discount::targetId() const {
   return std::nullopt;
 }
 
+std::optional<qint64> parseDiscountPercent(const QString& text) {
+  QString t = text.trimmed();
+  if (t.endsWith(QLatin1Char('%')) || t.endsWith(QChar(0x066A))) t.chop(1);
+  if (t.isEmpty() || t.size() > 6) return std::nullopt;
+  qint64 value = 0;
+  for (const QChar c : t) {
+    const ushort u = c.unicode();
+    int digit = -1;
+    if (u >= '0' && u <= '9') digit = u - '0';
+    else if (u >= 0x06F0 && u <= 0x06F9) digit = u - 0x06F0;
+    else if (u >= 0x0660 && u <= 0x0669) digit = u - 0x0660;
+    if (digit < 0) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 std::optional<QString> DiscountDraft::endDateText() const {
   if (!lastActiveDay || !lastActiveDay->isValid()) return std::nullopt;
   const QDate next = lastActiveDay->addDays(1);

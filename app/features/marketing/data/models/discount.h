@@ -63,6 +63,10 @@ struct Discount {
   std::optional<qint64> targetId() const;
 };
 
+// The percent as typed: digits only (Latin, Persian or Arabic-Indic), trimmed, with an optional
+// "%" or "٪" after them; none for anything else ("1.5" and "-5" are not percents).
+std::optional<qint64> parseDiscountPercent(const QString& text);
+
 struct DiscountDraft {
   DiscountScope scope = DiscountScope::store;
   qint64 discountGroupId = 0;
