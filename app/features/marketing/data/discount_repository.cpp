@@ -215,7 +215,8 @@ QCoro::Task<void> DiscountRepository::createDiscount(DiscountDraft draft, QSet<q
     const QList<Discount> listed = co_await getDiscounts(false);
     co_return std::any_of(listed.begin(), listed.end(), [&](const Discount& d) { return !known.contains(d.id) && draft.describes(d); });
   };
-  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), SettledWriteDoubt{doubts, createKey(draft), {}});
+  SettledWriteDoubt doubt{doubts, createKey(draft), {}};
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
   if (response) throwIfFailed(response->data);
 }
 
@@ -228,7 +229,8 @@ QCoro::Task<void> DiscountRepository::setActive(qint64 id, bool active, WriteDou
     co_return std::any_of(listed.begin(), listed.end(), [&](const Discount& d) { return d.id == id && d.active == active; });
   };
   const QString key = QStringLiteral("discount-active:%1:%2").arg(id).arg(active);
-  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), SettledWriteDoubt{doubts, key, {}});
+  SettledWriteDoubt doubt{doubts, key, {}};
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
   if (response) throwIfFailed(response->data);
 }
 
@@ -241,7 +243,8 @@ QCoro::Task<void> DiscountRepository::deleteDiscount(qint64 id, WriteDoubts* dou
     co_return std::none_of(listed.begin(), listed.end(), [&](const Discount& d) { return d.id == id; });
   };
   const QString key = QStringLiteral("discount-delete:%1").arg(id);
-  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), SettledWriteDoubt{doubts, key, {}});
+  SettledWriteDoubt doubt{doubts, key, {}};
+  const std::optional<HttpResponse> response = co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
   if (response) throwIfFailed(response->data);
 }
 

@@ -224,7 +224,8 @@ QCoro::Task<void> SellerSetupChecklist::loadProfile() {
     set(profile_, SetupStepState::failed);
     co_return;
   }
-  const bool confirmed = co_await ProfileConfirmation::isConfirmed(QStringLiteral("store"), store->id, preferences);
+  const QString kind = QStringLiteral("store");
+  const bool confirmed = co_await ProfileConfirmation::isConfirmed(kind, store->id, preferences);
   if (!self || generation != profileGeneration_) co_return;
   const bool done = confirmed && !store->address.value_or(QString()).trimmed().isEmpty() && store->latitude && store->longitude;
   set(profile_, done ? SetupStepState::done : SetupStepState::open);
@@ -261,7 +262,8 @@ QCoro::Task<void> SellerSetupChecklist::runStep(int index) {
   switch (index) {
     case 0: {
       const std::function<QCoro::Task<QVariant>(QString)> push = seams_.push;
-      co_await push(QStringLiteral("/store/wizard"));
+      const QString wizard = QStringLiteral("/store/wizard");
+      co_await push(wizard);
       if (self) co_await self->loadProfile();
       break;
     }

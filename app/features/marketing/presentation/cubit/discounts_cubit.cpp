@@ -157,35 +157,41 @@ QCoro::Task<bool> DiscountsCubit::toggleActive(Discount discount) {
   WriteDoubts* doubts = &doubts_;
   const qint64 id = discount.id;
   const bool next = !discount.active;
-  co_return co_await mutate(
+  std::function<QCoro::Task<std::optional<QString>>()> action =
       [repository, doubts, id, next]() -> QCoro::Task<std::optional<QString>> {
-        co_await repository->setActive(id, next, doubts);
-        co_return std::nullopt;
-      },
-      QStringLiteral("تغییر وضعیت تخفیف ناموفق بود."), discount.active ? QStringLiteral("تخفیف غیرفعال شد.") : QStringLiteral("تخفیف فعال شد."));
+    co_await repository->setActive(id, next, doubts);
+    co_return std::nullopt;
+  };
+  const QString failureText = QStringLiteral("تغییر وضعیت تخفیف ناموفق بود.");
+  const QString successText = discount.active ? QStringLiteral("تخفیف غیرفعال شد.") : QStringLiteral("تخفیف فعال شد.");
+  co_return co_await mutate(std::move(action), failureText, successText);
 }
 
 QCoro::Task<bool> DiscountsCubit::remove(qint64 id) {
   const std::shared_ptr<DiscountRepository> repository = repository_;
   WriteDoubts* doubts = &doubts_;
-  co_return co_await mutate(
+  std::function<QCoro::Task<std::optional<QString>>()> action =
       [repository, doubts, id]() -> QCoro::Task<std::optional<QString>> {
-        co_await repository->deleteDiscount(id, doubts);
-        co_return std::nullopt;
-      },
-      QStringLiteral("حذف تخفیف ناموفق بود."), QStringLiteral("تخفیف حذف شد."));
+    co_await repository->deleteDiscount(id, doubts);
+    co_return std::nullopt;
+  };
+  const QString failureText = QStringLiteral("حذف تخفیف ناموفق بود.");
+  const QString successText = QStringLiteral("تخفیف حذف شد.");
+  co_return co_await mutate(std::move(action), failureText, successText);
 }
 
 QCoro::Task<bool> DiscountsCubit::create(DiscountDraft draft) {
   const std::shared_ptr<DiscountRepository> repository = repository_;
   WriteDoubts* doubts = &doubts_;
   const QSet<qint64> known = knownIds();
-  co_return co_await mutate(
+  std::function<QCoro::Task<std::optional<QString>>()> action =
       [repository, doubts, draft, known]() -> QCoro::Task<std::optional<QString>> {
-        co_await repository->createDiscount(draft, known, doubts);
-        co_return std::nullopt;
-      },
-      QStringLiteral("ثبت تخفیف ناموفق بود."), QStringLiteral("تخفیف با موفقیت ثبت شد."));
+    co_await repository->createDiscount(draft, known, doubts);
+    co_return std::nullopt;
+  };
+  const QString failureText = QStringLiteral("ثبت تخفیف ناموفق بود.");
+  const QString successText = QStringLiteral("تخفیف با موفقیت ثبت شد.");
+  co_return co_await mutate(std::move(action), failureText, successText);
 }
 
 QCoro::Task<bool> DiscountsCubit::replace(Discount discount, DiscountDraft draft) {
@@ -194,21 +200,23 @@ QCoro::Task<bool> DiscountsCubit::replace(Discount discount, DiscountDraft draft
   QSet<qint64> known = knownIds();
   known.insert(discount.id);
   const qint64 oldId = discount.id;
-  co_return co_await mutate(
+  std::function<QCoro::Task<std::optional<QString>>()> action =
       [repository, doubts, draft, known, oldId]() -> QCoro::Task<std::optional<QString>> {
-        co_await repository->createDiscount(draft, known, doubts);
-        // The new discount is stored: from here on the change has happened, and a failed delete
-        // only leaves the old one listed to delete by hand.
-        std::exception_ptr failure;
-        try {
-          co_await repository->deleteDiscount(oldId, doubts);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (!failure) co_return std::nullopt;
-        co_return QStringLiteral("تخفیف تازه ثبت شد، ولی تخفیف قبلی حذف نشد: ") + errorText(failure, QStringLiteral("ویرایش تخفیف ناموفق بود."));
-      },
-      QStringLiteral("ویرایش تخفیف ناموفق بود."), QStringLiteral("تخفیف با مشخصات جدید ثبت شد."));
+    co_await repository->createDiscount(draft, known, doubts);
+    // The new discount is stored: from here on the change has happened, and a failed delete
+    // only leaves the old one listed to delete by hand.
+    std::exception_ptr failure;
+    try {
+      co_await repository->deleteDiscount(oldId, doubts);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) co_return std::nullopt;
+    co_return QStringLiteral("تخفیف تازه ثبت شد، ولی تخفیف قبلی حذف نشد: ") + errorText(failure, QStringLiteral("ویرایش تخفیف ناموفق بود."));
+  };
+  const QString failureText = QStringLiteral("ویرایش تخفیف ناموفق بود.");
+  const QString successText = QStringLiteral("تخفیف با مشخصات جدید ثبت شد.");
+  co_return co_await mutate(std::move(action), failureText, successText);
 }
 
 }  // namespace brivel

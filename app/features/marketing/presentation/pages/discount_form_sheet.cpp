@@ -254,7 +254,8 @@ QCoro::Task<void> DiscountFormSheet::pickGroup() {
   const QList<DiscountGroup> groups = groups_;
   const std::function<QString(const DiscountGroup&)> label = [](const DiscountGroup& g) { return discountGroupLabel(g); };
   const std::optional<DiscountGroup> current = group_;
-  const std::optional<PickerResult<DiscountGroup>> picked = co_await showAppPicker<DiscountGroup>(this, groups, label, QStringLiteral("گروه تخفیف"), current);
+  const QString title = QStringLiteral("گروه تخفیف");
+  const std::optional<PickerResult<DiscountGroup>> picked = co_await showAppPicker<DiscountGroup>(this, groups, label, title, current);
   if (!self || !picked || !picked->value) co_return;
   self->setGroup(picked->value);
 }
@@ -337,7 +338,8 @@ QCoro::Task<void> DiscountFormSheet::pickDate() {
   args.lastDate = first.addDays(kMaxDays);
   args.initialDate = lastDay_ && *lastDay_ >= first ? *lastDay_ : first;
   args.clock = clock_;
-  const std::optional<QDate> picked = co_await showAppJalaliDatePicker(this, QStringLiteral("آخرین روز اعمال تخفیف"), args);
+  const QString title = QStringLiteral("آخرین روز اعمال تخفیف");
+  const std::optional<QDate> picked = co_await showAppJalaliDatePicker(this, title, args);
   if (!self || !picked) co_return;
   self->setLastActiveDay(*picked);
 }
