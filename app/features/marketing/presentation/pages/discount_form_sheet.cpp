@@ -150,6 +150,7 @@ DiscountFormSheet::DiscountFormSheet(std::optional<Discount> discount, QList<Dis
 
   save_ = new AppButton(isEdit() ? QStringLiteral("ذخیره (حذف و ساخت مجدد)") : QStringLiteral("ثبت تخفیف"), AppButtonVariant::primary, AppButtonSize::large);
   save_->setObjectName(QStringLiteral("discountSave"));
+  save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(save_, &AppButton::pressed, this, [this] { this->submit(); });
   column->addWidget(save_);
   refresh();
