@@ -478,7 +478,10 @@ TEST_F(DiscountsTest, ThePageListsSwitchesAndDeletesAfterTheQuestion) {
   QWidget window;
   test::RecordingOverlayHost host(&window);
   auto* page = new DiscountsPage(DiscountsPageSeams{.client = &http(), .clock = &clock_}, &window);
-  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().loaded() != nullptr; }));
+  window.resize(1280, 2400);
+  page->resize(1280, 2400);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().loaded() != nullptr && !page->cards().isEmpty(); }));
   const QList<DiscountCard*> cards = page->cards();
   ASSERT_FALSE(cards.isEmpty());
   DiscountCard* store = nullptr;

@@ -296,17 +296,27 @@ QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
   } else {
     const QDateTime nowUtc = seams_.clock->now().toUTC();
     const QDate today = seams_.clock->now().date();
-    QList<QWidget*> cards;
-    for (const Discount& d : visible) {
-      auto* card = new DiscountCard(d, loaded.busy, nowUtc, today);
-      connect(card, &DiscountCard::toggled, this, [cubit, d] {
-        if (cubit) cubit->toggleActive(d);
-      });
-      connect(card, &DiscountCard::editPressed, this, [this, d] { openEditor(d); });
-      connect(card, &DiscountCard::deletePressed, this, [this, d] { confirmDelete(d); });
-      cards << card;
-    }
-    blocks << new AppCardGrid(cards, AppSpacing::md);
+    const bool busy = loaded.busy;
+    QPointer<DiscountsPage> self(this);
+    // Only the cards on screen are built, so a chip change over a long list stays quick.
+    blocks << new AppCardGrid(
+        int(visible.size()),
+        [self, cubit, visible, busy, nowUtc, today](QWidget*, int index) -> QWidget* {
+          if (!self) return nullptr;
+          const Discount& d = visible[index];
+          auto* card = new DiscountCard(d, busy, nowUtc, today);
+          QObject::connect(card, &DiscountCard::toggled, self, [cubit, d] {
+            if (cubit) cubit->toggleActive(d);
+          });
+          QObject::connect(card, &DiscountCard::editPressed, self, [self, d] {
+            if (self) self->openEditor(d);
+          });
+          QObject::connect(card, &DiscountCard::deletePressed, self, [self, d] {
+            if (self) self->confirmDelete(d);
+          });
+          return card;
+        },
+        AppSpacing::md);
   }
   return new AppPage(blocks, AppPageArgs{.onRefresh = [cubit]() -> QCoro::Task<void> {
                        if (cubit) co_await cubit->load(std::nullopt, true);
