@@ -7,6 +7,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/finance/bank_card_service.h"
 #include "app/core/setup/profile_confirmation.h"
+#include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/features/dashboard/data/seller_dashboard_repository.h"
 #include "app/features/dashboard/presentation/pages/dashboard_home_page.h"
@@ -383,6 +384,35 @@ TEST_F(DashboardHomePageTest, ShowsAtMostFiveRecentOrdersUnderTheChosenChip) {
   page.setFilter(std::nullopt);
   runTask(page.viewModel().load());
   EXPECT_EQ(page.filter(), std::nullopt);
+}
+
+TEST_F(DashboardHomePageTest, ShowsTheErrorOnlyWithoutDataAndRetries) {
+  for (const QString& path : {FinanceRepository::kSummaryPath, ProductRepository::kItemsPath})
+    backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), path, 500, QJsonObject{{"isSuccess", false}}));
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), ProductOrderRepository::kOrdersPath, 500, QJsonObject{{"isSuccess", false}}, 2));
+  DashboardHomeSeams seams{.client = &http(), .clock = &clock_};
+  seams.checklist.preferences = &preferences_;
+  DashboardHomePage page(seams);
+  test::RecordingOverlayHost host(&page);
+  page.resize(1280, 720);
+  page.show();
+  ASSERT_TRUE(test::waitUntil([&] { return !page.viewModel().loading(); }));
+  EXPECT_EQ(page.viewModel().error(), SellerDashboardViewModel::kFailed);
+  ASSERT_TRUE(page.findChild<QWidget*>(QStringLiteral("dashboardError")));
+  auto* retry = page.findChild<AppButton*>(QStringLiteral("dashboardRetry"));
+  ASSERT_TRUE(retry);
+  QTest::keyClick(retry, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return page.viewModel().data().has_value() && !page.viewModel().loading(); }));
+  EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("dashboardIncomeCard")));
+
+  // With data on screen a failed refresh keeps it and shows no error.
+  for (const QString& path : {FinanceRepository::kSummaryPath, ProductRepository::kItemsPath})
+    backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), path, 500, QJsonObject{{"isSuccess", false}}));
+  backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), ProductOrderRepository::kOrdersPath, 500, QJsonObject{{"isSuccess", false}}, 2));
+  runTask(page.viewModel().load());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page.viewModel().error(), SellerDashboardViewModel::kFailed);
+  EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("dashboardIncomeCard"))->isVisibleTo(&page));
 }
 
 }  // namespace
