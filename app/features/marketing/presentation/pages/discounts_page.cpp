@@ -180,9 +180,7 @@ DiscountCard::DiscountCard(const Discount& discount, bool busy, const QDateTime&
   actionRow->addWidget(remove);
   column->addWidget(actions);
 
-  QColor border = QColor(status);
-  border.setAlphaF(0.4);
-  auto* card = new AppCard(inner, AppCardArgs{.borderColor = AdaptiveColor(border.rgba(), border.rgba())});
+  auto* card = new AppCard(inner, AppCardArgs{.borderColor = status.withAlpha(102)});
   flatColumn(this, 0)->addWidget(card);
 }
 
