@@ -27,6 +27,7 @@ void registerAllRoutes(const Routes& routes) {
   registerGroomerPortfolioRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);
+  registerSellerDiscountRoutes(routes);
   registerProductRoutes(routes);
   registerProductImportRoutes(routes);
   registerCompanionShellRoutes(routes);

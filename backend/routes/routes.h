@@ -78,6 +78,8 @@ void registerCompanionCentreRoutes(const Routes& routes);
 HttpResponse companionTeam(RouteContext& ctx);
 // Banks, the user's bank cards, the store's finance summary and settlements.
 void registerSellerFinanceRoutes(const Routes& routes);
+// The store's percentage discounts and the platform's discount groups.
+void registerSellerDiscountRoutes(const Routes& routes);
 // The store's items, the catalogue, brands, categories and photo proposals.
 void registerProductRoutes(const Routes& routes);
 // The smart import's status and analysis, and the missing-product reports.

@@ -6,7 +6,12 @@
 
 #include <QJsonArray>
 
+#include "app/core/router/app_router.h"
 #include "app/core/tour/coach.h"
+#include "app/features/dashboard/presentation/pages/dashboard_home_page.h"
+#include "app/features/dashboard/presentation/view_models/seller_dashboard_view_model.h"
+#include "app/features/marketing/presentation/pages/discounts_page.h"
+#include "app/features/orders/data/product_order_repository.h"
 #include "app/features/store/presentation/pages/store_comments_page.h"
 #include "app/features/store/presentation/pages/store_page.h"
 #include "app/features/store/presentation/pages/store_profile_wizard_page.h"
@@ -30,6 +35,10 @@ std::optional<QString> showSellerPage(const SceneContext& context) {
       if (page->isVisible() && (page->cubit().state().isLoading() || page->cubit().state() == StoreCommentsState{})) return false;
     for (StoreClosedDatesSection* section : context.root->findChildren<StoreClosedDatesSection*>())
       if (section->loading()) return false;
+    for (DashboardHomePage* page : context.root->findChildren<DashboardHomePage*>())
+      if (page->isVisible() && page->viewModel().loading()) return false;
+    for (DiscountsPage* page : context.root->findChildren<DiscountsPage*>())
+      if (page->isVisible() && page->cubit().state().isLoading()) return false;
     return true;
   }, 10000);
   QElapsedTimer quiet, total;
@@ -120,6 +129,51 @@ std::optional<QString> showCommentAnswer(const SceneContext& context) {
   return showSellerPage(context);
 }
 
+// "/dashboard" whose four reads all fail: the error card with its retry.
+std::optional<QString> showDashboardError(const SceneContext& context) {
+  for (const QString& path : {QStringLiteral("/api/Seller/FinanceStore"), ProductOrderRepository::kOrdersPath, QStringLiteral("/api/Seller/ProductItem")})
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), path, 500, QJsonObject{}, 4));
+  AppRouter::router().go(QStringLiteral("/more"));
+  showSellerPage(context);
+  AppRouter::router().go(QStringLiteral("/dashboard"));
+  return showSellerPage(context);
+}
+
+// The recent orders under a chip none of them has.
+std::optional<QString> showDashboardEmptyChip(const SceneContext& context) {
+  auto* page = sellerShown<DashboardHomePage>(context);
+  if (!page) return QStringLiteral("no dashboard");
+  for (const ProductOrderState state : allProductOrderStates()) {
+    page->setFilter(state);
+    if (page->shownOrders().isEmpty()) break;
+  }
+  return showSellerPage(context);
+}
+
+std::optional<QString> showDiscountsAnswered(const SceneContext& context, bool fail) {
+  auto* page = sellerShown<DiscountsPage>(context);
+  if (!page) return QStringLiteral("no discounts page");
+  if (fail)
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/Discount"), 500, QJsonObject{}, 3));
+  else
+    context.backend.store().replace(QStringLiteral("seller_discounts"), {});
+  page->cubit().load();
+  return showSellerPage(context);
+}
+
+std::optional<QString> showDiscountForm(const SceneContext& context, bool recreate) {
+  auto* page = sellerShown<DiscountsPage>(context);
+  if (!page || !page->cubit().state().loaded()) return QStringLiteral("no discounts");
+  std::optional<Discount> discount;
+  if (recreate) {
+    for (const DiscountCard* card : page->cards())
+      if (card->discount().scope() == DiscountScope::category) discount = card->discount();
+    if (!discount) return QStringLiteral("no category discount");
+  }
+  page->openEditor(discount);
+  return showSellerPage(context);
+}
+
 }  // namespace
 
 QList<SnapshotScene> sellerSnapshotScenes() {
@@ -132,6 +186,12 @@ QList<SnapshotScene> sellerSnapshotScenes() {
       {QStringLiteral("store-comments-no-match"), showCommentsNoMatch, false},
       {QStringLiteral("store-comments-error"), showCommentsError, false},
       {QStringLiteral("comment-answer"), showCommentAnswer, false},
+      {QStringLiteral("dashboard-error"), showDashboardError, false},
+      {QStringLiteral("dashboard-empty-chip"), showDashboardEmptyChip, false},
+      {QStringLiteral("discounts-empty"), [](const SceneContext& c) { return showDiscountsAnswered(c, false); }, false},
+      {QStringLiteral("discounts-error"), [](const SceneContext& c) { return showDiscountsAnswered(c, true); }, false},
+      {QStringLiteral("discount-form"), [](const SceneContext& c) { return showDiscountForm(c, false); }, false},
+      {QStringLiteral("discount-form-recreate"), [](const SceneContext& c) { return showDiscountForm(c, true); }, false},
   };
 }
 

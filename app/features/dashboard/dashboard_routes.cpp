@@ -5,10 +5,12 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/route_rows.h"
 #include "app/core/widgets/brivel_support.h"
+#include "app/features/dashboard/presentation/pages/dashboard_home_page.h"
 #include "app/features/dashboard/presentation/pages/seller_more_page.h"
 #include "app/core/network/dio_client.h"
 #include "app/features/delivery/presentation/pages/delivery_page.h"
 #include "app/features/finance/finance_routes.h"
+#include "app/features/marketing/presentation/pages/discounts_page.h"
 #include "app/features/orders/data/product_order_repository.h"
 #include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/orders/presentation/pages/shipment_tracking_page.h"
@@ -44,7 +46,9 @@ RouteTable sellerRoutes(SellerShellServices services) {
       QStringLiteral("seller"), providerShell(sellerShellDescriptor(services)),
       &AppRouter::titleFor, QStringLiteral("store.shell"),
       {
-          placeholderRoute(QStringLiteral("/dashboard"), QStringLiteral("DashboardHomePage")),
+          pageRoute(QStringLiteral("/dashboard"), [client = services.client, timers = services.timers](const NavigationState&) -> QWidget* {
+            return new DashboardHomePage(DashboardHomeSeams{.client = client, .timers = timers});
+          }),
           pageRoute(QStringLiteral("/more"), [acting = services.acting](const NavigationState&) -> QWidget* { return new SellerMorePage(acting); }),
           pageRoute(QStringLiteral("/store"),
                     [client = services.client](const NavigationState&) -> QWidget* { return new StorePage(StorePageSeams{.client = client}); }),
@@ -98,7 +102,14 @@ RouteTable sellerRoutes(SellerShellServices services) {
           pageRoute(QStringLiteral("/working-hours"), [client = services.client](const NavigationState&) -> QWidget* {
             return new StoreWorkingHoursPage(StoreWorkingHoursSeams{.client = client});
           }),
-          boundaryRoute(QStringLiteral("/discounts"), QStringLiteral("DiscountsPage")),
+          [&] {
+            // Its own header and card grid keep out of the shell's floating chrome.
+            RouteSpec discounts = pageRoute(QStringLiteral("/discounts"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new DiscountsPage(DiscountsPageSeams{.client = client});
+            });
+            discounts.chromeBoundary = true;
+            return discounts;
+          }(),
           sellerFinanceRoute(),
           pageRoute(QStringLiteral("/support"), [](const NavigationState&) -> QWidget* { return new SupportPage(); }),
       }));
