@@ -51,7 +51,9 @@ void clearDashboardBlock(QWidget* w) {
   QLayout* layout = w->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* child = item->widget()) {
+      // Out of the page at once (a lookup finds only what is shown), gone once its signals end.
       child->hide();
+      child->setParent(nullptr);
       child->deleteLater();
     }
     delete item;
