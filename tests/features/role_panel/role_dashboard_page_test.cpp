@@ -343,7 +343,7 @@ TEST_F(RoleDashboardPageTest, FailuresRetryAndKeptData) {
   runTask(dashboard_->load());
   EXPECT_TRUE(dashboard_->data());
   EXPECT_TRUE(dashboard_->error());
-  EXPECT_EQ(dashboard_->findChild<AppEmptyState*>(QStringLiteral("roleDashboardError"))->isVisibleTo(dashboard_), false);
+  EXPECT_EQ(dashboard_->findChild<AppEmptyState*>(QStringLiteral("roleDashboardError")), nullptr) << "the data stays, no error view";
 }
 
 TEST_F(RoleDashboardPageTest, TheRouteRowsShowThePagesBehindTheGate) {
@@ -484,7 +484,7 @@ TEST_F(RoleDashboardPageTest, FinanceFaults) {
   ASSERT_NE(error, nullptr);
   EXPECT_FALSE(error->title().isEmpty());
   // A card added through the page's one BankCardActions shows in the dashboard once stored.
-  finance_->findChild<AppButton*>(QStringLiteral("roleFinanceErrorRetry"))->pressed();
+  finance_->findChild<AppButton*>(QStringLiteral("roleFinanceRetry"))->pressed();
   ASSERT_TRUE(waitUntil([&] { return finance_->dashboard() != nullptr; }));
   const int cards = int(finance_->dashboard()->data().bankCards.size());
   ASSERT_TRUE(runTask(finance_->cards().addBankCard(FinanceCardFields{"6104331234567890", "IR120120000000003456789099", "سارا محمدی"})));

@@ -1,7 +1,6 @@
 #include "app/features/role_panel/presentation/role_dashboard_page.h"
 
 #include <QHBoxLayout>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -32,6 +31,7 @@
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_page_body.h"
 #include "app/features/role_panel/presentation/role_reserve_card.h"
 
 namespace brivel {
@@ -260,17 +260,10 @@ RoleDashboardPage::RoleDashboardPage(RolePanelSession& session, RoleProfile prof
   runs_ = new RoleReserveRuns(this);
   const RolePanelDescriptor& d = session.descriptor();
 
-  auto* frame = new QWidget;
-  stack_ = new QStackedLayout(frame);
-  spinner_ = new QWidget;
-  spinner_->setObjectName(QStringLiteral("roleDashboardLoading"));
-  auto* spinnerLayout = new QVBoxLayout(spinner_);
-  spinnerLayout->addWidget(new AppSpinner(28, 2.5, AppColors::brand, spinner_), 0, Qt::AlignCenter);
-  stack_->addWidget(spinner_);
-  failed_ = dashboardHolder(QStringLiteral("roleDashboardFailed"));
-  stack_->addWidget(failed_);
-
   QPointer<RoleDashboardPage> self(this);
+  body_ = new RolePageBody(QStringLiteral("roleDashboard"), [self] {
+    if (self) self->load();
+  });
   auto* addService = roleAddServiceBox();
   connect(addService, &RoleShortcutCard::tapped, this, [self] {
     if (self) self->addService();
@@ -305,12 +298,12 @@ RoleDashboardPage::RoleDashboardPage(RolePanelSession& session, RoleProfile prof
   args.onRefresh = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
-  page_ = new AppPage(blocks, args);
+  page_ = new AppPage(blocks, args, this);
   page_->setObjectName(QStringLiteral("roleDashboardContent"));
-  stack_->addWidget(page_);
+  page_->hide();  // until the first load has something to show
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(frame);
+  layout->addWidget(body_);
   render();
   load();
 }
@@ -372,17 +365,17 @@ void RoleDashboardPage::go(const QString& route) {
   else AppRouter::router().go(route);
 }
 
+QCoro::Task<bool> RoleDashboardPage::pushForSaved(QString route) {
+  if (deps_.pushForSaved) co_return co_await deps_.pushForSaved(std::move(route));
+  const QVariant answer = co_await AppRouter::router().push(std::move(route));
+  co_return answer.toBool();
+}
+
 QCoro::Task<void> RoleDashboardPage::editProfile() {
   QPointer<RoleDashboardPage> self(this);
   if (!session_) co_return;
-  const QString route = session_->descriptor().root + QStringLiteral("/wizard?edit=1");
-  bool saved = false;
-  if (deps_.pushForSaved) {
-    saved = co_await deps_.pushForSaved(route);
-  } else {
-    const QVariant answer = co_await AppRouter::router().push(route);
-    saved = answer.toBool();
-  }
+  QString route = session_->descriptor().root + QStringLiteral("/wizard?edit=1");
+  const bool saved = co_await pushForSaved(std::move(route));
   if (!self || !saved) co_return;
   if (self->session_) co_await self->session_->reload();
   if (self) co_await self->load();
@@ -391,14 +384,8 @@ QCoro::Task<void> RoleDashboardPage::editProfile() {
 QCoro::Task<void> RoleDashboardPage::addService() {
   QPointer<RoleDashboardPage> self(this);
   if (!session_) co_return;
-  const QString route = session_->descriptor().root + QStringLiteral("/services/wizard");
-  bool saved = false;
-  if (deps_.pushForSaved) {
-    saved = co_await deps_.pushForSaved(route);
-  } else {
-    const QVariant answer = co_await AppRouter::router().push(route);
-    saved = answer.toBool();
-  }
+  QString route = session_->descriptor().root + QStringLiteral("/services/wizard");
+  const bool saved = co_await pushForSaved(std::move(route));
   if (self && saved) co_await self->load();
 }
 
@@ -441,24 +428,10 @@ QWidget* RoleDashboardPage::cardFor(const RoleReserve& reserve) {
 
 void RoleDashboardPage::render() {
   if (!data_) {
-    if (!error_) {
-      stack_->setCurrentWidget(spinner_);
-      return;
-    }
-    clearDashboardBlock(failed_);
-    auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::medium);
-    retry->setObjectName(QStringLiteral("roleDashboardRetry"));
-    QPointer<RoleDashboardPage> self(this);
-    connect(retry, &AppButton::pressed, this, [self] {
-      if (self) self->load();
-    });
-    auto* state = new AppEmptyState(AppIcon::alertCircle, *error_, std::nullopt, retry);
-    state->setObjectName(QStringLiteral("roleDashboardError"));
-    failed_->layout()->addWidget(state);
-    stack_->setCurrentWidget(failed_);
+    body_->showFirstLoad(error_);
     return;
   }
-  stack_->setCurrentWidget(page_);
+  if (body_->shown() != page_) body_->showContent(page_);
   if (!session_) return;
   const RolePanelDescriptor& d = session_->descriptor();
   const RoleDashboardData& data = *data_;

@@ -21,8 +21,6 @@
 #include "app/features/role_panel/domain/role_dashboard.h"
 #include "app/features/role_panel/domain/role_records.h"
 
-class QStackedLayout;
-
 namespace brivel {
 
 class AnimatedCounter;
@@ -33,6 +31,7 @@ class Clock;
 class HttpClient;
 class Preferences;
 class RolePanelSession;
+class RolePageBody;
 class RoleReserveRuns;
 class TimerSource;
 
@@ -145,6 +144,8 @@ class RoleDashboardPage : public QWidget {
   void render();
   void run(RoleSetupAction action);
   void go(const QString& route);
+  // Opens `route` on top and says whether it saved.
+  QCoro::Task<bool> pushForSaved(QString route);
   QWidget* cardFor(const RoleReserve& reserve);
 
   QPointer<RolePanelSession> session_;
@@ -158,9 +159,7 @@ class RoleDashboardPage : public QWidget {
   bool confirmed_ = false;
   int sequence_ = 0;
 
-  QStackedLayout* stack_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QWidget* failed_ = nullptr;
+  RolePageBody* body_ = nullptr;
   AppPage* page_ = nullptr;
   QWidget* hint_ = nullptr;
   QWidget* setup_ = nullptr;

@@ -20,13 +20,13 @@
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_list_row.h"
 #include "app/core/widgets/app_page.h"
-#include "app/core/widgets/app_page_states.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_dashboard.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_page_body.h"
 
 namespace brivel {
 
@@ -241,7 +241,7 @@ RoleFinancePage::RoleFinancePage(RolePanelSession& session, RoleProfile profile,
       deps_(std::move(deps)),
       repository_(session.repository()),
       cards_(new BankCardActions(this, std::make_unique<BankCardService>(deps_.http ? *deps_.http : DioClient::instance().httpClient()))),
-      states_(new AppPageStates(AppPageStates::Loading::spinner, this)) {
+      body_(new RolePageBody(QStringLiteral("roleFinance"), [this] { load(); }, this)) {
   setObjectName(QStringLiteral("roleFinancePage"));
   setLayoutDirection(Qt::RightToLeft);
   if (!deps_.openSettlement) {
@@ -252,7 +252,7 @@ RoleFinancePage::RoleFinancePage(RolePanelSession& session, RoleProfile profile,
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(states_);
+  layout->addWidget(body_);
   connect(cards_, &BankCardActions::cardsChanged, this, [this] {
     if (dashboard_ && data_) dashboard_->setData(cards_->withBankCards(*data_));
   });
@@ -302,14 +302,7 @@ void RoleFinancePage::render() {
   dashboard_.clear();
   list_.clear();
   if (!data_) {
-    if (!error_) {
-      if (states_->state() != PageState::loading) states_->showLoading();
-      return;
-    }
-    QPointer<RoleFinancePage> self(this);
-    states_->showContent(retryState(*error_, QStringLiteral("roleFinanceError"), [self] {
-      if (self) self->load();
-    }));
+    body_->showFirstLoad(error_);
     return;
   }
   auto* content = new QWidget;
@@ -345,7 +338,7 @@ void RoleFinancePage::render() {
     list_ = new RoleSettlementList(settlements_, settlementsError_, reload, deps_.openSettlement, content);
     column->addWidget(list_, 1);
   }
-  states_->showContent(content);
+  body_->showContent(content);
 }
 
 }  // namespace brivel

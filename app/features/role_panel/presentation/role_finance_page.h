@@ -25,11 +25,11 @@ class QStackedLayout;
 namespace brivel {
 
 class AppCardGrid;
-class AppPageStates;
 class BankCardActions;
 class FinanceDashboard;
 class HttpClient;
 class RolePanelSession;
+class RolePageBody;
 class RoleRepository;
 
 // The row of one settlement: "<amount> تومان", then its date, its reserve count and its card.
@@ -128,7 +128,7 @@ class RoleFinancePage : public QWidget {
   RoleFinanceDeps deps_;
   std::shared_ptr<RoleRepository> repository_;
   BankCardActions* cards_;
-  AppPageStates* states_;
+  RolePageBody* body_;
   QPointer<FinanceDashboard> dashboard_;
   QPointer<RoleSettlementList> list_;
   std::optional<FinanceData> data_;
