@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_list_row.h"
+#include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_panel_session.h"
@@ -178,6 +179,7 @@ TEST_F(RoleDashboardPageTest, FiguresChecklistUrgentAndLatestPerRole) {
     startDashboard(*d);
     ASSERT_TRUE(dashboardLoaded());
     ASSERT_TRUE(dashboard_->data()) << dashboard_->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(dashboard_->page()->isVisible());
     // The four reads went out together, before any answer was waited for.
     for (const QString& path : {rolePaths(*d).profile + QStringLiteral("/1"), rolePaths(*d).reserve, rolePaths(*d).service, rolePaths(*d).times})
       EXPECT_EQ(requests("GET", path).size(), 1) << path.toStdString();

@@ -298,14 +298,18 @@ RoleDashboardPage::RoleDashboardPage(RolePanelSession& session, RoleProfile prof
   args.onRefresh = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
-  page_ = new AppPage(blocks, args, this);
+  // Shown (and owned by the body) once the first load has something to show.
+  page_ = new AppPage(blocks, args);
   page_->setObjectName(QStringLiteral("roleDashboardContent"));
-  page_->hide();  // until the first load has something to show
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(body_);
   render();
   load();
+}
+
+RoleDashboardPage::~RoleDashboardPage() {
+  if (!page_->parent()) delete page_;
 }
 
 QCoro::Task<void> RoleDashboardPage::load() {

@@ -125,6 +125,7 @@ class RoleDashboardPage : public QWidget {
   static constexpr int kLatestShown = 5;
 
   RoleDashboardPage(RolePanelSession& session, RoleProfile profile, RoleDashboardDeps deps = {}, QWidget* parent = nullptr);
+  ~RoleDashboardPage() override;
 
   QCoro::Task<void> load();
 
