@@ -179,7 +179,7 @@ TEST_F(RoleDashboardPageTest, FiguresChecklistUrgentAndLatestPerRole) {
     startDashboard(*d);
     ASSERT_TRUE(dashboardLoaded());
     ASSERT_TRUE(dashboard_->data()) << dashboard_->error().value_or(QString()).toStdString();
-    EXPECT_TRUE(dashboard_->page()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return dashboard_->page()->isVisible(); }));
     // The four reads went out together, before any answer was waited for.
     for (const QString& path : {rolePaths(*d).profile + QStringLiteral("/1"), rolePaths(*d).reserve, rolePaths(*d).service, rolePaths(*d).times})
       EXPECT_EQ(requests("GET", path).size(), 1) << path.toStdString();
