@@ -1,6 +1,7 @@
 #include "app/features/role_panel/presentation/role_dashboard_page.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -113,6 +114,29 @@ RoleShortcutCard* roleOnlineCard() {
   return card;
 }
 
+RoleStepMark::RoleStepMark(bool done, QWidget* parent) : QWidget(parent), done_(done) {
+  setFixedSize(24, 24);
+  if (done) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppIconView(AppIcon::check, 14, AdaptiveColor{0xFFFFFFFF, 0xFFFFFFFF}), 0, Qt::AlignCenter);
+  }
+}
+
+void RoleStepMark::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+  if (done_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(AppColors::success));
+  } else {
+    painter.setPen(QPen(QColor(AppColors::border), 1.5));
+    painter.setBrush(Qt::NoBrush);
+  }
+  painter.drawEllipse(circle);
+}
+
 RoleSetupCard::RoleSetupCard(const RoleDashboardData& data, bool confirmed, QWidget* parent)
     : QWidget(parent), checklist_(setupChecklist(data, confirmed)) {
   setObjectName(QStringLiteral("roleSetupCard"));
@@ -138,9 +162,7 @@ RoleSetupCard::RoleSetupCard(const RoleDashboardData& data, bool confirmed, QWid
   for (const RoleSetupStep& step : checklist_.steps) {
     auto* row = new QHBoxLayout;
     row->setSpacing(AppSpacing::md);
-    // A 24-point circle: filled with a tick when done, an outline otherwise.
-    auto* mark = step.done ? static_cast<QWidget*>(new AppIconBox(AppIcon::check, 24, AppColors::success))
-                           : static_cast<QWidget*>(new AppIconBox(AppIcon::clock, 24, AppColors::textMuted));
+    auto* mark = new RoleStepMark(step.done);
     mark->setObjectName(step.done ? QStringLiteral("roleStepDone") : QStringLiteral("roleStepOpen"));
     row->addWidget(mark, 0, Qt::AlignTop);
     auto* texts2 = new QVBoxLayout;

@@ -51,6 +51,20 @@ class RoleShortcutCard : public QWidget {
 RoleShortcutCard* roleAddServiceBox();
 RoleShortcutCard* roleOnlineCard();
 
+// A step's 24-point circle: filled with a tick when done, an outline otherwise.
+class RoleStepMark : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RoleStepMark(bool done, QWidget* parent = nullptr);
+  bool done() const { return done_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool done_;
+};
+
 // The checklist's card; empty (no room) once every step is done and the profile is active.
 class RoleSetupCard : public QWidget {
   Q_OBJECT
