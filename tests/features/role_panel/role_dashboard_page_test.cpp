@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/core/finance/bank_card_actions.h"
+#include "app/core/finance/bank_card_service.h"
 #include "app/core/finance/widgets/finance_dashboard.h"
 #include "app/core/motion/animated_counter.h"
 #include "app/core/network/http/http_client.h"
@@ -492,6 +493,54 @@ TEST_F(RoleDashboardPageTest, FinanceFaults) {
   ASSERT_TRUE(runTask(finance_->cards().addBankCard(FinanceCardFields{"6104331234567890", "IR120120000000003456789099", "سارا محمدی"})));
   ASSERT_TRUE(waitUntil([&] { return finance_->dashboard()->data().bankCards.size() == cards + 1; }));
   EXPECT_EQ(requests("POST", QStringLiteral("/api/EndUser/UserBankCard")).size(), 1);
+}
+
+// Only the newest finance load applies: a slow older one never brings back older figures.
+TEST_F(RoleDashboardPageTest, ASlowOlderFinanceLoadIsDropped) {
+  const RolePanelDescriptor& d = coachPanel();
+  seedDemo(d);
+  startFinance(d);
+  ASSERT_TRUE(waitUntil([&] { return finance_->data().has_value(); }));
+  ASSERT_EQ(finance_->data()->itemCount, 2);
+  backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = rolePaths(d).reserve, .delayMs = 1500});
+  finance_->load();  // slow: answers with two done reserves
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", rolePaths(d).reserve).size() >= 2; }));
+  backend().store().update(table(d, "reserves"), 9107, {{"status", 2}});
+  finance_->load();
+  ASSERT_TRUE(waitUntil([&] { return finance_->data()->itemCount == 3; }));
+  QTest::qWait(1800);
+  EXPECT_EQ(finance_->data()->itemCount, 3);
+  EXPECT_EQ(finance_->dashboard()->data().itemCount, 3);
+}
+
+// The page's one BankCardActions under each write fault: one arrival, the toast says what the
+// server holds and the dashboard's cards are read again to match it.
+TEST_F(RoleDashboardPageTest, TheBankCardWiringUnderWriteFaults) {
+  const RolePanelDescriptor& d = clinicPanel();
+  const QString number = QStringLiteral("6104331234567890");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    backend().reset();
+    host_->toasts.clear();
+    startFinance(d);
+    ASSERT_TRUE(waitUntil([&] { return finance_->dashboard() != nullptr; }));
+    test::addWriteFault(backend(), fault, QStringLiteral("POST"), BankCardService::kCardsPath);
+    const bool saved = runTask(finance_->cards().addBankCard(FinanceCardFields{number, "IR120120000000003456789099", "علی محمدی"}));
+    const bool shouldHold = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    const QList<QJsonObject> stored =
+        backend().store().where(QStringLiteral("user_bank_cards"), [&](const QJsonObject& row) { return row.value("cardNumber").toString() == number; });
+    EXPECT_EQ(stored.size(), shouldHold ? 1 : 0);
+    EXPECT_EQ(saved, shouldHold);
+    EXPECT_EQ(requests("POST", BankCardService::kCardsPath).size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_EQ(toasts().last() == kBankCardAddedText, shouldHold) << toasts().last().toStdString();
+    const auto shown = [&] {
+      const QList<FinanceBankCard>& cards = finance_->dashboard()->data().bankCards;
+      return std::any_of(cards.begin(), cards.end(), [&](const FinanceBankCard& c) { return c.cardNumber == number; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() == shouldHold; }));
+    delete finance_;
+  }
 }
 
 // The page closed while the settlements' second page is on its way: the read ends on its own
