@@ -1,12 +1,14 @@
 // The role panels' hot paths: one decoded answer of 1,000 mixed reserve rows of one role read
 // with RoleReserve::fromJson (states, modes, boardings, trips, pickups, lines, pets), and the
-// dashboard's urgent list over 5,000 reserves. Goal: at most 5 ms each.
+// dashboard's urgent list, figures and the finance page's data over 5,000 reserves. Goal: at
+// most 5 ms each.
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/features/role_panel/domain/role_dashboard.h"
 #include "app/features/role_panel/domain/role_records.h"
 #include "app/features/role_panel/domain/role_reserve_list.h"
 
@@ -112,6 +114,35 @@ void ReservesPageListsOfFiveThousand(benchmark::State& state) {
   state.SetLabel(d.noun.toStdString());
 }
 BENCHMARK(ReservesPageListsOfFiveThousand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The dashboard's money and count figures with the 30 daily slots over 5,000 reserves. Goal: at
+// most 5 ms.
+void DashboardFiguresOfFiveThousand(benchmark::State& state) {
+  const RolePanelDescriptor& d = *rolePanels()[int(state.range(0))];
+  RoleDashboardData data;
+  data.descriptor = &d;
+  for (const QJsonValue& row : roleBenchRows(d, 5000)) data.reserves.append(RoleReserve::fromJson(d, row.toObject()));
+  for (auto _ : state) {
+    const RoleDashboardFigures figures = data.figures(QDate(2026, 12, 19));
+    benchmark::DoNotOptimize(figures.totalIncome + figures.todayCount);
+  }
+  state.SetLabel(d.noun.toStdString());
+}
+BENCHMARK(DashboardFiguresOfFiveThousand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The income tab's data (sums, order, one ledger row per done reserve) over 5,000 reserves.
+// Goal: at most 5 ms.
+void FinanceFromFiveThousand(benchmark::State& state) {
+  const RolePanelDescriptor& d = *rolePanels()[int(state.range(0))];
+  QList<RoleReserve> reserves;
+  for (const QJsonValue& row : roleBenchRows(d, 5000)) reserves.append(RoleReserve::fromJson(d, row.toObject()));
+  for (auto _ : state) {
+    const FinanceData data = financeFromReserves(d, reserves);
+    benchmark::DoNotOptimize(data.transactions.size());
+  }
+  state.SetLabel(d.noun.toStdString());
+}
+BENCHMARK(FinanceFromFiveThousand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

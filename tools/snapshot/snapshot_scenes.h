@@ -94,6 +94,7 @@ QList<SnapshotScene> ordersSnapshotScenes();
 QList<SnapshotScene> productImportSnapshotScenes();
 // The role panels' package sheet and wizard views (snapshot_scenes_role_package.cpp).
 QList<SnapshotScene> rolePackageSnapshotScenes();
+QList<SnapshotScene> roleFinanceSnapshotScenes();
 // The venue discount codes page and its create sheet (snapshot_scenes_rebates.cpp).
 QList<SnapshotScene> rebatesSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);

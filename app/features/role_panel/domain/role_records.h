@@ -118,6 +118,8 @@ struct WizardPerson {
 // member who accepted and is active, once each.
 QList<WizardPerson> wizardPeople(const QJsonObject& currentUser, const QList<RoleStaff>& staff, const QString& ownerLabel);
 
+struct RoleDashboardFigures;
+
 // What a dashboard is built from, condensed once per load.
 struct RoleDashboardData {
   const RolePanelDescriptor* descriptor = nullptr;
@@ -131,6 +133,10 @@ struct RoleDashboardData {
   QList<RoleReserve> urgent() const;
   // The others, latest payment (else date) first; without any date last.
   QList<RoleReserve> latest() const;
+  bool hasServices() const { return !services.isEmpty(); }
+  bool hasApprovedService() const;
+  // The money and count figures (role_dashboard.h); `today` is Tehran's date.
+  RoleDashboardFigures figures(const QDate& today) const;
 };
 
 }  // namespace brivel

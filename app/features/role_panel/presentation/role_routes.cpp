@@ -10,6 +10,8 @@
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_dashboard_page.h"
+#include "app/features/role_panel/presentation/role_finance_page.h"
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
@@ -73,7 +75,13 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
 
 
   std::vector<RouteSpec> routes;
-  routes.push_back(row("", "DashboardPage"));
+  routes.push_back(pageRoute(root, [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) {
+      RoleDashboardDeps deps;
+      deps.openReserve = [s](QWidget* context, RoleReserve reserve) { return showRoleReserveSheet(context, *s, std::move(reserve)); };
+      return new RoleDashboardPage(*s, profile, std::move(deps));
+    });
+  }));
   // The reserves of the profile the gate shows; a card's tap opens its sheet.
   routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
     const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
@@ -131,7 +139,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   routes.push_back(pageRoute(root + QStringLiteral("/reviews"), [s](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleReviewsPage(s->repository(), profile); });
   }));
-  routes.push_back(row("/finance", "FinancePage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/finance"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleFinancePage(*s, profile); });
+  }));
   routes.push_back(pageRoute(root + QStringLiteral("/more"), [d, acting = rows.acting](const NavigationState&) -> QWidget* { return new RoleMorePage(*d, acting); }));
   routes.push_back(row("/profile", "ProfilePage"));
   if (rows.wizard)
