@@ -89,6 +89,8 @@ QList<SnapshotScene> productImportSnapshotScenes();
 QList<SnapshotScene> rolePackageSnapshotScenes();
 // The venue discount codes page and its create sheet (snapshot_scenes_rebates.cpp).
 QList<SnapshotScene> rebatesSnapshotScenes();
+// The role panels' profile page (snapshot_scenes_role_profile.cpp).
+QList<SnapshotScene> roleProfileSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

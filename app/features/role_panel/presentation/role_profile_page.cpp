@@ -155,21 +155,24 @@ RoleBannerPlaceholder::RoleBannerPlaceholder(QWidget* parent) : QWidget(parent) 
 
 void RoleBannerPlaceholder::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  paint(p, QRectF(rect()));
+}
+
+void RoleBannerPlaceholder::paint(QPainter& p, const QRectF& box) {
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+  QLinearGradient gradient(box.topLeft(), box.bottomRight());
   QColor from(AppColors::brand);
   from.setAlphaF(0.35);
   QColor to(AppColors::violet);
   to.setAlphaF(0.18);
   gradient.setColorAt(0, from);
   gradient.setColorAt(1, to);
-  p.fillRect(rect(), gradient);
-  const QRectF icon(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
+  p.fillRect(box, gradient);
+  const QRectF icon(box.center().x() - 16, box.center().y() - 16, 32, 32);
   paintAppIcon(p, AppIcon::image, icon, AppColors::brand);
 }
 
-RoleBannerView::RoleBannerView(std::optional<QString> url, std::optional<QByteArray> preview, QWidget* parent)
-    : QWidget(parent), placeholder_(new RoleBannerPlaceholder(this)) {
+RoleBannerView::RoleBannerView(std::optional<QString> url, std::optional<QByteArray> preview, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("roleBanner"));
   setFixedHeight(kBannerHeight);
   if (preview && !preview->isEmpty()) preview_ = QImage::fromData(*preview);
@@ -179,7 +182,6 @@ RoleBannerView::RoleBannerView(std::optional<QString> url, std::optional<QByteAr
       else fetch(*address);
     }
   }
-  placeholder_->setVisible(shows() == Shows::placeholder);
 }
 
 RoleBannerView::Shows RoleBannerView::shows() const {
@@ -195,18 +197,32 @@ QCoro::Task<void> RoleBannerView::fetch(QString url) {
   if (!self) co_return;
   loading_ = false;
   picture_ = image;
-  placeholder_->setVisible(shows() == Shows::placeholder);
   update();
 }
 
 void RoleBannerView::paintEvent(QPaintEvent*) {
-  placeholder_->setGeometry(rect());
-  const QImage& image = preview_.isNull() ? picture_ : preview_;
-  if (image.isNull()) return;
   QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.fillRect(rect(), QColor(AppColors::surfaceAlt));
-  paintImage(p, image, QRectF(rect()), false);
+  // Rounded at the top only, inside the card's own corners.
+  const QRectF box(rect());
+  const qreal r = AppRadius::md;
+  QPainterPath clip;
+  clip.moveTo(box.left(), box.bottom());
+  clip.lineTo(box.left(), box.top() + r);
+  clip.quadTo(box.topLeft(), QPointF(box.left() + r, box.top()));
+  clip.lineTo(box.right() - r, box.top());
+  clip.quadTo(box.topRight(), QPointF(box.right(), box.top() + r));
+  clip.lineTo(box.bottomRight());
+  clip.closeSubpath();
+  p.setClipPath(clip);
+  const QImage& image = preview_.isNull() ? picture_ : preview_;
+  if (image.isNull()) {
+    RoleBannerPlaceholder::paint(p, box);
+    return;
+  }
+  p.fillRect(box, QColor(AppColors::surfaceAlt));
+  paintImage(p, image, box, false);
 }
 
 // --- The hero --------------------------------------------------------------------------------
@@ -322,6 +338,8 @@ RoleGalleryThumb::RoleGalleryThumb(RolePicture picture, bool deleting, std::func
   }
 }
 
+QSize RoleGalleryThumb::sizeHint() const { return {kTileWidth, kTileHeight}; }
+
 QCoro::Task<void> RoleGalleryThumb::fetch(QString url) {
   QPointer<RoleGalleryThumb> self(this);
   const QImage image = co_await VenuePictureCache::instance().load(url);
@@ -356,6 +374,8 @@ RoleGalleryAddTile::RoleGalleryAddTile(bool busy, std::function<void()> action, 
     spinner->move((kTileWidth - 22) / 2, (kTileHeight - 22) / 2);
   }
 }
+
+QSize RoleGalleryAddTile::sizeHint() const { return {kTileWidth, kTileHeight}; }
 
 void RoleGalleryAddTile::tap() {
   if (!busy_ && action_) action_();

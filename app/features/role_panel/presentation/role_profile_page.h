@@ -26,6 +26,7 @@
 #include "app/features/role_panel/domain/role_profile.h"
 #include "app/features/role_panel/domain/role_records.h"
 
+class QPainter;
 class QVBoxLayout;
 
 namespace brivel {
@@ -65,6 +66,7 @@ class RoleBannerPlaceholder : public QWidget {
   Q_OBJECT
  public:
   explicit RoleBannerPlaceholder(QWidget* parent = nullptr);
+  static void paint(QPainter& painter, const QRectF& box);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -87,7 +89,6 @@ class RoleBannerView : public QWidget {
   QImage preview_;
   QImage picture_;
   bool loading_ = false;
-  RoleBannerPlaceholder* placeholder_;
 };
 
 struct RoleHeroArgs {
@@ -131,6 +132,7 @@ class RoleGalleryThumb : public QWidget {
   RoleGalleryThumb(RolePicture picture, bool deleting, std::function<void()> onDelete, QWidget* parent = nullptr);
   const RolePicture& picture() const { return picture_; }
   QWidget* deleteButton() const { return delete_; }
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -149,6 +151,7 @@ class RoleGalleryAddTile : public QWidget {
   RoleGalleryAddTile(bool busy, std::function<void()> action, QWidget* parent = nullptr);
   bool busy() const { return busy_; }
   void tap();
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
