@@ -30,18 +30,7 @@ qint64 asId(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : 
 QString picturesOf(const GalleryRoute& r) { return QLatin1String(r.kind) + QStringLiteral("_pictures"); }
 
 std::optional<QJsonObject> ownVenue(RouteContext& ctx, const GalleryRoute& r, qint64 id, HttpResponse* refusal) {
-  bool refused = false;
-  const qint64 provider = roleWorkingProvider(ctx, &refused);
-  if (refused) {
-    *refusal = failure(403, text::forbidden);
-    return std::nullopt;
-  }
-  const std::optional<QJsonObject> venue = ctx.store().byId(QLatin1String(r.venues), id);
-  if (!venue || provider <= 0 || asId(venue->value(QStringLiteral("providerId"))) != provider) {
-    *refusal = failure(404, kProfileNotFound);
-    return std::nullopt;
-  }
-  return venue;
+  return roleOwnedVenue(ctx, QLatin1String(r.venues), id, refusal);
 }
 
 QList<QJsonObject> galleryOf(RouteContext& ctx, const GalleryRoute& r, qint64 venueId) {
@@ -106,6 +95,21 @@ HttpResponse deleteProfile(RouteContext& ctx, const GalleryRoute& r) {
 }
 
 }  // namespace
+
+std::optional<QJsonObject> roleOwnedVenue(RouteContext& ctx, const QString& venues, qint64 id, HttpResponse* refusal) {
+  bool refused = false;
+  const qint64 provider = roleWorkingProvider(ctx, &refused);
+  if (refused) {
+    *refusal = failure(403, text::forbidden);
+    return std::nullopt;
+  }
+  const std::optional<QJsonObject> venue = ctx.store().byId(venues, id);
+  if (!venue || provider <= 0 || asId(venue->value(QStringLiteral("providerId"))) != provider) {
+    *refusal = failure(404, kProfileNotFound);
+    return std::nullopt;
+  }
+  return venue;
+}
 
 void registerRoleGalleryRoutes(const Routes& routes) {
   Router& api = routes.api;
