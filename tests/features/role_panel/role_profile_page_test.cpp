@@ -108,6 +108,10 @@ TEST_F(RoleHeroTest, BannerLogoAndBadgesFollowTheProfileAndThePreviews) {
     failed.tapLogo();
     EXPECT_EQ(logoTaps, 0) << "the logo ignores taps while it uploads";
     EXPECT_NE(failed.findChild<QWidget*>(QStringLiteral("roleLogoUploading")), nullptr);
+    // Not uploading, the logo takes a tap and Space from the keyboard.
+    RoleProfileHero idle(RoleHeroArgs{rated, {}, {}, false, false, {}, [&] { ++logoTaps; }});
+    QTest::keyClick(idle.findChild<QWidget*>(QStringLiteral("roleLogoFrame")), Qt::Key_Space);
+    EXPECT_EQ(logoTaps, 1);
   }
 }
 

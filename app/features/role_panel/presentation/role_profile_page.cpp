@@ -11,6 +11,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/router_view.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
@@ -244,10 +245,14 @@ RoleProfileHero::RoleProfileHero(RoleHeroArgs args, QWidget* parent) : QWidget(p
   frame->setObjectName(QStringLiteral("roleLogoFrame"));
   frame->setFixedSize(kLogoSize + 6, kLogoSize + 6);
   frame->setAutoFillBackground(false);
+  frame->setFocusPolicy(args_.logoBusy ? Qt::NoFocus : Qt::StrongFocus);
+  frame->setAccessibleName(QStringLiteral("تغییر لوگو"));
   logo_ = new RoleThumb(p.pictureUrl, args_.logoPreview, kLogoSize, icon, frame);
   logo_->move(3, 3);
   logo_->setCursor(args_.logoBusy ? Qt::ArrowCursor : Qt::PointingHandCursor);
   logo_->installEventFilter(this);
+  logoFrame_ = frame;
+  frame->installEventFilter(this);
   auto* badge = new QWidget(band);
   badge->setObjectName(args_.logoBusy ? QStringLiteral("roleLogoUploading") : QStringLiteral("roleLogoCamera"));
   badge->setFixedSize(24, 24);
@@ -260,7 +265,10 @@ RoleProfileHero::RoleProfileHero(RoleHeroArgs args, QWidget* parent) : QWidget(p
   }
   badge->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(badge->objectName(), QColor(AppColors::brandStrong).name()));
   badge->setAttribute(Qt::WA_StyledBackground);
-  frame->setStyleSheet(QStringLiteral("#roleLogoFrame { background: %1; border-radius: %2px; }").arg(QColor(AppColors::surface).name()).arg(AppRadius::md));
+  frame->setStyleSheet(QStringLiteral("#roleLogoFrame { background: %1; border-radius: %2px; } #roleLogoFrame:focus { border: 2px solid %3; }")
+                           .arg(QColor(AppColors::surface).name())
+                           .arg(AppRadius::md)
+                           .arg(QColor(AppColors::brand).name()));
   frame->setAttribute(Qt::WA_StyledBackground);
   // Places the banner, chip and logo on the band, mirrored for right to left.
   band->place = [band, frame, badge, this] {
@@ -310,9 +318,16 @@ void RoleProfileHero::tapLogo() {
 }
 
 bool RoleProfileHero::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == logo_ && event->type() == QEvent::MouseButtonRelease) {
+  if (logo_ && watched == logo_ && event->type() == QEvent::MouseButtonRelease) {
     tapLogo();
     return true;
+  }
+  if (logoFrame_ && watched == logoFrame_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+      tapLogo();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -445,8 +460,13 @@ RoleProfilePage::RoleProfilePage(RolePanelSession& session, RoleProfile profile,
     };
   if (!seams_.openWizard) {
     const QString root = session.descriptor().root;
-    seams_.openWizard = [root](int step) -> QCoro::Task<bool> {
-      const QVariant saved = co_await AppRouter::router().push(root + QStringLiteral("/wizard?edit=1&step=") + QString::number(step));
+    seams_.openWizard = [this, root](int step) -> QCoro::Task<bool> {
+      // The router that shows this page, so the wizard's pop answers it.
+      RouterView* view = nullptr;
+      for (QWidget* w = parentWidget(); w && !view; w = w->parentWidget()) view = qobject_cast<RouterView*>(w);
+      AppRouter& router = view ? view->router() : AppRouter::router();
+      const QString location = root + QStringLiteral("/wizard?edit=1&step=") + QString::number(step);
+      const QVariant saved = co_await router.push(location);
       co_return saved.toBool();
     };
   }

@@ -119,9 +119,10 @@ class RoleProfileHero : public QWidget {
 
  private:
   RoleHeroArgs args_;
-  RoleBannerView* banner_;
-  RoleMediaChip* chip_;
-  RoleThumb* logo_;
+  RoleBannerView* banner_ = nullptr;
+  RoleMediaChip* chip_ = nullptr;
+  RoleThumb* logo_ = nullptr;
+  QWidget* logoFrame_ = nullptr;
   QStringList badges_;
 };
 
@@ -141,7 +142,7 @@ class RoleGalleryThumb : public QWidget {
   QCoro::Task<void> fetch(QString url);
   RolePicture picture_;
   QImage image_;
-  QWidget* delete_;
+  QWidget* delete_ = nullptr;
 };
 
 // The tile that adds a gallery picture; a spinner while busy, when taps do nothing.
