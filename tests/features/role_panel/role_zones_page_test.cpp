@@ -192,6 +192,21 @@ TEST_F(RoleZonesPageTest, OneChangeAtATimeAndTheSentListWhenTheReadBackFails) {
   delete page;
 }
 
+TEST_F(RoleZonesPageTest, AFailedFirstLoadShowsItsErrorAndRetries) {
+  signInAs(QStringLiteral("clinic"));
+  backend().addFault(be::FaultRule::jsonBody("GET", rolePaths(clinicPanel()).zones, 500, QJsonObject{{"isSuccess", false}}));
+  RoleZonesPage* page = open(clinicPanel(), R"({"id": 1, "name": "x"})");
+  EXPECT_FALSE(page->zones());
+  EXPECT_TRUE(page->error());
+  auto* retry = page->findChild<QWidget*>(QStringLiteral("zonesRetry"));
+  ASSERT_TRUE(retry);
+  runTask(page->load());
+  ASSERT_TRUE(page->zones());
+  EXPECT_FALSE(page->error());
+  EXPECT_EQ(page->zones()->size(), 1);
+  delete page;
+}
+
 TEST_F(RoleZonesPageTest, AFailedNeighbourhoodReadSavesNothing) {
   signInAs(QStringLiteral("groomer"));
   RoleZonesPage* page = open(groomerPanel(), R"({"id": 1, "name": "x", "serviceAtHome": true})");
