@@ -73,6 +73,28 @@ QWidget* detailRow(const QString& label, const QString& value) {
 
 QString dashWhenEmpty(const QString& text) { return text.trimmed().isEmpty() ? QStringLiteral("—") : text; }
 
+// A rounded box in a theme colour read at paint time, with a focus ring while focused.
+class RoundBox : public QWidget {
+ public:
+  RoundBox(AdaptiveColor fill, qreal radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(hasFocus() ? QPen(QColor(AppColors::brand), 2) : Qt::NoPen);
+    p.setBrush(QColor(fill_));
+    p.drawRoundedRect(box, std::min(radius_, box.height() / 2), std::min(radius_, box.height() / 2));
+  }
+  void focusInEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent*) override { update(); }
+
+ private:
+  AdaptiveColor fill_;
+  qreal radius_;
+};
+
 // The hero's band: its pieces sit at fixed places, mirrored for right to left.
 class HeroBand : public QWidget {
  public:
@@ -241,7 +263,7 @@ RoleProfileHero::RoleProfileHero(RoleHeroArgs args, QWidget* parent) : QWidget(p
   chip_ = new RoleMediaChip(hasBanner ? QStringLiteral("تغییر بنر") : QStringLiteral("افزودن بنر"), args_.bannerBusy, args_.onBanner, band);
   chip_->setObjectName(QStringLiteral("roleBannerChip"));
   const AppIcon icon = p.descriptor ? roleProfileIcon(*p.descriptor) : AppIcon::stethoscope;
-  auto* frame = new QWidget(band);
+  auto* frame = new RoundBox(AppColors::surface, AppRadius::md, band);
   frame->setObjectName(QStringLiteral("roleLogoFrame"));
   frame->setFixedSize(kLogoSize + 6, kLogoSize + 6);
   frame->setAutoFillBackground(false);
@@ -253,7 +275,7 @@ RoleProfileHero::RoleProfileHero(RoleHeroArgs args, QWidget* parent) : QWidget(p
   logo_->installEventFilter(this);
   logoFrame_ = frame;
   frame->installEventFilter(this);
-  auto* badge = new QWidget(band);
+  auto* badge = new RoundBox(AppColors::brandStrong, 12, band);
   badge->setObjectName(args_.logoBusy ? QStringLiteral("roleLogoUploading") : QStringLiteral("roleLogoCamera"));
   badge->setFixedSize(24, 24);
   auto* badgeLayout = columnOf(badge, 0);
@@ -263,13 +285,6 @@ RoleProfileHero::RoleProfileHero(RoleHeroArgs args, QWidget* parent) : QWidget(p
     auto* camera = new AppIconView(AppIcon::image, 14, AdaptiveColor::fixed(0xFFFFFFFF));
     badgeLayout->addWidget(camera, 0, Qt::AlignCenter);
   }
-  badge->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(badge->objectName(), QColor(AppColors::brandStrong).name()));
-  badge->setAttribute(Qt::WA_StyledBackground);
-  frame->setStyleSheet(QStringLiteral("#roleLogoFrame { background: %1; border-radius: %2px; } #roleLogoFrame:focus { border: 2px solid %3; }")
-                           .arg(QColor(AppColors::surface).name())
-                           .arg(AppRadius::md)
-                           .arg(QColor(AppColors::brand).name()));
-  frame->setAttribute(Qt::WA_StyledBackground);
   // Places the banner, chip and logo on the band, mirrored for right to left.
   band->place = [band, frame, badge, this] {
     const bool rtl = band->layoutDirection() == Qt::RightToLeft;
