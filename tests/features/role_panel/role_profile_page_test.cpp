@@ -206,7 +206,10 @@ TEST_F(RoleProfilePageTest, ApprovedAndPendingProfilesSwitchAndSwitcher) {
 
   // The switch sends one PUT and shows the value only once the reloaded profile has it.
   const QString active = rolePaths(clinicPanel()).profile + "/Active";
+  QPointer<RoleGalleryThumb> thumb = page->findChild<RoleGalleryThumb*>();
+  ASSERT_TRUE(thumb);
   runTask(page->setActive(false));
+  EXPECT_TRUE(thumb && thumb->isVisible()) << "an unchanged gallery is kept, its pictures not read again";
   EXPECT_EQ(arrivals("PUT", active), 1);
   EXPECT_FALSE(page->shown().active);
   EXPECT_FALSE(page->visibilitySwitch()->value());

@@ -948,7 +948,14 @@ void RoleProfilePage::render() {
 
   fill(holders_[4], sections(p));
   fill(holders_[5], statuses(p));
-  fill(holders_[6], gallery());
+  // The thumbnails are kept while the gallery and its marks stay, so a render reads no picture again.
+  QStringList galleryKey{QString::number(adding_)};
+  for (const RolePicture& picture : pictures_)
+    galleryKey.append(QString::number(picture.id) + (deleting_.contains(picture.id) ? QStringLiteral("-") : QString()) + picture.url);
+  if (galleryKey != galleryKey_ || holders_[6]->isHidden()) {
+    galleryKey_ = galleryKey;
+    fill(holders_[6], gallery());
+  }
 
   auto* remove = new AppButton(texts.deleteLabel, AppButtonVariant::destructiveSecondary, AppButtonSize::medium);
   remove->setObjectName(QStringLiteral("roleProfileDelete"));

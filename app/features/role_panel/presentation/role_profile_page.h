@@ -234,6 +234,7 @@ class RoleProfilePage : public QWidget {
   std::optional<QByteArray> logoPreview_;
   quint64 pictureLoads_ = 0;
   QList<QWidget*> holders_;
+  QStringList galleryKey_;  // what the gallery shown was built from
   RoleProfileHero* hero_ = nullptr;
   AppSwitchTile* switch_ = nullptr;
 };
