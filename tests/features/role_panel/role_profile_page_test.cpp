@@ -123,21 +123,11 @@ struct RoleCase {
 };
 const RoleCase kRoles[] = {{&clinicPanel(), "clinic"}, {&coachPanel(), "coach"}, {&groomerPanel(), "groomer"}};
 
-class RoleProfilePageTest : public test::DioClientFixture {
+class RoleProfilePageTest : public test::RolePageFixture {
  protected:
-  void SetUp() override {
-    test::DioClientFixture::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->setLayoutDirection(Qt::RightToLeft);
-    window_->resize(900, 1200);
-    window_->show();
-    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
-  }
   void TearDown() override {
-    window_.reset();
-    host_.reset();
     session_.reset();
-    test::DioClientFixture::TearDown();
+    test::RolePageFixture::TearDown();
   }
   // The role's session loaded on `profileId` and the page built for it, its gallery read.
   RoleProfilePage* open(const RolePanelDescriptor& d, qint64 profileId = 1, RoleProfileSeams seams = {}) {
@@ -162,7 +152,6 @@ class RoleProfilePageTest : public test::DioClientFixture {
     EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
     return page;
   }
-  int arrivals(const char* method, const QString& path) const { return int(test::requestsTo(backend(), method, path).size()); }
   QString lastToast() const {
     const QStringList all = test::toastTexts(*host_);
     return all.isEmpty() ? QString() : all.last();
@@ -178,8 +167,6 @@ class RoleProfilePageTest : public test::DioClientFixture {
     return d.role == RolePanelRole::clinic ? QStringLiteral("clinics") : d.role == RolePanelRole::coach ? QStringLiteral("coaches") : QStringLiteral("groomers");
   }
 
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<test::RecordingOverlayHost> host_;
   std::unique_ptr<RolePanelSession> session_;
   QStringList asked_;
   QList<int> wizardSteps_;

@@ -35,21 +35,8 @@ ServiceZonePick mashhad(QList<std::optional<CompanionLookupOption>> rows) {
   return ServiceZonePick{ServiceZoneCity{401, QStringLiteral("مشهد"), 4, QStringLiteral("خراسان رضوی")}, std::move(rows)};
 }
 
-class RoleZonesPageTest : public test::DioClientFixture {
+class RoleZonesPageTest : public test::RolePageFixture {
  protected:
-  void SetUp() override {
-    test::DioClientFixture::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->setLayoutDirection(Qt::RightToLeft);
-    window_->resize(720, 1000);
-    window_->show();
-    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
-  }
-  void TearDown() override {
-    window_.reset();
-    host_.reset();
-    test::DioClientFixture::TearDown();
-  }
   RoleZonesPage* open(const RolePanelDescriptor& d, const char* profile, RoleZonesSeams seams = {}) {
     repository_ = RoleRepository::create(d, http());
     auto* page = new RoleZonesPage(repository_, RoleProfile::fromJson(d, json(profile)), std::move(seams), window_.get());
@@ -68,7 +55,6 @@ class RoleZonesPageTest : public test::DioClientFixture {
     };
     return seams;
   }
-  int arrivals(const char* method, const QString& path) const { return int(test::requestsTo(backend(), method, path).size()); }
   static QStringList labels(const RoleZonesPage* page) {
     QStringList out;
     for (const RoleZone& z : *page->zones()) out.append(z.label());
@@ -81,8 +67,6 @@ class RoleZonesPageTest : public test::DioClientFixture {
     return out;
   }
 
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<test::RecordingOverlayHost> host_;
   std::shared_ptr<RoleRepository> repository_;
   std::optional<ServiceZoneCity> preset_;
   QSet<int> chosen_;
