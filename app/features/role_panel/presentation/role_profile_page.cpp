@@ -732,14 +732,14 @@ QCoro::Task<void> RoleProfilePage::changeImage(bool banner) {
   } catch (...) {
     failure = std::current_exception();
   }
+  // A save that may have reached the server is read back before the page says anything.
+  if (canSave && session) co_await session->reload();
   if (!self) co_return;
   if (failure) {
     (banner ? self->bannerPreview_ : self->logoPreview_).reset();
     showAppToast(self, QStringLiteral("بارگذاری انجام نشد: ") + roleErrorText(failure), ToastType::error);
   } else if (canSave) {
     showAppToast(self, banner ? QStringLiteral("بنر تغییر کرد.") : QStringLiteral("لوگو تغییر کرد."), ToastType::success);
-    if (session) co_await session->reload();
-    if (!self) co_return;
   } else {
     showAppToast(self, texts.incompleteToast, ToastType::info);
     const bool saved = co_await self->edit(1);
