@@ -202,6 +202,19 @@ TEST_F(RoleProfilePageTest, ApprovedAndPendingProfilesSwitchAndSwitcher) {
   EXPECT_FALSE(page->visibilitySwitch()->value());
   EXPECT_EQ(page->hero()->badges().at(1), QStringLiteral("غیرفعال"));
 
+  // The switcher hands the picked clinic to the session, the shown one preselected.
+  std::optional<qint64> preselected;
+  RoleProfileSeams picking;
+  picking.pickProfile = [&preselected](QString, QList<RoleProfile> profiles, RoleProfile shown) {
+    preselected = shown.id;
+    return ready(std::optional<RoleProfile>(profiles.at(1)));
+  };
+  delete page;
+  page = open(clinicPanel(), 1, picking);
+  runTask(page->chooseProfile());
+  EXPECT_EQ(preselected, 1);
+  EXPECT_EQ(session_->profile()->id, 2);
+
   // Picking clinic 2 builds its state afresh: pending, its notice with the note, the switch inert.
   delete page;
   page = open(clinicPanel(), 2);
