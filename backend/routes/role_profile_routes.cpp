@@ -19,7 +19,6 @@ constexpr ProfileRoute kRoles[] = {{"Clinic", "clinic", "clinics", "clinicId"},
                                    {"Coach", "coach", "coaches", "coachId"},
                                    {"Groomer", "groomer", "groomers", "groomerId"}};
 
-const QString kProfileNotFound = QStringLiteral("پروفایل پیدا نشد.");
 const QString kCreated = QStringLiteral("پروفایل ثبت شد.");
 const QString kSaved = QStringLiteral("اطلاعات ذخیره شد.");
 
@@ -28,18 +27,7 @@ qint64 asId(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : 
 QString zonesOf(const ProfileRoute& r) { return QLatin1String(r.kind) + QStringLiteral("_zones"); }
 
 std::optional<QJsonObject> ownVenue(RouteContext& ctx, const ProfileRoute& r, qint64 id, HttpResponse* refusal) {
-  bool refused = false;
-  const qint64 provider = roleWorkingProvider(ctx, &refused);
-  if (refused) {
-    *refusal = failure(403, text::forbidden);
-    return std::nullopt;
-  }
-  const std::optional<QJsonObject> venue = ctx.store().byId(QLatin1String(r.venues), id);
-  if (!venue || provider <= 0 || asId(venue->value(QStringLiteral("providerId"))) != provider) {
-    *refusal = failure(404, kProfileNotFound);
-    return std::nullopt;
-  }
-  return venue;
+  return roleOwnedVenue(ctx, QLatin1String(r.venues), id, refusal);
 }
 
 // A new profile of the working provider, waiting for the platform's approval.

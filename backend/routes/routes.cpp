@@ -22,6 +22,7 @@ void registerAllRoutes(const Routes& routes) {
   registerOperatorDeskRoutes(routes);
   registerRolePanelRoutes(routes);
   registerRoleProfileRoutes(routes);
+  registerRoleGalleryRoutes(routes);
   registerRoleReserveRoutes(routes);
   registerRoleServiceRoutes(routes);
   registerGroomerPortfolioRoutes(routes);

@@ -59,6 +59,11 @@ qint64 roleWorkingProvider(RouteContext& ctx, bool* refused);
 void registerRolePanelRoutes(const Routes& routes);
 // The clinic, trainer and groomer profile's create, pets and service zones.
 void registerRoleProfileRoutes(const Routes& routes);
+// The clinic, trainer and groomer profile page's gallery, visibility switch and delete.
+void registerRoleGalleryRoutes(const Routes& routes);
+// The clinic, trainer or groomer venue of `venues` the caller owns (or acts for); else none and
+// the refusal to answer with (403 while acting refused, 404 for another provider's).
+std::optional<QJsonObject> roleOwnedVenue(RouteContext& ctx, const QString& venues, qint64 id, HttpResponse* refusal);
 // The reserves page's assignment of a clinic, trainer or groomer reserve to a team member.
 void registerRoleReserveRoutes(const Routes& routes);
 // Adds a paid reserve of "kind" (clinic, coach, groomer; venue "venueId", 1 by default) waiting

@@ -97,6 +97,8 @@ QList<SnapshotScene> rolePackageSnapshotScenes();
 QList<SnapshotScene> roleFinanceSnapshotScenes();
 // The venue discount codes page and its create sheet (snapshot_scenes_rebates.cpp).
 QList<SnapshotScene> rebatesSnapshotScenes();
+// The role panels' profile page (snapshot_scenes_role_profile.cpp).
+QList<SnapshotScene> roleProfileSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -9,6 +9,7 @@
 
 #include "app/core/widgets/app_toast.h"
 #include "backend/dev_backend.h"
+#include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
 
 namespace brivel::test {
@@ -30,5 +31,28 @@ inline QList<backend::LoggedRequest> requestsTo(const backend::DevBackend& serve
 inline QJsonObject storedRow(backend::DevBackend& server, const QString& table, qint64 id) {
   return server.store().byId(table, id).value_or(QJsonObject());
 }
+
+// Signed-in HTTP against the stand-in with a right-to-left window and its overlay host, for
+// the pages.
+class RolePageFixture : public DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(900, 1200);
+    window_->show();
+    host_ = std::make_unique<RecordingOverlayHost>(window_.get());
+  }
+  void TearDown() override {
+    window_.reset();
+    host_.reset();
+    DioClientFixture::TearDown();
+  }
+  int arrivals(const char* method, const QString& path) const { return int(requestsTo(backend(), method, path).size()); }
+
+  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<RecordingOverlayHost> host_;
+};
 
 }  // namespace brivel::test

@@ -334,12 +334,14 @@ QCoro::Task<std::optional<int>> RoleRepository::stateOfCity(int cityId) {
 QCoro::Task<void> RoleRepository::setActive(qint64 id, bool active) {
   auto self = shared_from_this();
   const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("active"), active}};
-  co_await put(paths_.profile + QStringLiteral("/Active"), body);
+  const std::function<QCoro::Task<bool>()> holds = [self, id, active]() { return self->activeHolds(id, active); };
+  co_await settled(QStringLiteral("active:") + idText(id), kPut, paths_.profile + QStringLiteral("/Active"), body, holds);
 }
 
 QCoro::Task<void> RoleRepository::deleteProfile(qint64 id) {
   auto self = shared_from_this();
-  co_await transport_.send(kDelete, paths_.profile + QStringLiteral("?id=") + idText(id));
+  const std::function<QCoro::Task<bool>()> holds = [self, id]() { return self->profileGone(id); };
+  co_await settled(QStringLiteral("delete:") + idText(id), kDelete, paths_.profile + QStringLiteral("?id=") + idText(id), QJsonValue(QJsonValue::Undefined), holds);
 }
 
 QCoro::Task<void> RoleRepository::setPets(qint64 ownerId, QList<qint64> petIds) {
@@ -359,15 +361,63 @@ QCoro::Task<QList<RolePicture>> RoleRepository::loadPictures(qint64 ownerId) {
   });
 }
 
+QCoro::Task<QList<qint64>> RoleRepository::galleryPictureIds(qint64 ownerId, bool rows) {
+  auto self = shared_from_this();
+  const QueryItems query{{descriptor_.ownerKey, idText(ownerId)}};
+  const QJsonValue answer = co_await transport_.get(paths_.picture, query);
+  QList<qint64> ids;
+  for (const QJsonObject& row : RoleTransport::list(answer)) {
+    const QJsonValue picture = row.value(QLatin1String("picture"));
+    const std::optional<qint64> id = rows ? jsonInteger(row.value(QLatin1String("id")))
+                                          : jsonFirstPositiveId({row.value(QLatin1String("pictureId")), picture.toObject().value(QLatin1String("id"))});
+    if (id) ids.append(*id);
+  }
+  co_return ids;
+}
+
+QCoro::Task<bool> RoleRepository::galleryHolds(qint64 ownerId, qint64 id, bool rows, bool present) {
+  auto self = shared_from_this();
+  const QList<qint64> ids = co_await galleryPictureIds(ownerId, rows);
+  co_return ids.contains(id) == present;
+}
+
+QCoro::Task<bool> RoleRepository::activeHolds(qint64 id, bool active) {
+  auto self = shared_from_this();
+  const RoleProfile stored = co_await loadProfile(id);
+  co_return stored.active == active;
+}
+
+QCoro::Task<bool> RoleRepository::profileGone(qint64 id) {
+  auto self = shared_from_this();
+  const QList<RoleProfile> listed = co_await loadProfiles();
+  co_return std::none_of(listed.begin(), listed.end(), [id](const RoleProfile& p) { return p.id == id; });
+}
+
+QCoro::Task<bool> RoleRepository::zonesHold(qint64 ownerId, QJsonArray items) {
+  auto self = shared_from_this();
+  const QList<RoleZone> stored = co_await loadZones(ownerId);
+  QJsonArray held;
+  for (const RoleZone& zone : stored) held.append(zone.toJson());
+  co_return held == items;
+}
+
 QCoro::Task<void> RoleRepository::addPicture(qint64 ownerId, qint64 pictureId) {
   auto self = shared_from_this();
   const QJsonObject body{{descriptor_.ownerKey, ownerId}, {QStringLiteral("pictureId"), pictureId}, {QStringLiteral("label"), QString()}};
-  co_await transport_.send(kPost, paths_.picture, body);
+  // A POST sent again would attach the picture twice: a lost answer is read back.
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, pictureId]() { return self->galleryHolds(ownerId, pictureId, false, true); };
+  co_await settled(QStringLiteral("gallery:") + idText(pictureId), kPost, paths_.picture, body, holds);
 }
 
-QCoro::Task<void> RoleRepository::deletePicture(qint64 id) {
+QCoro::Task<void> RoleRepository::deletePicture(qint64 id, qint64 ownerId) {
   auto self = shared_from_this();
-  co_await transport_.send(kDelete, paths_.picture + QStringLiteral("?id=") + idText(id));
+  const QString path = paths_.picture + QStringLiteral("?id=") + idText(id);
+  if (ownerId <= 0) {
+    co_await transport_.send(kDelete, path);
+    co_return;
+  }
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, id]() { return self->galleryHolds(ownerId, id, true, false); };
+  co_await settled(QStringLiteral("gallery-row:") + idText(id), kDelete, path, QJsonValue(QJsonValue::Undefined), holds);
 }
 
 QCoro::Task<QString> RoleRepository::pictureRelativeUrl(qint64 pictureId) {
@@ -524,7 +574,8 @@ QCoro::Task<void> RoleRepository::saveZones(qint64 ownerId, QList<RoleZone> zone
   QJsonArray items;
   for (const RoleZone& zone : zones) items.append(zone.toJson());
   const QJsonObject body{{descriptor_.ownerKey, ownerId}, {QStringLiteral("items"), items}};
-  co_await put(paths_.zones, body);
+  const std::function<QCoro::Task<bool>()> holds = [self, ownerId, items]() { return self->zonesHold(ownerId, items); };
+  co_await settled(QStringLiteral("zones:") + idText(ownerId), kPut, paths_.zones, body, holds);
 }
 
 // --- Team and invitations ------------------------------------------------------------------

@@ -94,12 +94,15 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   // first and fails, sending nothing, when it cannot: a list entry lacks keys the PUT must keep.
   QCoro::Task<qint64> saveProfile(std::optional<RoleProfile> current, QJsonObject fields);
   QCoro::Task<std::optional<int>> stateOfCity(int cityId);
+  // The switch, the delete, the gallery writes and the zones are sent once too, settled by
+  // reading back the profile, the list, the gallery or the zones.
   QCoro::Task<void> setActive(qint64 id, bool active);
   QCoro::Task<void> deleteProfile(qint64 id);
   QCoro::Task<void> setPets(qint64 ownerId, QList<qint64> petIds);
   QCoro::Task<QList<RolePicture>> loadPictures(qint64 ownerId);
   QCoro::Task<void> addPicture(qint64 ownerId, qint64 pictureId);
-  QCoro::Task<void> deletePicture(qint64 id);
+  // With the owner the delete is settled by its gallery; without, sent plainly.
+  QCoro::Task<void> deletePicture(qint64 id, qint64 ownerId = 0);
   QCoro::Task<QString> pictureRelativeUrl(qint64 pictureId);
   QCoro::Task<QJsonObject> loadCurrentUser();
 
@@ -171,6 +174,13 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   // One write under the unknown-outcome rule, `holds` reading whether the server has it.
   QCoro::Task<void> settled(QString key, QString method, QString path, QJsonValue body, std::function<QCoro::Task<bool>()> holds);
   QCoro::Task<bool> profileHolds(qint64 id, QJsonObject fields);
+  // The gallery's picture ids, or with `rows` its row ids.
+  QCoro::Task<QList<qint64>> galleryPictureIds(qint64 ownerId, bool rows);
+  // Whether `id` (a picture, or with `rows` a gallery row) is in the gallery as `present` says.
+  QCoro::Task<bool> galleryHolds(qint64 ownerId, qint64 id, bool rows, bool present);
+  QCoro::Task<bool> activeHolds(qint64 id, bool active);
+  QCoro::Task<bool> profileGone(qint64 id);
+  QCoro::Task<bool> zonesHold(qint64 ownerId, QJsonArray items);
   QCoro::Task<bool> timesHold(qint64 ownerId, QJsonArray wanted);
   QCoro::Task<bool> staffHolds(qint64 ownerId, std::function<bool(const QList<RoleStaff>&)> rule);
   QCoro::Task<bool> inviteGone(qint64 id);

@@ -44,6 +44,7 @@ RoleProfile RoleProfile::fromJson(const RolePanelDescriptor& d, const QJsonObjec
   p.stateId = jsonFirstPositiveId({at(json, "stateId"), at(at(json, "state").toObject(), "id"), at(city, "stateId")}).value_or(0);
   p.cityId = jsonFirstPositiveId({at(json, "cityId"), at(city, "id")}).value_or(0);
   p.cityName = jsonText(at(city, "name"));
+  if (p.cityName.isEmpty()) p.cityName = jsonText(at(json, "cityName"));
   const QJsonObject location = at(json, "location").toObject();
   const QJsonValue x = at(location, "x");
   const double lon = jsonAmount(x);

@@ -15,6 +15,8 @@
 #include "app/features/role_panel/presentation/role_gate.h"
 #include "app/features/role_panel/presentation/role_invites_page.h"
 #include "app/features/role_panel/presentation/role_more_page.h"
+#include "app/features/role_panel/presentation/role_profile_page.h"
+#include "app/features/role_panel/presentation/role_zones_page.h"
 #include "app/features/role_panel/presentation/role_team_page.h"
 #include "app/features/role_panel/presentation/role_reserve_sheet.h"
 #include "app/features/role_panel/presentation/role_reserves_page.h"
@@ -122,7 +124,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
       routes.push_back(row("/online", "OnlinePage"));
   }
   routes.push_back(row("/schedule", "SchedulePage"));
-  routes.push_back(row("/zones", "ZonesPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/zones"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleZonesPage(s->repository(), profile); });
+  }));
   if (descriptor.portfolio && rows.portfolio)
     routes.push_back(pageRoute(root + QStringLiteral("/portfolio"), [s, make = rows.portfolio](const NavigationState&) -> QWidget* {
       return new RoleGate(*s, [make](const RoleProfile& profile) { return make(profile.id); });
@@ -143,7 +147,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleFinancePage(*s, profile); });
   }));
   routes.push_back(pageRoute(root + QStringLiteral("/more"), [d, acting = rows.acting](const NavigationState&) -> QWidget* { return new RoleMorePage(*d, acting); }));
-  routes.push_back(row("/profile", "ProfilePage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/profile"), [s](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleProfilePage(*s, profile); });
+  }));
   if (rows.wizard)
     routes.push_back(pageRoute(root + QStringLiteral("/wizard"), [make = rows.wizard](const NavigationState& n) -> QWidget* {
       return make(flagOne(n.query(QStringLiteral("edit"))), intOrZero(n.query(QStringLiteral("step"))),
