@@ -18,6 +18,8 @@
 #include "app/features/role_panel/presentation/role_reserves_page.h"
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
 #include "app/features/role_panel/presentation/role_reviews_page.h"
+#include "app/features/role_panel/presentation/role_schedule_page.h"
+#include "app/features/role_panel/presentation/role_services_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -90,7 +92,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     routes.push_back(row("/chat", "ChatPage", reserveAndName));
     routes.push_back(row("/call", "CallPage", reserveAndName));
   }
-  routes.push_back(row("/services", "ServicesPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/services"), [s, d](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleServicesPage(*d, s->repository(), profile); });
+  }));
   // The service wizard of the profile the gate shows; it leaves to whoever opened it, else the list.
   routes.push_back(pageRoute(root + QStringLiteral("/services/wizard"), [s, d, online](const NavigationState& n) -> QWidget* {
     const RoleWizardRoute route{intOrZero(n.query(QStringLiteral("id"))), intOrZero(n.query(QStringLiteral("assistance"))),
@@ -113,7 +117,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     else
       routes.push_back(row("/online", "OnlinePage"));
   }
-  routes.push_back(row("/schedule", "SchedulePage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/schedule"), [s, d](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleSchedulePage(*d, s->repository(), profile); });
+  }));
   routes.push_back(row("/zones", "ZonesPage"));
   if (descriptor.portfolio && rows.portfolio)
     routes.push_back(pageRoute(root + QStringLiteral("/portfolio"), [s, make = rows.portfolio](const NavigationState&) -> QWidget* {
