@@ -204,8 +204,9 @@ TEST_F(RoleSchedulePageTest, TheGroomersEditsGoBackWithItsOwnerKeyAndTheOddRange
   runTask(page->editTime(0, true));
   page->setCapacity(0, 3);
   runTask(page->save());
-  const QList<be::LoggedRequest> sent = timesRequests(groomerPanel());
-  ASSERT_GE(sent.size(), 1);
+  QList<be::LoggedRequest> sent = timesRequests(groomerPanel());
+  sent.erase(std::remove_if(sent.begin(), sent.end(), [](const be::LoggedRequest& r) { return r.method != "PUT"; }), sent.end());
+  ASSERT_EQ(sent.size(), 1);
   const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
   EXPECT_EQ(body.keys(), (QStringList{"groomerId", "items"}));
   const QJsonArray items = body.value("items").toArray();

@@ -344,6 +344,7 @@ TEST_F(RoleServicesPageTest, ClinicTwoScrollsAllItsServices) {
 TEST_F(RoleServicesPageTest, EveryWriteUnderTheNetworkFaults) {
   for (const ServicesCase& c : kCases) {
     const RolePaths p = rolePaths(*c.d);
+    const auto was = std::make_shared<bool>(false);
     const struct {
       const char* name;
       const char* method;
@@ -352,8 +353,11 @@ TEST_F(RoleServicesPageTest, EveryWriteUnderTheNetworkFaults) {
       std::function<bool(RoleServicesPage*)> shown;
     } writes[] = {
         {"service switch", "PUT", p.service + "/Active",
-         [c](RoleServicesPage* page) { return page->model().setServiceActive(*service(page, c.bare), false); },
-         [c](RoleServicesPage* page) { return service(page, c.bare) && !service(page, c.bare)->active; }},
+         [c, was](RoleServicesPage* page) {
+           *was = service(page, c.bare)->active;
+           return page->model().setServiceActive(*service(page, c.bare), !*was);
+         },
+         [c, was](RoleServicesPage* page) { return service(page, c.bare) && service(page, c.bare)->active != *was; }},
         {"package switch", "PUT", p.service + "/Package/Active",
          [c](RoleServicesPage* page) {
            const RoleService s = *service(page, c.awaiting);
