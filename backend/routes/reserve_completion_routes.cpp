@@ -250,11 +250,8 @@ HttpResponse listServices(RouteContext& ctx, const KindRoute& k) {
   const qint64 venueId = ctx.query(QLatin1String(k.name) + QStringLiteral("Id")).toLongLong();
   HttpResponse refusal;
   if (!ownsVenue(ctx, venuesOf(k), venueId, &refusal)) return refusal;
-  // A row names its venue by "venueId", the role panels' rows by the owner key.
-  const QString ownerKey = QLatin1String(k.name) + QStringLiteral("Id");
-  const QList<QJsonObject> rows = ctx.store().where(servicesOf(k), [&](const QJsonObject& s) {
-    return asId(s.value(s.contains(QStringLiteral("venueId")) ? QStringLiteral("venueId") : ownerKey)) == venueId;
-  });
+  const QList<QJsonObject> rows =
+      ctx.store().where(servicesOf(k), [&](const QJsonObject& s) { return asId(s.value(QStringLiteral("venueId"))) == venueId; });
   return ok(pageOf(rows, ctx, 100));
 }
 

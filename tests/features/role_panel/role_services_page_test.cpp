@@ -45,8 +45,8 @@ struct ServicesCase {
   qint64 online;     // online-only; 0: none
   qint64 withOff;    // holds an inactive package
 };
-const ServicesCase kCases[] = {{&clinicPanel(), "clinic", 9501, 9851, 9802, 501},
-                               {&coachPanel(), "coach", 9601, 9862, 9861, 9861},
+const ServicesCase kCases[] = {{&clinicPanel(), "clinic", 9852, 9851, 9802, 501},
+                               {&coachPanel(), "coach", 9863, 9862, 9861, 9861},
                                {&groomerPanel(), "groomer", 9821, 9871, 0, 9821}};
 
 class RoleServicesPageTest : public test::DioClientFixture {
@@ -360,12 +360,12 @@ TEST_F(RoleServicesPageTest, EveryWriteUnderTheNetworkFaults) {
          [c, was](RoleServicesPage* page) { return service(page, c.bare) && service(page, c.bare)->active != *was; }},
         {"package switch", "PUT", p.service + "/Package/Active",
          [c](RoleServicesPage* page) {
-           const RoleService s = *service(page, c.awaiting);
+           const RoleService s = *service(page, c.withOff);
            return page->model().setPackageActive(s, s.packages.first(), !s.packages.first().active);
          },
          [c](RoleServicesPage* page) {
            // Every seeded first package of these services starts active (or unset, read active).
-           return !service(page, c.awaiting)->packages.first().active;
+           return !service(page, c.withOff)->packages.first().active;
          }},
         {"delete", "DELETE", p.service, [c](RoleServicesPage* page) { return page->model().deleteService(*service(page, c.bare)); },
          [c](RoleServicesPage* page) { return service(page, c.bare) == nullptr; }},
