@@ -190,7 +190,7 @@ RoleActiveStrip::RoleActiveStrip(QString title, bool value, QString onText, QStr
     : QWidget(parent), value_(value) {
   setObjectName(QStringLiteral("roleActiveStrip"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(30, 10, 12, 10);
+  row->setContentsMargins(28, 10, 28, 10);
   row->setSpacing(10);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
