@@ -17,8 +17,7 @@
 #include "app/features/role_panel/domain/role_week.h"
 #include "backend/faults.h"
 #include "tests/features/role_panel/role_panel_test_support.h"
-#include "tests/support/dio_client_fixture.h"
-#include "tests/support/recording_overlay_host.h"
+#include "tests/features/role_panel/role_page_fixture.h"
 #include "tests/support/write_faults.h"
 
 // Readable failures.
@@ -31,21 +30,8 @@ namespace be = brivel::backend;
 using test::runTask;
 using test::waitUntil;
 
-class RoleSchedulePageTest : public test::DioClientFixture {
+class RoleSchedulePageTest : public test::RolePageFixture {
  protected:
-  void SetUp() override {
-    test::DioClientFixture::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->setLayoutDirection(Qt::RightToLeft);
-    window_->resize(720, 1000);
-    window_->show();
-    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
-  }
-  void TearDown() override {
-    window_.reset();
-    host_.reset();
-    test::DioClientFixture::TearDown();
-  }
   RoleSchedulePage* open(const RolePanelDescriptor& d, qint64 profileId) {
     RoleSchedulePageDeps deps;
     deps.pickTime = [this](QWidget*, QString, QTime initial) -> QCoro::Task<std::optional<QTime>> {
@@ -60,10 +46,6 @@ class RoleSchedulePageTest : public test::DioClientFixture {
     EXPECT_TRUE(waitUntil([page] { return page->ranges() || page->error(); }));
     return page;
   }
-  QString lastToast() const {
-    auto* toast = host_->toasts.isEmpty() ? nullptr : qobject_cast<AppToast*>(host_->toasts.last().data());
-    return toast ? toast->message() : QString();
-  }
   QList<be::LoggedRequest> timesRequests(const RolePanelDescriptor& d) const {
     QList<be::LoggedRequest> out;
     for (const auto& entry : backend().requestLog())
@@ -77,8 +59,6 @@ class RoleSchedulePageTest : public test::DioClientFixture {
     return out;
   }
 
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<test::RecordingOverlayHost> host_;
   QList<QTime> asked_;
   std::optional<QTime> picked_;
 };

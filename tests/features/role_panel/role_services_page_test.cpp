@@ -21,8 +21,7 @@
 #include "backend/envelope.h"
 #include "backend/faults.h"
 #include "tests/features/role_panel/role_panel_test_support.h"
-#include "tests/support/dio_client_fixture.h"
-#include "tests/support/recording_overlay_host.h"
+#include "tests/features/role_panel/role_page_fixture.h"
 #include "tests/support/write_faults.h"
 
 // Readable failures.
@@ -49,21 +48,8 @@ const ServicesCase kCases[] = {{&clinicPanel(), "clinic", 9852, 9851, 9802, 501}
                                {&coachPanel(), "coach", 9863, 9862, 9861, 9861},
                                {&groomerPanel(), "groomer", 9821, 9871, 0, 9821}};
 
-class RoleServicesPageTest : public test::DioClientFixture {
+class RoleServicesPageTest : public test::RolePageFixture {
  protected:
-  void SetUp() override {
-    test::DioClientFixture::SetUp();
-    window_ = std::make_unique<QWidget>();
-    window_->setLayoutDirection(Qt::RightToLeft);
-    window_->resize(720, 1000);
-    window_->show();
-    host_ = std::make_unique<test::RecordingOverlayHost>(window_.get());
-  }
-  void TearDown() override {
-    window_.reset();
-    host_.reset();
-    test::DioClientFixture::TearDown();
-  }
   RoleServicesPage* open(const RolePanelDescriptor& d, qint64 profileId = 1, bool wait = true) {
     RoleServicesPageDeps deps;
     deps.openWizard = [this](QString location) -> QCoro::Task<bool> {
@@ -71,23 +57,11 @@ class RoleServicesPageTest : public test::DioClientFixture {
       co_return wizardSaves_;
     };
     deps.go = [this](QString location) { went_.append(location); };
-    auto* page = new RoleServicesPage(d, RoleRepository::create(d, http()), RoleProfile::fromJson(d, test::json(R"({"id": 1, "name": "x"})")),
-                                      std::move(deps), window_.get());
-    Q_UNUSED(profileId);
+    const RoleProfile profile = RoleProfile::fromJson(d, QJsonObject{{"id", profileId}, {"name", "x"}});
+    auto* page = new RoleServicesPage(d, RoleRepository::create(d, http()), profile, std::move(deps), window_.get());
     page->resize(720, 1000);
     page->show();
     if (wait) EXPECT_TRUE(waitUntil([page] { return page->model().services() || page->model().error(); }));
-    return page;
-  }
-  RoleServicesPage* openFor(const RolePanelDescriptor& d, qint64 profileId) {
-    RoleServicesPageDeps deps;
-    deps.openWizard = [](QString) -> QCoro::Task<bool> { co_return false; };
-    auto* page = new RoleServicesPage(d, RoleRepository::create(d, http()),
-                                      RoleProfile::fromJson(d, test::json(QStringLiteral(R"({"id": %1, "name": "x"})").arg(profileId).toUtf8())),
-                                      std::move(deps), window_.get());
-    page->resize(720, 1000);
-    page->show();
-    EXPECT_TRUE(waitUntil([page] { return page->model().services() || page->model().error(); }));
     return page;
   }
   static const RoleService* service(RoleServicesPage* page, qint64 id) {
@@ -117,18 +91,7 @@ class RoleServicesPageTest : public test::DioClientFixture {
     }
     return page->cardAt(index);
   }
-  QString lastToast() const {
-    auto* toast = host_->toasts.isEmpty() ? nullptr : qobject_cast<AppToast*>(host_->toasts.last().data());
-    return toast ? toast->message() : QString();
-  }
-  int arrivals(const char* method, const QString& path) const {
-    int n = 0;
-    for (const auto& entry : backend().requestLog()) n += entry.method == method && entry.path.compare(path, Qt::CaseInsensitive) == 0;
-    return n;
-  }
 
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<test::RecordingOverlayHost> host_;
   QStringList wizards_;
   QStringList went_;
   bool wizardSaves_ = false;
@@ -332,7 +295,7 @@ TEST_F(RoleServicesPageTest, DeleteAsksWithThePackageCountAndTheWizardOpensWhere
 
 TEST_F(RoleServicesPageTest, ClinicTwoScrollsAllItsServices) {
   signInAs(QStringLiteral("clinic"));
-  RoleServicesPage* page = openFor(clinicPanel(), 2);
+  RoleServicesPage* page = open(clinicPanel(), 2);
   ASSERT_TRUE(page->model().services());
   EXPECT_EQ(page->model().services()->size(), 250) << "every page of the list";
   EXPECT_LT(page->grid()->cardViewCount(), 40) << "only the cards on screen have views";
