@@ -176,7 +176,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes() +
       roleReservesSnapshotScenes() + ordersSnapshotScenes() + productImportSnapshotScenes() + rolePackageSnapshotScenes() +
-      rebatesSnapshotScenes();
+      rebatesSnapshotScenes() + roleHoursSnapshotScenes();
   return scenes;
 }
 
