@@ -189,7 +189,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes() +
       roleReservesSnapshotScenes() + ordersSnapshotScenes() + productImportSnapshotScenes() + rolePackageSnapshotScenes() +
-      rebatesSnapshotScenes() + roleFinanceSnapshotScenes() + roleProfileSnapshotScenes();
+      rebatesSnapshotScenes() + roleFinanceSnapshotScenes() + roleProfileSnapshotScenes() + roleHoursSnapshotScenes();
   return scenes;
 }
 

@@ -88,6 +88,8 @@ QList<SnapshotScene> operatorSnapshotScenes();
 QList<SnapshotScene> productsSnapshotScenes();
 // The clinic, trainer and groomer reserves page (snapshot_scenes_role_reserves.cpp).
 QList<SnapshotScene> roleReservesSnapshotScenes();
+// The role services and hours pages: the empty list, a refused week.
+QList<SnapshotScene> roleHoursSnapshotScenes();
 // The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
 QList<SnapshotScene> ordersSnapshotScenes();
 // The smart import and its review (snapshot_scenes_product_import.cpp).

@@ -94,7 +94,7 @@ TEST_F(ReserveCompletionRepositoryTest, CataloguePagesUntilTheTotalIsReached) {
 TEST_F(ReserveCompletionRepositoryTest, SeedCataloguesOfTheOtherKinds) {
   signInAs(QStringLiteral("coach"));
   const auto coach = runTask(repository_->catalog(ReserveKind::coach, 1, 38, {QStringLiteral("S")}));
-  ASSERT_EQ(coach.size(), 12);  // the stay package, the behaviour training packages and the three courses of the seed
+  ASSERT_EQ(coach.size(), 14);  // the stay package, the behaviour training packages, the three courses and the two online packages of the seed
   EXPECT_EQ(coach[0].price, 250000);
 
   signInAs(QStringLiteral("groomer"));

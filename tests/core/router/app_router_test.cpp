@@ -341,7 +341,7 @@ TEST_F(AppRouterTest, PushGivesTheValueThePageIsPoppedWith) {
   auto wizard = router_->push(QStringLiteral("/clinic/schedule"));
   settle();
   EXPECT_EQ(view_->currentShell(), shell.data());
-  EXPECT_EQ(pageName(), QStringLiteral("ClinicSchedulePage"));
+  EXPECT_EQ(pageName(), QStringLiteral("roleGate"));
   router_->pop(QStringLiteral("saved"));
   EXPECT_EQ(runTask(std::move(wizard)), QVariant(QStringLiteral("saved")));
   EXPECT_EQ(router_->location(), QStringLiteral("/clinic/services"));

@@ -324,10 +324,12 @@ TEST_F(RoleGateTest, RowsPutEveryPageBehindTheGateAndTheOnlinePageFollowsTheShow
       if (route.pattern == location) return std::unique_ptr<QWidget>(route.page(NavigationState(location)));
     return nullptr;
   };
-  std::unique_ptr<QWidget> reserves = pageAt(QStringLiteral("/clinic/services"));
+  for (const char* location : {"/clinic/services", "/clinic/schedule"})
+    EXPECT_NE(qobject_cast<RoleGate*>(pageAt(QLatin1String(location)).get()), nullptr) << location;
+  std::unique_ptr<QWidget> reserves = pageAt(QStringLiteral("/clinic/rebates"));
   ASSERT_TRUE(reserves);
   ASSERT_NE(qobject_cast<PlaceholderPage*>(reserves.get()), nullptr);
-  EXPECT_EQ(qobject_cast<PlaceholderPage*>(reserves.get())->pageName(), QStringLiteral("ClinicServicesPage"));
+  EXPECT_EQ(qobject_cast<PlaceholderPage*>(reserves.get())->pageName(), QStringLiteral("ClinicRebatesPage"));
   ASSERT_TRUE(pageAt(QStringLiteral("/clinic/reserves")));
   EXPECT_NE(qobject_cast<RoleGate*>(pageAt(QStringLiteral("/clinic/reserves")).get()), nullptr) << "the reserves page, behind the gate";
   std::unique_ptr<QWidget> online = pageAt(QStringLiteral("/clinic/online"));

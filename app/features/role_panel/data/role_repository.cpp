@@ -465,8 +465,9 @@ QCoro::Task<int> RoleRepository::uploadPicture(QByteArray bytes, QString fileNam
 QCoro::Task<QList<RoleService>> RoleRepository::loadServices(qint64 ownerId) {
   auto self = shared_from_this();
   const QueryItems query{{descriptor_.ownerKey, idText(ownerId)}};
-  const QJsonValue answer = co_await transport_.get(paths_.service, query);
-  co_return readAll<RoleService>(RoleTransport::list(answer), [this](const QJsonObject& row) { return RoleService::fromJson(descriptor_, row); });
+  // Every page: the list answers in pages of 100, and a venue may hold more services.
+  const QList<QJsonObject> rows = co_await transport_.all(paths_.service, query);
+  co_return readAll<RoleService>(rows, [this](const QJsonObject& row) { return RoleService::fromJson(descriptor_, row); });
 }
 
 QCoro::Task<QList<RoleCatalogItem>> RoleRepository::loadCatalog() {

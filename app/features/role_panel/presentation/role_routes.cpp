@@ -22,6 +22,8 @@
 #include "app/features/role_panel/presentation/role_reserves_page.h"
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
 #include "app/features/role_panel/presentation/role_reviews_page.h"
+#include "app/features/role_panel/presentation/role_schedule_page.h"
+#include "app/features/role_panel/presentation/role_services_page.h"
 #include "app/features/role_panel/presentation/role_shell.h"
 
 namespace brivel {
@@ -100,7 +102,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     routes.push_back(row("/chat", "ChatPage", reserveAndName));
     routes.push_back(row("/call", "CallPage", reserveAndName));
   }
-  routes.push_back(row("/services", "ServicesPage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/services"), [s, d](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleServicesPage(*d, s->repository(), profile); });
+  }));
   // The service wizard of the profile the gate shows; it leaves to whoever opened it, else the list.
   routes.push_back(pageRoute(root + QStringLiteral("/services/wizard"), [s, d, online](const NavigationState& n) -> QWidget* {
     const RoleWizardRoute route{intOrZero(n.query(QStringLiteral("id"))), intOrZero(n.query(QStringLiteral("assistance"))),
@@ -123,7 +127,9 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
     else
       routes.push_back(row("/online", "OnlinePage"));
   }
-  routes.push_back(row("/schedule", "SchedulePage"));
+  routes.push_back(pageRoute(root + QStringLiteral("/schedule"), [s, d](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleSchedulePage(*d, s->repository(), profile); });
+  }));
   routes.push_back(pageRoute(root + QStringLiteral("/zones"), [s](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s](const RoleProfile& profile) { return new RoleZonesPage(s->repository(), profile); });
   }));
