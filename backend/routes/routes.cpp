@@ -24,6 +24,7 @@ void registerAllRoutes(const Routes& routes) {
   registerRoleProfileRoutes(routes);
   registerRoleReserveRoutes(routes);
   registerRoleServiceRoutes(routes);
+  registerStaffDeskRoutes(routes);
   registerGroomerPortfolioRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);

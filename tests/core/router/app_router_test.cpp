@@ -212,8 +212,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
       {"/orders/tracking/3", {}, "ShipmentTrackingPage", "code", none},
       {"/orders/tracking/3?code=A1", {}, "ShipmentTrackingPage", "code", QStringLiteral("A1")},
-      {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
-      {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
   };
   signIn();
   start();

@@ -114,7 +114,7 @@ void ProviderShell::apply() {
     if (!wide_ || narrow_) enterWide();
     sidebar_->setItems(input.sidebarItems);
     sidebar_->setLocation(location_);
-    topBar_->setTitle(title_);
+    topBar_->setTitle(descriptor_.wideTitle ? descriptor_.wideTitle(title_) : title_);
   } else {
     if (!narrow_) enterNarrow();
     header_->setTitle(title_);
@@ -223,6 +223,7 @@ void ProviderShell::rebuildHomeBar() {
 void ProviderShell::onIdentityChanged() {
   const CompanionIdentity identity = identity_->identity();
   if (sidebar_) sidebar_->setIdentity(identity);
+  if (topBar_ && descriptor_.wideTitle) topBar_->setTitle(descriptor_.wideTitle(title_));
   rebuildHomeBar();
 }
 

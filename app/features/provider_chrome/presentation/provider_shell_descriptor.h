@@ -124,6 +124,9 @@ struct ProviderShellDescriptor {
   QString defaultUserName;
   // The top bar's user chip.
   QString userRoute = QStringLiteral("/profiles");
+  // The wide top bar's title from the shell title (empty: the shell title itself); asked again
+  // when the identity changes.
+  std::function<QString(const QString& title)> wideTitle;
   // The top bar reads the signed-in user through it; null: the application's client.
   HttpClient* client = nullptr;
 };
