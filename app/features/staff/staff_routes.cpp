@@ -9,20 +9,22 @@
 
 namespace brivel {
 
-RouteTable staffRoutes() {
-  StaffSession* s = &StaffSession::instance();
-  return {shellRoute(QStringLiteral("staff"), providerShell(staffShellDescriptor(*s)), &AppRouter::staffTitle, {},
+RouteTable staffRoutes() { return staffRoutes(StaffSession::instance(), {}); }
+
+RouteTable staffRoutes(StaffSession& session, StaffShellServices services, StaffPageDeps deps) {
+  StaffSession* s = &session;
+  return {shellRoute(QStringLiteral("staff"), providerShell(staffShellDescriptor(session, services)), &AppRouter::staffTitle, {},
                      {
-                         pageRoute(QStringLiteral("/staff"), [s](const NavigationState&) -> QWidget* {
-                           return gatedStaffPage(*s, [](StaffSession& session) { return new StaffDashboardPage(session); });
+                         pageRoute(QStringLiteral("/staff"), [s, deps](const NavigationState&) -> QWidget* {
+                           return gatedStaffPage(*s, [deps](StaffSession& staff) { return new StaffDashboardPage(staff, deps); });
                          }),
                          // The "type" query names one role; anything else lists them all.
-                         pageRoute(QStringLiteral("/staff/reserves"), [s](const NavigationState& n) -> QWidget* {
+                         pageRoute(QStringLiteral("/staff/reserves"), [s, deps](const NavigationState& n) -> QWidget* {
                            const std::optional<StaffKind> type = parseStaffKind(n.query(QStringLiteral("type")).value_or(QString()));
-                           return gatedStaffPage(*s, [type](StaffSession& session) { return new StaffReservesPage(session, type); });
+                           return gatedStaffPage(*s, [type, deps](StaffSession& staff) { return new StaffReservesPage(staff, type, deps); });
                          }),
-                         pageRoute(QStringLiteral("/staff/online"), [s](const NavigationState&) -> QWidget* {
-                           return gatedStaffPage(*s, [](StaffSession& session) { return new StaffOnlinePage(session); });
+                         pageRoute(QStringLiteral("/staff/online"), [s, deps](const NavigationState&) -> QWidget* {
+                           return gatedStaffPage(*s, [deps](StaffSession& staff) { return new StaffOnlinePage(staff, deps); });
                          }),
                          pageRoute(QStringLiteral("/staff/more"), [s](const NavigationState&) -> QWidget* { return new StaffMorePage(*s); }),
                      })};

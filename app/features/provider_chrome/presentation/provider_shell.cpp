@@ -223,8 +223,9 @@ void ProviderShell::rebuildHomeBar() {
 void ProviderShell::onIdentityChanged() {
   const CompanionIdentity identity = identity_->identity();
   if (sidebar_) sidebar_->setIdentity(identity);
-  if (topBar_ && descriptor_.wideTitle) topBar_->setTitle(descriptor_.wideTitle(title_));
   rebuildHomeBar();
+  // Entries and titles may follow what the identity's session learnt (the staff desk's roles).
+  if (built_) apply();
 }
 
 void ProviderShell::placeBottomNav() {
