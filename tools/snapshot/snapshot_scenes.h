@@ -81,6 +81,8 @@ QList<SnapshotScene> operatorSnapshotScenes();
 QList<SnapshotScene> productsSnapshotScenes();
 // The clinic, trainer and groomer reserves page (snapshot_scenes_role_reserves.cpp).
 QList<SnapshotScene> roleReservesSnapshotScenes();
+// The staff desk's reserve open in its role's sheet (snapshot_scenes_staff.cpp).
+QList<SnapshotScene> staffSnapshotScenes();
 // The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
 QList<SnapshotScene> ordersSnapshotScenes();
 // The smart import and its review (snapshot_scenes_product_import.cpp).
