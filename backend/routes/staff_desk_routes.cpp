@@ -69,6 +69,9 @@ HttpResponse listEntrusted(RouteContext& ctx, const DeskRole& r) {
     const QJsonValue venue = row.contains(QStringLiteral("venueId")) ? row.value(QStringLiteral("venueId")) : row.value(ownerKey);
     return venues.contains(asId(venue)) && asId(row.value(QStringLiteral("assigneeUserId"))) == user;
   });
+  // The completion marks the row complete; the desk's list reads that as done.
+  for (QJsonObject& row : rows)
+    if (row.value(QStringLiteral("isComplete")).toBool()) row.insert(QStringLiteral("status"), 2);
   std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) { return Store::idOf(a) > Store::idOf(b); });
   return ok(pageOf(rows, ctx, 20));
 }

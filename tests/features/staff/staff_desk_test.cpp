@@ -5,6 +5,7 @@
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
+#include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_toast.h"
@@ -273,6 +274,62 @@ TEST_F(StaffDeskTest, TheSheetOpensInOperatorModePerRole) {
     sheet->close();
     ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
     EXPECT_EQ(gets(QStringLiteral("/api/Operator/Workplace")), 0);
+  }
+}
+
+// The sheet the desk opens, built here on the view so its own dialogs and toasts reach the test's
+// host: the staff session's operator repository, completion on the operator path.
+TEST_F(StaffDeskTest, ACompletionFromTheSheetUnderWriteFaultsTellsTheTruth) {
+  const QString path = kOperatorClinic + QStringLiteral("/Complete");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE("fault " + std::to_string(int(fault)));
+    backend().reset();
+    startAs(QStringLiteral("staff"));
+    go(QStringLiteral("/staff"));
+    ASSERT_TRUE(loaded());
+    StaffReserve reserve;
+    for (const StaffReserve& r : session_->reserves())
+      if (r.id == kReady) reserve = r;
+    ASSERT_EQ(reserve.id, kReady);
+    StaffRoleViews& views = StaffRoleViews::of(*session_);
+    RoleReserveSheetDeps deps;
+    deps.petClient = &http();
+    deps.completion.client = &http();
+    const auto changed = std::make_shared<bool>(false);
+    QPointer<RoleReserveSheet> sheet = new RoleReserveSheet(views.session(StaffKind::clinic), RoleReserve::fromJson(staffRoleDescriptor(StaffKind::clinic), reserve.raw),
+                                                            views.repository(StaffKind::clinic), deps, changed, view_.get());
+    sheet->show();
+    ASSERT_TRUE(waitUntil([&] { return sheet->detail().has_value(); }));
+    ASSERT_TRUE(sheet->asOperator());
+    sheet->complete();
+    ReserveCompleteSheet* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<ReserveCompleteSheet*>(host_->topContent())) != nullptr; }));
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), path);
+    backend().clearRequestLog();
+    host_->toasts.clear();
+    runTask(form->submit());
+    const bool shouldHold = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(test::storedRow(backend(), QStringLiteral("clinic_reserves"), kReady).value("isComplete").toBool(), shouldHold);
+    EXPECT_EQ(test::requestsTo(backend(), "PUT", path).size(), fault == test::WriteFault::Renewal ? 2 : 1) << "one arrival";
+    if (!shouldHold) {
+      // The form stays open with what was typed; leaving it sends nothing more.
+      EXPECT_EQ(host_->topContent(), form);
+      ASSERT_TRUE(host_->dismissTop());
+    }
+    ASSERT_TRUE(waitUntil([&] { return sheet && !sheet->busy(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(*changed, shouldHold);
+    if (shouldHold) {
+      ASSERT_FALSE(toasts().isEmpty());
+      EXPECT_EQ(toasts().last(), QStringLiteral("خدمت تکمیل شد."));
+    }
+    EXPECT_EQ(test::requestsTo(backend(), "PUT", path).size(), fault == test::WriteFault::Renewal ? 2 : 1);
+    // The desk reads the completion as done.
+    runTask(session_->refresh());
+    for (const StaffReserve& r : session_->reserves())
+      if (r.id == kReady) EXPECT_EQ(r.status == 2, shouldHold);
+    delete sheet;
+    view_.reset();
+    router_.reset();
   }
 }
 
