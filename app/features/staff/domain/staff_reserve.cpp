@@ -1,6 +1,8 @@
 #include "app/features/staff/domain/staff_reserve.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "app/core/utils/dates.h"
 #include "app/core/utils/json_read.h"
@@ -52,10 +54,16 @@ bool StaffReserve::canJoinCall(const QDateTime& now) const {
 bool StaffReserve::canComplete(const QDateTime& now) const { return !isCancel && status == 1 && proceeds() && doDate && *doDate <= now; }
 
 void sortStaffReserves(QList<StaffReserve>& reserves) {
-  std::stable_sort(reserves.begin(), reserves.end(), [](const StaffReserve& a, const StaffReserve& b) {
-    if (!a.doDate || !b.doDate) return a.doDate.has_value() && !b.doDate.has_value();
-    return *a.doDate > *b.doDate;
-  });
+  // Instants read once and indexes sorted: comparing dates and moving whole rows is what costs.
+  std::vector<std::pair<qint64, qsizetype>> order;
+  order.reserve(size_t(reserves.size()));
+  for (qsizetype i = 0; i < reserves.size(); ++i)
+    order.emplace_back(reserves[i].doDate ? reserves[i].doDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  QList<StaffReserve> sorted;
+  sorted.reserve(reserves.size());
+  for (const auto& [key, index] : order) sorted.append(std::move(reserves[index]));
+  reserves = std::move(sorted);
 }
 
 }  // namespace brivel
