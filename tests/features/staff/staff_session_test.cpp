@@ -2,10 +2,12 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/role_panel/data/role_repository.h"
 #include "app/features/staff/data/staff_repository.h"
 #include "app/features/staff/data/staff_session.h"
 #include "backend/faults.h"
@@ -244,6 +246,27 @@ TEST_F(StaffDataTest, StaleLoadsTouchNothingAndNeverLeaveTheSpinner) {
   EXPECT_EQ(s->kinds(), QList<StaffKind>{StaffKind::groomer});
   EXPECT_FALSE(s->hasOnline());
   EXPECT_EQ(s->reserves().size(), 3);
+}
+
+// The role sheet's refusals the stand-in plays: a cancel the server does not offer for one trainer
+// reserve, and a new time outside the working day; neither stores anything.
+TEST_F(StaffDataTest, TheStandInRefusesACancelAndALateReschedule) {
+  signInAs(QStringLiteral("coach"));
+  const auto repository = RoleRepository::create(coachPanel(), http());
+  const auto messageOf = [](QCoro::Task<void> task) {
+    try {
+      runTask(std::move(task));
+    } catch (...) {
+      return errorText(std::current_exception());
+    }
+    return QString();
+  };
+  EXPECT_EQ(messageOf(repository->cancel(6211, QStringLiteral("متخصص نیست"))), RoleRepository::kCancelUnsupported);
+  EXPECT_FALSE(backend().store().byId(QStringLiteral("coach_reserves"), 6211)->value(QStringLiteral("isCancel")).toBool());
+  const QString before = backend().store().byId(QStringLiteral("coach_reserves"), 6210)->value(QStringLiteral("doDate")).toString();
+  const QDateTime late(QDate(2026, 12, 28), QTime(23, 0), QTimeZone(12600));
+  EXPECT_EQ(messageOf(repository->reschedule(6210, late)), QStringLiteral("زمان جدید خارج از ساعت کاری است."));
+  EXPECT_EQ(backend().store().byId(QStringLiteral("coach_reserves"), 6210)->value(QStringLiteral("doDate")).toString(), before);
 }
 
 }  // namespace
