@@ -8,6 +8,8 @@
 #include "app/core/reserves/presentation/completion/reserve_complete_sheet.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/core/widgets/brivel_mobile_top_bar.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/provider_chrome/presentation/widgets/companion_bottom_navigation.h"
@@ -119,6 +121,11 @@ TEST_F(StaffDeskTest, ShellNavigationTitlesBadgeAndBack) {
   EXPECT_EQ(s->bottomNavigation()->badgeCount(), session_->readyCount());
   EXPECT_GT(session_->readyCount(), 0);
   EXPECT_EQ(s->bottomNavigation()->selectedIndex(), 2);
+  go(QStringLiteral("/staff"));
+  ASSERT_NE(s->homeBar(), nullptr);
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("اپراتور مراکز"));
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("آرایشگاه پت نگار، کلینیک دامپزشکی مهر"));
+  go(QStringLiteral("/staff/online"));
   s->back();
   ASSERT_TRUE(waitUntil([&] { return router_->path() == QStringLiteral("/staff"); }));
   EXPECT_EQ(s->backTarget(QStringLiteral("/staff")), QStringLiteral("/profiles"));

@@ -210,7 +210,8 @@ void ProviderShell::rebuildHomeBar() {
   if (!bars_) return;
   const bool shown = homeBar_ && bars_->currentWidget() == homeBar_;
   const CompanionIdentity identity = identity_ ? identity_->identity() : CompanionIdentity{};
-  auto* bar = new BrivelMobileTopBar(identity.name, descriptor_.roleLabel, identity.pictureUrl.value_or(QString()), &router());
+  const auto [name, line] = descriptor_.homeBarLines ? descriptor_.homeBarLines(identity) : std::pair(identity.name, descriptor_.roleLabel);
+  auto* bar = new BrivelMobileTopBar(name, line, identity.pictureUrl.value_or(QString()), &router());
   bars_->insertWidget(0, bar);
   if (homeBar_) {
     bars_->removeWidget(homeBar_);

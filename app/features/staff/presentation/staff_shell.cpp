@@ -87,6 +87,7 @@ ProviderShellDescriptor staffShellDescriptor(StaffSession& session, StaffShellSe
     const QString centres = held ? held->centersLabel() : QString();
     return centres.isEmpty() ? title : title + QStringLiteral(" · ") + centres;
   };
+  out.homeBarLines = [held](const CompanionIdentity&) { return std::pair(kDeskName, held ? held->centersLabel() : QString()); };
   out.identity = [held, services](QObject* parent) -> ProviderIdentityModel* {
     if (!held) return nullptr;
     return new StaffShellIdentity(*held, services, parent);
