@@ -15,6 +15,7 @@
 #include "app/features/provider_chrome/presentation/widgets/companion_bottom_navigation.h"
 #include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
 #include "app/features/provider_chrome/presentation/widgets/companion_top_bar.h"
+#include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "app/features/role_panel/presentation/role_reserve_card.h"
 #include "app/features/role_panel/presentation/role_reserve_sheet.h"
@@ -282,6 +283,13 @@ TEST_F(StaffDeskTest, TheSheetOpensInOperatorModePerRole) {
     ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0; }));
     EXPECT_EQ(gets(QStringLiteral("/api/Operator/Workplace")), 0);
   }
+  // The same operator repository serves the desk until a reset, then a fresh one.
+  StaffRoleViews& views = StaffRoleViews::of(*session_);
+  const std::shared_ptr<RoleRepository> before = views.repository(StaffKind::clinic);
+  EXPECT_EQ(views.repository(StaffKind::clinic), before);
+  session_->reset();
+  EXPECT_NE(views.repository(StaffKind::clinic), before);
+  EXPECT_TRUE(views.repository(StaffKind::clinic)->asOperator());
 }
 
 // The sheet the desk opens, built here on the view so its own dialogs and toasts reach the test's

@@ -156,6 +156,7 @@ QCoro::Task<void> StaffSession::load(bool force) {
 
 void StaffSession::reset() {
   ++generation_;
+  ++resets_;
   repository_.reset();
   workplaces_.clear();
   reserves_.clear();

@@ -55,6 +55,8 @@ class StaffSession : public QObject {
   // A role whose reserves could not be read while others arrived; empty when none.
   const QString& warning() const { return warning_; }
   quint64 generation() const { return generation_; }
+  // Moves only on reset (a panel choice, a sign-out): what was kept for the old desk is stale.
+  quint64 resets() const { return resets_; }
 
   // The roles with a workplace, in clinic, coach, groomer order.
   QList<StaffKind> kinds() const;
@@ -89,6 +91,7 @@ class StaffSession : public QObject {
   bool loaded_ = false;
   bool loading_ = false;
   quint64 generation_ = 0;
+  quint64 resets_ = 0;
 };
 
 }  // namespace brivel

@@ -28,7 +28,7 @@ const RolePanelDescriptor& staffRoleDescriptor(StaffKind kind) {
   return clinicPanel();
 }
 
-StaffRoleViews::StaffRoleViews(StaffSession& session) : QObject(&session), staff_(session) {}
+StaffRoleViews::StaffRoleViews(StaffSession& session) : QObject(&session), staff_(session), resets_(session.resets()) {}
 
 StaffRoleViews& StaffRoleViews::of(StaffSession& session) {
   if (auto* views = session.findChild<StaffRoleViews*>(QString(), Qt::FindDirectChildrenOnly)) return *views;
@@ -42,6 +42,11 @@ RolePanelSession& StaffRoleViews::session(StaffKind kind) {
 }
 
 const std::shared_ptr<RoleRepository>& StaffRoleViews::repository(StaffKind kind) {
+  if (resets_ != staff_.resets()) {
+    // Sheets still open keep their own copies.
+    for (std::shared_ptr<RoleRepository>& each : repositories_) each.reset();
+    resets_ = staff_.resets();
+  }
   std::shared_ptr<RoleRepository>& r = repositories_[int(kind)];
   if (!r) r = RoleRepository::create(staffRoleDescriptor(kind), staff_.client(), true);
   return r;

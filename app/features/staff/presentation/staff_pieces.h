@@ -29,7 +29,8 @@ const RolePanelDescriptor& staffRoleDescriptor(StaffKind kind);
 
 // The role views' context of one staff session: per role, an unloaded role session (the card
 // and sheet draw from it) and the operator repository on the staff session's client, kept while
-// the staff session lives, so a write's doubt outlives the sheet that sent it.
+// the staff session lives, so a write's doubt outlives the sheet that sent it. A reset of the
+// staff session (another account, another panel) starts the repositories afresh.
 class StaffRoleViews : public QObject {
   Q_OBJECT
  public:
@@ -42,6 +43,7 @@ class StaffRoleViews : public QObject {
   StaffSession& staff_;
   RolePanelSession* sessions_[3] = {};
   std::shared_ptr<RoleRepository> repositories_[3];
+  quint64 resets_ = 0;
 };
 
 // `_n`: the value rounded half away from zero, Persian digits with grouping.
