@@ -37,6 +37,7 @@ const QString kCannotComplete = QStringLiteral("این رزرو هنوز قاب�
 const QString kReserveNotFound = QStringLiteral("رزرو پیدا نشد.");
 const QString kCompleted = QStringLiteral("رزرو تکمیل شد.");
 const QString kRescheduled = QStringLiteral("زمان رزرو تغییر کرد.");
+const QString kOutsideHours = QStringLiteral("زمان جدید خارج از ساعت کاری است.");
 const QString kNoInvoice = QStringLiteral("پیوستی برای این رزرو ثبت نشده است.");
 const QString kBadInvoiceFile = QStringLiteral("فایل فاکتور معتبر نیست.");
 const QString kInvoiceChanged = QStringLiteral("فایل فاکتور تغییر کرده است.");
@@ -212,7 +213,14 @@ HttpResponse completeReserve(RouteContext& ctx, const KindRoute& k, QJsonObject 
 
 HttpResponse reschedule(RouteContext& ctx, const KindRoute& k, const QJsonObject& reserve, const QJsonValue& date,
                         const QJsonValue& startTime) {
-  if (!QDateTime::fromString(date.toString(), Qt::ISODateWithMs).isValid()) return failure(400, text::badBody);
+  const QDateTime at = QDateTime::fromString(date.toString(), Qt::ISODateWithMs);
+  if (!at.isValid()) return failure(400, text::badBody);
+  // A clinic, trainer or groomer takes appointments from 08:00 to 22:00 Tehran time; a time
+  // without a zone is Tehran's as written.
+  if (!k.staySchool) {
+    const QTime wall = at.timeSpec() == Qt::LocalTime ? at.time() : at.toUTC().addSecs(3 * 3600 + 30 * 60).time();
+    if (wall < QTime(8, 0) || wall >= QTime(22, 0)) return failure(400, kOutsideHours);
+  }
   QJsonObject patch{{QStringLiteral("doDate"), date},
                     {QStringLiteral("rescheduleCount"), reserve.value(QStringLiteral("rescheduleCount")).toInt() + 1}};
   if (!startTime.isUndefined()) patch.insert(QStringLiteral("startTime"), startTime);

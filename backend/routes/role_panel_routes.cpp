@@ -300,6 +300,8 @@ HttpResponse decide(RouteContext& ctx, const RoleRoute& r, bool asOperator, Deci
       message = kRejected;
       break;
     case Decision::cancel:
+      // A reserve the server cannot cancel yet (one trainer reserve of the seeds).
+      if (reserve->value(QStringLiteral("cancelUnsupported")).toBool()) return failure(405, text::methodNotAllowed);
       patch = {{QStringLiteral("isCancel"), true}, {QStringLiteral("cancelReason"), body.value(QStringLiteral("reason"))}};
       message = kCancelled;
       break;

@@ -25,6 +25,7 @@ void registerAllRoutes(const Routes& routes) {
   registerRoleGalleryRoutes(routes);
   registerRoleReserveRoutes(routes);
   registerRoleServiceRoutes(routes);
+  registerStaffDeskRoutes(routes);
   registerGroomerPortfolioRoutes(routes);
   registerCompanionCentreRoutes(routes);
   registerSellerFinanceRoutes(routes);

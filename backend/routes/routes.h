@@ -71,6 +71,8 @@ void registerRoleReserveRoutes(const Routes& routes);
 std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJsonObject& request, QString* error);
 // The clinic, trainer and groomer services' writes: services, their people and their packages.
 void registerRoleServiceRoutes(const Routes& routes);
+// The staff desk's lists of the reserves entrusted to the account.
+void registerStaffDeskRoutes(const Routes& routes);
 // The groomer's portfolio: posts and their comments.
 void registerGroomerPortfolioRoutes(const Routes& routes);
 // The reserve display kit: user pets, breeds and the seeded pictures.

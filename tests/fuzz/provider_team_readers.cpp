@@ -20,6 +20,7 @@
 #include "app/features/operator/domain/operator_records.h"
 #include "app/features/provider_team/data/provider_team_repository.h"
 #include "app/features/staff/data/staff_repository.h"
+#include "app/features/staff/domain/staff_board.h"
 #include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -44,6 +45,19 @@ void readRow(const QJsonObject& row) {
   QList<OperatorPetRecord> records{OperatorPetRecord::fromJson(row), OperatorPetRecord::fromJson(row.value(QStringLiteral("data")).toObject()),
                                    OperatorPetRecord{}};
   sortPetRecords(records);
+  // An entrusted reserve of any role: a booker always, nothing completable or joinable undated.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QList<StaffReserve> entrusted;
+  for (StaffKind kind : {StaffKind::clinic, StaffKind::coach, StaffKind::groomer}) {
+    const StaffReserve r = StaffReserve::fromJson(kind, row);
+    if (r.bookerName.isEmpty()) std::abort();
+    if (!r.doDate && (r.canComplete(now) || r.canJoinCall(now) || r.isToday(now))) std::abort();
+    if (r.kind == StaffKind::groomer && r.canChat()) std::abort();
+    entrusted.append(r);
+  }
+  if (staffDailyCounts(entrusted, now).size() != 30) std::abort();
+  const StaffOnlineGroups groups = staffOnlineGroups(entrusted, now);
+  if (groups.joinable.size() + groups.ahead.size() != groups.aheadCount) std::abort();
 }
 
 // Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
@@ -62,6 +76,23 @@ QCoro::Task<> readTeam(HttpClient& client) {
   try {
     for (const StaffWorkplace& place : co_await staff.workplaces())
       if (place.name.isEmpty()) std::abort();
+  } catch (const ApiFailure&) {
+  } catch (const StateError&) {
+  } catch (const StaffNotReady&) {
+  }
+  try {
+    // Each reserve once, newest first, the undated ones last.
+    const QList<StaffReserve> reserves = co_await staff.assigned(StaffKind::clinic);
+    QSet<qint64> ids;
+    bool undated = false;
+    for (qsizetype i = 0; i < reserves.size(); ++i) {
+      const StaffReserve& r = reserves[i];
+      if (r.id > 0 && ids.contains(r.id)) std::abort();
+      if (r.id > 0) ids.insert(r.id);
+      if (undated && r.doDate) std::abort();
+      if (!r.doDate) undated = true;
+      if (i > 0 && r.doDate && reserves[i - 1].doDate && *reserves[i - 1].doDate < *r.doDate) std::abort();
+    }
   } catch (const ApiFailure&) {
   } catch (const StateError&) {
   } catch (const StaffNotReady&) {

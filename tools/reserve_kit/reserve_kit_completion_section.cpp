@@ -243,7 +243,7 @@ class CompletionKitView : public QWidget {
                                  AppTextStyles::size13.c(AppColors::textPrimary), 1, content));
     QString facts = QStringLiteral("مبلغ پایه ") + formatAmount(row.value(QStringLiteral("basePrice")).toDouble()) + QStringLiteral(" · آنلاین ") +
                     formatAmount(row.value(QStringLiteral("onlineAmount")).toDouble());
-    if (completed) facts += QStringLiteral(" · تکمیلشده");
+    if (completed) facts += QStringLiteral(" · تکمیل\u200cشده");
     if (row.value(QStringLiteral("canComplete")) == QJsonValue(false)) facts += QStringLiteral(" · آمادهٔ تکمیل نیست");
     texts->addWidget(new AppText(facts, AppTextStyles::size11.c(completed ? AppColors::success : AppColors::textSecondary), 1, content));
     line->addLayout(texts, 1);

@@ -75,7 +75,7 @@ ReserveDetailData displayDataOf(const QJsonObject& reserve) {
   d.timeText = at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QString();
   d.paidAmount = reserve.value(QStringLiteral("onlineAmount")).toDouble();
   d.finalAmount = reserve.value(QStringLiteral("basePrice")).toDouble();
-  d.financeStatus = QStringLiteral("پیشپرداخت شده");
+  d.financeStatus = QStringLiteral("پیش\u200cپرداخت شده");
   d.progressStatus = QStringLiteral("در انتظار انجام");
   d.userResponse = true;
   const QJsonObject booker = reserve.value(QStringLiteral("booker")).toObject();
@@ -88,7 +88,7 @@ ReserveDetailData displayDataOf(const QJsonObject& reserve) {
   d.address = BrivelAddressInfo::parse(reserve.value(QStringLiteral("address")).toObject(), reserve);
   d.pets = reservePetsFromJson(reserve);
   d.medical = isMedicalService(0, d.serviceName, QStringLiteral("دامپزشکی"));
-  d.invoiceRows = {{QStringLiteral("مبلغ پکیجها"), QStringLiteral("650,000 تومان")},
+  d.invoiceRows = {{QStringLiteral("مبلغ پکیج\u200cها"), QStringLiteral("650,000 تومان")},
                    {QStringLiteral("پرداخت آنلاین"), QStringLiteral("200,000 تومان")},
                    {QStringLiteral("ماندهٔ قابل دریافت"), QStringLiteral("450,000 تومان"), true}};
   d.noteRows = {{QStringLiteral("توضیح مشتری"), QStringLiteral("پاپی به صدای زنگ حساس است؛ لطفاً تماس بگیرید.")}};
@@ -167,7 +167,7 @@ class DisplayKitView : public QWidget {
     two.ownerName = QStringLiteral("مریم رضایی");
     two.phone = QStringLiteral("09120000101");
     two.pets = reservePetsFromJson(seededReserve(context_, 4401));
-    add(QStringLiteral("صاحب پت و پتها"), {pets_, new ReserveClientPetSections(two)});
+    add(QStringLiteral("صاحب پت و پت\u200cها"), {pets_, new ReserveClientPetSections(two)});
 
     // Cards and the payment section before and after completion.
     ReservationCardArgs card{.title = QStringLiteral("مریم رضایی"), .subtitle = QStringLiteral("رزرو شماره CL-4401"),
@@ -196,7 +196,7 @@ class DisplayKitView : public QWidget {
     cardColumn->addWidget(new ReservationCard(plain));
     cardColumn->addWidget(new ReservePaymentSection(before));
     cardColumn->addWidget(new ReservePaymentSection(after));
-    add(QStringLiteral("کارتها و پرداخت"), {cards});
+    add(QStringLiteral("کارت\u200cها و پرداخت"), {cards});
 
     // Reschedule: a stay (date only), a day-care visit (with its start time) and a school appointment.
     stay_ = new ReserveRescheduleButton({.kind = ReserveKind::pansion, .reserveId = 81, .onChanged = [] {}});
@@ -231,7 +231,7 @@ class DisplayKitView : public QWidget {
     staffColumn->addWidget(new StaffCard({.name = QStringLiteral("نرگس"), .mobile = QStringLiteral("09120000203"), .roles = QStringLiteral("منشی"),
                                           .invitedAt = QDateTime(QDate(2024, 6, 20), QTime(9, 30)), .onReinvite = [] {}}));
     staffColumn->addWidget(new StaffCard({.name = QString(), .mobile = QStringLiteral("09120000204"), .accepted = false, .onReinvite = [] {}}));
-    auto* roles = displayButton(QStringLiteral("نقشهای زهرا"), "kitOpenRoles");
+    auto* roles = displayButton(QStringLiteral("نقش\u200cهای زهرا"), "kitOpenRoles");
     auto* assign = displayButton(QStringLiteral("پرسنل مسئول"), "kitOpenAssignee");
     connect(roles, &AppButton::pressed, this, [this] { QCoro::connect(openRoles(), this, [] {}); });
     connect(assign, &AppButton::pressed, this, [this] { QCoro::connect(openAssignee(), this, [] {}); });
@@ -292,7 +292,7 @@ class DisplayKitView : public QWidget {
     // Named first: a braced temporary inside a co_await is destroyed twice by g++ 12.
     const StaffRolesLoader load = [] { return kitRolesTask(); };
     const QList<qint64> initial{1, 2};
-    const QString title = QString::fromUtf8("نقشهای زهرا موسوی");
+    const QString title = QString::fromUtf8("نقش\u200cهای زهرا موسوی");
     co_await showStaffExpertiseSheet(this, load, initial, title);
   }
 

@@ -18,6 +18,9 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_reserve.h"
+#include "app/features/role_panel/presentation/role_reserve_sheet.h"
+#include "app/features/staff/data/staff_session.h"
+#include "app/features/staff/presentation/staff_pieces.h"
 #include "backend/dev_backend.h"
 
 namespace brivel::reservekit {
@@ -106,6 +109,29 @@ class RoleKitView : public QWidget {
         ++shown;
       }
     }
+    // A staff member: the reserves entrusted to it, each opening its role's sheet in operator mode.
+    StaffSession& staff = StaffSession::instance();
+    co_await staff.refresh();
+    if (!self) co_return;
+    if (!staff.reserves().isEmpty()) {
+      const QDateTime now = QDateTime::fromMSecsSinceEpoch(context_.backend.nowMs(), Qt::UTC);
+      list->insertWidget(list->count() - 1, new AppText(QStringLiteral("سپرده‌شده به شما (اپراتور) · ") + staff.centersLabel(),
+                                                        AppTextStyles::size14.c(AppColors::textSecondary), 1));
+      for (const StaffReserve& entrusted : staff.reserves()) {
+        const RoleReserve r = RoleReserve::fromJson(staffRoleDescriptor(entrusted.kind), entrusted.raw);
+        QWidget* shownCard = card(r, now);
+        shownCard->setObjectName(QStringLiteral("roleKitStaff_") + QString::number(entrusted.id));
+        if (auto* tappable = qobject_cast<AppCard*>(shownCard)) {
+          tappable->setTappable(true);
+          QPointer<RoleKitView> view(this);
+          connect(tappable, &AppCard::tapped, this, [view, entrusted] {
+            if (view) openStaffReserve(view, StaffSession::instance(), entrusted);
+          });
+        }
+        list->insertWidget(list->count() - 1, shownCard);
+        ++shown;
+      }
+    }
     waiting->setText(shown == 0 ? QStringLiteral("این حساب رزرو پرداخت‌شده‌ی کلینیک، مربی یا آرایشگاه ندارد.") : QString());
     waiting->setVisible(shown == 0);
     list->addStretch(1);
@@ -156,6 +182,32 @@ ReserveKitSection roleKitSection() {
                        waited.start();
                        while (view && !view->findChild<StatusBadge*>() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                        if (!view || !view->findChild<StatusBadge*>()) return QStringLiteral("no role reserves for this account");
+                       return std::nullopt;
+                     }},
+                    // An entrusted groomer or clinic reserve in operator mode (--account staff).
+                    {QStringLiteral("role-sheet-operator"), [](const ReserveKitContext&, QWidget* view) -> std::optional<QString> {
+                       QElapsedTimer waited;
+                       waited.start();
+                       AppCard* entrusted = nullptr;
+                       // The seed's clinic reserve that is ready to complete, else the first entrusted one.
+                       const auto find = [&] {
+                         AppCard* first = nullptr;
+                         for (AppCard* c : view->findChildren<AppCard*>()) {
+                           if (c->objectName() == QLatin1String("roleKitStaff_8001")) return c;
+                           if (!first && c->objectName().startsWith(QLatin1String("roleKitStaff_"))) first = c;
+                         }
+                         return first;
+                       };
+                       while (view && !(entrusted = find()) && waited.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                       if (!entrusted) return QStringLiteral("no entrusted reserve (--account staff)");
+                       Q_EMIT entrusted->tapped();
+                       while (!view->window()->findChild<RoleReserveSheet*>() && waited.elapsed() < 12000)
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                       if (!view->window()->findChild<RoleReserveSheet*>()) return QStringLiteral("the sheet did not open");
+                       for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 1500;) {
+                         if (!settle.isValid()) settle.start();
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                       }
                        return std::nullopt;
                      }}};
   return section;

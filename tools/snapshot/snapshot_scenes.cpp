@@ -188,7 +188,7 @@ const QList<SnapshotScene>& snapshotScenes() {
       servicesSnapshotScenes() + consultationSnapshotScenes() + reservationSnapshotScenes() + reserveActionSnapshotScenes() + pansionSnapshotScenes() +
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes() +
-      roleReservesSnapshotScenes() + ordersSnapshotScenes() + productImportSnapshotScenes() + rolePackageSnapshotScenes() +
+      roleReservesSnapshotScenes() + staffSnapshotScenes() + ordersSnapshotScenes() + productImportSnapshotScenes() + rolePackageSnapshotScenes() +
       rebatesSnapshotScenes() + roleFinanceSnapshotScenes() + roleProfileSnapshotScenes() + roleHoursSnapshotScenes();
   return scenes;
 }

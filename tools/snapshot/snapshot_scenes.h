@@ -90,6 +90,8 @@ QList<SnapshotScene> productsSnapshotScenes();
 QList<SnapshotScene> roleReservesSnapshotScenes();
 // The role services and hours pages: the empty list, a refused week.
 QList<SnapshotScene> roleHoursSnapshotScenes();
+// The staff desk's reserve open in its role's sheet (snapshot_scenes_staff.cpp).
+QList<SnapshotScene> staffSnapshotScenes();
 // The seller's orders, the order sheet and the adjustment dialog (snapshot_scenes_orders.cpp).
 QList<SnapshotScene> ordersSnapshotScenes();
 // The smart import and its review (snapshot_scenes_product_import.cpp).

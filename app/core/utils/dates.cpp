@@ -201,6 +201,7 @@ QDateTime parseTehranWallClock(const QJsonValue& value) {
 }
 
 QDate tehranToday(const Clock& clock) { return tehranWallClock(clock.now()).date(); }
+QDate tehranDate(const QDateTime& instant) { return tehranWallClock(instant).date(); }
 
 QDateTime parseUtc(const QString& text) {
   const QStringView trimmed = QStringView(text).trimmed();

@@ -43,6 +43,8 @@ QDateTime parseTehranWallClock(const QJsonValue& value);
 
 // Today's date in Tehran by `clock`.
 QDate tehranToday(const Clock& clock);
+// The Tehran calendar date of an instant.
+QDate tehranDate(const QDateTime& instant);
 
 // An instant (in UTC) from an ISO 8601 text; a text without a zone is read as UTC. Only for texts
 // the back end names UTC; every other date goes through parseTehranWallClock. Invalid for blank

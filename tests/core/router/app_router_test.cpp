@@ -211,8 +211,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
       {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
       {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
-      {"/staff/reserves?type=coach", {}, "StaffReservesPage", "kind", QStringLiteral("Coach")},
-      {"/staff/reserves?type=taxi", {}, "StaffReservesPage", "kind", none},
   };
   signIn();
   start();

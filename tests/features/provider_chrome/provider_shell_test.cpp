@@ -11,6 +11,9 @@
 #include "app/features/provider_chrome/presentation/placeholder_provider_shell.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/provider_chrome/presentation/widgets/companion_sidebar.h"
+#include "app/core/router/placeholder_page.h"
+#include "app/core/router/route_rows.h"
+#include "app/core/router/shell_back.h"
 #include "tests/core/router/router_fixture.h"
 
 namespace brivel {
@@ -25,30 +28,41 @@ class PlaceholderProviderShellTest : public test::RouterFixture {
     setPlaceholderShellMaker({});
   }
   ProviderShell* shell() const { return qobject_cast<ProviderShell*>(view_->currentShell()); }
+  // A stand-in panel as a table row names it, with a home and a page below it.
+  void startStandIn() {
+    RouteTable table;
+    table.push_back(shellRoute(QStringLiteral("desk"),
+                               placeholderShell(QStringLiteral("DeskShell"), QStringLiteral("/desk"),
+                                                [](const QString& location) { return panelShellBack(location, QStringLiteral("/desk")); }),
+                               {}, {},
+                               {placeholderRoute(QStringLiteral("/desk"), QStringLiteral("DeskPage")),
+                                placeholderRoute(QStringLiteral("/desk/reserves"), QStringLiteral("DeskReservesPage"))}));
+    start(std::move(table));
+  }
 };
 
 TEST_F(PlaceholderProviderShellTest, NarrowShowsTheHomeBarOnItsHomeAndTheHeaderElsewhereWideTheSidebar) {
-  start();
+  startStandIn();
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/staff"));
+  go(QStringLiteral("/desk"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->homeBar(), nullptr);
   EXPECT_TRUE(s->homeBar()->isVisible());
   EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarName"))->text(), QStringLiteral("…"));
-  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("StaffShell"));
+  EXPECT_EQ(s->homeBar()->findChild<AppText*>(QStringLiteral("topBarRole"))->text(), QStringLiteral("DeskShell"));
   EXPECT_EQ(s->bottomNavigation(), nullptr) << "a panel without mobile entries has no bottom bar";
 
-  go(QStringLiteral("/staff/reserves"));
+  go(QStringLiteral("/desk/reserves"));
   EXPECT_EQ(shell(), s) << "a location inside the panel keeps its shell";
   EXPECT_TRUE(s->header()->isVisible());
   EXPECT_FALSE(s->homeBar()->isVisible());
   // The header's back follows the panel's rule: to the home route.
   s->header()->findChild<AppIconButton*>(QStringLiteral("headerBack"))->pressed();
   settle();
-  EXPECT_EQ(router_->path(), QStringLiteral("/staff"));
+  EXPECT_EQ(router_->path(), QStringLiteral("/desk"));
 
   view_->resize(1280, 720);
   QCoreApplication::processEvents();
@@ -59,16 +73,16 @@ TEST_F(PlaceholderProviderShellTest, NarrowShowsTheHomeBarOnItsHomeAndTheHeaderE
 }
 
 TEST_F(PlaceholderProviderShellTest, NarrowFloatsItsBarOverThePageAndForgetsClaimsWhenWide) {
-  start();
+  startStandIn();
   signIn();
   view_->resize(400, 800);
   view_->show();
-  go(QStringLiteral("/staff/reserves"));
+  go(QStringLiteral("/desk/reserves"));
   ProviderShell* s = shell();
   ASSERT_NE(s, nullptr);
   FloatingChrome* floating = s->floatingChrome();
   ASSERT_NE(floating, nullptr);
-  EXPECT_EQ(floating->routeKey(), QStringLiteral("/staff/reserves"));
+  EXPECT_EQ(floating->routeKey(), QStringLiteral("/desk/reserves"));
   auto* page = s->findChild<PlaceholderPage*>();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(floating->isAncestorOf(page));
@@ -100,9 +114,9 @@ TEST_F(PlaceholderProviderShellTest, EveryStandInPanelGetsTheChromeWithItsBackRu
     const char* back;
   };
   const Case cases[] = {
-      {"/staff/reserves", "/staff"}, {"/staff", "/profiles"},
+      {"/desk/reserves", "/desk"}, {"/desk", "/profiles"},
   };
-  start();
+  startStandIn();
   signIn();
   view_->resize(1280, 720);
   view_->show();

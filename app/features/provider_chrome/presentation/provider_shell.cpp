@@ -114,7 +114,7 @@ void ProviderShell::apply() {
     if (!wide_ || narrow_) enterWide();
     sidebar_->setItems(input.sidebarItems);
     sidebar_->setLocation(location_);
-    topBar_->setTitle(title_);
+    topBar_->setTitle(descriptor_.wideTitle ? descriptor_.wideTitle(title_) : title_);
   } else {
     if (!narrow_) enterNarrow();
     header_->setTitle(title_);
@@ -210,7 +210,8 @@ void ProviderShell::rebuildHomeBar() {
   if (!bars_) return;
   const bool shown = homeBar_ && bars_->currentWidget() == homeBar_;
   const CompanionIdentity identity = identity_ ? identity_->identity() : CompanionIdentity{};
-  auto* bar = new BrivelMobileTopBar(identity.name, descriptor_.roleLabel, identity.pictureUrl.value_or(QString()), &router());
+  const auto [name, line] = descriptor_.homeBarLines ? descriptor_.homeBarLines(identity) : std::pair(identity.name, descriptor_.roleLabel);
+  auto* bar = new BrivelMobileTopBar(name, line, identity.pictureUrl.value_or(QString()), &router());
   bars_->insertWidget(0, bar);
   if (homeBar_) {
     bars_->removeWidget(homeBar_);
@@ -224,6 +225,8 @@ void ProviderShell::onIdentityChanged() {
   const CompanionIdentity identity = identity_->identity();
   if (sidebar_) sidebar_->setIdentity(identity);
   rebuildHomeBar();
+  // Entries and titles may follow what the identity's session learnt (the staff desk's roles).
+  if (built_) apply();
 }
 
 void ProviderShell::placeBottomNav() {

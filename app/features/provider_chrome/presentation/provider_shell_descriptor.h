@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
@@ -124,6 +125,11 @@ struct ProviderShellDescriptor {
   QString defaultUserName;
   // The top bar's user chip.
   QString userRoute = QStringLiteral("/profiles");
+  // The wide top bar's title from the shell title (empty: the shell title itself); asked again
+  // when the identity changes.
+  std::function<QString(const QString& title)> wideTitle;
+  // The narrow home bar's name and the line under it (empty: the identity's name and roleLabel).
+  std::function<std::pair<QString, QString>(const CompanionIdentity& identity)> homeBarLines;
   // The top bar reads the signed-in user through it; null: the application's client.
   HttpClient* client = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
@@ -14,6 +15,8 @@ namespace brivel {
 namespace {
 
 const QString kWorkplacesFailed = QStringLiteral("دریافت مراکز شما انجام نشد.");
+const QString kReservesFailed = QStringLiteral("دریافت رزروها انجام نشد.");
+const QString kStaffFallback = QStringLiteral("انجام نشد. دوباره تلاش کنید.");
 
 // The row key of a raw value: its text form, "null" when missing.
 QString rawText(const QJsonValue& value) {
@@ -47,11 +50,11 @@ QList<QJsonObject> rowsOf(const QJsonValue& value) {
 }
 
 // The payload of a staff reply: "data" when present, else a top-level "list", else the body.
-QCoro::Task<QJsonValue> call(HttpClient& client, QString path, QString fallback) {
+QCoro::Task<QJsonValue> call(HttpClient& client, QString path, QString fallback, QueryItems query = {}) {
   std::exception_ptr failure;
   HttpResponse response;
   try {
-    response = co_await client.get(path);
+    response = co_await client.get(path, query);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -60,7 +63,7 @@ QCoro::Task<QJsonValue> call(HttpClient& client, QString path, QString fallback)
   if (body.isObject()) {
     const QJsonObject o = body.toObject();
     if (o.value(QStringLiteral("isSuccess")) == QJsonValue(false))
-      throw StateError(ApiFailure::messageFromBody(body).value_or(fallback));
+      throw StateError(ApiFailure::readable(ApiFailure::messageFromBody(body)).value_or(fallback));
     if (o.contains(QStringLiteral("data"))) co_return o.value(QStringLiteral("data"));
     if (o.value(QStringLiteral("list")).isArray()) co_return o.value(QStringLiteral("list"));
   }
@@ -100,6 +103,45 @@ QCoro::Task<QList<StaffWorkplace>> StaffRepository::workplaces() {
     out.append(place);
   }
   co_return out;
+}
+
+QCoro::Task<QList<StaffReserve>> StaffRepository::assigned(StaffKind kind) {
+  const QString path = QStringLiteral("/api/Operator/") + staffWireName(kind) + QStringLiteral("Reserve");
+  QList<QJsonObject> rows;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    const QueryItems query{{QStringLiteral("pageIndex"), QString::number(page)}, {QStringLiteral("pageSize"), QString::number(kPageSize)}};
+    const QJsonValue result = co_await call(client_, path, kReservesFailed, query);
+    const QList<QJsonObject> pageRows = rowsOf(result);
+    rows.append(pageRows);
+    const int total = result.isObject() ? integerOf(result.toObject().value(QStringLiteral("totalCount"))) : 0;
+    if (pageRows.size() < kPageSize || (total > 0 && rows.size() >= total)) break;
+  }
+  QList<StaffReserve> out;
+  QSet<qint64> seen;
+  for (const QJsonObject& row : rows) {
+    StaffReserve reserve = StaffReserve::fromJson(kind, row);
+    if (reserve.id > 0) {
+      if (seen.contains(reserve.id)) continue;
+      seen.insert(reserve.id);
+    }
+    out.append(std::move(reserve));
+  }
+  sortStaffReserves(out);
+  co_return out;
+}
+
+QString staffErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StaffNotReady&) {
+    return StaffNotReady::kMessage;
+  } catch (const StateError& e) {
+    return ApiFailure::readable(e.message()).value_or(kStaffFallback);
+  } catch (const ApiFailure& e) {
+    return ApiFailure::readable(e.message()).value_or(kStaffFallback);
+  } catch (...) {
+  }
+  return kStaffFallback;
 }
 
 }  // namespace brivel
