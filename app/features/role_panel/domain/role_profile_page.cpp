@@ -8,7 +8,7 @@ namespace brivel {
 
 namespace {
 
-RoleProfilePageTexts clinicTexts() {
+RoleProfilePageTexts clinicProfileTexts() {
   RoleProfilePageTexts t;
   t.noticeLine = QStringLiteral("مشخصات شما در حال بررسی است. بعد از تأیید می\u200cتوانید کلینیک را فعال کنید.");
   t.switcherLabel = QStringLiteral("کلینیک فعال در این پنل");
@@ -28,8 +28,8 @@ RoleProfilePageTexts clinicTexts() {
   return t;
 }
 
-RoleProfilePageTexts coachTexts() {
-  RoleProfilePageTexts t = clinicTexts();
+RoleProfilePageTexts coachProfileTexts() {
+  RoleProfilePageTexts t = clinicProfileTexts();
   t.noticeLine = QStringLiteral("مشخصات شما در حال بررسی است. بعد از تأیید می\u200cتوانید مربی را فعال کنید.");
   t.switcherLabel = QStringLiteral("مربی فعال در این پنل");
   t.switcherTitle = QStringLiteral("انتخاب مربی");
@@ -44,7 +44,7 @@ RoleProfilePageTexts coachTexts() {
   return t;
 }
 
-RoleProfilePageTexts groomerTexts() {
+RoleProfilePageTexts groomerProfileTexts() {
   RoleProfilePageTexts t;
   t.noticeLine = QStringLiteral("مشخصات شما در حال بررسی است. بعد از تأیید می\u200cتوانید آرایشگاه را فعال کنید.");
   t.switcherLabel = QStringLiteral("آرایشگاه فعال در این پنل");
@@ -86,9 +86,9 @@ QString modeChip(const RoleProfile& p, RoleModeKey key) {
 }  // namespace
 
 const RoleProfilePageTexts& roleProfilePageTexts(const RolePanelDescriptor& d) {
-  static const RoleProfilePageTexts clinic = clinicTexts();
-  static const RoleProfilePageTexts coach = coachTexts();
-  static const RoleProfilePageTexts groomer = groomerTexts();
+  static const RoleProfilePageTexts clinic = clinicProfileTexts();
+  static const RoleProfilePageTexts coach = coachProfileTexts();
+  static const RoleProfilePageTexts groomer = groomerProfileTexts();
   switch (d.role) {
     case RolePanelRole::coach: return coach;
     case RolePanelRole::groomer: return groomer;
