@@ -42,8 +42,9 @@ void AppText::paintEvent(QPaintEvent*) {
   // The caller's side (start by default, or centred); lines stack from the top.
   const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (lines_ == 1) {
-    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     metrics.elidedText(text, Qt::ElideRight, width()));
+    // A text that fits (its measured advance, known from layout) is not shaped a second time to elide.
+    const QString shown = advance(text) <= width() ? text : metrics.elidedText(text, Qt::ElideRight, width());
+    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
