@@ -251,12 +251,9 @@ class CardFace : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const AppCardArgs& a = card_->args_;
     const qreal r = a.style.radius;
-    painter.setPen(QPen(a.borderColor.value_or(a.style.border).resolved(), 1));
-    painter.setBrush(a.style.fill.resolved());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    paintRoundedPanel(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, a.style.fill.resolved(), a.borderColor.value_or(a.style.border).resolved(), 1);
   }
 
  private:
