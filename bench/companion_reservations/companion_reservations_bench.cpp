@@ -86,6 +86,21 @@ QJsonArray benchReserves() {
   return list;
 }
 
+// Apart, so that a profile can take this step alone (callgrind --toggle-collect=*buildAndPaintGrid*).
+[[gnu::noinline]] void buildAndPaintGrid(QWidget& window, const QList<CompanionReservation>& read) {
+  window.resize(1280, 720);
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const QList<CompanionReservation> visible = companionVisibleReservations(read, CompanionReservationKind::all, CompanionReservationFilter::all);
+  auto* cards = new AppCardGrid(int(visible.size()), [visible](QWidget*, int index) -> QWidget* {
+    return new ReservationCard(companionReservationCardArgs(visible.value(index)));
+  });
+  layout->addWidget(new AppPage({cards}));
+  window.show();
+  window.repaint();
+  QApplication::processEvents();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,20 +140,10 @@ int main(int argc, char** argv) {
     test::runTask(repository.load());
     warm.push_back(t.nsecsElapsed() / 1e6);
 
-    QWidget window;
-    window.resize(1280, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
     t.restart();
     const double cpuStart = benchThreadCpuMs();
-    const QList<CompanionReservation> visible = companionVisibleReservations(read, CompanionReservationKind::all, CompanionReservationFilter::all);
-    auto* cards = new AppCardGrid(int(visible.size()), [&visible](QWidget*, int index) -> QWidget* {
-      return new ReservationCard(companionReservationCardArgs(visible.value(index)));
-    });
-    layout->addWidget(new AppPage({cards}));
-    window.show();
-    window.repaint();
-    QApplication::processEvents();
+    QWidget window;
+    buildAndPaintGrid(window, read);
     grid.push_back(t.nsecsElapsed() / 1e6);
     gridCpu.push_back(benchThreadCpuMs() - cpuStart);
   }

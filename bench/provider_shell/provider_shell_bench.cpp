@@ -4,7 +4,9 @@
 // the centre's entries, round and round, with the stand-in back end answering the shell's reads;
 // also the main thread's processor time of each change.
 //
-//   bench_provider_shell [--rounds N] [--size WxH] [--full] [--seller]
+//   bench_provider_shell [--rounds N] [--size WxH] [--full] [--seller] [--by-route]
+//
+// --by-route also prints each entry's median and worst, to find the slow changes.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -59,7 +61,9 @@ int main(int argc, char** argv) {
   int rounds = 20;
   bool fullRepaint = false;
   bool seller = false;
+  bool byRoute = false;
   for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--by-route") == 0) byRoute = true;
     if (qstrcmp(argv[i], "--full") == 0) fullRepaint = true;
     if (qstrcmp(argv[i], "--seller") == 0) seller = true;
   }
@@ -114,6 +118,13 @@ int main(int argc, char** argv) {
       else QApplication::processEvents();
       ms.push_back(timer.nsecsElapsed() / 1e6);
       cpu.push_back(threadCpuMs() - cpuStart);
+    }
+  }
+  if (byRoute) {
+    for (int k = 0; k < items.size(); ++k) {
+      std::vector<double> mine;
+      for (size_t j = size_t(k); j < ms.size(); j += size_t(items.size())) mine.push_back(ms[j]);
+      std::printf("  %-40s median %6.2f ms, worst %6.2f ms\n", qPrintable(items[k].route), percentile(mine, 0.5), *std::max_element(mine.begin(), mine.end()));
     }
   }
   std::printf("location change inside the shell at %dx%d, %zu changes: wall median %.2f ms, p90 %.2f ms, worst %.2f ms; "

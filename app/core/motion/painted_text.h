@@ -35,11 +35,11 @@ class PaintedText : public QWidget {
   QColor textColor() const;
   QRect textRect(const QString& text, int width) const;
   void paintEvent(QPaintEvent* event) override;
+  // Layouts ask for the size of the same text many times; shaping it is the expensive part.
+  qreal advance(const QString& text) const;
 
  private:
   int flags() const;
-  // Layouts ask for the size of the same text many times; shaping it is the expensive part.
-  qreal advance(const QString& text) const;
 
   AppTextStyle style_;
   QFont font_;

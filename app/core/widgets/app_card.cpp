@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -22,14 +22,104 @@
 namespace brivel {
 
 namespace {
+
 constexpr qsizetype kCardShadowCacheBytes = 12 * 1024 * 1024;
+
+// Three of these passes come close to a Gaussian blur of the alpha channel.
+void boxBlurAlpha(QImage& image, int radius) {
+  const int w = image.width();
+  const int h = image.height();
+  std::vector<int> row(size_t(std::max(w, h)));
+  const auto blurLine = [&](auto get, auto set, int length) {
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += get(std::clamp(i, 0, length - 1));
+    for (int i = 0; i < length; ++i) {
+      row[size_t(i)] = sum / (2 * radius + 1);
+      sum += get(std::min(i + radius + 1, length - 1)) - get(std::max(i - radius, 0));
+    }
+    for (int i = 0; i < length; ++i) set(i, row[size_t(i)]);
+  };
+  // Straight over the bits: scanLine() checks for a detach on every call.
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const auto pixel = [bits, stride](int x, int y) { return reinterpret_cast<QRgb*>(bits + y * stride) + x; };
+  for (int y = 0; y < h; ++y)
+    blurLine([&](int x) { return qAlpha(*pixel(x, y)); }, [&](int x, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, w);
+  for (int x = 0; x < w; ++x)
+    blurLine([&](int y) { return qAlpha(*pixel(x, y)); }, [&](int y, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, h);
+}
+
+// The alpha that survived a blur, in `color` at its strength.
+void tintAlpha(QImage& image, const QColor& color) {
+  const QRgb tint = color.rgba();
+  const int strength = qAlpha(tint);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      line[x] = qPremultiply(qRgba(qRed(tint), qGreen(tint), qBlue(tint), qAlpha(line[x]) * strength / 255));
+  }
+}
+
+// The card's drop shadow as a graphics effect, blurred once per size: the widget paints straight
+// through, under it the shadow of its shape as first painted at that size (a bar's shape does not
+// change with what it shows). Qt's drop shadow renders the widget offscreen and blurs it on every
+// paint, which made each repaint of a narrow shell's bars cost milliseconds.
+class CachedShadowEffect : public QGraphicsEffect {
+ public:
+  CachedShadowEffect(const AppCardStyle& style, QObject* parent) : QGraphicsEffect(parent), style_(style) {}
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    const qreal d = style_.shadowBlur;
+    return rect.united(rect.translated(0, style_.shadowOffsetY).adjusted(-d, -d, d, d));
+  }
+
+  void draw(QPainter* painter) override {
+    const QSizeF size = sourceBoundingRect().size();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (shadow_.isNull() || size != shadowFor_ || dpr != shadowDpr_) {
+      QPoint at;
+      const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::PadToEffectiveBoundingRect);
+      if (source.isNull()) return drawSource(painter);
+      shadow_ = render(source);
+      shadowAt_ = at;
+      shadowFor_ = size;
+      shadowDpr_ = dpr;
+    }
+    painter->drawImage(shadowAt_, shadow_);
+    drawSource(painter);
+  }
+
+  void sourceChanged(ChangeFlags flags) override {
+    if (flags & SourceDetached) shadow_ = QImage();
+  }
+
+ private:
+  QImage render(const QPixmap& source) const {
+    QImage image(source.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(source.devicePixelRatio());
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.drawPixmap(QPointF(0, style_.shadowOffsetY), source);
+    }
+    const int radius = std::max(1, int(style_.shadowBlur * source.devicePixelRatio() / 6));
+    for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
+    tintAlpha(image, style_.lightShadow);
+    return image;
+  }
+
+  AppCardStyle style_;
+  QImage shadow_;
+  QPoint shadowAt_;
+  QSizeF shadowFor_;
+  qreal shadowDpr_ = 0;
+};
+
 }  // namespace
 
-QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
-  auto* shadow = new QGraphicsDropShadowEffect(widget);
-  shadow->setColor(style.lightShadow);
-  shadow->setOffset(0, style.shadowOffsetY);
-  shadow->setBlurRadius(style.shadowBlur);
+QGraphicsEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
+  auto* shadow = new CachedShadowEffect(style, widget);
   widget->setGraphicsEffect(shadow);
   return shadow;
 }
@@ -143,38 +233,8 @@ class CardShadow : public QWidget {
     }
     const int radius = std::max(1, int(style_.shadowBlur * dpr / 6));
     for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
-    // Tint: the alpha that survived, at the shadow colour's strength.
-    const QRgb tint = style_.lightShadow.rgba();
-    const int strength = qAlpha(tint);
-    for (int y = 0; y < image.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x)
-        line[x] = qPremultiply(qRgba(qRed(tint), qGreen(tint), qBlue(tint), qAlpha(line[x]) * strength / 255));
-    }
+    tintAlpha(image, style_.lightShadow);
     return image;
-  }
-
-  static void boxBlurAlpha(QImage& image, int radius) {
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> row(size_t(std::max(w, h)));
-    const auto blurLine = [&](auto get, auto set, int length) {
-      int sum = 0;
-      for (int i = -radius; i <= radius; ++i) sum += get(std::clamp(i, 0, length - 1));
-      for (int i = 0; i < length; ++i) {
-        row[size_t(i)] = sum / (2 * radius + 1);
-        sum += get(std::min(i + radius + 1, length - 1)) - get(std::max(i - radius, 0));
-      }
-      for (int i = 0; i < length; ++i) set(i, row[size_t(i)]);
-    };
-    // Straight over the bits: scanLine() checks for a detach on every call.
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const auto pixel = [bits, stride](int x, int y) { return reinterpret_cast<QRgb*>(bits + y * stride) + x; };
-    for (int y = 0; y < h; ++y)
-      blurLine([&](int x) { return qAlpha(*pixel(x, y)); }, [&](int x, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, w);
-    for (int x = 0; x < w; ++x)
-      blurLine([&](int y) { return qAlpha(*pixel(x, y)); }, [&](int y, int a) { *pixel(x, y) = qRgba(0, 0, 0, a); }, h);
   }
 
   // A plain widget pointer: the card may be half destroyed when the shadow last hears of it.
@@ -191,12 +251,9 @@ class CardFace : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const AppCardArgs& a = card_->args_;
     const qreal r = a.style.radius;
-    painter.setPen(QPen(a.borderColor.value_or(a.style.border).resolved(), 1));
-    painter.setBrush(a.style.fill.resolved());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+    paintRoundedPanel(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, a.style.fill.resolved(), a.borderColor.value_or(a.style.border).resolved(), 1);
   }
 
  private:

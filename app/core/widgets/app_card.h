@@ -11,12 +11,13 @@
 #include "app/core/design/app_styles.h"
 #include "app/core/widgets/app_icon.h"
 
-class QGraphicsDropShadowEffect;
+class QGraphicsEffect;
 
 namespace brivel {
 
-// The card's drop shadow put on `widget` itself, so it may fall outside it into the parent.
-QGraphicsDropShadowEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style = {});
+// The card's drop shadow put on `widget` itself, so it may fall outside it into the parent; blurred
+// once per size from the widget's shape.
+QGraphicsEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style = {});
 
 class BorderBeam;
 class CardShadow;

@@ -11,7 +11,7 @@
 namespace brivel {
 
 AppChipRow::AppChipRow(QList<QWidget*> children, int gutter, int height, QWidget* parent)
-    : QScrollArea(parent), children_(std::move(children)), gutter_(gutter) {
+    : AppScrollArea(parent), children_(std::move(children)), gutter_(gutter) {
   setObjectName(QStringLiteral("appChipRow"));
   setFrameShape(QFrame::NoFrame);
   setFixedHeight(height);
@@ -25,9 +25,10 @@ AppChipRow::AppChipRow(QList<QWidget*> children, int gutter, int height, QWidget
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(gutter_, 0, gutter_, 0);
   row->setSpacing(kGap);
+  // Given while empty, so setWidget's measuring polishes no chip before the row has its place.
+  setWidget(strip);
   for (QWidget* child : children_) row->addWidget(child, 0, Qt::AlignVCenter);
   row->addStretch(1);
-  setWidget(strip);
   // After setWidget, which turns the strip's background on: the row shows what lies under it
   // (a card's surface), not the window's colour.
   strip->setAutoFillBackground(false);

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QList>
-#include <QScrollArea>
+#include "app/core/widgets/app_scroll_area.h"
 
 #include <optional>
 
 namespace brivel {
 
-class AppChipRow : public QScrollArea {
+class AppChipRow : public AppScrollArea {
   Q_OBJECT
  public:
   static constexpr int kChipHeight = 32;

@@ -13,7 +13,10 @@ AppFlow::AppFlow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
 void AppFlow::add(QWidget* child) {
   child->setParent(this);
   items_.append(child);
-  child->show();
+  // A child that is not hidden on purpose shows with the flow; showing it now, before the flow
+  // has its place, would polish it early and again with every move of the flow.
+  const bool hiddenOnPurpose = child->testAttribute(Qt::WA_WState_Hidden) && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (isVisible() || hiddenOnPurpose) child->show();
   updateGeometry();
 }
 

@@ -8,14 +8,11 @@
 
 namespace brivel {
 
-AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent) : QWidget(parent) {
+AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent)
+    : TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)}, parent) {
   setObjectName(QStringLiteral("appInfoChip"));
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)});
-  outer->addWidget(frame);
-  auto* row = new QHBoxLayout(frame);
+  auto* row = new QHBoxLayout(this);
   row->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
   row->setSpacing(AppSpacing::xs);
   auto* glyph = new AppIconView(icon, 13, color);

@@ -6,12 +6,14 @@
 
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/tinted_frame.h"
 
 namespace brivel {
 
 class AppText;
 
-class AppInfoChip : public QWidget {
+// The chip is its own tinted frame: a card shows several, and each widget costs a polish.
+class AppInfoChip : public TintedFrame {
   Q_OBJECT
  public:
   AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent = nullptr);

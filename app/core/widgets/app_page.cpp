@@ -18,6 +18,7 @@
 #include "app/core/motion/reveal.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_chip_row.h"
+#include "app/core/widgets/app_scroll_area.h"
 #include "app/core/widgets/chrome_scope.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -27,9 +28,9 @@ namespace {
 
 // Wheel and touchpad movement past the top pulls the refresh indicator down; the content itself
 // stays where it is.
-class PageScrollArea : public QScrollArea {
+class PageScrollArea : public AppScrollArea {
  public:
-  PageScrollArea(AppPage* page) : QScrollArea(page), page_(page), release_(new QTimer(this)) {
+  PageScrollArea(AppPage* page) : AppScrollArea(page), page_(page), release_(new QTimer(this)) {
     release_->setSingleShot(true);
     release_->setInterval(250);
     connect(release_, &QTimer::timeout, page_, &AppPage::releasePull);
@@ -45,7 +46,7 @@ class PageScrollArea : public QScrollArea {
       event->accept();
       return;
     }
-    QScrollArea::wheelEvent(event);
+    AppScrollArea::wheelEvent(event);
   }
 
  private:
@@ -95,6 +96,10 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   content_->setAutoFillBackground(false);
   column_ = new QVBoxLayout(content_);
   column_->setSpacing(args_.spacing);
+  // Given to the scroller while empty: setWidget measures its widget, which polishes all of it, and
+  // every later reparent (into the page's wrappers and the router's stack) would match the style
+  // sheet again for each polished widget of the page.
+  scroll_->setWidget(content_);
   for (int i = 0; i < blocks_.size(); ++i) {
     QWidget* holder = holderFor(blocks_[i]);
     holders_ << holder;
@@ -103,7 +108,6 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
     column_->addWidget(holder);
   }
   column_->addStretch(1);
-  scroll_->setWidget(content_);
   scroll_->viewport()->installEventFilter(this);
   // Wrapped so that, inside a floating shell, the page reaches under the bar from its second frame.
   if (rules_.followsChrome)

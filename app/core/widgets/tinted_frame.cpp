@@ -20,14 +20,11 @@ QColor TintedFrame::borderColor() const { return atOpacity(style_.border.resolve
 
 void TintedFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   const qreal pen = style_.borderWidth;
-  painter.setPen(pen > 0 ? QPen(borderColor(), pen) : QPen(Qt::NoPen));
-  painter.setBrush(fillColor());
   const qreal r = std::min<qreal>(style_.radius, std::min(width(), height()) / 2.0);
   // The stroke stays inside the widget whatever its width.
   const qreal inset = pen / 2;
-  painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
+  paintRoundedPanel(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, fillColor(), borderColor(), pen);
 }
 
 QWidget* horizontalRule() {

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,8 +44,9 @@ void AppText::paintEvent(QPaintEvent*) {
   // The caller's side (start by default, or centred); lines stack from the top.
   const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (lines_ == 1) {
-    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     metrics.elidedText(text, Qt::ElideRight, width()));
+    // A text that fits (its measured advance, known from layout) is not shaped a second time to elide.
+    const QString shown = advance(text) <= width() ? text : metrics.elidedText(text, Qt::ElideRight, width());
+    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
@@ -153,6 +156,68 @@ QHBoxLayout* flatRow(QWidget* host, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
+}
+
+namespace {
+
+void drawPanelDirect(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border, qreal pen) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(pen > 0 ? QPen(border, pen) : QPen(Qt::NoPen));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(box, radius, radius);
+  painter.restore();
+}
+
+}  // namespace
+
+void paintRoundedPanel(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border, qreal pen) {
+  // The picture's grid is whole pixels around the box's outer edge (the box plus half the pen).
+  const qreal half = pen > 0 ? pen / 2 : 0;
+  const QRectF outer = box.adjusted(-half, -half, half, half);
+  const int corner = int(std::ceil(radius + pen)) + 1;
+  const QTransform& t = painter.transform();
+  const QPaintDevice* device = painter.device();
+  const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+  const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || !whole(outer.x()) || !whole(outer.y()) ||
+      !whole(outer.width()) || !whole(outer.height()) || !whole(dpr) || outer.width() < 2 * corner + 1 || outer.height() < 2 * corner + 1)
+    return drawPanelDirect(painter, box, radius, fill, border, pen);
+
+  static QHash<QString, QImage> pictures;
+  const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(radius).arg(pen).arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+  auto found = pictures.constFind(key);
+  if (found == pictures.constEnd()) {
+    if (pictures.size() > 256) pictures.clear();
+    const int side = 2 * corner + 1;
+    QImage picture(QSize(side, side) * int(dpr), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      drawPanelDirect(p, QRectF(half, half, side - 2 * half, side - 2 * half), radius, fill, border, pen);
+    }
+    found = pictures.insert(key, picture);
+  }
+  const QImage& picture = *found;
+  const int d = int(dpr);
+  const int c = corner;
+  const qreal x0 = outer.x(), y0 = outer.y(), w = outer.width(), h = outer.height();
+  const qreal midW = w - 2 * c, midH = h - 2 * c;
+  // Source slices in the picture's pixels: the corners, one pixel of each edge and of the middle.
+  const QRect srcCorner[4] = {{0, 0, c * d, c * d}, {(c + 1) * d, 0, c * d, c * d}, {0, (c + 1) * d, c * d, c * d}, {(c + 1) * d, (c + 1) * d, c * d, c * d}};
+  painter.drawImage(QRectF(x0, y0, c, c), picture, srcCorner[0]);
+  painter.drawImage(QRectF(x0 + w - c, y0, c, c), picture, srcCorner[1]);
+  painter.drawImage(QRectF(x0, y0 + h - c, c, c), picture, srcCorner[2]);
+  painter.drawImage(QRectF(x0 + w - c, y0 + h - c, c, c), picture, srcCorner[3]);
+  painter.drawImage(QRectF(x0 + c, y0, midW, c), picture, QRect(c * d, 0, d, c * d));
+  painter.drawImage(QRectF(x0 + c, y0 + h - c, midW, c), picture, QRect(c * d, (c + 1) * d, d, c * d));
+  painter.drawImage(QRectF(x0, y0 + c, c, midH), picture, QRect(0, c * d, c * d, d));
+  painter.drawImage(QRectF(x0 + w - c, y0 + c, c, midH), picture, QRect((c + 1) * d, c * d, c * d, d));
+  if (fill.alpha() > 0) {
+    // The middle is the fill alone (a row of the middle column would stretch just the same).
+    painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, QRect(c * d, c * d, d, d));
+  }
 }
 
 QColor atOpacity(QColor color, qreal opacity) {

@@ -85,6 +85,12 @@ QColor blend(const QColor& a, const QColor& b, qreal t);
 // `color` at `opacity` times its own alpha.
 QColor atOpacity(QColor color, qreal opacity);
 
+// A rounded rectangle `box` with corners of `radius`, filled with `fill` and outlined by a `pen`
+// wide line centred on its edge, antialiased, as QPainter::drawRoundedRect paints it. Painted
+// from a cached picture of the corners and stretched edges where the painter only moves by whole
+// pixels: an antialiased curved stroke costs about as much as a whole small widget's paint.
+void paintRoundedPanel(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border, qreal pen);
+
 // Remembers the brightness a widget last painted with, so a widget that caches colours in Qt
 // objects (palettes, effects) can refresh them once when the theme flips.
 class ThemeFlipGuard {

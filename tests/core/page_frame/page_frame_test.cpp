@@ -360,6 +360,45 @@ TEST_F(PageFrameTest, TextsFitTheWidthTheyAskForAndCentreWhenAsked) {
   EXPECT_NEAR((left + right) / 2.0, 150, 6);
 }
 
+// Under a style sheet, each move of a built subtree sends its widgets a style change; a scroller
+// that measured its content then would polish the whole page while it is still apart, and match
+// the sheet again for every widget at each later move. The page's scroller (and a chip row's)
+// waits for its first show, then measures the whole content.
+TEST_F(PageFrameTest, APageMovedIntoWrappersIsPolishedOnlyWhenShownAndScrollsItsWholeContent) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 6px; }"));
+  QList<QWidget*> blocks;
+  for (int i = 0; i < 20; ++i) {
+    auto* block = new QWidget;
+    block->setFixedHeight(80);
+    blocks << block;
+  }
+  auto* chip = new QWidget;
+  chip->setFixedSize(60, 24);
+  blocks << new AppChipRow({chip});
+  auto* page = new AppPage(blocks);
+  // The router's way: the page goes into a wrapper, that into another, then into the window.
+  auto* inner = new QWidget;
+  (new QVBoxLayout(inner))->addWidget(page);
+  auto* outer = new QWidget;
+  (new QVBoxLayout(outer))->addWidget(inner);
+  for (QWidget* block : std::as_const(blocks)) EXPECT_FALSE(block->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_FALSE(chip->testAttribute(Qt::WA_WState_Polished));
+
+  show(outer, QSize(400, 500));
+  settle();
+  for (QWidget* block : std::as_const(blocks)) EXPECT_TRUE(block->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_TRUE(chip->testAttribute(Qt::WA_WState_Polished));
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("appPageScroll"));
+  ASSERT_NE(scroll, nullptr);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  EXPECT_GE(bar->maximum() + scroll->viewport()->height(), 20 * 80);
+  bar->setValue(bar->maximum());
+  settle();
+  EXPECT_TRUE(chip->isVisible());
+  qApp->setStyleSheet(before);
+}
+
 }  // namespace
 }  // namespace brivel
 

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -16,6 +17,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_chip_row.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_icon_button.h"
@@ -407,6 +409,83 @@ TEST_F(ControlsTest, AHintTakesANewText) {
   hint->setText(QStringLiteral("۳ سفارش منتظر تأیید است"));
   EXPECT_EQ(hint->text(), QStringLiteral("۳ سفارش منتظر تأیید است"));
   EXPECT_EQ(hint->findChild<AppText*>(QStringLiteral("hintText"))->text(), QStringLiteral("۳ سفارش منتظر تأیید است"));
+}
+
+// Children added to a flow not yet shown come up with it, unpolished until then (polishing early
+// is paid again at every move of the card they sit in); one hidden on purpose is shown as before,
+// and one added to a shown flow appears at once.
+TEST_F(ControlsTest, AFlowShowsItsChildrenWithItselfAndPolishesNoneBeforehand) {
+  auto* flow = new AppFlow(8);
+  auto* chip = new QWidget;
+  chip->setFixedSize(40, 20);
+  auto* hidden = new QWidget;
+  hidden->setFixedSize(40, 20);
+  hidden->hide();
+  flow->add(chip);
+  flow->add(hidden);
+  EXPECT_FALSE(chip->testAttribute(Qt::WA_WState_Polished));
+  EXPECT_FALSE(hidden->isHidden());
+
+  show(flow, QSize(200, 60));
+  EXPECT_TRUE(chip->isVisible());
+  EXPECT_TRUE(hidden->isVisible());
+  EXPECT_TRUE(chip->testAttribute(Qt::WA_WState_Polished));
+  auto* late = new QWidget;
+  late->setFixedSize(40, 20);
+  flow->add(late);
+  EXPECT_TRUE(late->isVisible());
+}
+
+// The cached panel paints what an antialiased rounded rectangle paints, at any size it serves and
+// in either appearance's colours; sizes too small for its corners and a painter that scales fall
+// back to the plain drawing.
+TEST(RoundedPanel, PaintsTheSamePixelsAsAnAntialiasedRoundedRect) {
+  struct Case {
+    QRectF box;
+    qreal radius;
+    qreal pen;
+    QColor fill;
+    QColor border;
+    qreal scale;  // the painter's
+    int dpr;      // the device's
+  };
+  const Case cases[] = {
+      {QRectF(0.5, 0.5, 119, 39), 8, 1, QColor(255, 255, 255), QColor(200, 200, 210), 1, 1},
+      {QRectF(0.5, 0.5, 299, 179), 15.5, 1, QColor(30, 30, 40), QColor(80, 80, 90), 1, 1},
+      {QRectF(0, 0, 90, 32), 12, 0, QColor(10, 120, 200, 20), QColor(0, 0, 0, 0), 1, 1},
+      {QRectF(1, 1, 78, 30), 16, 2, QColor(250, 100, 0, 30), QColor(250, 100, 0, 90), 1, 1},
+      {QRectF(0.5, 0.5, 19, 15), 8, 1, QColor(255, 255, 255), QColor(0, 0, 0), 1, 1},
+      {QRectF(0.5, 0.5, 119, 39), 8, 1, QColor(255, 255, 255), QColor(200, 200, 210), 1.5, 1},
+      {QRectF(0.5, 0.5, 119, 39), 8, 1, QColor(255, 255, 255), QColor(200, 200, 210), 1, 2},
+  };
+  for (const Case& c : cases) {
+    const QSize size(int(c.box.right()) + 4, int(c.box.bottom()) + 4);
+    const auto render = [&](bool cached) {
+      QImage image(size * 2 * c.dpr, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(c.dpr);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.scale(c.scale, c.scale);
+      if (cached) {
+        paintRoundedPanel(painter, c.box, c.radius, c.fill, c.border, c.pen);
+      } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(c.pen > 0 ? QPen(c.border, c.pen) : QPen(Qt::NoPen));
+        painter.setBrush(c.fill);
+        painter.drawRoundedRect(c.box, c.radius, c.radius);
+      }
+      return image;
+    };
+    const QImage plain = render(false);
+    const QImage cached = render(true);
+    int worst = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb a = plain.pixel(x, y), b = cached.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    EXPECT_LE(worst, 2) << c.box.width() << "x" << c.box.height() << " r" << c.radius << " pen " << c.pen;
+  }
 }
 
 }  // namespace
