@@ -60,6 +60,12 @@
   }
 
   function applyMarkers(list) {
+    // The same pictures again (a pin sliding along): only the positions move, so nothing is
+    // rebuilt or decoded on each frame.
+    if (list.length === markers.length && list.every((m, i) => markers[i].brivelImage === m.image && markers[i].brivelAnchor === m.anchor)) {
+      list.forEach((m, i) => markers[i].setLngLat([m.lng, m.lat]));
+      return;
+    }
     for (const m of markers) m.remove();
     markers = list.map((m) => {
       const el = document.createElement('div');
@@ -69,7 +75,10 @@
       const img = document.createElement('img');
       img.src = m.image;
       el.appendChild(img);
-      return new maplibregl.Marker({element: el, anchor: m.anchor}).setLngLat([m.lng, m.lat]).addTo(map);
+      const marker = new maplibregl.Marker({element: el, anchor: m.anchor}).setLngLat([m.lng, m.lat]).addTo(map);
+      marker.brivelImage = m.image;
+      marker.brivelAnchor = m.anchor;
+      return marker;
     });
   }
 

@@ -118,9 +118,12 @@ TEST_F(DeliveryRepositoryTest, ListsTypesAndRefusals) {
   backend().addFault(be::FaultRule::jsonBody(QStringLiteral("GET"), DeliveryRepository::kPath, 200,
                                              QJsonObject{{"isSuccess", false}, {"message", "دسترسی ندارید."}}));
   EXPECT_EQ(errorText(failureOf(repo.list())), QStringLiteral("دسترسی ندارید."));
+  // Another store sees only its own methods: `multi` has one, switched off.
   signInAs(QStringLiteral("multi"));
   DeliveryRepository other(http());
-  EXPECT_TRUE(test::runTask(other.list()).isEmpty());
+  const QList<DeliveryOption> others = test::runTask(other.list());
+  ASSERT_EQ(others.size(), 1);
+  EXPECT_FALSE(others.first().active);
 }
 
 // Each write under every fault: one arrival (two with a renewal), success only when the server
