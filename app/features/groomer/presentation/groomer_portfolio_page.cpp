@@ -433,8 +433,8 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
       texts->addWidget(new AppText(c.text, AppTextStyles::size12.c(AppColors::textSecondary), 0));
       h->addLayout(texts, 1);
       auto* del = new AppIconButton(AppIcon::trash, QStringLiteral("حذف نظر"), AppIconButtonStyle{.color = AppColors::danger});
-      QObject::connect(del, &AppIconButton::pressed, list, [list, portfolio, id = c.id, weak]() -> void {
-        [](QWidget* owner, std::shared_ptr<GroomerPortfolioRepository> repo, qint64 commentId,
+      QObject::connect(del, &AppIconButton::pressed, list, [list, portfolio, postId, id = c.id, weak]() -> void {
+        [](QWidget* owner, std::shared_ptr<GroomerPortfolioRepository> repo, qint64 postOf, qint64 commentId,
            std::weak_ptr<std::function<QCoro::Task<void>()>> again) -> QCoro::Task<void> {
           QPointer<QWidget> alive(owner);
           const ConfirmArgs ask{.title = QStringLiteral("حذف نظر"), .message = QStringLiteral("این نظر از زیر نمونه‌کار شما حذف می‌شود."),
@@ -443,14 +443,14 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
           if (!alive || !yes) co_return;
           std::exception_ptr failure;
           try {
-            co_await repo->deletePostComment(commentId);
+            co_await repo->deletePostComment(postOf, commentId);
           } catch (...) {
             failure = std::current_exception();
           }
           if (!alive) co_return;
           if (failure) showAppToast(owner, roleErrorText(failure), ToastType::error);
           if (const auto reload = again.lock()) co_await (*reload)();
-        }(list, portfolio, id, weak);
+        }(list, portfolio, postId, id, weak);
       });
       h->addWidget(del);
       rows->addWidget(line);
@@ -473,7 +473,7 @@ QCoro::Task<void> GroomerPortfolioPage::remove(PortfolioPost post) {
   const std::shared_ptr<GroomerPortfolioRepository> portfolio = portfolio_;
   std::exception_ptr failure;
   try {
-    co_await portfolio->deletePost(post.id);
+    co_await portfolio->deletePost(groomerId_, post.id);
   } catch (...) {
     failure = std::current_exception();
   }
