@@ -168,7 +168,9 @@ TEST_F(GroomerPortfolioRepositoryTest, TheDeletesUnderEveryFaultTellWhatTheServe
       const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
       EXPECT_EQ(told.isEmpty(), stored) << told.toStdString();
       EXPECT_NE(told, kWriteOutcomeUnknown) << "the read back answered";
-      if (fault == test::WriteFault::ActingForbidden) EXPECT_EQ(told, "دسترسی شما به این پنل قطع شده است.");
+      if (fault == test::WriteFault::ActingForbidden) {
+        EXPECT_EQ(told, "دسترسی شما به این پنل قطع شده است.");
+      }
       EXPECT_EQ(c.present(*repository), !stored);
       if (!stored) runTask(c.remove(*repository));
       EXPECT_FALSE(c.present(*repository));
