@@ -10,6 +10,7 @@
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_confirm_dialog.h"
@@ -328,7 +329,14 @@ void GroomerPortfolioPage::render() {
       empty->setMinimumHeight(280);
       column->addWidget(empty);
     }
-    for (const PortfolioPost& post : *posts_) column->addWidget(card(post));
+    if (!posts_->isEmpty()) {
+      // Only the cards on screen are built: a salon of hundreds of posts opens and scrolls as a
+      // small one, and fetches only the thumbnails it shows.
+      const QList<PortfolioPost> posts = *posts_;
+      auto* grid = new AppCardGrid(int(posts.size()), [this, posts](QWidget*, int index) { return card(posts[index]); }, 12);
+      grid->setObjectName(QStringLiteral("portfolioGrid"));
+      column->addWidget(grid);
+    }
     column->addStretch(1);
     content = scrolled(body);
   }
