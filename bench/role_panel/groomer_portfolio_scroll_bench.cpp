@@ -72,14 +72,7 @@ int main(int argc, char** argv) {
 
   bench::SignedInBackend signedIn(QStringLiteral("groomer"));
   if (!signedIn.started()) return 1;
-  backend::DevBackend& backend = signedIn.backend;
-  backend::FaultRule rule;
-  rule.method = QStringLiteral("GET");
-  rule.path = GroomerPortfolioRepository::kPostsPath;
-  rule.status = 200;
-  rule.body = postsReply();
-  rule.contentType = QByteArrayLiteral("application/json");
-  backend.addFault(rule);
+  signedIn.serve(GroomerPortfolioRepository::kPostsPath, postsReply());
 
   QElapsedTimer clock;
   clock.start();
