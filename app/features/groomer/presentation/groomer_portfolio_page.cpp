@@ -466,7 +466,8 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
   };
   const std::function<QCoro::Task<void>()> first = *fill;
   first();
-  const SheetArgs args{.maxHeightFraction = 0.75};
+  // The comments arrive after the sheet is up: a height of its own, not the empty list's.
+  const SheetArgs args{.heightFraction = 0.6, .maxHeightFraction = 0.75};
   co_await host->showSheet(scrolled(body), args);
   fill.reset();
   if (self) co_await load();
