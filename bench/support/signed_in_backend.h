@@ -27,6 +27,16 @@ class SignedInBackend {
 
   // False when the back end could not listen.
   bool started() const { return client != nullptr; }
+  // Every GET of `path` answers `json` (a list larger than the seeds hold).
+  void serve(const QString& path, QByteArray json) {
+    backend::FaultRule rule;
+    rule.method = QStringLiteral("GET");
+    rule.path = path;
+    rule.status = 200;
+    rule.body = std::move(json);
+    rule.contentType = QByteArrayLiteral("application/json");
+    backend.addFault(rule);
+  }
 
   backend::DevBackend backend;
   test::FakeSecureStore store;

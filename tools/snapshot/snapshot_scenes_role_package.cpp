@@ -2,7 +2,8 @@
 // account's seeded package edited, the online-only form, the errors of a submit, a picture upload
 // (ended, and the box while it runs), and a board of the wizard's small views. Open them on the
 // panel: --account clinic --location /clinic --scene role-package-sheet-edit (coach: /coach,
-// groomer: /groomer).
+// groomer: /groomer). The groomer's portfolio sheets open over "/groomer/portfolio": a new post,
+// the post with ten pictures, and the first post's comments.
 #include "tools/snapshot/snapshot_scenes.h"
 
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/features/groomer/presentation/groomer_portfolio_page.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/presentation/role_package_sheet.h"
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
@@ -152,6 +154,23 @@ std::optional<QString> wizardStep(const SceneContext& context, int step) {
   return std::nullopt;
 }
 
+enum class PortfolioSheet { fresh, tenPictures, comments };
+
+std::optional<QString> portfolioSheet(const SceneContext& context, PortfolioSheet which) {
+  GroomerPortfolioPage* page = nullptr;
+  spinUntil([&] { return (page = context.root->findChild<GroomerPortfolioPage*>()) && page->posts(); }, 5000);
+  if (!page) return QStringLiteral("open /groomer/portfolio first");
+  std::optional<PortfolioPost> post;
+  for (const PortfolioPost& p : *page->posts())
+    if (!post && (which == PortfolioSheet::comments ? p.commentCount > 0 : p.pictures.size() == 10)) post = p;
+  if (which != PortfolioSheet::fresh && !post) return QStringLiteral("the seeded post is missing");
+  static std::optional<QCoro::Task<void>> shown;
+  if (which == PortfolioSheet::comments) shown.emplace(page->comments(*post));
+  else shown.emplace(page->edit(which == PortfolioSheet::fresh ? std::nullopt : post));
+  spinUntil([] { return false; }, 400);  // the sheet's reads and its pictures
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> rolePackageSnapshotScenes() {
@@ -167,6 +186,9 @@ QList<SnapshotScene> rolePackageSnapshotScenes() {
       {QStringLiteral("role-service-wizard-duration"), [](const SceneContext& c) { return wizardStep(c, 2); }, false},
       {QStringLiteral("role-service-wizard-people"), [](const SceneContext& c) { return wizardStep(c, 3); }, false},
       {QStringLiteral("role-service-wizard-review"), [](const SceneContext& c) { return wizardStep(c, 4); }, false},
+      {QStringLiteral("groomer-portfolio-new"), [](const SceneContext& c) { return portfolioSheet(c, PortfolioSheet::fresh); }, false},
+      {QStringLiteral("groomer-portfolio-post"), [](const SceneContext& c) { return portfolioSheet(c, PortfolioSheet::tenPictures); }, false},
+      {QStringLiteral("groomer-portfolio-comments"), [](const SceneContext& c) { return portfolioSheet(c, PortfolioSheet::comments); }, false},
   };
 }
 

@@ -1,12 +1,15 @@
 // The groomer's portfolio: its readers and request body, and its endpoints over real HTTP, a new
-// post under every network fault saved once.
+// post under every network fault saved once, and the post and comment deletes under every fault
+// telling what the server holds.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/settled_write.h"
 #include "app/features/groomer/data/groomer_portfolio_repository.h"
+#include "app/features/role_panel/domain/role_texts.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -78,7 +81,7 @@ TEST_F(GroomerPortfolioRepositoryTest, PostsCommentsAndTheirWrites) {
   QList<PortfolioComment> comments = runTask(repository->loadPostComments(8000));
   ASSERT_EQ(comments.size(), 2);
   EXPECT_TRUE(comments.at(1).userName.isEmpty());
-  runTask(repository->deletePostComment(8501));
+  runTask(repository->deletePostComment(8000, 8501));
   EXPECT_EQ(runTask(repository->loadPostComments(8000)).size(), 1);
 
   PortfolioPost post = newPost(99001);
@@ -89,7 +92,7 @@ TEST_F(GroomerPortfolioRepositoryTest, PostsCommentsAndTheirWrites) {
     if (p.pictureIds() == post.pictureIds()) stored = p;
   stored.caption = QStringLiteral("ویرایش‌شده");
   runTask(repository->savePost(1, stored));
-  runTask(repository->deletePost(8004));
+  runTask(repository->deletePost(1, 8004));
   const QList<PortfolioPost> after = runTask(repository->loadPosts(1));
   EXPECT_EQ(after.size(), 205);
   bool edited = false;
@@ -121,6 +124,60 @@ TEST_F(GroomerPortfolioRepositoryTest, ANewPostUnderEveryFaultIsSavedOnce) {
     EXPECT_EQ(storedWith(repository, post), stored ? 1 : 0);
     if (failed) runTask(repository->savePost(1, post));
     EXPECT_EQ(storedWith(repository, post), 1) << "saving again never posts it twice";
+  }
+}
+
+// A delete whose answer was lost is read back: gone is done, still there fails with what the
+// request met, and pressing again removes it; a refusal is told as it came.
+TEST_F(GroomerPortfolioRepositoryTest, TheDeletesUnderEveryFaultTellWhatTheServerHolds) {
+  struct Case {
+    const char* name;
+    QString path;
+    std::function<QCoro::Task<void>(GroomerPortfolioRepository&)> remove;
+    std::function<bool(GroomerPortfolioRepository&)> present;
+  };
+  const QList<Case> cases{
+      {"post", GroomerPortfolioRepository::kPostsPath, [](GroomerPortfolioRepository& r) { return r.deletePost(1, 8004); },
+       [](GroomerPortfolioRepository& r) {
+         for (const PortfolioPost& p : runTask(r.loadPosts(1)))
+           if (p.id == 8004) return true;
+         return false;
+       }},
+      {"comment", GroomerPortfolioRepository::kCommentPath, [](GroomerPortfolioRepository& r) { return r.deletePostComment(8000, 8501); },
+       [](GroomerPortfolioRepository& r) {
+         for (const PortfolioComment& c : runTask(r.loadPostComments(8000)))
+           if (c.id == 8501) return true;
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(c.name) + " fault " + std::to_string(int(fault)));
+      backend().reset();
+      signInAs(QStringLiteral("groomer"));
+      const auto repository = GroomerPortfolioRepository::create(http());
+      ASSERT_TRUE(c.present(*repository));
+      backend().clearRequestLog();
+      test::addWriteFault(backend(), fault, QStringLiteral("DELETE"), c.path);
+      QString told;
+      try {
+        runTask(c.remove(*repository));
+      } catch (...) {
+        told = roleErrorText(std::current_exception());
+      }
+      const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+      EXPECT_EQ(told.isEmpty(), stored) << told.toStdString();
+      EXPECT_NE(told, kWriteOutcomeUnknown) << "the read back answered";
+      if (fault == test::WriteFault::ActingForbidden) {
+        EXPECT_EQ(told, "دسترسی شما به این پنل قطع شده است.");
+      }
+      EXPECT_EQ(c.present(*repository), !stored);
+      if (!stored) runTask(c.remove(*repository));
+      EXPECT_FALSE(c.present(*repository));
+      int deletes = 0;
+      for (const auto& e : backend().requestLog()) deletes += e.method == "DELETE";
+      EXPECT_EQ(deletes, fault == test::WriteFault::StoredThenLost ? 1 : 2) << "a stored delete is never sent again";
+    }
   }
 }
 

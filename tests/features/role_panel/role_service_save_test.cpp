@@ -1,11 +1,12 @@
 // The service wizard's save over real HTTP: the requests of a new service, a resumed save, a
-// create answered without an id, the service create under every network fault (stored once), and
-// an edit that deletes a package before writing the others.
+// create answered without an id, the service create and the people's PUT under every network
+// fault (stored once, told truly), and an edit that deletes a package before writing the others.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/core/network/settled_write.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/data/role_service_save.h"
 #include "app/features/role_panel/domain/role_package_form.h"
@@ -198,6 +199,41 @@ TEST_F(RoleServiceSaveTest, AnEditDeletesBeforeItWrites) {
                                 "PUT /api/Provider/GroomerService/Package", "PUT /api/Provider/GroomerService/Users"}));
   EXPECT_TRUE(w->removedPackageIds.isEmpty());
   EXPECT_EQ(w->savedToast(), "تغییرات خدمت ذخیره شد.");
+}
+
+TEST_F(RoleServiceSaveTest, ThePeopleUnderEveryFaultAreToldAsStored) {
+  const QString path = QStringLiteral("/api/Provider/GroomerService/Users");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(int(fault));
+    backend().reset();
+    signInAs(QStringLiteral("groomer"));
+    doubts_ = std::make_shared<RoleSaveDoubts>();
+    auto w = wizard(groomerPanel(), {9821, 0, false});
+    ASSERT_TRUE(w->service);
+    w->removePackage(1);  // the package with the stored size code no longer valid
+    w->toggleUser(777001);  // no one on the staff list: still sent
+    const QSet<qint64> wanted(w->userIds.begin(), w->userIds.end());
+    const auto storedUsers = [&] {
+      for (const RoleService& s : runTask(repository_->loadServices(1)))
+        if (s.id == 9821) return QSet<qint64>(s.userIds.begin(), s.userIds.end());
+      return QSet<qint64>();
+    };
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), path);
+    const QString first = save(w);
+    const bool stored = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+    EXPECT_EQ(first == "<saved>", stored) << first.toStdString();
+    EXPECT_NE(first, kWriteOutcomeUnknown) << "the read back answered";
+    if (fault == test::WriteFault::ActingForbidden) {
+      EXPECT_EQ(first, "دسترسی شما به این پنل قطع شده است.");
+    }
+    EXPECT_EQ(storedUsers() == wanted, stored);
+    if (!stored) {
+      EXPECT_EQ(save(w), "<saved>");
+    }
+    EXPECT_EQ(storedUsers(), wanted);
+    EXPECT_EQ(count("PUT", path), fault == test::WriteFault::StoredThenLost ? 1 : 2) << "a stored list is not sent again";
+  }
 }
 
 }  // namespace

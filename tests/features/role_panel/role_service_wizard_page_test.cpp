@@ -2,9 +2,13 @@
 // through every step with a package from the sheet, and a route naming no stored service.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
@@ -12,6 +16,7 @@
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/presentation/role_package_sheet.h"
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
+#include "app/features/role_panel/presentation/role_wizard_parts.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
 
@@ -117,6 +122,67 @@ TEST_F(RoleServiceWizardPageTest, AnUnknownServiceLocksTheChoice) {
     runTask(page->next());
     EXPECT_EQ(page->state().step, 0);
     EXPECT_EQ(page->state().error, kRoleWizardPickService);
+    delete page;
+  }
+}
+
+// A change inside a step keeps the step's body: the text being typed, the focus on the control
+// just pressed and the scroll position stay where the user left them.
+TEST_F(RoleServiceWizardPageTest, AChangeInsideAStepUpdatesItInPlace) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    SCOPED_TRACE(d->noun.toStdString());
+    signInAs(d->role == RolePanelRole::clinic ? QStringLiteral("clinic") : d->role == RolePanelRole::coach ? QStringLiteral("coach") : QStringLiteral("groomer"));
+    const QList<RoleService> stored = runTask(RoleRepository::create(*d, http())->loadServices(1));
+    ASSERT_FALSE(stored.isEmpty());
+    window_.resize(900, 420);
+    RoleServiceWizardPage* page = open(*d, {stored.first().id, 0, false});
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+
+    page->goTo(2);
+    ASSERT_EQ(page->state().step, 2);
+    QWidget* body = page->frame()->body();
+    auto* grid = body->findChild<DurationGrid*>();
+    ASSERT_NE(grid, nullptr);
+    grid->tiles().at(2)->setFocus();
+    Q_EMIT grid->picked(DurationGrid::kPresets.at(2));
+    EXPECT_EQ(page->frame()->body(), body);
+    EXPECT_EQ(page->state().duration, DurationGrid::kPresets.at(2));
+    auto* after = body->findChild<DurationGrid*>();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->selectedPreset(), DurationGrid::kPresets.at(2));
+    EXPECT_EQ(QApplication::focusWidget(), after->tiles().at(2));
+    const QList<AppHint*> hints = body->findChildren<AppHint*>();
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_TRUE(hints.last()->text().contains(durationText(DurationGrid::kPresets.at(2))));
+
+    page->goTo(3);
+    ASSERT_EQ(page->state().step, 3);
+    body = page->frame()->body();
+    QPointer<AppTextField> description = page->descriptionField();
+    ASSERT_TRUE(description);
+    description->setText(QStringLiteral("نوشته‌ی نیمه‌کاره"));
+    QList<PersonPickCard*> cards = body->findChildren<PersonPickCard*>();
+    ASSERT_FALSE(cards.isEmpty());
+    cards.last()->card()->setFocus();
+    QScrollArea* area = nullptr;
+    for (QWidget* w = body; w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const int scrolled = area->verticalScrollBar()->value();
+    const qint64 person = page->state().people.last().id;
+    const bool wasChosen = page->state().userIds.contains(person);
+    page->toggleUser(person);
+    EXPECT_EQ(page->state().userIds.contains(person), !wasChosen);
+    EXPECT_EQ(page->frame()->body(), body);
+    EXPECT_EQ(page->descriptionField(), description.data());
+    EXPECT_EQ(description->text(), QStringLiteral("نوشته‌ی نیمه‌کاره"));
+    cards = body->findChildren<PersonPickCard*>();
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_EQ(cards.last()->isSelected(), !wasChosen);
+    EXPECT_EQ(QApplication::focusWidget(), cards.last()->card());
+    QApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
     delete page;
   }
 }

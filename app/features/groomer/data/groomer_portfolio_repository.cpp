@@ -56,9 +56,28 @@ QCoro::Task<void> GroomerPortfolioRepository::savePost(qint64 groomerId, Portfol
   raiseNotStored(failure);
 }
 
-QCoro::Task<void> GroomerPortfolioRepository::deletePost(qint64 id) {
+QCoro::Task<HttpResponse> GroomerPortfolioRepository::sent(QString method, QString path) {
   auto self = shared_from_this();
-  co_await transport_.send(QStringLiteral("DELETE"), kPostsPath + QStringLiteral("?id=") + idText(id));
+  co_await transport_.send(std::move(method), std::move(path));
+  co_return HttpResponse{};
+}
+
+QCoro::Task<void> GroomerPortfolioRepository::settledDelete(QString key, QString path, std::function<QCoro::Task<bool>()> gone) {
+  auto self = shared_from_this();
+  const std::function<QCoro::Task<HttpResponse>()> send = [self, path]() { return self->sent(QStringLiteral("DELETE"), path); };
+  const SettledWriteDoubt doubt{&doubts_, key, {}};
+  co_await settledWrite(send, gone, doubt);
+}
+
+QCoro::Task<void> GroomerPortfolioRepository::deletePost(qint64 groomerId, qint64 id) {
+  auto self = shared_from_this();
+  const std::function<QCoro::Task<bool>()> gone = [self, id, groomerId]() -> QCoro::Task<bool> {
+    const QList<PortfolioPost> now = co_await self->loadPosts(groomerId);
+    for (const PortfolioPost& p : now)
+      if (p.id == id) co_return false;
+    co_return true;
+  };
+  co_await settledDelete(QStringLiteral("post:") + idText(id), kPostsPath + QStringLiteral("?id=") + idText(id), gone);
 }
 
 QCoro::Task<QList<PortfolioComment>> GroomerPortfolioRepository::loadPostComments(qint64 postId) {
@@ -70,9 +89,15 @@ QCoro::Task<QList<PortfolioComment>> GroomerPortfolioRepository::loadPostComment
   co_return comments;
 }
 
-QCoro::Task<void> GroomerPortfolioRepository::deletePostComment(qint64 id) {
+QCoro::Task<void> GroomerPortfolioRepository::deletePostComment(qint64 postId, qint64 id) {
   auto self = shared_from_this();
-  co_await transport_.send(QStringLiteral("DELETE"), kCommentPath + QStringLiteral("?id=") + idText(id));
+  const std::function<QCoro::Task<bool>()> gone = [self, postId, id]() -> QCoro::Task<bool> {
+    const QList<PortfolioComment> now = co_await self->loadPostComments(postId);
+    for (const PortfolioComment& c : now)
+      if (c.id == id) co_return false;
+    co_return true;
+  };
+  co_await settledDelete(QStringLiteral("comment:") + idText(id), kCommentPath + QStringLiteral("?id=") + idText(id), gone);
 }
 
 }  // namespace brivel

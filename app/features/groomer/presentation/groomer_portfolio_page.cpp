@@ -10,6 +10,7 @@
 #include "app/core/presentation/widgets/app_image_cropper.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card_grid.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_confirm_dialog.h"
@@ -328,7 +329,14 @@ void GroomerPortfolioPage::render() {
       empty->setMinimumHeight(280);
       column->addWidget(empty);
     }
-    for (const PortfolioPost& post : *posts_) column->addWidget(card(post));
+    if (!posts_->isEmpty()) {
+      // Only the cards on screen are built: a salon of hundreds of posts opens and scrolls as a
+      // small one, and fetches only the thumbnails it shows.
+      const QList<PortfolioPost> posts = *posts_;
+      auto* grid = new AppCardGrid(int(posts.size()), [this, posts](QWidget*, int index) { return card(posts[index]); }, 12);
+      grid->setObjectName(QStringLiteral("portfolioGrid"));
+      column->addWidget(grid);
+    }
     column->addStretch(1);
     content = scrolled(body);
   }
@@ -433,8 +441,8 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
       texts->addWidget(new AppText(c.text, AppTextStyles::size12.c(AppColors::textSecondary), 0));
       h->addLayout(texts, 1);
       auto* del = new AppIconButton(AppIcon::trash, QStringLiteral("حذف نظر"), AppIconButtonStyle{.color = AppColors::danger});
-      QObject::connect(del, &AppIconButton::pressed, list, [list, portfolio, id = c.id, weak]() -> void {
-        [](QWidget* owner, std::shared_ptr<GroomerPortfolioRepository> repo, qint64 commentId,
+      QObject::connect(del, &AppIconButton::pressed, list, [list, portfolio, postId, id = c.id, weak]() -> void {
+        [](QWidget* owner, std::shared_ptr<GroomerPortfolioRepository> repo, qint64 postOf, qint64 commentId,
            std::weak_ptr<std::function<QCoro::Task<void>()>> again) -> QCoro::Task<void> {
           QPointer<QWidget> alive(owner);
           const ConfirmArgs ask{.title = QStringLiteral("حذف نظر"), .message = QStringLiteral("این نظر از زیر نمونه‌کار شما حذف می‌شود."),
@@ -443,14 +451,14 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
           if (!alive || !yes) co_return;
           std::exception_ptr failure;
           try {
-            co_await repo->deletePostComment(commentId);
+            co_await repo->deletePostComment(postOf, commentId);
           } catch (...) {
             failure = std::current_exception();
           }
           if (!alive) co_return;
           if (failure) showAppToast(owner, roleErrorText(failure), ToastType::error);
           if (const auto reload = again.lock()) co_await (*reload)();
-        }(list, portfolio, id, weak);
+        }(list, portfolio, postId, id, weak);
       });
       h->addWidget(del);
       rows->addWidget(line);
@@ -458,7 +466,8 @@ QCoro::Task<void> GroomerPortfolioPage::comments(PortfolioPost post) {
   };
   const std::function<QCoro::Task<void>()> first = *fill;
   first();
-  const SheetArgs args{.maxHeightFraction = 0.75};
+  // The comments arrive after the sheet is up: a height of its own, not the empty list's.
+  const SheetArgs args{.heightFraction = 0.6, .maxHeightFraction = 0.75};
   co_await host->showSheet(scrolled(body), args);
   fill.reset();
   if (self) co_await load();
@@ -473,7 +482,7 @@ QCoro::Task<void> GroomerPortfolioPage::remove(PortfolioPost post) {
   const std::shared_ptr<GroomerPortfolioRepository> portfolio = portfolio_;
   std::exception_ptr failure;
   try {
-    co_await portfolio->deletePost(post.id);
+    co_await portfolio->deletePost(groomerId_, post.id);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/role_panel/data/role_repository.h"
 
@@ -125,7 +126,25 @@ QCoro::Task<void> saveRoleService(std::shared_ptr<RoleRepository> repository, qi
     wizard->packages[i].id = id;
   }
 
-  co_await repository->setServiceUsers(serviceId, wizard->userIds);
+  // The people are sent last and always; a lost answer is settled by the service's stored list.
+  const QList<qint64> userIds = wizard->userIds;
+  std::exception_ptr failure;
+  try {
+    co_await repository->setServiceUsers(serviceId, userIds);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  std::optional<QList<RoleService>> now;
+  try {
+    now = co_await repository->loadServices(ownerId);
+  } catch (...) {
+  }
+  if (!now) throw StateError(kWriteOutcomeUnknown);
+  const QSet<qint64> wanted(userIds.begin(), userIds.end());
+  if (const RoleService* mine = serviceIn(*now, serviceId); mine && QSet<qint64>(mine->userIds.begin(), mine->userIds.end()) == wanted) co_return;
+  raiseNotStored(failure);
 }
 
 }  // namespace brivel

@@ -1,5 +1,6 @@
 #include "app/features/role_panel/presentation/role_service_wizard_page.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStackedLayout>
@@ -101,6 +102,7 @@ QCoro::Task<void> RoleServiceWizardPage::load() {
   }
   if (!self || generation != loadGeneration_) co_return;
   loading_ = false;
+  builtStep_ = -1;  // what was read may differ in any part: the step is built afresh
   if (failure) {
     wizard_->error = roleErrorText(failure, QStringLiteral("دریافت اطلاعات انجام نشد."));
   } else {
@@ -127,10 +129,20 @@ void RoleServiceWizardPage::render() {
   frame_->setNextLabel(wizard_->nextLabel());
   frame_->setBusy(saving_);
   frame_->setError(wizard_->error.value_or(QString()));
-  frame_->setStep(wizard_->step, stepBody());
+  if (wizard_->step != builtStep_ || !frame_->body()) {
+    builtStep_ = wizard_->step;
+    frame_->setStep(wizard_->step, stepBody());
+  } else {
+    refreshStep();
+  }
 }
 
 QWidget* RoleServiceWizardPage::stepBody() {
+  intro_.clear();
+  choices_.clear();
+  addPackage_.clear();
+  durationHint_.clear();
+  shownOnline_ = wizard_->online;
   auto* body = new QWidget;
   QVBoxLayout* column = columnOf(body);
   const QString name = wizard_->serviceName();
@@ -146,7 +158,75 @@ QWidget* RoleServiceWizardPage::stepBody() {
   return body;
 }
 
-QWidget* RoleServiceWizardPage::serviceStep() {
+// --- In-place updates ------------------------------------------------------------------------
+
+QWidget* RoleServiceWizardPage::slotFor(QVBoxLayout* column, QPointer<QWidget>& slot) {
+  slot = new QWidget;
+  columnOf(slot);
+  column->addWidget(slot);
+  return slot;
+}
+
+// Swaps what `slot` shows for `content`. The control that had the focus in it hands it to the
+// control in the same place of the new content (the tiles keep their order), so a keyboard
+// user stays on the tile just pressed and the view does not move.
+void RoleServiceWizardPage::refill(QWidget* slot, QWidget* content) {
+  QLayout* layout = slot->layout();
+  QWidget* focused = QApplication::focusWidget();
+  int focusAt = -1;
+  if (focused && slot->isAncestorOf(focused)) {
+    const QList<QWidget*> before = focusable(slot);
+    focusAt = int(before.indexOf(focused));
+    slot->setFocus(Qt::OtherFocusReason);
+  }
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  layout->addWidget(content);
+  if (focusAt < 0) return;
+  const QList<QWidget*> after = focusable(slot);
+  if (after.isEmpty()) return;
+  after.at(std::min<qsizetype>(focusAt, after.size() - 1))->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> RoleServiceWizardPage::focusable(QWidget* slot) {
+  QList<QWidget*> found;
+  for (QWidget* w : slot->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) found.append(w);
+  return found;
+}
+
+void RoleServiceWizardPage::refreshStep() {
+  switch (wizard_->step) {
+    case 0:
+      // Adopting an online-only service turns the wizard online: its intro follows.
+      if (intro_ && shownOnline_ != wizard_->online) {
+        shownOnline_ = wizard_->online;
+        refill(intro_, serviceIntro());
+      }
+      if (choices_) refill(choices_, catalogGrid());
+      break;
+    case 1:
+      if (choices_) refill(choices_, packageTiles());
+      if (addPackage_) {
+        const bool none = wizard_->packages.isEmpty();
+        addPackage_->setLabel(none ? QStringLiteral("افزودن اولین بسته") : QStringLiteral("افزودن بسته‌ی دیگر"));
+        addPackage_->setVariant(none ? AppButtonVariant::primary : AppButtonVariant::secondary);
+      }
+      break;
+    case 2:
+      if (choices_) refill(choices_, durationGrid());
+      if (durationHint_) durationHint_->setText(durationHintText());
+      break;
+    case 3:
+      if (choices_) refill(choices_, peopleCards());
+      break;
+    default: break;
+  }
+}
+
+QWidget* RoleServiceWizardPage::serviceIntro() {
   auto* box = new QWidget;
   QVBoxLayout* column = columnOf(box);
   if (wizard_->online) {
@@ -165,8 +245,14 @@ QWidget* RoleServiceWizardPage::serviceStep() {
                                       QStringLiteral("یک خدمت را انتخاب کنید. فقط خدمت‌هایی که بریول تعریف کرده نمایش داده می‌شود. خدمتی که قبلاً اضافه "
                                                      "کرده‌اید را بزنید تا بسته‌ی دیگری به همان خدمت اضافه کنید.")));
   }
-  const bool locked = wizard_->locked();
-  if (locked)
+  return box;
+}
+
+QWidget* RoleServiceWizardPage::serviceStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = columnOf(box);
+  slotFor(column, intro_)->layout()->addWidget(serviceIntro());
+  if (wizard_->locked())
     column->addWidget(new AppHint(QStringLiteral("خدمتِ ثبت‌شده را نمی‌شود عوض کرد. اگر اشتباه انتخاب کرده‌اید، آن را حذف کنید و دوباره بسازید."),
                                   AppHintTone::info));
   if (wizard_->catalog.isEmpty()) {
@@ -177,8 +263,16 @@ QWidget* RoleServiceWizardPage::serviceStep() {
     column->addWidget(retry, 0, Qt::AlignLeading);
     return box;
   }
-  auto* grid = new QGridLayout;
+  slotFor(column, choices_)->layout()->addWidget(catalogGrid());
+  return box;
+}
+
+QWidget* RoleServiceWizardPage::catalogGrid() {
+  auto* box = new QWidget;
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(12);
+  const bool locked = wizard_->locked();
   for (qsizetype i = 0; i < wizard_->catalog.size(); ++i) {
     const RoleCatalogItem item = wizard_->catalog.at(i);
     const bool selected = wizard_->picked && wizard_->picked->id == item.id;
@@ -188,7 +282,6 @@ QWidget* RoleServiceWizardPage::serviceStep() {
     connect(tile, &RoleCatalogTile::tapped, this, [this, item] { pick(item); });
     grid->addWidget(tile, int(i / 2), int(i % 2));
   }
-  column->addLayout(grid);
   return box;
 }
 
@@ -197,13 +290,7 @@ QWidget* RoleServiceWizardPage::packagesStep() {
   QVBoxLayout* column = columnOf(box);
   column->addWidget(new WizardIntro(AppIcon::box, QStringLiteral("بسته‌ها و قیمت"),
                                     QStringLiteral("هر «بسته» یک نسخه از این خدمت با نام و قیمت خودش است. حداقل یک بسته لازم است.")));
-  for (qsizetype i = 0; i < wizard_->packages.size(); ++i) {
-    const RolePackage& p = wizard_->packages.at(i);
-    auto* tile = new RolePackageTile(descriptor_, p, p.needsPrepayFix(wizard_->percent()));
-    connect(tile, &RolePackageTile::tapped, this, [this, i] { editPackage(i); });
-    connect(tile, &RolePackageTile::removeRequested, this, [this, i] { removePackage(i); });
-    column->addWidget(tile);
-  }
+  slotFor(column, choices_)->layout()->addWidget(packageTiles());
   const bool none = wizard_->packages.isEmpty();
   auto* add = new AppButton(none ? QStringLiteral("افزودن اولین بسته") : QStringLiteral("افزودن بسته‌ی دیگر"),
                             none ? AppButtonVariant::primary : AppButtonVariant::secondary, AppButtonSize::large);
@@ -211,7 +298,26 @@ QWidget* RoleServiceWizardPage::packagesStep() {
   add->setIcon(AppIcon::plus);
   connect(add, &AppButton::pressed, this, [this] { editPackage(std::nullopt); });
   column->addWidget(add);
+  addPackage_ = add;
   return box;
+}
+
+QWidget* RoleServiceWizardPage::packageTiles() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = columnOf(box);
+  for (qsizetype i = 0; i < wizard_->packages.size(); ++i) {
+    const RolePackage& p = wizard_->packages.at(i);
+    auto* tile = new RolePackageTile(descriptor_, p, p.needsPrepayFix(wizard_->percent()));
+    connect(tile, &RolePackageTile::tapped, this, [this, i] { editPackage(i); });
+    connect(tile, &RolePackageTile::removeRequested, this, [this, i] { removePackage(i); });
+    column->addWidget(tile);
+  }
+  return box;
+}
+
+QString RoleServiceWizardPage::durationHintText() const {
+  return QStringLiteral("هر نوبت ") + durationText(wizard_->duration) +
+         QStringLiteral(" از تقویم شما را می‌گیرد. کمتر از واقعیت بنویسید، نوبت‌ها روی هم می‌افتند؛ بیشتر بنویسید، ظرفیت هدر می‌رود.");
 }
 
 QWidget* RoleServiceWizardPage::durationStep() {
@@ -219,17 +325,21 @@ QWidget* RoleServiceWizardPage::durationStep() {
   QVBoxLayout* column = columnOf(box);
   column->addWidget(new WizardIntro(AppIcon::clock, QStringLiteral("هر نوبت چقدر طول می‌کشد؟"),
                                     QStringLiteral("زمان کامل انجام این خدمت برای یک حیوان، از شروع تا تحویل. این مدت در تقویم شما برای هر نوبت رزرو می‌شود.")));
+  slotFor(column, choices_)->layout()->addWidget(durationGrid());
+  auto* hint = new AppHint(durationHintText(), AppHintTone::info);
+  column->addWidget(hint);
+  durationHint_ = hint;
+  return box;
+}
+
+QWidget* RoleServiceWizardPage::durationGrid() {
   auto* grid = new DurationGrid(DurationGrid::kPresets, wizard_->duration, wizard_->customDuration);
   connect(grid, &DurationGrid::picked, this, [this](int minutes) {
     wizard_->setDuration(minutes, false);
     render();
   });
   connect(grid, &DurationGrid::customTapped, this, [this] { pickCustomDuration(); });
-  column->addWidget(grid);
-  column->addWidget(new AppHint(QStringLiteral("هر نوبت ") + durationText(wizard_->duration) +
-                                    QStringLiteral(" از تقویم شما را می‌گیرد. کمتر از واقعیت بنویسید، نوبت‌ها روی هم می‌افتند؛ بیشتر بنویسید، ظرفیت هدر می‌رود."),
-                                AppHintTone::info));
-  return box;
+  return grid;
 }
 
 QWidget* RoleServiceWizardPage::extraStep() {
@@ -244,6 +354,13 @@ QWidget* RoleServiceWizardPage::extraStep() {
   column->addWidget(description_);
   column->addWidget(new WizardLabel(QStringLiteral("چه کسانی این خدمت را انجام می‌دهند؟"),
                                     QStringLiteral("می‌توانید کسی را انتخاب نکنید، یا زمان‌های رزروشده‌ی این خدمت را به یک یا چند نفر اختصاص بدهید.")));
+  slotFor(column, choices_)->layout()->addWidget(peopleCards());
+  return box;
+}
+
+QWidget* RoleServiceWizardPage::peopleCards() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = columnOf(box);
   if (wizard_->people.isEmpty())
     column->addWidget(new AppHint(QStringLiteral("فعلاً کسی برای انتخاب نیست؛ بعداً از بخش «پرسنل» همکار دعوت کنید و به این خدمت وصل کنید."), AppHintTone::info));
   for (const WizardPerson& person : wizard_->people) {

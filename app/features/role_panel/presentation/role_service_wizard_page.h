@@ -1,6 +1,6 @@
 // The service wizard page of the clinic, trainer and groomer: the five steps on the kit's wizard
-// frame over one RoleServiceWizard, whose step body is built when the step changes (a package
-// sheet or the people list changing rebuilds only that step). Saving writes through
+// frame over one RoleServiceWizard, whose step body is built when the step changes; a pick, a
+// package, a duration or a person changing refills only the part that shows it, in place. Saving writes through
 // saveRoleService and keeps its progress for a retry.
 #pragma once
 
@@ -17,9 +17,12 @@
 #include "app/features/role_panel/domain/role_service_wizard.h"
 
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace brivel {
 
+class AppButton;
+class AppHint;
 class AppWizard;
 class AppTextField;
 class RoleRepository;
@@ -57,6 +60,16 @@ class RoleServiceWizardPage : public QWidget {
   QWidget* durationStep();
   QWidget* extraStep();
   QWidget* reviewStep();
+  QWidget* serviceIntro();
+  QWidget* catalogGrid();
+  QWidget* packageTiles();
+  QWidget* durationGrid();
+  QString durationHintText() const;
+  QWidget* peopleCards();
+  void refreshStep();
+  static QWidget* slotFor(QVBoxLayout* column, QPointer<QWidget>& slot);
+  static void refill(QWidget* slot, QWidget* content);
+  static QList<QWidget*> focusable(QWidget* slot);
   void exit(bool saved);
 
   const RolePanelDescriptor& descriptor_;
@@ -71,6 +84,13 @@ class RoleServiceWizardPage : public QWidget {
   QWidget* placeholder_;
   AppWizard* frame_;
   QPointer<AppTextField> description_;
+  int builtStep_ = -1;
+  bool shownOnline_ = false;
+  // The parts of the shown step that change in place.
+  QPointer<QWidget> intro_;
+  QPointer<QWidget> choices_;
+  QPointer<AppButton> addPackage_;
+  QPointer<AppHint> durationHint_;
   QPointer<QWidget> failed_;  // the error view of a first load that failed
 };
 
