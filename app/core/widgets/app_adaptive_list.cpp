@@ -126,24 +126,29 @@ void AppAdaptiveList::remeasure(int index) {
   arrange();
 }
 
-void AppAdaptiveList::rebuildRows(bool keepViews) {
-  const auto install = [&](int count, RowBuilder builder) {
-    if (keepViews) rows_->replace(count, std::move(builder));
-    else rows_->reset(count, std::move(builder));
-  };
-  if (columns_ == 1) {
-    install(args_.itemCount, args_.itemBuilder);
-    return;
-  }
+void AppAdaptiveList::updateItems(int count, int unchanged) {
+  args_.itemCount = std::max(0, count);
+  // A wide row is kept only when every item in it is.
+  rows_->update(itemRowCount(), rowBuilder(), std::max(0, unchanged) / columns_);
+  arrange();
+}
+
+RowBuilder AppAdaptiveList::rowBuilder() const {
+  if (columns_ == 1) return args_.itemBuilder;
   const int count = args_.itemCount;
   const ItemBuilder& build = args_.itemBuilder;
   const int gap = args_.spacing;
   const int columns = columns_;
-  install(itemRowCount(), [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
+  return [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
     auto* grid = recycled ? static_cast<GridRow*>(recycled) : new GridRow(gap, columns);
     grid->bind(build, columns * row, count);
     return grid;
-  });
+  };
+}
+
+void AppAdaptiveList::rebuildRows(bool keepViews) {
+  if (keepViews) rows_->replace(itemRowCount(), rowBuilder());
+  else rows_->reset(itemRowCount(), rowBuilder());
 }
 
 QWidget* AppAdaptiveList::itemView(int index) const {

@@ -50,6 +50,10 @@ class AppAdaptiveList : public QAbstractScrollArea {
 
   // Other items: the views are refilled for them (dropped at 0) and heights measured anew.
   void setItemCount(int count);
+  // The same items grown, shrunk or changed from item `unchanged` on (a further page, a
+  // refresh): the items before it keep their views and heights, the others are filled again
+  // where they are shown, and the list keeps its place.
+  void updateItems(int count, int unchanged);
   // The items changed in place: the rows on screen are built again.
   void reload();
   // The view of item `index` changed its height in place (its view is kept).
@@ -74,6 +78,8 @@ class AppAdaptiveList : public QAbstractScrollArea {
   int columnsAt(int width) const;
   // `keepViews`: the views stay for the new rows (same columns), else they are dropped.
   void rebuildRows(bool keepViews = false);
+  // Rows of the items at the current columns (a wide row holds several).
+  RowBuilder rowBuilder() const;
   int headerHeight() const;
   int footerHeight() const;
   qint64 rowsOrigin() const;

@@ -44,6 +44,37 @@ void VirtualRows::replace(int count, RowBuilder builder) {
   measuredCount_ = 0;
 }
 
+void VirtualRows::update(int count, RowBuilder builder, int unchanged) {
+  count = std::max(0, count);
+  unchanged = std::clamp(unchanged, 0, std::min(count_, count));
+  builder_ = std::move(builder);
+  for (int row = unchanged; row < std::min(count_, count); ++row) {
+    int& h = heights_[size_t(row)];
+    if (h >= 0) h = -(h + 2);
+  }
+  heights_.resize(size_t(count), -1);
+  tops_.resize(size_t(count) + 1, 0);
+  count_ = count;
+  dirtyFrom_ = std::min(dirtyFrom_, unchanged);
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (it.key() < unchanged) {
+      ++it;
+    } else if (it.key() >= count_) {
+      it.value()->hide();
+      pool_ << it.value();
+      it = live_.erase(it);
+    } else {
+      // Filled again where it stands, so a focused view (the "more" row) keeps the keyboard.
+      if (QWidget* view = bind(it.value(), it.key())) {
+        it.value() = view;
+        ++it;
+      } else {
+        it = live_.erase(it);
+      }
+    }
+  }
+}
+
 void VirtualRows::setWidth(int width) {
   if (width == width_) return;
   width_ = width;
@@ -61,7 +92,7 @@ void VirtualRows::setEstimate(int height) {
 
 int VirtualRows::rowHeight(int row) const {
   const int h = heights_[size_t(row)];
-  return h >= 0 ? h : estimate_;
+  return h >= 0 ? h : h <= -2 ? -(h + 2) : estimate_;
 }
 
 void VirtualRows::ensureTops() const {
@@ -126,10 +157,11 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
     if (!view) continue;
     shown.insert(row, view);
     if (heights_[size_t(row)] < 0) {
+      const bool unseen = heights_[size_t(row)] == -1;
       const int was = rowHeight(row);
       const int h = measure(view);
       heights_[size_t(row)] = h;
-      if (measuredCount_ < kEstimateSamples) {
+      if (unseen && measuredCount_ < kEstimateSamples) {
         measuredSum_ += h;
         ++measuredCount_;
       }

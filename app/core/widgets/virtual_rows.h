@@ -32,6 +32,10 @@ class VirtualRows {
   // Other rows of the same kind (a search or filter over one list): every measurement is dropped,
   // the views are kept for the new rows to reuse.
   void replace(int count, RowBuilder builder);
+  // The same list grown, shrunk or changed from row `unchanged` on (a further page, a refresh):
+  // rows before it keep their views and heights; shown rows from it on are built again in their
+  // views, and their old heights stand until they are measured again when shown.
+  void update(int count, RowBuilder builder, int unchanged);
   // The rows' width; a change forgets the measured heights.
   void setWidth(int width);
   int width() const { return width_; }
@@ -73,6 +77,8 @@ class VirtualRows {
   int width_ = 0;
   int count_ = 0;
   RowBuilder builder_;
+  // A height, -1 for a row not measured yet, or -(h + 2) for a row to measure again whose last
+  // height h stands until then.
   std::vector<int> heights_;
   mutable std::vector<qint64> tops_;
   mutable int dirtyFrom_ = 0;

@@ -136,6 +136,61 @@ TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
   EXPECT_EQ(lastCard->geometry().bottom() + 1 + 24, list->viewport()->height());
 }
 
+// A further page or a changed tail: what came before keeps its views, heights and place, only the
+// changed items are filled again, and no view is built for it.
+TEST_F(LongListTest, AdaptiveListUpdatesOnlyTheChangedTail) {
+  for (const int width : {400, 700}) {
+    SCOPED_TRACE(width);
+    int built = 0;
+    QList<int> bound;
+    auto* list = show(new AppAdaptiveList({.itemCount = 31,
+                                           .itemBuilder =
+                                               [&](QWidget* r, int i) {
+                                                 bound << i;
+                                                 return buildCard(r, i, &built);
+                                               },
+                                           .header = new QLabel(QStringLiteral("سفارش‌ها"))}),
+                      QSize(width, 600));
+    settleLists();
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settleLists();
+    const int columns = list->columns();
+    EXPECT_EQ(columns, width == 400 ? 1 : 2);
+    const int scrolled = bar->value();
+    QWidget* kept = list->itemView(24);
+    ASSERT_NE(kept, nullptr);
+    const int keptY = kept->y();
+    const int builtBefore = built;
+    bound.clear();
+
+    list->updateItems(51, 30);
+    settleLists();
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(list->itemView(24), kept);
+    EXPECT_EQ(kept->y(), keptY);
+    // Only the empty second slot of the last wide row, now filled, needs a view of its own.
+    EXPECT_EQ(built, builtBefore + (columns - 1));
+    ASSERT_FALSE(bound.isEmpty());
+    for (const int i : bound) EXPECT_GE(i, 30 - 30 % columns) << "only the rows from the first changed item";
+    auto* grown = static_cast<ItemCard*>(list->itemView(30));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->index, 30);
+    EXPECT_EQ(grown->height(), cardHeight(30));
+    EXPECT_EQ(list->itemCount(), 51);
+
+    // Shrunk to fewer items: the end is still reachable and holds the last item.
+    list->updateItems(26, 26);
+    settleLists();
+    bar->setValue(bar->maximum());
+    settleLists();
+    ASSERT_NE(list->itemView(25), nullptr);
+    EXPECT_EQ(static_cast<ItemCard*>(list->itemView(25))->index, 25);
+    EXPECT_EQ(list->itemView(26), nullptr);
+    delete list;
+  }
+}
+
 // A lazy grid kept the count it was built with; a reload that found more or fewer could not show it.
 TEST_F(LongListTest, ALazyGridTakesANewCount) {
   auto* grid = show(new AppCardGrid(1, [](QWidget* r, int i) { return buildCard(r, i); }), QSize(800, 600));

@@ -297,6 +297,13 @@ TEST(ReserveMoneyViews, PaymentSectionBeforeAndAfterCompletionAndCardTiles) {
   EXPECT_EQ(CustomerNameText(QString::fromUtf16(u"\u200B \u200F\u2067 "), QStringLiteral("مشتری بریول")).text(), QStringLiteral("مشتری بریول"));
   EXPECT_EQ(CustomerNameText(QStringLiteral("علی    رضایی"), QStringLiteral("ثبت نشده")).text(), QStringLiteral("علی رضایی"));
   EXPECT_EQ(CustomerNameText(QString::fromUtf16(u"\uFFFDعلی"), QStringLiteral("ثبت نشده")).text(), QStringLiteral("ثبت نشده"));
+  // A recycled row's name is cleaned the same way, and a blank one falls back again.
+  CustomerNameText reused(QStringLiteral("علی"), QStringLiteral("ثبت نشده"));
+  reused.setName(QStringLiteral("  سارا   احمدی "));
+  EXPECT_EQ(reused.text(), QStringLiteral("سارا احمدی"));
+  EXPECT_EQ(reused.findChild<AppText*>()->text(), QStringLiteral("سارا احمدی"));
+  reused.setName(QString());
+  EXPECT_EQ(reused.text(), QStringLiteral("ثبت نشده"));
 }
 
 // Regression: the chips shared one line at narrow widths and their texts were cut.

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/core/network/http/http_client.h"
@@ -11,6 +12,7 @@
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
+#include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
@@ -71,6 +73,29 @@ TEST(OrderSummaryCard, FieldsFromTheOrder) {
   EXPECT_FALSE(card.findChild<AppButton*>("orderTrack"));  // the courier hand-over gives it
   card.tap();
   EXPECT_EQ(taps, 1);
+
+  // A recycled card shows another order wholly: nothing of the one before stays, and the tap
+  // goes to the new order.
+  int tracked = 0;
+  card.bind(none, [&] { taps += 10; }, [&] { ++tracked; });
+  EXPECT_EQ(card.findChild<AppText*>("orderCode")->text(), QStringLiteral("سفارش #1"));
+  EXPECT_EQ(card.findChild<AppText*>("orderTitle")->text(), QStringLiteral("سفارش فروشگاه"));
+  EXPECT_TRUE(card.findChild<AppText*>("orderMore")->isHidden());
+  EXPECT_TRUE(card.findChild<QWidget*>("orderExtraBadge")->isHidden());
+  EXPECT_EQ(card.findChild<CustomerNameText*>("orderCustomer")->text(), OrderSummaryCard::kFallbackName);
+  QStringList chips;
+  for (AppText* label : card.findChild<QWidget*>("orderChips")->findChildren<AppText*>("infoChipLabel"))
+    if (label->isVisibleTo(&card)) chips << label->text();
+  EXPECT_EQ(chips, (QStringList{QStringLiteral("۰ قلم"), QStringLiteral("پرداخت\u200cشده")}));
+  card.tap();
+  EXPECT_EQ(taps, 11);
+  AppButton* track = card.findChild<AppButton*>("orderTrack");
+  ASSERT_TRUE(track);
+  track->pressed();
+  EXPECT_EQ(tracked, 1);
+  card.bind(three, [] {});
+  EXPECT_TRUE(track->isHidden());
+  EXPECT_FALSE(card.findChild<AppText*>("orderMore")->isHidden());
 }
 
 TEST(OrderDialling, PersianDigitsAreDialled) {
@@ -336,6 +361,72 @@ TEST_F(OrdersTest, ThePageChipsAndTheMoreRow) {
   delete page;
 }
 
+// Page after page, "/orders" keeps one list and one small set of card views: a further page is
+// added below what shows (its cards and place stay), and every card on screen shows its own order.
+TEST_F(OrdersTest, ThePageAddsPagesAndReusesItsCards) {
+  QString error;
+  for (int i = 0; i < 60; ++i) {
+    QJsonObject fields{{"user", QJsonObject{{"fullName", QStringLiteral("مشتری %1").arg(i)}}}};
+    if (i % 3 == 0)
+      fields.insert("items", QJsonArray{QJsonObject{{"id", 1}, {"productName", "اول"}, {"price", 1000}, {"count", 2}},
+                                        QJsonObject{{"id", 2}, {"productName", "دوم"}, {"price", 1000}, {"count", 1}},
+                                        QJsonObject{{"id", 3}, {"productName", "سوم"}, {"price", 1000}, {"count", 1}}});
+    ASSERT_TRUE(be::addProductOrder(backend().state(), QJsonObject{{"account", "seller"}, {"notify", false}, {"order", fields}}, &error)) << qPrintable(error);
+  }
+  for (const QSize size : {QSize(400, 1400), QSize(1280, 1200)}) {  // cards below the courier queue
+    SCOPED_TRACE(size.width());
+    OrdersPageSeams seams;
+    seams.client = &http();
+    seams.timers = &clock_;
+    seams.openOrder = [](QWidget*, ProductOrderPtr, OrdersCubit*) -> QCoro::Task<bool> { co_return false; };
+    auto* page = new OrdersPage(std::nullopt, seams, window_.get());
+    window_->resize(size);
+    page->resize(size);
+    page->show();
+    window_->show();
+    ASSERT_TRUE(test::waitUntil([&] { return loaded(page->cubit()); }));
+    drain();  // the courier queue in the header has its answer too
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    AppAdaptiveList* list = page->list();
+    int shown = 0;
+    while (shown < list->itemCount() && !list->itemView(shown)) ++shown;
+    ASSERT_LT(shown, list->itemCount() - 1) << "a card on screen";
+    QWidget* first = list->itemView(shown);
+    test::runTask(page->cubit().loadMore());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->list(), list);
+    EXPECT_EQ(list->itemView(shown), first);
+    EXPECT_EQ(list->itemCount(), page->cubit().state().orders.size() + 1);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    const int at = bar->value();
+    ASSERT_GT(at, 0);
+    test::runTask(page->cubit().loadMore());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), at);
+    while (page->cubit().state().hasMore) test::runTask(page->cubit().loadMore());
+    QCoreApplication::processEvents();
+    const QList<ProductOrderPtr> orders = page->cubit().state().orders;
+    ASSERT_GE(orders.size(), 80);
+    EXPECT_EQ(list->itemCount(), orders.size());
+    EXPECT_EQ(page->list(), list);
+    bar->setValue(0);
+    for (int step = 0; bar->value() < bar->maximum() && step < 200; ++step) {
+      bar->setValue(bar->value() + 300);
+      QCoreApplication::processEvents();
+      for (int i = 0; i < orders.size(); ++i)
+        if (QWidget* view = list->itemView(i))
+          EXPECT_EQ(view->findChild<AppText*>("orderCode")->text(), QStringLiteral("سفارش #") + orders[i]->orderCode) << i;
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->itemView(int(orders.size()) - 1));
+    EXPECT_LT(page->findChildren<OrderSummaryCard*>().size(), 40) << "cards are reused as they scroll away";
+    drain();
+    delete page;
+  }
+}
+
 TEST_F(OrdersTest, TheSheetsButtonsFollowTheOrder) {
   auto c = cubit();
   struct Case {
@@ -593,3 +684,4 @@ TEST_F(OrdersTest, AnOrderNotificationRefreshesTheListQuietly) {
 
 }  // namespace
 }  // namespace brivel
+

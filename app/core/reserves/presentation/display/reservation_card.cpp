@@ -201,19 +201,25 @@ ReservePaymentSection::ReservePaymentSection(ReservePaymentArgs args, QWidget* p
 
 // --- customer name ---------------------------------------------------------------------------
 
-CustomerNameText::CustomerNameText(QString name, QString fallback, int size, int maxLines, QWidget* parent) : QWidget(parent) {
+CustomerNameText::CustomerNameText(QString name, QString fallback, int size, int maxLines, QWidget* parent)
+    : QWidget(parent), fallback_(std::move(fallback)) {
   setObjectName(QStringLiteral("customerNameText"));
   setLayoutDirection(Qt::RightToLeft);
-  const QString clean = normalizeCustomerName(name);
-  text_ = clean.isEmpty() ? fallback : clean;
   AppTextStyle style = AppTextStyles::size13.c(AppColors::textPrimary);
   style.pixelSize = size;
   style.weight = QFont::Normal;
-  auto* text = new AppText(text_, style, maxLines);
-  text->setLayoutDirection(Qt::RightToLeft);
+  view_ = new AppText(QString(), style, maxLines);
+  view_->setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(text);
+  column->addWidget(view_);
+  setName(name);
+}
+
+void CustomerNameText::setName(const QString& name) {
+  const QString clean = normalizeCustomerName(name);
+  text_ = clean.isEmpty() ? fallback_ : clean;
+  view_->setText(text_);
 }
 
 }  // namespace brivel

@@ -16,6 +16,7 @@
 namespace brivel {
 
 class AppCard;
+class AppText;
 class AppIconBox;
 class AppMoneyTile;
 
@@ -99,9 +100,13 @@ class CustomerNameText : public QWidget {
  public:
   CustomerNameText(QString name, QString fallback, int size = 13, int maxLines = 1, QWidget* parent = nullptr);
   QString text() const { return text_; }
+  // Another name in the same view (a recycled row), cleaned the same way.
+  void setName(const QString& name);
 
  private:
+  QString fallback_;
   QString text_;
+  AppText* view_ = nullptr;
 };
 
 }  // namespace brivel

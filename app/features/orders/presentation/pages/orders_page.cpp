@@ -178,9 +178,31 @@ QWidget* OrdersPage::buildHeaderBlock() {
   return block;
 }
 
+bool OrdersPage::updateInPlace() {
+  const OrdersState& s = cubit_->state();
+  if (!list_ || !shown_ || s.kind != OrdersState::Kind::loaded || s.orders.isEmpty() || shown_->filter != s.currentFilter ||
+      shown_->receipt != cubit_->receipt() || shown_->notReceived != cubit_->notReceivedCount())
+    return false;
+  // Orders are compared by identity: a changed or newly read order is a new pointer.
+  const QList<ProductOrderPtr>& was = shown_->orders;
+  qsizetype same = 0;
+  while (same < was.size() && same < s.orders.size() && was[same] == s.orders[same]) ++same;
+  // The "more" row follows the last order: it changes with the orders after it, and with the
+  // next page's loading.
+  const int unchanged = int(same == was.size() && same == s.orders.size() && shown_->hasMore == s.hasMore && !s.hasMore ? same + 1 : same);
+  shown_->orders = s.orders;
+  shown_->hasMore = s.hasMore;
+  list_->updateItems(int(s.orders.size()) + (s.hasMore ? 1 : 0), unchanged);
+  return true;
+}
+
 void OrdersPage::render() {
   const OrdersState& s = cubit_->state();
   QPointer<OrdersPage> self(this);
+  if (updateInPlace()) {
+    Q_EMIT rendered();
+    return;
+  }
   // The search keeps the keyboard across the rebuild its own Enter starts.
   QWidget* focused = QApplication::focusWidget();
   const bool searching = search_ && focused && search_->isAncestorOf(focused);
@@ -222,12 +244,16 @@ void OrdersPage::render() {
   const bool keepPlace = list_ && s.kind == OrdersState::Kind::loaded && !s.orders.isEmpty();
   list_ = new AppAdaptiveList(AppAdaptiveListArgs{
       .itemCount = count,
-      .itemBuilder = [self](QWidget*, int index) -> QWidget* { return self ? self->cardFor(index) : nullptr; },
+      .itemBuilder = [self](QWidget* recycled, int index) -> QWidget* { return self ? self->cardFor(recycled, index) : nullptr; },
       .padding = QMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::xl),
       .header = header,
       .spacing = AppSpacing::md,
       .footer = footer});
   list_->setObjectName(QStringLiteral("ordersList"));
+  if (s.kind == OrdersState::Kind::loaded && !s.orders.isEmpty())
+    shown_ = Shown{s.orders, s.hasMore, s.currentFilter, cubit_->receipt(), cubit_->notReceivedCount()};
+  else
+    shown_.reset();
   QWidget* next = list_;
   if (body_) {
     stack_->removeWidget(body_);
@@ -250,17 +276,20 @@ void OrdersPage::render() {
   Q_EMIT rendered();
 }
 
-QWidget* OrdersPage::cardFor(int index) {
+QWidget* OrdersPage::cardFor(QWidget* recycled, int index) {
   const OrdersState& s = cubit_->state();
   QPointer<OrdersPage> self(this);
   if (index >= s.orders.size()) {
-    auto* more = new AppButton(cubit_->loadingMore() ? QStringLiteral("در حال دریافت…") : QStringLiteral("سفارش\u200cهای بیشتر"),
-                               AppButtonVariant::secondary, AppButtonSize::medium);
-    more->setObjectName(QStringLiteral("ordersMore"));
+    auto* more = recycled && recycled->objectName() == QLatin1String("ordersMore") ? static_cast<AppButton*>(recycled) : nullptr;
+    if (!more) {
+      more = new AppButton(QString(), AppButtonVariant::secondary, AppButtonSize::medium);
+      more->setObjectName(QStringLiteral("ordersMore"));
+      connect(more, &AppButton::pressed, this, [self] {
+        if (self) self->cubit_->loadMore();
+      });
+    }
+    more->setLabel(cubit_->loadingMore() ? QStringLiteral("در حال دریافت…") : QStringLiteral("سفارش\u200cهای بیشتر"));
     more->setLoading(cubit_->loadingMore());
-    connect(more, &AppButton::pressed, this, [self] {
-      if (self) self->cubit_->loadMore();
-    });
     return more;
   }
   const ProductOrderPtr order = s.orders[index];
@@ -269,13 +298,18 @@ QWidget* OrdersPage::cardFor(int index) {
     track = [go = seams_.go, location = miareTrackingLocation(*share, order->orderCode)] { go(location); };
   }
   const std::optional<int> shipment = order->miareShipmentStatus(seams_.storeId);
-  QWidget* banner = shipment && *shipment >= 2 && *shipment <= 4 ? miareHandoverBanner(shipment) : nullptr;
-  auto* card = new OrderSummaryCard(
-      orderSummaryCardData(*order),
-      [self, order] {
-        if (self) self->openOrder(order);
-      },
-      std::move(track), banner);
+  const std::optional<int> handover = shipment && *shipment >= 2 && *shipment <= 4 ? shipment : std::nullopt;
+  auto open = [self, order] {
+    if (self) self->openOrder(order);
+  };
+  // The first card carries the tour's tip, so only a tip's view serves it, and it serves no other.
+  auto* coach = qobject_cast<tour::Coach*>(recycled);
+  OrderSummaryCard* card = coach ? qobject_cast<OrderSummaryCard*>(coach->child()) : qobject_cast<OrderSummaryCard*>(recycled);
+  if (card && (coach != nullptr) == (index == 0)) {
+    card->bind(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
+    return recycled;
+  }
+  card = new OrderSummaryCard(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
   if (index == 0)
     return new tour::Coach(0,
                            ordersTip(u"کارت سفارش", u"نام مشتری، مبلغ و وضعیت سفارش. با لمس کارت جزئیات کامل و دکمه\u200cهای تغییر وضعیت باز می\u200cشود."),

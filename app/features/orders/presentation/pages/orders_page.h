@@ -77,8 +77,13 @@ class OrdersPage : public QWidget {
 
  private:
   void render();
+  // The same list grew, shrank or changed (a further page, a quiet refresh, a changed order):
+  // the list stays and only what changed is filled again. False when it has to be built anew.
+  bool updateInPlace();
   QWidget* buildHeaderBlock();
-  QWidget* cardFor(int index);
+  // The card of order `index` (or the "more" row after the last), filled into `recycled` when
+  // it is a view of the same kind.
+  QWidget* cardFor(QWidget* recycled, int index);
   QCoro::Task<void> openNamed();
 
   OrdersPageSeams seams_;
@@ -96,6 +101,15 @@ class OrdersPage : public QWidget {
   AppSearchField* search_ = nullptr;
   QList<AppChoiceChip*> filterChips_;
   QList<AppChoiceChip*> receiptChips_;
+  // What the list shows: its orders, and what its header was built from.
+  struct Shown {
+    QList<ProductOrderPtr> orders;
+    bool hasMore = false;
+    std::optional<ProductOrderState> filter;
+    std::optional<OrderReceipt> receipt;
+    qint64 notReceived = 0;
+  };
+  std::optional<Shown> shown_;
 };
 
 }  // namespace brivel

@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/orders/presentation/widgets/miare_handover.h"
 
 namespace brivel {
 
@@ -34,7 +35,12 @@ class CardDivider : public QWidget {
 // The "+n" on the thumbnail's bottom start corner.
 class ExtraBadge : public QWidget {
  public:
-  explicit ExtraBadge(QString text) : text_(std::move(text)) { setFixedSize(26, 18); }
+  ExtraBadge() { setFixedSize(26, 18); }
+  void setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -88,83 +94,146 @@ OrderSummaryCardData orderSummaryCardData(const ProductOrder& order) {
 QString OrderSummaryCard::amountText(double amount) { return formatAmount(amount) + QStringLiteral(" تومان"); }
 
 OrderSummaryCard::OrderSummaryCard(OrderSummaryCardData data, std::function<void()> onTap, std::function<void()> onTrack,
-                                   QWidget* handoverBanner, QWidget* parent)
-    : QWidget(parent), data_(std::move(data)), onTap_(std::move(onTap)) {
+                                   std::optional<int> handoverStatus, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("orderSummaryCard"));
   auto* content = new QWidget;
-  auto* column = flatColumn(content, AppSpacing::sm);
-  card_ = new AppCard(content, AppCardArgs{.tappable = true, .borderColor = data_.statusColor.withOpacity(0.4)});
+  column_ = flatColumn(content, AppSpacing::sm);
+  card_ = new AppCard(content, AppCardArgs{.tappable = true, .borderColor = data.statusColor.withOpacity(0.4)});
   flatColumn(this, 0)->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &OrderSummaryCard::tap);
-  card_->setAccessibleName(QStringLiteral("سفارش #") + data_.code);
 
   auto* top = new QWidget;
   auto* topRow = flatRow(top, AppSpacing::md);
   auto* thumb = new QWidget;
   thumb->setFixedSize(56, 56);
-  const std::optional<QString> url = data_.imageUrl && !data_.imageUrl->isEmpty() ? data_.imageUrl : std::nullopt;
-  auto* picture = new ReserveNetworkImage(url, 56, ReserveImageFallback{.icon = AppIcon::box, .iconShare = 0.45});
-  picture->setObjectName(QStringLiteral("orderThumbnail"));
-  picture->setParent(thumb);
-  if (data_.extraCount >= 1) {
-    auto* badge = new ExtraBadge(QStringLiteral("+") + toPersianDigits(QString::number(data_.extraCount)));
-    badge->setObjectName(QStringLiteral("orderExtraBadge"));
-    badge->setParent(thumb);
-    badge->move(layoutDirection() == Qt::RightToLeft ? 56 - 26 : 0, 56 - 18);
-  }
+  picture_ = new ReserveNetworkImage(std::nullopt, 56, ReserveImageFallback{.icon = AppIcon::box, .iconShare = 0.45});
+  picture_->setObjectName(QStringLiteral("orderThumbnail"));
+  picture_->setParent(thumb);
+  auto* badge = new ExtraBadge;
+  badge->setObjectName(QStringLiteral("orderExtraBadge"));
+  badge->setParent(thumb);
+  badge->move(layoutDirection() == Qt::RightToLeft ? 56 - 26 : 0, 56 - 18);
+  extraBadge_ = badge;
   topRow->addWidget(thumb, 0, Qt::AlignTop);
   auto* who = new QWidget;
   auto* whoColumn = flatColumn(who, 2);
-  auto* name = new CustomerNameText(data_.customerName, kFallbackName, 14, 1);
-  name->setObjectName(QStringLiteral("orderCustomer"));
-  whoColumn->addWidget(name);
-  auto* code = new AppText(QStringLiteral("سفارش #") + data_.code, AppTextStyles::size12.c(AppColors::textSecondary), 1);
-  code->setObjectName(QStringLiteral("orderCode"));
-  whoColumn->addWidget(code);
+  name_ = new CustomerNameText(QString(), kFallbackName, 14, 1);
+  name_->setObjectName(QStringLiteral("orderCustomer"));
+  whoColumn->addWidget(name_);
+  code_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 1);
+  code_->setObjectName(QStringLiteral("orderCode"));
+  whoColumn->addWidget(code_);
   topRow->addWidget(who, 1);
-  auto* status = new StatusBadge(data_.statusLabel, data_.statusColor);
-  status->setObjectName(QStringLiteral("orderStatus"));
-  topRow->addWidget(status, 0, Qt::AlignTop);
-  column->addWidget(top);
+  status_ = new StatusBadge(data.statusLabel, data.statusColor);
+  status_->setObjectName(QStringLiteral("orderStatus"));
+  topRow->addWidget(status_, 0, Qt::AlignTop);
+  column_->addWidget(top);
 
-  auto* title = new AppText(data_.title, AppTextStyles::size13.c(AppColors::textPrimary), 2);
-  title->setObjectName(QStringLiteral("orderTitle"));
-  column->addWidget(title);
-  if (data_.extraCount >= 1) {
-    auto* more = new AppText(QStringLiteral("و ") + toPersianDigits(QString::number(data_.extraCount)) + QStringLiteral(" محصول دیگر"),
-                             AppTextStyles::size12.c(AppColors::textSecondary), 1);
-    more->setObjectName(QStringLiteral("orderMore"));
-    column->addWidget(more);
-  }
+  title_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 2);
+  title_->setObjectName(QStringLiteral("orderTitle"));
+  column_->addWidget(title_);
+  more_ = new AppText(QString(), AppTextStyles::size12.c(AppColors::textSecondary), 1);
+  more_->setObjectName(QStringLiteral("orderMore"));
+  column_->addWidget(more_);
 
   auto* chips = new AppFlow(AppSpacing::xs);
   chips->setObjectName(QStringLiteral("orderChips"));
-  chips->add(new AppInfoChip(AppIcon::box, toPersianDigits(QString::number(data_.itemCount)) + QStringLiteral(" قلم"), AppColors::info));
-  chips->add(data_.isPaid ? new AppInfoChip(AppIcon::check, QStringLiteral("پرداخت\u200cشده"), AppColors::success)
-                          : new AppInfoChip(AppIcon::clock, QStringLiteral("در انتظار پرداخت"), AppColors::warning));
-  if (!data_.dateLabel.isEmpty()) chips->add(new AppInfoChip(AppIcon::calendar, data_.dateLabel, AppColors::textSecondary));
-  if (data_.deliveryLabel && !data_.deliveryLabel->isEmpty()) chips->add(new AppInfoChip(AppIcon::car, *data_.deliveryLabel, AppColors::violet));
-  if (data_.cityLabel && !data_.cityLabel->isEmpty()) chips->add(new AppInfoChip(AppIcon::mapPin, *data_.cityLabel, AppColors::textSecondary));
-  if (data_.receiptLabel) chips->add(new AppInfoChip(AppIcon::box, *data_.receiptLabel, data_.receiptColor.value_or(AppColors::warning)));
-  column->addWidget(chips);
-  column->addWidget(new CardDivider);
-  if (handoverBanner) column->addWidget(handoverBanner);
-  if (onTrack) {
-    auto* track = new AppButton(QStringLiteral("ردیابی پیک"), AppButtonVariant::tertiary, AppButtonSize::small);
-    track->setIcon(AppIcon::car);
-    track->setObjectName(QStringLiteral("orderTrack"));
-    connect(track, &AppButton::pressed, this, std::move(onTrack));
-    column->addWidget(track, 0, Qt::AlignLeading);
-  }
+  chips_ = chips;
+  itemsChip_ = new AppInfoChip(AppIcon::box, QString(), AppColors::info);
+  paidChip_ = new AppInfoChip(AppIcon::check, QStringLiteral("پرداخت\u200cشده"), AppColors::success);
+  unpaidChip_ = new AppInfoChip(AppIcon::clock, QStringLiteral("در انتظار پرداخت"), AppColors::warning);
+  dateChip_ = new AppInfoChip(AppIcon::calendar, QString(), AppColors::textSecondary);
+  deliveryChip_ = new AppInfoChip(AppIcon::car, QString(), AppColors::violet);
+  cityChip_ = new AppInfoChip(AppIcon::mapPin, QString(), AppColors::textSecondary);
+  receiptSlot_ = new QWidget;
+  receiptSlot_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  flatRow(receiptSlot_, 0);
+  for (QWidget* chip : {static_cast<QWidget*>(itemsChip_), static_cast<QWidget*>(paidChip_), static_cast<QWidget*>(unpaidChip_),
+                        static_cast<QWidget*>(dateChip_), static_cast<QWidget*>(deliveryChip_), static_cast<QWidget*>(cityChip_), receiptSlot_})
+    chips->add(chip);
+  column_->addWidget(chips);
+  divider_ = new CardDivider;
+  column_->addWidget(divider_);
   auto* bottom = new QWidget;
   auto* bottomRow = flatRow(bottom, AppSpacing::sm);
-  auto* amount = new AnimatedNumberText(amountText(data_.amount), AppTextStyles::size14.c(AppColors::success));
-  amount->setObjectName(QStringLiteral("orderAmount"));
-  bottomRow->addWidget(amount);
+  amount_ = new AnimatedNumberText(QString(), AppTextStyles::size14.c(AppColors::success));
+  amount_->setObjectName(QStringLiteral("orderAmount"));
+  bottomRow->addWidget(amount_);
   bottomRow->addStretch(1);
   bottomRow->addWidget(new AppText(QStringLiteral("مشاهده جزئیات"), AppTextStyles::size12.c(AppColors::brand), 1));
   bottomRow->addWidget(new AppIconView(layoutDirection() == Qt::RightToLeft ? AppIcon::chevronLeft : AppIcon::chevronRight, 16, AppColors::brand));
-  column->addWidget(bottom);
+  column_->addWidget(bottom);
+  bind(std::move(data), std::move(onTap), std::move(onTrack), handoverStatus);
+}
+
+void OrderSummaryCard::bind(OrderSummaryCardData data, std::function<void()> onTap, std::function<void()> onTrack,
+                            std::optional<int> handoverStatus) {
+  const bool sameOrder = bound_ && data.code == data_.code;
+  data_ = std::move(data);
+  bound_ = true;
+  onTap_ = std::move(onTap);
+  onTrack_ = std::move(onTrack);
+
+  card_->setBorderColor(data_.statusColor.withOpacity(0.4));
+  card_->setAccessibleName(QStringLiteral("سفارش #") + data_.code);
+  picture_->setUrl(data_.imageUrl && !data_.imageUrl->isEmpty() ? data_.imageUrl : std::nullopt);
+  static_cast<ExtraBadge*>(extraBadge_)->setText(QStringLiteral("+") + toPersianDigits(QString::number(data_.extraCount)));
+  extraBadge_->setVisible(data_.extraCount >= 1);
+  name_->setName(data_.customerName);
+  code_->setText(QStringLiteral("سفارش #") + data_.code);
+  status_->setLabel(data_.statusLabel);
+  status_->setColor(data_.statusColor);
+  title_->setText(data_.title);
+  if (data_.extraCount >= 1) more_->setText(QStringLiteral("و ") + toPersianDigits(QString::number(data_.extraCount)) + QStringLiteral(" محصول دیگر"));
+  more_->setVisible(data_.extraCount >= 1);
+
+  itemsChip_->labelText()->setText(toPersianDigits(QString::number(data_.itemCount)) + QStringLiteral(" قلم"));
+  paidChip_->setVisible(data_.isPaid);
+  unpaidChip_->setVisible(!data_.isPaid);
+  const auto fill = [](AppInfoChip* chip, const std::optional<QString>& text) {
+    const bool shown = text && !text->isEmpty();
+    if (shown) chip->labelText()->setText(*text);
+    chip->setVisible(shown);
+  };
+  fill(dateChip_, data_.dateLabel);
+  fill(deliveryChip_, data_.deliveryLabel);
+  fill(cityChip_, data_.cityLabel);
+  const AdaptiveColor receiptColor = data_.receiptColor.value_or(AppColors::warning);
+  if (receiptChip_ && (!data_.receiptLabel || receiptChip_->labelText()->text() != *data_.receiptLabel || receiptChipColor_ != receiptColor)) {
+    delete receiptChip_;
+    receiptChip_ = nullptr;
+  }
+  if (data_.receiptLabel && !receiptChip_) {
+    receiptChip_ = new AppInfoChip(AppIcon::box, *data_.receiptLabel, receiptColor);
+    receiptChipColor_ = receiptColor;
+    receiptSlot_->layout()->addWidget(receiptChip_);
+  }
+  receiptSlot_->setVisible(receiptChip_ != nullptr);
+  chips_->updateGeometry();
+
+  // The courier's banner under the divider, made again only when its stage changes.
+  if (banner_ && handoverStatus != handoverStatus_) {
+    delete banner_;
+    banner_ = nullptr;
+  }
+  handoverStatus_ = handoverStatus;
+  if (!banner_ && handoverStatus)
+    if ((banner_ = miareHandoverBanner(handoverStatus))) column_->insertWidget(column_->indexOf(divider_) + 1, banner_);
+  if (onTrack_ && !track_) {
+    track_ = new AppButton(QStringLiteral("ردیابی پیک"), AppButtonVariant::tertiary, AppButtonSize::small);
+    track_->setIcon(AppIcon::car);
+    track_->setObjectName(QStringLiteral("orderTrack"));
+    connect(track_, &AppButton::pressed, this, [this] {
+      if (onTrack_) onTrack_();
+    });
+    column_->insertWidget(column_->count() - 1, track_, 0, Qt::AlignLeading);
+  }
+  if (track_) track_->setVisible(bool(onTrack_));
+
+  if (sameOrder) amount_->setText(amountText(data_.amount));
+  else amount_->jumpTo(amountText(data_.amount));
+  updateGeometry();
 }
 
 void OrderSummaryCard::tap() {

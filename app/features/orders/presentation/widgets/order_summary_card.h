@@ -13,9 +13,18 @@
 #include "app/core/theme/app_colors.h"
 #include "app/features/orders/data/models/product_order.h"
 
+class QVBoxLayout;
+
 namespace brivel {
 
+class AnimatedNumberText;
+class AppButton;
 class AppCard;
+class AppInfoChip;
+class AppText;
+class CustomerNameText;
+class ReserveNetworkImage;
+class StatusBadge;
 
 struct OrderSummaryCardData {
   QString customerName;
@@ -43,10 +52,16 @@ class OrderSummaryCard : public QWidget {
  public:
   static inline const QString kFallbackName = QStringLiteral("مشتری بریول");
 
-  // `onTrack` (the courier tracking button) and `handoverBanner` come with the courier hand-over;
-  // absent, neither shows.
+  // `onTrack` (the courier tracking button) and `handoverStatus` (the courier's hand-over banner)
+  // come with the courier hand-over; absent, neither shows.
   OrderSummaryCard(OrderSummaryCardData data, std::function<void()> onTap, std::function<void()> onTrack = {},
-                   QWidget* handoverBanner = nullptr, QWidget* parent = nullptr);
+                   std::optional<int> handoverStatus = std::nullopt, QWidget* parent = nullptr);
+
+  // Shows another order (a recycled row) or the same one changed: everything shown comes from
+  // the arguments, so a view can be dropped and another filled in its place at any time. The
+  // amount moves to a new value of the same order and jumps to another order's.
+  void bind(OrderSummaryCardData data, std::function<void()> onTap, std::function<void()> onTrack = {},
+            std::optional<int> handoverStatus = std::nullopt);
 
   const OrderSummaryCardData& data() const { return data_; }
   // The amount line as shown: grouped Latin digits and " تومان".
@@ -55,8 +70,34 @@ class OrderSummaryCard : public QWidget {
 
  private:
   OrderSummaryCardData data_;
+  bool bound_ = false;
   std::function<void()> onTap_;
+  std::function<void()> onTrack_;
+  std::optional<int> handoverStatus_;
   AppCard* card_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  ReserveNetworkImage* picture_ = nullptr;
+  QWidget* extraBadge_ = nullptr;
+  CustomerNameText* name_ = nullptr;
+  AppText* code_ = nullptr;
+  StatusBadge* status_ = nullptr;
+  AppText* title_ = nullptr;
+  AppText* more_ = nullptr;
+  QWidget* chips_ = nullptr;
+  AppInfoChip* itemsChip_ = nullptr;
+  AppInfoChip* paidChip_ = nullptr;
+  AppInfoChip* unpaidChip_ = nullptr;
+  AppInfoChip* dateChip_ = nullptr;
+  AppInfoChip* deliveryChip_ = nullptr;
+  AppInfoChip* cityChip_ = nullptr;
+  // Holds the receipt chip, made again when its text or colour changes.
+  QWidget* receiptSlot_ = nullptr;
+  AppInfoChip* receiptChip_ = nullptr;
+  AdaptiveColor receiptChipColor_ = AppColors::warning;
+  QWidget* divider_ = nullptr;
+  QWidget* banner_ = nullptr;
+  AppButton* track_ = nullptr;
+  AnimatedNumberText* amount_ = nullptr;
 };
 
 }  // namespace brivel
