@@ -305,7 +305,7 @@ QCoro::Task<void> DriverProfilePage::editProfile() {
   DriverProfileSave save = [repository, doubts](DriverProfile edited) -> QCoro::Task<void> {
     co_await repository->updateDriverProfile(std::move(edited), doubts.get());
   };
-  auto* editor = new DriverProfileEditor(*profile_, repository, deps_.pickPicture, std::move(save));
+  auto* editor = new DriverProfileEditor(*profile_, repository, deps_.pickPicture, std::move(save), this);
   SheetArgs args;
   args.maxWidth = 640;
   args.maxHeightFraction = 0.88;
@@ -415,12 +415,13 @@ QWidget* DriverProfilePage::content() {
 // --- The editor -------------------------------------------------------------------------------
 
 DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<DriverRepository> repository, DriverPickPicture pick,
-                                         DriverProfileSave save, QWidget* parent)
+                                         DriverProfileSave save, QWidget* toastContext, QWidget* parent)
     : QWidget(parent),
       profile_(std::move(profile)),
       repository_(std::move(repository)),
       pick_(std::move(pick)),
       save_(std::move(save)),
+      toastContext_(toastContext),
       profilePictureId_(profile_.profilePictureId),
       certificatePictureId_(profile_.certificatePictureId),
       vehicleCardPictureId_(profile_.vehicleCardPictureId) {
@@ -481,6 +482,8 @@ DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<
   refreshDocs();
 }
 
+void DriverProfileEditor::toast(const QString& message, ToastType type) { showAppToast(toastContext_ ? toastContext_.data() : this, message, type); }
+
 DriverProfileEditor::Doc* DriverProfileEditor::doc(const QString& kind) {
   for (Doc& d : docs_)
     if (d.kind == kind) return &d;
@@ -492,7 +495,9 @@ void DriverProfileEditor::refreshDocs() {
     QLayout* row = d.row->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
       if (QWidget* w = item->widget()) {
+        // Out of the tree at once (a pressed button may still be on the stack).
         w->hide();
+        w->setParent(nullptr);
         w->deleteLater();
       }
       delete item;
@@ -554,7 +559,7 @@ QCoro::Task<void> DriverProfileEditor::pick(QString kind) {
     if (Doc* shown = self->doc(kind)) shown->bytes = bytes;
   } else {
     // The document keeps the picture it had.
-    showAppToast(self, errorText(failure, QStringLiteral("آپلود تصویر انجام نشد؛ دوباره تلاش کنید.")), ToastType::error);
+    self->toast(errorText(failure, QStringLiteral("آپلود تصویر انجام نشد؛ دوباره تلاش کنید.")), ToastType::error);
   }
   self->refreshDocs();
 }
@@ -573,7 +578,7 @@ QCoro::Task<void> DriverProfileEditor::submit() {
   if (saving_ || uploading_) co_return;
   if (const std::optional<QString> issue =
           driverProfileEditIssue(name_->text(), phone_->text(), vehicle_->text(), plate_->text(), certificatePictureId_, vehicleCardPictureId_)) {
-    showAppToast(this, *issue, ToastType::warning);
+    toast(*issue, ToastType::warning);
     co_return;
   }
   QPointer<DriverProfileEditor> self(this);
@@ -595,7 +600,7 @@ QCoro::Task<void> DriverProfileEditor::submit() {
   }
   // Everything typed stays for the next try.
   self->refreshDocs();
-  showAppToast(self, errorText(failure, QStringLiteral("ویرایش اطلاعات راننده انجام نشد.")), ToastType::error);
+  self->toast(errorText(failure, QStringLiteral("ویرایش اطلاعات راننده انجام نشد.")), ToastType::error);
 }
 
 }  // namespace brivel

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/widgets/app_toast.h"
 #include "app/features/driver/domain/driver_models.h"
 
 class QVBoxLayout;
@@ -68,8 +69,9 @@ using DriverProfileSave = std::function<QCoro::Task<void>(DriverProfile edited)>
 class DriverProfileEditor : public QWidget {
   Q_OBJECT
  public:
+  // Toasts go to `toastContext` while it lives (the page under the sheet), else to the sheet.
   DriverProfileEditor(DriverProfile profile, std::shared_ptr<DriverRepository> repository, DriverPickPicture pick, DriverProfileSave save,
-                      QWidget* parent = nullptr);
+                      QWidget* toastContext = nullptr, QWidget* parent = nullptr);
 
   // "profile", "certificate" or "card".
   QCoro::Task<void> pick(QString kind);
@@ -88,11 +90,13 @@ class DriverProfileEditor : public QWidget {
   };
   void refreshDocs();
   Doc* doc(const QString& kind);
+  void toast(const QString& message, ToastType type);
 
   DriverProfile profile_;
   std::shared_ptr<DriverRepository> repository_;
   DriverPickPicture pick_;
   DriverProfileSave save_;
+  QPointer<QWidget> toastContext_;
   AppTextField* name_;
   AppTextField* phone_;
   AppTextField* vehicle_;
