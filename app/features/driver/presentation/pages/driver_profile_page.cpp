@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -79,6 +80,20 @@ class ProfilePictureThumb final : public QWidget {
  private:
   QImage image_;
   ReserveImageFallback fallback_;
+};
+
+// The editor's fields scroll when the window is short; asked for its size, it wants all of them, so
+// the sheet grows to its own limit first.
+class ProfileEditorScroll final : public QScrollArea {
+ public:
+  explicit ProfileEditorScroll(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's own surface shows through.
+    viewport()->setAutoFillBackground(false);
+  }
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
 };
 
 // A picture opened whole; the thumbnail's own copy when it is in, else read first.
@@ -427,8 +442,9 @@ DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<
       vehicleCardPictureId_(profile_.vehicleCardPictureId) {
   setObjectName(QStringLiteral("driverProfileEditor"));
   setLayoutDirection(Qt::RightToLeft);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::lg);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::sm);
   column->setSpacing(AppSpacing::md);
   column->addWidget(new AppText(QStringLiteral("ویرایش مشخصات و مدارک"), AppTextStyles::size16.c(AppColors::textPrimary), 1, this));
   column->addWidget(new AppText(QStringLiteral("با ثبت تغییرات، پروفایل طبق قوانین سرویس برای بازبینی مجدد ارسال می‌شود."),
@@ -474,11 +490,21 @@ DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<
                                        this));
   column->addLayout(activeRow);
 
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, AppSpacing::lg);
+  outer->setSpacing(AppSpacing::sm);
+  auto* scroll = new ProfileEditorScroll(this);
+  scroll->setObjectName(QStringLiteral("driverProfileEditorScroll"));
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
   submit_ = new AppButton(QStringLiteral("ثبت تغییرات"), AppButtonVariant::primary, AppButtonSize::large, this);
   submit_->setObjectName(QStringLiteral("driverProfileSubmit"));
   submit_->setExpand(true);
   connect(submit_, &AppButton::pressed, this, [this] { submit(); });
-  column->addWidget(submit_);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setContentsMargins(AppSpacing::lg, 0, AppSpacing::lg, 0);
+  buttonRow->addWidget(submit_);
+  outer->addLayout(buttonRow);
   refreshDocs();
 }
 
