@@ -1,11 +1,14 @@
-// The driver's profile page and its editor over the stand-in: what the page shows for an approved
-// and a waiting driver, the load's error and kept profile, the editor's checks, the documents
-// uploaded at once, and the save under the five write faults.
+// The driver's account over the stand-in: the profile page (what it shows for an approved and a
+// waiting driver, the load's error and kept profile, the editor's checks, the documents uploaded at
+// once, the save under the five write faults) and the wallet's card writes under the same faults.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "app/core/finance/bank_card_actions.h"
+#include "app/core/finance/bank_card_service.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_hint.h"
@@ -14,6 +17,7 @@
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/presentation/pages/driver_profile_page.h"
+#include "app/features/driver/presentation/pages/driver_wallet_page.h"
 #include "tests/core/utils/qt_print.h"
 #include "tests/features/driver/driver_test_support.h"
 #include "tests/support/recording_overlay_host.h"
@@ -238,6 +242,49 @@ TEST_F(DriverProfilePageTest, TheSaveUnderFaults) {
     ASSERT_TRUE(waitUntil([&] { return host_->layerCount() == 0 && !page_->isLoading(); }));
     EXPECT_EQ(arrivals("PUT", "/api/Driver/Driver"), 2);
     EXPECT_EQ(storedPlate(), QStringLiteral("55 د 123 ایران 10"));
+  }
+}
+
+// The driver's own card (seeded for the account) added to and edited from the wallet: one arrival
+// per press (two with the renewal), the list after it shows what the server holds, a lost answer
+// that stored reads as done.
+TEST_F(DriverProfilePageTest, WalletCardWritesUnderFaults) {
+  const QString cards = QStringLiteral("/api/EndUser/UserBankCard");
+  const FinanceCardFields added{QStringLiteral("6104337811112222"), QStringLiteral("IR120120000000003456789999"), QStringLiteral("کامران یوسفی")};
+  const FinanceCardFields edited{QStringLiteral("6037991187654321"), QStringLiteral("IR170170000000556677889900"), QStringLiteral("کامران ی.")};
+  for (const bool add : {true, false}) {
+    for (test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(add ? "add " : "edit ") + std::to_string(int(fault)));
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("driver"));
+      auto* holder = new QWidget(window_.get());
+      auto* actions = new BankCardActions(holder, std::make_unique<BankCardService>(http()));
+      QSignalSpy changed(actions, &BankCardActions::cardsChanged);
+      auto* wallet = new DriverWalletPage(repository(), actions, holder);
+      ASSERT_TRUE(changed.wait(5000));
+      ASSERT_EQ(actions->bankCards().size(), 1) << "the driver's seeded card";
+      backend().clearRequestLog();
+      const QString method = add ? QStringLiteral("POST") : QStringLiteral("PUT");
+      test::addWriteFault(backend(), fault, method, cards);
+      const bool done = runTask(add ? actions->addBankCard(added) : actions->updateBankCard(81, edited));
+      EXPECT_EQ(arrivals(method.toLatin1(), cards), fault == test::WriteFault::Renewal ? 2 : 1);
+      const auto mine = backend().store().all(QStringLiteral("user_bank_cards"));
+      int count = 0;
+      bool holderChanged = false;
+      for (const QJsonObject& c : mine) {
+        if (c.value("userId").toInt() != 1008) continue;
+        ++count;
+        holderChanged |= c.value("cardHolderName").toString() == edited.cardHolderName;
+      }
+      const bool stored = add ? count == 2 : holderChanged;
+      EXPECT_EQ(stored, fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal);
+      EXPECT_EQ(done, stored) << "told done only when the server holds it";
+      EXPECT_TRUE(waitUntil([&] { return HttpClient::requestsInFlight() == 0; }));
+      EXPECT_EQ(actions->bankCards().size(), count) << "the list shows what the server holds";
+      EXPECT_FALSE(lastToast().isEmpty());
+      delete wallet;
+      delete holder;
+    }
   }
 }
 
