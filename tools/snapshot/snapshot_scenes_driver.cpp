@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/tour/coach.h"
@@ -15,6 +17,7 @@
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/widgets/driver_active_trip_sheet.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
 #include "app/features/driver/presentation/widgets/driver_map_widget.h"
@@ -174,9 +177,9 @@ std::optional<QString> showHistory(const SceneContext& context, const char* sear
   return std::nullopt;
 }
 
-// "/driver/profile" as read; waiting: approved but inactive with the administrator's note;
+// "/driver/profile" as read (scrolled by a share of its length); waiting: approved but inactive with the administrator's note;
 // editor: the sheet up over it.
-std::optional<QString> showProfile(const SceneContext& context, bool waiting, bool editor) {
+std::optional<QString> showProfile(const SceneContext& context, bool waiting, bool editor, double scrolled = 0) {
   if (waiting)
     context.backend.store().update(QStringLiteral("drivers"), 401,
                                    QJsonObject{{"active", false}, {"adminDetail", QStringLiteral("کارت خودرو خوانا نیست؛ تصویر تازه‌ای بفرستید.")}});
@@ -191,6 +194,12 @@ std::optional<QString> showProfile(const SceneContext& context, bool waiting, bo
     spinUntil([&] { return !page->isLoading(); }, 8000);
   }
   skipCoachTours(2000, 8000);
+  if (scrolled > 0)
+    if (auto* content = page->findChild<AppPage*>()) {
+      QScrollBar* bar = content->scrollArea()->verticalScrollBar();
+      bar->setValue(int(bar->maximum() * scrolled));
+      spinUntil([] { return false; }, 800);
+    }
   if (editor) {
     page->editProfile();
     spinUntil([] { return false; }, 1200);
@@ -219,6 +228,8 @@ QList<SnapshotScene> driverSnapshotScenes() {
       {QStringLiteral("driver-history"), [](const SceneContext& c) { return showHistory(c, nullptr, false); }, false},
       {QStringLiteral("driver-history-empty"), [](const SceneContext& c) { return showHistory(c, "zzzz", false); }, false},
       {QStringLiteral("driver-profile"), [](const SceneContext& c) { return showProfile(c, false, false); }, false},
+      {QStringLiteral("driver-profile-middle"), [](const SceneContext& c) { return showProfile(c, false, false, 0.5); }, false},
+      {QStringLiteral("driver-profile-end"), [](const SceneContext& c) { return showProfile(c, false, false, 1); }, false},
       {QStringLiteral("driver-profile-waiting"), [](const SceneContext& c) { return showProfile(c, true, false); }, false},
       {QStringLiteral("driver-profile-editor"), [](const SceneContext& c) { return showProfile(c, false, true); }, false},
   };
