@@ -4,6 +4,7 @@
 #include "app/core/router/route_rows.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
 #include "app/features/driver/presentation/pages/driver_history_page.h"
+#include "app/features/driver/presentation/pages/driver_profile_page.h"
 #include "app/features/driver/presentation/pages/driver_shell.h"
 #include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
 #include "app/features/driver/presentation/pages/driver_wallet_page.h"
@@ -18,7 +19,7 @@ RouteTable driverRoutes() {
   spec.branches.push_back({
       pageRoute(QStringLiteral("/driver/wallet"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverWalletPage(nullptr, nullptr, parent); }),
       pageRoute(QStringLiteral("/driver/history"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverHistoryPage(nullptr, parent); }),
-      placeholderRoute(QStringLiteral("/driver/profile"), QStringLiteral("DriverProfilePage")),
+      pageRoute(QStringLiteral("/driver/profile"), [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverProfilePage({}, parent); }),
       pageRoute(QStringLiteral("/driver/upcoming"),
                 [](const NavigationState&, QWidget* parent) -> QWidget* { return new DriverUpcomingTripsPage(true, {}, parent); }),
   });

@@ -1,8 +1,8 @@
 // The pet-taxi driver's endpoints: the online switch (4 h on the back end's clock; an unapproved
 // driver is refused), offers, upcoming, current and past trips, the live position of the
 // passenger (moving with the clock, refused once the trip has ended), the decision on an offer,
-// the stages (a round trip's destination starts its return leg), cash, cancel, codes, the
-// profile's save and the position reports, which are logged ("driver_locations").
+// the stages (a round trip's destination starts its return leg), cash, cancel, codes and the
+// position reports, which are logged ("driver_locations").
 //
 // Trips are seed/driver_trips: "_offeredTo" lists the drivers an open offer is shown to,
 // "_rejectedBy" those who declined it, "driverId" the driver who took it. Keys starting with "_"
@@ -248,16 +248,6 @@ HttpResponse codes(RouteContext& ctx) {
   return ok(list);
 }
 
-HttpResponse saveProfile(RouteContext& ctx) {
-  const std::optional<QJsonObject> driver = driverOf(ctx);
-  if (!driver) return failure(403, kNoDriver);
-  QJsonObject patch = ctx.body();
-  for (const char* key : {"id", "userId", "approved", "active"}) patch.remove(QLatin1String(key));
-  if (patch.value(QStringLiteral("name")).toString().trimmed().isEmpty()) return failure(400, QStringLiteral("نام راننده خالی است."));
-  ctx.store().update(QStringLiteral("drivers"), Store::idOf(*driver), patch);
-  return ok(*ctx.store().byId(QStringLiteral("drivers"), Store::idOf(*driver)));
-}
-
 HttpResponse reportLocation(RouteContext& ctx) {
   const QJsonObject location = ctx.body().value(QStringLiteral("location")).toObject();
   if (!location.value(QStringLiteral("x")).isDouble() || !location.value(QStringLiteral("y")).isDouble())
@@ -322,7 +312,6 @@ void registerDriverRoutes(const Routes& routes) {
   routes.api.put(QStringLiteral("/api/Driver/ManualTripPayment"), cash);
   routes.api.put(QStringLiteral("/api/Driver/TripDriverCancel"), cancel);
   routes.api.get(QStringLiteral("/api/Driver/Code"), codes);
-  routes.api.put(QStringLiteral("/api/Driver/Driver"), saveProfile);
   routes.api.post(QStringLiteral("/api/EndUser/UserCurrentLocation"), reportLocation);
 }
 

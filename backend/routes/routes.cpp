@@ -43,6 +43,7 @@ void registerAllRoutes(const Routes& routes) {
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);
+  registerDriverAccountRoutes(routes);
   registerStoreScheduleRoutes(routes);
   registerProductOrderRoutes(routes);
   registerVenueRebateRoutes(routes);

@@ -153,6 +153,7 @@ std::optional<QJsonObject> setMembership(BackendState& state, const QJsonObject&
 void registerVenueRebateRoutes(const Routes& routes);
 // The pet-taxi driver's endpoints (seed/driver_trips) and the position reports they log.
 void registerDriverRoutes(const Routes& routes);
+void registerDriverAccountRoutes(const Routes& routes);
 // The seller's express hours, closed days and store comments.
 void registerStoreScheduleRoutes(const Routes& routes);
 // The seller's product orders: the list, one order and the six order writes.

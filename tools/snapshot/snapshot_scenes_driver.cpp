@@ -4,16 +4,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/tour/coach.h"
 #include "app/features/driver/data/driver_repository.h"
 #include "app/features/driver/presentation/pages/driver_dashboard_page.h"
 #include "app/features/driver/presentation/pages/driver_history_page.h"
+#include "app/features/driver/presentation/pages/driver_profile_page.h"
 #include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/widgets/driver_active_trip_sheet.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/features/driver/presentation/view_models/driver_session_state.h"
 #include "app/features/driver/presentation/widgets/driver_map_widget.h"
@@ -173,6 +177,36 @@ std::optional<QString> showHistory(const SceneContext& context, const char* sear
   return std::nullopt;
 }
 
+// "/driver/profile" as read (scrolled by a share of its length); waiting: approved but inactive with the administrator's note;
+// editor: the sheet up over it.
+std::optional<QString> showProfile(const SceneContext& context, bool waiting, bool editor, double scrolled = 0) {
+  if (waiting)
+    context.backend.store().update(QStringLiteral("drivers"), 401,
+                                   QJsonObject{{"active", false}, {"adminDetail", QStringLiteral("کارت خودرو خوانا نیست؛ تصویر تازه‌ای بفرستید.")}});
+  DriverProfilePage* page = nullptr;
+  spinUntil([&] {
+    page = context.root->findChild<DriverProfilePage*>();
+    return page && !page->isLoading();
+  }, 10000);
+  if (!page) return QStringLiteral("no profile page");
+  if (waiting) {
+    page->load();
+    spinUntil([&] { return !page->isLoading(); }, 8000);
+  }
+  skipCoachTours(2000, 8000);
+  if (scrolled > 0)
+    if (auto* content = page->findChild<AppPage*>()) {
+      QScrollBar* bar = content->scrollArea()->verticalScrollBar();
+      bar->setValue(int(bar->maximum() * scrolled));
+      spinUntil([] { return false; }, 800);
+    }
+  if (editor) {
+    page->editProfile();
+    spinUntil([] { return false; }, 1200);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> driverSnapshotScenes() {
@@ -193,6 +227,11 @@ QList<SnapshotScene> driverSnapshotScenes() {
       {QStringLiteral("driver-upcoming-empty"), [](const SceneContext& c) { return showUpcoming(c, false, true); }, true},
       {QStringLiteral("driver-history"), [](const SceneContext& c) { return showHistory(c, nullptr, false); }, false},
       {QStringLiteral("driver-history-empty"), [](const SceneContext& c) { return showHistory(c, "zzzz", false); }, false},
+      {QStringLiteral("driver-profile"), [](const SceneContext& c) { return showProfile(c, false, false); }, false},
+      {QStringLiteral("driver-profile-middle"), [](const SceneContext& c) { return showProfile(c, false, false, 0.5); }, false},
+      {QStringLiteral("driver-profile-end"), [](const SceneContext& c) { return showProfile(c, false, false, 1); }, false},
+      {QStringLiteral("driver-profile-waiting"), [](const SceneContext& c) { return showProfile(c, true, false); }, false},
+      {QStringLiteral("driver-profile-editor"), [](const SceneContext& c) { return showProfile(c, false, true); }, false},
   };
 }
 

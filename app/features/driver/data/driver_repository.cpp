@@ -11,6 +11,7 @@
 #include "app/core/network/app_config.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
@@ -33,6 +34,21 @@ QJsonObject dataOrBody(const QJsonValue& body) {
   const QJsonObject map = asMap(body);
   const QJsonValue data = at(map, "data");
   return data.isObject() ? data.toObject() : map;
+}
+
+// The driver record of a "/api/Driver/Driver" answer: a list's first row, or the first map that
+// names an id or a name; empty when there is none.
+QJsonObject driverRecordOf(const QJsonValue& reply) {
+  const QJsonObject body = asMap(reply);
+  const QJsonValue data = at(body, "data");
+  for (const QJsonValue& candidate : {reply, at(body, "list"), at(asMap(data), "list"), data, at(body, "items")}) {
+    if (candidate.isArray() && !candidate.toArray().isEmpty()) return asMap(candidate.toArray().first());
+    const QJsonObject map = asMap(candidate);
+    const QJsonValue id = at(map, "id");
+    const QJsonValue name = at(map, "name");
+    if ((!id.isNull() && !id.isUndefined()) || (!name.isNull() && !name.isUndefined())) return map;
+  }
+  return {};
 }
 
 // Runs a write: a refusal fails with the server's message or `fallback`; a transport failure
@@ -463,22 +479,7 @@ QCoro::Task<DriverProfile> DriverRepository::loadDriverProfileStrict(bool requir
     failure = std::make_exception_ptr(ApiFailure::fromDio(error, QStringLiteral("دریافت پروفایل راننده انجام نشد.")));
   }
   if (failure) std::rethrow_exception(failure);
-  const QJsonObject body = asMap(response->data);
-  const QJsonValue data = at(body, "data");
-  QJsonObject driver;
-  for (const QJsonValue& candidate : {response->data, at(body, "list"), at(asMap(data), "list"), data, at(body, "items")}) {
-    if (candidate.isArray() && !candidate.toArray().isEmpty()) {
-      driver = asMap(candidate.toArray().first());
-      break;
-    }
-    const QJsonObject map = asMap(candidate);
-    const QJsonValue id = at(map, "id");
-    const QJsonValue name = at(map, "name");
-    if ((!id.isNull() && !id.isUndefined()) || (!name.isNull() && !name.isUndefined())) {
-      driver = map;
-      break;
-    }
-  }
+  const QJsonObject driver = driverRecordOf(response->data);
   if (requireDriver && driver.isEmpty())
     throw StateError(QStringLiteral("اطلاعات راننده برای این حساب از سرور دریافت نشد. اگر تازه ثبت\u200cنام کرده\u200cاید، منتظر تأیید بمانید."));
   DriverProfile profile = co_await readProfile(driver, user);
@@ -499,7 +500,7 @@ QCoro::Task<DriverProfile> DriverRepository::loadDriverProfile() {
   co_return DriverProfile::fallback();
 }
 
-QCoro::Task<void> DriverRepository::updateDriverProfile(DriverProfile profile) {
+QCoro::Task<void> DriverRepository::updateDriverProfile(DriverProfile profile, WriteDoubts* doubts) {
   QJsonObject body = profile.raw;
   body.insert(QStringLiteral("id"), profile.id);
   body.insert(QStringLiteral("name"), profile.name.trimmed());
@@ -516,7 +517,25 @@ QCoro::Task<void> DriverRepository::updateDriverProfile(DriverProfile profile) {
   setId("profilePictureId", profile.profilePictureId);
   for (auto it = body.begin(); it != body.end();) it = it.value().isNull() ? body.erase(it) : it + 1;
   const QString fallback = QStringLiteral("ویرایش اطلاعات راننده انجام نشد.");
-  co_await sendWrite(transport_, kPut, QStringLiteral("/api/Driver/Driver"), body, fallback, fallback);
+  HttpClient& transport = transport_;
+  std::function<QCoro::Task<HttpResponse>()> send = [&transport, body, fallback]() -> QCoro::Task<HttpResponse> {
+    co_return co_await sendWrite(transport, kPut, QStringLiteral("/api/Driver/Driver"), body, fallback, fallback);
+  };
+  // The edit holds when the record carries every field it sent.
+  std::function<QCoro::Task<bool>()> holds = [&transport, body]() -> QCoro::Task<bool> {
+    const HttpResponse read = co_await transport.get(QStringLiteral("/api/Driver/Driver"));
+    const QJsonObject stored = driverRecordOf(read.data);
+    if (stored.isEmpty()) throw StateError(kWriteOutcomeUnknown);
+    for (const char* key : {"name", "phone", "vehicle", "licensePlateNumber", "certificatePictureId", "vehicleCardPictureId", "profilePictureId"}) {
+      const QJsonValue sent = at(body, key);
+      if (sent.isUndefined()) continue;
+      const QJsonValue held = at(stored, key);
+      if (sent.isDouble() ? asNullableInt(held) != std::optional<qint64>(sent.toInteger()) : held.toString() != sent.toString()) co_return false;
+    }
+    co_return true;
+  };
+  SettledWriteDoubt doubt{.doubts = doubts, .key = QStringLiteral("driver/profile")};
+  co_await settledWrite(std::move(send), std::move(holds), std::move(doubt));
 }
 
 QCoro::Task<qint64> DriverRepository::uploadDriverPicture(QByteArray bytes, QString fileName) {

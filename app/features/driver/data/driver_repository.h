@@ -23,6 +23,7 @@ namespace brivel {
 
 class Clock;
 class HttpClient;
+class WriteDoubts;
 
 struct DriverOnlineStatus {
   QDateTime expiresAt;  // UTC; invalid when none
@@ -84,7 +85,9 @@ class DriverRepository {
   QCoro::Task<DriverProfile> loadDriverProfileStrict(bool requireDriver = true);
   // Never fails: the fallback profile when nothing could be read.
   QCoro::Task<DriverProfile> loadDriverProfile();
-  QCoro::Task<void> updateDriverProfile(DriverProfile profile);
+  // Settled by a read-back: after a lost answer the record decides; with `doubts`, a second try
+  // reads before it sends.
+  QCoro::Task<void> updateDriverProfile(DriverProfile profile, WriteDoubts* doubts = nullptr);
   QCoro::Task<qint64> uploadDriverPicture(QByteArray bytes, QString fileName);
 
   // The picture's address, or none; one look-up per id for the life of the instance.
