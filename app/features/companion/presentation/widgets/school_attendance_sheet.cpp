@@ -18,6 +18,7 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/school_teaching_repository.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
 namespace brivel {
 namespace {
@@ -97,6 +98,23 @@ QCoro::Task<void> SchoolAttendanceSheet::editNote(qint64 reserveId) {
   if (!self || !typed) co_return;
   notes_.insert(reserveId, typed->left(500));
   render();
+}
+
+QList<SchoolRosterEntry> SchoolAttendanceSheet::presentPets() const {
+  QList<SchoolRosterEntry> present;
+  for (const SchoolRosterEntry& entry : roster_.value_or(QList<SchoolRosterEntry>{}))
+    if (presence_.value(entry.reserveId) == std::optional<bool>(true)) {
+      SchoolRosterEntry e = entry;
+      e.note = notes_.value(entry.reserveId);
+      present.append(e);
+    }
+  return present;
+}
+
+QCoro::Task<void> SchoolAttendanceSheet::scoreSession() {
+  if (!canScore()) co_return;
+  const QList<SchoolRosterEntry> pets = presentPets();
+  co_await showSchoolProgressSheet(this, course_, session_, pets, client_);
 }
 
 QCoro::Task<void> SchoolAttendanceSheet::save() {
@@ -198,6 +216,14 @@ void SchoolAttendanceSheet::render() {
     if (self) self->save();
   });
   body_->addWidget(save);
+  if (canScore()) {
+    auto* score = new AppButton(QStringLiteral("نمره‌دهی این جلسه"), AppButtonVariant::secondary, AppButtonSize::medium);
+    score->setObjectName(QStringLiteral("schoolAttendanceScore"));
+    connect(score, &AppButton::pressed, this, [self] {
+      if (self) self->scoreSession();
+    });
+    body_->addWidget(score);
+  }
 }
 
 QCoro::Task<void> showSchoolAttendanceSheet(QWidget* context, CompanionSchoolCourse course, SchoolSession session, HttpClient& client) {
