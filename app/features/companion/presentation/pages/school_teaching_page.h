@@ -135,6 +135,8 @@ class SchoolTeachingPage : public QWidget {
   static QCoro::Task<void> open(QWidget* context, CompanionSchoolCourse course, HttpClient& client);
 
  protected:
+  // As large as the window allows: the overlay host caps it.
+  QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2}; }
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
