@@ -124,7 +124,10 @@ SchoolTeachingList::SchoolTeachingList(QString emptyText, QWidget* parent) : QWi
 }
 
 void SchoolTeachingList::render(std::function<QWidget*()> header, std::function<QWidget*(QWidget*, int)> row) {
-  if (shown_) shown_->deleteLater();
+  if (shown_) {
+    shown_->hide();
+    shown_->deleteLater();
+  }
   shown_ = nullptr;
   list_ = nullptr;
   if (!loaded_ && !error_) {

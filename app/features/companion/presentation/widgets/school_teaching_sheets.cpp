@@ -31,7 +31,11 @@ namespace {
 
 void sheetClear(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    // Hidden at once: a nested event loop may not delete it before the next paint.
+    if (item->widget()) {
+      item->widget()->hide();
+      item->widget()->deleteLater();
+    }
     if (item->layout()) delete item->layout();
     delete item;
   }
