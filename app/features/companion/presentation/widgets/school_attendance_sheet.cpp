@@ -21,17 +21,6 @@
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
 namespace brivel {
-namespace {
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) delete item->layout();
-    delete item;
-  }
-}
-
-}  // namespace
 
 QString schoolAttendanceSubtitle(const SchoolSession& session) {
   return persianWeekdayOf(session.sessionDate) + QLatin1Char(' ') + jalaliDateText(session.sessionDate.date()) + QStringLiteral(" • ") + session.startTime;
@@ -144,7 +133,7 @@ QCoro::Task<void> SchoolAttendanceSheet::save() {
 }
 
 void SchoolAttendanceSheet::render() {
-  clear(body_);
+  clearTeachingSheet(body_);
   QPointer<SchoolAttendanceSheet> self(this);
   if (!roster_ && !error_) {
     auto* spinner = new AppSpinner(28, 3, AppColors::brand);
@@ -227,16 +216,9 @@ void SchoolAttendanceSheet::render() {
 }
 
 QCoro::Task<void> showSchoolAttendanceSheet(QWidget* context, CompanionSchoolCourse course, SchoolSession session, HttpClient& client) {
-  OverlayHost* host = OverlayHost::of(context);
-  if (!host) co_return;
   const QString subtitle = schoolAttendanceSubtitle(session);
   auto* sheet = new SchoolAttendanceSheet(std::move(course), std::move(session), client);
-  auto* frame = new ReserveSheetFrame(ReserveSheetFrameArgs{.title = QStringLiteral("حضور و غیاب"), .child = sheet, .subtitle = subtitle, .icon = AppIcon::userCheck});
-  // The roster arrives after the sheet rises: a fixed height keeps it from opening at the
-  // spinner's size.
-  SheetArgs args = ReserveSheetFrame::sheetArgs();
-  args.heightFraction = 0.85;
-  co_await host->showSheet(frame, args);
+  co_await presentTeachingSheet(context, sheet, QStringLiteral("حضور و غیاب"), subtitle, AppIcon::userCheck);
 }
 
 }  // namespace brivel

@@ -27,9 +27,8 @@
 #include "app/features/companion/data/school_teaching_repository.h"
 
 namespace brivel {
-namespace {
 
-void sheetClear(QVBoxLayout* layout) {
+void clearTeachingSheet(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     // Hidden at once: a nested event loop may not delete it before the next paint.
     if (item->widget()) {
@@ -40,6 +39,8 @@ void sheetClear(QVBoxLayout* layout) {
     delete item;
   }
 }
+
+namespace {
 
 QString sheetPet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
 
@@ -203,7 +204,7 @@ QCoro::Task<void> SchoolScheduleSheet::save() {
 }
 
 void SchoolScheduleSheet::render() {
-  sheetClear(body_);
+  clearTeachingSheet(body_);
   QPointer<SchoolScheduleSheet> self(this);
   const bool complete = days_.size() == opening_.need;
   auto* counter = new AppText(schoolScheduleCounter(opening_.locked, int(days_.size()), opening_.need),
@@ -350,7 +351,7 @@ QCoro::Task<void> SchoolProgressSheet::save() {
 }
 
 void SchoolProgressSheet::render() {
-  sheetClear(body_);
+  clearTeachingSheet(body_);
   QPointer<SchoolProgressSheet> self(this);
   if (!skills_ && !error_) {
     auto* spinner = new AppSpinner(28, 3, AppColors::brand);
@@ -468,7 +469,7 @@ QCoro::Task<void> SchoolReportSheet::scoreSkills() {
 }
 
 void SchoolReportSheet::render() {
-  sheetClear(body_);
+  clearTeachingSheet(body_);
   QPointer<SchoolReportSheet> self(this);
   if (!report_ && !error_) {
     auto* spinner = new AppSpinner(28, 3, AppColors::brand);
@@ -545,9 +546,7 @@ void SchoolReportSheet::render() {
 
 // --- openers ---
 
-namespace {
-
-QCoro::Task<OverlayResult> present(QWidget* context, QWidget* sheet, QString title, QString subtitle, AppIcon icon) {
+QCoro::Task<OverlayResult> presentTeachingSheet(QWidget* context, QWidget* sheet, QString title, QString subtitle, AppIcon icon) {
   OverlayHost* host = OverlayHost::of(context);
   if (!host) {
     delete sheet;
@@ -560,11 +559,9 @@ QCoro::Task<OverlayResult> present(QWidget* context, QWidget* sheet, QString tit
   co_return co_await std::move(shown);
 }
 
-}  // namespace
-
 QCoro::Task<bool> showSchoolScheduleSheet(QWidget* context, CompanionSchoolCourse course, HttpClient& client, const Clock* clock) {
   auto* sheet = new SchoolScheduleSheet(std::move(course), client, clock);
-  const OverlayResult result = co_await present(context, sheet, QStringLiteral("تعیین روزهای دوره"), QString(), AppIcon::calendar);
+  const OverlayResult result = co_await presentTeachingSheet(context, sheet, QStringLiteral("تعیین روزهای دوره"), QString(), AppIcon::calendar);
   co_return result && result->toBool();
 }
 
@@ -572,14 +569,14 @@ QCoro::Task<void> showSchoolProgressSheet(QWidget* context, CompanionSchoolCours
                                           HttpClient& client) {
   const QString heading = session ? QStringLiteral("نمره\u200cدهی جلسه") : QStringLiteral("نمره\u200cدهی مهارت\u200cها");
   auto* sheet = new SchoolProgressSheet(std::move(course), std::move(session), std::move(entries), client);
-  co_await present(context, sheet, heading, QString(), AppIcon::star);
+  co_await presentTeachingSheet(context, sheet, heading, QString(), AppIcon::star);
 }
 
 QCoro::Task<void> showSchoolReportSheet(QWidget* context, CompanionSchoolCourse course, CompanionSchoolReserve reserve, HttpClient& client) {
   const QString heading = QStringLiteral("کارنامه\u200cی ") + sheetPet(reserve.petName);
   const QString subtitle = course.name.isEmpty() ? reserve.courseName : course.name;
   auto* sheet = new SchoolReportSheet(std::move(course), std::move(reserve), client);
-  co_await present(context, sheet, heading, subtitle, AppIcon::document);
+  co_await presentTeachingSheet(context, sheet, heading, subtitle, AppIcon::document);
 }
 
 }  // namespace brivel

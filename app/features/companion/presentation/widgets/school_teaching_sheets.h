@@ -5,11 +5,13 @@
 
 #include <QCoroTask>
 #include <QSet>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>
 
 #include "app/core/network/settled_write.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "app/features/companion/domain/school_teaching_data.h"
@@ -140,6 +142,11 @@ class SchoolReportSheet : public QWidget {
 
 // The summary badges of a report: label and value texts in order.
 QList<QString> schoolReportBadges(const SchoolReport& report);
+
+// Empties a sheet's body for a new render; what it held is hidden at once.
+void clearTeachingSheet(QVBoxLayout* body);
+// Shows `sheet` in a teaching sheet frame over the window of `context`; what it closed with.
+QCoro::Task<std::optional<QVariant>> presentTeachingSheet(QWidget* context, QWidget* sheet, QString title, QString subtitle, AppIcon icon);
 
 // True after a save.
 QCoro::Task<bool> showSchoolScheduleSheet(QWidget* context, CompanionSchoolCourse course, HttpClient& client, const Clock* clock = nullptr);
