@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTest>
 
 #include "app/core/platform/clock.h"
 #include "app/core/utils/dates.h"
@@ -82,6 +83,25 @@ TEST_F(SchoolTeachingPageTest, TabsLoadOnceShownWithTheirRowsAndHeaders) {
   c.rateAvg = 4.25;
   EXPECT_EQ(schoolRatesHeader(c), QStringLiteral("۴٫۳ از ۵ · ۱۲ نظر"));
   EXPECT_EQ(arrivals(QStringLiteral("GET"), QStringLiteral("/api/Provider/SchoolTeaching/Instructors")), 1);
+}
+
+TEST_F(SchoolTeachingPageTest, OpensOverTheWindowAndEscapeClosesIt) {
+  QWidget window;
+  test::RecordingOverlayHost host(&window);
+  bool closed = false;
+  [](QWidget* context, HttpClient& client, bool* done) -> QCoro::Task<void> {
+    CompanionSchoolCourse c;
+    c.id = 12;
+    co_await SchoolTeachingPage::open(context, c, client);
+    *done = true;
+  }(&window, http(), &closed);
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  auto* page = qobject_cast<SchoolTeachingPage*>(host.topContent());
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(host.shown.last().dialog.dismissible);  // a stray click does not close it
+  ASSERT_TRUE(test::waitUntil([&] { return page->instructors()->loaded(); }));
+  QTest::keyClick(page, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return closed; }));
 }
 
 TEST_F(SchoolTeachingPageTest, AFailedReloadKeepsTheListUnderItsErrorAndTheNotReadyText) {
