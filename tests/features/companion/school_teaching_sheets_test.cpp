@@ -143,6 +143,37 @@ TEST_F(SchoolTeachingPageTest, AnInstructorIsAddedOnceUnderEveryFault) {
   }
 }
 
+TEST_F(SchoolTeachingPageTest, SkillAndInstructorRemovalsUnderEveryFault) {
+  for (const test::WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    restart();
+    QWidget window;
+    test::RecordingOverlayHost host(&window);
+    auto* page = new SchoolTeachingPage(course(12), http(), &window);
+    page->showTab(2);
+    ASSERT_TRUE(test::waitUntil([&] { return page->instructors()->loaded() && page->skills()->loaded(); }));
+    const SchoolSkill skill = page->skills()->items()->at(0);
+    const SchoolInstructor instructor = page->instructors()->items()->at(1);
+    const auto remove = [&](auto task) {
+      ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+      ASSERT_TRUE(host.answer(true));  // the question confirmed
+      runTask(std::move(task));
+    };
+    test::addWriteFault(backend(), f, QStringLiteral("DELETE"), QStringLiteral("/api/Provider/SchoolTeaching/Skills"));
+    remove(page->deleteSkill(skill));
+    EXPECT_EQ(arrivals(QStringLiteral("DELETE"), QStringLiteral("/api/Provider/SchoolTeaching/Skills")), sent(f));
+    backend().clearFaults();
+    test::addWriteFault(backend(), f, QStringLiteral("DELETE"), QStringLiteral("/api/Provider/SchoolTeaching/Instructors"));
+    remove(page->removeInstructor(instructor));
+    EXPECT_EQ(arrivals(QStringLiteral("DELETE"), QStringLiteral("/api/Provider/SchoolTeaching/Instructors")), sent(f));
+    backend().clearFaults();
+    // What the server holds: gone when stored, kept otherwise, and the user was told of a failure.
+    EXPECT_EQ(backend().store().byId(QStringLiteral("school_teaching_skills"), skill.id).has_value(), !stored(f));
+    EXPECT_EQ(backend().store().byId(QStringLiteral("school_teaching_instructors"), instructor.id).has_value(), !stored(f));
+    EXPECT_EQ(host.toasts.isEmpty(), stored(f));
+  }
+}
+
 TEST_F(SchoolTeachingPageTest, BadMobilesAndBlankSkillsSendNothingAndNewSkillsGoLast) {
   QWidget window;
   test::RecordingOverlayHost host(&window);
