@@ -10,6 +10,8 @@
 #include "app/features/companion/presentation/widgets/school_course_sheets.h"
 #include "app/core/network/dio_client.h"
 #include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
+#include "app/features/companion/presentation/pages/school_teaching_page.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,11 +231,99 @@ std::optional<QString> schoolAttendance(const SceneContext& context) {
   return std::nullopt;
 }
 
+CompanionSchoolCourse sceneCourse(qint64 id) {
+  CompanionSchoolRepository schools(DioClient::instance().httpClient());
+  static std::optional<CompanionSchoolCourse> got;
+  got.reset();
+  [](CompanionSchoolRepository* repo, qint64 courseId) -> QCoro::Task<void> {
+    try {
+      got = co_await repo->loadCourse(courseId);
+    } catch (...) {
+      got = CompanionSchoolCourse{};
+    }
+  }(&schools, id);
+  spinUntil([] { return got.has_value(); }, 8000);
+  CompanionSchoolCourse course = got.value_or(CompanionSchoolCourse{});
+  course.id = id;
+  return course;
+}
+
+// The teaching page over course 12 (or `courseId`) on one tab.
+std::optional<QString> schoolTeaching(const SceneContext& context, int tab, qint64 courseId = 12) {
+  SchoolTeachingPage::open(context.root, sceneCourse(courseId), DioClient::instance().httpClient());
+  SchoolTeachingPage* page = nullptr;
+  spinUntil([&] { return (page = context.root->window()->findChild<SchoolTeachingPage*>()) != nullptr; }, 8000);
+  if (!page) return QStringLiteral("the teaching page did not open");
+  page->showTab(tab);
+  spinUntil([&] {
+    SchoolTeachingList* list = tab == 0 ? static_cast<SchoolTeachingList*>(page->instructors())
+                               : tab == 1 ? static_cast<SchoolTeachingList*>(page->waitlist())
+                               : tab == 2 ? static_cast<SchoolTeachingList*>(page->skills())
+                                          : static_cast<SchoolTeachingList*>(page->rates());
+    return list && (list->loaded() || list->error());
+  }, 8000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+std::optional<QString> schoolSchedule(const SceneContext& context) {
+  showSchoolScheduleSheet(context.root, sceneCourse(13), DioClient::instance().httpClient());
+  SchoolScheduleSheet* sheet = nullptr;
+  spinUntil([&] { return (sheet = context.root->window()->findChild<SchoolScheduleSheet*>()) != nullptr; }, 8000);
+  if (!sheet) return QStringLiteral("the schedule sheet did not open");
+  if (!sheet->days().isEmpty()) sheet->setTime(0, false, sheet->days()[0].start);  // the end-before-start line
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+std::optional<QString> schoolProgress(const SceneContext& context) {
+  SchoolRosterEntry a;
+  a.reserveId = 1311;
+  a.petName = QStringLiteral("بلک");
+  SchoolRosterEntry b;
+  b.reserveId = 1312;
+  b.petName = QStringLiteral("پاپی");
+  SchoolSession session;
+  session.id = 1;
+  showSchoolProgressSheet(context.root, sceneCourse(12), session, {a, b}, DioClient::instance().httpClient());
+  SchoolProgressSheet* sheet = nullptr;
+  spinUntil([&] { return (sheet = context.root->window()->findChild<SchoolProgressSheet*>()) && (sheet->skills() || sheet->error()); }, 8000);
+  if (!sheet) return QStringLiteral("the progress sheet did not open");
+  sheet->score(1311, 1, 4);
+  sheet->score(1311, 3, 2);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
+std::optional<QString> schoolReport(const SceneContext& context, qint64 reserveId) {
+  CompanionSchoolReserve reserve;
+  reserve.id = reserveId;
+  reserve.petName = QStringLiteral("بلک");
+  CompanionSchoolCourse course = sceneCourse(12);
+  course.certificateEnabled = true;
+  showSchoolReportSheet(context.root, course, reserve, DioClient::instance().httpClient());
+  spinUntil([&] {
+    auto* sheet = context.root->window()->findChild<SchoolReportSheet*>();
+    return sheet && (sheet->report() || sheet->error());
+  }, 8000);
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<SnapshotScene> schoolSnapshotScenes() {
   return {
       {QStringLiteral("school-attendance"), schoolAttendance, false},
+      {QStringLiteral("school-teaching"), [](const SceneContext& c) { return schoolTeaching(c, 0); }, false},
+      {QStringLiteral("school-teaching-waitlist"), [](const SceneContext& c) { return schoolTeaching(c, 1); }, false},
+      {QStringLiteral("school-teaching-skills"), [](const SceneContext& c) { return schoolTeaching(c, 2); }, false},
+      {QStringLiteral("school-teaching-rates"), [](const SceneContext& c) { return schoolTeaching(c, 3); }, false},
+      {QStringLiteral("school-teaching-empty"), [](const SceneContext& c) { return schoolTeaching(c, 0, 13); }, false},
+      {QStringLiteral("school-schedule"), schoolSchedule, false},
+      {QStringLiteral("school-progress"), schoolProgress, false},
+      {QStringLiteral("school-report"), [](const SceneContext& c) { return schoolReport(c, 1311); }, false},
+      {QStringLiteral("school-report-issue"), [](const SceneContext& c) { return schoolReport(c, 1312); }, false},
       {QStringLiteral("school-reserves-started"), [](const SceneContext& c) { return schoolReservesStatus(c, SchoolReserveStatus::started); }, false},
       {QStringLiteral("school-reserve-sheet"), schoolReserveSheet, false},
       {QStringLiteral("school-finance-income"), [](const SceneContext& c) { return schoolFinanceTab(c, 0); }, false},

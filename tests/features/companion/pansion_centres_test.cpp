@@ -158,7 +158,7 @@ TEST_F(PansionCentresTest, SwitchAndDeleteReportTheirOwnResult) {
 
   // A paid reserve is open: the refusal's sentence reaches the banner, the centre stays.
   EXPECT_FALSE(runTask(model.remove(centre(1))));
-  EXPECT_TRUE(model.error()->contains(QStringLiteral("رزرو پرداختشده")));
+  EXPECT_TRUE(model.error()->contains(QStringLiteral("رزرو پرداخت\u200cشده")));
   EXPECT_EQ(centre(1).id, 1);
   // Deleted, reload failed: still a success and the centre is off the list.
   backend().addFault(be::FaultRule{.method = QStringLiteral("GET"), .path = QStringLiteral("/api/Provider/Pansion"), .drop = true});

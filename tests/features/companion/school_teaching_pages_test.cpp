@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 #include "app/features/companion/presentation/widgets/school_dashboard_card.h"
 #include "app/features/companion/presentation/widgets/school_fill_bar.h"
 #include "tests/support/dio_client_fixture.h"
@@ -185,6 +186,30 @@ TEST_F(SchoolAttendanceSheetTest, NotesAreKeptCutAndSent) {
   });
   ASSERT_TRUE(row);
   EXPECT_EQ(row->value("note").toString().size(), 500);
+}
+
+TEST_F(SchoolAttendanceSheetTest, ScoringOpensAfterASaveForThePetsPresentThen) {
+  SchoolSession session;
+  session.id = 1;
+  QWidget window;
+  test::RecordingOverlayHost host(&window);
+  auto* sheet = new SchoolAttendanceSheet(CompanionSchoolCourse{}, session, http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->roster().has_value(); }));
+  EXPECT_FALSE(sheet->canScore());  // not before a save
+  EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("schoolAttendanceScore")));
+  runTask(sheet->save());
+  ASSERT_TRUE(sheet->canScore());
+  sheet->mark(1301, false);  // changed after the save: the list follows the marks of now
+  QList<qint64> present;
+  for (const SchoolRosterEntry& e : sheet->presentPets()) present.append(e.reserveId);
+  EXPECT_FALSE(present.contains(1301));
+  EXPECT_FALSE(present.isEmpty());
+  sheet->scoreSession();
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  auto* progress = host.topContent()->findChild<SchoolProgressSheet*>();
+  ASSERT_TRUE(progress);
+  ASSERT_TRUE(test::waitUntil([&] { return progress->skills().has_value(); }));
+  ASSERT_TRUE(host.dismissTop());
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ RouteSpec schoolCourseDetailsRoute(HttpClient* client) {
     HttpClient& http = client ? *client : DioClient::instance().httpClient();
     auto schools = std::make_shared<CompanionSchoolRepository>(http);
     auto writes = std::make_shared<SchoolCourseWrites>(schools, http);
+    SchoolCourseDetailsSeams seams;
+    seams.teaching = &http;
     return new SchoolCourseDetailsPage(intOrZero(state.param(QStringLiteral("id"))), intOrZero(state.query(QStringLiteral("schoolId"))), std::move(schools),
-                                       std::move(writes));
+                                       std::move(writes), std::move(seams));
   });
 }
 

@@ -1,5 +1,8 @@
 #include "app/features/companion/presentation/pages/school_course_details_page.h"
 
+#include "app/features/companion/presentation/pages/school_teaching_page.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -257,7 +260,18 @@ void SchoolCourseDetailsPage::render() {
   args.onRefresh = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
-  states_->showContent(new AppPage({hero(), new AppCard(active), twoUp, enrollees()}, args));
+  QList<QWidget*> parts{hero()};
+  if (seams_.teaching) {
+    auto* teaching = new AppButton(QStringLiteral("مدرس‌ها، انتظار، مهارت‌ها و نظرها"), AppButtonVariant::secondary, AppButtonSize::medium);
+    teaching->setIcon(AppIcon::school);
+    teaching->setObjectName(QStringLiteral("schoolCourseDetailsTeaching"));
+    connect(teaching, &AppButton::pressed, this, [self] {
+      if (self && self->course_) SchoolTeachingPage::open(self, *self->course_, *self->seams_.teaching);
+    });
+    parts.append(teaching);
+  }
+  parts.append({new AppCard(active), twoUp, enrollees()});
+  states_->showContent(new AppPage(parts, args));
 }
 
 QWidget* SchoolCourseDetailsPage::hero() {
@@ -362,8 +376,13 @@ QWidget* SchoolCourseDetailsPage::enrollees() {
   std::function<QCoro::Task<void>()> completed = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
+  std::function<void(CompanionSchoolReserve)> report;
+  if (seams_.teaching)
+    report = [self](CompanionSchoolReserve r) {
+      if (self && self->course_) showSchoolReportSheet(self, *self->course_, r, *self->seams_.teaching);
+    };
   for (const CompanionSchoolReserve& r : enrolments_)
-    parts.append(schoolCourseReserveCard(this, r, course_->courseType == SchoolCourseType::inPerson, schools_, start, completed));
+    parts.append(schoolCourseReserveCard(this, r, course_->courseType == SchoolCourseType::inPerson, schools_, start, completed, report));
   return wizardCard(parts);
 }
 

@@ -19,6 +19,8 @@
 
 namespace brivel {
 
+class HttpClient;
+
 class AppPageStates;
 class CompanionSchoolRepository;
 class SchoolCourseWrites;
@@ -43,6 +45,8 @@ CourseDetailsFacts courseDetailsFacts(const CompanionSchoolCourse& course);
 struct SchoolCourseDetailsSeams {
   // Opens the editor and resolves when it closes; the router by default.
   std::function<QCoro::Task<void>(QString)> push;
+  // The teaching tools' client: the teaching button and the report cards show only with one.
+  HttpClient* teaching = nullptr;
 };
 
 class SchoolCourseDetailsPage : public QWidget {

@@ -1,4 +1,7 @@
 #include "app/features/companion/presentation/pages/school_course_editor_page.h"
+
+#include "app/features/companion/presentation/pages/school_teaching_page.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 #include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 
 #include <QApplication>
@@ -439,6 +442,21 @@ QCoro::Task<void> CompanionSchoolCoursePage::action(std::function<QCoro::Task<vo
   }
 }
 
+QCoro::Task<void> CompanionSchoolCoursePage::editSchedule() {
+  if (!course_ || !seams_.teaching) co_return;
+  QPointer<CompanionSchoolCoursePage> self(this);
+  const CompanionSchoolCourse course = *course_;
+  const bool saved = co_await showSchoolScheduleSheet(this, course, *seams_.teaching, seams_.clock);
+  if (!self || !saved) co_return;
+  std::exception_ptr failure;
+  try {
+    co_await reload();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self && failure) showAppToast(this, schoolErrorText(failure), ToastType::error);
+}
+
 QCoro::Task<void> CompanionSchoolCoursePage::editSession(std::optional<SchoolSession> session) {
   if (!course_) co_return;
   QPointer<CompanionSchoolCoursePage> self(this);
@@ -844,6 +862,15 @@ QWidget* CompanionSchoolCoursePage::sessionsCard() {
     row->setObjectName(QStringLiteral("schoolCourseSession_%1").arg(s.id));
     parts.append(row);
   }
+  if (!inPerson && seams_.teaching) {
+    auto* schedule = new AppButton(QStringLiteral("تعیین روزهای دوره"), AppButtonVariant::primary);
+    schedule->setIcon(AppIcon::calendar);
+    schedule->setObjectName(QStringLiteral("schoolCourseSchedule"));
+    connect(schedule, &AppButton::pressed, this, [self] {
+      if (self) self->editSchedule();
+    });
+    parts.append(schedule);
+  }
   auto* add = new AppButton(QStringLiteral("افزودن جلسه"), AppButtonVariant::secondary);
   add->setIcon(AppIcon::plus);
   add->setObjectName(QStringLiteral("schoolCourseAddSession"));
@@ -939,8 +966,21 @@ QWidget* CompanionSchoolCoursePage::reviewStep() {
     }
     if (self) showAppToast(self, QStringLiteral("ثبت‌نام «کامل شده» ثبت شد."), ToastType::success);
   };
+  std::function<void(CompanionSchoolReserve)> report;
+  if (seams_.teaching) {
+    report = [self](CompanionSchoolReserve r) {
+      if (self && self->course_) showSchoolReportSheet(self, *self->course_, r, *self->seams_.teaching);
+    };
+    auto* teaching = new AppButton(QStringLiteral("مدرس‌ها، لیست انتظار، مهارت‌ها و نظرها"), AppButtonVariant::secondary, AppButtonSize::medium);
+    teaching->setIcon(AppIcon::school);
+    teaching->setObjectName(QStringLiteral("schoolCourseTeaching"));
+    connect(teaching, &AppButton::pressed, this, [self] {
+      if (self && self->course_) SchoolTeachingPage::open(self, *self->course_, *self->seams_.teaching);
+    });
+    summary.append(teaching);
+  }
   for (const CompanionSchoolReserve& r : enrolments_)
-    list.append(schoolCourseReserveCard(this, r, c.courseType == SchoolCourseType::inPerson, schools_, start, completed));
+    list.append(schoolCourseReserveCard(this, r, c.courseType == SchoolCourseType::inPerson, schools_, start, completed, report));
   return wizardColumn({wizardCard(summary), wizardCard(list)});
 }
 

@@ -99,6 +99,8 @@ class CompanionSchoolCoursePage : public QWidget {
  private:
   void fill(const CompanionSchoolCourse& course);
   QCoro::Task<void> reload();
+  // The schedule sheet; a save reloads the course.
+  QCoro::Task<void> editSchedule();
   QCoro::Task<void> action(std::function<QCoro::Task<void>()> run, QString success);
   void render();
   void showStep();

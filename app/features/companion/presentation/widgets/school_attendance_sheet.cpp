@@ -18,19 +18,9 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/school_teaching_repository.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
 namespace brivel {
-namespace {
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) delete item->layout();
-    delete item;
-  }
-}
-
-}  // namespace
 
 QString schoolAttendanceSubtitle(const SchoolSession& session) {
   return persianWeekdayOf(session.sessionDate) + QLatin1Char(' ') + jalaliDateText(session.sessionDate.date()) + QStringLiteral(" • ") + session.startTime;
@@ -99,6 +89,23 @@ QCoro::Task<void> SchoolAttendanceSheet::editNote(qint64 reserveId) {
   render();
 }
 
+QList<SchoolRosterEntry> SchoolAttendanceSheet::presentPets() const {
+  QList<SchoolRosterEntry> present;
+  for (const SchoolRosterEntry& entry : roster_.value_or(QList<SchoolRosterEntry>{}))
+    if (presence_.value(entry.reserveId) == std::optional<bool>(true)) {
+      SchoolRosterEntry e = entry;
+      e.note = notes_.value(entry.reserveId);
+      present.append(e);
+    }
+  return present;
+}
+
+QCoro::Task<void> SchoolAttendanceSheet::scoreSession() {
+  if (!canScore()) co_return;
+  const QList<SchoolRosterEntry> pets = presentPets();
+  co_await showSchoolProgressSheet(this, course_, session_, pets, client_);
+}
+
 QCoro::Task<void> SchoolAttendanceSheet::save() {
   if (saving_) co_return;
   QPointer<SchoolAttendanceSheet> self(this);
@@ -126,7 +133,7 @@ QCoro::Task<void> SchoolAttendanceSheet::save() {
 }
 
 void SchoolAttendanceSheet::render() {
-  clear(body_);
+  clearTeachingSheet(body_);
   QPointer<SchoolAttendanceSheet> self(this);
   if (!roster_ && !error_) {
     auto* spinner = new AppSpinner(28, 3, AppColors::brand);
@@ -198,19 +205,20 @@ void SchoolAttendanceSheet::render() {
     if (self) self->save();
   });
   body_->addWidget(save);
+  if (canScore()) {
+    auto* score = new AppButton(QStringLiteral("نمره‌دهی این جلسه"), AppButtonVariant::secondary, AppButtonSize::medium);
+    score->setObjectName(QStringLiteral("schoolAttendanceScore"));
+    connect(score, &AppButton::pressed, this, [self] {
+      if (self) self->scoreSession();
+    });
+    body_->addWidget(score);
+  }
 }
 
 QCoro::Task<void> showSchoolAttendanceSheet(QWidget* context, CompanionSchoolCourse course, SchoolSession session, HttpClient& client) {
-  OverlayHost* host = OverlayHost::of(context);
-  if (!host) co_return;
   const QString subtitle = schoolAttendanceSubtitle(session);
   auto* sheet = new SchoolAttendanceSheet(std::move(course), std::move(session), client);
-  auto* frame = new ReserveSheetFrame(ReserveSheetFrameArgs{.title = QStringLiteral("حضور و غیاب"), .child = sheet, .subtitle = subtitle, .icon = AppIcon::userCheck});
-  // The roster arrives after the sheet rises: a fixed height keeps it from opening at the
-  // spinner's size.
-  SheetArgs args = ReserveSheetFrame::sheetArgs();
-  args.heightFraction = 0.85;
-  co_await host->showSheet(frame, args);
+  co_await presentTeachingSheet(context, sheet, QStringLiteral("حضور و غیاب"), subtitle, AppIcon::userCheck);
 }
 
 }  // namespace brivel

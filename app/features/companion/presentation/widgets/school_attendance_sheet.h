@@ -31,6 +31,11 @@ class SchoolAttendanceSheet : public QWidget {
   // The note dialog for one pet; a confirmed text (at most 500 characters) becomes its note.
   QCoro::Task<void> editNote(qint64 reserveId);
   QString note(qint64 reserveId) const { return notes_.value(reserveId); }
+  // After a save: the pets marked present now, in roster order, for the progress sheet.
+  QList<SchoolRosterEntry> presentPets() const;
+  bool canScore() const { return saved_ && !presentPets().isEmpty(); }
+  // The progress sheet over this one; waits until it closes.
+  QCoro::Task<void> scoreSession();
 
   const std::optional<QList<SchoolRosterEntry>>& roster() const { return roster_; }
   std::optional<bool> presence(qint64 reserveId) const { return presence_.value(reserveId); }

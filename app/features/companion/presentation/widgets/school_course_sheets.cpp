@@ -78,7 +78,8 @@ AppTextField* schoolDigitsField(const QString& label, int maxDigits, const QStri
 }
 
 QWidget* schoolCourseReserveCard(QWidget* ownerWidget, CompanionSchoolReserve reserve, bool inPerson, std::shared_ptr<CompanionSchoolRepository> schools,
-                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed) {
+                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed,
+                                 std::function<void(CompanionSchoolReserve)> report) {
   QPointer<QWidget> owner(ownerWidget);
   std::function<void()> onStart;
   if (reserve.status == SchoolReserveStatus::paid && !reserve.isCancel && inPerson)
@@ -110,7 +111,16 @@ QWidget* schoolCourseReserveCard(QWidget* ownerWidget, CompanionSchoolReserve re
   };
   auto* card = new ReservationCard(schoolReserveCardArgs(reserve, std::move(onTap), std::move(onStart)));
   card->setObjectName(QStringLiteral("schoolCourseReserve_%1").arg(reserve.id));
-  return card;
+  if (!report) return card;
+  auto* row = new QWidget;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(card, 1);
+  auto* open = new AppIconButton(AppIcon::document, QStringLiteral("کارنامه و گواهی"));
+  open->setObjectName(QStringLiteral("schoolCourseReserveReport_%1").arg(reserve.id));
+  QObject::connect(open, &AppIconButton::pressed, row, [report, reserve] { report(reserve); });
+  line->addWidget(open, 0, Qt::AlignVCenter);
+  return row;
 }
 
 // --- Session sheet ---------------------------------------------------------------------------

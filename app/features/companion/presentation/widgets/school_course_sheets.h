@@ -184,7 +184,8 @@ class SchoolCoursePetsSheet : public QWidget {
 // paid, not cancelled one offers "دوره شروع شد" after its question. `start` records the start;
 // `completed` runs once the completion flow answered true.
 QWidget* schoolCourseReserveCard(QWidget* owner, CompanionSchoolReserve reserve, bool inPerson, std::shared_ptr<CompanionSchoolRepository> schools,
-                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed);
+                                 std::function<QCoro::Task<void>(CompanionSchoolReserve)> start, std::function<QCoro::Task<void>()> completed,
+                                 std::function<void(CompanionSchoolReserve)> report = {});
 
 // A digits-only field (left to right, aligned right), grouped by thousands for an amount.
 class AppTextField;
