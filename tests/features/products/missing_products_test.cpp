@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "app/core/network/api_failure.h"
+#include "app/core/network/http/http_client.h"
+#include "app/core/utils/message_error.h"
+#include "app/core/network/settled_write.h"
+#include "app/features/products/data/missing_product_repository.h"
+#include "app/features/products/domain/missing_product_match.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
+
+namespace brivel {
+namespace {
+
+namespace be = brivel::backend;
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+
+TEST(MissingProduct, ReadsTolerantly) {
+  const QList<MissingProduct> list = MissingProductRepository::parseList(
+      object(R"({"items":[{"id":"1,204","name":"  قلاده  ","status":"Approved","price":"12,500","quantity":3.9,
+                            "brand":"  ","picture":"/files/a.png","productId":"x"}, 7]})"));
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0].id, 1204);
+  EXPECT_EQ(list[0].name, QStringLiteral("قلاده"));
+  EXPECT_EQ(list[0].status, MissingProductStatus::approved);
+  EXPECT_EQ(list[0].price, 12500);
+  EXPECT_EQ(list[0].quantity, 3);
+  EXPECT_FALSE(list[0].brand) << "a blank text is none";
+  EXPECT_EQ(list[0].pictureUrl, QStringLiteral("/files/a.png")) << "\"picture\" when \"pictureUrl\" is missing";
+  EXPECT_FALSE(list[0].productId);
+  EXPECT_TRUE(MissingProductRepository::parseList(object(R"({"items":{"id":1}})")).isEmpty());
+
+  struct Status {
+    const char* json;
+    MissingProductStatus status;
+  };
+  for (const Status& s : {Status{R"({"status":" SUBMITTED "})", MissingProductStatus::submitted},
+                          Status{R"({"status":"rejected"})", MissingProductStatus::rejected},
+                          Status{R"({"status":"pending"})", MissingProductStatus::draft}, Status{R"({"status":2})", MissingProductStatus::draft},
+                          Status{R"({})", MissingProductStatus::draft}}) {
+    SCOPED_TRACE(s.json);
+    EXPECT_EQ(MissingProduct::fromJson(object(s.json)).status, s.status);
+  }
+
+  const QList<MissingProductPicture> pictures = MissingProductPicture::parseAll(QJsonDocument::fromJson(
+      R"([{"pictureId":"12","pictureUrl":" /f/1.png "},{"pictureUrl":"/f/2.png"},{"pictureId":3},{"pictureId":4,"pictureUrl":"  "},"x"])").array());
+  EXPECT_EQ(pictures, (QList<MissingProductPicture>{{12, QStringLiteral("/f/1.png")}, {0, QStringLiteral("/f/2.png")}}));
+  EXPECT_TRUE(MissingProductPicture::parseAll(QJsonValue(QStringLiteral("x"))).isEmpty());
+}
+
+TEST(MissingProduct, EditsSubmitIssueAndJson) {
+  MissingProduct p = MissingProduct::fromJson(object(R"({"id":5,"name":"شانه","brand":"دلبند","price":900,"status":"rejected","productId":8})"));
+  const MissingProduct edited = p.copyWith(QStringLiteral("شانه فلزی"), std::nullopt, QStringLiteral("استیل"));
+  EXPECT_EQ(edited.brand, QStringLiteral("دلبند")) << "none keeps the brand";
+  EXPECT_EQ(edited.description, QStringLiteral("استیل"));
+  EXPECT_EQ(edited.price, 900);
+  EXPECT_EQ(edited.status, MissingProductStatus::rejected);
+  EXPECT_EQ(edited.productId, 8);
+  const QJsonObject json = edited.toUpdateJson();
+  EXPECT_EQ(json.keys().size(), 7);
+  EXPECT_TRUE(json.value("packageSize").isNull());
+  EXPECT_EQ(json.value("name").toString(), QStringLiteral("شانه فلزی"));
+
+  EXPECT_EQ(p.submitIssue(), QStringLiteral("یک تصویر برای محصول اضافه کنید."));
+  p.pictures = {{1, QStringLiteral("/f/1.png")}};
+  EXPECT_FALSE(p.submitIssue());
+  p.name = QStringLiteral("  ");
+  EXPECT_EQ(p.submitIssue(), QStringLiteral("نام محصول را وارد کنید.")) << "the name comes first, pictures or not";
+
+  EXPECT_EQ(MissingProductDraft{QStringLiteral("غذا")}.toJson(), object(R"({"name":"غذا","source":"shelf"})"));
+  EXPECT_EQ((MissingProductDraft{QStringLiteral("غذا"), QStringLiteral("مهرپت"), QStringLiteral("2kg")}.toJson().keys().size()), 4);
+}
+
+TEST(MissingProductRepository, EnvelopeAndUploadName) {
+  EXPECT_THROW(MissingProductRepository::envelopeData(object(R"({"code":3})"), QStringLiteral("f")), ProductImportException);
+  try {
+    MissingProductRepository::envelopeData(object(R"({"isSuccess":false,"Code":"7"})"), QStringLiteral("پیش‌فرض"));
+    ADD_FAILURE();
+  } catch (const ProductImportException& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("پیش‌فرض"));
+    EXPECT_EQ(e.code(), 7);
+  }
+  EXPECT_EQ(MissingProductRepository::envelopeData(object(R"({"code":0,"data":5})"), {}), object(R"({"code":0,"data":5})"));
+  EXPECT_EQ(MissingProductRepository::envelopeData(object(R"({"Data":{"id":2}})"), {}), object(R"({"id":2})"));
+
+  struct Case {
+    QByteArray bytes;
+    const char* extension;
+  };
+  const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  for (const Case& c : {Case{png, "png"}, Case{QByteArray("RIFF\0\0\0\0WEBP", 12), "webp"}, Case{QByteArray("RIFF\0\0\0\0WEB", 11), "jpg"},
+                        Case{QByteArray("\xff\xd8\xff"), "jpg"}, Case{QByteArray(), "jpg"}}) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(MissingProductRepository::imageType(c.bytes).first, QLatin1String(c.extension));
+  }
+  EXPECT_EQ(MissingProductRepository::imageType(png).second, QStringLiteral("image/png"));
+  EXPECT_EQ(MissingProductRepository::baseName(QStringLiteral("C:\\photos/shelf\\IMG.1.JPG")), QStringLiteral("IMG.1"));
+  EXPECT_EQ(MissingProductRepository::baseName(QStringLiteral("/tmp/.png")), QStringLiteral(".png"));
+  EXPECT_EQ(MissingProductRepository::baseName(QStringLiteral("/tmp/")), QStringLiteral("product"));
+}
+
+TEST(BestCatalogMatch, ScoresAndKeys) {
+  EXPECT_EQ(compactProductKey(QStringLiteral(" غذاي  سگ\u200cكوچك ۲ ")), QStringLiteral("غذایسگکوچک2"));
+  const QString name = QStringLiteral("abcdefghijklmn");  // 14
+  const QList<CatalogMatch> candidates{{QStringLiteral("abcdefghijklmnopqrs")},  // 19, holds it: 0.74
+                                       {QStringLiteral("xyz")},
+                                       {QStringLiteral("abcdefghijklmnop"), QStringLiteral("a")},   // 16: 0.875
+                                       {QStringLiteral("0abcdefghijklmn0"), QStringLiteral("b")}};  // 16, equal score: first stays
+  EXPECT_FALSE(bestCatalogMatch(name, candidates.mid(0, 2)));
+  EXPECT_EQ(bestCatalogMatch(name, candidates)->brand, QStringLiteral("a"));
+  EXPECT_EQ(bestCatalogMatch(QStringLiteral("ABCDEFGHIJKLMN"), candidates + QList<CatalogMatch>{{QStringLiteral("abcdefg hijklmn"), QStringLiteral("c")}})->brand,
+            QStringLiteral("c"))
+      << "an equal key beats a contained one";
+  EXPECT_FALSE(bestCatalogMatch(QStringLiteral("  "), candidates));
+}
+
+class MissingProductRepositoryTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("seller"));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+    DioClientFixture::TearDown();
+  }
+  int arrivals(const QByteArray& method, const QString& path) const {
+    int n = 0;
+    for (const be::LoggedRequest& r : backend().requestLog())
+      if (r.method == method && r.path == path) ++n;
+    return n;
+  }
+  QJsonObject stored(qint64 id) const { return backend().store().byId(QStringLiteral("missing_products"), id).value_or(QJsonObject()); }
+  template <typename T>
+  std::exception_ptr failureOf(QCoro::Task<T> task) {
+    try {
+      test::runTask(std::move(task));
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  }
+  static QString messageOf(std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const MessageError& e) {
+      return e.message();
+    } catch (...) {
+    }
+    return {};
+  }
+  static QByteArray png() { return QByteArray("\x89PNG\r\n\x1a\nrest", 12); }
+};
+
+TEST_F(MissingProductRepositoryTest, EveryOperationOverTheStandIn) {
+  auto repo = std::make_shared<MissingProductRepository>(http());
+  const QList<MissingProduct> reports = test::runTask(repo->list());
+  EXPECT_EQ(reports.size(), 9);
+  EXPECT_EQ(backend().requestLog().last().queryValue("pageSize"), QStringLiteral("200"));
+
+  const MissingProductReportResult result = test::runTask(repo->report(
+      {MissingProductDraft{QStringLiteral("بستر چوبي همستر")}, MissingProductDraft{QStringLiteral("توپ بازی"), QStringLiteral("دلبند")}}));
+  EXPECT_EQ(result.created, 1);
+  EXPECT_EQ(result.alreadyKnown, 1) << "the same name in Arabic yeh";
+  const QList<MissingProduct> after = test::runTask(repo->list());
+  const MissingProduct ball = *std::find_if(after.begin(), after.end(), [](const MissingProduct& r) { return r.name == QStringLiteral("توپ بازی"); });
+  EXPECT_EQ(ball.brand, QStringLiteral("دلبند"));
+
+  EXPECT_EQ(test::runTask(repo->update(ball.copyWith(ball.name, std::nullopt, QStringLiteral("لاستیکی"), QStringLiteral("2kg"), 50000, 3))).description,
+            QStringLiteral("لاستیکی"));
+  const std::exception_ptr noPicture = failureOf(repo->submit(ball.id));
+  EXPECT_EQ(messageOf(noPicture), QStringLiteral("یک تصویر برای محصول اضافه کنید.")) << "the server refuses it, with its own sentence";
+
+  const MissingProduct withPicture = test::runTask(repo->uploadPicture(ball, MissingProductUpload{QStringLiteral("/home/x/shelf/IMG_1.JPG"), png()}));
+  ASSERT_EQ(withPicture.pictures.size(), 1);
+  EXPECT_EQ(withPicture.price, 50000);
+  const QJsonObject part = stored(ball.id).value("pictures").toArray().at(0).toObject();
+  EXPECT_EQ(part.value("fileName").toString(), QStringLiteral("IMG_1.png"));
+  EXPECT_EQ(backend().files().get(withPicture.pictures[0].pictureUrl.mid(7))->contentType, QByteArray("image/png"));
+
+  EXPECT_EQ(test::runTask(repo->submit(ball.id)).status, MissingProductStatus::submitted);
+  EXPECT_TRUE(test::runTask(repo->deletePicture(ball.id, withPicture.pictures[0].pictureId)).pictures.isEmpty());
+  test::runTask(repo->remove(ball.id));
+  EXPECT_TRUE(stored(ball.id).isEmpty());
+  const std::exception_ptr gone = failureOf(repo->remove(ball.id));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(messageOf(gone), QStringLiteral("محصول پیدا نشد."));
+
+  backend().addFault(be::FaultRule::jsonBody("GET", MissingProductRepository::kPath, 200, QJsonObject{{"isSuccess", false}}));
+  EXPECT_EQ(messageOf(failureOf(repo->list())), MissingProductRepository::kListFallback);
+  backend().addFault(be::FaultRule::jsonBody("GET", MissingProductRepository::kPath, 500, QJsonObject{}));
+  const std::exception_ptr down = failureOf(repo->list());
+  try {
+    std::rethrow_exception(down);
+  } catch (const ProductImportException& e) {
+    EXPECT_EQ(e.code(), 500);
+  } catch (...) {
+    ADD_FAILURE() << "a transport failure is the import's exception";
+  }
+}
+
+// Every write arrives once under each fault; the read-back decides, and what the server holds
+// afterwards is what the caller was told.
+TEST_F(MissingProductRepositoryTest, WriteFaults) {
+  using Repo = std::shared_ptr<MissingProductRepository>;
+  struct Write {
+    const char* name;
+    const char* method;
+    QString path;
+    std::function<QCoro::Task<void>(std::shared_ptr<MissingProductRepository>)> run;
+    std::function<bool(const QJsonObject& report3, const QList<QJsonObject>& all)> done;
+  };
+  const QString base = MissingProductRepository::kPath;
+  const auto named = [](const QList<QJsonObject>& all, const QString& name) {
+    return std::count_if(all.begin(), all.end(), [&](const QJsonObject& r) { return r.value("name").toString() == name; });
+  };
+  const QList<Write> writes{
+      {"report", "POST", base,
+       [](Repo repo) -> QCoro::Task<void> {
+         QList<MissingProductDraft> drafts{MissingProductDraft{QStringLiteral("توپ بازی")}};
+         co_await repo->report(std::move(drafts));
+       },
+       [named](const QJsonObject&, const QList<QJsonObject>& all) { return named(all, QStringLiteral("توپ بازی")) == 1; }},
+      {"update", "PUT", base,
+       [](Repo repo) -> QCoro::Task<void> {
+         MissingProduct p = MissingProduct::fromJson(QJsonObject{{"id", 3}, {"name", "غذای ماهی آکواریوم"}});
+         p.brand = QStringLiteral("ماهور");
+         const MissingProduct back = co_await repo->update(p);
+         EXPECT_EQ(back.brand, QStringLiteral("ماهور"));
+       },
+       [](const QJsonObject& r, const QList<QJsonObject>&) { return r.value("brand").toString() == QStringLiteral("ماهور"); }},
+      {"upload", "POST", base + QStringLiteral("/3/picture"),
+       [](Repo repo) -> QCoro::Task<void> {
+         const MissingProduct p = MissingProduct::fromJson(QJsonObject{{"id", 3}, {"name", "غذای ماهی آکواریوم"}});
+         MissingProductUpload upload{QStringLiteral("a.png"), png()};
+         const MissingProduct back = co_await repo->uploadPicture(p, std::move(upload));
+         EXPECT_EQ(back.pictures.size(), 1);
+       },
+       [](const QJsonObject& r, const QList<QJsonObject>&) { return r.value("pictures").toArray().size() == 1; }},
+      {"submit", "POST", base + QStringLiteral("/2/submit"),
+       [](Repo repo) -> QCoro::Task<void> {
+         const MissingProduct back = co_await repo->submit(2);
+         EXPECT_EQ(back.status, MissingProductStatus::submitted);
+       },
+       [](const QJsonObject&, const QList<QJsonObject>& all) {
+         return std::any_of(all.begin(), all.end(), [](const QJsonObject& r) { return r.value("id").toInteger() == 2 && r.value("status").toString() == QLatin1String("submitted"); });
+       }},
+      {"delete", "DELETE", base + QStringLiteral("/3"), [](Repo repo) -> QCoro::Task<void> { co_await repo->remove(3); },
+       [](const QJsonObject& r, const QList<QJsonObject>&) { return r.isEmpty(); }},
+      {"picture delete", "DELETE", base + QStringLiteral("/2/picture/201"),
+       [](Repo repo) -> QCoro::Task<void> {
+         const MissingProduct back = co_await repo->deletePicture(2, 201);
+         EXPECT_TRUE(back.pictures.isEmpty());
+       },
+       [](const QJsonObject&, const QList<QJsonObject>& all) {
+         return std::any_of(all.begin(), all.end(), [](const QJsonObject& r) { return r.value("id").toInteger() == 2 && r.value("pictures").toArray().isEmpty(); });
+       }},
+  };
+  for (const Write& w : writes) {
+    for (test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + " fault " + std::to_string(int(fault)));
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("seller"));
+      auto repo = std::make_shared<MissingProductRepository>(http());
+      test::addWriteFault(backend(), fault, QString::fromLatin1(w.method), w.path);
+      const std::exception_ptr failure = failureOf(w.run(repo));
+      EXPECT_EQ(arrivals(w.method, w.path), fault == test::WriteFault::Renewal ? 2 : 1);
+      const QList<QJsonObject> all = backend().store().where(QStringLiteral("missing_products"), [](const QJsonObject&) { return true; });
+      const bool held = w.done(stored(3), all);
+      switch (fault) {
+        case test::WriteFault::StoredThenLost:
+        case test::WriteFault::Renewal:
+          EXPECT_FALSE(failure) << messageOf(failure).toStdString();
+          EXPECT_TRUE(held);
+          break;
+        case test::WriteFault::NoAnswer:
+        case test::WriteFault::BadGateway:
+          ASSERT_TRUE(failure);
+          EXPECT_FALSE(writeOutcomeUnknown(failure)) << "the read-back showed nothing was stored";
+          EXPECT_FALSE(held);
+          break;
+        case test::WriteFault::ActingForbidden:
+          ASSERT_TRUE(failure);
+          EXPECT_EQ(messageOf(failure), QStringLiteral("دسترسی شما به این پنل قطع شده است."));
+          EXPECT_FALSE(held);
+          break;
+      }
+    }
+  }
+}
+
+TEST_F(MissingProductRepositoryTest, UnsettledUploadIsReadBeforeItIsSentAgain) {
+  auto repo = std::make_shared<MissingProductRepository>(http());
+  const MissingProduct before = MissingProduct::fromJson(stored(2));
+  const QString path = MissingProductRepository::kPath + QStringLiteral("/2/picture");
+  test::addWriteFault(backend(), test::WriteFault::StoredThenLost, "POST", path);
+  backend().addFault(be::FaultRule::jsonBody("GET", MissingProductRepository::kPath, 502, QJsonObject{{"isSuccess", false}}));
+  const std::exception_ptr first = failureOf(repo->uploadPicture(before, MissingProductUpload{QStringLiteral("b.png"), png()}));
+  EXPECT_EQ(messageOf(first), kWriteOutcomeUnknown);
+  const MissingProduct second = test::runTask(repo->uploadPicture(before, MissingProductUpload{QStringLiteral("b.png"), png()}));
+  EXPECT_EQ(second.pictures.size(), 2);
+  EXPECT_EQ(arrivals("POST", path), 1) << "the retry found the picture already held";
+  EXPECT_EQ(stored(2).value("pictures").toArray().size(), 2);
+}
+
+}  // namespace
+}  // namespace brivel
