@@ -2,13 +2,20 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <qcorosignal.h>
+#include <qcorotimer.h>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/message_error.h"
 #include "app/core/network/settled_write.h"
 #include "app/features/products/data/missing_product_repository.h"
+#include "app/features/products/data/product_repository.h"
 #include "app/features/products/domain/missing_product_match.h"
+#include "app/features/products/presentation/view_models/missing_products_view_model.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -307,5 +314,148 @@ TEST_F(MissingProductRepositoryTest, UnsettledUploadIsReadBeforeItIsSentAgain) {
   EXPECT_EQ(stored(2).value("pictures").toArray().size(), 2);
 }
 
+// A catalogue search that answers only when the test opens its call.
+class GatedSearch {
+ public:
+  struct Call {
+    QString name;
+    std::shared_ptr<QTimer> gate;
+  };
+  MissingProductsViewModel::CatalogSearch function() {
+    return [this](QString name) -> QCoro::Task<QList<CatalogMatch>> {
+      auto gate = std::make_shared<QTimer>();
+      gate->setSingleShot(true);
+      gate->start(std::chrono::hours(1));  // held until the test opens it
+      calls.append(Call{name, gate});
+      QTimer* timer = gate.get();
+      co_await qCoro(timer).waitForTimeout();
+      ++answered;
+      co_return QList<CatalogMatch>{CatalogMatch{name, QStringLiteral("برند")}};
+    };
+  }
+  void open(int index) { calls[index].gate->start(0); }
+  QList<Call> calls;
+  int answered = 0;
+};
+
+class MissingProductsViewModelTest : public MissingProductRepositoryTest {
+ protected:
+  static MissingProductsViewModel::CatalogSearch noSearch() {
+    return [](QString) -> QCoro::Task<QList<CatalogMatch>> { co_return QList<CatalogMatch>{}; };
+  }
+  std::unique_ptr<MissingProductsViewModel> model(MissingProductsViewModel::CatalogSearch search) {
+    return std::make_unique<MissingProductsViewModel>(std::make_shared<MissingProductRepository>(http()), std::move(search));
+  }
+  int pendingCount(const MissingProductsViewModel& vm) const {
+    return int(std::count_if(vm.items().begin(), vm.items().end(), [](const MissingProduct& p) { return p.status != MissingProductStatus::approved; }));
+  }
+};
+
+TEST_F(MissingProductsViewModelTest, CatalogCheckFindsTheProductTheCatalogueCarries) {
+  auto vm = model(catalogSearchOver(std::make_shared<ProductRepository>(http())));
+  test::runTask(vm->load());
+  EXPECT_EQ(vm->items().size(), 9);
+  EXPECT_FALSE(vm->loading());
+  ASSERT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+  EXPECT_EQ(vm->catalogMatchCount(), 1);
+  ASSERT_TRUE(vm->catalogMatches().contains(9));
+  EXPECT_EQ(vm->catalogMatches().value(9).brand, QStringLiteral("مهرپت"));
+
+  // A failed load keeps the reports.
+  backend().addFault(be::FaultRule::jsonBody("GET", MissingProductRepository::kPath, 500, QJsonObject{}));
+  test::runTask(vm->load());
+  EXPECT_EQ(vm->items().size(), 9);
+  EXPECT_TRUE(vm->error());
+}
+
+TEST_F(MissingProductsViewModelTest, OnlyTheNewestCheckPublishes) {
+  GatedSearch search;
+  auto vm = model(search.function());
+  test::runTask(vm->load());
+  const int pending = pendingCount(*vm);
+  ASSERT_EQ(search.calls.size(), MissingProductsViewModel::kCatalogWorkers) << "four searches at a time";
+  search.open(0);
+  ASSERT_TRUE(test::waitUntil([&] { return search.calls.size() == 5; }));
+  EXPECT_EQ(vm->catalogMatchCount(), 1);
+
+  test::runTask(vm->load());  // the second check: the first one's three open searches are stale
+  ASSERT_TRUE(test::waitUntil([&] { return search.calls.size() == 9; }));
+  EXPECT_EQ(vm->catalogMatchCount(), 1) << "a pending report's match survives the new check";
+  QSignalSpy changes(vm.get(), &MissingProductsViewModel::changed);
+  for (int i = 1; i < 5; ++i) search.open(i);
+  ASSERT_TRUE(test::waitUntil([&] { return search.answered == 5; }));
+  EXPECT_EQ(changes.count(), 0) << "stale answers publish nothing";
+  for (int i = 5; i < 5 + pending; ++i) {
+    ASSERT_TRUE(test::waitUntil([&] { return search.calls.size() > i; }));
+    search.open(i);
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return search.answered == 5 + pending; }));
+  EXPECT_EQ(search.calls.size(), 5 + pending) << "each pending report searched once per check";
+  EXPECT_EQ(vm->catalogMatchCount(), pending);
+  EXPECT_FALSE(vm->catalogMatches().contains(7)) << "approved reports are not checked";
+
+  // After disposal, searches still running publish nothing.
+  test::runTask(vm->load());
+  const int before = int(search.calls.size());
+  vm->dispose();
+  changes.clear();
+  for (int i = before - MissingProductsViewModel::kCatalogWorkers; i < before; ++i) search.open(i);
+  ASSERT_TRUE(test::waitUntil([&] { return search.answered == before; }));
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(search.calls.size(), before);
+}
+
+TEST_F(MissingProductsViewModelTest, NothingPendingClearsTheMatches) {
+  for (const QJsonObject& r : backend().store().where(QStringLiteral("missing_products"), [](const QJsonObject&) { return true; }))
+    backend().store().update(QStringLiteral("missing_products"), r.value("id").toInteger(), QJsonObject{{"status", "approved"}});
+  GatedSearch search;
+  auto vm = model(search.function());
+  QSignalSpy changes(vm.get(), &MissingProductsViewModel::changed);
+  test::runTask(vm->load());
+  EXPECT_TRUE(search.calls.isEmpty());
+  EXPECT_EQ(vm->catalogMatchCount(), 0);
+  EXPECT_EQ(changes.count(), 4) << "loading, loaded, the cleared map, the check's end";
+}
+
+TEST_F(MissingProductsViewModelTest, SaveKeepsWhatWentThrough) {
+  auto vm = model(noSearch());
+  test::runTask(vm->load());
+  const MissingProduct report = *vm->find(3);
+  const MissingProduct edited = report.copyWith(report.name, QStringLiteral("ماهور"));
+  const QList<MissingProductUpload> uploads{{QStringLiteral("a.png"), png()}, {QStringLiteral("/nowhere/b.png"), std::nullopt}};
+  const MissingProductSaveResult first = test::runTask(vm->save(edited, uploads));
+  EXPECT_EQ(first.message, MissingProductRepository::kUploadFallback);
+  EXPECT_EQ(first.uploaded, 1);
+  EXPECT_EQ(vm->find(3)->brand, QStringLiteral("ماهور")) << "the update went through and is shown";
+  EXPECT_EQ(vm->find(3)->pictures.size(), 1);
+
+  const MissingProductSaveResult retry = test::runTask(vm->submit(*vm->find(3), uploads.mid(1, 0)));
+  EXPECT_FALSE(retry.message) << retry.message.value_or(QString()).toStdString();
+  EXPECT_EQ(vm->find(3)->status, MissingProductStatus::submitted);
+  EXPECT_EQ(stored(3).value("pictures").toArray().size(), 1) << "nothing uploaded twice";
+}
+
+TEST_F(MissingProductsViewModelTest, SubmitCreateRemoveAndPictureDelete) {
+  auto vm = model(noSearch());
+  test::runTask(vm->load());
+  const MissingProductSaveResult noPicture = test::runTask(vm->submit(*vm->find(1), {}));
+  EXPECT_EQ(noPicture.message, QStringLiteral("یک تصویر برای محصول اضافه کنید."));
+  EXPECT_EQ(arrivals("POST", MissingProductRepository::kPath + QStringLiteral("/1/submit")), 0);
+
+  const std::optional<MissingProduct> known = test::runTask(vm->create(QStringLiteral("غذاي ماهي  آكواريوم")));
+  ASSERT_TRUE(known);
+  EXPECT_EQ(known->id, 3) << "the name already reported";
+  const std::optional<MissingProduct> fresh = test::runTask(vm->create(QStringLiteral("توپ بازی")));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(vm->items().size(), 10);
+
+  EXPECT_FALSE(test::runTask(vm->deletePicture(*vm->find(2), 201)));
+  EXPECT_TRUE(vm->find(2)->pictures.isEmpty());
+  EXPECT_FALSE(test::runTask(vm->remove(*fresh)));
+  EXPECT_FALSE(vm->find(fresh->id));
+  EXPECT_EQ(test::runTask(vm->remove(*fresh)), QStringLiteral("محصول پیدا نشد.")) << "the server's sentence";
+}
+
 }  // namespace
 }  // namespace brivel
+
