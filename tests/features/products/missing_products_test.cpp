@@ -125,6 +125,41 @@ TEST(BestCatalogMatch, ScoresAndKeys) {
   EXPECT_FALSE(bestCatalogMatch(QStringLiteral("  "), candidates));
 }
 
+TEST(MissingProductsFilter, StatusCatalogueAndSearch) {
+  const QList<MissingProduct> items = MissingProductRepository::parseList(object(R"({"items":[
+      {"id":1,"name":"غذای گربه ۲ کیلویی","status":"draft"},
+      {"id":2,"name":"بستر همستر","brand":"نیک‌پت","packageSize":"2kg","status":"rejected"},
+      {"id":3,"name":"قلاده","status":"approved"},
+      {"id":4,"name":"شانه","status":"submitted"}]})"));
+  const QHash<qint64, CatalogMatch> matches{{4, CatalogMatch{QStringLiteral("شانه")}}};
+  struct Case {
+    MissingProductsFilter filter;
+    QList<qint64> ids;
+  };
+  const QList<Case> cases{
+      {{}, {1, 2, 3, 4}},
+      {{.search = QStringLiteral("   ")}, {1, 2, 3, 4}},
+      {{.status = MissingProductStatus::rejected}, {2}},
+      {{.catalogOnly = true}, {4}},
+      {{.status = MissingProductStatus::draft, .catalogOnly = true}, {}},
+      {{.search = QStringLiteral("نيك پت")}, {2}},       // Arabic yeh and kaf, a blank for the joiner
+      {{.search = QStringLiteral("همستر نیک\u200cپت 2KG")}, {2}},  // name, brand and variety in one key
+      {{.search = QStringLiteral("غذای گربه 2")}, {}},  // Persian digits in a name are not Latin ones
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter.search.toStdString());
+    QList<qint64> ids;
+    for (const MissingProduct& p : items)
+      if (c.filter.passes(p, matches)) ids << p.id;
+    EXPECT_EQ(ids, c.ids);
+  }
+  const MissingProductCounts counts = MissingProductCounts::of(items, 1);
+  EXPECT_EQ(counts.needWork, 2);
+  EXPECT_EQ(counts.submitted, 1);
+  EXPECT_EQ(counts.approved, 1);
+  EXPECT_EQ(counts.inCatalog, 1);
+}
+
 class MissingProductRepositoryTest : public test::DioClientFixture {
  protected:
   void SetUp() override {

@@ -16,6 +16,13 @@ QString normalizeProductName(const QString& text) {
 
 QString compactProductKey(const QString& text) { return normalizeProductName(text).remove(QLatin1Char(' ')); }
 
+QString productSearchKey(const QString& text) {
+  QString out = text.toLower();
+  out.replace(QChar(0x064A), QChar(0x06CC)).replace(QChar(0x0643), QChar(0x06A9));
+  out.removeIf([](QChar c) { return c.isSpace() || c.unicode() == 0x200C; });
+  return out;
+}
+
 std::optional<CatalogMatch> bestCatalogMatch(const QString& name, const QList<CatalogMatch>& candidates) {
   const QString key = compactProductKey(name);
   if (key.isEmpty()) return std::nullopt;

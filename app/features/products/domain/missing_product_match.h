@@ -19,6 +19,9 @@ struct CatalogMatch {
 QString normalizeProductName(const QString& text);
 // The normalised name without blanks: two names are one product when these are equal.
 QString compactProductKey(const QString& text);
+// The key a search and the brand match compare: lower case, yeh and kaf unified, blanks and
+// joiners dropped (digits stay as written).
+QString productSearchKey(const QString& text);
 // The first candidate scoring best, at least 0.8: 1 for equal keys, else shorter / longer when
 // one key holds the other.
 std::optional<CatalogMatch> bestCatalogMatch(const QString& name, const QList<CatalogMatch>& candidates);

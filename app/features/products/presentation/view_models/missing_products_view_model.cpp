@@ -9,6 +9,27 @@
 
 namespace brivel {
 
+bool MissingProductsFilter::passes(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches) const {
+  if (status && *status != report.status) return false;
+  if (catalogOnly && !matches.contains(report.id)) return false;
+  const QString key = productSearchKey(search);
+  if (key.isEmpty()) return true;
+  const QString variety = report.packageSize.value_or(QString());
+  const QString haystack = report.name + QLatin1Char(' ') + report.brand.value_or(QString()) + QLatin1Char(' ') + variety;
+  return productSearchKey(haystack).contains(key);
+}
+
+MissingProductCounts MissingProductCounts::of(const QList<MissingProduct>& items, int catalogMatchCount) {
+  MissingProductCounts counts;
+  for (const MissingProduct& p : items) {
+    if (p.needsWork()) ++counts.needWork;
+    else if (p.status == MissingProductStatus::submitted) ++counts.submitted;
+    else if (p.status == MissingProductStatus::approved) ++counts.approved;
+  }
+  counts.inCatalog = catalogMatchCount;
+  return counts;
+}
+
 MissingProductsViewModel::MissingProductsViewModel(std::shared_ptr<MissingProductRepository> repository, CatalogSearch search, QObject* parent)
     : QObject(parent), repository_(std::move(repository)), search_(std::move(search)) {}
 

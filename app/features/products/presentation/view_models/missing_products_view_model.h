@@ -27,6 +27,24 @@ struct MissingProductSaveResult {
   int uploaded = 0;
 };
 
+// The page's filters: a status (none for all), reports the catalogue carries, and a search over
+// the name, brand and variety.
+struct MissingProductsFilter {
+  std::optional<MissingProductStatus> status;
+  bool catalogOnly = false;
+  QString search;
+  bool passes(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches) const;
+};
+
+// The stat tiles, over every report whatever the filters.
+struct MissingProductCounts {
+  int needWork = 0;
+  int submitted = 0;
+  int approved = 0;
+  int inCatalog = 0;
+  static MissingProductCounts of(const QList<MissingProduct>& items, int catalogMatchCount);
+};
+
 class MissingProductsViewModel : public QObject {
   Q_OBJECT
  public:
