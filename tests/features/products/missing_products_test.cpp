@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTimer>
@@ -15,8 +16,13 @@
 #include "app/features/products/data/missing_product_repository.h"
 #include "app/features/products/data/product_repository.h"
 #include "app/features/products/domain/missing_product_match.h"
+#include "app/features/products/presentation/pages/missing_products_page.h"
 #include "app/features/products/presentation/view_models/missing_products_view_model.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_search_field.h"
+#include "app/core/widgets/app_stat_tile.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/type_text.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -491,6 +497,37 @@ TEST_F(MissingProductsViewModelTest, SubmitCreateRemoveAndPictureDelete) {
   EXPECT_EQ(test::runTask(vm->remove(*fresh)), QStringLiteral("محصول پیدا نشد.")) << "the server's sentence";
 }
 
+TEST_F(MissingProductsViewModelTest, PageFiltersSearchAndCounts) {
+  MissingProductsPage page(MissingProductsPageSeams{.client = &http()});
+  page.resize(1280, 720);
+  page.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page.viewModel().items().size() == 9 && HttpClient::requestsInFlight() == 0; }));
+  EXPECT_EQ(page.shownIds().size(), 9);
+  const auto tileValues = [&] {
+    QStringList values;
+    for (AppStatTile* tile : page.findChildren<AppStatTile*>()) values << tile->shownText();
+    return values;
+  };
+  const QStringList counts = tileValues();
+  QLineEdit* edit = page.searchField()->findChild<QLineEdit*>();
+  ASSERT_TRUE(edit);
+  const auto search = [&](const QString& text) {
+    edit->clear();
+    test::typeText(edit, text);
+  };
+  search(QStringLiteral("غذاي ماهي"));  // Arabic yeh
+  EXPECT_EQ(page.shownIds(), QList<qint64>{3});
+  search(QStringLiteral("   "));
+  EXPECT_EQ(page.shownIds().size(), 9);
+  ASSERT_EQ(page.statusChips().size(), 5);
+  Q_EMIT page.statusChips().at(2)->tapped();  // submitted
+  EXPECT_EQ(page.shownIds(), (QList<qint64>{5, 6, 9}));
+  EXPECT_EQ(tileValues(), counts) << "the tiles count every report";
+  page.toggleCatalogOnly();
+  EXPECT_EQ(page.shownIds(), QList<qint64>{9});
+  page.setStatusFilter(MissingProductStatus::draft);
+  EXPECT_TRUE(page.shownIds().isEmpty());
+}
+
 }  // namespace
 }  // namespace brivel
-
