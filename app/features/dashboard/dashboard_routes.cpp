@@ -70,9 +70,13 @@ RouteTable sellerRoutes(SellerShellServices services) {
           pageRoute(QStringLiteral("/products/import"), [client = services.client](const NavigationState&) -> QWidget* {
             return new ProductImportPage(ProductImportPageSeams{.client = client});
           }),
-          pageRoute(QStringLiteral("/products/missing"), [client = services.client](const NavigationState&) -> QWidget* {
-            return new MissingProductsPage(MissingProductsPageSeams{.client = client});
-          }),
+          [&] {
+            RouteSpec missing = pageRoute(QStringLiteral("/products/missing"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new MissingProductsPage(MissingProductsPageSeams{.client = client});
+            });
+            missing.chromeBoundary = true;
+            return missing;
+          }(),
           // The review data comes only as the extra value; no value of another type is taken.
           pageRoute(QStringLiteral("/products/import/:reviewId"), [client = services.client](const NavigationState& s) -> QWidget* {
             return new ProductImportReviewPage(extraAs<ProductImportReviewRouteData>(s), ProductImportReviewPageSeams{.client = client});
