@@ -109,7 +109,7 @@ QWidget* MissingProductsPage::buildTiles() {
   grid->addWidget(new AppStatTile(QStringLiteral("در انتظار بررسی"), formatStatValue(counts.submitted, true), AppColors::info), 0, 1);
   grid->addWidget(new AppStatTile(QStringLiteral("اضافه‌شده"), formatStatValue(counts.approved, true), AppColors::success), 1, 0);
   auto* catalog = new AppCard(new AppStatTile(QStringLiteral("در کاتالوگ بریول موجود است"), formatStatValue(counts.inCatalog, true), AppColors::success),
-                              AppCardArgs{.tappable = counts.inCatalog > 0});
+                              AppCardArgs{.style = AppCardStyle{.padding = {}}, .tappable = counts.inCatalog > 0});
   catalog->setObjectName(QStringLiteral("missingCatalogTile"));
   connect(catalog, &AppCard::tapped, this, [this] { toggleCatalogOnly(); });
   grid->addWidget(catalog, 1, 1);
