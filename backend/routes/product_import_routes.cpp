@@ -1,5 +1,5 @@
 // The smart import's stand-in: the matching service's status ("/api/Seller/AiProductMatch/status")
-// and the analysis ("/analyze"), and the store's missing-product reports ("/api/Seller/MissingProduct").
+// and the analysis ("/analyze").
 //
 // Stock rows are matched against the catalogue by their folded name (letters unified, marks and
 // punctuation dropped, spaces collapsed): the same name is `matched`; names sharing at least half
@@ -23,12 +23,6 @@ namespace {
 
 const QString kProducts = QStringLiteral("catalog_products");
 const QString kFiles = QStringLiteral("ai_product_match_files");
-const QString kMissing = QStringLiteral("missing_products");
-
-qint64 importStoreOf(RouteContext& ctx) {
-  const QJsonValue v = ctx.account().value(QStringLiteral("storeId"));
-  return v.isDouble() ? qint64(v.toDouble()) : v.toString().toLongLong();
-}
 
 QString foldedName(QString text) {
   text.replace(QChar(0x064A), QChar(0x06CC)).replace(QChar(0x0643), QChar(0x06A9)).replace(QChar(0x200C), QLatin1Char(' '));
@@ -117,14 +111,6 @@ HttpResponse analyse(RouteContext& ctx) {
   return ok(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("source"), QString::fromUtf8(source->data)}});
 }
 
-HttpResponse missingProducts(RouteContext& ctx) {
-  const qint64 store = importStoreOf(ctx);
-  QJsonArray items;
-  for (const QJsonObject& row : ctx.store().where(kMissing, [&](const QJsonObject& r) { return store > 0 && qint64(r.value(QStringLiteral("storeId")).toDouble()) == store; }))
-    items.append(row);
-  return ok(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("totalCount"), items.size()}});
-}
-
 }  // namespace
 
 void registerProductImportRoutes(const Routes& routes) {
@@ -132,7 +118,6 @@ void registerProductImportRoutes(const Routes& routes) {
     return ok(QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("provider"), QStringLiteral("Brivel AI")}});
   });
   routes.api.post(QStringLiteral("/api/Seller/AiProductMatch/analyze"), analyse);
-  routes.api.get(QStringLiteral("/api/Seller/MissingProduct"), missingProducts);
 }
 
 }  // namespace brivel::backend

@@ -32,6 +32,7 @@ void registerAllRoutes(const Routes& routes) {
   registerSellerDiscountRoutes(routes);
   registerProductRoutes(routes);
   registerProductImportRoutes(routes);
+  registerMissingProductRoutes(routes);
   registerCompanionShellRoutes(routes);
   registerReserveDisplayRoutes(routes);
   registerCompanionServiceRoutes(routes);

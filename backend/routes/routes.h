@@ -91,6 +91,7 @@ void registerSellerDiscountRoutes(const Routes& routes);
 void registerProductRoutes(const Routes& routes);
 // The smart import's status and analysis, and the missing-product reports.
 void registerProductImportRoutes(const Routes& routes);
+void registerMissingProductRoutes(const Routes& routes);
 // The centre shell's reads: the centre's types and one school.
 void registerCompanionShellRoutes(const Routes& routes);
 // Turns one of a centre's type rows on or off (the control call "/__control/companion/type"):

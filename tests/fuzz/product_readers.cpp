@@ -1,14 +1,16 @@
 // The product readers on any JSON: store-item and catalogue pages, one product's items with
 // their sellability, brands, the category tree, one catalogue product, photo proposals, and the
-// import's service status, analysis candidates (with their boxes) and store varieties. A
-// reader may refuse a reply with its own failure; it never crashes, and what it keeps obeys its
-// rules (options with an id and a name, siblings in order, payloads that are JSON).
+// import's service status, analysis candidates (with their boxes), store varieties and the
+// missing-product reports. A reader may refuse a reply with its own failure; it never crashes,
+// and what it keeps obeys its rules (options with an id and a name, siblings in order, payloads
+// that are JSON, report texts trimmed).
 #include <QJsonDocument>
 
 #include <cstdlib>
 
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/json_strict.h"
+#include "app/features/products/data/missing_product_repository.h"
 #include "app/features/products/data/product_catalog_lookup_repository.h"
 #include "app/features/products/data/product_image_suggestion_repository.h"
 #include "app/features/products/data/product_import_repository.h"
@@ -94,6 +96,20 @@ void readOne(const QJsonValue& body) {
     const QJsonObject data = ProductImageSuggestionRepository::unwrap(body, QStringLiteral("fallback"));
     const QList<ProductImageSuggestion> list = ProductImageSuggestionRepository::parseList(data);
     if (ProductImageSuggestionRepository::latestByProduct(list).size() > list.size()) std::abort();
+  } catch (const ProductImportException& e) {
+    if (e.message().isEmpty()) std::abort();
+  }
+  // The missing-product reports: names and texts trimmed, pictures with an address, a whole
+  // update body, and a key that matches itself.
+  try {
+    const QJsonObject data = MissingProductRepository::envelopeData(body, QStringLiteral("fallback"));
+    for (const MissingProduct& p : MissingProductRepository::parseList(data)) {
+      if (p.name != p.name.trimmed() || (p.brand && (p.brand->isEmpty() || *p.brand != p.brand->trimmed()))) std::abort();
+      for (const MissingProductPicture& picture : p.pictures)
+        if (picture.pictureUrl.isEmpty()) std::abort();
+      if (p.toUpdateJson().size() != 7) std::abort();
+      if (!p.name.isEmpty() && !compactProductKey(p.name).isEmpty() && !bestCatalogMatch(p.name, {CatalogMatch{p.name}})) std::abort();
+    }
   } catch (const ProductImportException& e) {
     if (e.message().isEmpty()) std::abort();
   }

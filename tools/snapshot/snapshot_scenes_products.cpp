@@ -14,6 +14,7 @@
 #include "app/features/products/presentation/pages/catalog_page.h"
 #include "app/features/products/presentation/widgets/catalog_pickers.h"
 #include "app/features/products/presentation/pages/edit_product_item_sheet.h"
+#include "app/features/products/presentation/pages/missing_products_page.h"
 #include "app/features/products/presentation/pages/products_page.h"
 #include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
@@ -170,6 +171,39 @@ std::optional<QString> catalogBrands(const SceneContext& context) {
 
 }  // namespace
 
+MissingProductsPage* missingPage(const SceneContext& context) {
+  for (MissingProductsPage* page : context.root->findChildren<MissingProductsPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+// Played on "/products/missing": the list as loaded, with no reports, and a failed first read.
+std::optional<QString> missingList(const SceneContext& context) {
+  if (!spinUntil([&] { return missingPage(context) && !missingPage(context)->viewModel().loading(); }, 10000))
+    return QStringLiteral("the missing products page did not load");
+  settle(1500);
+  return std::nullopt;
+}
+
+std::optional<QString> missingReload(const SceneContext& context) {
+  AppRouter::router().go(QStringLiteral("/products"));
+  settle(300);
+  AppRouter::router().go(QStringLiteral("/products/missing"));
+  return missingList(context);
+}
+
+std::optional<QString> missingEmpty(const SceneContext& context) {
+  for (const QJsonObject& r : context.backend.store().where(QStringLiteral("missing_products"), [](const QJsonObject&) { return true; }))
+    context.backend.store().remove(QStringLiteral("missing_products"), r.value(QStringLiteral("id")).toInteger());
+  return missingReload(context);
+}
+
+std::optional<QString> missingError(const SceneContext& context) {
+  context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), QStringLiteral("/api/Seller/MissingProduct"), 503,
+                                                        QJsonObject{{"isSuccess", false}, {"message", "فهرست محصولات موقتاً در دسترس نیست."}}, 3));
+  return missingReload(context);
+}
+
 QList<SnapshotScene> productsSnapshotScenes() {
   return {
       {QStringLiteral("products-page"), loaded, false},
@@ -184,6 +218,9 @@ QList<SnapshotScene> productsSnapshotScenes() {
       {QStringLiteral("catalog-add-sheet"), catalogAddSheet, false},
       {QStringLiteral("catalog-category-picker"), catalogCategories, false},
       {QStringLiteral("catalog-brand-picker"), catalogBrands, false},
+      {QStringLiteral("missing-products-list"), missingList, false},
+      {QStringLiteral("missing-products-empty"), missingEmpty, false},
+      {QStringLiteral("missing-products-error"), missingError, false},
   };
 }
 

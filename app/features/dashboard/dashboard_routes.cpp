@@ -15,6 +15,7 @@
 #include "app/features/orders/presentation/pages/orders_page.h"
 #include "app/features/orders/presentation/pages/shipment_tracking_page.h"
 #include "app/features/products/presentation/pages/catalog_page.h"
+#include "app/features/products/presentation/pages/missing_products_page.h"
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
 #include "app/features/products/presentation/pages/products_page.h"
@@ -69,7 +70,13 @@ RouteTable sellerRoutes(SellerShellServices services) {
           pageRoute(QStringLiteral("/products/import"), [client = services.client](const NavigationState&) -> QWidget* {
             return new ProductImportPage(ProductImportPageSeams{.client = client});
           }),
-          placeholderRoute(QStringLiteral("/products/missing"), QStringLiteral("MissingProductsPage")),
+          [&] {
+            RouteSpec missing = pageRoute(QStringLiteral("/products/missing"), [client = services.client](const NavigationState&) -> QWidget* {
+              return new MissingProductsPage(MissingProductsPageSeams{.client = client});
+            });
+            missing.chromeBoundary = true;
+            return missing;
+          }(),
           // The review data comes only as the extra value; no value of another type is taken.
           pageRoute(QStringLiteral("/products/import/:reviewId"), [client = services.client](const NavigationState& s) -> QWidget* {
             return new ProductImportReviewPage(extraAs<ProductImportReviewRouteData>(s), ProductImportReviewPageSeams{.client = client});

@@ -404,7 +404,7 @@ TEST_F(ProductImportRepositoryTest, AProductInDoubtIsReadBeforeItIsSentAgain) {
 
 TEST_F(ProductImportRepositoryTest, MissingReportsThatNeedWork) {
   const QList<MissingProduct> reports = test::runTask(MissingProductRepository(http()).list());
-  EXPECT_EQ(reports.size(), 7);
+  EXPECT_EQ(reports.size(), 9);
   EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const MissingProduct& r) { return r.needsWork(); }), 4);
   EXPECT_EQ(backend().requestLog().last().queryValue("pageSize"), QStringLiteral("200"));
 }
