@@ -39,7 +39,7 @@ void registerAllRoutes(const Routes& routes) {
   registerPansionRoutes(routes);
   registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);
-  registerCompanionReserveChatRoutes(routes);
+  registerReserveChatRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);

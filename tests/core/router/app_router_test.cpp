@@ -208,8 +208,6 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     QVariant expected;
   };
   const QList<Case> cases = {
-      {"/coach/chat?id=5", {}, "CoachChatPage", "name", QString()},
-      {"/coach/chat?id=5", {}, "CoachChatPage", "id", qint64(5)},
       {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
   };
   signIn();

@@ -10,6 +10,7 @@
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_chat_page.h"
 #include "app/features/role_panel/presentation/role_dashboard_page.h"
 #include "app/features/role_panel/presentation/role_finance_page.h"
 #include "app/features/role_panel/presentation/role_gate.h"
@@ -99,7 +100,11 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
   }));
   if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
   if (descriptor.chat) {
-    routes.push_back(row("/chat", "ChatPage", reserveAndName));
+    // The chat of a reserve of the shown panel; it needs no profile of its own.
+    routes.push_back(pageRoute(root + QStringLiteral("/chat"), [s, d](const NavigationState& n, QWidget* parent) -> QWidget* {
+      return new RoleChatPage(*d, s->repository(), intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))), {},
+                              parent);
+    }));
     routes.push_back(row("/call", "CallPage", reserveAndName));
   }
   routes.push_back(pageRoute(root + QStringLiteral("/services"), [s, d](const NavigationState&) -> QWidget* {
