@@ -40,6 +40,7 @@ void registerAllRoutes(const Routes& routes) {
   registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);
   registerReserveChatRoutes(routes);
+  registerOnlinePrescriptionRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);

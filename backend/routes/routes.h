@@ -112,6 +112,7 @@ void registerPansionCentreRoutes(const Routes& routes);
 void registerCompanionReservationRoutes(const Routes& routes);
 // The chat of a centre reserve: messages, their picture attachment, taking one back, read marks.
 void registerReserveChatRoutes(const Routes& routes);
+void registerOnlinePrescriptionRoutes(const Routes& routes);
 // GET "/api/Companion/CompanionReserve" without "CompanionId": the account's centre's reserves,
 // "Q" over booker, service and code.
 HttpResponse companionReservationList(RouteContext& ctx);

@@ -208,7 +208,9 @@ TEST_F(AppRouterTest, PagesReceiveWhatTheirRouteReads) {
     QVariant expected;
   };
   const QList<Case> cases = {
-      {"/clinic/prescription?name=a+b", {}, "ClinicPrescriptionPage", "name", QStringLiteral("a b")},
+      {"/coach/call?id=5", {}, "CoachCallPage", "name", QString()},
+      {"/coach/call?id=5", {}, "CoachCallPage", "id", qint64(5)},
+      {"/clinic/call?name=a+b", {}, "ClinicCallPage", "name", QStringLiteral("a b")},
   };
   signIn();
   start();
