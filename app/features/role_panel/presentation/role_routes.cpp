@@ -10,6 +10,7 @@
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_call_page.h"
 #include "app/features/role_panel/presentation/role_chat_page.h"
 #include "app/features/role_panel/presentation/role_dashboard_page.h"
 #include "app/features/role_panel/presentation/role_finance_page.h"
@@ -117,7 +118,10 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
       return new RoleChatPage(*d, s->repository(), intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))), {},
                               parent);
     }));
-    routes.push_back(row("/call", "CallPage", reserveAndName));
+    routes.push_back(pageRoute(root + QStringLiteral("/call"), [s, d](const NavigationState& n, QWidget* parent) -> QWidget* {
+      return new RoleCallPage(*d, s->repository(), intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))), {},
+                              parent);
+    }));
   }
   routes.push_back(pageRoute(root + QStringLiteral("/services"), [s, d](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleServicesPage(*d, s->repository(), profile); });
