@@ -85,7 +85,10 @@ ClinicPrescriptionPage::ClinicPrescriptionPage(std::shared_ptr<RoleRepository> r
   section_->setObjectName(QStringLiteral("prescriptionSection"));
   column->addWidget(section_);
   tiles_ = new QWidget(form_);
-  new QGridLayout(tiles_);
+  auto* grid = new QGridLayout(tiles_);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(AppSpacing::sm);
+  grid->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   column->addWidget(tiles_);
   errorHint_ = new AppHint(QString(), AppHintTone::error, form_);
   errorHint_->setObjectName(QStringLiteral("prescriptionErrorHint"));
@@ -247,6 +250,7 @@ void ClinicPrescriptionPage::renderTiles() {
   add_->setObjectName(QStringLiteral("prescriptionAdd"));
   add_->setIcon(AppIcon::imagePlus);
   add_->setToolTip(QStringLiteral("افزودن تصویر"));
+  add_->setMinimumSize(kTile, kTile);
   add_->setFixedSize(kTile, kTile);
   add_->setLoading(uploading_);
   add_->setEnabled(!uploading_);
