@@ -40,7 +40,8 @@ void registerAllRoutes(const Routes& routes) {
   registerPansionRoutes(routes);
   registerPansionCentreRoutes(routes);
   registerCompanionReservationRoutes(routes);
-  registerCompanionReserveChatRoutes(routes);
+  registerReserveChatRoutes(routes);
+  registerOnlinePrescriptionRoutes(routes);
   registerConsultationRoutes(routes);
   registerConsultationOwnerRoutes(routes);
   registerDriverRoutes(routes);

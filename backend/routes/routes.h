@@ -112,7 +112,8 @@ void registerPansionCentreRoutes(const Routes& routes);
 // The centre's reservations page and day schedule: one reserve, its decisions, the day's plan.
 void registerCompanionReservationRoutes(const Routes& routes);
 // The chat of a centre reserve: messages, their picture attachment, taking one back, read marks.
-void registerCompanionReserveChatRoutes(const Routes& routes);
+void registerReserveChatRoutes(const Routes& routes);
+void registerOnlinePrescriptionRoutes(const Routes& routes);
 // GET "/api/Companion/CompanionReserve" without "CompanionId": the account's centre's reserves,
 // "Q" over booker, service and code.
 HttpResponse companionReservationList(RouteContext& ctx);

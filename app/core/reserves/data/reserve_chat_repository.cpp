@@ -54,15 +54,16 @@ QJsonObject chatAttachmentBody(const ReserveChatPaths& paths, qint64 messageId, 
 
 }  // namespace
 
-ReserveChatPaths ReserveChatPaths::companion() {
+ReserveChatPaths ReserveChatPaths::ofNoun(const QString& noun) {
+  const QString key = noun.left(1).toLower() + noun.mid(1);
   ReserveChatPaths paths;
-  paths.messages = QStringLiteral("/api/CompanionReserveMessage");
-  paths.attachments = QStringLiteral("/api/CompanionReserveMessageAttachment");
-  paths.read = QStringLiteral("/api/CompanionReserveMessageRead");
-  paths.reserveKey = QStringLiteral("companionReserveId");
-  paths.typeKey = QStringLiteral("companionReserveMessageTypeId");
-  paths.typeObjectKey = QStringLiteral("companionReserveMessageType");
-  paths.attachmentMessageKey = QStringLiteral("companionReserveMessageId");
+  paths.messages = QStringLiteral("/api/") + noun + QStringLiteral("ReserveMessage");
+  paths.attachments = paths.messages + QStringLiteral("Attachment");
+  paths.read = paths.messages + QStringLiteral("Read");
+  paths.reserveKey = key + QStringLiteral("ReserveId");
+  paths.typeKey = key + QStringLiteral("ReserveMessageTypeId");
+  paths.typeObjectKey = key + QStringLiteral("ReserveMessageType");
+  paths.attachmentMessageKey = key + QStringLiteral("ReserveMessageId");
   return paths;
 }
 
@@ -205,6 +206,8 @@ QCoro::Task<void> ReserveChatRepository::sendImage(qint64 reserveId, QByteArray 
   };
   const QString key = QString::number(reserveId) + QStringLiteral("/picture");
   const qint64 messageId = co_await postMessage(reserveId, messageBody, key, lastKnownId, std::move(mine));
+  // Attached to message 0 the picture would go nowhere and leave an empty picture message.
+  if (messageId < 1) throw StateError(kPictureNotSent);
   const QJsonValue attachment(chatAttachmentBody(paths_, messageId, url, fileName, bytes.size()));
   std::exception_ptr failed;
   try {

@@ -39,8 +39,10 @@ struct ReserveChatPaths {
   QString typeObjectKey;       // the message type as an object with an "id"
   QString attachmentMessageKey;  // the message's id in an attachment body
 
-  // "/api/CompanionReserveMessage" and its keys.
-  static ReserveChatPaths companion();
+  // "/api/<Noun>ReserveMessage", "…Attachment", "…Read" and the keys "<noun>ReserveId",
+  // "<noun>ReserveMessageTypeId" … of the role the API calls `noun` ("Companion", "Clinic", "Coach").
+  static ReserveChatPaths ofNoun(const QString& noun);
+  static ReserveChatPaths companion() { return ofNoun(QStringLiteral("Companion")); }
 };
 
 struct ReserveChatMessage {
@@ -73,6 +75,8 @@ class ReserveChatRepository {
   static inline const QString kFallback = QStringLiteral("عملیات چت انجام نشد.");
   static inline const QString kNoPictureUrl = QStringLiteral("آدرس تصویر آپلودشده دریافت نشد.");
   static inline const QString kNoSender = QStringLiteral("کاربر واردشده شناخته نشد.");
+  // A picture message the server answered without an id cannot take its picture.
+  static inline const QString kPictureNotSent = QStringLiteral("ارسال تصویر انجام نشد.");
 
   // `client` (normally DioClient's) must outlive the repository and every request it started.
   ReserveChatRepository(HttpClient& client, ReserveChatPaths paths, ReserveChatServices services);

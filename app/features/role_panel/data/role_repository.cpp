@@ -10,6 +10,7 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/provider_panels.h"
 #include "app/core/network/settled_write.h"
+#include "app/core/reserves/data/reserve_chat_repository.h"
 #include "app/core/reserves/data/reserve_completion_repository.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/exact_integer.h"
@@ -458,6 +459,39 @@ QCoro::Task<QList<CompanionLookupOption>> RoleRepository::loadPets() {
 QCoro::Task<int> RoleRepository::uploadPicture(QByteArray bytes, QString fileName) {
   auto self = shared_from_this();
   co_return co_await lookups_->uploadPansionPicture(std::move(bytes), std::move(fileName));
+}
+
+// --- Reserve chat --------------------------------------------------------------------------
+
+namespace {
+
+// Coroutines over their own parameters: a capturing lambda coroutine would read its closure
+// after the closure went.
+QCoro::Task<int> roleChatUpload(std::weak_ptr<RoleRepository> weak, QByteArray bytes, QString fileName) {
+  const std::shared_ptr<RoleRepository> repository = weak.lock();
+  if (!repository) co_return 0;
+  co_return co_await repository->uploadPicture(std::move(bytes), std::move(fileName));
+}
+
+QCoro::Task<qint64> roleChatUser(std::weak_ptr<RoleRepository> weak) {
+  const std::shared_ptr<RoleRepository> repository = weak.lock();
+  if (!repository) co_return 0;
+  const QJsonObject user = co_await repository->loadCurrentUser();
+  co_return jsonInteger(user, {"id", "userId"}).value_or(0);
+}
+
+}  // namespace
+
+std::shared_ptr<ReserveChatRepository> RoleRepository::chat() {
+  if (!descriptor_.chat) return nullptr;
+  if (!chat_) {
+    const std::weak_ptr<RoleRepository> weak = weak_from_this();
+    ReserveChatServices services;
+    services.upload = [weak](QByteArray bytes, QString fileName) { return roleChatUpload(weak, std::move(bytes), std::move(fileName)); };
+    services.currentUserId = [weak] { return roleChatUser(weak); };
+    chat_ = std::make_shared<ReserveChatRepository>(transport_.client(), ReserveChatPaths::ofNoun(descriptor_.noun), std::move(services));
+  }
+  return chat_;
 }
 
 // --- Services and packages -----------------------------------------------------------------

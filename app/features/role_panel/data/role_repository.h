@@ -28,6 +28,7 @@
 namespace brivel {
 
 class CompanionPansionRepository;
+class ReserveChatRepository;
 class ReserveCompletionRepository;
 
 // The role's endpoints, from its noun ("Clinic" gives "/api/Provider/Clinic" …).
@@ -160,6 +161,12 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   QCoro::Task<void> assign(qint64 id, std::optional<qint64> assigneeUserId);
   QCoro::Task<void> complete(qint64 id, ReserveCompleteInput input);
 
+  // --- Reserve chat ----------------------------------------------------------------------
+  // The chat of the role's reserves ("/api/<N>ReserveMessage" …), uploading through
+  // uploadPicture and knowing the sender from loadCurrentUser; made on first use. Empty for a
+  // role without a chat.
+  std::shared_ptr<ReserveChatRepository> chat();
+
   // --- Reviews and settlements -----------------------------------------------------------
   QCoro::Task<QList<RoleReview>> loadReviews(qint64 ownerId);
   QCoro::Task<void> answerReview(qint64 ownerId, qint64 id, QString answer);
@@ -193,6 +200,7 @@ class RoleRepository : public std::enable_shared_from_this<RoleRepository> {
   RoleTransport transport_;
   std::unique_ptr<CompanionPansionRepository> lookups_;
   std::shared_ptr<ReserveCompletionRepository> completion_;
+  std::shared_ptr<ReserveChatRepository> chat_;
   WriteDoubts doubts_;
   QString lookupInfo_;
   QString catalogInfo_;

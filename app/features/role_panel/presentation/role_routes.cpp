@@ -10,6 +10,8 @@
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/role_panel/data/role_panel_session.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_call_page.h"
+#include "app/features/role_panel/presentation/role_chat_page.h"
 #include "app/features/role_panel/presentation/role_dashboard_page.h"
 #include "app/features/role_panel/presentation/role_finance_page.h"
 #include "app/features/role_panel/presentation/role_gate.h"
@@ -79,28 +81,47 @@ ShellSpec roleShellRoute(const RolePanelDescriptor& descriptor, RolePanelSession
 
 
   std::vector<RouteSpec> routes;
-  routes.push_back(pageRoute(root, [s](const NavigationState&) -> QWidget* {
-    return new RoleGate(*s, [s](const RoleProfile& profile) {
+  // The sheet offers the prescription where the panel has its page.
+  const bool prescription = descriptor.prescriptions && bool(rows.prescription);
+  const auto openSheet = [s, d, prescription](QWidget* context, RoleReserve reserve) {
+    RoleReserveSheetDeps deps;
+    if (prescription) deps.prescription = [d](const RoleReserve& r) { AppRouter::router().push(rolePrescriptionPath(*d, r)); };
+    return showRoleReserveSheet(context, *s, std::move(reserve), nullptr, std::move(deps));
+  };
+  routes.push_back(pageRoute(root, [s, openSheet](const NavigationState&) -> QWidget* {
+    return new RoleGate(*s, [s, openSheet](const RoleProfile& profile) {
       RoleDashboardDeps deps;
-      deps.openReserve = [s](QWidget* context, RoleReserve reserve) { return showRoleReserveSheet(context, *s, std::move(reserve)); };
+      deps.openReserve = openSheet;
       return new RoleDashboardPage(*s, profile, std::move(deps));
     });
   }));
   // The reserves of the profile the gate shows; a card's tap opens its sheet.
-  routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s](const NavigationState& n) -> QWidget* {
+  routes.push_back(pageRoute(root + QStringLiteral("/reserves"), [s, openSheet](const NavigationState& n) -> QWidget* {
     const std::optional<qint64> open = intOrNone(n.query(QStringLiteral("open")));
-    auto* gate = new RoleGate(*s, [s, open](const RoleProfile& profile) {
+    auto* gate = new RoleGate(*s, [s, open, openSheet](const RoleProfile& profile) {
       RoleReservesPageDeps deps;
-      deps.openReserve = [s](QWidget* context, RoleReserve reserve) { return showRoleReserveSheet(context, *s, std::move(reserve)); };
+      deps.openReserve = openSheet;
       return new RoleReservesPage(*s, profile, open, std::move(deps));
     });
     gate->setObjectName(QStringLiteral("roleReservesGate"));
     return gate;
   }));
-  if (descriptor.prescriptions) routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
+  if (descriptor.prescriptions && rows.prescription)
+    routes.push_back(pageRoute(root + QStringLiteral("/prescription"), [make = rows.prescription](const NavigationState& n) -> QWidget* {
+      return make(intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))));
+    }));
+  else if (descriptor.prescriptions)
+    routes.push_back(row("/prescription", "PrescriptionPage", reserveAndName));
   if (descriptor.chat) {
-    routes.push_back(row("/chat", "ChatPage", reserveAndName));
-    routes.push_back(row("/call", "CallPage", reserveAndName));
+    // The chat of a reserve of the shown panel; it needs no profile of its own.
+    routes.push_back(pageRoute(root + QStringLiteral("/chat"), [s, d](const NavigationState& n, QWidget* parent) -> QWidget* {
+      return new RoleChatPage(*d, s->repository(), intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))), {},
+                              parent);
+    }));
+    routes.push_back(pageRoute(root + QStringLiteral("/call"), [s, d](const NavigationState& n, QWidget* parent) -> QWidget* {
+      return new RoleCallPage(*d, s->repository(), intOrZero(n.query(QStringLiteral("id"))), textOrEmpty(n.query(QStringLiteral("name"))), {},
+                              parent);
+    }));
   }
   routes.push_back(pageRoute(root + QStringLiteral("/services"), [s, d](const NavigationState&) -> QWidget* {
     return new RoleGate(*s, [s, d](const RoleProfile& profile) { return new RoleServicesPage(*d, s->repository(), profile); });

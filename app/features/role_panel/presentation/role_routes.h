@@ -23,6 +23,9 @@ struct RoleRouteRows {
   std::function<QWidget*(bool edit, int step, bool fromCompanion)> wizard;
   // The body of "/<root>/portfolio" for the shown profile; empty: a stand-in.
   std::function<QWidget*(qint64 profileId)> portfolio;
+  // The body of "/<root>/prescription" for a reserve and its customer's name; empty: a stand-in
+  // (and the reserve sheet offers no prescription).
+  std::function<QWidget*(qint64 reserveId, QString name)> prescription;
   // The body of "/<root>/rebates"; empty: a stand-in.
   std::function<QWidget*()> rebates;
   // Null: the application's membership.

@@ -1,5 +1,7 @@
 #include "app/core/reserves/presentation/chat/reserve_chat_view.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -8,9 +10,11 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/platform/file_chooser.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
@@ -21,6 +25,14 @@ namespace {
 constexpr int kChatSpinnerSize = 28;
 
 }  // namespace
+
+QCoro::Task<std::optional<ReserveChatPicked>> pickReserveChatPicture(QWidget* context) {
+  const QStringList files = co_await pickImages(context, false, 1, QStringLiteral("ارسال تصویر"));
+  if (files.isEmpty()) co_return std::nullopt;
+  QFile file(files.first());
+  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+  co_return ReserveChatPicked{file.readAll(), QFileInfo(files.first()).fileName()};
+}
 
 ChatItem ReserveChatBubble::itemFor(const ReserveChatMessage& m, bool mine) {
   ChatItem item;
@@ -103,6 +115,14 @@ ReserveChatView::ReserveChatView(ReserveChatModel* model, ReserveChatViewArgs ar
   row->addWidget(composer_, 1);
   row->addWidget(send_);
   column->addWidget(bottom);
+  composerBar_ = bottom;
+  notice_ = new AppHint(QString(), AppHintTone::warning, conversation_);
+  notice_->setObjectName(QStringLiteral("reserveChatReadOnly"));
+  notice_->setVisible(false);
+  auto* noticeRow = new QHBoxLayout();
+  noticeRow->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::md);
+  noticeRow->addWidget(notice_);
+  column->addLayout(noticeRow);
   stack_->addWidget(conversation_);
 
   connect(model_, &ReserveChatModel::changed, this, &ReserveChatView::render);
@@ -175,6 +195,19 @@ void ReserveChatView::onMessagesChanged(ReserveChatChange change, int count) {
       items_->prepend(itemsFor(0, count));
       break;
   }
+}
+
+void ReserveChatView::setReadOnly(std::optional<QString> notice) {
+  readOnly_ = notice.has_value();
+  notice_->setText(notice.value_or(QString()));
+  notice_->setVisible(readOnly_);
+  composerBar_->setVisible(!readOnly_);
+  auto* empty = new AppEmptyState(AppIcon::message, args_.emptyTitle, readOnly_ ? std::nullopt : std::optional<QString>(args_.emptyLine), nullptr, conversation_);
+  empty->setObjectName(QStringLiteral("reserveChatEmpty"));
+  delete conversation_->layout()->replaceWidget(empty_, empty);
+  delete empty_;
+  empty_ = empty;
+  render();
 }
 
 void ReserveChatView::toast(const QString& text) {

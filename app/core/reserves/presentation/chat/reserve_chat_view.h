@@ -24,6 +24,7 @@ class QStackedLayout;
 namespace brivel {
 
 class AppButton;
+class AppHint;
 class AppTextField;
 class TimerSource;
 
@@ -31,6 +32,9 @@ struct ReserveChatPicked {
   QByteArray bytes;
   QString fileName;
 };
+
+// The chosen picture file, read; none when cancelled or unreadable.
+QCoro::Task<std::optional<ReserveChatPicked>> pickReserveChatPicture(QWidget* context);
 
 struct ReserveChatViewArgs {
   QString emptyTitle = QStringLiteral("هنوز پیامی نیست");
@@ -63,6 +67,10 @@ class ReserveChatView : public QWidget {
   AppButton* sendButton() const { return send_; }
   AppButton* pictureButton() const { return picture_; }
   AppButton* olderButton() const { return older_; }
+  // With a notice the chat is read only: the notice stands where the composer was and the empty
+  // chat asks for no first message. None: writable again.
+  void setReadOnly(std::optional<QString> notice);
+  bool readOnly() const { return readOnly_; }
 
   QCoro::Task<void> send();
   QCoro::Task<void> sendImage();
@@ -89,6 +97,9 @@ class ReserveChatView : public QWidget {
   AppTextField* composer_ = nullptr;
   AppButton* send_ = nullptr;
   AppButton* picture_ = nullptr;
+  QWidget* composerBar_ = nullptr;
+  AppHint* notice_ = nullptr;
+  bool readOnly_ = false;
 };
 
 }  // namespace brivel

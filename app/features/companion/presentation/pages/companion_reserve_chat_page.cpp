@@ -1,14 +1,11 @@
 #include "app/features/companion/presentation/pages/companion_reserve_chat_page.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/network/dio_client.h"
-#include "app/core/platform/file_chooser.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/json_read.h"
@@ -40,14 +37,6 @@ std::shared_ptr<ReserveChatRepository> makeCompanionReserveChatRepository(HttpCl
   services.upload = [uploads](QByteArray bytes, QString fileName) { return companionChatUpload(uploads, std::move(bytes), std::move(fileName)); };
   services.currentUserId = [client = &client] { return companionChatUser(client); };
   return std::make_shared<ReserveChatRepository>(client, ReserveChatPaths::companion(), std::move(services));
-}
-
-QCoro::Task<std::optional<ReserveChatPicked>> pickReserveChatPicture(QWidget* context) {
-  const QStringList files = co_await pickImages(context, false, 1, QStringLiteral("ارسال تصویر"));
-  if (files.isEmpty()) co_return std::nullopt;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-  co_return ReserveChatPicked{file.readAll(), QFileInfo(files.first()).fileName()};
 }
 
 CompanionReserveChatPage::CompanionReserveChatPage(qint64 id, QString name, bool fromOperator, CompanionReserveChatDeps deps, QWidget* parent)

@@ -54,7 +54,4 @@ class CompanionReserveChatPage : public QWidget {
   ReserveChatView* view_ = nullptr;
 };
 
-// The chosen picture file, read; none when cancelled or unreadable.
-QCoro::Task<std::optional<ReserveChatPicked>> pickReserveChatPicture(QWidget* context);
-
 }  // namespace brivel

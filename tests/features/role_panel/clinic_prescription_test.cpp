@@ -1,0 +1,213 @@
+// The clinic's prescription over the stand-in back end: the record's reader, the page's load with
+// its lock and its failure (no form without a load), late picture addresses, the limits, and a
+// save under every fault.
+#include "app/features/clinic/presentation/clinic_prescription_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QVBoxLayout>
+
+#include "app/core/motion/motion_clock.h"
+#include "app/core/presentation/window_overlay_host.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_text_field.h"
+#include "app/features/role_panel/data/role_repository.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/overlay_window_test.h"
+#include "tests/support/write_faults.h"
+
+namespace brivel {
+namespace {
+
+using test::runTask;
+namespace be = brivel::backend;
+using View = ClinicPrescriptionPage::View;
+
+const QString kPath = QStringLiteral("/api/Provider/OnlinePrescription");
+
+bool settle(const std::function<bool()>& done, int limitMs = 8000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+TEST(ClinicPrescriptionTest, TheReaderTakesNumbersAndMapsAndDropsTheRest) {
+  const struct {
+    const char* json;
+    QList<qint64> ids;
+    QList<bool> withUrl;
+    QString text;
+  } cases[] = {
+      {R"({"text":"  دوز  ","pictures":[5, 6.9]})", {5, 6}, {false, false}, "دوز"},
+      {R"({"pictures":[{"pictureId":"7","url":"/a.png"},{"picture":{"id":8,"path":"/b.png"}},{"id":9,"filePath":" "}]})", {7, 8, 9}, {true, true, false}, ""},
+      {R"({"pictures":[{"pictureId":0},{"id":"x"},"3",true,null,-2]})", {}, {}, ""},
+      {R"({"pictures":null,"items":[{"id":4}],"pictureIds":[1]})", {4}, {false}, ""},
+      {R"({"pictures":{"id":1},"text":"null"})", {}, {}, ""},
+      {R"({"text":12})", {}, {}, "12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const ClinicPrescription p = ClinicPrescription::fromJson(parse(c.json));
+    QList<qint64> ids;
+    QList<bool> withUrl;
+    for (const ClinicPrescriptionPicture& picture : p.pictures) {
+      ids.append(picture.id);
+      withUrl.append(picture.url.has_value());
+    }
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(withUrl, c.withUrl);
+    EXPECT_EQ(p.text, c.text);
+  }
+}
+
+class ClinicPrescriptionPageTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    signInAs(QStringLiteral("clinic"));
+  }
+  void TearDown() override {
+    window_.reset();
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+  }
+  int arrivals(const QByteArray& method) const {
+    int n = 0;
+    for (const auto& e : backend().requestLog()) n += e.method == method && e.path.compare(kPath, Qt::CaseInsensitive) == 0;
+    return n;
+  }
+  ClinicPrescriptionPage* open(qint64 id) {
+    if (!window_) {
+      window_ = std::make_unique<QWidget>();
+      window_->setLayoutDirection(Qt::RightToLeft);
+      window_->resize(900, 800);
+      new WindowOverlayHost(window_.get());
+      auto* layout = new QVBoxLayout(window_.get());
+      layout->setContentsMargins(0, 0, 0, 0);
+      window_->show();
+    }
+    ClinicPrescriptionPageDeps deps;
+    deps.navigate = [this](const QString& location) { navigated_.append(location); };
+    deps.pickImage = [](QWidget*) -> QCoro::Task<std::optional<ReserveChatPicked>> { co_return std::nullopt; };
+    auto* page = new ClinicPrescriptionPage(RoleRepository::create(clinicPanel(), http()), id, QStringLiteral("مریم احمدی"), deps, window_.get());
+    window_->layout()->addWidget(page);
+    page->show();
+    return page;
+  }
+  static bool loaded(ClinicPrescriptionPage* page) { return page->view() != View::loading; }
+
+  std::unique_ptr<QWidget> window_;
+  QStringList navigated_;
+};
+
+TEST_F(ClinicPrescriptionPageTest, AStoredPrescriptionFillsTheFormAndItsAddressesComeLate) {
+  ClinicPrescriptionPage* page = open(7201);
+  ASSERT_TRUE(settle([&] { return loaded(page); }));
+  ASSERT_EQ(page->view(), View::form);
+  EXPECT_TRUE(page->exists());
+  EXPECT_TRUE(page->textField()->text().startsWith(QStringLiteral("آموکسی")));
+  EXPECT_EQ(page->saveButton()->label(), QStringLiteral("ذخیره‌ی تغییرات نسخه"));
+  ASSERT_EQ(page->pictures().size(), 2);
+  EXPECT_EQ(page->pictures()[0].id, 8150);
+  EXPECT_TRUE(page->pictures()[1].url.has_value());
+  // The first came as a bare id: its address is asked for after the load.
+  ASSERT_TRUE(settle([&] { return page->pictures()[0].url.has_value(); }));
+  EXPECT_TRUE(page->pictures()[0].url->endsWith(QStringLiteral("store-501-logo.png")));
+}
+
+TEST_F(ClinicPrescriptionPageTest, AnUnpaidOrCancelledReserveShowsOnlyTheLock) {
+  for (const qint64 id : {7206, 7207}) {
+    SCOPED_TRACE(id);
+    ClinicPrescriptionPage* page = open(id);
+    ASSERT_TRUE(settle([&] { return loaded(page); }));
+    EXPECT_EQ(page->view(), View::locked);
+    EXPECT_FALSE(page->textField()->isVisibleTo(page));
+    test::tap(page->findChild<AppButton*>(QStringLiteral("prescriptionBack")));
+    EXPECT_EQ(navigated_.value(0), QStringLiteral("/clinic/reserves"));
+    navigated_.clear();
+    delete page;
+  }
+}
+
+TEST_F(ClinicPrescriptionPageTest, AFailedLoadOffersARetryAndNoFormToBlankTheStoredOne) {
+  backend().addFault(be::FaultRule::jsonBody("GET", kPath, 500, QJsonObject{{"isSuccess", false}}));
+  ClinicPrescriptionPage* page = open(7201);
+  ASSERT_TRUE(settle([&] { return loaded(page); }));
+  EXPECT_EQ(page->view(), View::error);
+  EXPECT_FALSE(page->textField()->isVisibleTo(page));
+  runTask(page->save());
+  EXPECT_EQ(arrivals("PUT"), 0);
+  test::tap(page->findChild<AppButton*>(QStringLiteral("prescriptionRetry")));
+  ASSERT_TRUE(settle([&] { return page->view() == View::form; }));
+  EXPECT_TRUE(page->exists());
+  EXPECT_EQ(page->pictures().size(), 2);
+}
+
+TEST_F(ClinicPrescriptionPageTest, TheTextMayHoldFourThousandUnitsAndSomethingMustBeWritten) {
+  ClinicPrescriptionPage* page = open(7209);
+  ASSERT_TRUE(settle([&] { return loaded(page); }));
+  ASSERT_EQ(page->view(), View::form);
+  EXPECT_FALSE(page->exists());
+  EXPECT_EQ(page->saveButton()->label(), QStringLiteral("ثبت نسخه"));
+  page->textField()->setText(QStringLiteral("   "));
+  runTask(page->save());
+  EXPECT_EQ(page->error(), ClinicPrescriptionPage::kEmpty);
+  page->textField()->setText(QString(4001, QChar(u'د')));
+  runTask(page->save());
+  EXPECT_EQ(page->error(), QStringLiteral("متن نسخه حداکثر ۴۰۰۰ نویسه است."));
+  EXPECT_EQ(arrivals("PUT"), 0);
+  page->textField()->setText(QStringLiteral("  ") + QString(4000, QChar(u'د')) + QStringLiteral("  "));
+  EXPECT_EQ(page->counterText(), QStringLiteral("۴۰۰۰ از ۴۰۰۰ نویسه"));
+  runTask(page->save());
+  EXPECT_EQ(page->error(), std::nullopt);
+  EXPECT_EQ(arrivals("PUT"), 1);
+  EXPECT_TRUE(page->exists());
+  EXPECT_EQ(page->saveButton()->label(), QStringLiteral("ذخیره‌ی تغییرات نسخه"));
+}
+
+TEST_F(ClinicPrescriptionPageTest, ASaveUnderEveryFaultArrivesOnceAndTellsTheTruth) {
+  const struct {
+    test::WriteFault fault;
+    const char* name;
+    bool succeeds;
+    int arrivals;
+  } cases[] = {{test::WriteFault::NoAnswer, "no answer", false, 1},
+               {test::WriteFault::StoredThenLost, "dropped after it was stored", true, 1},
+               {test::WriteFault::BadGateway, "502", false, 1},
+               {test::WriteFault::Renewal, "401 with renewal", true, 2},
+               {test::WriteFault::ActingForbidden, "403", false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("clinic"));
+    ClinicPrescriptionPage* page = open(7201);
+    ASSERT_TRUE(settle([&] { return loaded(page); }));
+    const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
+    page->textField()->setText(typed);
+    page->removePicture(0);
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), c.fault, QStringLiteral("PUT"), kPath);
+    runTask(page->save());
+    EXPECT_EQ(arrivals("PUT"), c.arrivals);
+    EXPECT_EQ(page->error().has_value(), !c.succeeds);
+    // Nothing typed is lost either way.
+    EXPECT_EQ(page->textField()->text(), typed);
+    EXPECT_EQ(page->pictures().size(), 1);
+    // What the server holds is what the page said.
+    const ClinicPrescription stored = runTask(ClinicPrescriptionRepository(RoleRepository::create(clinicPanel(), http())).loadPrescription(7201));
+    EXPECT_EQ(stored.text == typed, c.succeeds);
+    delete page;
+  }
+}
+
+}  // namespace
+}  // namespace brivel
