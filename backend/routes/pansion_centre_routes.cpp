@@ -18,8 +18,8 @@ const QString kWriteRoles = QStringLiteral("pansion_roles");
 const QString kWriteMissing = QStringLiteral("پانسیون پیدا نشد.");
 const QString kWriteRowMissing = QStringLiteral("ردیف پیدا نشد.");
 const QString kNameRequired = QStringLiteral("نام پانسیون را وارد کنید.");
-const QString kPaidReserveOpen = QStringLiteral("این پانسیون رزرو پرداختشدهی باز دارد و حذف نمیشود؛ اول رزروها را تمام یا لغو کنید.");
-const QString kNotApproved = QStringLiteral("پانسیون هنوز تأیید نشده و فعال نمیشود.");
+const QString kPaidReserveOpen = QStringLiteral("این پانسیون رزرو پرداخت\u200cشده\u200cی باز دارد و حذف نمی\u200cشود؛ اول رزروها را تمام یا لغو کنید.");
+const QString kNotApproved = QStringLiteral("پانسیون هنوز تأیید نشده و فعال نمی\u200cشود.");
 const QString kWriteSaved = QStringLiteral("ثبت شد.");
 
 qint64 writeIdOf(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
