@@ -6,6 +6,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/finance/bank_card_service.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/setup/profile_confirmation.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -351,6 +352,12 @@ class DashboardHomePageTest : public test::DioClientFixture {
   void SetUp() override {
     DioClientFixture::SetUp();
     signInAs(QStringLiteral("seller"));
+  }
+  // The page's reads (the checklist's too) end before the client goes: on a loaded machine they
+  // may still be under way when a test's last check passes.
+  void TearDown() override {
+    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+    DioClientFixture::TearDown();
   }
   test::ManualClock clock_{QDateTime(QDate(2026, 3, 21), QTime(12, 0))};
   test::FakePreferences preferences_;

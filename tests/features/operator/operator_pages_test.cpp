@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/network/http/http_client.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
@@ -417,7 +418,8 @@ TEST_F(OperatorPagesTest, TheDashboardsCardsAndUrgentBannerOpenTheFile) {
 TEST_F(OperatorPagesTest, TheDetailSheetReadsOnceAndDropsALateAnswer) {
   const OperatorReserveItem item = load(7001);
   auto* sheet = new OperatorReserveDetailSheet(item, model_, {.client = &http()}, window_.get());
-  ASSERT_TRUE(test::waitUntil([&] { return sheet->recordsLoaded(); }));
+  // The records and the re-read run side by side: both must be in before counting.
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->recordsLoaded() && HttpClient::requestsInFlight() == 0; }));
   EXPECT_EQ(requests("GET", QStringLiteral("/api/Operator/CompanionReserve/7001")).size(), 2);  // the load above and the sheet's re-read
   delete sheet;
   // A sheet closed before its answers: nothing is applied, nothing crashes.
