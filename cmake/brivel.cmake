@@ -1,5 +1,19 @@
 # Shared build rules: one static library per area, one test program per library.
 
+# The sanitised test build links each area once, as a shared library: linked statically, every
+# one of some 200 test, bench and tool programs carried its own copy of everything it uses (with
+# the sanitizers' tables, 300 to 600 MB a program, 28 GB in all), which filled the disk.
+option(BRIVEL_SHARED_LIBRARIES "Build each area as a shared library (the sanitised test build)" OFF)
+
+# brivel_hide_symbols(<target>): only what is marked for export leaves a library. Areas built as
+# shared libraries export everything (their users are the programs beside them); the precompiled
+# headers follow, since g++ only reuses one made with the same default visibility.
+function(brivel_hide_symbols target)
+  if(NOT BRIVEL_SHARED_LIBRARIES)
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+endfunction()
+
 set(BRIVEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 set(BRIVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 if(BRIVEL_SANITIZE)
@@ -125,7 +139,7 @@ function(brivel_target_defaults target)
   # then binds libapp.so without looking up thousands of symbols, and the linker writes less. A
   # hook the sanitizer runtime looks up (__asan_default_options) needs
   # __attribute__((visibility("default"))) for the same reason.
-  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  brivel_hide_symbols(${target})
   if(BRIVEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVEL_UNITY_BATCH_SIZE})
   endif()
@@ -137,7 +151,11 @@ endfunction()
 # every file of it on its own (see BRIVEL_UNITY_BUILD).
 function(brivel_library name)
   cmake_parse_arguments(ARG "APP;NO_UNITY" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(BRIVEL_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   brivel_target_defaults(${name})
   if(ARG_NO_UNITY)

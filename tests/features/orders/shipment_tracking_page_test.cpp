@@ -116,7 +116,9 @@ TEST_F(ShipmentTrackingPageTest, FollowsAMovingShareToItsEnd) {
   ShipmentTrackingPage& page = open(7452);
   EXPECT_EQ(text("trackingHeadline"), QStringLiteral("در انتظار تعیین پیک"));
   EXPECT_NE(find("miareHandover"), nullptr);
-  EXPECT_TRUE(text("trackingArrival").startsWith(QStringLiteral("پیک حدود ساعت ۱"))) << qPrintable(text("trackingArrival"));
+  // The planned pickup follows the stand-in's clock, which starts at the wall clock's time.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^پیک حدود ساعت [۰-۹]{2}:[۰-۹]{2} می\u200cرسد\\.$")).match(text("trackingArrival")).hasMatch())
+      << qPrintable(text("trackingArrival"));
   EXPECT_EQ(page.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^trackingStep_\\d+$"))).size(), 4);
   EXPECT_EQ(find("trackingCourier"), nullptr);
   EXPECT_EQ(page.controller()->pendingPeriod(), std::optional(15s));
