@@ -1,7 +1,6 @@
 #include "app/core/reserves/presentation/display/reservation_card.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,29 +40,6 @@ AdaptiveColor companionStatusColor(CompanionStatusKind kind) {
 }
 namespace {
 
-// The avatar: a circle of 48 with a ring in the status colour around the picture or initial.
-class CardAvatar : public QWidget {
- public:
-  CardAvatar(const QString& title, const std::optional<QString>& url, AdaptiveColor ring) : ring_(ring) {
-    setFixedSize(48, 48);
-    image_ = new ReserveNetworkImage(url, 42, {.initial = nameInitial(title), .tint = AppColors::tintFor(title), .initialSize = 16}, true, this);
-    image_->move(3, 3);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(atOpacity(ring_, 0.7), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-  }
-
- private:
-  AdaptiveColor ring_;
-  ReserveNetworkImage* image_;
-};
-
 QString cardFa(double value) { return formatPersianNumber(std::round(value), 0); }
 
 }  // namespace
@@ -81,7 +57,11 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   if (args.leading) {
     top->addWidget(args.leading, 0, Qt::AlignTop);
   } else {
-    top->addWidget(new CardAvatar(args.title, args.avatarUrl, args.statusColor), 0, Qt::AlignTop);
+    // The avatar: a circle of 48 with a ring in the status colour around the picture or initial.
+    top->addWidget(new ReserveRingedImage(args.avatarUrl, 48,
+                                          {.initial = nameInitial(args.title), .tint = AppColors::tintFor(args.title), .initialSize = 16},
+                                          args.statusColor),
+                   0, Qt::AlignTop);
   }
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
