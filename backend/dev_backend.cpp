@@ -138,6 +138,7 @@ bool DevBackend::loadSeed(QString* error) {
   Store fresh;
   if (!fresh.loadDirectory(kBuiltInSeed, error)) return false;
   if (!options_.seedDir.isEmpty() && !fresh.loadDirectory(options_.seedDir, error)) return false;
+  dateSeededRoleReserves(fresh, nowMs());
   state_.store = std::move(fresh);
   return true;
 }

@@ -110,6 +110,25 @@ std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJso
   return stored;
 }
 
+void dateSeededRoleReserves(Store& store, qint64 nowMs) {
+  const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toOffsetFromUtc(12600);
+  for (const RoleKind& k : kKinds) {
+    const QString table = QLatin1String(k.kind) + QStringLiteral("_reserves");
+    QList<QJsonObject> rows = store.all(table);
+    bool dated = false;
+    for (QJsonObject& row : rows)
+      for (const char* key : {"doDate", "ownerApprovalDeadline", "paidDate", "doneDate"}) {
+        const QString relative = QLatin1String(key) + QStringLiteral("InMinutes");
+        const QJsonValue minutes = row.take(relative);
+        if (!minutes.isDouble()) continue;
+        row.insert(QLatin1String(key), now.addSecs(qint64(minutes.toDouble() * 60)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        dated = true;
+      }
+    // In place, so the rows keep their seed order.
+    if (dated) store.replace(table, rows);
+  }
+}
+
 void registerRoleReserveRoutes(const Routes& routes) {
   for (const RoleKind& kind : kKinds) {
     const RoleKind* k = &kind;

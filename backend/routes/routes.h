@@ -69,6 +69,11 @@ void registerRoleReserveRoutes(const Routes& routes);
 // Adds a paid reserve of "kind" (clinic, coach, groomer; venue "venueId", 1 by default) waiting
 // for the owner and, unless "notify" is false, its inbox notification ("/__control/role/reserve").
 std::optional<QJsonObject> addWaitingRoleReserve(BackendState& state, const QJsonObject& request, QString* error);
+// Dates the seeded clinic, trainer and groomer reserves that name a date in minutes from the
+// start ("doDateInMinutes", "ownerApprovalDeadlineInMinutes", "paidDateInMinutes",
+// "doneDateInMinutes") on `nowMs`, as Tehran wall-clock texts, so the home page's days stay true
+// whatever day the stand-in starts.
+void dateSeededRoleReserves(Store& store, qint64 nowMs);
 // The clinic, trainer and groomer services' writes: services, their people and their packages.
 void registerRoleServiceRoutes(const Routes& routes);
 // The staff desk's lists of the reserves entrusted to the account.

@@ -1,5 +1,8 @@
 #include "tests/support/backend_fixture.h"
 
+#include "backend/dev_backend.h"
+
+#include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
 
@@ -73,6 +76,44 @@ TEST_F(ProviderPanelRoutes, ActingAdminSeesTheProviderItActsForAndNoOther) {
   const HttpResult refused = sendJson("GET", api(path), QJsonValue(QJsonValue::Undefined), admin, {{"X-Provider-Id", "202"}});
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.json().value(QStringLiteral("isSuccess")), QJsonValue(false));
+}
+
+// The home page's dated reserves stand on the day the stand-in starts, and again after a reset.
+TEST(SeededRoleReserves, AreDatedOnTheClockAtStartAsTehranWallTime) {
+  // 2027-03-20 22:00 UTC is 01:30 on the 21st in Tehran: the Tehran day, not the UTC one, counts.
+  const qint64 start = QDateTime(QDate(2027, 3, 20), QTime(22, 0), Qt::UTC).toMSecsSinceEpoch();
+  backend::DevBackend b(backend::DevBackendOptions{.clock = [start] { return start; }});
+  ASSERT_TRUE(b.start());
+  struct Case {
+    const char* table;
+    qint64 id;
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"coach_reserves", 6261, "doDate", "2027-03-21T04:30:00"},
+      {"coach_reserves", 6261, "ownerApprovalDeadline", "2027-03-21T02:30:00"},
+      {"coach_reserves", 6262, "doDate", "2027-03-21T06:30:00"},
+      {"clinic_reserves", 5263, "doDate", "2027-03-22T01:30:00"},
+      {"groomer_reserves", 7266, "doDate", "2027-03-21T01:30:00"},
+      {"groomer_reserves", 7267, "doDate", "2027-02-20T01:30:00"},
+      {"clinic_reserves", 5268, "doDate", "2027-02-19T01:30:00"},
+  };
+  auto check = [&](const QString& when) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(when, c.table).arg(c.id).arg(c.key).toStdString());
+      const std::optional<QJsonObject> row = b.store().byId(c.table, c.id);
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->value(c.key).toString(), QString::fromLatin1(c.expected));
+      EXPECT_FALSE(row->contains(QLatin1String(c.key) + QStringLiteral("InMinutes")));
+    }
+  };
+  check(QStringLiteral("at start"));
+  // Rows written with a date keep it.
+  EXPECT_EQ(b.store().byId("coach_reserves", 6204)->value("doDate").toString(), QStringLiteral("2026-12-10T10:00:00"));
+  b.advanceClock(std::chrono::hours(24 * 3));
+  ASSERT_TRUE(b.reset());
+  check(QStringLiteral("after a reset"));
 }
 
 }  // namespace

@@ -131,4 +131,16 @@ void BankCardActions::wire(FinanceCallbacks& callbacks) {
   callbacks.onLoadCard = [self](int id) { return self ? self->loadBankCard(id) : bankCardGone(); };
 }
 
+void BankCardActions::follow(QObject* page, const QPointer<FinanceDashboard>* dashboard, const std::optional<FinanceData>* data) {
+  connect(this, &BankCardActions::cardsChanged, page, [this, dashboard, data] {
+    if (*dashboard && *data) (*dashboard)->setData(withBankCards(**data));
+  });
+  start();
+}
+
+FinanceDashboard* BankCardActions::dashboard(const FinanceLabels& labels, const FinanceData& data, FinanceCallbacks callbacks, QWidget* parent) {
+  wire(callbacks);
+  return new FinanceDashboard(labels, withBankCards(data), std::move(callbacks), parent);
+}
+
 }  // namespace brivel

@@ -3,9 +3,11 @@
 // each reporting in a toast through the page's overlay host. One object per page, its child:
 //
 //   cards_ = new BankCardActions(this);
-//   connect(cards_, &BankCardActions::cardsChanged, this, [this] { dashboard_->setData(cards_->withBankCards(data_)); });
-//   cards_->wire(callbacks);   // onAddCard, onDeleteCard, onLoadCard, onUpdateCard
-//   cards_->start();
+//   cards_->follow(this, &dashboard_, &data_);   // loads, and keeps the shown dashboard's cards
+//   ... on each render:
+//   FinanceCallbacks callbacks;
+//   callbacks.onRefresh = reload;
+//   dashboard_ = cards_->dashboard(FinanceLabels::school, *data_, callbacks, content);
 #pragma once
 
 #include <QCoroTask>
@@ -26,6 +28,7 @@
 
 namespace brivel {
 
+class FinanceDashboard;
 struct FinanceCallbacks;
 
 inline const QString kBankCardAddedText = QStringLiteral("کارت بانکی برای بررسی ثبت شد.");
@@ -75,6 +78,14 @@ class BankCardActions : public QObject {
   FinanceData withBankCards(FinanceData data) const;
   // Sets the dashboard's four card callbacks to this object's actions (cardsBusy stays false).
   void wire(FinanceCallbacks& callbacks);
+
+  // What every finance page with cards does: start() now, and after each change of the cards
+  // the page's dashboard (`*dashboard`, while there) shows the page's figures (`*data`, once
+  // loaded) with them. Both point into `page`, which ends the following when it goes.
+  void follow(QObject* page, const QPointer<FinanceDashboard>* dashboard, const std::optional<FinanceData>* data);
+  // A dashboard of `data` with the cards: the page's `callbacks` (its refresh, a settlement
+  // callback where it has one) with the four card actions wired in.
+  FinanceDashboard* dashboard(const FinanceLabels& labels, const FinanceData& data, FinanceCallbacks callbacks, QWidget* parent);
 
  Q_SIGNALS:
   // Both lists were replaced (one change for the two).

@@ -250,15 +250,17 @@ QCoro::Task<void> CoachRunner::run(Job* rawJob) {
   });
   overlay->show();
   overlay->raise();
-  // A sheet, dialog or menu opened while the tour is up: the tour steps aside until it closes,
-  // so its spotlight never paints over the sheet and keys reach the sheet.
+  // A sheet, dialog or menu opened while the tour is up, or its screen hidden (a tab switched
+  // away, its old content waiting for deletion): the tour steps aside until it closes or the
+  // screen is back, so its spotlight never paints over the sheet or another tab and keys reach
+  // them.
   Timer* watch = timers_.createTimer(overlay);
   QPointer<CoachHost> host = job->host;
   // An ended tour's overlay waits for its deletion hidden: the watch must not show it again
   // (before an event loop runs, that deletion waits for ever).
   connect(watch, &Timer::timeout, overlay, [host, overlay, job] {
     if (!host || !job || job->completed) return;
-    const bool under = covered(host);
+    const bool under = covered(host) || !host->isVisible();
     if (under && overlay->isVisible()) {
       overlay->hide();
     } else if (!under && !overlay->isVisible()) {

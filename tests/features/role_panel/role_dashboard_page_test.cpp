@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/core/finance/bank_card_actions.h"
@@ -13,6 +14,9 @@
 #include "app/core/provider_acting/provider_acting.h"
 #include "app/core/router/navigation_state.h"
 #include "app/core/setup/profile_confirmation.h"
+#include "app/core/tour/coach.h"
+#include "app/core/tour/coach_store.h"
+#include "app/core/utils/dates.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_card_grid.h"
@@ -201,7 +205,7 @@ TEST_F(RoleDashboardPageTest, FiguresChecklistUrgentAndLatestPerRole) {
     EXPECT_EQ(cardIds(QStringLiteral("roleLatestGrid")), (QList<qint64>{9108, 9105, 9107, 9106})) << "latest payment first, else the date";
     EXPECT_EQ(dashboard_->findChild<RoleShortcutCard*>(QStringLiteral("roleOnlineCard")) != nullptr, d->onlineConsultation);
 
-    // Seeded venue 1 is approved and inactive with no map point: the hint, and the profile step open.
+    // Without the wizard's confirmation the profile step is open.
     auto* setup = dashboard_->findChild<RoleSetupCard*>();
     ASSERT_NE(setup, nullptr);
     EXPECT_FALSE(setup->checklist().steps[0].done);
@@ -221,6 +225,63 @@ TEST_F(RoleDashboardPageTest, FiguresChecklistUrgentAndLatestPerRole) {
     EXPECT_EQ(stats[1].value, QStringLiteral("۴"));
     delete dashboard_;
     went_.clear();
+  }
+}
+
+// The stand-in's own seeds, as the demo opens them: the dated reserves stand on the day it
+// started, and each role's venue 1 is in the state its home page is shown in.
+TEST_F(RoleDashboardPageTest, TheSeedsShowTheDemoStates) {
+  struct Case {
+    const RolePanelDescriptor* d;
+    qint64 first;  // the first of the dated rows
+    bool confirmed;
+    int done;      // checklist steps done
+    QString button;
+    bool readyHint;
+  };
+  const Case cases[] = {
+      {&coachPanel(), 6261, false, 3, QStringLiteral("ورود و بازبینی مشخصات"), false},
+      {&clinicPanel(), 5261, true, 4, QString(), false},
+      {&groomerPanel(), 7261, true, 4, QString(), true},
+  };
+  for (const Case& c : cases) {
+    const RolePanelDescriptor& d = *c.d;
+    SCOPED_TRACE(test::roleName(d));
+    backend().reset();
+    clock_.setNow(QDateTime::fromMSecsSinceEpoch(backend().nowMs()));
+    if (c.confirmed) runTask(ProfileConfirmation::confirm(account(d), 1, preferences_));
+    startDashboard(d);
+    ASSERT_TRUE(dashboardLoaded());
+    ASSERT_TRUE(dashboard_->data()) << dashboard_->error().value_or(QString()).toStdString();
+
+    auto* setup = dashboard_->findChild<RoleSetupCard*>();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->checklist().doneCount, c.done);
+    EXPECT_EQ(setup->button() ? setup->button()->label() : QString(), c.button);
+    EXPECT_EQ(dashboard_->findChild<AppHint*>(QStringLiteral("roleSetupReadyHint")) != nullptr, c.readyHint);
+    EXPECT_EQ(dashboard_->findChild<AppHint*>(QStringLiteral("roleApprovalHint")) != nullptr, d.role == RolePanelRole::groomer) << "the groomer is inactive";
+
+    // The four dated waiting ones in deadline order, the online one ahead where it goes first.
+    QList<qint64> urgent;
+    for (const RoleReserve& r : dashboard_->data()->urgent())
+      if (r.id >= c.first && r.id < c.first + 8) urgent.append(r.id);
+    const qint64 f = c.first;
+    EXPECT_EQ(urgent, d.urgentOnlineFirst ? QList<qint64>({f + 1, f, f + 2, f + 3}) : QList<qint64>({f, f + 1, f + 2, f + 3}));
+
+    // What the dated rows add: their shares, the settled one 29 days ago in the first slot, the
+    // done one today in the last, the one 30 days ago in none, tomorrow's as upcoming income.
+    QList<RoleReserve> others;
+    for (const RoleReserve& r : dashboard_->data()->reserves)
+      if (r.id < f || r.id >= f + 8) others.append(r);
+    const QDate today = clock_.now().toOffsetFromUtc(kTehranOffsetSeconds).date();
+    const RoleDashboardFigures without = dashboardFigures(others, today);
+    const RoleDashboardFigures& with = dashboard_->figures();
+    EXPECT_EQ(with.totalIncome - without.totalIncome, 1100000);
+    EXPECT_EQ(with.settled - without.settled, 400000);
+    EXPECT_EQ(with.upcomingIncome - without.upcomingIncome, 300000);
+    EXPECT_EQ(with.dailyCounts.first() - without.dailyCounts.first(), 1);
+    EXPECT_GE(with.dailyCounts.last() - without.dailyCounts.last(), 1);
+    delete dashboard_;
   }
 }
 
@@ -556,6 +617,52 @@ TEST_F(RoleDashboardPageTest, ClosedDuringTheSecondSettlementsPage) {
   delete finance_;
   session_.reset();
   EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }, std::chrono::seconds(5)));
+}
+
+// The finance tour belongs to the income tab. One that comes due while the settlements are shown
+// neither shows over them nor is spent, and shows once the income tab is back; one on screen at
+// a switch steps aside with its tab. The old tab waits for its deletion meanwhile, as it does
+// while any nested loop runs.
+TEST_F(RoleDashboardPageTest, TheFinanceTourBelongsToTheIncomeTab) {
+  test::FakePreferences tourPreferences;
+  test::ManualClock tourClock;
+  tour::CoachStore tourStore{tourPreferences};
+  tourStore.setUser(QStringLiteral("1002"));
+  tour::CoachRunner tourRunner{tourStore, tourClock};
+  tour::CoachRunner::useInstance(&tourRunner);
+  const auto restore = qScopeGuard([&] {
+    delete finance_;
+    tourClock.advance(std::chrono::seconds(2));
+    QCoreApplication::processEvents();
+    tour::CoachRunner::useInstance(nullptr);
+  });
+  // Time on the tour's clock; the runner's queued wakes run between the steps (deletions wait).
+  const auto pass = [&](std::chrono::milliseconds total) {
+    for (auto gone = std::chrono::milliseconds(0); gone < total; gone += std::chrono::milliseconds(100)) {
+      tourClock.advance(std::chrono::milliseconds(100));
+      QCoreApplication::processEvents();
+    }
+  };
+  const auto dimmed = [&] { return tourRunner.activeOverlay() != nullptr && tourRunner.activeOverlay()->isVisible(); };
+  const auto settle = tour::CoachHost::kDefaultDelay + tour::CoachRunner::kTargetWait * (tour::CoachRunner::kTargetTries + 2);
+  const RolePanelDescriptor& d = clinicPanel();
+  seedDemo(d);
+  startFinance(d);
+  ASSERT_TRUE(waitUntil([&] { return finance_->dashboard() != nullptr; }));
+  finance_->setTab(1);
+  pass(settle);
+  EXPECT_FALSE(dimmed()) << "no tour over the settlements";
+  EXPECT_FALSE(tourStore.seen(FinanceDashboard::kTourId));
+
+  finance_->setTab(0);
+  ASSERT_TRUE(waitUntil([&] { return finance_->dashboard() != nullptr && finance_->dashboard()->isVisible(); }));
+  pass(settle);
+  ASSERT_TRUE(dimmed());
+  EXPECT_TRUE(tourStore.seen(FinanceDashboard::kTourId));
+
+  finance_->setTab(1);
+  pass(tour::CoachRunner::kCoverCheck * 2);
+  EXPECT_FALSE(dimmed()) << "the tour went with its tab";
 }
 
 }  // namespace

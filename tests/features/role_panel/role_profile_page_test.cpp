@@ -285,9 +285,10 @@ TEST_F(RoleProfilePageTest, ImageChangeOnACompleteAndAnIncompleteProfile) {
   EXPECT_TRUE(page->findChild<AppNotice*>(QStringLiteral("roleProfileNotice")));
   delete page;
 
-  // Clinic 1 has no map point: the logo goes pending, the wizard opens at step 1, and leaving it
-  // forgets the upload and the preview.
+  // Clinic 1 without its map point: the logo goes pending, the wizard opens at step 1, and
+  // leaving it forgets the upload and the preview.
   backend().reset();
+  backend().store().update(QStringLiteral("clinics"), 1, {{"location", QJsonObject{{"x", 0}, {"y", 0}}}});
   signInAs(QStringLiteral("clinic"));
   asked_.clear();
   std::optional<PendingRoleImages> seen;

@@ -253,10 +253,7 @@ RoleFinancePage::RoleFinancePage(RolePanelSession& session, RoleProfile profile,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(body_);
-  connect(cards_, &BankCardActions::cardsChanged, this, [this] {
-    if (dashboard_ && data_) dashboard_->setData(cards_->withBankCards(*data_));
-  });
-  cards_->start();
+  cards_->follow(this, &dashboard_, &data_);
   render();
   load();
 }
@@ -326,13 +323,11 @@ void RoleFinancePage::render() {
     if (self) co_await self->load();
   };
   if (tab_ == 0) {
+    // The settlements live in the other tab: the dashboard's own settlement controls keep their
+    // inert defaults.
     FinanceCallbacks callbacks;
     callbacks.onRefresh = reload;
-    cards_->wire(callbacks);
-    // The settlements live in the other tab: the dashboard's own settlement controls stay inert.
-    callbacks.onRequestSettlement = [](int) -> QCoro::Task<bool> { co_return false; };
-    callbacks.onLoadSettlement = [](int) -> QCoro::Task<std::optional<FinanceSettlement>> { co_return std::nullopt; };
-    dashboard_ = new FinanceDashboard(roleDashboardTexts(repository_->descriptor()).labels, cards_->withBankCards(*data_), callbacks, content);
+    dashboard_ = cards_->dashboard(roleDashboardTexts(repository_->descriptor()).labels, *data_, callbacks, content);
     column->addWidget(dashboard_, 1);
   } else {
     list_ = new RoleSettlementList(settlements_, settlementsError_, reload, deps_.openSettlement, content);

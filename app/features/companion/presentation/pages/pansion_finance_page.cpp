@@ -46,10 +46,7 @@ PansionFinancePage::PansionFinancePage(HttpClient* client, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
-  connect(cards_, &BankCardActions::cardsChanged, this, [this] {
-    if (dashboard_ && data_) dashboard_->setData(cards_->withBankCards(*data_));
-  });
-  cards_->start();
+  cards_->follow(this, &dashboard_, &data_);
   render();
   load();
 }
@@ -173,9 +170,7 @@ void PansionFinancePage::render() {
     }
     FinanceCallbacks callbacks;
     callbacks.onRefresh = reload;
-    cards_->wire(callbacks);
-    callbacks.onRequestSettlement = [](int) -> QCoro::Task<bool> { co_return false; };
-    dashboard_ = new FinanceDashboard(FinanceLabels::boarding, cards_->withBankCards(*data_), callbacks, content);
+    dashboard_ = cards_->dashboard(FinanceLabels::boarding, *data_, callbacks, content);
     column->addWidget(dashboard_, 1);
   } else {
     auto* which = new AppSegmented({{false, QStringLiteral("جدید")}, {true, QStringLiteral("قبلی")}}, showPrevious_);

@@ -54,10 +54,7 @@ SchoolFinancePage::SchoolFinancePage(HttpClient* client, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
-  connect(cards_, &BankCardActions::cardsChanged, this, [this] {
-    if (dashboard_ && data_) dashboard_->setData(cards_->withBankCards(*data_));
-  });
-  cards_->start();
+  cards_->follow(this, &dashboard_, &data_);
   render();
   load();
 }
@@ -148,9 +145,7 @@ void SchoolFinancePage::render() {
   if (tab_ == 0) {
     FinanceCallbacks callbacks;
     callbacks.onRefresh = reload;
-    cards_->wire(callbacks);
-    callbacks.onRequestSettlement = [](int) -> QCoro::Task<bool> { co_return false; };
-    dashboard_ = new FinanceDashboard(FinanceLabels::school, cards_->withBankCards(*data_), callbacks, content);
+    dashboard_ = cards_->dashboard(FinanceLabels::school, *data_, callbacks, content);
     column->addWidget(dashboard_, 1);
   } else if (settlementsError_) {
     auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::primary, AppButtonSize::medium);

@@ -51,10 +51,7 @@ DriverWalletPage::DriverWalletPage(std::shared_ptr<DriverRepository> repository,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(states_);
-  connect(cards_, &BankCardActions::cardsChanged, this, [this] {
-    if (dashboard_ && data_) dashboard_->setData(cards_->withBankCards(*data_));
-  });
-  cards_->start();
+  cards_->follow(this, &dashboard_, &data_);
   render();
   load();
 }
@@ -106,9 +103,7 @@ void DriverWalletPage::render() {
   callbacks.onRefresh = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
-  cards_->wire(callbacks);
-  callbacks.onRequestSettlement = [](int) -> QCoro::Task<bool> { co_return false; };
-  dashboard_ = new FinanceDashboard(FinanceLabels::driverWallet, cards_->withBankCards(*data_), callbacks, content);
+  dashboard_ = cards_->dashboard(FinanceLabels::driverWallet, *data_, callbacks, content);
   column->addWidget(dashboard_, 1);
   states_->showContent(content);
 }
