@@ -342,6 +342,23 @@ TEST_F(DiscountRepositoryTest, ActingForAStoreNeedsItsRightsAndWorksOnThatStore)
   }
 }
 
+// The seeded store lists two products without their category and one without its brand: only
+// those two are looked up, and every target comes back named.
+TEST_F(DiscountRepositoryTest, LooksUpOnlyTheProductsListedWithoutACategory) {
+  const DiscountTargets targets = runTask(repository()->loadTargets());
+  QStringList lookups;
+  for (const be::LoggedRequest& r : backend().requestLog())
+    if (r.method == "GET" && r.path.startsWith("/api/Product/")) lookups << r.path;
+  lookups.sort();
+  EXPECT_EQ(lookups, QStringList({"/api/Product/3008", "/api/Product/3012"}));
+  const auto has = [](const QList<DiscountTarget>& list, qint64 id) {
+    return std::any_of(list.begin(), list.end(), [id](const DiscountTarget& t) { return t.id == id && !t.name.isEmpty(); });
+  };
+  EXPECT_TRUE(has(targets.products, 3020)) << "a product without a brand is still a target";
+  for (const qint64 category : {212, 31}) EXPECT_TRUE(has(targets.categories, category)) << category;
+  for (const DiscountTarget& t : targets.categories) EXPECT_FALSE(t.name.isEmpty()) << t.id;
+}
+
 TEST_F(DiscountsCubitTest, FiltersReloadsAndAppliesOnlyTheNewestLoad) {
   DiscountsCubit cubit(repository());
   QList<DiscountsState> seen;
