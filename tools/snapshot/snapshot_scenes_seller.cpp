@@ -161,7 +161,9 @@ std::optional<QString> showDashboardIncome(const SceneContext& context) {
   auto* body = page->findChild<AppPage*>();
   if (!card || !body) return QStringLiteral("no income card");
   QScrollArea* scroll = body->scrollArea();
-  scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y() - AppSpacing::md);
+  // On a narrow window the floating top bar covers the first 80 px of the page.
+  const int above = page->width() < 600 ? 88 : AppSpacing::md;
+  scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y() - above);
   return showSellerPage(context);
 }
 
