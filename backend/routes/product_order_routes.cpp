@@ -133,9 +133,28 @@ bool ownedBy(const QJsonObject& row, qint64 store) {
   return store > 0 && row.value(QStringLiteral("storeIds")).toArray().contains(QJsonValue(store));
 }
 
+// A seed order may name its day as days before the back end's today ("createdDaysAgo"): it is
+// dated on first sight, a minute before the back end's time of day (never before that day's
+// Tehran midnight), so an order that arrives later is newer; it keeps that date.
+QJsonObject dated(RouteContext& ctx, QJsonObject row) {
+  QJsonObject order = row.value(QStringLiteral("order")).toObject();
+  const QJsonValue days = order.value(QStringLiteral("createdDaysAgo"));
+  if (days.isUndefined()) return row;
+  constexpr qint64 kTehranOffsetMs = 12600 * 1000LL, kDayMs = 86400 * 1000LL;
+  const qint64 now = ctx.nowMs();
+  const qint64 sinceMidnight = (now + kTehranOffsetMs) % kDayMs;
+  const qint64 at = now - std::min<qint64>(60 * 1000, sinceMidnight) - qint64(days.toDouble()) * kDayMs;
+  order.remove(QStringLiteral("createdDaysAgo"));
+  order.insert(QStringLiteral("createDate"), QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODate));
+  row.insert(QStringLiteral("order"), order);
+  ctx.store().update(kOrders, Store::idOf(row), QJsonObject{{QStringLiteral("order"), order}});
+  return row;
+}
+
 QList<QJsonObject> storeOrders(RouteContext& ctx) {
   const qint64 store = sellerStore(ctx);
   QList<QJsonObject> rows = ctx.store().where(kOrders, [&](const QJsonObject& row) { return ownedBy(row, store); });
+  for (QJsonObject& row : rows) row = dated(ctx, row);
   const auto created = [](const QJsonObject& row) {
     const QJsonObject order = row.value(QStringLiteral("order")).toObject();
     const QString date = textOf(order.value(QStringLiteral("createDate")));
@@ -174,10 +193,12 @@ std::optional<QJsonObject> findOrder(RouteContext& ctx, const QString& idOrCode)
   const QString wanted = idOrCode.trimmed();
   if (wanted.isEmpty()) return std::nullopt;
   const qint64 store = sellerStore(ctx);
-  return ctx.store().first(kOrders, [&](const QJsonObject& row) {
+  const std::optional<QJsonObject> row = ctx.store().first(kOrders, [&](const QJsonObject& row) {
     const QJsonObject order = row.value(QStringLiteral("order")).toObject();
     return ownedBy(row, store) && (textOf(order.value(QStringLiteral("id"))) == wanted || textOf(order.value(QStringLiteral("orderCode"))) == wanted);
   });
+  if (!row) return row;
+  return dated(ctx, *row);
 }
 
 HttpResponse oneOrder(RouteContext& ctx) {

@@ -90,7 +90,17 @@ QJsonValue availabilityOf(RouteContext& ctx, const QJsonObject& product, const Q
 QJsonObject catalogView(QJsonObject product) {
   product.remove(QStringLiteral("varieties"));
   product.remove(QStringLiteral("createdOrder"));
+  product.remove(QStringLiteral("listedWithout"));
   return product;
+}
+
+// A product as the store's item list embeds it. A seeded product may leave out its category or
+// brand there ("listedWithout"), as the real list sometimes does: a client that needs it looks
+// the product up.
+QJsonObject listedProduct(const QJsonObject& product) {
+  QJsonObject view = catalogView(product);
+  for (const QJsonValue& key : product.value(QStringLiteral("listedWithout")).toArray()) view.remove(key.toString());
+  return view;
 }
 
 QJsonObject varietyNamed(const QString& name) { return QJsonObject{{QStringLiteral("name"), name}}; }
@@ -107,7 +117,7 @@ QJsonObject itemView(QJsonObject row, const QJsonObject& product, const QJsonVal
   row.remove(QStringLiteral("noAvailability"));
   row.remove(QStringLiteral("storeId"));
   if (!availability.isNull()) row.insert(QStringLiteral("availability"), availability);
-  if (withProduct) row.insert(QStringLiteral("product"), catalogView(product));
+  if (withProduct) row.insert(QStringLiteral("product"), listedProduct(product));
   return row;
 }
 

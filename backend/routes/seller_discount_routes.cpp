@@ -1,6 +1,7 @@
 // The store's percentage discounts ("/api/Seller/Discount": the first page, optionally only the
 // available ones; create, switch, delete by a body id) and the platform's discount groups
-// ("/api/Seller/DiscountGroup"). Each is the signed-in seller's own store.
+// ("/api/Seller/DiscountGroup"). Each is the signed-in seller's own store, or the store of the
+// provider a member acts for.
 //
 // Seeded ends name their day as days after the back end's today in Tehran ("endOffsetDays"), so
 // the near, far and past ends stay so whatever the date.
@@ -21,7 +22,22 @@ const QString kDiscounts = QStringLiteral("seller_discounts");
 const QString kGroups = QStringLiteral("discount_groups");
 
 qint64 discountId(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().trimmed().toLongLong(); }
-qint64 ownStore(RouteContext& ctx) { return discountId(ctx.account().value(QStringLiteral("storeId"))); }
+
+// The store a request works for: the account's own, or under "X-Provider-Id" the store of that
+// membership. A provider the account is no member of, or a write by a member who may only view
+// discounts, is refused (the shared gate has already refused a membership without the section).
+std::optional<qint64> workingStore(RouteContext& ctx, bool write, HttpResponse* refusal) {
+  const QByteArray acting = ctx.request().header("X-Provider-Id").trimmed();
+  if (acting.isEmpty()) return discountId(ctx.account().value(QStringLiteral("storeId")));
+  for (const QJsonValue& m : ctx.account().value(QStringLiteral("memberships")).toArray()) {
+    const QJsonObject membership = m.toObject();
+    if (discountId(membership.value(QStringLiteral("providerId"))) != acting.toLongLong()) continue;
+    if (write && !membership.value(QStringLiteral("permissions")).toArray().contains(QStringLiteral("Store.Discount.Manage"))) break;
+    return discountId(membership.value(QStringLiteral("storeId")));
+  }
+  *refusal = failure(403, text::forbidden);
+  return std::nullopt;
+}
 
 HttpResponse refused(const QString& message) {
   return HttpResponse::json(200, QJsonObject{{QStringLiteral("isSuccess"), false},
@@ -91,7 +107,10 @@ HttpResponse listGroups(RouteContext& ctx) {
 }
 
 HttpResponse listDiscounts(RouteContext& ctx) {
-  const qint64 store = ownStore(ctx);
+  HttpResponse refusal;
+  const std::optional<qint64> working = workingStore(ctx, false, &refusal);
+  if (!working) return refusal;
+  const qint64 store = *working;
   const bool onlyAvailable = ctx.query(QStringLiteral("available")) == QLatin1String("true");
   QList<QJsonObject> rows;
   for (const QJsonObject& row : ctx.store().where(kDiscounts, [&](const QJsonObject& r) { return discountId(r.value(QStringLiteral("storeId"))) == store; })) {
@@ -104,7 +123,10 @@ HttpResponse listDiscounts(RouteContext& ctx) {
 }
 
 HttpResponse createDiscount(RouteContext& ctx) {
-  const qint64 store = ownStore(ctx);
+  HttpResponse refusal;
+  const std::optional<qint64> working = workingStore(ctx, true, &refusal);
+  if (!working) return refusal;
+  const qint64 store = *working;
   if (store < 1) return failure(404, QStringLiteral("فروشگاهی برای این حساب نیست."));
   const QJsonObject body = ctx.body();
   const qint64 typeId = discountId(body.value(QStringLiteral("typeId")));
@@ -138,15 +160,24 @@ HttpResponse createDiscount(RouteContext& ctx) {
   return ok(QJsonObject{{QStringLiteral("id"), Store::idOf(stored)}}, QStringLiteral("تخفیف ثبت شد."));
 }
 
-std::optional<QJsonObject> ownDiscount(RouteContext& ctx, qint64 id) {
+// The discount a write names when it is the working store's; the answer that refuses it else.
+std::optional<qint64> writableDiscount(RouteContext& ctx, HttpResponse* refusal) {
+  const std::optional<qint64> store = workingStore(ctx, true, refusal);
+  if (!store) return std::nullopt;
+  const qint64 id = discountId(ctx.body().value(QStringLiteral("id")));
   const auto row = ctx.store().byId(kDiscounts, id);
-  if (!row || discountId(row->value(QStringLiteral("storeId"))) != ownStore(ctx)) return std::nullopt;
-  return row;
+  if (!row || *store < 1 || discountId(row->value(QStringLiteral("storeId"))) != *store) {
+    *refusal = refused(QStringLiteral("تخفیف پیدا نشد."));
+    return std::nullopt;
+  }
+  return id;
 }
 
 HttpResponse switchDiscount(RouteContext& ctx) {
-  const qint64 id = discountId(ctx.body().value(QStringLiteral("id")));
-  if (!ownDiscount(ctx, id)) return refused(QStringLiteral("تخفیف پیدا نشد."));
+  HttpResponse refusal;
+  const std::optional<qint64> found = writableDiscount(ctx, &refusal);
+  if (!found) return refusal;
+  const qint64 id = *found;
   const QJsonValue active = ctx.body().value(QStringLiteral("active"));
   if (!active.isBool()) return refused(QStringLiteral("وضعیت تخفیف معتبر نیست."));
   ctx.store().update(kDiscounts, id, QJsonObject{{QStringLiteral("active"), active.toBool()}});
@@ -154,9 +185,10 @@ HttpResponse switchDiscount(RouteContext& ctx) {
 }
 
 HttpResponse deleteDiscount(RouteContext& ctx) {
-  const qint64 id = discountId(ctx.body().value(QStringLiteral("id")));
-  if (!ownDiscount(ctx, id)) return refused(QStringLiteral("تخفیف پیدا نشد."));
-  ctx.store().remove(kDiscounts, id);
+  HttpResponse refusal;
+  const std::optional<qint64> found = writableDiscount(ctx, &refusal);
+  if (!found) return refusal;
+  ctx.store().remove(kDiscounts, *found);
   return ok(QJsonValue::Null, QStringLiteral("تخفیف حذف شد."));
 }
 

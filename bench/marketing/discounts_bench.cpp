@@ -64,6 +64,9 @@ void BM_ChipChange(benchmark::State& state) {
     chip = (chip + 1) % 4;
     page.cubit().setFilter(chip == 0 ? std::nullopt : std::optional<qint64>(70 + chip));
     QApplication::processEvents();
+    // The app's event loop deletes the page it replaced on its next turn; outside a loop
+    // processEvents leaves it, and the pages would pile up.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_ChipChange)->Unit(benchmark::kMillisecond);

@@ -5,9 +5,12 @@
 #include <QElapsedTimer>
 
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/core/router/app_router.h"
 #include "app/core/tour/coach.h"
+#include "app/core/widgets/app_page.h"
 #include "app/features/dashboard/presentation/pages/dashboard_home_page.h"
 #include "app/features/dashboard/presentation/view_models/seller_dashboard_view_model.h"
 #include "app/features/marketing/presentation/pages/discounts_page.h"
@@ -150,6 +153,20 @@ std::optional<QString> showDashboardEmptyChip(const SceneContext& context) {
   return showSellerPage(context);
 }
 
+// The income card with its 30-day line at the top of the screen, the counters and orders below.
+std::optional<QString> showDashboardIncome(const SceneContext& context) {
+  auto* page = sellerShown<DashboardHomePage>(context);
+  if (!page) return QStringLiteral("no dashboard");
+  QWidget* card = page->findChild<QWidget*>(QStringLiteral("dashboardIncomeCard"));
+  auto* body = page->findChild<AppPage*>();
+  if (!card || !body) return QStringLiteral("no income card");
+  QScrollArea* scroll = body->scrollArea();
+  // On a narrow window the floating top bar covers the first 80 px of the page.
+  const int above = page->width() < 600 ? 88 : AppSpacing::md;
+  scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y() - above);
+  return showSellerPage(context);
+}
+
 std::optional<QString> showDiscountsAnswered(const SceneContext& context, bool fail) {
   auto* page = sellerShown<DiscountsPage>(context);
   if (!page) return QStringLiteral("no discounts page");
@@ -188,6 +205,7 @@ QList<SnapshotScene> sellerSnapshotScenes() {
       {QStringLiteral("comment-answer"), showCommentAnswer, false},
       {QStringLiteral("dashboard-error"), showDashboardError, false},
       {QStringLiteral("dashboard-empty-chip"), showDashboardEmptyChip, false},
+      {QStringLiteral("dashboard-income"), showDashboardIncome, false},
       {QStringLiteral("discounts-empty"), [](const SceneContext& c) { return showDiscountsAnswered(c, false); }, false},
       {QStringLiteral("discounts-error"), [](const SceneContext& c) { return showDiscountsAnswered(c, true); }, false},
       {QStringLiteral("discount-form"), [](const SceneContext& c) { return showDiscountForm(c, false); }, false},

@@ -157,13 +157,15 @@ void AppCardGrid::arrangeViews() {
 void AppCardGrid::resetColumns(bool wide) {
   columnsWide_ = int(wide);
   const ItemBuilder build = builder_;
+  // The views are kept for reuse: the builder stays the same, so a new count or width fills the
+  // cards it has instead of building them again.
   if (!wide) {
-    columns_[0]->reset(lazyCount_, build);
-    columns_[1]->reset(0, build);
+    columns_[0]->replace(lazyCount_, build);
+    columns_[1]->replace(0, build);
     return;
   }
-  columns_[0]->reset((lazyCount_ + 1) / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row); });
-  columns_[1]->reset(lazyCount_ / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row + 1); });
+  columns_[0]->replace((lazyCount_ + 1) / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row); });
+  columns_[1]->replace(lazyCount_ / 2, [build](QWidget* recycled, int row) { return build(recycled, 2 * row + 1); });
 }
 
 QRect AppCardGrid::visibleBand() const {

@@ -43,7 +43,8 @@ class AppCardGrid : public QWidget {
   // The cards changed in place: the cards on screen are built again.
   void reload();
   // A lazy grid's cards are now `count` (a reload that found more or fewer): the cards on screen
-  // are built again for it. Nothing for a grid of views.
+  // are built again for it, the builder getting back the views it made to refill. Nothing for a
+  // grid of views.
   void setCount(int count);
 
   bool hasHeightForWidth() const override { return true; }

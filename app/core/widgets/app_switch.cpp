@@ -57,6 +57,12 @@ qreal AppSwitch::position() const {
   return from_ + (to - from_) * MotionCurves::standard().valueForProgress(change_->t());
 }
 
+void AppSwitch::setValueAtOnce(bool value) {
+  change_->stop();
+  setValue(value);
+  change_->stop();
+}
+
 void AppSwitch::setValue(bool value) {
   if (value == value_) return;
   from_ = position();

@@ -30,6 +30,8 @@ class AppSwitch : public QWidget {
   explicit AppSwitch(bool value = false, AppSwitchStyle style = {}, QWidget* parent = nullptr);
 
   void setValue(bool value);
+  // The knob put at once, without sliding (a reused row showing another value).
+  void setValueAtOnce(bool value);
   bool value() const { return value_; }
   // 0 (off, knob at the start side) to 1 (on, knob at the end side), as shown now.
   qreal position() const;

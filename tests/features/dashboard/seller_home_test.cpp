@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -197,6 +199,19 @@ TEST_F(SellerDashboardRepositoryTest, LoadsEachPartAndSurvivesAnyThreeFailing) {
     c.check(runTask(repository()->load()));
     backend().clearFaults();
   }
+}
+
+// The stand-in dates its seeded home orders from its own today: on its clock the line holds the
+// paid order of today and the one of 29 days ago, and not the one of 30 days ago or the unpaid one.
+TEST_F(SellerDashboardRepositoryTest, TheSeededOrdersDrawTheLineOnTheBackEndsDays) {
+  test::ManualClock backendNow{QDateTime::fromMSecsSinceEpoch(backend().nowMs())};
+  SellerDashboardRepository repo(std::make_shared<FinanceRepository>(http()), std::make_shared<ProductOrderRepository>(http()),
+                                 std::make_shared<ProductRepository>(http()), &backendNow);
+  const SellerDashboardData d = runTask(repo.load());
+  ASSERT_EQ(d.revenue.size(), 30);
+  EXPECT_EQ(d.revenue[29], 2400000);
+  EXPECT_EQ(d.revenue[0], 700000);
+  EXPECT_EQ(std::accumulate(d.revenue.begin(), d.revenue.end(), 0.0), 3100000);
 }
 
 TEST_F(SellerDashboardRepositoryTest, FailsWithTheFirstFailureWhenAllFourFail) {

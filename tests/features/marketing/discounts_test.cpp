@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTest>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_picker_field.h"
+#include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/features/marketing/data/discount_repository.h"
 #include "app/features/marketing/presentation/cubit/discounts_cubit.h"
 #include "app/features/marketing/presentation/pages/discount_form_sheet.h"
 #include "app/features/marketing/presentation/pages/discounts_page.h"
+#include "backend/routes/routes.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
@@ -264,6 +270,95 @@ TEST_F(DiscountRepositoryTest, ListsWritesAndRefusals) {
   EXPECT_EQ(std::get<DiscountsState::Error>(cubit.state().value).message, "فروشگاه تعلیق است");
 }
 
+// Acting for another provider's store: its discounts are that store's, listed with the section's
+// View key and written only with its Manage key; a provider the account is no member of, or a
+// membership without the section, is refused everything.
+TEST_F(DiscountRepositoryTest, ActingForAStoreNeedsItsRightsAndWorksOnThatStore) {
+  struct Case {
+    const char* name;
+    QStringList keys;
+    qint64 provider;
+    bool lists;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"view only", {"Store.Discount.View"}, 240, true, false},
+      {"manage", {"Store.Discount.View", "Store.Discount.Manage"}, 240, true, true},
+      {"no discount section", {"Store.Order.View", "Store.Order.Manage"}, 240, false, false},
+      {"no member", {"Store.Discount.View", "Store.Discount.Manage"}, 999, false, false},
+  };
+  const auto statusOf = [this](auto task) {
+    try {
+      runTask(std::move(task));
+    } catch (const std::exception&) {
+    }
+    return backend().requestLog().last().status;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend().reset();
+    signInAs(QStringLiteral("multi"));
+    const auto row = [&](qint64 store, int percent) {
+      return be::Store::idOf(backend().store().insert("seller_discounts", QJsonObject{{"storeId", store}, {"typeId", 95}, {"discountGroupId", 71},
+                                                                                      {"percent", percent}, {"active", true}}));
+    };
+    const qint64 theirs = row(77, 12);
+    const qint64 own = row(502, 13);
+    QString error;
+    ASSERT_TRUE(be::setMembership(backend().state(), QJsonObject{{"account", "multi"}, {"providerUserId", 9002}, {"permissions", QJsonArray::fromStringList(c.keys)}},
+                                  &error));
+    acting_.enter(ProviderMembership::fromJson(
+        QJsonObject{{"providerId", c.provider}, {"providerUserId", 9002}, {"permissions", QJsonArray::fromStringList(c.keys)}, {"scopes", QJsonArray{"Store"}}}));
+    const auto repo = repository();
+    const auto storeOf = [this](qint64 id) {
+      const auto found = backend().store().byId("seller_discounts", id);
+      return found ? found->value("storeId").toInteger() : -1;
+    };
+    const qsizetype before = backend().store().all("seller_discounts").size();
+
+    QList<Discount> listed;
+    try {
+      listed = runTask(repo->getDiscounts(false));
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(backend().requestLog().last().status, c.lists ? 200 : 403);
+    if (c.lists) {
+      ASSERT_EQ(listed.size(), 1) << "only the acted-for store's discount";
+      EXPECT_EQ(listed[0].id, theirs);
+    }
+
+    const int expected = c.writes ? 200 : 403;
+    EXPECT_EQ(statusOf(repo->createDiscount(DiscountDraft{DiscountScope::store, 71, 9, true, std::nullopt, std::nullopt})), expected);
+    EXPECT_EQ(backend().store().all("seller_discounts").size(), before + (c.writes ? 1 : 0));
+    if (c.writes) EXPECT_EQ(backend().store().all("seller_discounts").last().value("storeId").toInteger(), 77);
+    EXPECT_EQ(statusOf(repo->setActive(theirs, false)), expected);
+    EXPECT_EQ(backend().store().byId("seller_discounts", theirs)->value("active").toBool(), !c.writes);
+    // The member's own store is not the one acted for.
+    EXPECT_EQ(statusOf(repo->deleteDiscount(own)), expected);
+    EXPECT_EQ(storeOf(own), 502);
+    EXPECT_EQ(statusOf(repo->deleteDiscount(theirs)), expected);
+    EXPECT_EQ(storeOf(theirs), c.writes ? -1 : 77);
+    acting_.exit();
+  }
+}
+
+// The seeded store lists two products without their category and one without its brand: only
+// those two are looked up, and every target comes back named.
+TEST_F(DiscountRepositoryTest, LooksUpOnlyTheProductsListedWithoutACategory) {
+  const DiscountTargets targets = runTask(repository()->loadTargets());
+  QStringList lookups;
+  for (const be::LoggedRequest& r : backend().requestLog())
+    if (r.method == "GET" && r.path.startsWith("/api/Product/")) lookups << r.path;
+  lookups.sort();
+  EXPECT_EQ(lookups, QStringList({"/api/Product/3008", "/api/Product/3012"}));
+  const auto has = [](const QList<DiscountTarget>& list, qint64 id) {
+    return std::any_of(list.begin(), list.end(), [id](const DiscountTarget& t) { return t.id == id && !t.name.isEmpty(); });
+  };
+  EXPECT_TRUE(has(targets.products, 3020)) << "a product without a brand is still a target";
+  for (const qint64 category : {212, 31}) EXPECT_TRUE(has(targets.categories, category)) << category;
+  for (const DiscountTarget& t : targets.categories) EXPECT_FALSE(t.name.isEmpty()) << t.id;
+}
+
 TEST_F(DiscountsCubitTest, FiltersReloadsAndAppliesOnlyTheNewestLoad) {
   DiscountsCubit cubit(repository());
   QList<DiscountsState> seen;
@@ -360,10 +455,11 @@ TEST_F(DiscountsCubitTest, EveryWriteArrivesOnceAndTellsTheTruthUnderEachFault) 
       SCOPED_TRACE(std::string(w.name) + " fault " + std::to_string(int(fault)));
       backend().reset();
       signInAs(QStringLiteral("seller"));
-      if (fault == test::WriteFault::ActingForbidden)
-        acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9002}, {"scopes", QJsonArray{"Store"}}}));
       DiscountsCubit cubit(repository());
       runTask(cubit.load(std::nullopt, false, false));
+      // The rights are taken away between the list and the write.
+      if (fault == test::WriteFault::ActingForbidden)
+        acting_.enter(ProviderMembership::fromJson(QJsonObject{{"providerId", 240}, {"providerUserId", 9002}, {"scopes", QJsonArray{"Store"}}}));
       const Discount target = listed(cubit, 8802);
       const qsizetype before = stored().size();
       test::addWriteFault(backend(), fault, QString::fromLatin1(w.method), DiscountRepository::kDiscountPath);
@@ -387,6 +483,46 @@ TEST_F(DiscountsCubitTest, EveryWriteArrivesOnceAndTellsTheTruthUnderEachFault) 
       }
       acting_.exit();
     }
+}
+
+// A group chip keeps the page and fills the cards it has for the chosen discounts: each card
+// shows its own discount's state, never one left from the discount it showed before.
+TEST_F(DiscountsTest, AGroupChipRefillsTheCardsInPlace) {
+  QWidget window;
+  test::RecordingOverlayHost host(&window);
+  auto* page = new DiscountsPage(DiscountsPageSeams{.client = &http(), .clock = &clock_}, &window);
+  window.resize(1280, 2400);
+  page->resize(1280, 2400);
+  window.show();
+  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().loaded() != nullptr && !page->cards().isEmpty(); }));
+  runTask(page->cubit().setAvailableOnly(false));
+  ASSERT_TRUE(test::waitUntil([&] { return page->cubit().state().loaded() != nullptr && !page->cards().isEmpty(); }));
+  QApplication::processEvents();
+  QPointer<AppChoiceChip> every = page->findChild<AppChoiceChip*>("discountGroupAll");
+  ASSERT_TRUE(every);
+  const QList<AppChoiceChip*> chips = page->findChildren<AppChoiceChip*>("discountGroupChip");
+  ASSERT_EQ(chips.size(), 3);
+  const QDateTime nowUtc = clock_.now().toUTC();
+  for (AppChoiceChip* chip : {chips[2], chips[0], every.data(), chips[1], chips[2]}) {
+    SCOPED_TRACE(chip->label().toStdString());
+    Q_EMIT chip->tapped();
+    QApplication::processEvents();
+    // A page built again would have deleted the chips it replaced by now.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(every) << "the chips stay";
+    EXPECT_TRUE(chip->isSelected());
+    QSet<qint64> expected, shown;
+    for (const Discount& d : page->cubit().state().loaded()->visible()) expected.insert(d.id);
+    for (DiscountCard* card : page->cards()) {
+      const Discount& d = card->discount();
+      shown.insert(d.id);
+      EXPECT_EQ(card->activeSwitch()->value(), d.active && !d.isExpired(nowUtc)) << d.id;
+      EXPECT_EQ(card->activeSwitch()->isEnabled(), !d.isExpired(nowUtc)) << d.id;
+      EXPECT_EQ(card->findChild<AppText*>("discountTitle")->text(), discountTitle(d)) << d.id;
+      EXPECT_EQ(card->endIsNear(), discountEndIsNear(d, nowUtc, clock_.now().date())) << d.id;
+    }
+    EXPECT_EQ(shown, expected);
+  }
 }
 
 // --- The form sheet ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -48,10 +50,17 @@ AppIcon scopeIcon(std::optional<DiscountScope> scope) {
   return AppIcon::store;
 }
 
+}  // namespace
+
 // The percent on a tag-shaped plate: the point on the start side.
-class PercentTag : public QWidget {
+class DiscountPercentTag : public QWidget {
  public:
-  PercentTag(qint64 percent, AdaptiveColor color) : percent_(formatPersianNumber(double(percent), 0)), color_(color) { setFixedSize(68, 60); }
+  DiscountPercentTag() { setFixedSize(68, 60); }
+  void setPlate(qint64 percent, AdaptiveColor color) {
+    percent_ = formatPersianNumber(double(percent), 0);
+    color_ = color;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -78,16 +87,31 @@ class PercentTag : public QWidget {
 
  private:
   QString percent_;
-  AdaptiveColor color_;
+  AdaptiveColor color_ = AppColors::orange;
 };
 
-QWidget* fact(AppIcon icon, const QString& text, AdaptiveColor color) {
-  auto* host = new QWidget;
-  auto* row = flatRow(host, AppSpacing::xs);
-  row->addWidget(new AppIconView(icon, 16, color));
-  row->addWidget(new AppText(text, AppTextStyles::size11.c(color)));
-  return host;
-}
+// An icon and a short text in one colour.
+class DiscountFact : public QWidget {
+ public:
+  explicit DiscountFact(AppIcon icon) {
+    auto* row = flatRow(this, AppSpacing::xs);
+    icon_ = new AppIconView(icon, 16, AppColors::textMuted);
+    text_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textMuted));
+    row->addWidget(icon_);
+    row->addWidget(text_);
+  }
+  void set(const QString& text, AdaptiveColor color) {
+    icon_->setColor(color);
+    text_->setTextStyle(AppTextStyles::size11.c(color));
+    text_->setText(text);
+  }
+
+ private:
+  AppIconView* icon_;
+  AppText* text_;
+};
+
+namespace {
 
 tour::CoachTip pageTip(const char16_t* title, const char16_t* body) { return {QString::fromUtf16(title), QString::fromUtf16(body)}; }
 
@@ -116,38 +140,33 @@ QString discountDeleteQuestion(const Discount& discount) {
          QStringLiteral("٪ حذف شود؟ قیمت کالاهای این دامنه دوباره محاسبه می\u200cشود؛ سفارش\u200cهای قبلی تغییر نمی\u200cکنند.");
 }
 
-DiscountCard::DiscountCard(const Discount& discount, bool busy, const QDateTime& nowUtc, QDate today, QWidget* parent)
-    : QWidget(parent), discount_(discount) {
+DiscountCard::DiscountCard(const Discount& discount, bool busy, const QDateTime& nowUtc, QDate today, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("discountCard"));
-  const bool expired = discount.isExpired(nowUtc);
-  near_ = discountEndIsNear(discount, nowUtc, today);
-  const AdaptiveColor status = expired ? AppColors::danger : discount.active ? AppColors::success : AppColors::textMuted;
-  const QString statusText = expired ? QStringLiteral("منقضی") : discount.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال");
-
   auto* inner = new QWidget;
   auto* column = flatColumn(inner, AppSpacing::sm);
   column->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::sm);
   auto* top = new QWidget;
   auto* topRow = flatRow(top, AppSpacing::md);
-  topRow->addWidget(new PercentTag(discount.percent, expired ? AppColors::textMuted : AppColors::orange), 0, Qt::AlignTop);
+  tag_ = new DiscountPercentTag;
+  topRow->addWidget(tag_, 0, Qt::AlignTop);
   auto* info = new QWidget;
   auto* infoColumn = flatColumn(info, AppSpacing::xs);
   auto* head = new QWidget;
   auto* headRow = flatRow(head, AppSpacing::xs);
-  headRow->addWidget(new AppIconView(scopeIcon(discount.scope()), 16, AppColors::textMuted), 0, Qt::AlignTop);
-  auto* title = new AppText(discountTitle(discount), AppTextStyles::size13.c(AppColors::textPrimary), 2);
-  title->setObjectName(QStringLiteral("discountTitle"));
-  headRow->addWidget(title, 1);
-  headRow->addWidget(new StatusBadge(statusText, status), 0, Qt::AlignTop);
+  scopeIcon_ = new AppIconView(AppIcon::store, 16, AppColors::textMuted);
+  headRow->addWidget(scopeIcon_, 0, Qt::AlignTop);
+  title_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 2);
+  title_->setObjectName(QStringLiteral("discountTitle"));
+  headRow->addWidget(title_, 1);
+  badge_ = new StatusBadge(QString(), AppColors::textMuted);
+  headRow->addWidget(badge_, 0, Qt::AlignTop);
   infoColumn->addWidget(head);
   auto* facts = new QWidget;
   auto* factRow = flatRow(facts, AppSpacing::md);
-  if (discount.groupName) factRow->addWidget(fact(AppIcon::percent, *discount.groupName, AppColors::textMuted));
-  const std::optional<QDate> last = discount.lastActiveDay();
-  QWidget* end = fact(AppIcon::clock, last ? QStringLiteral("تا پایان ") + formatJalali(last->toString(Qt::ISODate)) : QStringLiteral("بدون تاریخ پایان"),
-                      near_ ? AppColors::warning : AppColors::textMuted);
-  end->setObjectName(near_ ? QStringLiteral("discountEndNear") : QStringLiteral("discountEnd"));
-  factRow->addWidget(end);
+  group_ = new DiscountFact(AppIcon::percent);
+  factRow->addWidget(group_);
+  end_ = new DiscountFact(AppIcon::clock);
+  factRow->addWidget(end_);
   factRow->addStretch(1);
   infoColumn->addWidget(facts);
   topRow->addWidget(info, 1);
@@ -161,27 +180,52 @@ DiscountCard::DiscountCard(const Discount& discount, bool busy, const QDateTime&
   column->addWidget(line);
   auto* actions = new QWidget;
   auto* actionRow = flatRow(actions, AppSpacing::sm);
-  switch_ = new AppSwitch(discount.active && !expired);
+  switch_ = new AppSwitch(false);
   switch_->setObjectName(QStringLiteral("discountSwitch"));
-  switch_->setEnabled(!busy && !expired);
   connect(switch_, &AppSwitch::changed, this, [this] { Q_EMIT toggled(); });
   actionRow->addWidget(switch_);
   actionRow->addStretch(1);
   edit_ = new AppButton(QStringLiteral("ویرایش"), AppButtonVariant::tertiary, AppButtonSize::small);
   edit_->setObjectName(QStringLiteral("discountEdit"));
-  edit_->setEnabled(!busy);
   connect(edit_, &AppButton::pressed, this, [this] { Q_EMIT editPressed(); });
   actionRow->addWidget(edit_);
   auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف"), AppIconButtonStyle{.color = AppColors::danger});
   remove->setObjectName(QStringLiteral("discountDelete"));
-  remove->setEnabled(!busy);
   connect(remove, &AppIconButton::pressed, this, [this] { Q_EMIT deletePressed(); });
   delete_ = remove;
   actionRow->addWidget(remove);
   column->addWidget(actions);
 
-  auto* card = new AppCard(inner, AppCardArgs{.borderColor = status.withAlpha(102)});
-  flatColumn(this, 0)->addWidget(card);
+  card_ = new AppCard(inner);
+  flatColumn(this, 0)->addWidget(card_);
+  fill(discount, busy, nowUtc, today);
+}
+
+void DiscountCard::fill(const Discount& discount, bool busy, const QDateTime& nowUtc, QDate today) {
+  discount_ = discount;
+  const bool expired = discount.isExpired(nowUtc);
+  near_ = discountEndIsNear(discount, nowUtc, today);
+  const AdaptiveColor status = expired ? AppColors::danger : discount.active ? AppColors::success : AppColors::textMuted;
+  tag_->setPlate(discount.percent, expired ? AppColors::textMuted : AppColors::orange);
+  scopeIcon_->setIcon(scopeIcon(discount.scope()));
+  title_->setText(discountTitle(discount));
+  badge_->setLabel(expired ? QStringLiteral("منقضی") : discount.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
+  badge_->setColor(status);
+  group_->setVisible(discount.groupName.has_value());
+  if (discount.groupName) group_->set(*discount.groupName, AppColors::textMuted);
+  const std::optional<QDate> last = discount.lastActiveDay();
+  end_->set(last ? QStringLiteral("تا پایان ") + formatJalali(last->toString(Qt::ISODate)) : QStringLiteral("بدون تاریخ پایان"),
+            near_ ? AppColors::warning : AppColors::textMuted);
+  end_->setObjectName(near_ ? QStringLiteral("discountEndNear") : QStringLiteral("discountEnd"));
+  // A card taken for another discount shows its switch as it is, without sliding.
+  if (isVisible())
+    switch_->setValue(discount.active && !expired);
+  else
+    switch_->setValueAtOnce(discount.active && !expired);
+  switch_->setEnabled(!busy && !expired);
+  edit_->setEnabled(!busy);
+  delete_->setEnabled(!busy);
+  card_->setBorderColor(status.withAlpha(102));
 }
 
 DiscountsPage::DiscountsPage(DiscountsPageSeams seams, QWidget* parent) : QWidget(parent), seams_(std::move(seams)) {
@@ -213,9 +257,21 @@ DiscountsPage::DiscountsPage(DiscountsPageSeams seams, QWidget* parent) : QWidge
 
 DiscountsPage::~DiscountsPage() = default;
 
-QList<DiscountCard*> DiscountsPage::cards() const { return current_ ? current_->findChildren<DiscountCard*>() : QList<DiscountCard*>(); }
+QList<DiscountCard*> DiscountsPage::cards() const {
+  QList<DiscountCard*> shown;
+  if (current_)
+    for (DiscountCard* card : current_->findChildren<DiscountCard*>())
+      if (!card->isHidden()) shown.append(card);
+  return shown;
+}
 
 void DiscountsPage::render(const DiscountsState& state) {
+  if (const DiscountsState::Loaded* loaded = state.loaded(); loaded && refilter(*loaded)) {
+    showMessages(*loaded);
+    Q_EMIT rendered();
+    return;
+  }
+  shownList_.reset();
   QWidget* next = nullptr;
   QPointer<DiscountsCubit> cubit(cubit_);
   if (state.isLoading()) {
@@ -241,6 +297,23 @@ void DiscountsPage::render(const DiscountsState& state) {
   Q_EMIT rendered();
 }
 
+bool DiscountsPage::refilter(const DiscountsState::Loaded& loaded) {
+  if (!shownList_ || !grid_ || !listPage_ || current_ != listPage_) return false;
+  const DiscountsState::Loaded& shown = *shownList_;
+  if (loaded.discounts != shown.discounts || loaded.groups != shown.groups || loaded.busy != shown.busy) return false;
+  QList<Discount> visible = loaded.visible();
+  // An empty result shows the empty block instead of the grid.
+  if (visible.isEmpty()) return false;
+  shownList_ = loaded;
+  for (const auto& [id, chip] : std::as_const(groupChips_))
+    if (chip) chip->setSelected(id == loaded.groupFilter);
+  *visible_ = std::move(visible);
+  grid_->setCount(int(visible_->size()));
+  // A new filter starts at the top of its list, as a page built for it would.
+  if (QScrollArea* scroll = listPage_->scrollArea()) scroll->verticalScrollBar()->setValue(0);
+  return true;
+}
+
 void DiscountsPage::showMessages(const DiscountsState::Loaded& loaded) {
   if (loaded.toast) showAppSnackBar(this, appSnackBar(*loaded.toast));
   if (loaded.warning) showAppSnackBar(this, appSnackBar(*loaded.warning, AppSnackBarArgs{.backgroundColor = AppColors::danger}));
@@ -248,6 +321,7 @@ void DiscountsPage::showMessages(const DiscountsState::Loaded& loaded) {
 
 QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
   QPointer<DiscountsCubit> cubit(cubit_);
+  groupChips_.clear();
   QList<QWidget*> blocks;
   const bool availableOnly = cubit_->availableOnly();
   auto* onlyActive = new AppChoiceChip(QStringLiteral("فعال"), availableOnly);
@@ -266,6 +340,7 @@ QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
     QList<QWidget*> chips;
     auto* every = new AppChoiceChip(QStringLiteral("همه گروه\u200cها"), !loaded.groupFilter);
     every->setObjectName(QStringLiteral("discountGroupAll"));
+    groupChips_.append({std::nullopt, every});
     connect(every, &AppChoiceChip::tapped, this, [cubit] {
       if (cubit) cubit->setFilter(std::nullopt);
     });
@@ -274,6 +349,7 @@ QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
       auto* chip = new AppChoiceChip(discountGroupLabel(group), loaded.groupFilter == group.id);
       chip->setObjectName(QStringLiteral("discountGroupChip"));
       const qint64 id = group.id;
+      groupChips_.append({id, chip});
       connect(chip, &AppChoiceChip::tapped, this, [cubit, id] {
         if (cubit) cubit->setFilter(id);
       });
@@ -282,7 +358,7 @@ QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
     blocks << new AppChipRow(chips);
   }
 
-  const QList<Discount> visible = loaded.visible();
+  QList<Discount> visible = loaded.visible();
   if (visible.isEmpty()) {
     auto* add = new AppButton(QStringLiteral("افزودن تخفیف"), AppButtonVariant::primary, AppButtonSize::medium);
     connect(add, &AppButton::pressed, this, [this] { openEditor(); });
@@ -296,29 +372,42 @@ QWidget* DiscountsPage::buildLoaded(const DiscountsState::Loaded& loaded) {
     const QDate today = seams_.clock->now().date();
     const bool busy = loaded.busy;
     QPointer<DiscountsPage> self(this);
+    const int count = int(visible.size());
+    visible_ = std::make_shared<QList<Discount>>(std::move(visible));
+    const std::shared_ptr<const QList<Discount>> rows = visible_;
     // Only the cards on screen are built, so a chip change over a long list stays quick.
-    blocks << new AppCardGrid(
-        int(visible.size()),
-        [self, cubit, visible, busy, nowUtc, today](QWidget*, int index) -> QWidget* {
-          if (!self) return nullptr;
-          const Discount& d = visible[index];
+    auto* grid = new AppCardGrid(
+        count,
+        [self, cubit, rows, busy, nowUtc, today](QWidget* recycled, int index) -> QWidget* {
+          if (!self || index < 0 || index >= rows->size()) return nullptr;
+          const Discount& d = (*rows)[index];
+          // Cards that left the screen are filled again for the discounts coming onto it.
+          if (auto* card = qobject_cast<DiscountCard*>(recycled)) {
+            card->fill(d, busy, nowUtc, today);
+            return card;
+          }
           auto* card = new DiscountCard(d, busy, nowUtc, today);
-          QObject::connect(card, &DiscountCard::toggled, self, [cubit, d] {
-            if (cubit) cubit->toggleActive(d);
+          QObject::connect(card, &DiscountCard::toggled, self, [cubit, card] {
+            if (cubit) cubit->toggleActive(card->discount());
           });
-          QObject::connect(card, &DiscountCard::editPressed, self, [self, d] {
-            if (self) self->openEditor(d);
+          QObject::connect(card, &DiscountCard::editPressed, self, [self, card] {
+            if (self) self->openEditor(card->discount());
           });
-          QObject::connect(card, &DiscountCard::deletePressed, self, [self, d] {
-            if (self) self->confirmDelete(d);
+          QObject::connect(card, &DiscountCard::deletePressed, self, [self, card] {
+            if (self) self->confirmDelete(card->discount());
           });
           return card;
         },
         AppSpacing::md);
+    blocks << grid;
+    grid_ = grid;
+    shownList_ = loaded;
   }
-  return new AppPage(blocks, AppPageArgs{.onRefresh = [cubit]() -> QCoro::Task<void> {
-                       if (cubit) co_await cubit->load(std::nullopt, true);
-                     }});
+  auto* listPage = new AppPage(blocks, AppPageArgs{.onRefresh = [cubit]() -> QCoro::Task<void> {
+                                 if (cubit) co_await cubit->load(std::nullopt, true);
+                               }});
+  listPage_ = listPage;
+  return listPage;
 }
 
 QCoro::Task<void> DiscountsPage::openEditor(std::optional<Discount> discount) {

@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/features/marketing/presentation/cubit/discounts_cubit.h"
 #include "app/features/marketing/presentation/pages/discount_form_sheet.h"
@@ -17,6 +19,15 @@ class QStackedLayout;
 namespace brivel {
 
 class AppButton;
+class AppCard;
+class AppIconView;
+class AppText;
+class DiscountFact;
+class DiscountPercentTag;
+class StatusBadge;
+class AppCardGrid;
+class AppChoiceChip;
+class AppPage;
 class AppSwitch;
 class Clock;
 class HttpClient;
@@ -39,6 +50,8 @@ class DiscountCard : public QWidget {
   Q_OBJECT
  public:
   DiscountCard(const Discount& discount, bool busy, const QDateTime& nowUtc, QDate today, QWidget* parent = nullptr);
+  // Shows `discount` instead (a card reused for another row of the list).
+  void fill(const Discount& discount, bool busy, const QDateTime& nowUtc, QDate today);
   const Discount& discount() const { return discount_; }
   AppSwitch* activeSwitch() const { return switch_; }
   AppButton* editButton() const { return edit_; }
@@ -53,6 +66,13 @@ class DiscountCard : public QWidget {
  private:
   Discount discount_;
   bool near_ = false;
+  DiscountPercentTag* tag_ = nullptr;
+  AppIconView* scopeIcon_ = nullptr;
+  AppText* title_ = nullptr;
+  StatusBadge* badge_ = nullptr;
+  DiscountFact* group_ = nullptr;
+  DiscountFact* end_ = nullptr;
+  AppCard* card_ = nullptr;
   AppSwitch* switch_ = nullptr;
   AppButton* edit_ = nullptr;
   QWidget* delete_ = nullptr;
@@ -79,12 +99,20 @@ class DiscountsPage : public QWidget {
  private:
   void render(const DiscountsState& state);
   QWidget* buildLoaded(const DiscountsState::Loaded& loaded);
+  // Only the group filter changed on a shown list: the chips and the grid are updated in place.
+  bool refilter(const DiscountsState::Loaded& loaded);
   void showMessages(const DiscountsState::Loaded& loaded);
 
   DiscountsPageSeams seams_;
   DiscountsCubit* cubit_ = nullptr;
   QStackedLayout* stack_ = nullptr;
   QPointer<QWidget> current_;
+  // What the shown list was built from, while it shows cards.
+  std::optional<DiscountsState::Loaded> shownList_;
+  std::shared_ptr<QList<Discount>> visible_;
+  QPointer<AppCardGrid> grid_;
+  QPointer<AppPage> listPage_;
+  QList<std::pair<std::optional<qint64>, QPointer<AppChoiceChip>>> groupChips_;
   QPointer<DiscountFormSheet> sheet_;
 };
 
