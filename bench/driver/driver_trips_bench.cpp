@@ -4,9 +4,11 @@
 // picture is looked up again over loopback from the stand-in back end, once per id. The stand-in
 // serves from a thread of its own, so the main thread's processor time is the panel's work alone.
 // Prints the median and worst round (wall, main thread and whole process), the reader alone, and
-// the look-ups per round.
+// the look-ups per round. Every look-up reads the session, as every request does: from an
+// in-memory store, or with `--store keyring` from the platform's (run it on a session bus with an
+// unlocked keyring, as scripts/test does; a service name of its own keeps the user's session).
 //
-//   bench_driver [--rounds N]
+//   bench_driver [--rounds N] [--store memory|keyring]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -23,6 +25,7 @@
 #include "app/core/network/dio_client.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/app_secure_storage.h"
+#include "app/core/platform/keychain_secure_store.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "backend/dev_backend.h"
 #include "tests/support/fake_secure_store.h"
@@ -98,6 +101,8 @@ int main(int argc, char** argv) {
   int rounds = 30;
   const QStringList args = app.arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size()) rounds = std::max(1, args[at + 1].toInt());
+  bool keyring = false;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--store")); at >= 0 && at + 1 < args.size()) keyring = args[at + 1] == QLatin1String("keyring");
 
   QThread serverThread;
   serverThread.start();
@@ -121,8 +126,9 @@ int main(int argc, char** argv) {
     stopServer();
     return 1;
   }
-  test::FakeSecureStore store;
-  AppSecureStorage secure{store};
+  test::FakeSecureStore memory;
+  KeychainSecureStore platform(QStringLiteral("pet.brivel.provider.bench"));
+  AppSecureStorage secure{keyring ? static_cast<SecureStore&>(platform) : memory};
   TokenStorage tokens{secure};
   ProviderActing acting;
   DioClient client(backend.apiUrl(), tokens, acting);
@@ -172,7 +178,8 @@ int main(int argc, char** argv) {
     readerCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
   }
 
-  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own)\n\n", kTrips, kPictures, rounds);
+  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own), session in the %s store\n\n", kTrips, kPictures,
+              rounds, keyring ? "platform" : "in-memory");
   std::printf("  list read, wall                   median %7.2f ms  worst %7.2f ms\n", median(wall), *std::max_element(wall.begin(), wall.end()));
   std::printf("  list read, main thread processor  median %7.2f ms  worst %7.2f ms\n", median(mainCpu), *std::max_element(mainCpu.begin(), mainCpu.end()));
   std::printf("  list read, whole process          median %7.2f ms  (the stand-in and the network thread too)\n", median(cpu));

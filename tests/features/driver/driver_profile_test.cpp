@@ -3,12 +3,18 @@
 // once, the save under the five write faults) and the wallet's card writes under the same faults.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/core/finance/bank_card_actions.h"
 #include "app/core/finance/bank_card_service.h"
+#include "app/core/motion/focus_ring.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/presentation/window_overlay_host.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_hint.h"
@@ -286,6 +292,153 @@ TEST_F(DriverProfilePageTest, WalletCardWritesUnderFaults) {
       delete holder;
     }
   }
+}
+
+// By keyboard alone, in a window with its real overlay host: Tab follows the page's reading order
+// and shows where it is; Enter opens the editor, whose Tab goes round the fields, the documents
+// and the save inside the sheet; a document picked by Enter keeps the focus on its button while it
+// uploads and after; Escape closes the sheet and gives the focus back to the edit button.
+class DriverProfileKeyboardTest : public test::DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    MotionClock::instance().setMode(MotionClock::Mode::Instant);
+    ASSERT_TRUE(dir_.isValid());
+    picture_ = dir_.filePath(QStringLiteral("doc.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture_));
+    signInAs(QStringLiteral("driver"));
+    window_ = std::make_unique<QWidget>();
+    window_->setLayoutDirection(Qt::RightToLeft);
+    window_->resize(1280, 900);
+    host_ = new WindowOverlayHost(window_.get());
+    DriverProfilePageDeps deps;
+    deps.repository = repository();
+    deps.pickPicture = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+      const std::optional<QString> answer = picture_;
+      co_return answer;
+    };
+    page_ = new DriverProfilePage(deps);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(waitUntil([&] { return !page_->isLoading() && page_->profile(); }));
+  }
+  void TearDown() override {
+    window_.reset();
+    EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
+    MotionClock::instance().setMode(MotionClock::Mode::Live);
+    DriverFixture::TearDown();
+  }
+  // The focused control by the name of the nearest named widget around it.
+  static QString focusName() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      if (w->objectName().startsWith(QLatin1String("driverProfile"))) return w->objectName();
+    return QApplication::focusWidget() ? QStringLiteral("<%1>").arg(QApplication::focusWidget()->metaObject()->className()) : QStringLiteral("<none>");
+  }
+  // The names Tab reaches from the focus until it comes round, each once.
+  static QStringList tabWalk(int limit = 40) {
+    QStringList names;
+    QList<QWidget*> seen;
+    for (int i = 0; i < limit; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (!now || seen.contains(now)) break;
+      seen << now;
+      names << focusName();
+    }
+    return names;
+  }
+  // Whether the focus shows on `w` given by Tab: a focus ring around it, or its own picture changes.
+  static bool showsFocus(QWidget* w) {
+    const QImage plain = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (FocusRing* ring : w->parentWidget()->findChildren<FocusRing*>(Qt::FindDirectChildrenOnly))
+      if (ring->isShowing() && ring->isVisible() && ring->geometry().contains(w->geometry())) return true;
+    return w->grab().toImage() != plain;
+  }
+  QWidget* layer() const { return host_->topLayer(); }
+
+  std::unique_ptr<QWidget> window_;
+  WindowOverlayHost* host_ = nullptr;
+  DriverProfilePage* page_ = nullptr;
+  QTemporaryDir dir_;
+  QString picture_;
+};
+
+TEST_F(DriverProfileKeyboardTest, TabEnterAndEscapeThroughThePageAndTheEditor) {
+  // The page: the stored profile picture opens, then edit, then the role switch.
+  auto* edit = page_->findChild<AppButton*>(QStringLiteral("driverProfileEdit"));
+  ASSERT_NE(edit, nullptr);
+  window_->setFocus();
+  const QStringList pageWalk = tabWalk();
+  const qsizetype doc = pageWalk.indexOf(QStringLiteral("driverProfileDoc"));
+  const qsizetype editAt = pageWalk.indexOf(QStringLiteral("driverProfileEdit"));
+  const qsizetype switchAt = pageWalk.indexOf(QStringLiteral("driverProfileSwitchRole"));
+  ASSERT_TRUE(doc >= 0 && editAt > doc && switchAt > editAt) << pageWalk.join(QLatin1Char(' ')).toStdString();
+  for (const QString& name : {QStringLiteral("driverProfileDoc"), QStringLiteral("driverProfileEdit"), QStringLiteral("driverProfileSwitchRole")}) {
+    SCOPED_TRACE(name.toStdString());
+    QWidget* w = page_->findChild<QWidget*>(name);
+    EXPECT_TRUE(showsFocus(w)) << "no visible focus";
+  }
+
+  // Enter opens the editor with the focus inside it.
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return layer() != nullptr && layer()->findChild<DriverProfileEditor*>() != nullptr; }));
+  auto* editor = layer()->findChild<DriverProfileEditor*>();
+  ASSERT_TRUE(waitUntil([&] { return layer()->isAncestorOf(QApplication::focusWidget()); }));
+  EXPECT_EQ(focusName(), QStringLiteral("driverProfileField_name")) << "the first field takes the focus";
+
+  // Tab goes round the sheet in reading order and never leaves it.
+  const QStringList expected{QStringLiteral("driverProfileField_phone"),   QStringLiteral("driverProfileField_vehicle"),
+                             QStringLiteral("driverProfileField_plate"),   QStringLiteral("driverProfilePick_profile"),
+                             QStringLiteral("driverProfilePick_certificate"), QStringLiteral("driverProfilePick_card"),
+                             QStringLiteral("driverProfileSubmit"),        QStringLiteral("driverProfileField_name")};
+  EXPECT_EQ(tabWalk(int(expected.size())), expected);
+  for (const QString& name : {QStringLiteral("driverProfilePick_card"), QStringLiteral("driverProfileSubmit")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(showsFocus(editor->findChild<QWidget*>(name))) << "no visible focus";
+  }
+
+  // Enter on a document's button picks and uploads it; the focus stays on that button.
+  auto* pickCard = editor->findChild<AppButton*>(QStringLiteral("driverProfilePick_card"));
+  pickCard->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(pickCard, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !editor->uploading() && editor->edited().vehicleCardPictureId.has_value(); }));
+  EXPECT_EQ(focusName(), QStringLiteral("driverProfilePick_card"));
+  EXPECT_EQ(editor->findChild<AppButton*>(QStringLiteral("driverProfilePick_card"))->label(), QStringLiteral("تغییر"));
+
+  // Escape closes the sheet, sends nothing and gives the focus back to the edit button.
+  backend().clearRequestLog();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return layer() == nullptr; }));
+  EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Driver/Driver")), 0);
+  EXPECT_EQ(focusName(), QStringLiteral("driverProfileEdit"));
+
+  // A save by Enter: the page reloads around it and the focus comes back to the new edit button.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return layer() != nullptr && layer()->findChild<DriverProfileEditor*>() != nullptr; }));
+  editor = layer()->findChild<DriverProfileEditor*>();
+  for (const char* kind : {"driverProfilePick_certificate", "driverProfilePick_card"}) {
+    auto* button = editor->findChild<AppButton*>(QLatin1String(kind));
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !editor->uploading() && button->label() == QStringLiteral("تغییر"); }));
+  }
+  QPointer<AppButton> firstEdit(edit);
+  auto* submit = editor->findChild<AppButton*>(QStringLiteral("driverProfileSubmit"));
+  submit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(submit, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return layer() == nullptr && !page_->isLoading(); }));
+  EXPECT_EQ(arrivals("PUT", QStringLiteral("/api/Driver/Driver")), 1);
+  ASSERT_TRUE(waitUntil([&] { return firstEdit.isNull(); })) << "the page was built again";
+  EXPECT_EQ(focusName(), QStringLiteral("driverProfileEdit"));
 }
 
 }  // namespace

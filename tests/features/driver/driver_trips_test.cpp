@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/core/platform/url_opener.h"
+#include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_choice_chip.h"
+#include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/domain/driver_trip_reader.h"
+#include "app/features/driver/presentation/pages/driver_history_page.h"
 #include "app/features/driver/presentation/pages/driver_upcoming_trips_page.h"
 #include "app/features/driver/presentation/pages/driver_wallet_page.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
@@ -508,6 +514,56 @@ TEST_F(DriverTripsTest, DriverUpcomingTripsPageCardsAtTheHour) {
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("driverUpcomingToMap")) != nullptr, minutes == 59);
     EXPECT_NE(card->findChild<AppButton*>(QStringLiteral("driverUpcomingCancel")), nullptr) << "a reserve at stage 0 asks support";
   }
+}
+
+// The page builds cards only for the rows on screen; each row shows the trip the search and
+// filter leave at its place, typed into the field as a driver would.
+TEST_F(DriverTripsTest, DriverHistoryPageShowsTheTripsLeftAtTheirPlaces) {
+  QJsonArray list;
+  for (int i = 0; i < 60; ++i)
+    list.append(QJsonObject{{"id", 61000 + i * 7}, {"driverId", 401}, {"tripStatusId", i % 3 ? 78 : 77}, {"isDone", i % 3 != 0}, {"isCancel", i % 3 == 0},
+                            {"progressStageId", i % 3 ? 4 : 1}, {"price", 100000 + i}, {"createDate", QStringLiteral("2026-11-01T10:00:00")},
+                            {"fromAddress", QStringLiteral("تهران، ونک")}, {"toAddress", QStringLiteral("تهران، شریعتی")},
+                            {"user", QJsonObject{{"fullName", QStringLiteral("بهار امینی")}}}});
+  backend().addFault(backend::FaultRule::jsonBody("GET", "/api/Driver/Trip", 200, QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", list}}}}));
+  DriverHistoryPage page(repository(&clock_));
+  page.resize(400, 800);
+  page.show();
+  ASSERT_TRUE(waitUntil([&] { return !page.viewModel()->isLoading(); }));
+  const QList<DriverTrip> trips = page.viewModel()->trips();
+  ASSERT_GT(trips.size(), 20);
+  auto* rows = page.findChild<AppAdaptiveList*>(QStringLiteral("driverHistoryRows"));
+  ASSERT_NE(rows, nullptr);
+  QApplication::processEvents();
+  const auto shownIds = [&] {
+    QList<qint64> ids;
+    for (int i = 0; i < rows->itemCount(); ++i)
+      if (QWidget* card = rows->itemView(i)) ids << card->property("tripId").toLongLong();
+    return ids;
+  };
+  const auto expectedIds = [&](int filter, const QString& query, qsizetype shown) {
+    QList<qint64> ids;
+    for (const DriverTrip& t : driverHistoryFiltered(trips, filter, query)) ids << t.id;
+    return ids.mid(0, shown);
+  };
+  EXPECT_EQ(rows->itemCount(), trips.size());
+  EXPECT_LT(rows->rowViewCount(), trips.size()) << "a card for every trip";
+  EXPECT_EQ(shownIds(), expectedIds(0, {}, shownIds().size()));
+
+  // A trip's number typed key by key leaves the trips whose number holds it.
+  const QString digits = QString::number(trips[trips.size() / 2].id).left(3);
+  QTest::keyClicks(page.searchField()->lineEdit(), digits);
+  QApplication::processEvents();
+  ASSERT_EQ(page.viewModel()->searchQuery(), digits);
+  EXPECT_EQ(rows->itemCount(), driverHistoryFiltered(trips, 0, digits).size());
+  EXPECT_EQ(shownIds(), expectedIds(0, digits, shownIds().size()));
+
+  // The cancelled ones with the search cleared.
+  Q_EMIT page.searchField()->clearButton()->pressed();
+  Q_EMIT page.findChild<AppChoiceChip*>(QStringLiteral("driverHistoryFilter2"))->tapped();
+  QApplication::processEvents();
+  ASSERT_GT(rows->itemCount(), 0);
+  EXPECT_EQ(shownIds(), expectedIds(2, {}, shownIds().size()));
 }
 
 TEST_F(DriverTripsTest, DriverHistoryViewModelKeepsTripsAfterAFailedLoad) {

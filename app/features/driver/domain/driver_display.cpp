@@ -290,17 +290,26 @@ bool driverInUpcomingTab(const DriverTrip& trip, DriverTripKind tab) {
   return (trip.kind() == DriverTripKind::service) == (tab == DriverTripKind::service);
 }
 
-QList<DriverTrip> driverHistoryFiltered(const QList<DriverTrip>& trips, int filter, const QString& query) {
-  const QString needle = query.trimmed().toLower();
-  QList<DriverTrip> out;
-  for (const DriverTrip& trip : trips) {
+QList<int> driverHistoryMatches(const QList<DriverTrip>& trips, int filter, const QString& query) {
+  const QString needle = query.trimmed();
+  QList<int> out;
+  out.reserve(trips.size());
+  for (int i = 0; i < int(trips.size()); ++i) {
+    const DriverTrip& trip = trips[i];
     if (filter == 1 && !(trip.statusKind == TripStatusKind::completed || trip.progressStageId == 4)) continue;
     if (filter == 2 && trip.statusKind != TripStatusKind::canceled) continue;
-    if (!needle.isEmpty() && !trip.passengerName.toLower().contains(needle) && !trip.originAddress.toLower().contains(needle) &&
-        !trip.destinationAddress.toLower().contains(needle) && !QString::number(trip.id).contains(needle))
+    // Compared without case rather than lowered: no copy of three texts per trip and keystroke.
+    if (!needle.isEmpty() && !trip.passengerName.contains(needle, Qt::CaseInsensitive) && !trip.originAddress.contains(needle, Qt::CaseInsensitive) &&
+        !trip.destinationAddress.contains(needle, Qt::CaseInsensitive) && !QString::number(trip.id).contains(needle))
       continue;
-    out.append(trip);
+    out.append(i);
   }
+  return out;
+}
+
+QList<DriverTrip> driverHistoryFiltered(const QList<DriverTrip>& trips, int filter, const QString& query) {
+  QList<DriverTrip> out;
+  for (const int i : driverHistoryMatches(trips, filter, query)) out.append(trips[i]);
   return out;
 }
 

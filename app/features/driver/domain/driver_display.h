@@ -137,8 +137,10 @@ DriverUpcomingLists driverUpcomingLists(const std::optional<DriverTrip>& current
 bool driverInUpcomingTab(const DriverTrip& trip, DriverTripKind tab);
 
 // The history's status filter: 0 all, 1 completed, 2 cancelled; the search over passenger,
-// origin, destination and id, lower-cased and trimmed.
+// origin, destination and id, trimmed and without case.
 QList<DriverTrip> driverHistoryFiltered(const QList<DriverTrip>& trips, int filter, const QString& query);
+// The same as positions in `trips`: what the page shows per keystroke, with no trip copied.
+QList<int> driverHistoryMatches(const QList<DriverTrip>& trips, int filter, const QString& query);
 // The history card's pill; a trip neither cancelled nor completed shows its own status.
 DriverTripBadge driverHistoryPill(const DriverTrip& trip);
 // The history card's pets line.

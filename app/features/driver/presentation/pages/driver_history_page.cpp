@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
@@ -24,6 +22,7 @@
 #include "app/features/driver/domain/driver_display.h"
 #include "app/features/driver/presentation/view_models/driver_history_view_model.h"
 #include "app/features/driver/presentation/widgets/driver_trip_detail_sheet.h"
+#include "app/features/driver/presentation/widgets/driver_trip_parts.h"
 
 namespace brivel {
 
@@ -146,19 +145,8 @@ DriverHistoryPage::DriverHistoryPage(std::shared_ptr<DriverRepository> repositor
   chipLayout->addStretch(1);
   column->addWidget(new Coach(0, CoachTip{QStringLiteral("فیلتر سفرها"), QStringLiteral("سفرهای تکمیل‌شده، لغوشده و بقیه را جدا ببینید.")}, chipRow, inner));
 
-  auto* body = new QWidget(inner);
-  stack_ = new QStackedLayout(body);
-  spinner_ = new QWidget(body);
-  auto* spinnerColumn = new QVBoxLayout(spinner_);
-  spinnerColumn->addWidget(new AppSpinner(28, 3, AppColors::brand, spinner_), 0, Qt::AlignCenter);
-  stack_->addWidget(spinner_);
-  scroll_ = new QScrollArea(body);
-  scroll_->setObjectName(QStringLiteral("driverHistoryScroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  stack_->addWidget(scroll_);
-  column->addWidget(body, 1);
+  list_ = new DriverTripList(QStringLiteral("driverHistory"), inner);
+  column->addWidget(list_, 1);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -172,17 +160,24 @@ void DriverHistoryPage::render() {
   const DriverHistoryViewModel& vm = *viewModel_;
   for (int i = 0; i < chips_.size(); ++i) chips_[i]->setSelected(vm.statusFilter() == i);
   if (vm.isLoading() && vm.trips().isEmpty()) {
-    stack_->setCurrentWidget(spinner_);
+    list_->showSpinner();
     return;
   }
-  stack_->setCurrentWidget(scroll_);
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("driverHistoryContent"));
-  auto* list = new QVBoxLayout(content);
-  list->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
-  list->setSpacing(AppSpacing::md);
-  const QList<DriverTrip> trips = vm.filteredTrips();
+  trips_ = vm.trips();
+  shown_ = vm.filteredIndexes();
+  if (!shown_.isEmpty()) {
+    QPointer<DriverHistoryPage> self(this);
+    std::shared_ptr<DriverRepository> repository = vm.repository();
+    list_->showRows(int(shown_.size()), [this, self, repository](int index) -> QWidget* {
+      const DriverTrip& trip = trips_[shown_[index]];
+      return historyCard(trip, [self, repository, trip] {
+        if (self) showDriverTripDetailSheet(self, repository, trip);
+      });
+    });
+    return;
+  }
+  QVBoxLayout* list = list_->beginContent();
+  QWidget* content = list_->content();
   if (vm.errorText() && vm.trips().isEmpty()) {
     auto* retry = new AppButton(QStringLiteral("تلاش دوباره"), AppButtonVariant::secondary, AppButtonSize::medium);
     retry->setObjectName(QStringLiteral("driverHistoryRetry"));
@@ -191,23 +186,12 @@ void DriverHistoryPage::render() {
     auto* state = new AppEmptyState(AppIcon::alertCircle, QStringLiteral("دریافت تاریخچه ناموفق بود"), *vm.errorText(), retry, content);
     state->setObjectName(QStringLiteral("driverHistoryError"));
     list->addWidget(state, 1);
-  } else if (trips.isEmpty()) {
+  } else {
     auto* state = new AppEmptyState(AppIcon::clock, QStringLiteral("سفری پیدا نشد"), QStringLiteral("سفری متناسب با فیلترهای انتخابی یافت نشد."), nullptr, content);
     state->setObjectName(QStringLiteral("driverHistoryEmpty"));
     list->addWidget(state, 1);
-  } else {
-    QPointer<DriverHistoryPage> self(this);
-    std::shared_ptr<DriverRepository> repository = vm.repository();
-    for (const DriverTrip& trip : trips) {
-      QWidget* card = historyCard(trip, [self, repository, trip] {
-        if (self) showDriverTripDetailSheet(self, repository, trip);
-      });
-      card->setParent(content);
-      list->addWidget(card);
-    }
-    list->addStretch(1);
   }
-  scroll_->setWidget(content);
+  list_->finish();
 }
 
 }  // namespace brivel

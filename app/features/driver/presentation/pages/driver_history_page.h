@@ -6,8 +6,7 @@
 
 #include <memory>
 
-class QScrollArea;
-class QStackedLayout;
+#include "app/features/driver/domain/driver_models.h"
 
 namespace brivel {
 
@@ -15,6 +14,7 @@ class AppChoiceChip;
 class AppSearchField;
 class DriverHistoryViewModel;
 class DriverRepository;
+class DriverTripList;
 
 class DriverHistoryPage : public QWidget {
   Q_OBJECT
@@ -30,10 +30,11 @@ class DriverHistoryPage : public QWidget {
   DriverHistoryViewModel* viewModel_;
   AppSearchField* search_ = nullptr;
   QList<AppChoiceChip*> chips_;
-  QStackedLayout* stack_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QWidget* state_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
+  DriverTripList* list_ = nullptr;
+  // The trips as loaded (shared with the view model's) and the positions the search and filter
+  // leave, in the order shown.
+  QList<DriverTrip> trips_;
+  QList<int> shown_;
 };
 
 }  // namespace brivel

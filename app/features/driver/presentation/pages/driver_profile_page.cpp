@@ -1,5 +1,6 @@
 #include "app/features/driver/presentation/pages/driver_profile_page.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -92,6 +93,8 @@ class ProfileEditorScroll final : public QScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The sheet's own surface shows through.
     viewport()->setAutoFillBackground(false);
+    // No Tab stop of its own: it follows the focus through the fields.
+    setFocusPolicy(Qt::NoFocus);
   }
   QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
 };
@@ -332,6 +335,12 @@ QCoro::Task<void> DriverProfilePage::editProfile() {
 
 void DriverProfilePage::render() {
   if (shown_) {
+    // A reload rebuilds the page: the focused control is looked for again by name in what follows.
+    for (QWidget* w = QApplication::focusWidget(); w && shown_->isAncestorOf(w); w = w->parentWidget())
+      if (!w->objectName().isEmpty()) {
+        refocus_ = w->objectName();
+        break;
+      }
     shown_->hide();
     shown_->deleteLater();
   }
@@ -352,6 +361,16 @@ void DriverProfilePage::render() {
   shown_ = next;
   layout_->addWidget(next);
   next->show();
+  if (loading_ || refocus_.isEmpty()) return;
+  // Only while the focus is nowhere else (the driver may have moved on meanwhile).
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus == this || isAncestorOf(focus))
+    for (QWidget* again : next->findChildren<QWidget*>(refocus_))
+      if (again->focusPolicy() & Qt::TabFocus) {
+        again->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+  refocus_.clear();
 }
 
 QWidget* DriverProfilePage::content() {
@@ -475,7 +494,17 @@ DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<
   for (Doc& d : docs_) {
     d.row = new QWidget(docBox);
     d.row->setObjectName(QStringLiteral("driverProfileDocPicker_") + d.kind);
-    new QHBoxLayout(d.row);
+    auto* row = new QHBoxLayout(d.row);
+    row->addWidget(new AppText(d.label, AppTextStyles::size13.c(AppColors::textPrimary), 1, d.row));
+    row->addStretch(1);
+    // The button stays while the row changes, so the keyboard's focus stays on it.
+    d.button = new AppButton(QString(), AppButtonVariant::secondary, AppButtonSize::small, d.row);
+    d.button->setObjectName(QStringLiteral("driverProfilePick_") + d.kind);
+    const QString kind = d.kind;
+    connect(d.button, &AppButton::pressed, this, [this, kind] {
+      if (!uploading_) this->pick(kind);
+    });
+    row->addWidget(d.button);
     docColumn->addWidget(d.row);
   }
   column->addWidget(docBox);
@@ -505,6 +534,13 @@ DriverProfileEditor::DriverProfileEditor(DriverProfile profile, std::shared_ptr<
   buttonRow->setContentsMargins(AppSpacing::lg, 0, AppSpacing::lg, 0);
   buttonRow->addWidget(submit_);
   outer->addLayout(buttonRow);
+  // Reading order: the fields, the documents, then the save.
+  QWidget* previous = plate_;
+  for (const Doc& d : docs_) {
+    setTabOrder(previous, d.button);
+    previous = d.button;
+  }
+  setTabOrder(previous, submit_);
   refreshDocs();
 }
 
@@ -518,41 +554,28 @@ DriverProfileEditor::Doc* DriverProfileEditor::doc(const QString& kind) {
 
 void DriverProfileEditor::refreshDocs() {
   for (Doc& d : docs_) {
-    QLayout* row = d.row->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        // Out of the tree at once (a pressed button may still be on the stack).
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-      }
-      delete item;
+    auto* row = static_cast<QHBoxLayout*>(d.row->layout());
+    if (d.thumb) {
+      row->removeWidget(d.thumb);
+      d.thumb->hide();
+      d.thumb->deleteLater();
     }
     const bool hasUrl = d.url && !d.url->isEmpty();
     const ReserveImageFallback fallback{.icon = AppIcon::document, .iconShare = 0.45};
     // Newly uploaded bytes first, then the stored picture, then the icon.
-    QWidget* thumb = d.bytes.isEmpty() ? static_cast<QWidget*>(new ReserveNetworkImage(hasUrl ? d.url : std::nullopt, 56, fallback, false, d.row))
-                                       : new ProfilePictureThumb(QImage::fromData(d.bytes), 56, fallback, d.row);
-    thumb->setObjectName(QStringLiteral("driverProfilePickerThumb"));
-    row->addWidget(thumb);
-    row->addWidget(new AppText(d.label, AppTextStyles::size13.c(AppColors::textPrimary), 1, d.row));
-    static_cast<QHBoxLayout*>(row)->addStretch(1);
+    d.thumb = d.bytes.isEmpty() ? static_cast<QWidget*>(new ReserveNetworkImage(hasUrl ? d.url : std::nullopt, 56, fallback, false, d.row))
+                                : new ProfilePictureThumb(QImage::fromData(d.bytes), 56, fallback, d.row);
+    d.thumb->setObjectName(QStringLiteral("driverProfilePickerThumb"));
+    row->insertWidget(0, d.thumb);
+    d.thumb->show();
     const bool exists = !d.bytes.isEmpty() || hasUrl;
-    auto* button = new AppButton(exists ? QStringLiteral("تغییر") : QStringLiteral("بارگذاری"), AppButtonVariant::secondary, AppButtonSize::small, d.row);
-    button->setObjectName(QStringLiteral("driverProfilePick_") + d.kind);
-    const bool busy = uploading_ == d.kind;
-    button->setLoading(busy);
-    button->setEnabled(!busy && !saving_);
-    const QString kind = d.kind;
-    connect(button, &AppButton::pressed, this, [this, kind] {
-      if (!uploading_) pick(kind);
-    });
-    row->addWidget(button);
-    for (int i = 0; i < row->count(); ++i)
-      if (QWidget* w = row->itemAt(i)->widget()) w->show();
+    d.button->setLabel(exists ? QStringLiteral("تغییر") : QStringLiteral("بارگذاری"));
+    // Loading rather than disabled: a disabled button would hand its focus on.
+    d.button->setLoading(uploading_ == d.kind);
+    d.button->setEnabled(!saving_);
   }
   submit_->setLoading(saving_);
-  submit_->setEnabled(!uploading_ && !saving_);
+  submit_->setEnabled(!uploading_);
 }
 
 QCoro::Task<void> DriverProfileEditor::pick(QString kind) {

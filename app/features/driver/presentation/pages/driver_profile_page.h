@@ -60,6 +60,7 @@ class DriverProfilePage : public QWidget {
   bool loading_ = true;
   std::optional<QString> error_;
   quint64 generation_ = 0;
+  QString refocus_;
 };
 
 // The editor sheet: four fields and three documents. `save` sends the edit; the sheet closes only
@@ -87,6 +88,8 @@ class DriverProfileEditor : public QWidget {
     std::optional<QString> url;
     QByteArray bytes;
     QWidget* row = nullptr;
+    QWidget* thumb = nullptr;
+    AppButton* button = nullptr;
   };
   void refreshDocs();
   Doc* doc(const QString& kind);

@@ -3,9 +3,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -155,19 +152,8 @@ DriverUpcomingTripsPage::DriverUpcomingTripsPage(bool flag, DriverUpcomingTripsP
   tabRow->setSpacing(0);
   column->addWidget(new Coach(0, CoachTip{QStringLiteral("رزرو یا سرویس"), QStringLiteral("بین رزروهای معمول و سرویس‌های تکرارشونده جابه‌جا شوید.")}, tabs_, inner));
 
-  auto* body = new QWidget(inner);
-  stack_ = new QStackedLayout(body);
-  spinner_ = new QWidget(body);
-  auto* spinnerColumn = new QVBoxLayout(spinner_);
-  spinnerColumn->addWidget(new AppSpinner(28, 3, AppColors::brand, spinner_), 0, Qt::AlignCenter);
-  stack_->addWidget(spinner_);
-  scroll_ = new QScrollArea(body);
-  scroll_->setObjectName(QStringLiteral("driverUpcomingScroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  stack_->addWidget(scroll_);
-  column->addWidget(body, 1);
+  list_ = new DriverTripList(QStringLiteral("driverUpcoming"), inner);
+  column->addWidget(list_, 1);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -221,23 +207,17 @@ void DriverUpcomingTripsPage::render() {
     button->show();
   }
   if (vm.isLoading()) {
-    stack_->setCurrentWidget(spinner_);
+    list_->showSpinner();
     return;
   }
-  stack_->setCurrentWidget(scroll_);
   // Rescue the maps before their cards go.
   for (const QPointer<QWidget>& map : std::as_const(maps_))
     if (map) {
       map->hide();
       map->setParent(this);
     }
-  const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  content_ = new QWidget;
-  content_->setObjectName(QStringLiteral("driverUpcomingContent"));
-  auto* list = new QVBoxLayout(content_);
-  list->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
-  list->setSpacing(AppSpacing::md);
+  QVBoxLayout* list = list_->beginContent();
+  content_ = list_->content();
   const QList<DriverTrip> pending = vm.pendingInTab();
   const QList<DriverTrip> accepted = vm.acceptedInTab();
   if (pending.isEmpty() && accepted.isEmpty()) {
@@ -267,8 +247,7 @@ void DriverUpcomingTripsPage::render() {
     for (const DriverTrip& trip : accepted) list->addWidget(buildCard(trip, false));
   }
   list->addStretch(1);
-  scroll_->setWidget(content_);
-  if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
+  list_->finish(true);
 }
 
 QWidget* DriverUpcomingTripsPage::buildCard(const DriverTrip& trip, bool pending) {

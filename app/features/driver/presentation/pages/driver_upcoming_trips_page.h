@@ -10,13 +10,11 @@
 
 #include "app/features/driver/presentation/view_models/driver_upcoming_view_model.h"
 
-class QScrollArea;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace brivel {
 
 class DriverMapWidget;
+class DriverTripList;
 class UrlOpener;
 
 struct DriverUpcomingTripsPageDeps {
@@ -51,9 +49,7 @@ class DriverUpcomingTripsPage : public QWidget {
   DriverUpcomingViewModel* viewModel_;
   UrlOpener* opener_;
   bool withMaps_;
-  QStackedLayout* stack_ = nullptr;
-  QWidget* spinner_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
+  DriverTripList* list_ = nullptr;
   QWidget* tabs_ = nullptr;
   QWidget* content_ = nullptr;
   QHash<QString, QPointer<QWidget>> maps_;

@@ -13,6 +13,8 @@ DriverHistoryViewModel::DriverHistoryViewModel(std::shared_ptr<DriverRepository>
 
 QList<DriverTrip> DriverHistoryViewModel::filteredTrips() const { return driverHistoryFiltered(trips_, filter_, query_); }
 
+QList<int> DriverHistoryViewModel::filteredIndexes() const { return driverHistoryMatches(trips_, filter_, query_); }
+
 QCoro::Task<void> DriverHistoryViewModel::load() {
   QPointer self(this);
   auto repository = repository_;

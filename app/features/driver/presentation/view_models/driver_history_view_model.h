@@ -26,6 +26,8 @@ class DriverHistoryViewModel : public QObject {
   const QString& searchQuery() const { return query_; }
   int statusFilter() const { return filter_; }
   QList<DriverTrip> filteredTrips() const;
+  // The same as positions in trips().
+  QList<int> filteredIndexes() const;
 
   QCoro::Task<void> load();
   void setSearchQuery(const QString& text);

@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
@@ -18,6 +21,7 @@
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_toast.h"
@@ -25,6 +29,59 @@
 #include "app/features/driver/domain/driver_display.h"
 
 namespace brivel {
+
+DriverTripList::DriverTripList(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
+  stack_ = new QStackedLayout(this);
+  spinner_ = new QWidget(this);
+  auto* spinnerColumn = new QVBoxLayout(spinner_);
+  spinnerColumn->addWidget(new AppSpinner(28, 3, AppColors::brand, spinner_), 0, Qt::AlignCenter);
+  stack_->addWidget(spinner_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(name + QStringLiteral("Scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stack_->addWidget(scroll_);
+}
+
+void DriverTripList::showSpinner() { stack_->setCurrentWidget(spinner_); }
+
+QVBoxLayout* DriverTripList::beginContent() {
+  stack_->setCurrentWidget(scroll_);
+  scrolled_ = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  content_ = new QWidget;
+  content_->setObjectName(name_ + QStringLiteral("Content"));
+  auto* list = new QVBoxLayout(content_);
+  list->setContentsMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
+  list->setSpacing(AppSpacing::md);
+  return list;
+}
+
+void DriverTripList::finish(bool keepScroll) {
+  scroll_->setWidget(content_);
+  if (keepScroll && scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled_);
+}
+
+void DriverTripList::showRows(int count, std::function<QWidget*(int index)> card) {
+  card_ = std::move(card);
+  if (!rows_) {
+    AppAdaptiveListArgs args;
+    // A new card each time: the one scrolled away is deleted by the list.
+    args.itemBuilder = [this](QWidget*, int index) { return card_ ? card_(index) : new QWidget; };
+    args.padding = QMargins(0, AppSpacing::sm, 0, AppSpacing::lg);
+    args.spacing = AppSpacing::md;
+    args.columnsAt = [](int) { return 1; };
+    rows_ = new AppAdaptiveList(std::move(args), this);
+    rows_->setObjectName(name_ + QStringLiteral("Rows"));
+    rows_->setFrameShape(QFrame::NoFrame);
+    rows_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stack_->addWidget(rows_);
+  }
+  stack_->setCurrentWidget(rows_);
+  rows_->setItemCount(count);
+  rows_->scrollToTop();
+}
 
 AdaptiveColor driverKindColour(DriverTripKind kind) {
   switch (kind) {

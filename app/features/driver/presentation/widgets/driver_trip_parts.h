@@ -8,12 +8,17 @@
 
 #include <functional>
 
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/features/driver/domain/driver_models.h"
 
 namespace brivel {
 
+class AppAdaptiveList;
 class AppRouter;
 class UrlOpener;
 
@@ -31,6 +36,39 @@ class DriverTapArea : public QWidget {
 
  private:
   std::function<void()> onTap_;
+};
+
+// The body of the driver's trip lists (upcoming and history): a spinner while nothing is loaded,
+// else either a scroll area whose column of cards is built anew on each render, or, for a long
+// list, rows of which only those on screen have a card.
+class DriverTripList : public QWidget {
+  Q_OBJECT
+ public:
+  // `name` names the parts: "<name>Scroll", on each render "<name>Content", and "<name>Rows".
+  explicit DriverTripList(const QString& name, QWidget* parent = nullptr);
+
+  void showSpinner();
+  // Drops the cards shown and gives the new, empty column; `finish` shows it.
+  QVBoxLayout* beginContent();
+  // Shows the column built since beginContent, at the scroll position it had when `keepScroll`.
+  void finish(bool keepScroll = false);
+  QWidget* content() const { return content_; }
+  QScrollArea* scrollArea() const { return scroll_; }
+
+  // `count` cards from the top, each made by `card` when its row comes on screen (a search over a
+  // thousand trips builds a screenful, not a thousand).
+  void showRows(int count, std::function<QWidget*(int index)> card);
+  AppAdaptiveList* rows() const { return rows_; }
+
+ private:
+  QString name_;
+  QStackedLayout* stack_;
+  QWidget* spinner_;
+  QScrollArea* scroll_;
+  QWidget* content_ = nullptr;
+  int scrolled_ = 0;
+  AppAdaptiveList* rows_ = nullptr;
+  std::function<QWidget*(int index)> card_;
 };
 
 // The router showing `widget`, else the process's when it exists (never made on the way).
