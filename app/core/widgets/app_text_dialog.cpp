@@ -13,29 +13,6 @@
 
 namespace brivel {
 
-namespace {
-
-// Runs the dialog's write with the dialog still open: it closes on success only.
-QCoro::Task<void> submitText(QPointer<QWidget> frame, QPointer<AppTextField> field, QPointer<AppButton> button,
-                             std::function<QCoro::Task<bool>(QString)> submit, QString text) {
-  button->setLoading(true);
-  button->setEnabled(false);
-  field->setEnabled(false);
-  const bool done = co_await submit(text);
-  if (!frame) co_return;
-  if (done) {
-    OverlayHost::close(frame, text);
-    co_return;
-  }
-  if (button) {
-    button->setLoading(false);
-    button->setEnabled(true);
-  }
-  if (field) field->setEnabled(true);
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs args, std::function<QCoro::Task<bool>(QString text)> submit) {
   OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
   if (!host) co_return std::nullopt;
@@ -78,7 +55,7 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
       OverlayHost::close(frame, text);
       return;
     }
-    submitText(frame, field, confirm, submit, text);
+    submitDialog(frame, confirm, {field}, [submit, text] { return submit(text); }, text);
   });
   const OverlayResult chosen = co_await host->showDialog(frame);
   if (!chosen) co_return std::nullopt;

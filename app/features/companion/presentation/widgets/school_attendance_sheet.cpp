@@ -135,16 +135,7 @@ QCoro::Task<void> SchoolAttendanceSheet::save() {
 void SchoolAttendanceSheet::render() {
   clearTeachingSheet(body_);
   QPointer<SchoolAttendanceSheet> self(this);
-  if (!roster_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolAttendanceLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolAttendanceError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, !roster_, error_, QStringLiteral("schoolAttendance"));
   if (!roster_) return;
   if (roster_->isEmpty()) {
     body_->addWidget(new AppHint(QStringLiteral("ثبت‌نام پرداخت‌شده‌ای برای این دوره نیست."), AppHintTone::info));
@@ -158,14 +149,8 @@ void SchoolAttendanceSheet::render() {
   });
   body_->addWidget(all, 0, Qt::AlignLeading);
   for (const SchoolRosterEntry& entry : *roster_) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    names->addWidget(new AppText(entry.petName.isEmpty() ? QStringLiteral("پت") : entry.petName, AppTextStyles::size13.c(AppColors::textPrimary)));
-    names->addWidget(new AppText(entry.ownerFullName, AppTextStyles::size11.c(AppColors::textMuted)));
-    line->addLayout(names, 1);
+    QWidget* names = teachingStack({new AppText(entry.petName.isEmpty() ? QStringLiteral("پت") : entry.petName, AppTextStyles::size13.c(AppColors::textPrimary)),
+                                    new AppText(entry.ownerFullName, AppTextStyles::size11.c(AppColors::textMuted))});
     const std::optional<bool> mark = presence_.value(entry.reserveId);
     const qint64 id = entry.reserveId;
     auto* present = new AppIconButton(AppIcon::check, QStringLiteral("حاضر"),
@@ -190,12 +175,7 @@ void SchoolAttendanceSheet::render() {
     connect(note, &AppIconButton::pressed, this, [self, id] {
       if (self) self->editNote(id);
     });
-    line->addWidget(note);
-    line->addWidget(present);
-    line->addWidget(absent);
-    auto* card = new AppCard(row, AppCardArgs{});
-    card->setObjectName(QStringLiteral("schoolAttendanceRow"));
-    body_->addWidget(card);
+    body_->addWidget(teachingCard({teachingLine({names, note, present, absent})}, QStringLiteral("schoolAttendanceRow")));
   }
   auto* save = new AppButton(QStringLiteral("ذخیره"), AppButtonVariant::primary, AppButtonSize::medium);
   save->setObjectName(QStringLiteral("schoolAttendanceSave"));

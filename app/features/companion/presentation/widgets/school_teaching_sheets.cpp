@@ -40,11 +40,7 @@ void clearTeachingSheet(QVBoxLayout* layout) {
   }
 }
 
-namespace {
-
-QString sheetPet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
-
-QWidget* sheetLine(std::initializer_list<QWidget*> views, int stretchAt = 0) {
+QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +50,17 @@ QWidget* sheetLine(std::initializer_list<QWidget*> views, int stretchAt = 0) {
   return row;
 }
 
-AppCard* sheetCard(QList<QWidget*> parts, QString name) {
+QWidget* teachingStack(std::initializer_list<QWidget*> views) {
+  auto* box = new QWidget;
+  auto* stack = new QVBoxLayout(box);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  for (QWidget* v : views)
+    if (v) stack->addWidget(v);
+  return box;
+}
+
+AppCard* teachingCard(QList<QWidget*> parts, QString name) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +70,23 @@ AppCard* sheetCard(QList<QWidget*> parts, QString name) {
   c->setObjectName(std::move(name));
   return c;
 }
+
+void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name) {
+  if (loading && !error) {
+    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
+    spinner->setObjectName(name + QStringLiteral("Loading"));
+    body->addWidget(spinner, 0, Qt::AlignHCenter);
+  }
+  if (error) {
+    auto* hint = new AppHint(*error, AppHintTone::error);
+    hint->setObjectName(name + QStringLiteral("Error"));
+    body->addWidget(hint);
+  }
+}
+
+namespace {
+
+QString sheetPet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
 
 AppText* sheetTitle(const QString& text) { return new AppText(text, AppTextStyles::size14.c(AppColors::textPrimary)); }
 
@@ -235,13 +258,13 @@ void SchoolScheduleSheet::render() {
     connect(remove, &AppIconButton::pressed, this, [self, i] {
       if (self) self->removeDay(i);
     });
-    QList<QWidget*> parts{sheetLine({name, from, to, remove})};
+    QList<QWidget*> parts{teachingLine({name, from, to, remove})};
     if (schoolDayProblem(day)) {
       auto* problem = new AppText(kSchoolEndBeforeStart, AppTextStyles::size11.c(AppColors::danger), 0);
       problem->setObjectName(QStringLiteral("schoolScheduleDayProblem"));
       parts.append(problem);
     }
-    body_->addWidget(sheetCard(parts, QStringLiteral("schoolScheduleDay")));
+    body_->addWidget(teachingCard(parts, QStringLiteral("schoolScheduleDay")));
   }
   auto* add = new AppButton(QStringLiteral("افزودن روز"), AppButtonVariant::secondary, AppButtonSize::medium);
   add->setIcon(AppIcon::plus);
@@ -266,11 +289,7 @@ void SchoolScheduleSheet::render() {
   for (QWidget* b : buttons) rowLayout->addWidget(b);
   rowLayout->addStretch(1);
   body_->addWidget(row);
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolScheduleError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, false, error_, QStringLiteral("schoolSchedule"));
   auto* save = new AppButton(QStringLiteral("ذخیره\u200cی روزها"), AppButtonVariant::primary, AppButtonSize::medium);
   save->setObjectName(QStringLiteral("schoolScheduleSave"));
   save->setLoading(saving_);
@@ -353,11 +372,7 @@ QCoro::Task<void> SchoolProgressSheet::save() {
 void SchoolProgressSheet::render() {
   clearTeachingSheet(body_);
   QPointer<SchoolProgressSheet> self(this);
-  if (!skills_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolProgressLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
+  teachingSheetHead(body_, !skills_ && !error_, std::nullopt, QStringLiteral("schoolProgress"));
   if (skills_ && skills_->isEmpty())
     body_->addWidget(new AppHint(QStringLiteral("اول در «مدرس\u200cها و آموزش» برای این دوره مهارت تعریف کنید."), AppHintTone::info));
   if (skills_ && !skills_->isEmpty()) {
@@ -371,16 +386,12 @@ void SchoolProgressSheet::render() {
         connect(stars, &SchoolStars::picked, this, [self, reserveId, skillId](int n) {
           if (self) self->score(reserveId, skillId, n);
         });
-        parts.append(sheetLine({new AppText(skill.name, AppTextStyles::size13.c(AppColors::textSecondary)), stars}));
+        parts.append(teachingLine({new AppText(skill.name, AppTextStyles::size13.c(AppColors::textSecondary)), stars}));
       }
-      body_->addWidget(sheetCard(parts, QStringLiteral("schoolProgressPet")));
+      body_->addWidget(teachingCard(parts, QStringLiteral("schoolProgressPet")));
     }
   }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolProgressError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, false, error_, QStringLiteral("schoolProgress"));
   if (skills_ && !skills_->isEmpty()) {
     auto* save = new AppButton(QStringLiteral("ذخیره\u200cی نمره\u200cها"), AppButtonVariant::primary, AppButtonSize::medium);
     save->setObjectName(QStringLiteral("schoolProgressSave"));
@@ -471,16 +482,7 @@ QCoro::Task<void> SchoolReportSheet::scoreSkills() {
 void SchoolReportSheet::render() {
   clearTeachingSheet(body_);
   QPointer<SchoolReportSheet> self(this);
-  if (!report_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolReportLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolReportError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, !report_, error_, QStringLiteral("schoolReport"));
   if (!report_) return;
   const SchoolReport& r = *report_;
   const QList<QString> badges = schoolReportBadges(r);
@@ -488,28 +490,24 @@ void SchoolReportSheet::render() {
   auto* summary = new AppFlow(6);
   summary->setObjectName(QStringLiteral("schoolReportSummary"));
   for (int i = 0; i < badges.size(); ++i) summary->add(new StatusBadge(badges[i], colours[i]));
-  body_->addWidget(sheetCard({summary}, QStringLiteral("schoolReportSummaryCard")));
+  body_->addWidget(teachingCard({summary}, QStringLiteral("schoolReportSummaryCard")));
   if (!r.attendance.isEmpty()) {
     QList<QWidget*> rows{sheetTitle(QStringLiteral("حضور و غیاب"))};
     for (const SchoolAttendanceRow& a : r.attendance) {
       const QString when = a.date ? jalaliDateText(a.date->date()) + QLatin1Char(' ') + a.start : QStringLiteral("—");
-      auto* texts = new QWidget;
-      auto* stack = new QVBoxLayout(texts);
-      stack->setContentsMargins(0, 0, 0, 0);
-      stack->setSpacing(0);
-      stack->addWidget(new AppText(when, AppTextStyles::size13.c(AppColors::textPrimary)));
-      if (!a.note.isEmpty()) stack->addWidget(new AppText(a.note, AppTextStyles::size11.c(AppColors::textMuted), 1));
+      AppText* note = a.note.isEmpty() ? nullptr : new AppText(a.note, AppTextStyles::size11.c(AppColors::textMuted), 1);
+      QWidget* texts = teachingStack({new AppText(when, AppTextStyles::size13.c(AppColors::textPrimary)), note});
       StatusBadge* mark = !a.present ? new StatusBadge(QStringLiteral("ثبت نشده"), AppColors::textMuted)
                           : *a.present ? new StatusBadge(QStringLiteral("حاضر"), AppColors::success)
                                        : new StatusBadge(QStringLiteral("غایب"), AppColors::danger);
-      rows.append(sheetLine({texts, mark}));
+      rows.append(teachingLine({texts, mark}));
     }
-    body_->addWidget(sheetCard(rows, QStringLiteral("schoolReportAttendance")));
+    body_->addWidget(teachingCard(rows, QStringLiteral("schoolReportAttendance")));
   }
   QList<QWidget*> skills{sheetTitle(QStringLiteral("مهارت\u200cها"))};
   if (r.skills.isEmpty()) skills.append(new AppText(QStringLiteral("هنوز نمره\u200cای ثبت نشده است."), AppTextStyles::size13.c(AppColors::textMuted)));
   for (const SchoolSkillRow& s : r.skills)
-    skills.append(sheetLine({new AppText(s.name, AppTextStyles::size13.c(AppColors::textSecondary)), new SchoolStars(int(s.latest.value_or(0)), false)}));
+    skills.append(teachingLine({new AppText(s.name, AppTextStyles::size13.c(AppColors::textSecondary)), new SchoolStars(int(s.latest.value_or(0)), false)}));
   if (r.statusId != 4) {
     auto* score = new AppButton(QStringLiteral("نمره\u200cدهی"), AppButtonVariant::secondary, AppButtonSize::small);
     score->setObjectName(QStringLiteral("schoolReportScore"));
@@ -518,7 +516,7 @@ void SchoolReportSheet::render() {
     });
     skills.append(score);
   }
-  body_->addWidget(sheetCard(skills, QStringLiteral("schoolReportSkills")));
+  body_->addWidget(teachingCard(skills, QStringLiteral("schoolReportSkills")));
   if (r.certificate) {
     auto* code = new AppText(QStringLiteral("کد ") + r.certificate->code, AppTextStyles::size13.c(AppColors::textSecondary));
     code->setLayoutDirection(Qt::LeftToRight);

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace brivel {
 
+class AppCard;
 class Clock;
 class HttpClient;
 
@@ -145,6 +146,16 @@ QList<QString> schoolReportBadges(const SchoolReport& report);
 
 // Empties a sheet's body for a new render; what it held is hidden at once.
 void clearTeachingSheet(QVBoxLayout* body);
+// The rows of the teaching page and sheets. One line of views side by side, the one at
+// `stretchAt` taking the free width:
+QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt = 0);
+// views stacked without a gap, a null one left out (a pet over its owner, a date over its note):
+QWidget* teachingStack(std::initializer_list<QWidget*> views);
+// and a card of parts stacked top to bottom, named `name`.
+AppCard* teachingCard(QList<QWidget*> parts, QString name);
+// A sheet body's head: a spinner named `name` + "Loading" while `loading`, then the error as a
+// hint named `name` + "Error".
+void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name);
 // Shows `sheet` in a teaching sheet frame over the window of `context`; what it closed with.
 QCoro::Task<std::optional<QVariant>> presentTeachingSheet(QWidget* context, QWidget* sheet, QString title, QString subtitle, AppIcon icon);
 
