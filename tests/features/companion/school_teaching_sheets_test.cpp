@@ -2,6 +2,7 @@
 // each write stores under the five write faults, and the rules the sheets add on top.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/presentation/pages/school_teaching_page.h"
+#include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
@@ -421,6 +423,61 @@ TEST_F(SchoolProgressSheetTest, ScoresSavedOnceUnderEveryFault) {
     if (!stored(f)) runTask(sheet->save());
     EXPECT_EQ(rows(QStringLiteral("school_teaching_progress"), QStringLiteral("schoolReserveId"), 1312), before + 2);
   }
+}
+
+TEST_F(SchoolProgressSheetTest, StarsAndMarksTakeTheKeyboardAndKeepFocusAcrossRedraws) {
+  QWidget window;
+  window.resize(600, 800);
+  auto* sheet = new SchoolProgressSheet(course(12), std::nullopt, {pet(1312)}, http(), &window);
+  sheet->resize(600, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->skills().has_value(); }));
+  const QString name = QStringLiteral("schoolProgressStars_1312_1");
+  const auto stars = [&] {
+    for (QWidget* w : sheet->findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return stars() != nullptr; }));
+  EXPECT_EQ(stars()->focusPolicy(), Qt::StrongFocus);
+  stars()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(stars(), Qt::Key_4);  // a digit picks that star
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 4);
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == stars(); }));  // the redraw keeps the focus on the same row
+  // Keys go where the focus is, and it stays on the row after each redraw.
+  const auto press = [&](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return test::waitUntil([&] { return QApplication::focusWidget() == stars(); });
+  };
+  ASSERT_TRUE(press(Qt::Key_Left));  // right to left: the left arrow adds one
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 5);
+  ASSERT_TRUE(press(Qt::Key_Right));
+  ASSERT_TRUE(press(Qt::Key_Right));
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 3);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == stars(); }));
+
+  // A mark pressed by the keyboard leaves the focus on that pet's button after the redraw.
+  delete sheet;
+  SchoolSession session;
+  session.id = 1;
+  auto* attendance = new SchoolAttendanceSheet(course(12), session, http(), &window);
+  attendance->resize(600, 800);
+  attendance->show();
+  ASSERT_TRUE(test::waitUntil([&] { return attendance->roster().has_value(); }));
+  const auto present = [&](int row) {
+    QList<QWidget*> shown;
+    for (QWidget* w : attendance->findChildren<QWidget*>(QStringLiteral("schoolAttendancePresent")))
+      if (w->isVisible()) shown.append(w);
+    return row < shown.size() ? shown[row] : nullptr;
+  };
+  ASSERT_EQ(attendance->roster()->at(1).reserveId, 1302);
+  ASSERT_TRUE(test::waitUntil([&] { return present(1) != nullptr; }));
+  present(1)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(present(1), Qt::Key_Space);
+  EXPECT_EQ(attendance->presence(1302), true);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == present(1); }));
 }
 
 TEST_F(SchoolProgressSheetTest, PetsSavedBeforeAFailureAreNotSentAgain) {

@@ -230,7 +230,7 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             co_return co_await repository->instructors(courseId);
           },
           [self](QWidget*, const SchoolInstructor& instructor) -> QWidget* {
-            auto* mobile = new AppText(instructor.mobile, AppTextStyles::size11.c(AppColors::textMuted));
+            auto* mobile = new AppText(toPersianDigits(instructor.mobile), AppTextStyles::size11.c(AppColors::textMuted));
             mobile->setLayoutDirection(Qt::LeftToRight);
             mobile->setAlignment(Qt::AlignRight);
             QWidget* names = teachingStack({new AppText(instructor.fullName, AppTextStyles::size13.c(AppColors::textPrimary)), mobile});
@@ -260,7 +260,7 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             co_return co_await repository->waitlist(courseId);
           },
           [](QWidget*, const SchoolWaitlistEntry& entry) -> QWidget* {
-            auto* position = new StatusBadge(QString::number(entry.position), AppColors::info);
+            auto* position = new StatusBadge(toPersianDigits(QString::number(entry.position)), AppColors::info);
             auto* pet = new AppText(pagePet(entry.petName), AppTextStyles::size13.c(AppColors::textPrimary));
             auto* date = new AppText(entry.joinedAt ? jalaliDateText(entry.joinedAt->date()) : QString(), AppTextStyles::size11.c(AppColors::textMuted));
             date->setObjectName(QStringLiteral("schoolTeachingWaitDate"));

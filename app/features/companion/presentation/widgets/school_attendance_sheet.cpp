@@ -133,6 +133,7 @@ QCoro::Task<void> SchoolAttendanceSheet::save() {
 }
 
 void SchoolAttendanceSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolAttendanceSheet> self(this);
   teachingSheetHead(body_, !roster_, error_, QStringLiteral("schoolAttendance"));

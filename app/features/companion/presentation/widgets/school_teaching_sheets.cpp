@@ -1,12 +1,15 @@
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/presentation/widgets/app_jalali_date_picker.h"
@@ -32,12 +35,53 @@ void clearTeachingSheet(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     // Hidden at once: a nested event loop may not delete it before the next paint.
     if (item->widget()) {
+      item->widget()->setProperty("teachingDiscarded", true);
       item->widget()->hide();
       item->widget()->deleteLater();
     }
     if (item->layout()) delete item->layout();
     delete item;
   }
+}
+
+namespace {
+
+constexpr char kDiscarded[] = "teachingDiscarded";
+
+// Not part of what an earlier render built (that waits for its deletion).
+bool current(QWidget* w, QWidget* sheet) {
+  for (; w && w != sheet; w = w->parentWidget())
+    if (w->property(kDiscarded).toBool()) return false;
+  return w == sheet;
+}
+
+QList<QWidget*> shownNamed(QWidget* sheet, const QString& name) {
+  QList<QWidget*> shown;
+  for (QWidget* w : sheet->findChildren<QWidget*>(name))
+    if (current(w, sheet)) shown.append(w);
+  return shown;
+}
+
+}  // namespace
+
+TeachingFocusKeeper::TeachingFocusKeeper(QWidget* sheet) : sheet_(sheet) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !sheet->isAncestorOf(focused) || focused->objectName().isEmpty()) return;
+  name_ = focused->objectName();
+  index_ = int(shownNamed(sheet, name_).indexOf(focused));
+}
+
+TeachingFocusKeeper::~TeachingFocusKeeper() {
+  if (index_ < 0) return;
+  const QList<QWidget*> now = shownNamed(sheet_, name_);
+  if (index_ >= now.size()) return;
+  // Queued behind the layout's own showing of the new controls: a hidden one takes no focus.
+  QPointer<QWidget> target(now[index_]);
+  QMetaObject::invokeMethod(
+      target, [target] {
+        if (target) target->setFocus(Qt::TabFocusReason);
+      },
+      Qt::QueuedConnection);
 }
 
 QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt) {
@@ -98,13 +142,34 @@ const QString kTimeTitle = QStringLiteral("ساعت");
 
 SchoolStars::SchoolStars(int value, bool tappable, QWidget* parent)
     : AppStarRating(value, AppStarRatingStyle{.size = 26}, parent), tappable_(tappable) {
-  if (tappable_) setCursor(Qt::PointingHandCursor);
+  if (!tappable_) return;
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  FocusRing::attach(this, 4);
 }
 
 int SchoolStars::starAt(int x) const {
   const int fromStart = layoutDirection() == Qt::RightToLeft ? width() - x : x;
   const int step = 26 + 2;
   return std::clamp(fromStart / step + 1, 1, 5);
+}
+
+void SchoolStars::keyPressEvent(QKeyEvent* event) {
+  if (!tappable_) return AppStarRating::keyPressEvent(event);
+  const QString typed = toLatinDigits(event->text());
+  if (typed.size() == 1 && typed[0] >= QLatin1Char('1') && typed[0] <= QLatin1Char('5')) {
+    event->accept();
+    Q_EMIT picked(typed[0].unicode() - '0');
+    return;
+  }
+  // The stars run from the start side: in a right-to-left row the left arrow adds one.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  int step = 0;
+  if (event->key() == Qt::Key_Left) step = rtl ? 1 : -1;
+  if (event->key() == Qt::Key_Right) step = rtl ? -1 : 1;
+  if (step == 0) return AppStarRating::keyPressEvent(event);
+  event->accept();
+  Q_EMIT picked(std::clamp(rating() + step, 1, 5));
 }
 
 void SchoolStars::mousePressEvent(QMouseEvent* event) {
@@ -227,6 +292,7 @@ QCoro::Task<void> SchoolScheduleSheet::save() {
 }
 
 void SchoolScheduleSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolScheduleSheet> self(this);
   const bool complete = days_.size() == opening_.need;
@@ -370,6 +436,7 @@ QCoro::Task<void> SchoolProgressSheet::save() {
 }
 
 void SchoolProgressSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolProgressSheet> self(this);
   teachingSheetHead(body_, !skills_ && !error_, std::nullopt, QStringLiteral("schoolProgress"));
@@ -480,6 +547,7 @@ QCoro::Task<void> SchoolReportSheet::scoreSkills() {
 }
 
 void SchoolReportSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolReportSheet> self(this);
   teachingSheetHead(body_, !report_, error_, QStringLiteral("schoolReport"));

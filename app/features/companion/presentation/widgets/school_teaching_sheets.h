@@ -24,7 +24,8 @@ class AppCard;
 class Clock;
 class HttpClient;
 
-// Five stars of 26 px; with `tappable` a press on star n reports n.
+// Five stars of 26 px; with `tappable` a press on star n reports n, and so does the keyboard:
+// the digits 1 to 5, or the arrows one star towards where they point from the value shown.
 class SchoolStars : public AppStarRating {
   Q_OBJECT
  public:
@@ -37,6 +38,7 @@ class SchoolStars : public AppStarRating {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool tappable_;
@@ -146,6 +148,21 @@ QList<QString> schoolReportBadges(const SchoolReport& report);
 
 // Empties a sheet's body for a new render; what it held is hidden at once.
 void clearTeachingSheet(QVBoxLayout* body);
+// Keeps keyboard focus across a render: made before the body is cleared, it gives focus back, as
+// it goes, to the new control that stands where the focused one stood (the same name, the same
+// place among controls of that name).
+class TeachingFocusKeeper {
+ public:
+  explicit TeachingFocusKeeper(QWidget* sheet);
+  ~TeachingFocusKeeper();
+  TeachingFocusKeeper(const TeachingFocusKeeper&) = delete;
+  TeachingFocusKeeper& operator=(const TeachingFocusKeeper&) = delete;
+
+ private:
+  QWidget* sheet_;
+  QString name_;
+  int index_ = -1;
+};
 // The rows of the teaching page and sheets. One line of views side by side, the one at
 // `stretchAt` taking the free width:
 QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt = 0);
