@@ -6,6 +6,7 @@
 #include "app/core/design/app_styles.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/input_formatters.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_text_field.h"
@@ -28,6 +29,7 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
   fieldArgs.hint = args.hint;
   fieldArgs.maxLines = 3;
   fieldArgs.keyboardType = AppKeyboardType::multiline;
+  if (args.maxLength > 0) fieldArgs.inputFormatters.push_back(std::make_shared<MaxLengthFormatter>(args.maxLength));
   auto* field = new AppTextField(fieldArgs, body);
   field->setObjectName(args.name + QStringLiteral("Field"));
   if (!args.initial.isEmpty()) field->setText(args.initial);
@@ -44,10 +46,11 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
   });
   QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
   const QString required = args.requiredError;
-  QObject::connect(confirm, &AppButton::pressed, frame, [frame, field, confirm, required, submit] {
+  const bool mustFill = args.required;
+  QObject::connect(confirm, &AppButton::pressed, frame, [frame, field, confirm, required, mustFill, submit] {
     if (confirm->isLoading()) return;
-    const QString text = field->text().trimmed();
-    if (text.isEmpty()) {
+    const QString text = mustFill ? field->text().trimmed() : field->text();
+    if (mustFill && text.isEmpty()) {
       field->setErrorText(required);
       return;
     }

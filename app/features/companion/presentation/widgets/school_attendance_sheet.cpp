@@ -83,9 +83,12 @@ QCoro::Task<void> SchoolAttendanceSheet::editNote(qint64 reserveId) {
   args.confirmLabel = QStringLiteral("ثبت");
   args.initial = notes_.value(reserveId);
   args.name = QStringLiteral("schoolAttendanceNote");
+  // A note may be cleared; it is kept as typed and trimmed only when sent.
+  args.required = false;
+  args.maxLength = kSchoolNoteMaxLength;
   const std::optional<QString> typed = co_await askAppText(this, args);
   if (!self || !typed) co_return;
-  notes_.insert(reserveId, typed->left(500));
+  notes_.insert(reserveId, typed->left(kSchoolNoteMaxLength));
   render();
 }
 
