@@ -16,6 +16,7 @@
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/jalali.h"
@@ -586,7 +587,8 @@ void SchoolReportSheet::render() {
   }
   body_->addWidget(teachingCard(skills, QStringLiteral("schoolReportSkills")));
   if (r.certificate) {
-    auto* code = new AppText(QStringLiteral("کد ") + r.certificate->code, AppTextStyles::size13.c(AppColors::textSecondary));
+    // Isolated: the code keeps its own digits and reads as written.
+    auto* code = new AppText(QStringLiteral("کد ") + isolate(r.certificate->code), AppTextStyles::size13.c(AppColors::textSecondary));
     code->setLayoutDirection(Qt::LeftToRight);
     AppCardArgs tinted;
     tinted.borderColor = AppColors::success;
