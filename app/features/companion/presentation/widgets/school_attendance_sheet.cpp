@@ -27,30 +27,20 @@ QString schoolAttendanceSubtitle(const SchoolSession& session) {
 }
 
 SchoolAttendanceSheet::SchoolAttendanceSheet(CompanionSchoolCourse course, SchoolSession session, HttpClient& client, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolAttendanceSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolAttendanceSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolAttendanceSheet::load() {
-  QPointer<SchoolAttendanceSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<QList<SchoolRosterEntry>> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->roster(session_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    error_ = schoolTeachingError(failure);
-  } else {
-    roster_ = std::move(got);
+  const qint64 sessionId = session_.id;
+  std::function<QCoro::Task<QList<SchoolRosterEntry>>()> read = [repository, sessionId] { return repository->roster(sessionId); };
+  TeachingRead<QList<SchoolRosterEntry>> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  error_ = got.error;
+  if (got.value) {
+    roster_ = std::move(got.value);
     for (const SchoolRosterEntry& entry : *roster_) {
       presence_.insert(entry.reserveId, entry.present);
       notes_.insert(entry.reserveId, entry.note);

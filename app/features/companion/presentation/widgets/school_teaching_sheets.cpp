@@ -116,6 +116,15 @@ AppCard* teachingCard(QList<QWidget*> parts, QString name) {
   return c;
 }
 
+QVBoxLayout* teachingSheetBody(QWidget* sheet, const QString& name) {
+  sheet->setObjectName(name);
+  sheet->setLayoutDirection(Qt::RightToLeft);
+  auto* body = new QVBoxLayout(sheet);
+  body->setContentsMargins(16, 8, 16, 16);
+  body->setSpacing(10);
+  return body;
+}
+
 void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name) {
   if (loading && !error) {
     auto* spinner = new AppSpinner(28, 3, AppColors::brand);
@@ -182,11 +191,7 @@ void SchoolStars::mousePressEvent(QMouseEvent* event) {
 // --- the schedule sheet ---
 
 SchoolScheduleSheet::SchoolScheduleSheet(CompanionSchoolCourse course, HttpClient& client, const Clock* clock, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), client_(client), clock_(clock ? clock : &Clock::system()), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolScheduleSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), client_(client), clock_(clock ? clock : &Clock::system()), body_(teachingSheetBody(this, QStringLiteral("schoolScheduleSheet"))) {
   // Held sessions are counted once: the clock passing a start while the sheet is open moves nothing.
   opening_ = schoolScheduleOpening(course_, clock_->now().toOffsetFromUtc(kTehranOffsetSeconds));
   days_ = opening_.days;
@@ -371,30 +376,19 @@ void SchoolScheduleSheet::render() {
 
 SchoolProgressSheet::SchoolProgressSheet(CompanionSchoolCourse course, std::optional<SchoolSession> session, QList<SchoolRosterEntry> entries, HttpClient& client,
                                          QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), entries_(std::move(entries)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolProgressSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), entries_(std::move(entries)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolProgressSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolProgressSheet::load() {
-  QPointer<SchoolProgressSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<QList<SchoolSkill>> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->skills(course_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure)
-    error_ = schoolTeachingError(failure);
-  else
-    skills_ = std::move(got);
+  const qint64 courseId = course_.id;
+  std::function<QCoro::Task<QList<SchoolSkill>>()> read = [repository, courseId] { return repository->skills(courseId); };
+  TeachingRead<QList<SchoolSkill>> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  error_ = got.error;
+  if (got.value) skills_ = std::move(got.value);
   render();
 }
 
@@ -484,33 +478,20 @@ QList<QString> schoolReportBadges(const SchoolReport& report) {
 }
 
 SchoolReportSheet::SchoolReportSheet(CompanionSchoolCourse course, CompanionSchoolReserve reserve, HttpClient& client, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), reserve_(std::move(reserve)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolReportSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), reserve_(std::move(reserve)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolReportSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolReportSheet::load() {
-  QPointer<SchoolReportSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<SchoolReport> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->report(reserve_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    error_ = schoolTeachingError(failure);
-  } else {
-    report_ = std::move(got);
-    // What the server now holds replaces an earlier failure's text.
-    error_.reset();
-  }
+  const qint64 reserveId = reserve_.id;
+  std::function<QCoro::Task<SchoolReport>()> read = [repository, reserveId] { return repository->report(reserveId); };
+  TeachingRead<SchoolReport> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  // What the server now holds replaces an earlier failure's text; a failure keeps the report shown.
+  error_ = got.error;
+  if (got.value) report_ = std::move(got.value);
   render();
 }
 

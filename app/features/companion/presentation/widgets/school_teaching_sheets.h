@@ -4,16 +4,20 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 #include <QWidget>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "app/core/network/settled_write.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/data/school_teaching_repository.h"
 #include "app/features/companion/domain/school_teaching_data.h"
 
 class QVBoxLayout;
@@ -170,6 +174,33 @@ QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt = 0);
 QWidget* teachingStack(std::initializer_list<QWidget*> views);
 // and a card of parts stacked top to bottom, named `name`.
 AppCard* teachingCard(QList<QWidget*> parts, QString name);
+// A teaching sheet's body: names the sheet, lays it out right to left and gives back its column.
+QVBoxLayout* teachingSheetBody(QWidget* sheet, const QString& name);
+
+// One read of a teaching sheet: the answer, or the failure's text; `gone` when the sheet closed
+// meanwhile (nothing is drawn then). Build `read` before awaiting this.
+template <typename T>
+struct TeachingRead {
+  bool gone = false;
+  std::optional<T> value;
+  std::optional<QString> error;
+};
+
+template <typename T>
+QCoro::Task<TeachingRead<T>> teachingRead(QObject* sheet, std::function<QCoro::Task<T>()> read) {
+  QPointer<QObject> self(sheet);
+  TeachingRead<T> got;
+  std::exception_ptr failure;
+  try {
+    got.value = co_await read();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  got.gone = !self;
+  if (failure) got.error = schoolTeachingError(failure);
+  co_return got;
+}
+
 // A sheet body's head: a spinner named `name` + "Loading" while `loading`, then the error as a
 // hint named `name` + "Error".
 void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name);
