@@ -266,6 +266,16 @@ std::optional<QString> schoolTeaching(const SceneContext& context, int tab, qint
   return std::nullopt;
 }
 
+// The skills tab with the rename dialog of its first skill open.
+std::optional<QString> schoolTeachingSkillEdit(const SceneContext& context) {
+  if (std::optional<QString> failed = schoolTeaching(context, 2)) return failed;
+  SchoolTeachingPage* page = context.root->window()->findChild<SchoolTeachingPage*>();
+  if (!page->skills()->items() || page->skills()->items()->isEmpty()) return QStringLiteral("no skill to rename");
+  page->editSkill(page->skills()->items()->at(0));
+  spinUntil([] { return false; }, 600);
+  return std::nullopt;
+}
+
 std::optional<QString> schoolSchedule(const SceneContext& context) {
   showSchoolScheduleSheet(context.root, sceneCourse(13), DioClient::instance().httpClient());
   SchoolScheduleSheet* sheet = nullptr;
@@ -320,6 +330,7 @@ QList<SnapshotScene> schoolSnapshotScenes() {
       {QStringLiteral("school-teaching-skills"), [](const SceneContext& c) { return schoolTeaching(c, 2); }, false},
       {QStringLiteral("school-teaching-rates"), [](const SceneContext& c) { return schoolTeaching(c, 3); }, false},
       {QStringLiteral("school-teaching-empty"), [](const SceneContext& c) { return schoolTeaching(c, 0, 13); }, false},
+      {QStringLiteral("school-teaching-skill-edit"), schoolTeachingSkillEdit, false},
       {QStringLiteral("school-schedule"), schoolSchedule, false},
       {QStringLiteral("school-progress"), schoolProgress, false},
       {QStringLiteral("school-report"), [](const SceneContext& c) { return schoolReport(c, 1311); }, false},

@@ -91,6 +91,11 @@ std::optional<TextEditValue> AllowedCharactersFormatter::formatEdit(const TextEd
   return TextEditValue::collapsed(std::move(kept), caret);
 }
 
+std::optional<TextEditValue> MaxLengthFormatter::formatEdit(const TextEditValue& edited) const {
+  if (edited.text.size() <= maxLength_) return edited;
+  return TextEditValue{edited.text.left(maxLength_), std::min(edited.selectionBase, maxLength_), std::min(edited.selectionExtent, maxLength_)};
+}
+
 bool AllowedCharactersFormatter::digitCharacter(QChar c) {
   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9);
 }

@@ -72,6 +72,16 @@ class AllowedCharactersFormatter final : public TextInputFormatter {
   bool (*allowed_)(QChar);
 };
 
+// Cuts what is typed or pasted at `maxLength` characters; the caret stays inside the text.
+class MaxLengthFormatter final : public TextInputFormatter {
+ public:
+  explicit MaxLengthFormatter(int maxLength) : maxLength_(maxLength) {}
+  std::optional<TextEditValue> formatEdit(const TextEditValue& edited) const override;
+
+ private:
+  int maxLength_;
+};
+
 // Runs a formatter on every edit of a QLineEdit (QLineEdit applies a changed text and caret, and
 // undoes an edit the validator calls Invalid).
 class FormatterValidator final : public QValidator {

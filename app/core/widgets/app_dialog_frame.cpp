@@ -1,11 +1,13 @@
 #include "app/core/widgets/app_dialog_frame.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_styles.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/widget_support.h"
@@ -45,6 +47,29 @@ AppButton* appTextButton(const QString& label, AdaptiveColor color) {
   style.content = color;
   style.text = AppTextStyles::size13.c(color);
   return new AppButton(label, style);
+}
+
+QCoro::Task<void> submitDialog(QWidget* frame, AppButton* confirm, QList<QWidget*> locked, std::function<QCoro::Task<bool>()> submit, QVariant closeWith) {
+  QPointer<QWidget> dialog(frame);
+  QPointer<AppButton> button(confirm);
+  QList<QPointer<QWidget>> held;
+  for (QWidget* w : locked) held.append(w);
+  button->setLoading(true);
+  button->setEnabled(false);
+  for (QWidget* w : locked) w->setEnabled(false);
+  QCoro::Task<bool> running = submit();
+  const bool done = co_await std::move(running);
+  if (!dialog) co_return;
+  if (done) {
+    OverlayHost::close(dialog, closeWith);
+    co_return;
+  }
+  if (button) {
+    button->setLoading(false);
+    button->setEnabled(true);
+  }
+  for (const QPointer<QWidget>& w : held)
+    if (w) w->setEnabled(true);
 }
 
 }  // namespace brivel

@@ -2,8 +2,13 @@
 // body, and the actions in one row at the end side, in reading order.
 #pragma once
 
+#include <QCoroTask>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 #include "app/core/theme/app_colors.h"
 
@@ -33,5 +38,10 @@ class AppDialogFrame : public QWidget {
 
 // The theme's text button: the label in the main text colour (or `color`) on no fill, 32 px high.
 AppButton* appTextButton(const QString& label, AdaptiveColor color = AppColors::textPrimary);
+
+// Runs a dialog's write with the dialog still open: `confirm` shows progress and it and `locked`
+// take no input meanwhile. The dialog closes with `closeWith` when `submit` answers true; otherwise
+// it stays as it was, with what was typed, for the next press.
+QCoro::Task<void> submitDialog(QWidget* frame, AppButton* confirm, QList<QWidget*> locked, std::function<QCoro::Task<bool>()> submit, QVariant closeWith);
 
 }  // namespace brivel

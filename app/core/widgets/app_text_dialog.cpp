@@ -6,35 +6,13 @@
 #include "app/core/design/app_styles.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/input_formatters.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_dialog_frame.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
-
-namespace {
-
-// Runs the dialog's write with the dialog still open: it closes on success only.
-QCoro::Task<void> submitText(QPointer<QWidget> frame, QPointer<AppTextField> field, QPointer<AppButton> button,
-                             std::function<QCoro::Task<bool>(QString)> submit, QString text) {
-  button->setLoading(true);
-  button->setEnabled(false);
-  field->setEnabled(false);
-  const bool done = co_await submit(text);
-  if (!frame) co_return;
-  if (done) {
-    OverlayHost::close(frame, text);
-    co_return;
-  }
-  if (button) {
-    button->setLoading(false);
-    button->setEnabled(true);
-  }
-  if (field) field->setEnabled(true);
-}
-
-}  // namespace
 
 QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs args, std::function<QCoro::Task<bool>(QString text)> submit) {
   OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
@@ -51,6 +29,7 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
   fieldArgs.hint = args.hint;
   fieldArgs.maxLines = 3;
   fieldArgs.keyboardType = AppKeyboardType::multiline;
+  if (args.maxLength > 0) fieldArgs.inputFormatters.push_back(std::make_shared<MaxLengthFormatter>(args.maxLength));
   auto* field = new AppTextField(fieldArgs, body);
   field->setObjectName(args.name + QStringLiteral("Field"));
   if (!args.initial.isEmpty()) field->setText(args.initial);
@@ -67,10 +46,11 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
   });
   QObject::connect(back, &AppButton::pressed, frame, [frame] { OverlayHost::dismiss(frame); });
   const QString required = args.requiredError;
-  QObject::connect(confirm, &AppButton::pressed, frame, [frame, field, confirm, required, submit] {
+  const bool mustFill = args.required;
+  QObject::connect(confirm, &AppButton::pressed, frame, [frame, field, confirm, required, mustFill, submit] {
     if (confirm->isLoading()) return;
-    const QString text = field->text().trimmed();
-    if (text.isEmpty()) {
+    const QString text = mustFill ? field->text().trimmed() : field->text();
+    if (mustFill && text.isEmpty()) {
       field->setErrorText(required);
       return;
     }
@@ -78,7 +58,7 @@ QCoro::Task<std::optional<QString>> askAppText(QWidget* context, TextDialogArgs 
       OverlayHost::close(frame, text);
       return;
     }
-    submitText(frame, field, confirm, submit, text);
+    submitDialog(frame, confirm, {field}, [submit, text] { return submit(text); }, text);
   });
   const OverlayResult chosen = co_await host->showDialog(frame);
   if (!chosen) co_return std::nullopt;

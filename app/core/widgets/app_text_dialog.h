@@ -24,6 +24,10 @@ struct TextDialogArgs {
   QString confirmLabel;
   bool destructive = false;
   QString initial;
+  // False: "ثبت" takes a blank text too (a note cleared) and gives the text back as typed.
+  bool required = true;
+  // Above 0: what is typed or pasted is cut at this many characters.
+  int maxLength = 0;
   // Names the dialog and its parts: "…Dialog", "…Field", "…Back", "…Submit".
   QString name = QStringLiteral("appText");
 };

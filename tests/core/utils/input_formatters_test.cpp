@@ -63,6 +63,14 @@ TEST(InputFormatters, LatinDigitsFieldDropsEverythingButDigitsUpToItsLimit) {
                                        });
 }
 
+TEST(InputFormatters, ALengthLimitCutsTypedOrPastedTextAndKeepsTheCaretInside) {
+  expectEdits(MaxLengthFormatter(5), {
+                                         {"نشستن", 5, "نشستن", 5},
+                                         {"نشستن با", 8, "نشستن", 5},
+                                         {"ab", 1, "ab", 1},
+                                     });
+}
+
 TEST(InputFormatters, DecimalFieldTakesTheArabicSeparatorAndRefusesASecondDot) {
   const LatinDecimalFormatter decimal;
   expectEdits(decimal, {

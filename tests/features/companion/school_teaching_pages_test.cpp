@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_text_field.h"
 #include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 #include "app/features/companion/presentation/widgets/school_dashboard_card.h"
@@ -186,6 +188,17 @@ TEST_F(SchoolAttendanceSheetTest, NotesAreKeptCutAndSent) {
   });
   ASSERT_TRUE(row);
   EXPECT_EQ(row->value("note").toString().size(), 500);
+  // Typed past the limit the field stops at 500; a note emptied in the dialog is cleared.
+  sheet->editNote(1302);
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  auto* field = host.topContent()->findChild<AppTextField*>(QStringLiteral("schoolAttendanceNoteField"));
+  ASSERT_TRUE(field);
+  field->setText(QString(600, QLatin1Char('b')));
+  EXPECT_EQ(field->text().size(), 500);
+  field->setText(QString());
+  Q_EMIT host.topContent()->findChild<AppButton*>(QStringLiteral("schoolAttendanceNoteSubmit"))->pressed();
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0; }));
+  EXPECT_EQ(sheet->note(1302), QString());
 }
 
 TEST_F(SchoolAttendanceSheetTest, ScoringOpensAfterASaveForThePetsPresentThen) {

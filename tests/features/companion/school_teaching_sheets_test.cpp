@@ -2,6 +2,7 @@
 // each write stores under the five write faults, and the rules the sheets add on top.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonObject>
 #include <QPointer>
@@ -10,10 +11,13 @@
 #include "app/core/platform/clock.h"
 #include "app/core/utils/dates.h"
 #include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/presentation/pages/school_teaching_page.h"
+#include "app/features/companion/presentation/widgets/school_attendance_sheet.h"
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/recording_overlay_host.h"
@@ -54,7 +58,22 @@ class SchoolTeachingTest : public test::DioClientFixture {
 
 // --- the teaching page ---
 
-class SchoolTeachingPageTest : public SchoolTeachingTest {};
+class SchoolTeachingPageTest : public SchoolTeachingTest {
+ protected:
+  // The open dialog's confirm button.
+  static AppButton* submitOf(test::RecordingOverlayHost& host) {
+    QWidget* top = host.topContent();
+    if (!top) return nullptr;
+    for (AppButton* b : top->findChildren<AppButton*>())
+      if (b->objectName().endsWith(QStringLiteral("Submit"))) return b;
+    return nullptr;
+  }
+  static bool shows(QWidget* in, const QString& text) {
+    for (AppText* t : in->findChildren<AppText*>())
+      if (t->text() == text) return true;
+    return false;
+  }
+};
 
 TEST_F(SchoolTeachingPageTest, TabsLoadOnceShownWithTheirRowsAndHeaders) {
   QWidget window;
@@ -186,7 +205,7 @@ TEST_F(SchoolTeachingPageTest, BadMobilesAndBlankSkillsSendNothingAndNewSkillsGo
 
   page->editSkill(std::nullopt);
   ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
-  ASSERT_TRUE(host.answer(true));  // confirmed with a blank name: nothing sent
+  Q_EMIT submitOf(host)->pressed();  // confirmed with a blank name: closed, nothing sent
   ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0; }));
   EXPECT_EQ(arrivals(QStringLiteral("POST"), QStringLiteral("/api/Provider/SchoolTeaching/Skills")), 0);
 
@@ -194,13 +213,100 @@ TEST_F(SchoolTeachingPageTest, BadMobilesAndBlankSkillsSendNothingAndNewSkillsGo
   ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
   auto* field = host.topContent()->findChild<AppTextField*>(QStringLiteral("schoolTeachingSkillName"));
   ASSERT_TRUE(field);
-  Q_EMIT field->changed(QStringLiteral("  دراز کشیدن  "));
-  ASSERT_TRUE(host.answer(true));
+  field->setText(QString(150, QChar(0x0628)));  // cut at 100, the counter says so
+  EXPECT_EQ(field->text().size(), 100);
+  EXPECT_TRUE(shows(field, QStringLiteral("۱۰۰/۱۰۰")));
+  field->setText(QStringLiteral("  دراز کشیدن  "));
+  Q_EMIT submitOf(host)->pressed();
   ASSERT_TRUE(test::waitUntil([&] { return page->skills()->items()->size() == 4; }));
   const std::optional<QJsonObject> added =
       backend().store().first(QStringLiteral("school_teaching_skills"), [](const QJsonObject& r) { return r.value("name").toString() == QStringLiteral("دراز کشیدن"); });
   ASSERT_TRUE(added);
   EXPECT_EQ(added->value("sortOrder").toInt(), 4);  // three loaded, whatever their orders
+}
+
+TEST_F(SchoolTeachingPageTest, ASkillRenamedThroughItsDialogIsStoredOnceUnderEveryFault) {
+  const QString path = QStringLiteral("/api/Provider/SchoolTeaching/Skills");
+  const QString renamed = QStringLiteral("نشستن و ماندن");
+  for (const test::WriteFault f : test::kWriteFaults) {
+    SCOPED_TRACE(int(f));
+    restart();
+    QWidget window;
+    test::RecordingOverlayHost host(&window);
+    window.resize(400, 800);
+    auto* page = new SchoolTeachingPage(course(12), http(), &window);
+    page->resize(400, 800);
+    window.show();
+    page->showTab(2);
+    ASSERT_TRUE(test::waitUntil([&] { return page->skills() && page->skills()->loaded(); }));
+    const SchoolSkill skill = page->skills()->items()->at(0);
+    const qsizetype skills = rows(QStringLiteral("school_teaching_skills"), QStringLiteral("schoolCourseId"), 12);
+    // The card as drawn on screen: the press that opens its dialog.
+    AppCard* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = page->skills()->findChild<AppCard*>(QStringLiteral("schoolTeachingSkill_%1").arg(skill.id))); }));
+    Q_EMIT card->tapped();
+    ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+    auto* field = host.topContent()->findChild<AppTextField*>(QStringLiteral("schoolTeachingSkillName"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), skill.name);
+    field->setText(renamed);
+    test::addWriteFault(backend(), f, QStringLiteral("POST"), path);
+    AppButton* submit = submitOf(host);
+    Q_EMIT submit->pressed();
+    Q_EMIT submit->pressed();  // pressed again while it runs: nothing more is sent
+    ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0 || !submit->isLoading(); }));
+    EXPECT_EQ(arrivals(QStringLiteral("POST"), path), sent(f));
+    backend().clearFaults();
+    const auto held = [&] { return backend().store().byId(QStringLiteral("school_teaching_skills"), skill.id)->value("name").toString(); };
+    EXPECT_EQ(held() == renamed, stored(f));
+    if (stored(f)) {
+      // Held: the dialog is gone, nobody is told of a failure, the list shows the new name.
+      EXPECT_EQ(host.layerCount(), 0);
+      EXPECT_TRUE(host.toasts.isEmpty());
+    } else {
+      // Not held: the user is told, and the dialog keeps the name for the next press.
+      ASSERT_EQ(host.layerCount(), 1);
+      EXPECT_FALSE(host.toasts.isEmpty());
+      EXPECT_EQ(field->text(), renamed);
+      EXPECT_EQ(page->skills()->items()->at(0).name, skill.name);
+      Q_EMIT submitOf(host)->pressed();
+      ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0; }));
+      EXPECT_EQ(held(), renamed);
+    }
+    EXPECT_EQ(page->skills()->items()->at(0).name, renamed);
+    EXPECT_EQ(rows(QStringLiteral("school_teaching_skills"), QStringLiteral("schoolCourseId"), 12), skills);  // renamed, never added
+  }
+}
+
+TEST_F(SchoolTeachingPageTest, TheAddDialogKeepsWhatWasTypedUntilTheInstructorIsStored) {
+  QWidget window;
+  test::RecordingOverlayHost host(&window);
+  auto* page = new SchoolTeachingPage(course(12), http(), &window);
+  ASSERT_TRUE(test::waitUntil([&] { return page->instructors()->loaded(); }));
+  page->addInstructor();
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 1; }));
+  auto* mobile = host.topContent()->findChild<AppTextField*>(QStringLiteral("schoolTeachingInstructorMobile"));
+  auto* lead = host.topContent()->findChild<QCheckBox*>(QStringLiteral("schoolTeachingInstructorLead"));
+  ASSERT_TRUE(mobile && lead);
+  mobile->setText(QStringLiteral("۰۹۱۲۰۰۰۰۰۰"));  // one digit short: refused, nothing sent, still open
+  Q_EMIT submitOf(host)->pressed();
+  EXPECT_EQ(host.layerCount(), 1);
+  mobile->setText(QStringLiteral("۰۹۱۲۰۰۰۰۰۰۵"));
+  lead->setChecked(true);
+  test::addWriteFault(backend(), test::WriteFault::BadGateway, QStringLiteral("POST"), QStringLiteral("/api/Provider/SchoolTeaching/Instructors"));
+  Q_EMIT submitOf(host)->pressed();
+  ASSERT_TRUE(test::waitUntil([&] { return !submitOf(host)->isLoading(); }));
+  ASSERT_EQ(host.layerCount(), 1);
+  EXPECT_EQ(mobile->text(), QStringLiteral("09120000005"));
+  EXPECT_TRUE(lead->isChecked());
+  EXPECT_EQ(host.toasts.size(), 2);
+  backend().clearFaults();
+  Q_EMIT submitOf(host)->pressed();
+  ASSERT_TRUE(test::waitUntil([&] { return host.layerCount() == 0; }));
+  const auto held = backend().store().where(QStringLiteral("school_teaching_instructors"), [](const QJsonObject& r) { return r.value("mobile").toString() == "09120000005"; });
+  ASSERT_EQ(held.size(), 1);
+  EXPECT_TRUE(held[0].value("isLead").toBool());
+  EXPECT_EQ(arrivals(QStringLiteral("POST"), QStringLiteral("/api/Provider/SchoolTeaching/Instructors")), 2);
 }
 
 TEST_F(SchoolTeachingPageTest, ThousandRatingsKeepAScreenfulOfRows) {
@@ -317,6 +423,61 @@ TEST_F(SchoolProgressSheetTest, ScoresSavedOnceUnderEveryFault) {
     if (!stored(f)) runTask(sheet->save());
     EXPECT_EQ(rows(QStringLiteral("school_teaching_progress"), QStringLiteral("schoolReserveId"), 1312), before + 2);
   }
+}
+
+TEST_F(SchoolProgressSheetTest, StarsAndMarksTakeTheKeyboardAndKeepFocusAcrossRedraws) {
+  QWidget window;
+  window.resize(600, 800);
+  auto* sheet = new SchoolProgressSheet(course(12), std::nullopt, {pet(1312)}, http(), &window);
+  sheet->resize(600, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->skills().has_value(); }));
+  const QString name = QStringLiteral("schoolProgressStars_1312_1");
+  const auto stars = [&] {
+    for (QWidget* w : sheet->findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return stars() != nullptr; }));
+  EXPECT_EQ(stars()->focusPolicy(), Qt::StrongFocus);
+  stars()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(stars(), Qt::Key_4);  // a digit picks that star
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 4);
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == stars(); }));  // the redraw keeps the focus on the same row
+  // Keys go where the focus is, and it stays on the row after each redraw.
+  const auto press = [&](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return test::waitUntil([&] { return QApplication::focusWidget() == stars(); });
+  };
+  ASSERT_TRUE(press(Qt::Key_Left));  // right to left: the left arrow adds one
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 5);
+  ASSERT_TRUE(press(Qt::Key_Right));
+  ASSERT_TRUE(press(Qt::Key_Right));
+  EXPECT_EQ(sheet->scoreOf(1312, 1), 3);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == stars(); }));
+
+  // A mark pressed by the keyboard leaves the focus on that pet's button after the redraw.
+  delete sheet;
+  SchoolSession session;
+  session.id = 1;
+  auto* attendance = new SchoolAttendanceSheet(course(12), session, http(), &window);
+  attendance->resize(600, 800);
+  attendance->show();
+  ASSERT_TRUE(test::waitUntil([&] { return attendance->roster().has_value(); }));
+  const auto present = [&](int row) {
+    QList<QWidget*> shown;
+    for (QWidget* w : attendance->findChildren<QWidget*>(QStringLiteral("schoolAttendancePresent")))
+      if (w->isVisible()) shown.append(w);
+    return row < shown.size() ? shown[row] : nullptr;
+  };
+  ASSERT_EQ(attendance->roster()->at(1).reserveId, 1302);
+  ASSERT_TRUE(test::waitUntil([&] { return present(1) != nullptr; }));
+  present(1)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(present(1), Qt::Key_Space);
+  EXPECT_EQ(attendance->presence(1302), true);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == present(1); }));
 }
 
 TEST_F(SchoolProgressSheetTest, PetsSavedBeforeAFailureAreNotSentAgain) {

@@ -10,6 +10,7 @@
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/input_formatters.h"
 #include "app/core/utils/jalali.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
@@ -24,45 +25,25 @@
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
 namespace brivel {
 namespace {
 
 QString pagePet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
 
-// A card around one row of views; the card owns them.
-AppCard* rowCard(std::initializer_list<QWidget*> views, int stretchAt = 0) {
-  auto* row = new QWidget;
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
-  int i = 0;
-  for (QWidget* v : views) line->addWidget(v, i++ == stretchAt ? 1 : 0);
-  return new AppCard(row, AppCardArgs{});
-}
-
 // One rating; a recycled view is refilled in place.
 class RateRow : public QWidget {
  public:
   RateRow() {
     setObjectName(QStringLiteral("schoolTeachingRate"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* first = new QHBoxLayout;
     author_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary));
     stars_ = new AppStarRating(0, AppStarRatingStyle{.size = 14});
-    first->addWidget(author_, 1);
-    first->addWidget(stars_);
-    column->addLayout(first);
     comment_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textSecondary), 0);
     answer_ = new AppText(QString(), AppTextStyles::size11.c(AppColors::textMuted), 0);
-    column->addWidget(comment_);
-    column->addWidget(answer_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppCard(content, AppCardArgs{}));
+    outer->addWidget(teachingCard({teachingLine({author_, stars_}), comment_, answer_}, QString()));
   }
   void fill(const SchoolRate& rate) {
     author_->setText(rate.author);
@@ -88,8 +69,9 @@ AppButton* headerButton(const QString& label, AppIcon icon, const QString& name)
   return button;
 }
 
-// Shows `frame` with "انصراف" and `confirm` as a dialog; true only for `confirm`.
-QCoro::Task<bool> askForm(QWidget* context, AppDialogFrame* frame, QString confirm, QString name) {
+// Shows `frame` with "انصراف" and `confirm` as a dialog. "ثبت" runs `submit` with the dialog
+// open, which closes only when it answers true, so a failed write keeps what was typed.
+QCoro::Task<bool> askForm(QWidget* context, AppDialogFrame* frame, QString confirm, QString name, std::function<QCoro::Task<bool>()> submit) {
   OverlayHost* host = OverlayHost::of(context);
   if (!host) {
     delete frame;
@@ -101,12 +83,23 @@ QCoro::Task<bool> askForm(QWidget* context, AppDialogFrame* frame, QString confi
   auto* accept = new AppButton(confirm, AppButtonVariant::primary, AppButtonSize::medium);
   accept->setObjectName(name + QStringLiteral("Submit"));
   QObject::connect(cancel, &AppButton::pressed, frame, [frame] { OverlayHost::close(frame, false); });
-  QObject::connect(accept, &AppButton::pressed, frame, [frame] { OverlayHost::close(frame, true); });
+  QObject::connect(accept, &AppButton::pressed, frame, [frame, accept, cancel, submit] {
+    // One write per press: the button takes none while one runs.
+    if (accept->isLoading()) return;
+    submitDialog(frame, accept, {cancel}, submit, true);
+  });
   frame->addAction(cancel);
   frame->addAction(accept);
   QCoro::Task<OverlayResult> shown = host->showDialog(frame);
   const OverlayResult chosen = co_await std::move(shown);
   co_return chosen && chosen->toBool();
+}
+
+QCoro::Task<bool> settled(bool value) { co_return value; }
+
+// "۱۲/۱۰۰" under a field cut at `limit` characters.
+QString lengthCounter(const QString& text, int limit) {
+  return formatPersianNumber(double(text.size()), 0) + QLatin1Char('/') + formatPersianNumber(double(limit), 0);
 }
 
 }  // namespace
@@ -237,15 +230,10 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             co_return co_await repository->instructors(courseId);
           },
           [self](QWidget*, const SchoolInstructor& instructor) -> QWidget* {
-            auto* names = new QWidget;
-            auto* stack = new QVBoxLayout(names);
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(2);
-            stack->addWidget(new AppText(instructor.fullName, AppTextStyles::size13.c(AppColors::textPrimary)));
-            auto* mobile = new AppText(instructor.mobile, AppTextStyles::size11.c(AppColors::textMuted));
+            auto* mobile = new AppText(toPersianDigits(instructor.mobile), AppTextStyles::size11.c(AppColors::textMuted));
             mobile->setLayoutDirection(Qt::LeftToRight);
             mobile->setAlignment(Qt::AlignRight);
-            stack->addWidget(mobile);
+            QWidget* names = teachingStack({new AppText(instructor.fullName, AppTextStyles::size13.c(AppColors::textPrimary)), mobile});
             auto* badge = instructor.lead ? new StatusBadge(QStringLiteral("مدرس اصلی"), AppColors::success)
                                           : new StatusBadge(QStringLiteral("کمک\u200cمدرس"), AppColors::info);
             auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف"));
@@ -253,9 +241,7 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             QObject::connect(remove, &AppIconButton::pressed, remove, [self, instructor] {
               if (self) self->removeInstructor(instructor);
             });
-            AppCard* card = rowCard({names, badge, remove});
-            card->setObjectName(QStringLiteral("schoolTeachingInstructor"));
-            return card;
+            return teachingCard({teachingLine({names, badge, remove})}, QStringLiteral("schoolTeachingInstructor"));
           },
           QStringLiteral("هنوز مدرسی تعریف نشده است."),
           [self]() -> QWidget* {
@@ -274,15 +260,13 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             co_return co_await repository->waitlist(courseId);
           },
           [](QWidget*, const SchoolWaitlistEntry& entry) -> QWidget* {
-            auto* position = new StatusBadge(QString::number(entry.position), AppColors::info);
+            auto* position = new StatusBadge(toPersianDigits(QString::number(entry.position)), AppColors::info);
             auto* pet = new AppText(pagePet(entry.petName), AppTextStyles::size13.c(AppColors::textPrimary));
             auto* date = new AppText(entry.joinedAt ? jalaliDateText(entry.joinedAt->date()) : QString(), AppTextStyles::size11.c(AppColors::textMuted));
             date->setObjectName(QStringLiteral("schoolTeachingWaitDate"));
             date->setVisible(entry.joinedAt.has_value());
             QWidget* notified = entry.notified ? static_cast<QWidget*>(new StatusBadge(QStringLiteral("اطلاع داده شد"), AppColors::success)) : new QWidget;
-            AppCard* card = rowCard({position, pet, date, notified}, 1);
-            card->setObjectName(QStringLiteral("schoolTeachingWait"));
-            return card;
+            return teachingCard({teachingLine({position, pet, date, notified}, 1)}, QStringLiteral("schoolTeachingWait"));
           },
           QStringLiteral("کسی در لیست انتظار نیست."),
           []() -> QWidget* {
@@ -306,9 +290,8 @@ QWidget* SchoolTeachingPage::makeTab(int index) {
             QObject::connect(remove, &AppIconButton::pressed, remove, [self, skill] {
               if (self) self->deleteSkill(skill);
             });
-            AppCard* card = rowCard({name, remove});
+            AppCard* card = teachingCard({teachingLine({name, remove})}, QStringLiteral("schoolTeachingSkill_%1").arg(skill.id));
             card->setTappable(true);
-            card->setObjectName(QStringLiteral("schoolTeachingSkill_%1").arg(skill.id));
             QObject::connect(card, &AppCard::tapped, card, [self, skill] {
               if (self) self->editSkill(skill);
             });
@@ -392,23 +375,21 @@ QCoro::Task<void> SchoolTeachingPage::addInstructor() {
   column->addWidget(lead);
   column->addWidget(new AppText(QStringLiteral("مدرس اصلیِ قبلی کمک\u200cمدرس می\u200cشود."), AppTextStyles::size11.c(AppColors::textMuted), 0));
   frame->setBody(body);
+  // Read when pressed: the dialog is open then.
   QPointer<AppTextField> field(mobile);
   QPointer<QCheckBox> box(lead);
-  // The frame lives until the layer ends; read its parts before it goes.
-  QString typed;
-  bool isLead = false;
-  QObject::connect(mobile, &AppTextField::changed, frame, [&typed](const QString& t) { typed = t; });
-  QObject::connect(lead, &QCheckBox::toggled, frame, [&isLead](bool on) { isLead = on; });
-  const bool confirmed = co_await askForm(this, frame, QStringLiteral("افزودن"), QStringLiteral("schoolTeachingInstructor"));
-  if (!self || !confirmed) co_return;
-  co_await addInstructorAs(typed, isLead);
+  auto submit = [self, field, box]() -> QCoro::Task<bool> {
+    if (!self || !field || !box) return settled(false);
+    return self->addInstructorAs(field->text(), box->isChecked());
+  };
+  co_await askForm(this, frame, QStringLiteral("افزودن"), QStringLiteral("schoolTeachingInstructor"), submit);
 }
 
-QCoro::Task<void> SchoolTeachingPage::addInstructorAs(QString typed, bool lead) {
+QCoro::Task<bool> SchoolTeachingPage::addInstructorAs(QString typed, bool lead) {
   const std::optional<QString> mobile = schoolInstructorMobile(typed);
   if (!mobile) {
     showAppToast(this, QStringLiteral("شماره\u200cی موبایل درست نیست."), ToastType::error);
-    co_return;
+    co_return false;
   }
   const qint64 courseId = course_.id;
   WriteDoubts* doubts = &doubts_;
@@ -421,6 +402,7 @@ QCoro::Task<void> SchoolTeachingPage::addInstructorAs(QString typed, bool lead) 
   // A creation whose answer was lost may still be held: the list shows what the server has
   // before anyone adds again.
   if (!done && self && instructors_) co_await instructors_->reload();
+  co_return done;
 }
 
 QCoro::Task<void> SchoolTeachingPage::removeInstructor(SchoolInstructor instructor) {
@@ -441,22 +423,28 @@ QCoro::Task<void> SchoolTeachingPage::removeInstructor(SchoolInstructor instruct
 QCoro::Task<void> SchoolTeachingPage::editSkill(std::optional<SchoolSkill> skill) {
   QPointer<SchoolTeachingPage> self(this);
   const qint64 order = skill ? skill->sortOrder : skillCount_ + 1;
+  const qint64 skillId = skill ? skill->id : 0;
   auto* frame = new AppDialogFrame(skill ? QStringLiteral("ویرایش مهارت") : QStringLiteral("مهارت تازه"));
   AppTextFieldArgs fieldArgs;
   fieldArgs.hint = QStringLiteral("مثلاً نشستن با فرمان");
+  fieldArgs.inputFormatters.push_back(std::make_shared<MaxLengthFormatter>(kSchoolSkillNameMaxLength));
   auto* field = new AppTextField(fieldArgs);
   field->setObjectName(QStringLiteral("schoolTeachingSkillName"));
-  QString typed = skill ? skill->name : QString();
-  field->setText(typed);
-  QObject::connect(field, &AppTextField::changed, frame, [&typed](const QString& t) { typed = t; });
+  QObject::connect(field, &AppTextField::textUpdated, field, [field](const QString& t) { field->setHelperText(lengthCounter(t, kSchoolSkillNameMaxLength)); });
+  field->setText(skill ? skill->name : QString());
+  field->setHelperText(lengthCounter(field->text(), kSchoolSkillNameMaxLength));
   frame->setBody(field);
-  const bool confirmed = co_await askForm(this, frame, QStringLiteral("ثبت"), QStringLiteral("schoolTeachingSkill"));
-  const QString name = typed.trimmed().left(100);
-  if (!self || !confirmed || name.isEmpty()) co_return;
-  co_await saveSkill(skill ? skill->id : 0, name, order);
+  QPointer<AppTextField> name(field);
+  // A blank name closes the dialog without a request.
+  auto submit = [self, name, skillId, order]() -> QCoro::Task<bool> {
+    const QString trimmed = name ? name->text().trimmed().left(kSchoolSkillNameMaxLength) : QString();
+    if (!self || trimmed.isEmpty()) return settled(true);
+    return self->saveSkill(skillId, trimmed, order);
+  };
+  co_await askForm(this, frame, QStringLiteral("ثبت"), QStringLiteral("schoolTeachingSkill"), submit);
 }
 
-QCoro::Task<void> SchoolTeachingPage::saveSkill(qint64 skillId, QString name, qint64 sortOrder) {
+QCoro::Task<bool> SchoolTeachingPage::saveSkill(qint64 skillId, QString name, qint64 sortOrder) {
   QPointer<SchoolTeachingPage> self(this);
   const qint64 courseId = course_.id;
   WriteDoubts* doubts = &doubts_;
@@ -465,6 +453,7 @@ QCoro::Task<void> SchoolTeachingPage::saveSkill(qint64 skillId, QString name, qi
   };
   const bool done = co_await write(action, skills_);
   if (!done && self && skills_ && skillId == 0) co_await skills_->reload();
+  co_return done;
 }
 
 QCoro::Task<void> SchoolTeachingPage::deleteSkill(SchoolSkill skill) {

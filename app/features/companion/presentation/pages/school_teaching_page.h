@@ -122,13 +122,15 @@ class SchoolTeachingPage : public QWidget {
   SchoolTeachingLoader<SchoolSkill>* skills() const { return skills_; }
   SchoolTeachingLoader<SchoolRate>* rates() const { return rates_; }
 
-  // The add dialog, then one send of a valid mobile.
+  // The add dialog; it stays open, with what was typed, until a valid mobile is stored.
   QCoro::Task<void> addInstructor();
-  QCoro::Task<void> addInstructorAs(QString typed, bool lead);
+  // One send of a valid mobile; true when the server holds it.
+  QCoro::Task<bool> addInstructorAs(QString typed, bool lead);
   QCoro::Task<void> removeInstructor(SchoolInstructor instructor);
-  // The skill dialog (none: a new skill at the end), then one save of a name not blank.
+  // The skill dialog (none: a new skill at the end); it stays open, with the name typed, until a
+  // name not blank is stored.
   QCoro::Task<void> editSkill(std::optional<SchoolSkill> skill);
-  QCoro::Task<void> saveSkill(qint64 skillId, QString name, qint64 sortOrder);
+  QCoro::Task<bool> saveSkill(qint64 skillId, QString name, qint64 sortOrder);
   QCoro::Task<void> deleteSkill(SchoolSkill skill);
 
   // Shows the page over the window of `context`; completes when it is closed.
@@ -157,6 +159,8 @@ class SchoolTeachingPage : public QWidget {
   // Writes whose answer was lost: the next one reads back first.
   WriteDoubts doubts_;
 };
+
+inline constexpr int kSchoolSkillNameMaxLength = 100;
 
 // "<average> از ۵ · <count> نظر" from the course record; empty below one rating.
 QString schoolRatesHeader(const CompanionSchoolCourse& course);

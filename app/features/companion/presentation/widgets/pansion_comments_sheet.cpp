@@ -35,16 +35,6 @@ namespace {
 constexpr int kCommentsSheetMaxWidth = 680;
 constexpr qreal kCommentsSheetHeight = 0.85;
 
-// Cuts what is typed or pasted at the answer's length.
-class PansionAnswerLengthFormatter final : public TextInputFormatter {
- public:
-  std::optional<TextEditValue> formatEdit(const TextEditValue& edited) const override {
-    if (edited.text.size() <= kPansionAnswerMaxLength) return edited;
-    const int end = kPansionAnswerMaxLength;
-    return TextEditValue{edited.text.left(end), std::min(edited.selectionBase, end), std::min(edited.selectionExtent, end)};
-  }
-};
-
 // The round avatar of a comment: the first letter of the name on a tint.
 class PansionLetterAvatar final : public QWidget {
  public:
@@ -88,7 +78,7 @@ QCoro::Task<std::optional<QString>> askPansionAnswer(OverlayHost* host, const Pa
   args.label = QStringLiteral("متن پاسخ");
   args.maxLines = 4;
   args.keyboardType = AppKeyboardType::multiline;
-  args.inputFormatters.push_back(std::make_shared<PansionAnswerLengthFormatter>());
+  args.inputFormatters.push_back(std::make_shared<MaxLengthFormatter>(kPansionAnswerMaxLength));
   auto* field = new AppTextField(args);
   field->setObjectName(QStringLiteral("pansionReplyField"));
   field->setText(text);

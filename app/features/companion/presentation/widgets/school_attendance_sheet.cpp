@@ -27,30 +27,20 @@ QString schoolAttendanceSubtitle(const SchoolSession& session) {
 }
 
 SchoolAttendanceSheet::SchoolAttendanceSheet(CompanionSchoolCourse course, SchoolSession session, HttpClient& client, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolAttendanceSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolAttendanceSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolAttendanceSheet::load() {
-  QPointer<SchoolAttendanceSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<QList<SchoolRosterEntry>> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->roster(session_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    error_ = schoolTeachingError(failure);
-  } else {
-    roster_ = std::move(got);
+  const qint64 sessionId = session_.id;
+  std::function<QCoro::Task<QList<SchoolRosterEntry>>()> read = [repository, sessionId] { return repository->roster(sessionId); };
+  TeachingRead<QList<SchoolRosterEntry>> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  error_ = got.error;
+  if (got.value) {
+    roster_ = std::move(got.value);
     for (const SchoolRosterEntry& entry : *roster_) {
       presence_.insert(entry.reserveId, entry.present);
       notes_.insert(entry.reserveId, entry.note);
@@ -83,9 +73,12 @@ QCoro::Task<void> SchoolAttendanceSheet::editNote(qint64 reserveId) {
   args.confirmLabel = QStringLiteral("ثبت");
   args.initial = notes_.value(reserveId);
   args.name = QStringLiteral("schoolAttendanceNote");
+  // A note may be cleared; it is kept as typed and trimmed only when sent.
+  args.required = false;
+  args.maxLength = kSchoolNoteMaxLength;
   const std::optional<QString> typed = co_await askAppText(this, args);
   if (!self || !typed) co_return;
-  notes_.insert(reserveId, typed->left(500));
+  notes_.insert(reserveId, typed->left(kSchoolNoteMaxLength));
   render();
 }
 
@@ -133,18 +126,10 @@ QCoro::Task<void> SchoolAttendanceSheet::save() {
 }
 
 void SchoolAttendanceSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolAttendanceSheet> self(this);
-  if (!roster_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolAttendanceLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolAttendanceError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, !roster_, error_, QStringLiteral("schoolAttendance"));
   if (!roster_) return;
   if (roster_->isEmpty()) {
     body_->addWidget(new AppHint(QStringLiteral("ثبت‌نام پرداخت‌شده‌ای برای این دوره نیست."), AppHintTone::info));
@@ -158,14 +143,8 @@ void SchoolAttendanceSheet::render() {
   });
   body_->addWidget(all, 0, Qt::AlignLeading);
   for (const SchoolRosterEntry& entry : *roster_) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    names->addWidget(new AppText(entry.petName.isEmpty() ? QStringLiteral("پت") : entry.petName, AppTextStyles::size13.c(AppColors::textPrimary)));
-    names->addWidget(new AppText(entry.ownerFullName, AppTextStyles::size11.c(AppColors::textMuted)));
-    line->addLayout(names, 1);
+    QWidget* names = teachingStack({new AppText(entry.petName.isEmpty() ? QStringLiteral("پت") : entry.petName, AppTextStyles::size13.c(AppColors::textPrimary)),
+                                    new AppText(entry.ownerFullName, AppTextStyles::size11.c(AppColors::textMuted))});
     const std::optional<bool> mark = presence_.value(entry.reserveId);
     const qint64 id = entry.reserveId;
     auto* present = new AppIconButton(AppIcon::check, QStringLiteral("حاضر"),
@@ -190,12 +169,7 @@ void SchoolAttendanceSheet::render() {
     connect(note, &AppIconButton::pressed, this, [self, id] {
       if (self) self->editNote(id);
     });
-    line->addWidget(note);
-    line->addWidget(present);
-    line->addWidget(absent);
-    auto* card = new AppCard(row, AppCardArgs{});
-    card->setObjectName(QStringLiteral("schoolAttendanceRow"));
-    body_->addWidget(card);
+    body_->addWidget(teachingCard({teachingLine({names, note, present, absent})}, QStringLiteral("schoolAttendanceRow")));
   }
   auto* save = new AppButton(QStringLiteral("ذخیره"), AppButtonVariant::primary, AppButtonSize::medium);
   save->setObjectName(QStringLiteral("schoolAttendanceSave"));

@@ -19,6 +19,8 @@ namespace brivel {
 
 class HttpClient;
 
+inline constexpr int kSchoolNoteMaxLength = 500;
+
 class SchoolAttendanceSheet : public QWidget {
   Q_OBJECT
  public:
@@ -28,7 +30,8 @@ class SchoolAttendanceSheet : public QWidget {
   QCoro::Task<void> save();
   void mark(qint64 reserveId, bool present);
   void markAll();
-  // The note dialog for one pet; a confirmed text (at most 500 characters) becomes its note.
+  // The note dialog for one pet; a confirmed text (at most 500 characters, blank too) becomes its
+  // note as typed.
   QCoro::Task<void> editNote(qint64 reserveId);
   QString note(qint64 reserveId) const { return notes_.value(reserveId); }
   // After a save: the pets marked present now, in roster order, for the progress sheet.

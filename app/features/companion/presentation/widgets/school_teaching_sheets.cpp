@@ -1,18 +1,22 @@
 #include "app/features/companion/presentation/widgets/school_teaching_sheets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/platform/clock.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/presentation/widgets/app_jalali_date_picker.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/bidi.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/jalali.h"
@@ -32,6 +36,7 @@ void clearTeachingSheet(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     // Hidden at once: a nested event loop may not delete it before the next paint.
     if (item->widget()) {
+      item->widget()->setProperty("teachingDiscarded", true);
       item->widget()->hide();
       item->widget()->deleteLater();
     }
@@ -42,9 +47,45 @@ void clearTeachingSheet(QVBoxLayout* layout) {
 
 namespace {
 
-QString sheetPet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
+constexpr char kDiscarded[] = "teachingDiscarded";
 
-QWidget* sheetLine(std::initializer_list<QWidget*> views, int stretchAt = 0) {
+// Not part of what an earlier render built (that waits for its deletion).
+bool current(QWidget* w, QWidget* sheet) {
+  for (; w && w != sheet; w = w->parentWidget())
+    if (w->property(kDiscarded).toBool()) return false;
+  return w == sheet;
+}
+
+QList<QWidget*> shownNamed(QWidget* sheet, const QString& name) {
+  QList<QWidget*> shown;
+  for (QWidget* w : sheet->findChildren<QWidget*>(name))
+    if (current(w, sheet)) shown.append(w);
+  return shown;
+}
+
+}  // namespace
+
+TeachingFocusKeeper::TeachingFocusKeeper(QWidget* sheet) : sheet_(sheet) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !sheet->isAncestorOf(focused) || focused->objectName().isEmpty()) return;
+  name_ = focused->objectName();
+  index_ = int(shownNamed(sheet, name_).indexOf(focused));
+}
+
+TeachingFocusKeeper::~TeachingFocusKeeper() {
+  if (index_ < 0) return;
+  const QList<QWidget*> now = shownNamed(sheet_, name_);
+  if (index_ >= now.size()) return;
+  // Queued behind the layout's own showing of the new controls: a hidden one takes no focus.
+  QPointer<QWidget> target(now[index_]);
+  QMetaObject::invokeMethod(
+      target, [target] {
+        if (target) target->setFocus(Qt::TabFocusReason);
+      },
+      Qt::QueuedConnection);
+}
+
+QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +95,17 @@ QWidget* sheetLine(std::initializer_list<QWidget*> views, int stretchAt = 0) {
   return row;
 }
 
-AppCard* sheetCard(QList<QWidget*> parts, QString name) {
+QWidget* teachingStack(std::initializer_list<QWidget*> views) {
+  auto* box = new QWidget;
+  auto* stack = new QVBoxLayout(box);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  for (QWidget* v : views)
+    if (v) stack->addWidget(v);
+  return box;
+}
+
+AppCard* teachingCard(QList<QWidget*> parts, QString name) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -64,6 +115,32 @@ AppCard* sheetCard(QList<QWidget*> parts, QString name) {
   c->setObjectName(std::move(name));
   return c;
 }
+
+QVBoxLayout* teachingSheetBody(QWidget* sheet, const QString& name) {
+  sheet->setObjectName(name);
+  sheet->setLayoutDirection(Qt::RightToLeft);
+  auto* body = new QVBoxLayout(sheet);
+  body->setContentsMargins(16, 8, 16, 16);
+  body->setSpacing(10);
+  return body;
+}
+
+void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name) {
+  if (loading && !error) {
+    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
+    spinner->setObjectName(name + QStringLiteral("Loading"));
+    body->addWidget(spinner, 0, Qt::AlignHCenter);
+  }
+  if (error) {
+    auto* hint = new AppHint(*error, AppHintTone::error);
+    hint->setObjectName(name + QStringLiteral("Error"));
+    body->addWidget(hint);
+  }
+}
+
+namespace {
+
+QString sheetPet(const QString& name) { return name.isEmpty() ? QStringLiteral("پت") : name; }
 
 AppText* sheetTitle(const QString& text) { return new AppText(text, AppTextStyles::size14.c(AppColors::textPrimary)); }
 
@@ -75,13 +152,34 @@ const QString kTimeTitle = QStringLiteral("ساعت");
 
 SchoolStars::SchoolStars(int value, bool tappable, QWidget* parent)
     : AppStarRating(value, AppStarRatingStyle{.size = 26}, parent), tappable_(tappable) {
-  if (tappable_) setCursor(Qt::PointingHandCursor);
+  if (!tappable_) return;
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  FocusRing::attach(this, 4);
 }
 
 int SchoolStars::starAt(int x) const {
   const int fromStart = layoutDirection() == Qt::RightToLeft ? width() - x : x;
   const int step = 26 + 2;
   return std::clamp(fromStart / step + 1, 1, 5);
+}
+
+void SchoolStars::keyPressEvent(QKeyEvent* event) {
+  if (!tappable_) return AppStarRating::keyPressEvent(event);
+  const QString typed = toLatinDigits(event->text());
+  if (typed.size() == 1 && typed[0] >= QLatin1Char('1') && typed[0] <= QLatin1Char('5')) {
+    event->accept();
+    Q_EMIT picked(typed[0].unicode() - '0');
+    return;
+  }
+  // The stars run from the start side: in a right-to-left row the left arrow adds one.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  int step = 0;
+  if (event->key() == Qt::Key_Left) step = rtl ? 1 : -1;
+  if (event->key() == Qt::Key_Right) step = rtl ? -1 : 1;
+  if (step == 0) return AppStarRating::keyPressEvent(event);
+  event->accept();
+  Q_EMIT picked(std::clamp(rating() + step, 1, 5));
 }
 
 void SchoolStars::mousePressEvent(QMouseEvent* event) {
@@ -93,11 +191,7 @@ void SchoolStars::mousePressEvent(QMouseEvent* event) {
 // --- the schedule sheet ---
 
 SchoolScheduleSheet::SchoolScheduleSheet(CompanionSchoolCourse course, HttpClient& client, const Clock* clock, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), client_(client), clock_(clock ? clock : &Clock::system()), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolScheduleSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), client_(client), clock_(clock ? clock : &Clock::system()), body_(teachingSheetBody(this, QStringLiteral("schoolScheduleSheet"))) {
   // Held sessions are counted once: the clock passing a start while the sheet is open moves nothing.
   opening_ = schoolScheduleOpening(course_, clock_->now().toOffsetFromUtc(kTehranOffsetSeconds));
   days_ = opening_.days;
@@ -204,6 +298,7 @@ QCoro::Task<void> SchoolScheduleSheet::save() {
 }
 
 void SchoolScheduleSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolScheduleSheet> self(this);
   const bool complete = days_.size() == opening_.need;
@@ -235,13 +330,13 @@ void SchoolScheduleSheet::render() {
     connect(remove, &AppIconButton::pressed, this, [self, i] {
       if (self) self->removeDay(i);
     });
-    QList<QWidget*> parts{sheetLine({name, from, to, remove})};
+    QList<QWidget*> parts{teachingLine({name, from, to, remove})};
     if (schoolDayProblem(day)) {
       auto* problem = new AppText(kSchoolEndBeforeStart, AppTextStyles::size11.c(AppColors::danger), 0);
       problem->setObjectName(QStringLiteral("schoolScheduleDayProblem"));
       parts.append(problem);
     }
-    body_->addWidget(sheetCard(parts, QStringLiteral("schoolScheduleDay")));
+    body_->addWidget(teachingCard(parts, QStringLiteral("schoolScheduleDay")));
   }
   auto* add = new AppButton(QStringLiteral("افزودن روز"), AppButtonVariant::secondary, AppButtonSize::medium);
   add->setIcon(AppIcon::plus);
@@ -266,11 +361,7 @@ void SchoolScheduleSheet::render() {
   for (QWidget* b : buttons) rowLayout->addWidget(b);
   rowLayout->addStretch(1);
   body_->addWidget(row);
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolScheduleError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, false, error_, QStringLiteral("schoolSchedule"));
   auto* save = new AppButton(QStringLiteral("ذخیره\u200cی روزها"), AppButtonVariant::primary, AppButtonSize::medium);
   save->setObjectName(QStringLiteral("schoolScheduleSave"));
   save->setLoading(saving_);
@@ -285,30 +376,19 @@ void SchoolScheduleSheet::render() {
 
 SchoolProgressSheet::SchoolProgressSheet(CompanionSchoolCourse course, std::optional<SchoolSession> session, QList<SchoolRosterEntry> entries, HttpClient& client,
                                          QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), entries_(std::move(entries)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolProgressSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), session_(std::move(session)), entries_(std::move(entries)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolProgressSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolProgressSheet::load() {
-  QPointer<SchoolProgressSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<QList<SchoolSkill>> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->skills(course_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure)
-    error_ = schoolTeachingError(failure);
-  else
-    skills_ = std::move(got);
+  const qint64 courseId = course_.id;
+  std::function<QCoro::Task<QList<SchoolSkill>>()> read = [repository, courseId] { return repository->skills(courseId); };
+  TeachingRead<QList<SchoolSkill>> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  error_ = got.error;
+  if (got.value) skills_ = std::move(got.value);
   render();
 }
 
@@ -351,13 +431,10 @@ QCoro::Task<void> SchoolProgressSheet::save() {
 }
 
 void SchoolProgressSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolProgressSheet> self(this);
-  if (!skills_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolProgressLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
+  teachingSheetHead(body_, !skills_ && !error_, std::nullopt, QStringLiteral("schoolProgress"));
   if (skills_ && skills_->isEmpty())
     body_->addWidget(new AppHint(QStringLiteral("اول در «مدرس\u200cها و آموزش» برای این دوره مهارت تعریف کنید."), AppHintTone::info));
   if (skills_ && !skills_->isEmpty()) {
@@ -371,16 +448,12 @@ void SchoolProgressSheet::render() {
         connect(stars, &SchoolStars::picked, this, [self, reserveId, skillId](int n) {
           if (self) self->score(reserveId, skillId, n);
         });
-        parts.append(sheetLine({new AppText(skill.name, AppTextStyles::size13.c(AppColors::textSecondary)), stars}));
+        parts.append(teachingLine({new AppText(skill.name, AppTextStyles::size13.c(AppColors::textSecondary)), stars}));
       }
-      body_->addWidget(sheetCard(parts, QStringLiteral("schoolProgressPet")));
+      body_->addWidget(teachingCard(parts, QStringLiteral("schoolProgressPet")));
     }
   }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolProgressError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, false, error_, QStringLiteral("schoolProgress"));
   if (skills_ && !skills_->isEmpty()) {
     auto* save = new AppButton(QStringLiteral("ذخیره\u200cی نمره\u200cها"), AppButtonVariant::primary, AppButtonSize::medium);
     save->setObjectName(QStringLiteral("schoolProgressSave"));
@@ -405,33 +478,20 @@ QList<QString> schoolReportBadges(const SchoolReport& report) {
 }
 
 SchoolReportSheet::SchoolReportSheet(CompanionSchoolCourse course, CompanionSchoolReserve reserve, HttpClient& client, QWidget* parent)
-    : QWidget(parent), course_(std::move(course)), reserve_(std::move(reserve)), client_(client), body_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("schoolReportSheet"));
-  setLayoutDirection(Qt::RightToLeft);
-  body_->setContentsMargins(16, 8, 16, 16);
-  body_->setSpacing(10);
+    : QWidget(parent), course_(std::move(course)), reserve_(std::move(reserve)), client_(client), body_(teachingSheetBody(this, QStringLiteral("schoolReportSheet"))) {
   render();
   load();
 }
 
 QCoro::Task<void> SchoolReportSheet::load() {
-  QPointer<SchoolReportSheet> self(this);
   auto repository = std::make_shared<SchoolTeachingRepository>(client_);
-  std::optional<SchoolReport> got;
-  std::exception_ptr failure;
-  try {
-    got = co_await repository->report(reserve_.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    error_ = schoolTeachingError(failure);
-  } else {
-    report_ = std::move(got);
-    // What the server now holds replaces an earlier failure's text.
-    error_.reset();
-  }
+  const qint64 reserveId = reserve_.id;
+  std::function<QCoro::Task<SchoolReport>()> read = [repository, reserveId] { return repository->report(reserveId); };
+  TeachingRead<SchoolReport> got = co_await teachingRead(this, std::move(read));
+  if (got.gone) co_return;
+  // What the server now holds replaces an earlier failure's text; a failure keeps the report shown.
+  error_ = got.error;
+  if (got.value) report_ = std::move(got.value);
   render();
 }
 
@@ -469,18 +529,10 @@ QCoro::Task<void> SchoolReportSheet::scoreSkills() {
 }
 
 void SchoolReportSheet::render() {
+  TeachingFocusKeeper keep(this);
   clearTeachingSheet(body_);
   QPointer<SchoolReportSheet> self(this);
-  if (!report_ && !error_) {
-    auto* spinner = new AppSpinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("schoolReportLoading"));
-    body_->addWidget(spinner, 0, Qt::AlignHCenter);
-  }
-  if (error_) {
-    auto* hint = new AppHint(*error_, AppHintTone::error);
-    hint->setObjectName(QStringLiteral("schoolReportError"));
-    body_->addWidget(hint);
-  }
+  teachingSheetHead(body_, !report_, error_, QStringLiteral("schoolReport"));
   if (!report_) return;
   const SchoolReport& r = *report_;
   const QList<QString> badges = schoolReportBadges(r);
@@ -488,28 +540,24 @@ void SchoolReportSheet::render() {
   auto* summary = new AppFlow(6);
   summary->setObjectName(QStringLiteral("schoolReportSummary"));
   for (int i = 0; i < badges.size(); ++i) summary->add(new StatusBadge(badges[i], colours[i]));
-  body_->addWidget(sheetCard({summary}, QStringLiteral("schoolReportSummaryCard")));
+  body_->addWidget(teachingCard({summary}, QStringLiteral("schoolReportSummaryCard")));
   if (!r.attendance.isEmpty()) {
     QList<QWidget*> rows{sheetTitle(QStringLiteral("حضور و غیاب"))};
     for (const SchoolAttendanceRow& a : r.attendance) {
       const QString when = a.date ? jalaliDateText(a.date->date()) + QLatin1Char(' ') + a.start : QStringLiteral("—");
-      auto* texts = new QWidget;
-      auto* stack = new QVBoxLayout(texts);
-      stack->setContentsMargins(0, 0, 0, 0);
-      stack->setSpacing(0);
-      stack->addWidget(new AppText(when, AppTextStyles::size13.c(AppColors::textPrimary)));
-      if (!a.note.isEmpty()) stack->addWidget(new AppText(a.note, AppTextStyles::size11.c(AppColors::textMuted), 1));
+      AppText* note = a.note.isEmpty() ? nullptr : new AppText(a.note, AppTextStyles::size11.c(AppColors::textMuted), 1);
+      QWidget* texts = teachingStack({new AppText(when, AppTextStyles::size13.c(AppColors::textPrimary)), note});
       StatusBadge* mark = !a.present ? new StatusBadge(QStringLiteral("ثبت نشده"), AppColors::textMuted)
                           : *a.present ? new StatusBadge(QStringLiteral("حاضر"), AppColors::success)
                                        : new StatusBadge(QStringLiteral("غایب"), AppColors::danger);
-      rows.append(sheetLine({texts, mark}));
+      rows.append(teachingLine({texts, mark}));
     }
-    body_->addWidget(sheetCard(rows, QStringLiteral("schoolReportAttendance")));
+    body_->addWidget(teachingCard(rows, QStringLiteral("schoolReportAttendance")));
   }
   QList<QWidget*> skills{sheetTitle(QStringLiteral("مهارت\u200cها"))};
   if (r.skills.isEmpty()) skills.append(new AppText(QStringLiteral("هنوز نمره\u200cای ثبت نشده است."), AppTextStyles::size13.c(AppColors::textMuted)));
   for (const SchoolSkillRow& s : r.skills)
-    skills.append(sheetLine({new AppText(s.name, AppTextStyles::size13.c(AppColors::textSecondary)), new SchoolStars(int(s.latest.value_or(0)), false)}));
+    skills.append(teachingLine({new AppText(s.name, AppTextStyles::size13.c(AppColors::textSecondary)), new SchoolStars(int(s.latest.value_or(0)), false)}));
   if (r.statusId != 4) {
     auto* score = new AppButton(QStringLiteral("نمره\u200cدهی"), AppButtonVariant::secondary, AppButtonSize::small);
     score->setObjectName(QStringLiteral("schoolReportScore"));
@@ -518,9 +566,10 @@ void SchoolReportSheet::render() {
     });
     skills.append(score);
   }
-  body_->addWidget(sheetCard(skills, QStringLiteral("schoolReportSkills")));
+  body_->addWidget(teachingCard(skills, QStringLiteral("schoolReportSkills")));
   if (r.certificate) {
-    auto* code = new AppText(QStringLiteral("کد ") + r.certificate->code, AppTextStyles::size13.c(AppColors::textSecondary));
+    // Isolated: the code keeps its own digits and reads as written.
+    auto* code = new AppText(QStringLiteral("کد ") + isolate(r.certificate->code), AppTextStyles::size13.c(AppColors::textSecondary));
     code->setLayoutDirection(Qt::LeftToRight);
     AppCardArgs tinted;
     tinted.borderColor = AppColors::success;

@@ -4,26 +4,32 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 #include <QWidget>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "app/core/network/settled_write.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
+#include "app/features/companion/data/school_teaching_repository.h"
 #include "app/features/companion/domain/school_teaching_data.h"
 
 class QVBoxLayout;
 
 namespace brivel {
 
+class AppCard;
 class Clock;
 class HttpClient;
 
-// Five stars of 26 px; with `tappable` a press on star n reports n.
+// Five stars of 26 px; with `tappable` a press on star n reports n, and so does the keyboard:
+// the digits 1 to 5, or the arrows one star towards where they point from the value shown.
 class SchoolStars : public AppStarRating {
   Q_OBJECT
  public:
@@ -36,6 +42,7 @@ class SchoolStars : public AppStarRating {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool tappable_;
@@ -145,6 +152,58 @@ QList<QString> schoolReportBadges(const SchoolReport& report);
 
 // Empties a sheet's body for a new render; what it held is hidden at once.
 void clearTeachingSheet(QVBoxLayout* body);
+// Keeps keyboard focus across a render: made before the body is cleared, it gives focus back, as
+// it goes, to the new control that stands where the focused one stood (the same name, the same
+// place among controls of that name).
+class TeachingFocusKeeper {
+ public:
+  explicit TeachingFocusKeeper(QWidget* sheet);
+  ~TeachingFocusKeeper();
+  TeachingFocusKeeper(const TeachingFocusKeeper&) = delete;
+  TeachingFocusKeeper& operator=(const TeachingFocusKeeper&) = delete;
+
+ private:
+  QWidget* sheet_;
+  QString name_;
+  int index_ = -1;
+};
+// The rows of the teaching page and sheets. One line of views side by side, the one at
+// `stretchAt` taking the free width:
+QWidget* teachingLine(std::initializer_list<QWidget*> views, int stretchAt = 0);
+// views stacked without a gap, a null one left out (a pet over its owner, a date over its note):
+QWidget* teachingStack(std::initializer_list<QWidget*> views);
+// and a card of parts stacked top to bottom, named `name`.
+AppCard* teachingCard(QList<QWidget*> parts, QString name);
+// A teaching sheet's body: names the sheet, lays it out right to left and gives back its column.
+QVBoxLayout* teachingSheetBody(QWidget* sheet, const QString& name);
+
+// One read of a teaching sheet: the answer, or the failure's text; `gone` when the sheet closed
+// meanwhile (nothing is drawn then). Build `read` before awaiting this.
+template <typename T>
+struct TeachingRead {
+  bool gone = false;
+  std::optional<T> value;
+  std::optional<QString> error;
+};
+
+template <typename T>
+QCoro::Task<TeachingRead<T>> teachingRead(QObject* sheet, std::function<QCoro::Task<T>()> read) {
+  QPointer<QObject> self(sheet);
+  TeachingRead<T> got;
+  std::exception_ptr failure;
+  try {
+    got.value = co_await read();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  got.gone = !self;
+  if (failure) got.error = schoolTeachingError(failure);
+  co_return got;
+}
+
+// A sheet body's head: a spinner named `name` + "Loading" while `loading`, then the error as a
+// hint named `name` + "Error".
+void teachingSheetHead(QVBoxLayout* body, bool loading, const std::optional<QString>& error, const QString& name);
 // Shows `sheet` in a teaching sheet frame over the window of `context`; what it closed with.
 QCoro::Task<std::optional<QVariant>> presentTeachingSheet(QWidget* context, QWidget* sheet, QString title, QString subtitle, AppIcon icon);
 
