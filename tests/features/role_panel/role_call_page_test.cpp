@@ -107,7 +107,7 @@ TEST_P(RoleCallPageTest, TheGuardAnswersInItsOrder) {
   }
   RoleCallPage* unknown = open(0);
   EXPECT_EQ(unknown->blockedReason(), RoleCallPage::kUnavailable);
-  test::tap(unknown->findChild<AppButton*>(QStringLiteral("roleCallToList")));
+  test::tap(unknown->findChild<AppButton*>(QStringLiteral("reserveCallToList")));
   EXPECT_EQ(navigated.value(0), seed_.descriptor->root + QStringLiteral("/reserves"));
   delete unknown;
   // No blocked page spoke to the call service; each open one made a controller of the role's id.
