@@ -1,6 +1,7 @@
 // The reserve chat of the clinic and the trainer over the stand-in back end: each role's paths
 // and keys, the page's header (call hint and button on a manual clock), the writing rule, paging,
-// poll and read mark, and every fault a text or picture send can meet.
+// poll and read mark, and every fault a text, a picture message, its attachment and a read mark
+// can meet.
 #include "app/features/role_panel/presentation/role_chat_page.h"
 
 #include <gtest/gtest.h>
@@ -242,8 +243,8 @@ TEST_P(RoleChatPageTest, AFailedReserveLoadShowsTheErrorWithRetry) {
 }
 
 TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
-  // Which write meets the fault: the text's POST, the picture's attachment.
-  enum class Target { Text, Attachment };
+  // Which write meets the fault: the text's POST, the picture message's POST, its attachment.
+  enum class Target { Text, Picture, Attachment };
   struct Case {
     test::WriteFault fault;
     const char* name;
@@ -255,18 +256,19 @@ TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
                         {test::WriteFault::BadGateway, "502", false, 1},
                         {test::WriteFault::Renewal, "401 with renewal", true, 2},
                         {test::WriteFault::ActingForbidden, "403", false, 1}};
-  for (const Target target : {Target::Text, Target::Attachment}) {
+  for (const Target target : {Target::Text, Target::Picture, Target::Attachment}) {
     for (const Case& c : cases) {
-      // An attachment lost after it was stored is not known stored: the message is taken back.
-      const bool succeeds = target == Target::Text ? c.textSucceeds : c.fault == test::WriteFault::Renewal;
-      SCOPED_TRACE(std::string(target == Target::Text ? "text, " : "attachment, ") + c.name);
+      // A message is read back after a lost answer; an attachment lost after it was stored is not
+      // known stored: the message is taken back.
+      const bool succeeds = target != Target::Attachment ? c.textSucceeds : c.fault == test::WriteFault::Renewal;
+      SCOPED_TRACE(std::string(target == Target::Text ? "text, " : target == Target::Picture ? "picture message, " : "attachment, ") + c.name);
       ASSERT_TRUE(backend().reset());
       signInAs(QLatin1String(seed_.account));
       repository_ = RoleRepository::create(*seed_.descriptor, http());
       RoleChatPage* page = open(2);
       ASSERT_TRUE(settle([&] { return ready(page); }));
       backend().clearRequestLog();
-      const QString path = target == Target::Text ? paths_.messages : paths_.attachments;
+      const QString path = target == Target::Attachment ? paths_.attachments : paths_.messages;
       test::addWriteFault(backend(), c.fault, QStringLiteral("POST"), path);
       if (target == Target::Text) {
         page->view()->composer()->setText(QStringLiteral("سلام، حال پاپی چطور است؟"));
@@ -281,16 +283,51 @@ TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
       if (target == Target::Text) {
         // Nothing typed is lost: the composer clears only once the server has the text.
         EXPECT_EQ(page->view()->composer()->text().isEmpty(), succeeds);
+      } else if (target == Target::Picture) {
+        // The picture goes to the one message the server holds, or nowhere.
+        EXPECT_EQ(sent(paths_.attachments, "POST").size(), succeeds ? 1 : 0);
+        EXPECT_TRUE(sent(paths_.messages, "DELETE").isEmpty());
       } else {
         EXPECT_EQ(sent(paths_.messages, "POST").size(), 1);
         EXPECT_EQ(sent(paths_.messages, "DELETE").size(), succeeds ? 0 : 1);
       }
       // The list shows what the server holds, once.
       tick();
-      const bool shown = succeeds || (target == Target::Text && c.fault == test::WriteFault::StoredThenLost);
+      const bool shown = succeeds;
       ASSERT_TRUE(settle([&] { return page->model()->messages().size() == (shown ? 1 : 0) && !page->model()->sending(); }));
       delete page;
     }
+  }
+}
+
+// The read mark is never waited for and its failure is silent: under every fault it goes out
+// once (twice only around a renewal), the conversation stays, and the server holds the mark only
+// when it took it.
+TEST_P(RoleChatPageTest, TheReadMarkUnderEveryFault) {
+  const QString reads = QString::fromLatin1(seed_.account) + QStringLiteral("_reserve_message_reads");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(test::writeFaultName(fault));
+    const int arrivals = test::writeFaultArrivals(fault);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QLatin1String(seed_.account));
+    repository_ = RoleRepository::create(*seed_.descriptor, http());
+    const qsizetype before = backend().state().store.all(reads).size();
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), paths_.read);
+    RoleChatPage* page = open(1);
+    ASSERT_TRUE(settle([&] { return ready(page) && sent(paths_.read, "PUT").size() >= arrivals; }));
+    settle([] { return false; }, 200);
+    // The next poll brings nothing new and sends no second mark.
+    tick();
+    settle([] { return false; }, 200);
+    EXPECT_EQ(sent(paths_.read, "PUT").size(), arrivals);
+    EXPECT_EQ(page->model()->messages().size(), 30);
+    EXPECT_TRUE(page->view()->composer()->isVisibleTo(page));
+    const QList<QJsonObject> marks = backend().state().store.all(reads);
+    EXPECT_EQ(marks.size() - before, test::writeFaultStores(fault) ? 1 : 0);
+    if (test::writeFaultStores(fault)) {
+      EXPECT_EQ(marks.last().value(QStringLiteral("lastMessageId")).toInteger(), 44);
+    }
+    delete page;
   }
 }
 
