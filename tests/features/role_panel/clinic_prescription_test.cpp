@@ -8,16 +8,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
+#include "app/features/role_panel/presentation/role_profile_page.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/write_faults.h"
@@ -304,11 +307,52 @@ TEST_F(ClinicPrescriptionPageTest, AnUploadUnderEveryFaultAddsOnlyAPictureTheSer
     }
     // Nothing typed is lost, the form takes another try, and no save went out.
     EXPECT_EQ(page->textField()->text(), typed);
-    EXPECT_TRUE(page->addButton()->isEnabled());
+    EXPECT_FALSE(page->addButton()->busy());
     EXPECT_TRUE(page->saveButton()->isEnabled());
     EXPECT_EQ(arrivals("PUT"), 0);
     delete page;
   }
+}
+
+// By keyboard alone: Tab goes from the text to the add tile, each picture's remove and the save;
+// Enter on a remove takes the picture away and leaves focus on the next one; Space on the add
+// tile picks and uploads, and focus comes back to the tile once the upload is done.
+TEST_F(ClinicPrescriptionPageTest, TheKeyboardWalksTheFormInReadingOrder) {
+  ClinicPrescriptionPage* page = open(7201);
+  ASSERT_TRUE(settle([&] { return settled(page); }));
+  QApplication::setActiveWindow(window_.get());
+  page->textField()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(settle([] { return QApplication::focusWidget() != nullptr; }));
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(focused(), Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focused(), page->addButton());
+  QList<QWidget*> removes;
+  for (int i = 0; i < 2; ++i) {
+    press(Qt::Key_Tab);
+    ASSERT_NE(qobject_cast<AppRemoveDot*>(focused()), nullptr);
+    EXPECT_EQ(focused()->property("pictureIndex").toInt(), i);
+  }
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(focused() == page->saveButton() || page->saveButton()->isAncestorOf(focused()));
+
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  press(Qt::Key_Return);
+  ASSERT_EQ(page->pictures().size(), 1);
+  EXPECT_EQ(page->pictures()[0].id, 8150);
+  ASSERT_NE(qobject_cast<AppRemoveDot*>(focused()), nullptr) << "focus stays among the pictures";
+  EXPECT_EQ(focused()->property("pictureIndex").toInt(), 0);
+
+  picked_ = ReserveChatPicked{onePixelPng(), QStringLiteral("rx.png")};
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(focused(), page->addButton());
+  press(Qt::Key_Space);
+  ASSERT_TRUE(settle([&] { return page->pictures().size() == 2 && !page->addButton()->busy(); }));
+  EXPECT_EQ(picks_, 1);
+  ASSERT_TRUE(settle([&] { return focused() == page->addButton(); }));
 }
 
 }  // namespace

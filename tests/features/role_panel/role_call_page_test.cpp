@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -140,6 +141,18 @@ TEST_P(RoleCallPageTest, LeavingHangsUpBeforeTheControllerIsReleased) {
   delete page;
   ASSERT_TRUE(waitUntil([&] { return call.isNull(); }, 8000ms));
   EXPECT_TRUE(atRelease.filter(QStringLiteral("End")).size() > 0) << atRelease.join(',').toStdString();
+}
+
+// By keyboard: a blocked page puts focus on its way back, and Enter takes it.
+TEST_P(RoleCallPageTest, TheBlockedPageTakesTheKeyboard) {
+  QApplication::setActiveWindow(window_.get());
+  RoleCallPage* page = open(seed_.base + 3);
+  ASSERT_TRUE(page->blockedReason());
+  auto* toList = page->findChild<AppButton*>(QStringLiteral("reserveCallToList"));
+  ASSERT_NE(toList, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toList || toList->isAncestorOf(QApplication::focusWidget()); }, 2000ms));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(navigated, QStringList{seed_.descriptor->root + QStringLiteral("/reserves")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RoleCallPageTest,

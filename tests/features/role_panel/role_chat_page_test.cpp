@@ -209,7 +209,8 @@ TEST_P(RoleChatPageTest, TheHeaderNamesWhenTheCallOpensAndEnablesItsButtonOnlyTh
                {1, 30, QStringLiteral("تماس صوتی باز است."), true},
                {1, -120, QStringLiteral("تماس صوتی باز است."), true},
                {4, 10, QStringLiteral("تماس بعد از تأیید شما باز می‌شود."), false},
-               {5, 10, QStringLiteral("تماس این رزرو پایان یافته است."), false}};
+               {5, 10, QStringLiteral("تماس این رزرو پایان یافته است."), false},
+               {3, 10, QStringLiteral("این رزرو آنلاین، پرداخت‌شده و لغونشده نیست."), false}};
   delete page;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + " at " + std::to_string(c.minutesBefore));

@@ -24,6 +24,7 @@
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_profile_page.h"
 
 namespace brivel {
 namespace {
@@ -246,25 +247,19 @@ void ClinicPrescriptionPage::renderTiles() {
   // The tiles are made again: a focused tile hands its focus to the one in its place (the add
   // tile, or the next picture's remove after a removal), so the keyboard stays where it was.
   QWidget* focused = QApplication::focusWidget();
-  const bool hadFocus = focused && tiles_->isAncestorOf(focused);
-  const QVariant index = hadFocus ? focused->property("pictureIndex") : QVariant();
+  // The add tile takes no focus while it uploads: its focus comes back once it is done, unless
+  // the user has moved on within the page.
+  const bool hadFocus = (focused && tiles_->isAncestorOf(focused)) || (tileFocusPending_ && (!focused || !isAncestorOf(focused)));
+  tileFocusPending_ = false;
+  const QVariant index = hadFocus && focused ? focused->property("pictureIndex") : QVariant();
   const int focusedRemove = index.isValid() ? index.toInt() : -1;
   auto* grid = static_cast<QGridLayout*>(tiles_->layout());
   while (QLayoutItem* item = grid->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  add_ = new AppButton(QString(), AppButtonVariant::secondary, AppButtonSize::large, tiles_);
+  add_ = new RoleGalleryAddTile(uploading_, [this] { addPicture(); }, tiles_, QSize(kTile, kTile));
   add_->setObjectName(QStringLiteral("prescriptionAdd"));
-  add_->setIcon(AppIcon::imagePlus);
-  add_->setToolTip(QStringLiteral("افزودن تصویر"));
-  add_->setAccessibleName(QStringLiteral("افزودن تصویر"));
-  // The face fills the whole square, not only the icon's width.
-  add_->setExpand(true);
-  add_->setFixedSize(kTile, kTile);
-  add_->setLoading(uploading_);
-  add_->setEnabled(!uploading_);
-  connect(add_, &AppButton::pressed, this, [this] { addPicture(); });
   grid->addWidget(add_, 0, 0);
   QWidget* focusNext = hadFocus ? add_ : nullptr;
   // New widgets join the end of the focus chain: Tab goes text, add, each remove, save.
@@ -298,7 +293,10 @@ void ClinicPrescriptionPage::renderTiles() {
     grid->addWidget(tile, (i + 1) / kTilesPerRow, (i + 1) % kTilesPerRow);
   }
   QWidget::setTabOrder(previous, save_);
-  if (focusNext) focusNext->setFocus(Qt::TabFocusReason);
+  if (focusNext && focusNext->focusPolicy() == Qt::NoFocus)
+    tileFocusPending_ = true;
+  else if (focusNext)
+    focusNext->setFocus(Qt::TabFocusReason);
 }
 
 void ClinicPrescriptionPage::render() {

@@ -23,7 +23,7 @@ QCoro::Task<std::optional<QString>> roleCallBlock(std::shared_ptr<RoleRepository
 ReserveCallPageSpec roleCallSpec(const RolePanelDescriptor& descriptor, std::shared_ptr<RoleRepository> repository, qint64 id, QString name,
                                  RoleCallPageDeps deps) {
   ReserveCallPageSpec spec;
-  spec.title = QStringLiteral("تماس صوتی رزرو");
+  // The role shell shows the page's title and the way back.
   spec.peerName = std::move(name);
   spec.backRoute = descriptor.root + QStringLiteral("/reserves");
   const ConsultationCallIds ids = RoleCallPage::idsFor(descriptor, id);

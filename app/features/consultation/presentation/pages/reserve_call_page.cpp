@@ -22,22 +22,25 @@ ReserveCallPage::ReserveCallPage(ReserveCallPageSpec spec, QWidget* parent) : QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("reserveCallHeader"));
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
-  row->setSpacing(AppSpacing::md);
-  auto* back = new AppButton(QString(), AppButtonVariant::tertiary, AppButtonSize::medium, header);
-  back->setObjectName(QStringLiteral("reserveCallBack"));
-  back->setIcon(AppIcon::chevronRight);
-  back->setToolTip(QStringLiteral("بازگشت"));
-  back->setAccessibleName(QStringLiteral("بازگشت"));
-  connect(back, &AppButton::pressed, this, &ReserveCallPage::goBack);
-  auto* title = new AppText(spec_.title, AppTextStyles::size16.c(AppColors::textPrimary), 1, header);
-  title->setObjectName(QStringLiteral("reserveCallTitle"));
-  row->addWidget(back);
-  row->addWidget(title, 1);
-  column->addWidget(header);
+  // A page inside a panel shell has the shell's title and way back; one outside has its own.
+  if (!spec_.title.isEmpty()) {
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("reserveCallHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
+    row->setSpacing(AppSpacing::md);
+    auto* back = new AppButton(QString(), AppButtonVariant::tertiary, AppButtonSize::medium, header);
+    back->setObjectName(QStringLiteral("reserveCallBack"));
+    back->setIcon(AppIcon::chevronRight);
+    back->setToolTip(QStringLiteral("بازگشت"));
+    back->setAccessibleName(QStringLiteral("بازگشت"));
+    connect(back, &AppButton::pressed, this, &ReserveCallPage::goBack);
+    auto* title = new AppText(spec_.title, AppTextStyles::size16.c(AppColors::textPrimary), 1, header);
+    title->setObjectName(QStringLiteral("reserveCallTitle"));
+    row->addWidget(back);
+    row->addWidget(title, 1);
+    column->addWidget(header);
+  }
 
   auto* body = new QWidget(this);
   stack_ = new QStackedLayout(body);

@@ -1,5 +1,5 @@
 // The call page of one reserve, for every panel that calls its customer in the app (the centre,
-// the clinic, the trainer): a header with the way back, a spinner while the panel's guard
+// the clinic, the trainer): a header with the way back (outside a panel shell), a spinner while the panel's guard
 // answers, then either its reason with the way back to the reserves or the shared call screen
 // over the panel's controller. The panel hands in what only it knows: the guard, the call engine
 // of its reserve and where "back" goes. Leaving during a call hangs it up on the server before
@@ -25,7 +25,7 @@ class ConsultationCallView;
 class TimerSource;
 
 struct ReserveCallPageSpec {
-  QString title;      // the header's
+  QString title;      // the header's; none: no header (the panel shell shows its own)
   QString peerName;   // the customer's, on the call screen ("مشتری" when empty)
   QString backRoute;  // the reserves list of the panel
   // Why no call may start, or none when it may; asked once. A throw reads as unavailable. It
