@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -330,6 +332,35 @@ TEST_P(RoleChatPageTest, TheReadMarkUnderEveryFault) {
     }
     delete page;
   }
+}
+
+// By keyboard alone: Enter in the composer sends, Tab goes on to the send button and back past
+// the composer to the picture button; Space on the header's call button opens the call.
+TEST_P(RoleChatPageTest, TheKeyboardSendsAndOpensTheCall) {
+  RoleChatPage* page = open(2);
+  ASSERT_TRUE(settle([&] { return ready(page); }));
+  clock_.setNow(*page->reserve()->doDate);
+  delete page;
+  page = open(2);
+  ASSERT_TRUE(settle([&] { return ready(page); }));
+  QApplication::setActiveWindow(window_.get());
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto within = [&](QWidget* w) { return focused() && (focused() == w || w->isAncestorOf(focused())); };
+  page->view()->composer()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(settle([&] { return within(page->view()->composer()); }));
+  page->view()->composer()->lineEdit()->insert(QStringLiteral("سلام"));
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_TRUE(settle([&] { return page->model()->messages().size() == 1 && !page->model()->sending(); }));
+  EXPECT_TRUE(page->view()->composer()->text().isEmpty());
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_TRUE(within(page->view()->sendButton()));
+  QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(within(page->view()->pictureButton()));
+  ASSERT_TRUE(page->callButton()->isEnabled());
+  page->callButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(navigated_.size(), 1);
 }
 
 TEST_P(RoleChatPageTest, APictureMessageAnsweredWithoutAnIdTakesNoAttachment) {
