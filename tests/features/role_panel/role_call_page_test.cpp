@@ -50,18 +50,7 @@ class RoleCallPageTest : public DioClientFixture, public ::testing::WithParamInt
   }
 
   ConsultationCallController* makeCall(ConsultationCallIds ids) {
-    ConsultationCallDeps deps;
-    deps.http = &http();
-    deps.accessToken = []() -> QCoro::Task<QString> { co_return QString(); };
-    deps.apiBase = backend().apiUrl();
-    deps.hubFactory = [this](const HubConnectionOptions&) -> HubConnection* {
-      auto* hub = new FakeHubConnection;
-      hubRecords.append(hub->r);
-      return hub;
-    };
-    deps.mediaFactory = []() -> CallMediaSession* { return new FakeMediaSession; };
-    deps.timers = &clock_;
-    deps.fallbackStunUrl = QStringLiteral("stun:fallback.invalid:3478");
+    const ConsultationCallDeps deps = scriptedCallDeps(http(), backend().apiUrl(), clock_, hubRecords);
     made.append(ids);
     return new ConsultationCallController(false, ids, deps);
   }
