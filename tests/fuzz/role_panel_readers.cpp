@@ -1,6 +1,6 @@
 // The clinic, trainer and groomer readers on any answer: the transport's envelope and row readers,
-// every record of the role panels read with each of the three descriptors, and the rules that
-// must hold whatever the row says.
+// every record of the role panels read with each of the three descriptors, the clinic's
+// prescription, and the rules that must hold whatever the row says.
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -9,6 +9,7 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/utils/json_strict.h"
 #include "app/core/utils/state_error.h"
+#include "app/features/clinic/data/clinic_prescription_repository.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/data/role_transport.h"
 #include "app/features/role_panel/domain/role_package_form.h"
@@ -104,8 +105,21 @@ void readEnvelope(const QJsonValue& body) {
   if (!unwrapped.isObject() && !RoleTransport::object(unwrapped).isEmpty()) std::abort();
 }
 
+// A prescription as its page reads it: only positive picture ids, an address only when one was
+// given, the text trimmed and never the word "null".
+void readPrescription(const QJsonObject& json) {
+  const ClinicPrescription p = ClinicPrescription::fromJson(json);
+  for (const ClinicPrescriptionPicture& picture : p.pictures) {
+    if (picture.id < 1) std::abort();
+    if (picture.url && picture.url->trimmed().isEmpty()) std::abort();
+  }
+  if (p.text != p.text.trimmed() || p.text == QLatin1String("null")) std::abort();
+  if (p.isEmpty() != (p.text.isEmpty() && p.pictures.isEmpty())) std::abort();
+}
+
 void readAnswer(const QJsonValue& body) {
   readEnvelope(body);
+  readPrescription(RoleTransport::object(body));
   const QJsonArray rows = body.isArray() ? body.toArray() : QJsonArray{body};
   QList<QJsonObject> objects;
   for (const QJsonValue& value : rows)
@@ -120,6 +134,7 @@ void readAnswer(const QJsonValue& body) {
     if (data.urgent().size() + data.latest().size() != data.reserves.size()) std::abort();
   }
   for (const QJsonObject& row : objects) {
+    readPrescription(row);
     tolerant([&] { (void)RoleStaff::fromJson(row); });
     const RoleSettlement settlement = RoleSettlement::fromJson(row);
     if (!settlement.cardLast4.isEmpty() && settlement.cardLast4.size() != 4) std::abort();

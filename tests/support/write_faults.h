@@ -14,6 +14,23 @@ enum class WriteFault { NoAnswer, StoredThenLost, BadGateway, Renewal, ActingFor
 inline constexpr WriteFault kWriteFaults[] = {WriteFault::NoAnswer, WriteFault::StoredThenLost, WriteFault::BadGateway, WriteFault::Renewal,
                                               WriteFault::ActingForbidden};
 
+inline const char* writeFaultName(WriteFault fault) {
+  switch (fault) {
+    case WriteFault::NoAnswer: return "no answer";
+    case WriteFault::StoredThenLost: return "dropped after it was stored";
+    case WriteFault::BadGateway: return "502";
+    case WriteFault::Renewal: return "401 with renewal";
+    case WriteFault::ActingForbidden: return "403";
+  }
+  return "";
+}
+
+// Whether the server holds a write sent once under `fault`: only one it stored before the answer
+// was lost, or one the client sent again after renewing its session.
+inline bool writeFaultStores(WriteFault fault) { return fault == WriteFault::StoredThenLost || fault == WriteFault::Renewal; }
+// How often such a write reaches the server: twice only around a renewal.
+inline int writeFaultArrivals(WriteFault fault) { return fault == WriteFault::Renewal ? 2 : 1; }
+
 // The next `method` request to `path` meets `fault`.
 inline void addWriteFault(backend::DevBackend& server, WriteFault fault, const QString& method, const QString& path) {
   namespace be = brivel::backend;

@@ -189,7 +189,8 @@ const QList<SnapshotScene>& snapshotScenes() {
       consultationOnlineSnapshotScenes() + pansionCentreSnapshotScenes() + companionTourSnapshotScenes() + moduleSnapshotScenes() +
       schoolSnapshotScenes() + sellerSnapshotScenes() + driverSnapshotScenes() + operatorSnapshotScenes() + productsSnapshotScenes() +
       roleReservesSnapshotScenes() + staffSnapshotScenes() + ordersSnapshotScenes() + productImportSnapshotScenes() + rolePackageSnapshotScenes() +
-      rebatesSnapshotScenes() + roleFinanceSnapshotScenes() + roleProfileSnapshotScenes() + roleHoursSnapshotScenes();
+      rebatesSnapshotScenes() + roleFinanceSnapshotScenes() + roleProfileSnapshotScenes() + roleHoursSnapshotScenes() +
+      roleChatSnapshotScenes();
   return scenes;
 }
 

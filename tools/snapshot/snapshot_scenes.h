@@ -103,6 +103,8 @@ QList<SnapshotScene> roleFinanceSnapshotScenes();
 QList<SnapshotScene> rebatesSnapshotScenes();
 // The role panels' profile page (snapshot_scenes_role_profile.cpp).
 QList<SnapshotScene> roleProfileSnapshotScenes();
+// The clinic's and trainer's chat and the clinic's prescription failing to load (snapshot_scenes_role_chat.cpp).
+QList<SnapshotScene> roleChatSnapshotScenes();
 const SnapshotScene* findSnapshotScene(const QString& name);
 
 }  // namespace brivel::snapshot

@@ -206,7 +206,7 @@ void AppButton::restyle(const AppButtonStyle& next) {
   style_ = next;
   auto* row = static_cast<QHBoxLayout*>(face_->layout());
   row->setSpacing(style_.gap);
-  row->setContentsMargins(style_.sidePadding, 0, style_.sidePadding, 0);
+  fitContent();
   labelPart_->restyle();
   iconPart_->restyle();
   trailingPart_->restyle();
@@ -256,6 +256,21 @@ void AppButton::setTrailing(std::optional<AppIcon> icon) {
   refreshState();
 }
 
+void AppButton::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitContent();
+}
+
+void AppButton::fitContent() {
+  // An icon-only button made narrower than its padding allows (a 40 px square) keeps its icon
+  // whole and centred instead of clipping its face.
+  int side = style_.sidePadding;
+  if (label_.isEmpty() && leading_ == nullptr && !trailingIcon_) side = std::clamp((width() - style_.iconSize) / 2, 0, style_.sidePadding);
+  auto* row = static_cast<QHBoxLayout*>(face_->layout());
+  const QMargins margins(side, 0, side, 0);
+  if (row->contentsMargins() != margins) row->setContentsMargins(margins);
+}
+
 void AppButton::setLoading(bool loading) {
   if (loading == loading_) return;
   loading_ = loading;
@@ -274,10 +289,12 @@ void AppButton::setExpand(bool expand) {
 }
 
 void AppButton::refreshState() {
+  fitContent();
   const bool active = isActive();
   iconPart_->setVisible(!loading_ && !leading_ && icon_.has_value());
   if (leading_) leading_->setVisible(!loading_);
-  labelPart_->setVisible(!loading_);
+  // An icon alone stands in the middle: no empty label beside it.
+  labelPart_->setVisible(!loading_ && !label_.isEmpty());
   trailingPart_->setVisible(!loading_ && trailingIcon_.has_value());
   spinner_->setVisible(loading_);
   dim_->setEnabled(!isEnabled() && !loading_);

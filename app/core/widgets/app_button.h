@@ -68,8 +68,10 @@ class AppButton : public QWidget {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fitContent();
   void build(const QString& label);
   void restyle(const AppButtonStyle& next);
   void refreshState();

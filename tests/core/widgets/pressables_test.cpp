@@ -21,6 +21,7 @@
 #include "app/core/widgets/app_menu_group.h"
 #include "app/core/widgets/app_overflow_menu.h"
 #include "app/core/widgets/app_picker_field.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_section_header.h"
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_switch.h"
@@ -48,6 +49,11 @@ QList<PressableCase> pressableCases(ThemeController& theme) {
   cases.append({"AppIconButton", [](int* n) {
                   auto* w = new AppIconButton(AppIcon::close, QStringLiteral("بستن"));
                   QObject::connect(w, &AppIconButton::pressed, [n] { ++*n; });
+                  return static_cast<QWidget*>(w);
+                }});
+  cases.append({"AppRemoveDot", [](int* n) {
+                  auto* w = new AppRemoveDot;
+                  w->onTap = [n] { ++*n; };
                   return static_cast<QWidget*>(w);
                 }});
   cases.append({"AppChoiceChip", [](int* n) {

@@ -41,18 +41,7 @@ class CompanionReserveCallPageTest : public DioClientFixture {
   }
 
   ConsultationCallController* makeCall(bool video, qint64 reserveId) {
-    ConsultationCallDeps deps;
-    deps.http = &http();
-    deps.accessToken = []() -> QCoro::Task<QString> { co_return QString(); };
-    deps.apiBase = backend().apiUrl();
-    deps.hubFactory = [this](const HubConnectionOptions&) -> HubConnection* {
-      auto* hub = new FakeHubConnection;
-      hubRecords.append(hub->r);
-      return hub;
-    };
-    deps.mediaFactory = []() -> CallMediaSession* { return new FakeMediaSession; };
-    deps.timers = &clock_;
-    deps.fallbackStunUrl = QStringLiteral("stun:fallback.invalid:3478");
+    const ConsultationCallDeps deps = scriptedCallDeps(http(), backend().apiUrl(), clock_, hubRecords);
     made.append({video, reserveId});
     return new ConsultationCallController(video, ConsultationCallIds{{}, reserveId, {}, {}}, deps);
   }

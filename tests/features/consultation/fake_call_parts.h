@@ -5,6 +5,7 @@
 
 #include "app/core/hub/hub_connection.h"
 #include "app/features/consultation/data/call_media_session.h"
+#include "app/features/consultation/data/consultation_call_controller.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -144,5 +145,24 @@ class FakeMediaSession final : public CallMediaSession {
 
   std::shared_ptr<Record> r = std::make_shared<Record>();
 };
+
+// What a page's call controller needs in a test: the stand-in's HTTP for the room, a scripted hub
+// (each one made is added to `hubs`) and media session, and the test's timers.
+inline ConsultationCallDeps scriptedCallDeps(HttpClient& http, const QUrl& apiBase, TimerSource& timers,
+                                             QList<std::shared_ptr<FakeHubConnection::Record>>& hubs) {
+  ConsultationCallDeps deps;
+  deps.http = &http;
+  deps.accessToken = []() -> QCoro::Task<QString> { co_return QString(); };
+  deps.apiBase = apiBase;
+  deps.hubFactory = [&hubs](const HubConnectionOptions&) -> HubConnection* {
+    auto* hub = new FakeHubConnection;
+    hubs.append(hub->r);
+    return hub;
+  };
+  deps.mediaFactory = []() -> CallMediaSession* { return new FakeMediaSession; };
+  deps.timers = &timers;
+  deps.fallbackStunUrl = QStringLiteral("stun:fallback.invalid:3478");
+  return deps;
+}
 
 }  // namespace brivel::test

@@ -1,6 +1,6 @@
 // The clinic's prescription over the stand-in back end: the record's reader, the page's load with
-// its lock and its failure (no form without a load), late picture addresses, the limits, and a
-// save under every fault.
+// its lock and its failure (no form without a load), late picture addresses, the limits, adding a
+// picked picture, and a save and an upload under every fault.
 #include "app/features/clinic/presentation/clinic_prescription_page.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +8,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/network/api_failure.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_text_field.h"
+#include "app/core/widgets/app_toast.h"
+#include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
+#include "app/features/role_panel/presentation/role_profile_page.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/overlay_window_test.h"
 #include "tests/support/write_faults.h"
@@ -39,6 +45,10 @@ bool settle(const std::function<bool()>& done, int limitMs = 8000) {
 }
 
 QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+QByteArray onePixelPng() {
+  return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+}
 
 TEST(ClinicPrescriptionTest, TheReaderTakesNumbersAndMapsAndDropsTheRest) {
   const struct {
@@ -75,6 +85,8 @@ class ClinicPrescriptionPageTest : public test::DioClientFixture {
     DioClientFixture::SetUp();
     MotionClock::instance().setMode(MotionClock::Mode::Instant);
     signInAs(QStringLiteral("clinic"));
+    // The pictures go to the stand-in's file host, never to the configured one.
+    qputenv("BRIVEL_FILE_BASE_URL", backend().fileUrl().toString().toUtf8());
   }
   void TearDown() override {
     window_.reset();
@@ -85,28 +97,61 @@ class ClinicPrescriptionPageTest : public test::DioClientFixture {
     for (const auto& e : backend().requestLog()) n += e.method == method && e.path.compare(kPath, Qt::CaseInsensitive) == 0;
     return n;
   }
+  int uploads() const {
+    int n = 0;
+    for (const auto& e : backend().requestLog()) n += e.path.endsWith(QLatin1String("/PictureUpload"));
+    return n;
+  }
+  QString toastText() const {
+    auto* toast = host_ ? qobject_cast<AppToast*>(host_->toastWidget()) : nullptr;
+    return toast ? toast->message() : QString();
+  }
   ClinicPrescriptionPage* open(qint64 id) {
     if (!window_) {
       window_ = std::make_unique<QWidget>();
       window_->setLayoutDirection(Qt::RightToLeft);
       window_->resize(900, 800);
-      new WindowOverlayHost(window_.get());
+      host_ = new WindowOverlayHost(window_.get());
       auto* layout = new QVBoxLayout(window_.get());
       layout->setContentsMargins(0, 0, 0, 0);
       window_->show();
     }
     ClinicPrescriptionPageDeps deps;
     deps.navigate = [this](const QString& location) { navigated_.append(location); };
-    deps.pickImage = [](QWidget*) -> QCoro::Task<std::optional<ReserveChatPicked>> { co_return std::nullopt; };
+    deps.pickImage = [this](QWidget*) -> QCoro::Task<std::optional<ReserveChatPicked>> {
+      ++picks_;
+      // A copy: the picked bytes move on into the upload.
+      std::optional<ReserveChatPicked> picked = picked_;
+      co_return picked;
+    };
     auto* page = new ClinicPrescriptionPage(RoleRepository::create(clinicPanel(), http()), id, QStringLiteral("مریم احمدی"), deps, window_.get());
     window_->layout()->addWidget(page);
     page->show();
     return page;
   }
+  // A fresh back end and the stored prescription of 7201 open, its text replaced by `typed`.
+  ClinicPrescriptionPage* openTyped(const QString& typed) {
+    if (!backend().reset()) return nullptr;
+    signInAs(QStringLiteral("clinic"));
+    ClinicPrescriptionPage* page = open(7201);
+    if (!settle([&] { return settled(page); })) return nullptr;
+    page->textField()->setText(typed);
+    return page;
+  }
   static bool loaded(ClinicPrescriptionPage* page) { return page->view() != View::loading; }
+  // Loaded, and every stored picture's address is in: no look-up outlives the test's client.
+  static bool settled(ClinicPrescriptionPage* page) {
+    if (!loaded(page)) return false;
+    for (const ClinicPrescriptionPage::Pic& p : page->pictures())
+      if (p.bytes.isEmpty() && !p.url) return false;
+    return true;
+  }
 
   std::unique_ptr<QWidget> window_;
+  WindowOverlayHost* host_ = nullptr;
   QStringList navigated_;
+  std::optional<ReserveChatPicked> picked_;
+  int picks_ = 0;
 };
 
 TEST_F(ClinicPrescriptionPageTest, AStoredPrescriptionFillsTheFormAndItsAddressesComeLate) {
@@ -147,7 +192,7 @@ TEST_F(ClinicPrescriptionPageTest, AFailedLoadOffersARetryAndNoFormToBlankTheSto
   runTask(page->save());
   EXPECT_EQ(arrivals("PUT"), 0);
   test::tap(page->findChild<AppButton*>(QStringLiteral("prescriptionRetry")));
-  ASSERT_TRUE(settle([&] { return page->view() == View::form; }));
+  ASSERT_TRUE(settle([&] { return page->view() == View::form && settled(page); }));
   EXPECT_TRUE(page->exists());
   EXPECT_EQ(page->pictures().size(), 2);
 }
@@ -175,27 +220,18 @@ TEST_F(ClinicPrescriptionPageTest, TheTextMayHoldFourThousandUnitsAndSomethingMu
 }
 
 TEST_F(ClinicPrescriptionPageTest, ASaveUnderEveryFaultArrivesOnceAndTellsTheTruth) {
-  const struct {
-    test::WriteFault fault;
-    const char* name;
-    bool succeeds;
-    int arrivals;
-  } cases[] = {{test::WriteFault::NoAnswer, "no answer", false, 1},
-               {test::WriteFault::StoredThenLost, "dropped after it was stored", true, 1},
-               {test::WriteFault::BadGateway, "502", false, 1},
-               {test::WriteFault::Renewal, "401 with renewal", true, 2},
-               {test::WriteFault::ActingForbidden, "403", false, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(backend().reset());
-    signInAs(QStringLiteral("clinic"));
-    ClinicPrescriptionPage* page = open(7201);
-    ASSERT_TRUE(settle([&] { return loaded(page); }));
-    const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
-    page->textField()->setText(typed);
+  const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(test::writeFaultName(fault));
+    const struct {
+      bool succeeds;
+      int arrivals;
+    } c{test::writeFaultStores(fault), test::writeFaultArrivals(fault)};
+    ClinicPrescriptionPage* page = openTyped(typed);
+    ASSERT_NE(page, nullptr);
     page->removePicture(0);
     backend().clearRequestLog();
-    test::addWriteFault(backend(), c.fault, QStringLiteral("PUT"), kPath);
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), kPath);
     runTask(page->save());
     EXPECT_EQ(arrivals("PUT"), c.arrivals);
     EXPECT_EQ(page->error().has_value(), !c.succeeds);
@@ -207,6 +243,116 @@ TEST_F(ClinicPrescriptionPageTest, ASaveUnderEveryFaultArrivesOnceAndTellsTheTru
     EXPECT_EQ(stored.text == typed, c.succeeds);
     delete page;
   }
+}
+
+// A picked picture is uploaded, shown from its own bytes and saved by its id; a cancelled pick
+// sends nothing; the eleventh is refused with a toast before the picker opens.
+TEST_F(ClinicPrescriptionPageTest, APickedPictureJoinsTheFormUpToTen) {
+  ClinicPrescriptionPage* page = open(7209);
+  ASSERT_TRUE(settle([&] { return loaded(page); }));
+  ASSERT_EQ(page->view(), View::form);
+  backend().clearRequestLog();
+  runTask(page->addPicture());
+  EXPECT_EQ(picks_, 1);
+  EXPECT_EQ(uploads(), 0) << "a cancelled pick uploads nothing";
+  EXPECT_TRUE(page->pictures().isEmpty());
+
+  picked_ = ReserveChatPicked{onePixelPng(), QStringLiteral("rx.png")};
+  runTask(page->addPicture());
+  ASSERT_EQ(page->pictures().size(), 1);
+  EXPECT_EQ(uploads(), 1);
+  const qint64 first = page->pictures()[0].id;
+  EXPECT_GE(first, 1);
+  EXPECT_EQ(page->pictures()[0].bytes, onePixelPng());
+  EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("prescriptionThumb")).size(), 1);
+  EXPECT_EQ(page->findChild<AppText*>(QStringLiteral("prescriptionSection"))->text(), QStringLiteral("تصویر نسخه (۱ از ۱۰)"));
+
+  for (int i = 1; i < ClinicPrescriptionRepository::kMaxPictures; ++i) {
+    runTask(page->addPicture());
+    ASSERT_EQ(page->pictures().size(), i + 1) << toastText().toStdString();
+  }
+  backend().clearRequestLog();
+  const int picksAtTen = picks_;
+  runTask(page->addPicture());
+  EXPECT_EQ(toastText(), QStringLiteral("نسخه حداکثر ۱۰ تصویر دارد."));
+  EXPECT_EQ(picks_, picksAtTen) << "no picker opens past ten";
+  EXPECT_EQ(uploads(), 0);
+  EXPECT_EQ(page->pictures().size(), 10);
+
+  // The save carries the ids in their order; the server holds them.
+  runTask(page->save());
+  ASSERT_EQ(page->error(), std::nullopt);
+  const ClinicPrescription stored = runTask(ClinicPrescriptionRepository(RoleRepository::create(clinicPanel(), http())).loadPrescription(7209));
+  ASSERT_EQ(stored.pictures.size(), 10);
+  EXPECT_EQ(stored.pictures.first().id, first);
+}
+
+TEST_F(ClinicPrescriptionPageTest, AnUploadUnderEveryFaultAddsOnlyAPictureTheServerNamed) {
+  const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(test::writeFaultName(fault));
+    ClinicPrescriptionPage* page = openTyped(typed);
+    ASSERT_NE(page, nullptr);
+    backend().clearRequestLog();
+    test::addWriteFault(backend(), fault, QStringLiteral("POST"), QStringLiteral("/api/PictureUpload"));
+    picked_ = ReserveChatPicked{onePixelPng(), QStringLiteral("rx.png")};
+    if (QWidget* earlier = host_->toastWidget()) host_->removeToastWidget(earlier);
+    runTask(page->addPicture());
+    const bool renewed = fault == test::WriteFault::Renewal;
+    EXPECT_EQ(uploads(), renewed ? 2 : 1) << "a sent picture is never sent to another host";
+    EXPECT_EQ(page->pictures().size(), renewed ? 3 : 2);
+    EXPECT_EQ(toastText().isEmpty(), renewed);
+    if (fault == test::WriteFault::NoAnswer || fault == test::WriteFault::StoredThenLost) {
+      EXPECT_TRUE(toastText().endsWith(kPictureUploadUnknown)) << toastText().toStdString();
+    }
+    // Nothing typed is lost, the form takes another try, and no save went out.
+    EXPECT_EQ(page->textField()->text(), typed);
+    EXPECT_FALSE(page->addButton()->busy());
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_EQ(arrivals("PUT"), 0);
+    delete page;
+  }
+}
+
+// By keyboard alone: Tab goes from the text to the add tile, each picture's remove and the save;
+// Enter on a remove takes the picture away and leaves focus on the next one; Space on the add
+// tile picks and uploads, and focus comes back to the tile once the upload is done.
+TEST_F(ClinicPrescriptionPageTest, TheKeyboardWalksTheFormInReadingOrder) {
+  ClinicPrescriptionPage* page = open(7201);
+  ASSERT_TRUE(settle([&] { return settled(page); }));
+  QApplication::setActiveWindow(window_.get());
+  page->textField()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(settle([] { return QApplication::focusWidget() != nullptr; }));
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(focused(), Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focused(), page->addButton());
+  QList<QWidget*> removes;
+  for (int i = 0; i < 2; ++i) {
+    press(Qt::Key_Tab);
+    ASSERT_NE(qobject_cast<AppRemoveDot*>(focused()), nullptr);
+    EXPECT_EQ(focused()->property("pictureIndex").toInt(), i);
+  }
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(focused() == page->saveButton() || page->saveButton()->isAncestorOf(focused()));
+
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  press(Qt::Key_Return);
+  ASSERT_EQ(page->pictures().size(), 1);
+  EXPECT_EQ(page->pictures()[0].id, 8150);
+  ASSERT_NE(qobject_cast<AppRemoveDot*>(focused()), nullptr) << "focus stays among the pictures";
+  EXPECT_EQ(focused()->property("pictureIndex").toInt(), 0);
+
+  picked_ = ReserveChatPicked{onePixelPng(), QStringLiteral("rx.png")};
+  press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(focused(), page->addButton());
+  press(Qt::Key_Space);
+  ASSERT_TRUE(settle([&] { return page->pictures().size() == 2 && !page->addButton()->busy(); }));
+  EXPECT_EQ(picks_, 1);
+  ASSERT_TRUE(settle([&] { return focused() == page->addButton(); }));
 }
 
 }  // namespace

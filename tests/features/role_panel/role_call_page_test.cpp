@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -49,18 +50,7 @@ class RoleCallPageTest : public DioClientFixture, public ::testing::WithParamInt
   }
 
   ConsultationCallController* makeCall(ConsultationCallIds ids) {
-    ConsultationCallDeps deps;
-    deps.http = &http();
-    deps.accessToken = []() -> QCoro::Task<QString> { co_return QString(); };
-    deps.apiBase = backend().apiUrl();
-    deps.hubFactory = [this](const HubConnectionOptions&) -> HubConnection* {
-      auto* hub = new FakeHubConnection;
-      hubRecords.append(hub->r);
-      return hub;
-    };
-    deps.mediaFactory = []() -> CallMediaSession* { return new FakeMediaSession; };
-    deps.timers = &clock_;
-    deps.fallbackStunUrl = QStringLiteral("stun:fallback.invalid:3478");
+    const ConsultationCallDeps deps = scriptedCallDeps(http(), backend().apiUrl(), clock_, hubRecords);
     made.append(ids);
     return new ConsultationCallController(false, ids, deps);
   }
@@ -107,7 +97,7 @@ TEST_P(RoleCallPageTest, TheGuardAnswersInItsOrder) {
   }
   RoleCallPage* unknown = open(0);
   EXPECT_EQ(unknown->blockedReason(), RoleCallPage::kUnavailable);
-  test::tap(unknown->findChild<AppButton*>(QStringLiteral("roleCallToList")));
+  test::tap(unknown->findChild<AppButton*>(QStringLiteral("reserveCallToList")));
   EXPECT_EQ(navigated.value(0), seed_.descriptor->root + QStringLiteral("/reserves"));
   delete unknown;
   // No blocked page spoke to the call service; each open one made a controller of the role's id.
@@ -140,6 +130,18 @@ TEST_P(RoleCallPageTest, LeavingHangsUpBeforeTheControllerIsReleased) {
   delete page;
   ASSERT_TRUE(waitUntil([&] { return call.isNull(); }, 8000ms));
   EXPECT_TRUE(atRelease.filter(QStringLiteral("End")).size() > 0) << atRelease.join(',').toStdString();
+}
+
+// By keyboard: a blocked page puts focus on its way back, and Enter takes it.
+TEST_P(RoleCallPageTest, TheBlockedPageTakesTheKeyboard) {
+  QApplication::setActiveWindow(window_.get());
+  RoleCallPage* page = open(seed_.base + 3);
+  ASSERT_TRUE(page->blockedReason());
+  auto* toList = page->findChild<AppButton*>(QStringLiteral("reserveCallToList"));
+  ASSERT_NE(toList, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toList || toList->isAncestorOf(QApplication::focusWidget()); }, 2000ms));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(navigated, QStringList{seed_.descriptor->root + QStringLiteral("/reserves")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RoleCallPageTest,

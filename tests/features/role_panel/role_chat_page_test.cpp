@@ -1,6 +1,7 @@
 // The reserve chat of the clinic and the trainer over the stand-in back end: each role's paths
 // and keys, the page's header (call hint and button on a manual clock), the writing rule, paging,
-// poll and read mark, and every fault a text or picture send can meet.
+// poll and read mark, and every fault a text, a picture message, its attachment and a read mark
+// can meet.
 #include "app/features/role_panel/presentation/role_chat_page.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -208,7 +211,8 @@ TEST_P(RoleChatPageTest, TheHeaderNamesWhenTheCallOpensAndEnablesItsButtonOnlyTh
                {1, 30, QStringLiteral("تماس صوتی باز است."), true},
                {1, -120, QStringLiteral("تماس صوتی باز است."), true},
                {4, 10, QStringLiteral("تماس بعد از تأیید شما باز می‌شود."), false},
-               {5, 10, QStringLiteral("تماس این رزرو پایان یافته است."), false}};
+               {5, 10, QStringLiteral("تماس این رزرو پایان یافته است."), false},
+               {3, 10, QStringLiteral("این رزرو آنلاین، پرداخت‌شده و لغونشده نیست."), false}};
   delete page;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + " at " + std::to_string(c.minutesBefore));
@@ -242,8 +246,8 @@ TEST_P(RoleChatPageTest, AFailedReserveLoadShowsTheErrorWithRetry) {
 }
 
 TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
-  // Which write meets the fault: the text's POST, the picture's attachment.
-  enum class Target { Text, Attachment };
+  // Which write meets the fault: the text's POST, the picture message's POST, its attachment.
+  enum class Target { Text, Picture, Attachment };
   struct Case {
     test::WriteFault fault;
     const char* name;
@@ -255,18 +259,19 @@ TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
                         {test::WriteFault::BadGateway, "502", false, 1},
                         {test::WriteFault::Renewal, "401 with renewal", true, 2},
                         {test::WriteFault::ActingForbidden, "403", false, 1}};
-  for (const Target target : {Target::Text, Target::Attachment}) {
+  for (const Target target : {Target::Text, Target::Picture, Target::Attachment}) {
     for (const Case& c : cases) {
-      // An attachment lost after it was stored is not known stored: the message is taken back.
-      const bool succeeds = target == Target::Text ? c.textSucceeds : c.fault == test::WriteFault::Renewal;
-      SCOPED_TRACE(std::string(target == Target::Text ? "text, " : "attachment, ") + c.name);
+      // A message is read back after a lost answer; an attachment lost after it was stored is not
+      // known stored: the message is taken back.
+      const bool succeeds = target != Target::Attachment ? c.textSucceeds : c.fault == test::WriteFault::Renewal;
+      SCOPED_TRACE(std::string(target == Target::Text ? "text, " : target == Target::Picture ? "picture message, " : "attachment, ") + c.name);
       ASSERT_TRUE(backend().reset());
       signInAs(QLatin1String(seed_.account));
       repository_ = RoleRepository::create(*seed_.descriptor, http());
       RoleChatPage* page = open(2);
       ASSERT_TRUE(settle([&] { return ready(page); }));
       backend().clearRequestLog();
-      const QString path = target == Target::Text ? paths_.messages : paths_.attachments;
+      const QString path = target == Target::Attachment ? paths_.attachments : paths_.messages;
       test::addWriteFault(backend(), c.fault, QStringLiteral("POST"), path);
       if (target == Target::Text) {
         page->view()->composer()->setText(QStringLiteral("سلام، حال پاپی چطور است؟"));
@@ -281,17 +286,81 @@ TEST_P(RoleChatPageTest, TextsAndPicturesUnderEveryFault) {
       if (target == Target::Text) {
         // Nothing typed is lost: the composer clears only once the server has the text.
         EXPECT_EQ(page->view()->composer()->text().isEmpty(), succeeds);
+      } else if (target == Target::Picture) {
+        // The picture goes to the one message the server holds, or nowhere.
+        EXPECT_EQ(sent(paths_.attachments, "POST").size(), succeeds ? 1 : 0);
+        EXPECT_TRUE(sent(paths_.messages, "DELETE").isEmpty());
       } else {
         EXPECT_EQ(sent(paths_.messages, "POST").size(), 1);
         EXPECT_EQ(sent(paths_.messages, "DELETE").size(), succeeds ? 0 : 1);
       }
       // The list shows what the server holds, once.
       tick();
-      const bool shown = succeeds || (target == Target::Text && c.fault == test::WriteFault::StoredThenLost);
+      const bool shown = succeeds;
       ASSERT_TRUE(settle([&] { return page->model()->messages().size() == (shown ? 1 : 0) && !page->model()->sending(); }));
       delete page;
     }
   }
+}
+
+// The read mark is never waited for and its failure is silent: under every fault it goes out
+// once (twice only around a renewal), the conversation stays, and the server holds the mark only
+// when it took it.
+TEST_P(RoleChatPageTest, TheReadMarkUnderEveryFault) {
+  const QString reads = QString::fromLatin1(seed_.account) + QStringLiteral("_reserve_message_reads");
+  for (const test::WriteFault fault : test::kWriteFaults) {
+    SCOPED_TRACE(test::writeFaultName(fault));
+    const int arrivals = test::writeFaultArrivals(fault);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QLatin1String(seed_.account));
+    repository_ = RoleRepository::create(*seed_.descriptor, http());
+    const qsizetype before = backend().state().store.all(reads).size();
+    test::addWriteFault(backend(), fault, QStringLiteral("PUT"), paths_.read);
+    RoleChatPage* page = open(1);
+    ASSERT_TRUE(settle([&] { return ready(page) && sent(paths_.read, "PUT").size() >= arrivals; }));
+    settle([] { return false; }, 200);
+    // The next poll brings nothing new and sends no second mark.
+    tick();
+    settle([] { return false; }, 200);
+    EXPECT_EQ(sent(paths_.read, "PUT").size(), arrivals);
+    EXPECT_EQ(page->model()->messages().size(), 30);
+    EXPECT_TRUE(page->view()->composer()->isVisibleTo(page));
+    const QList<QJsonObject> marks = backend().state().store.all(reads);
+    EXPECT_EQ(marks.size() - before, test::writeFaultStores(fault) ? 1 : 0);
+    if (test::writeFaultStores(fault)) {
+      EXPECT_EQ(marks.last().value(QStringLiteral("lastMessageId")).toInteger(), 44);
+    }
+    delete page;
+  }
+}
+
+// By keyboard alone: Enter in the composer sends, Tab goes on to the send button and back past
+// the composer to the picture button; Space on the header's call button opens the call.
+TEST_P(RoleChatPageTest, TheKeyboardSendsAndOpensTheCall) {
+  RoleChatPage* page = open(2);
+  ASSERT_TRUE(settle([&] { return ready(page); }));
+  clock_.setNow(*page->reserve()->doDate);
+  delete page;
+  page = open(2);
+  ASSERT_TRUE(settle([&] { return ready(page); }));
+  QApplication::setActiveWindow(window_.get());
+  const auto focused = [] { return QApplication::focusWidget(); };
+  const auto within = [&](QWidget* w) { return focused() && (focused() == w || w->isAncestorOf(focused())); };
+  page->view()->composer()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(settle([&] { return within(page->view()->composer()); }));
+  page->view()->composer()->lineEdit()->insert(QStringLiteral("سلام"));
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_TRUE(settle([&] { return page->model()->messages().size() == 1 && !page->model()->sending(); }));
+  EXPECT_TRUE(page->view()->composer()->text().isEmpty());
+  QTest::keyClick(focused(), Qt::Key_Tab);
+  EXPECT_TRUE(within(page->view()->sendButton()));
+  QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(focused(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(within(page->view()->pictureButton()));
+  ASSERT_TRUE(page->callButton()->isEnabled());
+  page->callButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(navigated_.size(), 1);
 }
 
 TEST_P(RoleChatPageTest, APictureMessageAnsweredWithoutAnIdTakesNoAttachment) {

@@ -1,5 +1,6 @@
 #include "app/features/clinic/presentation/clinic_prescription_page.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,12 +17,14 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_empty_state.h"
 #include "app/core/widgets/app_hint.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_profile_page.h"
 
 namespace brivel {
 namespace {
@@ -241,21 +244,28 @@ void ClinicPrescriptionPage::toast(const QString& text, bool error) {
 }
 
 void ClinicPrescriptionPage::renderTiles() {
+  // The tiles are made again: a focused tile hands its focus to the one in its place (the add
+  // tile, or the next picture's remove after a removal), so the keyboard stays where it was.
+  QWidget* focused = QApplication::focusWidget();
+  // The add tile takes no focus while it uploads: its focus comes back once it is done, unless
+  // the user has moved on within the page.
+  const bool hadFocus = (focused && tiles_->isAncestorOf(focused)) || (tileFocusPending_ && (!focused || !isAncestorOf(focused)));
+  tileFocusPending_ = false;
+  const QVariant index = hadFocus && focused ? focused->property("pictureIndex") : QVariant();
+  const int focusedRemove = index.isValid() ? index.toInt() : -1;
   auto* grid = static_cast<QGridLayout*>(tiles_->layout());
   while (QLayoutItem* item = grid->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  add_ = new AppButton(QString(), AppButtonVariant::secondary, AppButtonSize::large, tiles_);
+  add_ = new RoleGalleryAddTile(uploading_, [this] { addPicture(); }, tiles_, QSize(kTile, kTile));
   add_->setObjectName(QStringLiteral("prescriptionAdd"));
-  add_->setIcon(AppIcon::imagePlus);
-  add_->setToolTip(QStringLiteral("افزودن تصویر"));
-  add_->setMinimumSize(kTile, kTile);
-  add_->setFixedSize(kTile, kTile);
-  add_->setLoading(uploading_);
-  add_->setEnabled(!uploading_);
-  connect(add_, &AppButton::pressed, this, [this] { addPicture(); });
   grid->addWidget(add_, 0, 0);
+  QWidget* focusNext = hadFocus ? add_ : nullptr;
+  // New widgets join the end of the focus chain: Tab goes text, add, each remove, save.
+  QWidget* previous = add_;
+  QWidget::setTabOrder(text_, add_);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
   for (int i = 0; i < pictures_.size(); ++i) {
     const Pic& pic = pictures_[i];
     auto* tile = new QWidget(tiles_);
@@ -272,15 +282,21 @@ void ClinicPrescriptionPage::renderTiles() {
       auto* thumb = new VenueServiceThumb(pic.url, AppIcon::image, AppColors::brand, kTile, tile);
       thumb->setGeometry(0, 0, kTile, kTile);
     }
-    auto* remove = new AppButton(QString(), AppButtonVariant::tertiary, AppButtonSize::small, tile);
+    auto* remove = new AppRemoveDot(tile);
     remove->setObjectName(QStringLiteral("prescriptionRemove"));
-    remove->setIcon(AppIcon::trash);
-    remove->setToolTip(QStringLiteral("حذف تصویر"));
-    remove->setFixedSize(28, 28);
-    remove->move(4, 4);
-    connect(remove, &AppButton::pressed, this, [this, i] { removePicture(i); });
+    remove->setProperty("pictureIndex", i);
+    remove->move(rtl ? 6 : kTile - 6 - AppRemoveDot::kSide, 6);
+    remove->onTap = [this, i] { removePicture(i); };
+    QWidget::setTabOrder(previous, remove);
+    previous = remove;
+    if (focusedRemove >= 0 && (i == focusedRemove || (i == pictures_.size() - 1 && focusedRemove > i))) focusNext = remove;
     grid->addWidget(tile, (i + 1) / kTilesPerRow, (i + 1) % kTilesPerRow);
   }
+  QWidget::setTabOrder(previous, save_);
+  if (focusNext && focusNext->focusPolicy() == Qt::NoFocus)
+    tileFocusPending_ = true;
+  else if (focusNext)
+    focusNext->setFocus(Qt::TabFocusReason);
 }
 
 void ClinicPrescriptionPage::render() {

@@ -28,6 +28,7 @@ class AppButton;
 class AppHint;
 class AppText;
 class AppTextField;
+class RoleGalleryAddTile;
 class RoleRepository;
 class TimerSource;
 
@@ -64,7 +65,7 @@ class ClinicPrescriptionPage : public QWidget {
   const std::optional<QString>& error() const { return error_; }
   AppTextField* textField() const { return text_; }
   AppButton* saveButton() const { return save_; }
-  AppButton* addButton() const { return add_; }
+  RoleGalleryAddTile* addButton() const { return add_; }
   QString counterText() const;
 
   QCoro::Task<void> load();
@@ -87,6 +88,7 @@ class ClinicPrescriptionPage : public QWidget {
   bool exists_ = false;
   bool saving_ = false;
   bool uploading_ = false;
+  bool tileFocusPending_ = false;  // the add tile had focus when it went busy
   std::optional<QString> error_;
   QString loadError_;
   int generation_ = 0;
@@ -101,7 +103,7 @@ class ClinicPrescriptionPage : public QWidget {
   AppText* counter_ = nullptr;
   AppText* section_ = nullptr;
   QWidget* tiles_ = nullptr;
-  AppButton* add_ = nullptr;
+  RoleGalleryAddTile* add_ = nullptr;
   AppHint* errorHint_ = nullptr;
   AppButton* save_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/data/role_repository.h"
 #include "app/features/role_panel/domain/role_texts.h"
+#include "app/features/role_panel/presentation/role_call_page.h"
 
 namespace brivel {
 
@@ -86,6 +87,8 @@ RoleChatPage::~RoleChatPage() { model_->stop(); }
 const Clock& RoleChatPage::clock() const { return deps_.clock ? *deps_.clock : Clock::system(); }
 
 QString RoleChatPage::callHint(const RoleReserve& r, const QDateTime& now) {
+  // As the call page's guard says first: an in-person, unpaid or cancelled reserve has no call.
+  if (!writable(r)) return RoleCallPage::kNotOpen;
   if (r.canJoinCall(now)) return QStringLiteral("تماس صوتی باز است.");
   if (r.canDecide()) return QStringLiteral("تماس بعد از تأیید شما باز می‌شود.");
   if (!r.callEndDate) return QStringLiteral("تماس صوتی از ۳۰ دقیقه پیش از نوبت باز می‌شود.");

@@ -392,20 +392,20 @@ void RoleGalleryThumb::paintEvent(QPaintEvent*) {
   }
 }
 
-RoleGalleryAddTile::RoleGalleryAddTile(bool busy, std::function<void()> action, QWidget* parent)
+RoleGalleryAddTile::RoleGalleryAddTile(bool busy, std::function<void()> action, QWidget* parent, QSize size)
     : QWidget(parent), busy_(busy), action_(std::move(action)) {
   setObjectName(QStringLiteral("roleGalleryAdd"));
-  setFixedSize(kTileWidth, kTileHeight);
+  setFixedSize(size.isEmpty() ? QSize(kTileWidth, kTileHeight) : size);
   setFocusPolicy(busy_ ? Qt::NoFocus : Qt::StrongFocus);
   setCursor(busy_ ? Qt::ArrowCursor : Qt::PointingHandCursor);
   setAccessibleName(QStringLiteral("افزودن تصویر"));
   if (busy_) {
     auto* spinner = new AppSpinner(22, 2.5, AppColors::brand, this);
-    spinner->move((kTileWidth - 22) / 2, (kTileHeight - 22) / 2);
+    spinner->move((width() - 22) / 2, (height() - 22) / 2);
   }
 }
 
-QSize RoleGalleryAddTile::sizeHint() const { return {kTileWidth, kTileHeight}; }
+QSize RoleGalleryAddTile::sizeHint() const { return size(); }
 
 void RoleGalleryAddTile::tap() {
   if (!busy_ && action_) action_();
@@ -423,10 +423,12 @@ void RoleGalleryAddTile::paintEvent(QPaintEvent*) {
   p.setBrush(fill);
   p.drawRoundedRect(box, AppRadius::sm, AppRadius::sm);
   if (busy_) return;
-  paintAppIcon(p, AppIcon::imagePlus, QRectF(width() / 2.0 - 12, 16, 24, 24), AppColors::brand);
+  // The icon and its line, together in the middle.
+  const qreal top = (height() - 48) / 2.0;
+  paintAppIcon(p, AppIcon::imagePlus, QRectF(width() / 2.0 - 12, top, 24, 24), AppColors::brand);
   p.setPen(QColor(AppColors::brand));
   p.setFont(AppTextStyles::size11.font());
-  p.drawText(QRectF(0, 44, width(), 20), Qt::AlignCenter, QStringLiteral("افزودن تصویر"));
+  p.drawText(QRectF(0, top + 28, width(), 20), Qt::AlignCenter, QStringLiteral("افزودن تصویر"));
 }
 
 void RoleGalleryAddTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -145,11 +145,12 @@ class RoleGalleryThumb : public QWidget {
   QWidget* delete_ = nullptr;
 };
 
-// The tile that adds a gallery picture; a spinner while busy, when taps do nothing.
+// The tile that adds a picture (the gallery's, the prescription's); a spinner while busy, when
+// taps do nothing. `size`: the gallery tile's when empty.
 class RoleGalleryAddTile : public QWidget {
   Q_OBJECT
  public:
-  RoleGalleryAddTile(bool busy, std::function<void()> action, QWidget* parent = nullptr);
+  RoleGalleryAddTile(bool busy, std::function<void()> action, QWidget* parent = nullptr, QSize size = QSize());
   bool busy() const { return busy_; }
   void tap();
   QSize sizeHint() const override;

@@ -21,6 +21,7 @@
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_money_tile.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/role_panel/domain/role_reserve.h"
 #include "app/features/role_panel/domain/role_texts.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr AppTextStyle kLine{10, QFont::Light, 1.5, std::nullopt};
 constexpr int kImageBoxHeight = 180;
-constexpr int kRemoveSide = 24;
 
 const QString kToman = QStringLiteral("تومان");
 
@@ -83,37 +83,6 @@ class PickMark : public QWidget {
 
  private:
   bool on_;
-};
-
-// The white cross on a red circle over a picture.
-class RemoveDot : public QWidget {
- public:
-  explicit RemoveDot(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("rolePackageImageRemove"));
-    setFixedSize(kRemoveSide, kRemoveSide);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("حذف تصویر"));
-    setToolTip(QStringLiteral("حذف تصویر"));
-  }
-  std::function<void()> onTap;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(hasFocus() ? QPen(QColor(AppColors::textPrimary), 1.5) : QPen(Qt::NoPen));
-    p.setBrush(QColor(AppColors::danger));
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintAppIcon(p, AppIcon::close, QRectF(4, 4, 16, 16), Qt::white);
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap) onTap();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap) return onTap();
-    QWidget::keyPressEvent(event);
-  }
 };
 
 }  // namespace
@@ -357,7 +326,8 @@ RolePackageImageBox::RolePackageImageBox(QWidget* parent) : QWidget(parent) {
   stack->addWidget(new AppText(QStringLiteral("افزودن تصویر بسته"), kLine.c(AppColors::textMuted), 1), 0, Qt::AlignHCenter);
   stack->addStretch(1);
   spinner_ = new AppSpinner(24, 2, AppColors::brand, this);
-  auto* remove = new RemoveDot(this);
+  auto* remove = new AppRemoveDot(this);
+  remove->setObjectName(QStringLiteral("rolePackageImageRemove"));
   remove->onTap = [this] { Q_EMIT removeRequested(); };
   remove_ = remove;
   present(std::nullopt, std::nullopt, false, false);
@@ -402,7 +372,7 @@ void RolePackageImageBox::place() {
   // The remove button goes with a picture that is there to remove: bytes, or a stored picture.
   const bool removable = !uploading_ && (!bytesImage_.isNull() || (hasPicture_ && url_));
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  remove_->move(rtl ? 8 : width() - 8 - kRemoveSide, 8);
+  remove_->move(rtl ? 8 : width() - 8 - AppRemoveDot::kSide, 8);
   remove_->setVisible(removable);
   remove_->raise();
 }
