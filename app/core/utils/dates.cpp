@@ -199,6 +199,9 @@ QDateTime parseTehranWallClock(const QString& text) {
 QDateTime parseTehranWallClock(const QJsonValue& value) {
   return value.isString() ? parseTehranWallClock(value.toString()) : QDateTime();
 }
+QDateTime parseTehranWallClock(const JsonBytesValue& value) {
+  return value.isString() ? parseTehranWallClock(value.toString()) : QDateTime();
+}
 
 QDate tehranToday(const Clock& clock) { return tehranWallClock(clock.now()).date(); }
 QDate tehranDate(const QDateTime& instant) { return tehranWallClock(instant).date(); }
