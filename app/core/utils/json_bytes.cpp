@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -112,6 +113,13 @@ bool Parser::utf8Char() {
   return true;
 }
 
+// The first eight bytes of a text, zero-padded: two keys that differ there differ in one compare.
+std::uint64_t prefixOf(const char* p, std::size_t len) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, p, std::min<std::size_t>(len, 8));
+  return prefix;
+}
+
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // p_ is after the opening quote.
@@ -143,6 +151,7 @@ bool Parser::string() {
   node.escaped = escaped;
   node.pos = std::uint32_t(start - begin_);
   node.len = std::uint32_t(p_ - start);
+  node.prefix = prefixOf(start, node.len);
   ++p_;
   nodes_.push_back(node);
   return true;
@@ -349,9 +358,72 @@ QString textOf(const Node* node, const char* bytes) {
   return unescape(p, node->len);
 }
 
-bool keyIs(const Node* key, const char* bytes, QLatin1StringView wanted) {
-  if (!key->escaped) return key->len == std::uint32_t(wanted.size()) && std::memcmp(bytes + key->pos, wanted.data(), key->len) == 0;
-  return textOf(key, bytes) == wanted;
+// A wanted key (ASCII) with its prefix, for many compares.
+struct WantedKey {
+  explicit WantedKey(QLatin1StringView key) : text(key), len(std::uint32_t(key.size())), prefix(prefixOf(key.data(), std::size_t(key.size()))) {}
+  QLatin1StringView text;
+  std::uint32_t len;
+  std::uint64_t prefix;
+};
+
+inline bool keyIs(const Node* key, const char* bytes, const WantedKey& wanted) {
+  if (!key->escaped)
+    return key->len == wanted.len && key->prefix == wanted.prefix &&
+           (key->len <= 8 || std::memcmp(bytes + key->pos + 8, wanted.text.data() + 8, key->len - 8) == 0);
+  return textOf(key, bytes) == wanted.text;
+}
+
+std::uint32_t slotOf(std::uint64_t prefix, std::uint32_t len) {
+  return std::uint32_t(((prefix ^ len) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+// A key list's keys in a small hash table by prefix and length, made once per list and kept per
+// thread (the readers' lists are constants).
+struct KeyTable {
+  const QLatin1StringView* keys = nullptr;
+  std::size_t count = 0;
+  std::vector<WantedKey> wanted;
+  std::array<std::int16_t, 256> slot{};
+
+  std::size_t find(const Node* key, const char* bytes) const {
+    if (key->escaped) {
+      for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (keyIs(key, bytes, wanted[i])) return i;
+      return wanted.size();
+    }
+    for (std::uint32_t s = slotOf(key->prefix, key->len);; s = (s + 1) & 255) {
+      const std::int16_t i = slot[s];
+      if (i < 0) return wanted.size();
+      if (keyIs(key, bytes, wanted[std::size_t(i)])) return std::size_t(i);
+    }
+  }
+};
+
+const KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
+  thread_local std::array<KeyTable, 32> tables;
+  thread_local std::size_t next = 0;
+  const auto same = [keys](const KeyTable& table) {
+    if (table.keys != keys.data() || table.count != keys.size()) return false;
+    // The same literals (a list made on the stack may reuse an address with other keys).
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (table.wanted[i].text.data() != keys[i].data() || table.wanted[i].text.size() != keys[i].size()) return false;
+    return true;
+  };
+  for (const KeyTable& table : tables)
+    if (same(table)) return table;
+  KeyTable& table = tables[next++ % tables.size()];
+  table.keys = keys.data();
+  table.count = keys.size();
+  table.wanted.clear();
+  table.slot.fill(-1);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    table.wanted.emplace_back(keys[i]);
+    const WantedKey& w = table.wanted.back();
+    std::uint32_t s = slotOf(w.prefix, w.len);
+    while (table.slot[s] >= 0) s = (s + 1) & 255;
+    table.slot[s] = std::int16_t(i);
+  }
+  return table;
 }
 
 bool isAscii(QStringView text) {
@@ -450,9 +522,10 @@ QJsonValue JsonBytesValue::toJsonValue() const {
 }
 
 JsonBytesValue JsonBytesObject::value(QLatin1StringView key) const {
+  const WantedKey wanted(key);
   JsonBytesValue found;
   forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
-    if (keyIs(k.node_, bytes_, key)) found = v;
+    if (keyIs(k.node_, bytes_, wanted)) found = v;
   });
   return found;
 }
@@ -470,31 +543,9 @@ quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std
   Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
   quint64 present = 0;
   if (keys.empty() || isEmpty()) return present;
-  thread_local const QLatin1StringView* sortedFor = nullptr;
-  thread_local std::size_t sortedSize = 0;
-  thread_local bool sorted = false;
-  if (sortedFor != keys.data() || sortedSize != keys.size()) {
-    sortedFor = keys.data();
-    sortedSize = keys.size();
-    sorted = std::is_sorted(keys.begin(), keys.end(), [](QLatin1StringView a, QLatin1StringView b) {
-      return std::string_view(a.data(), std::size_t(a.size())) < std::string_view(b.data(), std::size_t(b.size()));
-    });
-  }
+  const KeyTable& table = keyTableOf(keys);
   forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
-    std::size_t at = keys.size();
-    if (sorted && !k.node_->escaped) {
-      const std::string_view name(bytes_ + k.node_->pos, k.node_->len);
-      const auto it = std::lower_bound(keys.begin(), keys.end(), name, [](QLatin1StringView a, std::string_view b) {
-        return std::string_view(a.data(), std::size_t(a.size())) < b;
-      });
-      if (it != keys.end() && std::string_view(it->data(), std::size_t(it->size())) == name) at = std::size_t(it - keys.begin());
-    } else {
-      for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keyIs(k.node_, bytes_, keys[i])) {
-          at = i;
-          break;
-        }
-    }
+    const std::size_t at = table.find(k.node_, bytes_);
     if (at == keys.size()) return;
     into[at] = v;
     present |= quint64(1) << at;

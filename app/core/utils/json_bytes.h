@@ -40,6 +40,7 @@ struct Node {
   union {
     qint64 integer;
     double real = 0;
+    std::uint64_t prefix;  // a text: its first eight bytes, zero-padded (keys compare by it first)
   };
 };
 
