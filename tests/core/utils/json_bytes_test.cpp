@@ -3,12 +3,10 @@
 #include "app/core/utils/dates.h"
 
 #include "tests/core/utils/qt_print.h"
+#include "tests/support/json_samples.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,23 +67,14 @@ TEST(JsonBytes, AcceptsAndRefusesAsQtDoes) {
 // The stand-in's seeds and the fuzz corpora, whole and cut at every byte of their first part:
 // a cut document is refused, never read past its end (run under the sanitisers too).
 TEST(JsonBytes, ReadsEverySeedAndCorpusFileAsQtDoes) {
-  const QString root = QStringLiteral(BRIVEL_SOURCE_DIR);
-  int files = 0;
-  for (const QString& dir : {root + QStringLiteral("/backend/seed"), root + QStringLiteral("/tests/fuzz/corpus")}) {
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QByteArray bytes = file.readAll();
-      ++files;
-      EXPECT_TRUE(readsAsQt(bytes)) << file.fileName().toStdString();
-      for (qsizetype cut = 0; cut < std::min<qsizetype>(bytes.size(), 300); ++cut) {
-        // A copy of its own: the sanitisers see a read past the cut.
-        const QByteArray head(bytes.constData(), cut);
-        ASSERT_TRUE(readsAsQt(head)) << file.fileName().toStdString() << " cut at " << cut;
-      }
+  const int files = test::forEachJsonSample([](const std::string& name, const QByteArray& bytes) {
+    EXPECT_TRUE(readsAsQt(bytes)) << name;
+    for (qsizetype cut = 0; cut < std::min<qsizetype>(bytes.size(), 300); ++cut) {
+      // A copy of its own: the sanitisers see a read past the cut.
+      const QByteArray head(bytes.constData(), cut);
+      ASSERT_TRUE(readsAsQt(head)) << name << " cut at " << cut;
     }
-  }
+  });
   EXPECT_GT(files, 100);
 }
 

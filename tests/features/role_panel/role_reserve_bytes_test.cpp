@@ -1,9 +1,6 @@
 // The reserve reader over the reply's bytes gives the record the QJsonObject reader gives.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +10,7 @@
 #include "app/core/utils/json_bytes.h"
 #include "app/core/utils/json_strict.h"
 #include "app/features/role_panel/domain/role_reserve.h"
+#include "tests/support/json_samples.h"
 
 namespace brivel {
 namespace {
@@ -86,25 +84,18 @@ void forEachObject(const QJsonValue& qt, const JsonBytesValue& own, const std::f
 }
 
 TEST(RoleReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
-  const QString root = QStringLiteral(BRIVEL_SOURCE_DIR);
   int objects = 0;
-  for (const QString& dir : {root + QStringLiteral("/backend/seed"), root + QStringLiteral("/tests/fuzz/corpus")}) {
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QByteArray bytes = file.readAll();
-      const QJsonDocument qt = QJsonDocument::fromJson(bytes);
-      const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
-      ASSERT_EQ(own.has_value(), !qt.isNull()) << file.fileName().toStdString();
-      if (!own) continue;
-      const QJsonValue top = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
-      forEachObject(top, own->root(), [&](const QJsonObject& q, const JsonBytesObject& o) {
-        ++objects;
-        expectSameReserves(q, o, file.fileName().toStdString());
-      });
-    }
-  }
+  test::forEachJsonSample([&objects](const std::string& name, const QByteArray& bytes) {
+    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+    ASSERT_EQ(own.has_value(), !qt.isNull()) << name;
+    if (!own) return;
+    const QJsonValue top = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
+    forEachObject(top, own->root(), [&](const QJsonObject& q, const JsonBytesObject& o) {
+      ++objects;
+      expectSameReserves(q, o, name);
+    });
+  });
   EXPECT_GT(objects, 1000);
 }
 
