@@ -1,15 +1,72 @@
-// Every JSON sample the tree holds: the stand-in's seeds and the fuzz corpora (some of them not
-// JSON at all), for tests that run two readers over the same bytes. Needs BRIVEL_SOURCE_DIR.
+// For tests that run Qt's JSON reader and the byte reader over the same bytes: every JSON sample
+// the tree holds (the stand-in's seeds and the fuzz corpora, some of them not JSON at all; needs
+// BRIVEL_SOURCE_DIR), and one text for a value as a reader sees it.
 #pragma once
 
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "app/core/utils/json_bytes.h"
 
 namespace brivel::test {
 
+// Types, whole numbers apart from others, texts as toString() gives them and members as
+// iteration gives them, in sorted order. Not QJsonValue's equality: that compares how a text is
+// stored (a leading byte order mark kept in stored UTF-8, dropped by toString()).
+inline QString canonicalJson(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+      return v.toVariant().typeId() == QMetaType::LongLong ? QStringLiteral("i") + QString::number(v.toInteger())
+                                                              : QStringLiteral("d") + QString::number(v.toDouble(), 'g', 17);
+    case QJsonValue::String: return QStringLiteral("s'") + v.toString() + QLatin1Char('\'');
+    case QJsonValue::Array: {
+      QStringList out;
+      for (const QJsonValue& e : v.toArray()) out << canonicalJson(e);
+      return QLatin1Char('[') + out.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    case QJsonValue::Object: {
+      QStringList out;
+      const QJsonObject o = v.toObject();
+      for (auto it = o.begin(); it != o.end(); ++it) out << it.key() + QLatin1Char(':') + canonicalJson(it.value());
+      out.sort();
+      return QLatin1Char('{') + out.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    default: return QStringLiteral("undefined");
+  }
+}
+
+inline QString canonicalJson(const JsonBytesValue& v) {
+  if (v.isInteger()) return QStringLiteral("i") + QString::number(v.toInteger());
+  if (v.isDouble()) return QStringLiteral("d") + QString::number(v.toDouble(), 'g', 17);
+  if (v.isArray()) {
+    QStringList out;
+    for (const JsonBytesValue& e : v.toArray()) out << canonicalJson(e);
+    return QLatin1Char('[') + out.join(QLatin1Char(',')) + QLatin1Char(']');
+  }
+  if (v.isObject()) {
+    // Duplicates as Qt drops them: by the key as compared, the last one kept.
+    QMap<QString, QString> members;
+    v.toObject().forEach([&members](const JsonBytesValue& k, const JsonBytesValue& value) {
+      members.insert(k.keyText(), k.toString() + QLatin1Char(':') + canonicalJson(value));
+    });
+    QStringList out = members.values();
+    out.sort();
+    return QLatin1Char('{') + out.join(QLatin1Char(',')) + QLatin1Char('}');
+  }
+  return canonicalJson(v.toJsonValue());
+}
+
+#ifdef BRIVEL_SOURCE_DIR
 template <typename Visit>
 int forEachJsonSample(Visit&& visit) {
   const QString root = QStringLiteral(BRIVEL_SOURCE_DIR);
@@ -25,5 +82,6 @@ int forEachJsonSample(Visit&& visit) {
   }
   return files;
 }
+#endif
 
 }  // namespace brivel::test

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -318,6 +319,14 @@ int hexValue(char c) {
   return c - 'A' + 10;
 }
 
+// UTF-8 as it stands, a leading byte order mark kept as a character. QString::fromUtf8 drops it,
+// as QJsonValue::toString does for a text without escapes; QJsonDocument keeps it in the texts
+// with escapes (read character by character) and in the keys it compares.
+QString keepingMark(const char* p, qsizetype len) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(p, len));
+}
+
 // A checked text with escapes, as QJsonDocument reads it.
 QString unescape(const char* p, std::uint32_t len) {
   QString out;
@@ -326,7 +335,7 @@ QString unescape(const char* p, std::uint32_t len) {
   while (p < end) {
     const char* run = p;
     while (p < end && *p != '\\') ++p;
-    if (p > run) out.append(QString::fromUtf8(run, p - run));
+    if (p > run) out.append(keepingMark(run, p - run));
     if (p >= end) break;
     const char escaped = p[1];
     p += 2;
@@ -430,6 +439,12 @@ bool isAscii(QStringView text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// A key as QJsonObject compares it: as sent, a leading byte order mark part of it.
+QString keyText(const Node* key, const char* bytes) {
+  if (key->escaped) return unescape(bytes + key->pos, key->len);
+  return keepingMark(bytes + key->pos, key->len);
+}
+
 bool keyIs(const Node* key, const char* bytes, QStringView wanted, bool asciiWanted) {
   if (!key->escaped && asciiWanted) {
     if (key->len != std::uint32_t(wanted.size())) return false;
@@ -438,7 +453,7 @@ bool keyIs(const Node* key, const char* bytes, QStringView wanted, bool asciiWan
       if (char16_t(static_cast<unsigned char>(p[i])) != wanted[i].unicode()) return false;
     return true;
   }
-  return textOf(key, bytes) == wanted;
+  return keyText(key, bytes) == wanted;
 }
 
 }  // namespace
@@ -494,6 +509,11 @@ qint64 JsonBytesValue::toInteger(qint64 defaultValue) const {
 QString JsonBytesValue::toString() const {
   if (!isString()) return {};
   return textOf(node_, bytes_);
+}
+
+QString JsonBytesValue::keyText() const {
+  if (!isString()) return {};
+  return brivel::keyText(node_, bytes_);
 }
 
 QByteArrayView JsonBytesValue::rawText() const {
@@ -555,7 +575,7 @@ quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std
 
 QJsonObject JsonBytesObject::toJsonObject() const {
   QJsonObject object;
-  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) { object.insert(k.toString(), v.toJsonValue()); });
+  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) { object.insert(keyText(k.node_, bytes_), v.toJsonValue()); });
   return object;
 }
 

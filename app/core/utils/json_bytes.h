@@ -76,6 +76,9 @@ class JsonBytesValue {
   // The same value built as Qt's, for a caller that needs one.
   QJsonValue toJsonValue() const;
 
+  // A text as QJsonObject compares keys: toString() but for a leading byte order mark, which it
+  // keeps (QString::fromUtf8 and so toString() drop it from a text without escapes).
+  QString keyText() const;
   // A text's bytes as sent, escapes and all (empty for anything else).
   QByteArrayView rawText() const;
 

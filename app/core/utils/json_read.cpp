@@ -252,6 +252,9 @@ void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const 
       const QLatin1StringView wanted = keys[i];
       // Length and first letter tell most keys apart before a whole comparison.
       if (wanted.size() != key.size() || QLatin1Char(wanted.front()) != key.front() || wanted != key) continue;
+      // The key's text may read as `wanted` while the key is not it (a leading byte order mark is
+      // dropped from the text): only the member QJsonObject's own look-up finds is taken.
+      if (object.constFind(wanted) != it) break;
       found = int(i);
       next = i + 1;
       break;

@@ -17,7 +17,7 @@ namespace brivel {
 namespace {
 
 // What the byte reader makes of `bytes` against QJsonDocument: both refuse, or both read the
-// same values (QJsonValue's equality: types, numbers, texts, members after duplicates).
+// same values (types, numbers, texts, members after duplicates).
 ::testing::AssertionResult readsAsQt(const QByteArray& bytes) {
   QJsonParseError error;
   const QJsonDocument qt = QJsonDocument::fromJson(bytes, &error);
@@ -27,11 +27,9 @@ namespace {
     return ::testing::AssertionFailure() << "Qt " << (qtAccepts ? "accepts" : "refuses") << ", the byte reader does not: "
                                          << bytes.left(200).toStdString();
   if (!qtAccepts) return ::testing::AssertionSuccess();
-  const QJsonValue mine = own->root().toJsonValue();
-  const QJsonValue theirs = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
-  if (mine != theirs)
-    return ::testing::AssertionFailure() << "values differ: " << QJsonDocument(mine.isObject() ? QJsonDocument(mine.toObject()) : QJsonDocument(mine.toArray())).toJson(QJsonDocument::Compact).toStdString()
-                                         << " against " << qt.toJson(QJsonDocument::Compact).toStdString();
+  const QString mine = test::canonicalJson(own->root());
+  const QString theirs = test::canonicalJson(qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()));
+  if (mine != theirs) return ::testing::AssertionFailure() << "values differ: " << mine.toStdString() << " against " << theirs.toStdString();
   return ::testing::AssertionSuccess();
 }
 
@@ -58,6 +56,9 @@ TEST(JsonBytes, AcceptsAndRefusesAsQtDoes) {
       // Keys: duplicates (the last holds), escaped keys, non-ASCII keys.
       "{\"a\":1,\"a\":2}", "{\"a\":{\"x\":1},\"b\":0,\"a\":[2]}", "{\"\\u0061\":1,\"a\":2}", "{\"a\":1,\"\\u0061\":2}",
       "{\"\xD9\x86\xD8\xA7\xD9\x85\":\"v\"}",
+      // A leading byte order mark inside a text or key (QString::fromUtf8 would drop it).
+      "[\"\xEF\xBB\xBFx\",\"\\n\xEF\xBB\xBFx\",\"\xEF\xBB\xBF\\n\"]", "{\"\xEF\xBB\xBFid\":1,\"id\":2}",
+      "{\"\\ufeffid\":1,\"\xEF\xBB\xBFid\":2}",
       // Nesting at and past the cap.
       deep1024, deep1025, QByteArray(1024, '[') + QByteArray(1023, ']'),
   };

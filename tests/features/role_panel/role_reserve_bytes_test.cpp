@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <functional>
 
@@ -64,14 +65,16 @@ void expectSameReserves(const QJsonObject& qt, const JsonBytesObject& own, const
   }
 }
 
-// Every object of a document, Qt's and the byte reader's side by side (keys as Qt keeps them: the
-// byte reader's look-up gives the same last duplicate).
+// Every object of a document, Qt's and the byte reader's side by side (paired by the byte reader's
+// members: Qt's look-up gives the last of duplicates).
 void forEachObject(const QJsonValue& qt, const JsonBytesValue& own, const std::function<void(const QJsonObject&, const JsonBytesObject&)>& visit) {
   if (qt.isObject()) {
     const QJsonObject object = qt.toObject();
     const JsonBytesObject mine = own.toObject();
     visit(object, mine);
-    for (auto it = object.begin(); it != object.end(); ++it) forEachObject(it.value(), mine.value(it.key()), visit);
+    QMap<QString, JsonBytesValue> members;  // the last of duplicates, as Qt keeps them
+    mine.forEach([&members](const JsonBytesValue& k, const JsonBytesValue& v) { members.insert(k.keyText(), v); });
+    for (auto it = members.cbegin(); it != members.cend(); ++it) forEachObject(object.value(it.key()), it.value(), visit);
   } else if (qt.isArray()) {
     const QJsonArray array = qt.toArray();
     const JsonBytesArray mine = own.toArray();
@@ -118,6 +121,8 @@ TEST(RoleReserveBytes, OddRowsReadAsFromQtsObject) {
       R"({"petVolanTrip":{"price":"90,000","isPaid":"true","driverName":"علی"},"petVolanTrip":{"price":1}})",
       R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","bookerName":"\u0633\u0627\u0631\u0627"})",
       R"({"clinicId":"4","coachId":5.5,"groomerId":[1],"assigneeUserId":"۷","commissionPercent":"12٫5"})",
+      // Keys that read as the reader's once a leading byte order mark is dropped are other keys.
+      "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFstatus\":\"2\",\"\\ufeffbookerName\":\"x\"}",
   };
   for (const char* row : rows) {
     const QByteArray bytes(row);
