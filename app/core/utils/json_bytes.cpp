@@ -123,11 +123,27 @@ std::uint64_t prefixOf(const char* p, std::size_t len) {
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// Per byte: 0 for a plain ASCII byte of a text, 1 for the quote, the backslash and any byte
+// above 0x7F, which need a look.
+constexpr std::array<std::uint8_t, 256> kTextByte = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['"'] = 1;
+  table['\\'] = 1;
+  for (int b = 0x80; b < 256; ++b) table[std::size_t(b)] = 1;
+  return table;
+}();
+
 // p_ is after the opening quote.
 bool Parser::string() {
   const char* start = p_;
   bool escaped = false;
   while (p_ < end_) {
+    // Plain ASCII runs are most of a reply: skipped four bytes a step.
+    while (end_ - p_ >= 4 && !(kTextByte[static_cast<unsigned char>(p_[0])] | kTextByte[static_cast<unsigned char>(p_[1])] |
+                               kTextByte[static_cast<unsigned char>(p_[2])] | kTextByte[static_cast<unsigned char>(p_[3])]))
+      p_ += 4;
+    while (p_ < end_ && !kTextByte[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ >= end_) break;
     const char c = *p_;
     if (c == '"') break;
     if (c == '\\') {
