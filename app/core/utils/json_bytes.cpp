@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -23,7 +24,8 @@ namespace {
 
 class Parser {
  public:
-  Parser(const char* begin, const char* end, std::vector<Node>& nodes) : begin_(begin), p_(begin), end_(end), nodes_(nodes) {}
+  Parser(const char* begin, const char* end, std::vector<Node>& nodes, std::uint64_t generation)
+      : begin_(begin), p_(begin), end_(end), nodes_(nodes), generation_(generation) {}
 
   bool run();
 
@@ -54,6 +56,7 @@ class Parser {
   const char* p_;
   const char* end_;
   std::vector<Node>& nodes_;
+  std::uint64_t generation_;
   // The open containers' node indices, innermost last.
   std::vector<std::uint32_t> open_;
 };
@@ -63,6 +66,7 @@ bool Parser::open(Kind kind) {
   Node node;
   node.kind = kind;
   node.len = 0;
+  node.generation = generation_;
   open_.push_back(std::uint32_t(nodes_.size()));
   nodes_.push_back(node);
   return true;
@@ -480,7 +484,10 @@ std::optional<JsonBytesDocument> JsonBytesDocument::parse(const QByteArray& byte
   doc.bytes_ = bytes;
   // About one value for every ten bytes of a typical reply.
   doc.nodes_.reserve(std::size_t(bytes.size() / 10 + 4));
-  Parser parser(doc.bytes_.constData(), doc.bytes_.constData() + doc.bytes_.size(), doc.nodes_);
+  // Every document its own number: an object's look-up table (indexOf) is known by it, never
+  // taken for another document's object at the same address.
+  static std::atomic<std::uint64_t> documents{0};
+  Parser parser(doc.bytes_.constData(), doc.bytes_.constData() + doc.bytes_.size(), doc.nodes_, ++documents);
   if (!parser.run()) return std::nullopt;
   return doc;
 }
@@ -557,8 +564,57 @@ QJsonValue JsonBytesValue::toJsonValue() const {
   return {};
 }
 
+namespace {
+
+// The members of an object that is looked up again and again (a row read field by field) in a
+// small hash table by prefix and length, the last of duplicates kept. A few are kept per thread,
+// known by node and document; an object with an escaped key is scanned instead.
+struct ObjectIndex {
+  const Node* node = nullptr;
+  std::uint64_t generation = 0;
+  bool usable = false;
+  std::array<const Node*, 64> slot{};  // key nodes
+};
+
+constexpr qsizetype kIndexedFrom = 8;
+constexpr qsizetype kIndexedUpTo = 32;
+
+const ObjectIndex& indexOf(const Node* object, const char* bytes) {
+  thread_local std::array<ObjectIndex, 4> indexes;
+  thread_local std::size_t next = 0;
+  for (const ObjectIndex& index : indexes)
+    if (index.node == object && index.generation == object->generation) return index;
+  ObjectIndex& index = indexes[next++ % indexes.size()];
+  index.node = object;
+  index.generation = object->generation;
+  index.usable = true;
+  index.slot.fill(nullptr);
+  const Node* at = object + 1;
+  for (std::uint32_t i = 0; i < object->len; ++i) {
+    const Node* value = at + 1;
+    if (at->escaped) index.usable = false;
+    std::uint32_t s = slotOf(at->prefix, at->len) & 63;
+    while (index.slot[s] && !(index.slot[s]->len == at->len && index.slot[s]->prefix == at->prefix &&
+                              std::memcmp(bytes + index.slot[s]->pos, bytes + at->pos, at->len) == 0))
+      s = (s + 1) & 63;
+    index.slot[s] = at;
+    at = value + value->span;
+  }
+  return index;
+}
+
+}  // namespace
+
 JsonBytesValue JsonBytesObject::value(QLatin1StringView key) const {
   const WantedKey wanted(key);
+  if (node_ && node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
+    const ObjectIndex& index = indexOf(node_, bytes_);
+    if (index.usable) {
+      for (std::uint32_t s = slotOf(wanted.prefix, wanted.len) & 63; index.slot[s]; s = (s + 1) & 63)
+        if (keyIs(index.slot[s], bytes_, wanted)) return JsonBytesValue(index.slot[s] + 1, bytes_);
+      return {};
+    }
+  }
   JsonBytesValue found;
   forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
     if (keyIs(k.node_, bytes_, wanted)) found = v;

@@ -41,6 +41,7 @@ struct Node {
     qint64 integer;
     double real = 0;
     std::uint64_t prefix;  // a text: its first eight bytes, zero-padded (keys compare by it first)
+    std::uint64_t generation;  // a container: its document's number
   };
 };
 
