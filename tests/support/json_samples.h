@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -15,6 +16,10 @@
 #include <QVariant>
 
 #include "app/core/utils/json_bytes.h"
+
+#ifdef BRIVEL_SOURCE_DIR
+#include <gtest/gtest.h>  // the sample walks fail the test they run in
+#endif
 
 namespace brivel::test {
 
@@ -66,6 +71,29 @@ inline QString canonicalJson(const JsonBytesValue& v) {
   return canonicalJson(v.toJsonValue());
 }
 
+// Every object of a document, Qt's and the byte reader's side by side: paired by the byte
+// reader's members, the last of duplicates as Qt keeps them (Qt's iteration gives keys as texts,
+// which may not be the keys: a leading byte order mark is dropped).
+template <typename Visit>
+void forEachObjectPair(const QJsonValue& qt, const JsonBytesValue& own, Visit&& visit) {
+  if (qt.isObject()) {
+    const QJsonObject object = qt.toObject();
+    const JsonBytesObject mine = own.toObject();
+    visit(object, mine);
+    QMap<QString, JsonBytesValue> members;
+    mine.forEach([&members](const JsonBytesValue& k, const JsonBytesValue& v) { members.insert(k.keyText(), v); });
+    for (auto it = members.cbegin(); it != members.cend(); ++it) forEachObjectPair(object.value(it.key()), it.value(), visit);
+  } else if (qt.isArray()) {
+    auto at = own.toArray().begin();
+    for (const QJsonValue& element : qt.toArray()) {
+      forEachObjectPair(element, *at, visit);
+      ++at;
+    }
+  }
+}
+
+// Every object of every sample both readers accept, as forEachObjectPair gives them; the count of
+// objects. A sample one reader accepts and the other refuses fails the test.
 #ifdef BRIVEL_SOURCE_DIR
 template <typename Visit>
 int forEachJsonSample(Visit&& visit) {
@@ -81,6 +109,23 @@ int forEachJsonSample(Visit&& visit) {
     }
   }
   return files;
+}
+
+template <typename Visit>
+int forEachSampleObject(Visit&& visit) {
+  int objects = 0;
+  forEachJsonSample([&](const std::string& name, const QByteArray& bytes) {
+    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+    ASSERT_EQ(own.has_value(), !qt.isNull()) << name;
+    if (!own) return;
+    forEachObjectPair(qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()), own->root(),
+                      [&](const QJsonObject& q, const JsonBytesObject& o) {
+                        ++objects;
+                        visit(q, o, name);
+                      });
+  });
+  return objects;
 }
 #endif
 

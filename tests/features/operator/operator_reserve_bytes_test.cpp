@@ -4,9 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
-
-#include <functional>
 
 #include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/operator_records.h"
@@ -43,37 +40,8 @@ void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const st
   ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), dump(OperatorReserveItem::fromRow(qt))) << where;
 }
 
-// Every object of a document, paired by the byte reader's members (the last of duplicates).
-void forEachObject(const QJsonValue& qt, const JsonBytesValue& own, const std::function<void(const QJsonObject&, const JsonBytesObject&)>& visit) {
-  if (qt.isObject()) {
-    const QJsonObject object = qt.toObject();
-    const JsonBytesObject mine = own.toObject();
-    visit(object, mine);
-    QMap<QString, JsonBytesValue> members;
-    mine.forEach([&members](const JsonBytesValue& k, const JsonBytesValue& v) { members.insert(k.keyText(), v); });
-    for (auto it = members.cbegin(); it != members.cend(); ++it) forEachObject(object.value(it.key()), it.value(), visit);
-  } else if (qt.isArray()) {
-    auto at = own.toArray().begin();
-    for (const QJsonValue& element : qt.toArray()) {
-      forEachObject(element, *at, visit);
-      ++at;
-    }
-  }
-}
-
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
-  int objects = 0;
-  test::forEachJsonSample([&objects](const std::string& name, const QByteArray& bytes) {
-    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
-    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
-    ASSERT_EQ(own.has_value(), !qt.isNull()) << name;
-    if (!own) return;
-    forEachObject(qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()), own->root(), [&](const QJsonObject& q, const JsonBytesObject& o) {
-      ++objects;
-      expectSameItems(q, o, name);
-    });
-  });
-  EXPECT_GT(objects, 1000);
+  EXPECT_GT(test::forEachSampleObject(expectSameItems), 1000);
 }
 
 // The reader's tolerance rules, one odd row each.

@@ -4,9 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
-
-#include <functional>
 
 #include "app/core/utils/json_bytes.h"
 #include "app/core/utils/json_strict.h"
@@ -65,41 +62,8 @@ void expectSameReserves(const QJsonObject& qt, const JsonBytesObject& own, const
   }
 }
 
-// Every object of a document, Qt's and the byte reader's side by side (paired by the byte reader's
-// members: Qt's look-up gives the last of duplicates).
-void forEachObject(const QJsonValue& qt, const JsonBytesValue& own, const std::function<void(const QJsonObject&, const JsonBytesObject&)>& visit) {
-  if (qt.isObject()) {
-    const QJsonObject object = qt.toObject();
-    const JsonBytesObject mine = own.toObject();
-    visit(object, mine);
-    QMap<QString, JsonBytesValue> members;  // the last of duplicates, as Qt keeps them
-    mine.forEach([&members](const JsonBytesValue& k, const JsonBytesValue& v) { members.insert(k.keyText(), v); });
-    for (auto it = members.cbegin(); it != members.cend(); ++it) forEachObject(object.value(it.key()), it.value(), visit);
-  } else if (qt.isArray()) {
-    const QJsonArray array = qt.toArray();
-    const JsonBytesArray mine = own.toArray();
-    auto at = mine.begin();
-    for (const QJsonValue& element : array) {
-      forEachObject(element, *at, visit);
-      ++at;
-    }
-  }
-}
-
 TEST(RoleReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
-  int objects = 0;
-  test::forEachJsonSample([&objects](const std::string& name, const QByteArray& bytes) {
-    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
-    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
-    ASSERT_EQ(own.has_value(), !qt.isNull()) << name;
-    if (!own) return;
-    const QJsonValue top = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
-    forEachObject(top, own->root(), [&](const QJsonObject& q, const JsonBytesObject& o) {
-      ++objects;
-      expectSameReserves(q, o, name);
-    });
-  });
-  EXPECT_GT(objects, 1000);
+  EXPECT_GT(test::forEachSampleObject(expectSameReserves), 1000);
 }
 
 // The readers' tolerance rules, one odd row each.
