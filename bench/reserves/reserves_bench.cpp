@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include "app/core/reserves/data/reserve_completion_repository.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/operator_records.h"
 
 namespace {
@@ -152,12 +153,28 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
   }
 }
 
+// The same rows from the reply's bytes, through the byte reader: the envelope and the list found,
+// every row read (the decoding included, which BM_OperatorReserveItems1000 leaves out).
+void BM_OperatorReserveItemsFromBytes1000(benchmark::State& state) {
+  const QByteArray bytes = operatorRowsReply();
+  for (auto _ : state) {
+    const std::optional<brivel::JsonBytesDocument> doc = brivel::JsonBytesDocument::parse(bytes);
+    const brivel::JsonBytesArray list = doc->object().value("data").toObject().value("list").toArray();
+    QList<brivel::OperatorReserveItem> items;
+    items.reserve(list.size());
+    for (const brivel::JsonBytesValue& row : list) items.append(brivel::OperatorReserveItem::fromRow(row.toObject()));
+    if (items.size() != 1000) state.SkipWithError("rows lost");
+    benchmark::DoNotOptimize(items);
+  }
+}
+
 BENCHMARK(BM_DecodeReserveRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotOf1000Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeCataloguePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CataloguePageOf1000Packages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOperatorRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorReserveItems1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorReserveItemsFromBytes1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The role panels' hot paths: one decoded answer of 1,000 mixed reserve rows of one role read
-// with RoleReserve::fromJson (states, modes, boardings, trips, pickups, lines, pets), and the
+// The role panels' hot paths: one answer of 1,000 mixed reserve rows of one role read with
+// RoleReserve::fromJson, decoded and from its bytes (states, modes, boardings, trips, pickups, lines, pets), and the
 // dashboard's urgent list, figures and the finance page's data over 5,000 reserves. Goal: at
 // most 5 ms each.
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/core/utils/json_bytes.h"
 #include "app/features/role_panel/domain/role_dashboard.h"
 #include "app/features/role_panel/domain/role_records.h"
 #include "app/features/role_panel/domain/role_reserve_list.h"
@@ -84,6 +85,25 @@ void ReserveRows(benchmark::State& state) {
   state.SetLabel(d.noun.toStdString());
 }
 BENCHMARK(ReserveRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same rows as the repository reads them: from the reply's bytes (the envelope and the list
+// found, every row read), through the byte reader.
+void ReserveRowsFromBytes(benchmark::State& state) {
+  const RolePanelDescriptor& d = *rolePanels()[int(state.range(0))];
+  const QByteArray bytes =
+      QJsonDocument(QJsonObject{{"isSuccess", true}, {"data", QJsonObject{{"list", roleBenchRows(d, 1000)}}}}).toJson(QJsonDocument::Compact);
+  for (auto _ : state) {
+    const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(bytes);
+    const JsonBytesArray rows = doc->object().value("data").toObject().value("list").toArray();
+    QList<RoleReserve> reserves;
+    reserves.reserve(rows.size());
+    for (const JsonBytesValue& row : rows) reserves.append(RoleReserve::fromJson(d, row.toObject()));
+    if (reserves.size() != 1000) state.SkipWithError("rows lost");
+    benchmark::DoNotOptimize(reserves.data());
+  }
+  state.SetLabel(d.noun.toStdString());
+}
+BENCHMARK(ReserveRowsFromBytes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void UrgentOfFiveThousand(benchmark::State& state) {
   const RolePanelDescriptor& d = *rolePanels()[int(state.range(0))];

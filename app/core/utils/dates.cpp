@@ -176,8 +176,10 @@ QString formatTehranDeadline(const QDateTime& dateTime, const QDateTime& now) {
   return formatTehranDateTime(dateTime);
 }
 
-QDateTime parseTehranWallClock(const QString& text) {
-  const QStringView trimmed = QStringView(text).trimmed();
+namespace {
+
+QDateTime tehranWallClockOf(QStringView text) {
+  const QStringView trimmed = text.trimmed();
   if (trimmed.isEmpty()) return {};
   const std::optional<IsoParts> parts = parseIso(trimmed);
   if (!parts) return {};
@@ -196,8 +198,25 @@ QDateTime parseTehranWallClock(const QString& text) {
   return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::OffsetFromUTC, kTehranOffsetSeconds);
 }
 
+}  // namespace
+
+QDateTime parseTehranWallClock(const QString& text) { return tehranWallClockOf(text); }
+
 QDateTime parseTehranWallClock(const QJsonValue& value) {
   return value.isString() ? parseTehranWallClock(value.toString()) : QDateTime();
+}
+QDateTime parseTehranWallClock(const JsonBytesValue& value) {
+  if (!value.isString()) return {};
+  // A date is a short ASCII text: read in place, without a QString.
+  const QByteArrayView raw = value.rawText();
+  std::array<char16_t, 64> text;
+  if (raw.size() > qsizetype(text.size())) return parseTehranWallClock(value.toString());
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c >= 0x80 || c == '\\') return parseTehranWallClock(value.toString());
+    text[std::size_t(i)] = c;
+  }
+  return tehranWallClockOf(QStringView(text.data(), raw.size()));
 }
 
 QDate tehranToday(const Clock& clock) { return tehranWallClock(clock.now()).date(); }

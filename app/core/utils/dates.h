@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "app/core/utils/json_bytes.h"
+
 namespace brivel {
 
 class Clock;
@@ -40,6 +42,7 @@ QString formatTehranDeadline(const QDateTime& dateTime,
 // anything that is not a text. Microseconds are dropped.
 QDateTime parseTehranWallClock(const QString& text);
 QDateTime parseTehranWallClock(const QJsonValue& value);
+QDateTime parseTehranWallClock(const JsonBytesValue& value);
 
 // Today's date in Tehran by `clock`.
 QDate tehranToday(const Clock& clock);

@@ -19,13 +19,18 @@ inline QJsonValue at(const QJsonObject& object, const char* key) {
   return object.value(QLatin1StringView(key));
 }
 
+inline JsonBytesValue at(const JsonBytesObject& object, const char* key) {
+  return object.value(QLatin1StringView(key));
+}
+
 inline bool isIntegerLiteral(const QJsonValue& value) {
   return value.toVariant().typeId() == QMetaType::LongLong;
 }
+inline bool isIntegerLiteral(const JsonBytesValue& value) { return value.isInteger(); }
 
 // Trimmed, with eastern digits made Latin.
-QString numericText(const QJsonValue& value) {
-  return toLatinDigits(value.toString()).trimmed();
+QString numericText(const QString& text) {
+  return toLatinDigits(text).trimmed();
 }
 
 // An optional "-" and 1 to 15 ASCII digits (exact in a double); none for anything else.
@@ -43,9 +48,22 @@ std::optional<double> plainWholeNumber(QStringView text) {
   return text.front() == u'-' ? -d : d;
 }
 
-}  // namespace
+// The rules below are written once for both value kinds (Qt's and the byte reader's).
 
-QString jsonText(const QJsonValue& value) {
+// A text holding a number ("٫" as the decimal point); none otherwise.
+std::optional<double> numberOfText(const QString& raw) {
+  QString text = numericText(raw);
+  // Most amounts are whole numbers: read exactly here, the locale-free parser for the rest.
+  if (const std::optional<double> whole = plainWholeNumber(text)) return whole;
+  text.replace(QChar(u'\u066B'), QLatin1Char('.'));
+  bool ok = false;
+  const double d = text.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+template <class V>
+QString textOf(const V& value) {
   switch (value.type()) {
     case QJsonValue::String: {
       const QString text = value.toString().trimmed();
@@ -62,7 +80,8 @@ QString jsonText(const QJsonValue& value) {
   }
 }
 
-std::optional<qint64> jsonInteger(const QJsonValue& value) {
+template <class V>
+std::optional<qint64> integerOf(const V& value) {
   if (value.isDouble()) {
     // The parser keeps integer literals exactly, beyond what a double holds.
     if (isIntegerLiteral(value)) return value.toInteger();
@@ -70,25 +89,20 @@ std::optional<qint64> jsonInteger(const QJsonValue& value) {
   }
   if (!value.isString()) return std::nullopt;
   bool ok = false;
-  const qint64 n = numericText(value).toLongLong(&ok, 10);
+  const qint64 n = numericText(value.toString()).toLongLong(&ok, 10);
   if (!ok) return std::nullopt;
   return n;
 }
 
-std::optional<double> jsonNumber(const QJsonValue& value) {
+template <class V>
+std::optional<double> numberOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
   if (!value.isString()) return std::nullopt;
-  QString text = numericText(value);
-  // Most amounts are whole numbers: read exactly here, the locale-free parser for the rest.
-  if (const std::optional<double> whole = plainWholeNumber(text)) return whole;
-  text.replace(QChar(u'\u066B'), QLatin1Char('.'));
-  bool ok = false;
-  const double d = text.toDouble(&ok);
-  if (!ok || !std::isfinite(d)) return std::nullopt;
-  return d;
+  return numberOfText(value.toString());
 }
 
-std::optional<bool> jsonBool(const QJsonValue& value) {
+template <class V>
+std::optional<bool> boolOf(const V& value) {
   switch (value.type()) {
     case QJsonValue::Bool:
       return value.toBool();
@@ -103,37 +117,50 @@ std::optional<bool> jsonBool(const QJsonValue& value) {
   }
 }
 
-QJsonValue jsonValue(const QJsonObject& object, JsonKeys keys) {
+template <class O>
+auto valueOf(const O& object, JsonKeys keys) -> decltype(at(object, "")) {
   for (const char* key : keys) {
-    const QJsonValue v = at(object, key);
+    const auto v = at(object, key);
     if (!v.isNull() && !v.isUndefined()) return v;
   }
-  return QJsonValue(QJsonValue::Undefined);
+  return {};
 }
 
-QString jsonText(const QJsonObject& object, JsonKeys keys, const QString& fallback) {
+template <class O>
+QString textOf(const O& object, JsonKeys keys, const QString& fallback) {
   for (const char* key : keys) {
-    QString text = jsonText(at(object, key));
+    QString text = textOf(at(object, key));
     if (!text.isEmpty()) return text;
   }
   return fallback;
 }
 
-std::optional<qint64> jsonInteger(const QJsonObject& object, JsonKeys keys) {
+template <class O>
+std::optional<qint64> integerOf(const O& object, JsonKeys keys) {
   for (const char* key : keys) {
-    if (const auto n = jsonInteger(at(object, key))) return n;
+    if (const auto n = integerOf(at(object, key))) return n;
   }
   return std::nullopt;
 }
 
-std::optional<double> jsonNumber(const QJsonObject& object, JsonKeys keys) {
+template <class O>
+std::optional<double> numberOf(const O& object, JsonKeys keys) {
   for (const char* key : keys) {
-    if (const auto n = jsonNumber(at(object, key))) return n;
+    if (const auto n = numberOf(at(object, key))) return n;
   }
   return std::nullopt;
 }
 
-std::optional<bool> jsonBoolOrTrueText(const QJsonValue& value) {
+template <class O>
+std::optional<bool> boolOf(const O& object, JsonKeys keys) {
+  for (const char* key : keys) {
+    if (const auto b = boolOf(at(object, key))) return b;
+  }
+  return std::nullopt;
+}
+
+template <class V>
+std::optional<bool> boolOrTrueTextOf(const V& value) {
   if (value.isBool()) return value.toBool();
   if (value.isNull() || value.isUndefined()) return std::nullopt;
   if (value.isString()) return value.toString().toLower() == QLatin1String("true");
@@ -141,12 +168,32 @@ std::optional<bool> jsonBoolOrTrueText(const QJsonValue& value) {
   return false;
 }
 
-std::optional<bool> jsonBool(const QJsonObject& object, JsonKeys keys) {
-  for (const char* key : keys) {
-    if (const auto b = jsonBool(at(object, key))) return b;
-  }
-  return std::nullopt;
+}  // namespace
+
+QString jsonText(const QJsonValue& value) { return textOf(value); }
+QString jsonText(const JsonBytesValue& value) { return textOf(value); }
+std::optional<qint64> jsonInteger(const QJsonValue& value) { return integerOf(value); }
+std::optional<qint64> jsonInteger(const JsonBytesValue& value) { return integerOf(value); }
+std::optional<double> jsonNumber(const QJsonValue& value) { return numberOf(value); }
+std::optional<double> jsonNumber(const JsonBytesValue& value) { return numberOf(value); }
+std::optional<bool> jsonBool(const QJsonValue& value) { return boolOf(value); }
+std::optional<bool> jsonBool(const JsonBytesValue& value) { return boolOf(value); }
+
+QJsonValue jsonValue(const QJsonObject& object, JsonKeys keys) {
+  const QJsonValue v = valueOf(object, keys);
+  return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
 }
+JsonBytesValue jsonValue(const JsonBytesObject& object, JsonKeys keys) { return valueOf(object, keys); }
+QString jsonText(const QJsonObject& object, JsonKeys keys, const QString& fallback) { return textOf(object, keys, fallback); }
+QString jsonText(const JsonBytesObject& object, JsonKeys keys, const QString& fallback) { return textOf(object, keys, fallback); }
+std::optional<qint64> jsonInteger(const QJsonObject& object, JsonKeys keys) { return integerOf(object, keys); }
+std::optional<qint64> jsonInteger(const JsonBytesObject& object, JsonKeys keys) { return integerOf(object, keys); }
+std::optional<double> jsonNumber(const QJsonObject& object, JsonKeys keys) { return numberOf(object, keys); }
+std::optional<double> jsonNumber(const JsonBytesObject& object, JsonKeys keys) { return numberOf(object, keys); }
+std::optional<bool> jsonBool(const QJsonObject& object, JsonKeys keys) { return boolOf(object, keys); }
+std::optional<bool> jsonBool(const JsonBytesObject& object, JsonKeys keys) { return boolOf(object, keys); }
+std::optional<bool> jsonBoolOrTrueText(const QJsonValue& value) { return boolOrTrueTextOf(value); }
+std::optional<bool> jsonBoolOrTrueText(const JsonBytesValue& value) { return boolOrTrueTextOf(value); }
 
 QJsonObject jsonObject(const QJsonObject& object, JsonKeys keys) {
   for (const char* key : keys) {
@@ -205,6 +252,9 @@ void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const 
       const QLatin1StringView wanted = keys[i];
       // Length and first letter tell most keys apart before a whole comparison.
       if (wanted.size() != key.size() || QLatin1Char(wanted.front()) != key.front() || wanted != key) continue;
+      // The key's text may read as `wanted` while the key is not it (a leading byte order mark is
+      // dropped from the text): only the member QJsonObject's own look-up finds is taken.
+      if (object.constFind(wanted) != it) break;
       found = int(i);
       next = i + 1;
       break;
@@ -255,11 +305,67 @@ quint64 jsonReadFields(const QJsonObject& object, std::span<const QLatin1StringV
 
 namespace brivel {
 
-std::optional<qint64> jsonPositiveId(const QJsonValue& value) {
+namespace {
+
+template <class V>
+std::optional<qint64> positiveIdOf(const V& value) {
   const std::optional<qint64> n = jsonInteger(value);
   if (!n || *n < 1) return std::nullopt;
   return n;
 }
+
+template <class V>
+double amountOf(const V& value) {
+  if (value.isDouble()) return value.toDouble();
+  if (!value.isString()) return 0;
+  QString text = value.toString();
+  text.remove(QLatin1Char(','));
+  text.remove(QChar(u'\u066C'));
+  return numberOfText(text).value_or(0);
+}
+
+template <class V>
+double numberOrZeroOf(const V& value) {
+  if (value.isDouble()) return value.toDouble();
+  return numberOfText(jsonText(value)).value_or(0);
+}
+
+template <class V>
+qint64 wholeNumberOf(const V& value) {
+  if (value.isDouble() && isIntegerLiteral(value)) return value.toInteger();
+  return exactInteger(std::trunc(numberOrZeroOf(value))).value_or(0);
+}
+
+template <class V>
+bool flagOf(const V& value) {
+  if (value.isBool()) return value.toBool();
+  if (value.isDouble()) return value.toDouble() == 1;
+  if (value.isString()) return value.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  return false;
+}
+
+template <class V>
+qint64 modeIdOf(const V& value) {
+  const V id = value.isObject() ? value.toObject().value(QLatin1StringView("id")) : value;
+  return jsonInteger(id).value_or(0);
+}
+
+template <class V>
+std::optional<QString> picturePathOf(const V& value) {
+  if (value.isString()) {
+    QString text = jsonText(value);
+    if (!text.isEmpty()) return text;
+  }
+  if (!value.isObject()) return std::nullopt;
+  QString text = jsonText(valueOf(value.toObject(), {"url", "path", "filePath"}));
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<qint64> jsonPositiveId(const QJsonValue& value) { return positiveIdOf(value); }
+std::optional<qint64> jsonPositiveId(const JsonBytesValue& value) { return positiveIdOf(value); }
 
 std::optional<qint64> jsonFirstPositiveId(std::initializer_list<QJsonValue> values) {
   for (const QJsonValue& value : values)
@@ -275,31 +381,18 @@ std::optional<QString> jsonFirstText(std::initializer_list<QJsonValue> values) {
   return std::nullopt;
 }
 
-double jsonAmount(const QJsonValue& value) {
-  if (value.isDouble()) return value.toDouble();
-  if (!value.isString()) return 0;
-  QString text = value.toString();
-  text.remove(QLatin1Char(','));
-  text.remove(QChar(u'\u066C'));
-  return jsonNumber(QJsonValue(text)).value_or(0);
-}
-
-double jsonNumberOrZero(const QJsonValue& value) {
-  if (value.isDouble()) return value.toDouble();
-  return jsonNumber(QJsonValue(jsonText(value))).value_or(0);
-}
-
-qint64 jsonWholeNumber(const QJsonValue& value) {
-  if (value.isDouble() && isIntegerLiteral(value)) return value.toInteger();
-  return exactInteger(std::trunc(jsonNumberOrZero(value))).value_or(0);
-}
-
-bool jsonFlag(const QJsonValue& value) {
-  if (value.isBool()) return value.toBool();
-  if (value.isDouble()) return value.toDouble() == 1;
-  if (value.isString()) return value.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-  return false;
-}
+double jsonAmount(const QJsonValue& value) { return amountOf(value); }
+double jsonAmount(const JsonBytesValue& value) { return amountOf(value); }
+double jsonNumberOrZero(const QJsonValue& value) { return numberOrZeroOf(value); }
+double jsonNumberOrZero(const JsonBytesValue& value) { return numberOrZeroOf(value); }
+qint64 jsonWholeNumber(const QJsonValue& value) { return wholeNumberOf(value); }
+qint64 jsonWholeNumber(const JsonBytesValue& value) { return wholeNumberOf(value); }
+bool jsonFlag(const QJsonValue& value) { return flagOf(value); }
+bool jsonFlag(const JsonBytesValue& value) { return flagOf(value); }
+qint64 jsonModeId(const QJsonValue& value) { return modeIdOf(value); }
+qint64 jsonModeId(const JsonBytesValue& value) { return modeIdOf(value); }
+std::optional<QString> jsonPicturePath(const QJsonValue& value) { return picturePathOf(value); }
+std::optional<QString> jsonPicturePath(const JsonBytesValue& value) { return picturePathOf(value); }
 
 QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath> paths) {
   for (const JsonPath& path : paths) {
@@ -318,22 +411,6 @@ QString jsonNestedText(const QJsonObject& object, std::initializer_list<JsonPath
     if (!text.isEmpty()) return text;
   }
   return {};
-}
-
-qint64 jsonModeId(const QJsonValue& value) {
-  const QJsonValue id = value.isObject() ? value.toObject().value(QLatin1StringView("id")) : value;
-  return jsonInteger(id).value_or(0);
-}
-
-std::optional<QString> jsonPicturePath(const QJsonValue& value) {
-  if (value.isString()) {
-    QString text = jsonText(value);
-    if (!text.isEmpty()) return text;
-  }
-  if (!value.isObject()) return std::nullopt;
-  QString text = jsonText(jsonValue(value.toObject(), {"url", "path", "filePath"}));
-  if (text.isEmpty()) return std::nullopt;
-  return text;
 }
 
 }  // namespace brivel

@@ -17,11 +17,18 @@ namespace {
 
 // --- The value readers: a value of the wrong type reads as empty, 0 or false. ---------------
 
-QJsonObject petMapRead(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+// Written once for Qt's values and the byte reader's (json_bytes.h).
+template <class V>
+auto petMapRead(const V& value) -> decltype(value.toObject()) { return value.isObject() ? value.toObject() : decltype(value.toObject())(); }
+
+// The value type of an object type.
+template <class O>
+using ValueOf = decltype(std::declval<const O&>().value(QLatin1String("")));
 
 // Texts trimmed, numbers and flags by their text form; null, "null", objects and lists empty
 // (an object's text form is no name of anything).
-QString petTextRead(const QJsonValue& value) {
+template <class V>
+QString petTextRead(const V& value) {
   QString text;
   switch (value.type()) {
     case QJsonValue::String:
@@ -42,7 +49,8 @@ QString petTextRead(const QJsonValue& value) {
   return text == QLatin1String("null") ? QString() : text;
 }
 
-qint64 petIntRead(const QJsonValue& value) {
+template <class V>
+qint64 petIntRead(const V& value) {
   if (value.isDouble()) {
     const double d = value.toDouble();
     return (d > -9.2e18 && d < 9.2e18) ? qint64(d) : 0;
@@ -52,18 +60,20 @@ qint64 petIntRead(const QJsonValue& value) {
   return ok ? n : 0;
 }
 
-bool petFlagRead(const QJsonValue& value) {
+template <class V>
+bool petFlagRead(const V& value) {
   if (value.isBool()) return value.toBool();
   return petTextRead(value).toLower() == QLatin1String("true");
 }
 
 // The first value under `keys` that is present and not null; undefined without one.
-QJsonValue firstPresent(const QJsonObject& json, std::initializer_list<const char*> keys) {
+template <class O>
+ValueOf<O> firstPresent(const O& json, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    const QJsonValue v = json.value(QLatin1String(key));
+    const ValueOf<O> v = json.value(QLatin1String(key));
     if (!v.isUndefined() && !v.isNull()) return v;
   }
-  return QJsonValue(QJsonValue::Undefined);
+  return ValueOf<O>(QJsonValue::Undefined);
 }
 
 // The pet fields' keys and aliases, sorted, read in one pass over the pet's object
@@ -145,10 +155,12 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("specificMedicine"),
     QLatin1StringView("weight")};
 
-using PetFields = std::array<QJsonValue, kPetFieldCount>;
+template <class V>
+using PetFields = std::array<V, kPetFieldCount>;
 
 // The first of `keys` whose text is not empty.
-QString pickField(const PetFields& fields, std::initializer_list<PetField> keys) {
+template <class V>
+QString pickField(const PetFields<V>& fields, std::initializer_list<PetField> keys) {
   for (const PetField key : keys) {
     QString text = petTextRead(fields[key]);
     if (!text.isEmpty()) return text;
@@ -157,13 +169,15 @@ QString pickField(const PetFields& fields, std::initializer_list<PetField> keys)
 }
 
 // The first of `keys` present and not null, as firstPresent reads an object.
-QJsonValue presentField(const PetFields& fields, std::initializer_list<PetField> keys) {
+template <class V>
+V presentField(const PetFields<V>& fields, std::initializer_list<PetField> keys) {
   for (const PetField key : keys)
     if (!fields[key].isUndefined() && !fields[key].isNull()) return fields[key];
-  return QJsonValue(QJsonValue::Undefined);
+  return V(QJsonValue::Undefined);
 }
 
-QString sexText(const QJsonValue& isMale) { return isMale.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده"); }
+template <class V>
+QString sexText(const V& isMale) { return isMale.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده"); }
 
 const QStringList& petPictureKeys() {
   static const QStringList keys{QStringLiteral("petPictureUrl"), QStringLiteral("petImageUrl"), QStringLiteral("pictureUrl"),
@@ -175,86 +189,94 @@ const QStringList& petPictureKeys() {
 // which costs a file check per reserve read.
 QDateTime nowOr(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTimeUtc(); }
 
-}  // namespace
+template <class V>
+std::optional<QString> usablePicture(const V& v) {
+  const QString text = petTextRead(v);
+  if (text.isEmpty()) return std::nullopt;
+  return DioClient::fileUrl(text);  // none for a scheme the image loaders do not take
+}
 
-std::optional<QString> reserveImageUrl(const QJsonObject& json, const QStringList& extraKeys) {
-  auto usable = [](const QJsonValue& v) -> std::optional<QString> {
-    const QString text = petTextRead(v);
-    if (text.isEmpty()) return std::nullopt;
-    return DioClient::fileUrl(text);  // none for a scheme the image loaders do not take
-  };
-  const QJsonValue picture = json.value(QLatin1String("picture"));
+// reserveImageUrl's order over one picture value (a text, else an object's url/path/filePath)
+// and then the further values.
+template <class V>
+std::optional<QString> imageOfPicture(const V& picture, const decltype(picture.toObject())& fallbackObject, std::initializer_list<V> further) {
   if (picture.isString()) {
-    if (auto url = usable(picture)) return url;
+    if (auto url = usablePicture(picture)) return url;
   }
-  QJsonObject object = petMapRead(picture);
-  if (object.isEmpty()) object = petMapRead(json.value(QLatin1String("bookerPicture")));
+  auto object = petMapRead(picture);
+  if (object.isEmpty()) object = fallbackObject;
   for (const char* key : {"url", "path", "filePath"}) {
-    if (auto url = usable(object.value(QLatin1String(key)))) return url;
+    if (auto url = usablePicture(object.value(QLatin1String(key)))) return url;
   }
+  for (const V& v : further) {
+    if (auto url = usablePicture(v)) return url;
+  }
+  return std::nullopt;
+}
+
+template <class O>
+std::optional<QString> imageUrlOf(const O& json, const QStringList& extraKeys) {
+  using V = ValueOf<O>;
+  const V picture = json.value(QLatin1String("picture"));
+  if (auto url = imageOfPicture<V>(picture, petMapRead(json.value(QLatin1String("bookerPicture"))), {})) return url;
   for (const QString& key : extraKeys) {
-    if (auto url = usable(json.value(key))) return url;
+    if (auto url = usablePicture(json.value(key))) return url;
   }
-  const QJsonValue pictures = json.value(QLatin1String("userPetPictures"));
+  const V pictures = json.value(QLatin1String("userPetPictures"));
   if (pictures.isArray()) {
-    for (const QJsonArray jsonList = pictures.toArray(); const QJsonValue& item : jsonList) {
+    for (const auto jsonList = pictures.toArray(); const V& item : jsonList) {
       if (!item.isObject()) continue;
-      if (auto url = usable(petMapRead(item.toObject().value(QLatin1String("picture"))).value(QLatin1String("url")))) return url;
+      if (auto url = usablePicture(petMapRead(item.toObject().value(QLatin1String("picture"))).value(QLatin1String("url")))) return url;
     }
   }
   return std::nullopt;
 }
 
-QString reservePetName(const QJsonObject& reserve) {
+template <class O>
+QString petNameOf(const O& reserve) {
   const QString name = petTextRead(reserve.value(QLatin1String("petName")));
   if (!name.isEmpty()) return name;
   return petTextRead(petMapRead(reserve.value(QLatin1String("userPet"))).value(QLatin1String("name")));
 }
 
-qint64 reserveUserPetId(const QJsonObject& reserve) {
-  const QJsonValue id = reserve.value(QLatin1String("userPetId"));
+template <class O>
+qint64 userPetIdOf(const O& reserve) {
+  const ValueOf<O> id = reserve.value(QLatin1String("userPetId"));
   if (!id.isUndefined() && !id.isNull()) return petIntRead(id);
   return petIntRead(petMapRead(reserve.value(QLatin1String("userPet"))).value(QLatin1String("id")));
 }
 
-QString reserveAgeText(const QString& birthday, const QDateTime& now) {
-  const QString text = birthday.trimmed();
-  const QDate born = parseTehranWallClock(text).date();
-  if (!born.isValid() || born.year() < 1990) return {};
-  const QDate today = nowOr(now).toOffsetFromUtc(kTehranOffsetSeconds).date();
-  int months = (today.year() - born.year()) * 12 + today.month() - born.month();
-  if (today.day() < born.day()) --months;
-  if (months < 0) return {};
-  if (months == 0) return QStringLiteral("کمتر از یک ماه");
-  QStringList parts;
-  if (months / 12 > 0) parts << QString::number(months / 12) + QStringLiteral(" سال");
-  if (months % 12 > 0) parts << QString::number(months % 12) + QStringLiteral(" ماه");
-  return parts.join(QStringLiteral(" و "));
-}
-
-std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& json, qint64 id, const QDateTime& now) {
-  QJsonObject nested = petMapRead(json.value(QLatin1String("userPet")));
-  if (nested.isEmpty()) nested = petMapRead(json.value(QLatin1String("pet")));
+// One pet from its nested user pet (or pet) object, or, without one, from the reserve's own keys.
+// `reserve` is null for a list element given as the user pet itself: it has no keys of its own.
+template <class O>
+std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, qint64 id, const QDateTime& now) {
+  using V = ValueOf<O>;
   const bool hasNested = !nested.isEmpty();
-  const QJsonObject& source = hasNested ? nested : json;
+  const auto own = [reserve](const char* key) { return reserve ? reserve->value(QLatin1String(key)) : V(QJsonValue::Undefined); };
 
   CompanionReservationPet pet;
-  PetFields f;
-  f.fill(QJsonValue(QJsonValue::Undefined));
-  jsonReadFields(source, kPetFields, f);
+  PetFields<V> f;
+  f.fill(V(QJsonValue::Undefined));
+  if (hasNested) jsonReadFields(nested, kPetFields, f);
+  else if (reserve) jsonReadFields(*reserve, kPetFields, f);
   pet.name = hasNested ? pickField(f, {f_name, f_petName}) : pickField(f, {f_petName});
-  const QJsonValue nestedId = hasNested ? f[f_id] : QJsonValue(QJsonValue::Undefined);
-  pet.id = id >= 1 ? id : petIntRead(nestedId.isUndefined() || nestedId.isNull() ? json.value(QLatin1String("userPetId")) : nestedId);
-  const QJsonValue isMale = presentField(f, {f_isMale, f_petIsMale});
+  const V nestedId = hasNested ? f[f_id] : V(QJsonValue::Undefined);
+  pet.id = id >= 1 ? id : petIntRead(nestedId.isUndefined() || nestedId.isNull() ? own("userPetId") : nestedId);
+  const V isMale = presentField(f, {f_isMale, f_petIsMale});
   pet.sex = isMale.isBool() ? sexText(isMale) : pickField(f, {f_gender, f_petGender});
   if (hasNested) {
-    pet.pictureUrl = reserveImageUrl(nested, petPictureKeys());
-  } else {
-    QJsonObject pictures;
-    pictures.insert(QStringLiteral("picture"), firstPresent(json, {"petPicture", "userPetPicture"}));
-    pictures.insert(QStringLiteral("petPictureUrl"), json.value(QLatin1String("petPictureUrl")));
-    pictures.insert(QStringLiteral("petImageUrl"), json.value(QLatin1String("petImageUrl")));
-    pet.pictureUrl = reserveImageUrl(pictures, petPictureKeys());
+    pet.pictureUrl = imageUrlOf(nested, petPictureKeys());
+  } else if (reserve) {
+    // Only the pet's own picture keys of the reserve, in reserveImageUrl's order.
+    V picture = V(QJsonValue::Undefined);
+    for (const char* key : {"petPicture", "userPetPicture"}) {
+      const V v = own(key);
+      if (!v.isUndefined() && !v.isNull()) {
+        picture = v;
+        break;
+      }
+    }
+    pet.pictureUrl = imageOfPicture<V>(picture, {}, {own("petPictureUrl"), own("petImageUrl")});
   }
   pet.kindName = petTextRead(petMapRead(f[f_pet]).value(QLatin1String("name")));
   if (pet.kindName.isEmpty()) pet.kindName = pickField(f, {f_petKind, f_petKindName, f_petTypeName, f_kindName});
@@ -274,21 +296,31 @@ std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& jso
   return pet;
 }
 
-QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now) {
+template <class O>
+std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, const QDateTime& now) {
+  O nested = petMapRead(json.value(QLatin1String("userPet")));
+  if (nested.isEmpty()) nested = petMapRead(json.value(QLatin1String("pet")));
+  return petOf(nested, &json, id, now);
+}
+
+template <class O>
+QList<CompanionReservationPet> petsOf(const O& reserve, const QDateTime& now) {
+  using V = ValueOf<O>;
   const QDateTime at = nowOr(now);
   QList<CompanionReservationPet> pets;
-  const QJsonValue list = firstPresent(reserve, {"pets", "userPets", "petItems"});
+  const V list = firstPresent(reserve, {"pets", "userPets", "petItems"});
   if (list.isArray()) {
     QSet<qint64> taken;
-    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& item : jsonList) {
+    for (const auto jsonList = list.toArray(); const V& item : jsonList) {
       if (!item.isObject()) continue;
-      const QJsonObject element = item.toObject();
+      const O element = item.toObject();
       const bool isSource = element.value(QLatin1String("userPet")).isObject() || element.contains(QLatin1String("petName"));
-      const QJsonObject source = isSource ? element : QJsonObject{{QStringLiteral("userPet"), element}};
-      QJsonValue idValue = element.value(QLatin1String("userPetId"));
+      V idValue = element.value(QLatin1String("userPetId"));
       if (idValue.isUndefined() || idValue.isNull()) idValue = petMapRead(element.value(QLatin1String("userPet"))).value(QLatin1String("id"));
       if (idValue.isUndefined() || idValue.isNull()) idValue = element.value(QLatin1String("id"));
-      std::optional<CompanionReservationPet> pet = reservePetFromJson(source, petIntRead(idValue), at);
+      // An element that is not an item holding a pet is the user pet itself.
+      std::optional<CompanionReservationPet> pet =
+          isSource ? petOfReserve(element, petIntRead(idValue), at) : petOf<O>(element, nullptr, petIntRead(idValue), at);
       if (!pet) continue;
       if (pet->id > 0) {
         if (taken.contains(pet->id)) continue;
@@ -298,10 +330,48 @@ QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, c
     }
   }
   if (pets.isEmpty()) {
-    if (std::optional<CompanionReservationPet> single = reservePetFromJson(reserve, reserveUserPetId(reserve), at)) pets.append(*single);
+    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, userPetIdOf(reserve), at)) pets.append(*single);
   }
   return pets;
 }
+
+}  // namespace
+
+std::optional<QString> reserveImageUrl(const QJsonObject& json, const QStringList& extraKeys) { return imageUrlOf(json, extraKeys); }
+std::optional<QString> reserveImageUrl(const JsonBytesObject& json, const QStringList& extraKeys) { return imageUrlOf(json, extraKeys); }
+std::optional<QString> reserveImageUrlOf(std::initializer_list<QJsonValue> values) {
+  return imageOfPicture<QJsonValue>(QJsonValue(QJsonValue::Undefined), {}, values);
+}
+std::optional<QString> reserveImageUrlOf(std::initializer_list<JsonBytesValue> values) {
+  return imageOfPicture<JsonBytesValue>(JsonBytesValue(), {}, values);
+}
+
+QString reservePetName(const QJsonObject& reserve) { return petNameOf(reserve); }
+QString reservePetName(const JsonBytesObject& reserve) { return petNameOf(reserve); }
+qint64 reserveUserPetId(const QJsonObject& reserve) { return userPetIdOf(reserve); }
+qint64 reserveUserPetId(const JsonBytesObject& reserve) { return userPetIdOf(reserve); }
+
+QString reserveAgeText(const QString& birthday, const QDateTime& now) {
+  const QString text = birthday.trimmed();
+  const QDate born = parseTehranWallClock(text).date();
+  if (!born.isValid() || born.year() < 1990) return {};
+  const QDate today = nowOr(now).toOffsetFromUtc(kTehranOffsetSeconds).date();
+  int months = (today.year() - born.year()) * 12 + today.month() - born.month();
+  if (today.day() < born.day()) --months;
+  if (months < 0) return {};
+  if (months == 0) return QStringLiteral("کمتر از یک ماه");
+  QStringList parts;
+  if (months / 12 > 0) parts << QString::number(months / 12) + QStringLiteral(" سال");
+  if (months % 12 > 0) parts << QString::number(months % 12) + QStringLiteral(" ماه");
+  return parts.join(QStringLiteral(" و "));
+}
+
+std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& json, qint64 id, const QDateTime& now) {
+  return petOfReserve(json, id, now);
+}
+
+QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now) { return petsOf(reserve, now); }
+QList<CompanionReservationPet> reservePetsFromJson(const JsonBytesObject& reserve, const QDateTime& now) { return petsOf(reserve, now); }
 
 CompanionReservationPet reservePetFromUserPet(const QJsonObject& userPet, const QString& breedName,
                                               const QString& secondBreedName, qint64 id, const QDateTime& now) {

@@ -12,34 +12,51 @@
 namespace brivel {
 namespace {
 
-bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
+// The readers below are written once for Qt's objects and the byte reader's (json_bytes.h).
+template <class O>
+using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
 
-QJsonObject recordMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJsonObject(); }
+template <class V>
+bool present(const V& v) { return !v.isUndefined() && !v.isNull(); }
+
+template <class V>
+auto recordMap(const V& v) -> decltype(v.toObject()) { return v.isObject() ? v.toObject() : decltype(v.toObject())(); }
 
 // The first of the keys whose value is an object; an empty map when none is.
-QJsonObject firstMap(const QJsonObject& o, std::initializer_list<const char*> keys) {
+template <class O>
+O firstMap(const O& o, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    const QJsonValue v = o.value(QLatin1String(key));
+    const ValueOf<O> v = o.value(QLatin1String(key));
     if (v.isObject()) return v.toObject();
   }
   return {};
 }
 
 // The first key whose value is present (not null), whatever it holds.
-QJsonValue firstPresent(const QJsonObject& o, std::initializer_list<const char*> keys) {
+template <class O>
+ValueOf<O> firstPresent(const O& o, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    const QJsonValue v = o.value(QLatin1String(key));
+    const ValueOf<O> v = o.value(QLatin1String(key));
     if (present(v)) return v;
   }
-  return QJsonValue(QJsonValue::Undefined);
+  return ValueOf<O>(QJsonValue::Undefined);
 }
 
-QString text(const QJsonObject& o, JsonKeys keys, const QString& fallback = {}) { return jsonText(o, keys, fallback); }
-qint64 asInt(const QJsonValue& v) { return jsonInteger(v).value_or(0); }
-double asNum(const QJsonValue& v) { return jsonNumber(v).value_or(0); }
-bool flag(const QJsonValue& v) { return jsonBool(v).value_or(false); }
+// A value as Qt's, for the code-status readers (small values: a number, a label object).
+const QJsonValue& qtValue(const QJsonValue& v) { return v; }
+QJsonValue qtValue(const JsonBytesValue& v) { return v.toJsonValue(); }
 
-QString petAgeLabel(const QJsonObject& pet) {
+template <class O>
+QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return jsonText(o, keys, fallback); }
+template <class V>
+qint64 asInt(const V& v) { return jsonInteger(v).value_or(0); }
+template <class V>
+double asNum(const V& v) { return jsonNumber(v).value_or(0); }
+template <class V>
+bool flag(const V& v) { return jsonBool(v).value_or(false); }
+
+template <class O>
+QString petAgeLabel(const O& pet) {
   const QString age = text(pet, {"age"});
   if (!age.isEmpty()) return age;
   const QString birthday = jsonText(pet.value(QLatin1StringView("birthday")));
@@ -60,21 +77,24 @@ QString normalizeTime(const QString& raw) {
 }
 
 // The first candidate whose trimmed text is non-empty and not "null".
-std::optional<QString> firstNonEmpty(std::initializer_list<QJsonValue> candidates) {
-  for (const QJsonValue& c : candidates) {
+template <class V>
+std::optional<QString> firstNonEmpty(std::initializer_list<V> candidates) {
+  for (const V& c : candidates) {
     const QString t = jsonText(c);
     if (!t.isEmpty()) return t;
   }
   return std::nullopt;
 }
 
-std::optional<qint64> firstPositiveInteger(std::initializer_list<QJsonValue> candidates) {
-  for (const QJsonValue& c : candidates)
+template <class V>
+std::optional<qint64> firstPositiveInteger(std::initializer_list<V> candidates) {
+  for (const V& c : candidates)
     if (const qint64 n = asInt(c); n > 0) return n;
   return std::nullopt;
 }
 
-OperatorPictureSource pictureSource(std::initializer_list<QJsonValue> texts, std::initializer_list<QJsonValue> ids) {
+template <class V>
+OperatorPictureSource pictureSource(std::initializer_list<V> texts, std::initializer_list<V> ids) {
   OperatorPictureSource source;
   if (const std::optional<QString> direct = firstNonEmpty(texts)) source.url = DioClient::fileUrl(*direct);
   if (!source.url) source.id = firstPositiveInteger(ids);
@@ -82,19 +102,20 @@ OperatorPictureSource pictureSource(std::initializer_list<QJsonValue> texts, std
 }
 
 // The reading contexts of one reserve row.
+template <class O>
 struct Contexts {
-  QJsonObject r, p, pet, kind, breed, user, sa, service, centre, time;
-  QList<QJsonObject> packages;
-  QJsonObject firstPackage;
+  O r, p, pet, kind, breed, user, sa, service, centre, time;
+  QList<O> packages;
+  O firstPackage;
 
-  explicit Contexts(const QJsonObject& row) : r(row) {
-    for (const QJsonArray jsonList = row.value(QLatin1StringView("userPets")).toArray(); const QJsonValue& v : jsonList)
+  explicit Contexts(const O& row) : r(row) {
+    for (const auto jsonList = row.value(QLatin1StringView("userPets")).toArray(); const ValueOf<O>& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
         break;
       }
     if (p.isEmpty()) p = firstMap(row, {"userPet", "pet"});
-    const QJsonObject inner = recordMap(p.value(QLatin1StringView("userPet")));
+    const O inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
     kind = firstMap(pet, {"pet", "kind"});
     breed = firstMap(pet, {"petBreed", "breed"});
@@ -104,21 +125,22 @@ struct Contexts {
     centre = sa.value(QLatin1StringView("companion")).isObject() ? sa.value(QLatin1StringView("companion")).toObject()
                                                                : recordMap(row.value(QLatin1StringView("companion")));
     time = firstMap(row, {"companionTime", "companionAssistanceTime"});
-    for (const QJsonArray jsonList = row.value(QLatin1StringView("companionAssistancePackages")).toArray(); const QJsonValue& v : jsonList)
+    for (const auto jsonList = row.value(QLatin1StringView("companionAssistancePackages")).toArray(); const ValueOf<O>& v : jsonList)
       if (v.isObject()) packages.append(v.toObject());
     firstPackage = packages.isEmpty() ? recordMap(row.value(QLatin1StringView("companionAssistancePackage"))) : packages.first();
   }
 
   qint64 assistanceType() const {
-    QJsonValue v = r.value(QLatin1StringView("companionAssistanceTypeId"));
+    ValueOf<O> v = r.value(QLatin1StringView("companionAssistanceTypeId"));
     if (!present(v)) v = sa.value(QLatin1StringView("companionAssistanceTypeId"));
     return asInt(v);
   }
 };
 
-OperatorPictureSource packagePicture(const QJsonObject& k) {
-  const QJsonObject pic = recordMap(k.value(QLatin1StringView("picture")));
-  return pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+template <class O>
+OperatorPictureSource packagePicture(const O& k) {
+  const O pic = recordMap(k.value(QLatin1StringView("picture")));
+  return pictureSource<ValueOf<O>>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
                         k.value(QLatin1StringView("pictureUrl")), k.value(QLatin1StringView("imageUrl"))},
                        {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), k.value(QLatin1StringView("pictureId"))});
 }
@@ -127,51 +149,51 @@ OperatorPictureSource packagePicture(const QJsonObject& k) {
 
 namespace {
 
-OperatorReserveSources sourcesOf(const Contexts& c) {
-  const QJsonObject& row = c.r;
+template <class O>
+OperatorReserveSources sourcesOf(const Contexts<O>& c) {
+  using V = ValueOf<O>;
+  const O& row = c.r;
   OperatorReserveSources s;
   {
-    const QJsonObject pic = recordMap(c.pet.value(QLatin1StringView("picture")));
-    s.pet = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+    const O pic = recordMap(c.pet.value(QLatin1StringView("picture")));
+    s.pet = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
                            c.pet.value(QLatin1StringView("pictureUrl")), c.pet.value(QLatin1StringView("imageUrl")),
                            c.pet.value(QLatin1StringView("imagePath")), row.value(QLatin1StringView("petPictureUrl"))},
                           {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.pet.value(QLatin1StringView("pictureId")),
                            c.pet.value(QLatin1StringView("iconId")), row.value(QLatin1StringView("petPictureId"))});
   }
   {
-    const QJsonObject pic = recordMap(c.user.value(QLatin1StringView("picture")));
-    s.booker = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+    const O pic = recordMap(c.user.value(QLatin1StringView("picture")));
+    s.booker = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
                               c.user.value(QLatin1StringView("pictureUrl")), c.user.value(QLatin1StringView("imageUrl"))},
                              {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.user.value(QLatin1StringView("pictureId"))});
   }
   {
-    const QJsonObject pic = c.service.value(QLatin1StringView("picture")).isObject() ? c.service.value(QLatin1StringView("picture")).toObject()
+    const O pic = c.service.value(QLatin1StringView("picture")).isObject() ? c.service.value(QLatin1StringView("picture")).toObject()
                                                                                    : recordMap(c.sa.value(QLatin1StringView("picture")));
-    s.service = pictureSource({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
+    s.service = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
                                c.service.value(QLatin1StringView("pictureUrl")), c.service.value(QLatin1StringView("imageUrl"))},
                               {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")),
                                c.service.value(QLatin1StringView("pictureId"))});
   }
-  for (const QJsonObject& k : c.packages) s.packages.append(packagePicture(k));
-  if (!firstNonEmpty({c.time.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("time"))}))
+  for (const O& k : c.packages) s.packages.append(packagePicture(k));
+  if (!firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("time"))}))
   {
-    QJsonValue slot = firstPresent(row, {"companionTimeId", "companionAssistanceTimeId"});
+    V slot = firstPresent(row, {"companionTimeId", "companionAssistanceTimeId"});
     if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
-  s.bookerMap = c.user;
   return s;
 }
 
-}  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return sourcesOf(Contexts(row)); }
-
-OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) {
-  const Contexts c(row);
-  const QJsonObject& r = c.r;
-  const QJsonObject& pet = c.pet;
+template <class O>
+OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
+  using V = ValueOf<O>;
+  const Contexts<O> c(row);
+  const O& r = c.r;
+  const O& pet = c.pet;
   OperatorReserveItem item;
   item.id = asInt(r.value(QLatin1StringView("id")));
   item.petName = text(pet, {"name", "petName"}, QStringLiteral("پت مراجع"));
@@ -185,7 +207,7 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.specificMedicine = text(pet, {"specificMedicene", "medicine"});
   item.isSterile = flag(pet.value(QLatin1StringView("isSterile")));
   {
-    QJsonValue v = pet.value(QLatin1StringView("id"));
+    V v = pet.value(QLatin1StringView("id"));
     if (!present(v)) v = r.value(QLatin1StringView("userPetId"));
     if (!present(v)) v = c.p.value(QLatin1StringView("userPetId"));
     if (!present(v)) v = c.p.value(QLatin1StringView("id"));
@@ -206,9 +228,9 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.reserveDate = operatorLocalDateTime(date);
   item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
   {
-    QString start = firstNonEmpty({c.time.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("time"))})
+    QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("time"))})
                         .value_or(QString());
-    QString end = firstNonEmpty({c.time.value(QLatin1StringView("endTime")), r.value(QLatin1StringView("endTime"))}).value_or(QString());
+    QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r.value(QLatin1StringView("endTime"))}).value_or(QString());
     if (start.isEmpty() && found.slotStart) {
       start = *found.slotStart;
       end = found.slotEnd.value_or(QString());
@@ -218,14 +240,17 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
     item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
   }
   {
-    const QJsonValue created = r.value(QLatin1StringView("createDate"));
+    const V created = r.value(QLatin1StringView("createDate"));
     item.createDate = created.isString() ? created.toString() : jsonText(created);
     if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
   }
-  item.operatorState = codeLabelOf(r, QStringLiteral("operatorState"));
+  item.operatorState = codeLabelOf(qtValue(r.value(QLatin1StringView("operatorState"))), qtValue(r.value(QLatin1StringView("operatorStateId"))));
   if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");
   {
-    const QString base = reserveStatusLabel(r);
+    const QString base = reserveStatusLabel(ReserveStateFields{
+        qtValue(r.value(QLatin1StringView("operatorState"))), qtValue(r.value(QLatin1StringView("operatorStateId"))),
+        qtValue(r.value(QLatin1StringView("state"))), qtValue(r.value(QLatin1StringView("stateId"))),
+        qtValue(r.value(QLatin1StringView("isCancel"))), qtValue(r.value(QLatin1StringView("isReserved")))});
     item.isCancelled = base == QLatin1String("OperatorState_Cancelled");
     item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r.value(QLatin1StringView("isDone"))) ||
                        !jsonText(r.value(QLatin1StringView("doneDate"))).isEmpty();
@@ -256,12 +281,12 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
            {"name"});
   item.callEndDate = text(r, {"callEndDate"});
   {
-    QJsonValue group = c.service.value(QLatin1StringView("assistanceGroupId"));
+    V group = c.service.value(QLatin1StringView("assistanceGroupId"));
     if (!present(group)) group = recordMap(c.service.value(QLatin1StringView("assistanceGroup"))).value(QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
-  if (const QJsonValue v = r.value(QLatin1StringView("userResponse")); v.isBool()) item.userResponse = v.toBool();
-  item.operatorUnpaid = r.value(QLatin1StringView("operatorUnpaid")) == QJsonValue(true);
+  if (const V v = r.value(QLatin1StringView("userResponse")); v.isBool()) item.userResponse = v.toBool();
+  item.operatorUnpaid = jsonExactlyTrue(r.value(QLatin1StringView("operatorUnpaid")));
   item.operatorUnpaidAmount = asNum(r.value(QLatin1StringView("operatorUnpaidAmount")));
   item.operatorDebtPaid = !text(r, {"operatorDebtPaidDate"}).isEmpty();
   item.price = asNum(firstPresent(r, {"packagePrice", "price", "totalPrice"}));
@@ -276,7 +301,7 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
   item.bookerPictureUrl = sources.booker.url ? sources.booker.url : found.bookerPictureUrl;
   item.servicePictureUrl = sources.service.url ? sources.service.url : found.servicePictureUrl;
   for (int i = 0; i < c.packages.size(); ++i) {
-    const QJsonObject& k = c.packages[i];
+    const O& k = c.packages[i];
     ReservePackageInfo info;
     info.name = text(k, {"name", "title"}, QStringLiteral("پکیج"));
     info.subtitle = text(k, {"discription", "description"});
@@ -286,9 +311,20 @@ OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const O
                                                           : std::nullopt;
     item.packages.append(info);
   }
-  item.isCancel = r.value(QLatin1StringView("isCancel")) == QJsonValue(true);
+  item.isCancel = jsonExactlyTrue(r.value(QLatin1StringView("isCancel")));
   return item;
 }
+
+}  // namespace
+
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
+  OperatorReserveSources s = sourcesOf(Contexts<QJsonObject>(row));
+  s.bookerMap = firstMap(row, {"user", "booker"});
+  return s;
+}
+
+OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
+OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
 
 bool OperatorReserveItem::isInAppVideo() const { return onlinePackageName == QStringLiteral("ویدیو کال فوری با مربی"); }
 

@@ -17,6 +17,7 @@
 #include "app/core/reserves/domain/operator_pet_record.h"
 #include "app/core/reserves/domain/reserve_completion_records.h"
 #include "app/core/status/companion_status_kind.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/companion_reservation_mode.h"
 
 namespace brivel {
@@ -106,6 +107,8 @@ struct OperatorReserveItem {
 
   // The record of one reserve row with what the repository looked up for it.
   static OperatorReserveItem fromRow(const QJsonObject& row, const OperatorReserveLookups& found = {});
+  // The same item from the reply's bytes (json_bytes.h).
+  static OperatorReserveItem fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found = {});
 };
 
 // The desk's counts of a reserve list (OperatorRepository::statsOf).

@@ -732,8 +732,13 @@ QCoro::Task<QList<RoleReserve>> RoleRepository::loadReserves(qint64 ownerId, std
   auto self = shared_from_this();
   QueryItems query{{descriptor_.ownerKey, idText(ownerId)}, {QStringLiteral("onlyPaid"), queryFlag(true)}};
   if (ownerDecision) query.append({QStringLiteral("ownerDecision"), idText(*ownerDecision)});
-  const QList<QJsonObject> rows = co_await transport_.all(paths_.reserve, query);
-  co_return readAll<RoleReserve>(rows, [this](const QJsonObject& row) { return RoleReserve::fromJson(descriptor_, row); });
+  // Read from the replies' bytes: the longest list of the panels.
+  const std::vector<JsonBytesDocument> pages = co_await transport_.allPages(paths_.reserve, query);
+  QList<RoleReserve> reserves;
+  for (const JsonBytesDocument& page : pages)
+    for (const JsonBytesValue& row : RoleTransport::rows(page))
+      if (row.isObject()) reserves.append(RoleReserve::fromJson(descriptor_, row.toObject()));
+  co_return reserves;
 }
 
 QCoro::Task<RoleReserve> RoleRepository::loadReserve(qint64 id) {

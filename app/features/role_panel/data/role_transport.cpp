@@ -33,15 +33,40 @@ QCoro::Task<QJsonValue> RoleTransport::get(QString path, QueryItems query) {
   co_return unwrap(response);
 }
 
+QCoro::Task<void> RoleTransport::eachPage(QString path, QueryItems query, std::function<qsizetype(const HttpResponse&, const QJsonValue&)> take) {
+  qsizetype collected = 0;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    const HttpResponse response = co_await client_.get(path, pageQuery(query, page));
+    const QJsonValue answer = unwrap(response);
+    const qsizetype pageRows = take(response, answer);
+    collected += pageRows;
+    if (lastPage(answer, pageRows, collected)) break;
+  }
+}
+
 QCoro::Task<QList<QJsonObject>> RoleTransport::all(QString path, QueryItems query) {
   QList<QJsonObject> rows;
-  for (int page = 1; page <= kMaxPages; ++page) {
-    const QJsonValue answer = co_await get(path, pageQuery(query, page));
+  const std::function<qsizetype(const HttpResponse&, const QJsonValue&)> take = [&rows](const HttpResponse&, const QJsonValue& answer) {
     const QList<QJsonObject> pageRows = list(answer);
     rows.append(pageRows);
-    if (lastPage(answer, pageRows.size(), rows.size())) break;
-  }
+    return pageRows.size();
+  };
+  co_await eachPage(std::move(path), std::move(query), take);
   co_return rows;
+}
+
+QCoro::Task<std::vector<JsonBytesDocument>> RoleTransport::allPages(QString path, QueryItems query) {
+  std::vector<JsonBytesDocument> pages;
+  const std::function<qsizetype(const HttpResponse&, const QJsonValue&)> take = [&pages](const HttpResponse& response, const QJsonValue& answer) {
+    // The client decoded the body already: only a body it read as an object or a list is read
+    // again here (the same texts are refused by both readers).
+    if (response.data.isObject() || response.data.isArray()) {
+      if (std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) pages.push_back(std::move(*page));
+    }
+    return list(answer).size();
+  };
+  co_await eachPage(std::move(path), std::move(query), take);
+  co_return pages;
 }
 
 QJsonValue RoleTransport::unwrap(const HttpResponse& response) {
@@ -72,6 +97,21 @@ QList<QJsonObject> RoleTransport::list(const QJsonValue& value) {
     for (const QJsonArray array = rows.toArray(); const QJsonValue& row : array)
       if (row.isObject()) out.append(row.toObject());
   return out;
+}
+
+JsonBytesArray RoleTransport::rows(const JsonBytesDocument& page) {
+  JsonBytesValue value = page.root();
+  if (value.isObject()) {
+    const JsonBytesValue data = value.toObject().value("data");
+    if (!data.isUndefined() && !data.isNull()) value = data;
+  }
+  if (!value.isObject()) return value.toArray();
+  const JsonBytesObject map = value.toObject();
+  for (const char* key : {"list", "items", "data"}) {
+    const JsonBytesValue v = map.value(key);
+    if (!v.isUndefined() && !v.isNull()) return v.toArray();
+  }
+  return {};
 }
 
 QJsonObject RoleTransport::object(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }

@@ -10,7 +10,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 #include "app/core/network/http/http_types.h"
+#include "app/core/utils/json_bytes.h"
 
 namespace brivel {
 
@@ -37,6 +41,9 @@ class RoleTransport {
   QCoro::Task<QJsonValue> get(QString path, QueryItems query = {});
   // Every row of a paged list: 100 a page, until a short page, "totalCount" reached or page 50.
   QCoro::Task<QList<QJsonObject>> all(QString path, QueryItems query = {});
+  // The same pages for the byte reader: each reply's body (rows(page) finds them), the envelope
+  // and the paging read as all() reads them. A page whose body is no JSON object or list has none.
+  QCoro::Task<std::vector<JsonBytesDocument>> allPages(QString path, QueryItems query = {});
 
   // The envelope's "data" when it is present and not null, else the body; throws ApiFailure for
   // a body whose "isSuccess" is false.
@@ -44,6 +51,8 @@ class RoleTransport {
   // The value when it is a list, else the first non-null of its "list", "items" and "data"; only
   // the objects of it.
   static QList<QJsonObject> list(const QJsonValue& value);
+  // The rows list(unwrap(page)) reads, from the page's bytes: the caller takes only its objects.
+  static JsonBytesArray rows(const JsonBytesDocument& page);
   // The value as an object, or an empty one.
   static QJsonObject object(const QJsonValue& value);
   // `query` with "pageIndex" and "pageSize" set (replacing the caller's keys of those names).
@@ -52,6 +61,9 @@ class RoleTransport {
   static bool lastPage(const QJsonValue& page, qsizetype pageRows, qsizetype collected);
 
  private:
+  // Each page in turn, given with its unwrapped answer, until the last.
+  QCoro::Task<void> eachPage(QString path, QueryItems query, std::function<qsizetype(const HttpResponse&, const QJsonValue&)> take);
+
   HttpClient& client_;
   bool asOperator_ = false;
 };

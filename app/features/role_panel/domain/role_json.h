@@ -19,8 +19,13 @@ namespace brivel::role_json {
 inline QJsonValue at(const QJsonObject& object, const QString& key) { return object.value(key); }
 inline QJsonValue at(const QJsonObject& object, const char* key) { return object.value(QLatin1StringView(key)); }
 
-inline qint64 integer(const QJsonValue& value) { return jsonInteger(value).value_or(0); }
-inline std::optional<QDateTime> date(const QJsonValue& value) {
+inline JsonBytesValue at(const JsonBytesObject& object, const QString& key) { return object.value(key); }
+inline JsonBytesValue at(const JsonBytesObject& object, const char* key) { return object.value(QLatin1StringView(key)); }
+
+template <class V>
+qint64 integer(const V& value) { return jsonInteger(value).value_or(0); }
+template <class V>
+std::optional<QDateTime> date(const V& value) {
   QDateTime at = parseTehranWallClock(value);
   if (!at.isValid()) return std::nullopt;
   return at;
@@ -31,7 +36,8 @@ inline std::optional<QString> picture(const QJsonValue& value) {
   return DioClient::fileUrl(*path);
 }
 // Present and not null.
-inline bool given(const QJsonValue& value) { return !value.isNull() && !value.isUndefined(); }
+template <class V>
+bool given(const V& value) { return !value.isNull() && !value.isUndefined(); }
 // The map elements of a list key; a value that is present but not a list fails the record, as the
 // back end's contract says.
 QList<QJsonObject> objects(const QJsonObject& object, const QString& key);

@@ -135,7 +135,12 @@ static_assert(kKeyCount <= 64);
 const QString kDefaultBooker = QStringLiteral("مشتری بریول");
 const QString kNames = QStringLiteral("، ");
 
-RoleReserveItem itemOf(const RolePanelDescriptor& d, const QJsonObject& json) {
+// The readers below are written once for Qt's objects and the byte reader's (json_bytes.h).
+template <class O>
+using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
+
+template <class O>
+RoleReserveItem itemOf(const RolePanelDescriptor& d, const O& json) {
   RoleReserveItem item;
   static const QStringList pictureKeys{QStringLiteral("packagePictureUrl"), QStringLiteral("packageImageUrl"), QStringLiteral("pictureUrl"),
                                        QStringLiteral("imageUrl")};
@@ -146,7 +151,7 @@ RoleReserveItem itemOf(const RolePanelDescriptor& d, const QJsonObject& json) {
   item.durationMinutes = integer(at(json, "durationMinutes"));
   item.serviceId = integer(at(json, d.serviceKey));
   item.packageId = integer(at(json, d.packageKey));
-  const QJsonValue status = at(json, "status");
+  const ValueOf<O> status = at(json, "status");
   item.status = given(status) ? integer(status) : 1;
   return item;
 }
@@ -195,7 +200,10 @@ QList<RoleReserveState> reserveStates() {
           RoleReserveState::rejected, RoleReserveState::expired, RoleReserveState::cancelled};
 }
 
-LinkedTrip LinkedTrip::fromJson(const QJsonObject& json) {
+namespace {
+
+template <class O>
+LinkedTrip tripOf(const O& json) {
   LinkedTrip trip;
   trip.price = jsonAmount(at(json, "price"));
   trip.isPaid = jsonFlag(at(json, "isPaid"));
@@ -205,8 +213,10 @@ LinkedTrip LinkedTrip::fromJson(const QJsonObject& json) {
   return trip;
 }
 
-RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObject& json) {
-  std::array<QJsonValue, kKeyCount> v;
+template <class O>
+RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
+  using V = ValueOf<O>;
+  std::array<V, kKeyCount> v;
   jsonReadFields(json, kKeys, v);
 
   RoleReserve r;
@@ -226,7 +236,7 @@ RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObjec
 
   if (given(v[k_items])) {
     if (!v[k_items].isArray()) throw JsonTypeError(QStringLiteral("items"));
-    for (const QJsonArray items = v[k_items].toArray(); const QJsonValue& element : items)
+    for (const auto items = v[k_items].toArray(); const V& element : items)
       if (element.isObject()) r.items.append(itemOf(d, element.toObject()));
   }
   if (r.items.isEmpty()) {
@@ -252,16 +262,14 @@ RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObjec
   r.bookerName = jsonText(v[k_bookerName]);
   if (r.bookerName.isEmpty()) r.bookerName = kDefaultBooker;
   r.bookerMobile = jsonText(v[k_bookerMobile]);
-  const QJsonObject booker = v[k_booker].toObject();
+  const auto booker = v[k_booker].toObject();
   r.bookerEmail = jsonText(v[k_bookerEmail]);
   if (r.bookerEmail.isEmpty()) r.bookerEmail = jsonText(at(booker, "email"));
   static const QStringList bookerKeys{QStringLiteral("pictureUrl"), QStringLiteral("imageUrl")};
   r.bookerPictureUrl = reserveImageUrl(booker, bookerKeys);
   if (!r.bookerPictureUrl) {
     // Only the booker's own keys of the reserve: its "picture" is not the booker's.
-    const QJsonObject own{{QStringLiteral("bookerPictureUrl"), at(json, "bookerPictureUrl")},
-                          {QStringLiteral("bookerImageUrl"), at(json, "bookerImageUrl")}};
-    r.bookerPictureUrl = reserveImageUrl(own, {QStringLiteral("bookerPictureUrl"), QStringLiteral("bookerImageUrl")});
+    r.bookerPictureUrl = reserveImageUrlOf({at(json, "bookerPictureUrl"), at(json, "bookerImageUrl")});
   }
   r.bookerNote = jsonText(v[k_bookerNote]);
   r.assigneeUserId = integer(v[k_assigneeUserId]);
@@ -299,9 +307,16 @@ RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObjec
   r.createDate = date(v[k_createDate]);
   r.callEndDate = date(v[k_callEndDate]);
   if (d.trainingBoarding && given(v[k_dailyPrice])) r.boarding = BoardingStay{jsonAmount(v[k_dailyPrice]), integer(v[k_stayDays])};
-  if (d.linkedTrip && v[k_petVolanTrip].isObject()) r.linkedTrip = LinkedTrip::fromJson(v[k_petVolanTrip].toObject());
+  if (d.linkedTrip && v[k_petVolanTrip].isObject()) r.linkedTrip = tripOf(v[k_petVolanTrip].toObject());
   return r;
 }
+
+}  // namespace
+
+LinkedTrip LinkedTrip::fromJson(const QJsonObject& json) { return tripOf(json); }
+
+RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const QJsonObject& json) { return reserveOf(d, json); }
+RoleReserve RoleReserve::fromJson(const RolePanelDescriptor& d, const JsonBytesObject& json) { return reserveOf(d, json); }
 
 std::optional<std::chrono::seconds> RoleReserve::remaining(const QDateTime& now) const {
   if (!canDecide() || !ownerApprovalDeadline) return std::nullopt;

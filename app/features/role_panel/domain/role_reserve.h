@@ -17,6 +17,7 @@
 
 #include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/theme/adaptive_color.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/features/role_panel/domain/role_panel_descriptor.h"
 
 namespace brivel {
@@ -126,6 +127,8 @@ struct RoleReserve {
 
   // Throws JsonTypeError when "items" is present but not a list.
   static RoleReserve fromJson(const RolePanelDescriptor& descriptor, const QJsonObject& json);
+  // The same reserve from the reply's bytes (json_bytes.h).
+  static RoleReserve fromJson(const RolePanelDescriptor& descriptor, const JsonBytesObject& json);
 
   RoleReserveState state() const { return deriveReserveState(isCancel, status, ownerDecision); }
   bool canDecide() const { return state() == RoleReserveState::waiting; }

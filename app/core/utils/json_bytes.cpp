@@ -1,0 +1,654 @@
+#include "app/core/utils/json_bytes.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace brivel {
+
+using json_bytes::Kind;
+using json_bytes::Node;
+
+namespace {
+
+// --- Checking and noting, by QJsonDocument::fromJson's rules ----------------------------------
+// Its quirks are kept on purpose, so both accept the same texts: an unknown escape stands for the
+// byte after the backslash, a number may end in "." or start "-.", and the last value of a
+// document must not end on its last byte (the closing bracket always follows).
+
+class Parser {
+ public:
+  Parser(const char* begin, const char* end, std::vector<Node>& nodes, std::uint64_t generation)
+      : begin_(begin), p_(begin), end_(end), nodes_(nodes), generation_(generation) {}
+
+  bool run();
+
+ private:
+  bool eatSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    return p_ < end_;
+  }
+  // The next byte after white space, taken; 0 when it is none of the structural ones.
+  char nextToken() {
+    if (!eatSpace()) return 0;
+    const char token = *p_++;
+    switch (token) {
+      case '[': case '{': case ':': case ',': case ']': case '}': case '"': return token;
+      default: return 0;
+    }
+  }
+  bool open(Kind kind);
+  bool close();
+  // A value at p_ (not at the end). Opens a container; notes anything else.
+  bool value();
+  bool string();
+  bool number();
+  bool literal(const char* rest, std::size_t need, Kind kind);
+  bool utf8Char();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  std::vector<Node>& nodes_;
+  std::uint64_t generation_;
+  // The open containers' node indices, innermost last.
+  std::vector<std::uint32_t> open_;
+};
+
+bool Parser::open(Kind kind) {
+  if (open_.size() >= std::size_t(kJsonMaxDepth)) return false;
+  Node node;
+  node.kind = kind;
+  node.len = 0;
+  node.generation = generation_;
+  open_.push_back(std::uint32_t(nodes_.size()));
+  nodes_.push_back(node);
+  return true;
+}
+
+bool Parser::close() {
+  const std::uint32_t at = open_.back();
+  open_.pop_back();
+  nodes_[at].span = std::uint32_t(nodes_.size() - at);
+  return true;
+}
+
+bool Parser::literal(const char* rest, std::size_t need, Kind kind) {
+  // The letter is taken; as Qt asks, the rest and one more byte must be there.
+  if (std::size_t(end_ - p_) < need) return false;
+  const std::size_t n = std::strlen(rest);
+  if (std::memcmp(p_, rest, n) != 0) return false;
+  p_ += n;
+  Node node;
+  node.kind = kind;
+  nodes_.push_back(node);
+  return true;
+}
+
+// One UTF-8 character at p_ (its first byte at or above 0x80): no overlong form, no surrogate,
+// nothing past U+10FFFF, nothing cut off.
+bool Parser::utf8Char() {
+  const auto b = static_cast<unsigned char>(*p_);
+  std::ptrdiff_t need;
+  char32_t min, uc;
+  if (b <= 0xC1) return false;
+  if (b < 0xE0) {
+    need = 2, min = 0x80, uc = b & 0x1F;
+  } else if (b < 0xF0) {
+    need = 3, min = 0x800, uc = b & 0x0F;
+  } else if (b < 0xF5) {
+    need = 4, min = 0x10000, uc = b & 0x07;
+  } else {
+    return false;
+  }
+  if (end_ - p_ < need) return false;
+  for (std::ptrdiff_t i = 1; i < need; ++i) {
+    const auto c = static_cast<unsigned char>(p_[i]);
+    if ((c & 0xC0) != 0x80) return false;
+    uc = (uc << 6) | (c & 0x3F);
+  }
+  if (uc < min || (uc >= 0xD800 && uc <= 0xDFFF) || uc > 0x10FFFF) return false;
+  p_ += need;
+  return true;
+}
+
+// The first eight bytes of a text, zero-padded: two keys that differ there differ in one compare.
+std::uint64_t prefixOf(const char* p, std::size_t len) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, p, std::min<std::size_t>(len, 8));
+  return prefix;
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Per byte: 0 for a plain ASCII byte of a text, 1 for the quote, the backslash and any byte
+// above 0x7F, which need a look.
+constexpr std::array<std::uint8_t, 256> kTextByte = [] {
+  std::array<std::uint8_t, 256> table{};
+  table['"'] = 1;
+  table['\\'] = 1;
+  for (int b = 0x80; b < 256; ++b) table[std::size_t(b)] = 1;
+  return table;
+}();
+
+// p_ is after the opening quote.
+bool Parser::string() {
+  const char* start = p_;
+  bool escaped = false;
+  while (p_ < end_) {
+    // Plain ASCII runs are most of a reply: skipped four bytes a step.
+    while (end_ - p_ >= 4 && !(kTextByte[static_cast<unsigned char>(p_[0])] | kTextByte[static_cast<unsigned char>(p_[1])] |
+                               kTextByte[static_cast<unsigned char>(p_[2])] | kTextByte[static_cast<unsigned char>(p_[3])]))
+      p_ += 4;
+    while (p_ < end_ && !kTextByte[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ >= end_) break;
+    const char c = *p_;
+    if (c == '"') break;
+    if (c == '\\') {
+      escaped = true;
+      if (++p_ >= end_) return false;
+      if (*p_++ == 'u') {
+        if (end_ - p_ < 4) return false;
+        for (int i = 0; i < 4; ++i)
+          if (!isHex(*p_++)) return false;
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++p_;
+      continue;
+    }
+    if (!utf8Char()) return false;
+  }
+  if (end_ - p_ < 2) return false;  // no closing quote, or it is the last byte
+  Node node;
+  node.kind = Kind::string;
+  node.escaped = escaped;
+  node.pos = std::uint32_t(start - begin_);
+  node.len = std::uint32_t(p_ - start);
+  node.prefix = prefixOf(start, node.len);
+  ++p_;
+  nodes_.push_back(node);
+  return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whole within qint64: QJsonDocument keeps such a double as a whole number.
+bool wholeNumber(double d, qint64* n) {
+  constexpr double top = 9223372036854775808.0;  // 2^63
+  if (!(d >= -top) || d >= top) return false;
+  *n = qint64(d);
+  return double(*n) == d;
+}
+
+bool Parser::number() {
+  const char* start = p_;
+  bool isInt = true;
+  bool plain = true;  // digits only, after an optional "-"
+  if (p_ < end_ && *p_ == '-') ++p_;
+  const char* digits = p_;
+  if (p_ < end_ && *p_ == '0') {
+    ++p_;
+  } else {
+    while (p_ < end_ && isDigit(*p_)) ++p_;
+  }
+  const std::ptrdiff_t digitCount = p_ - digits;
+  if (p_ < end_ && *p_ == '.') {
+    plain = false;
+    ++p_;
+    while (p_ < end_ && isDigit(*p_)) {
+      isInt = isInt && *p_ == '0';
+      ++p_;
+    }
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    isInt = false;
+    plain = false;
+    ++p_;
+    if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+    while (p_ < end_ && isDigit(*p_)) ++p_;
+  }
+  if (p_ >= end_) return false;
+  Node node;
+  if (plain && digitCount >= 1 && digitCount <= 18) {
+    qint64 n = 0;
+    for (const char* d = digits; d < digits + digitCount; ++d) n = n * 10 + (*d - '0');
+    node.kind = Kind::integer;
+    node.integer = *start == '-' ? -n : n;
+    nodes_.push_back(node);
+    return true;
+  }
+  const QByteArray text = QByteArray::fromRawData(start, p_ - start);
+  bool ok = false;
+  if (isInt) {
+    const qlonglong n = text.toLongLong(&ok);
+    if (ok) {
+      node.kind = Kind::integer;
+      node.integer = n;
+      nodes_.push_back(node);
+      return true;
+    }
+  }
+  const double d = text.toDouble(&ok);
+  if (!ok) return false;
+  if (qint64 n; wholeNumber(d, &n)) {
+    node.kind = Kind::integer;
+    node.integer = n;
+  } else {
+    node.kind = Kind::real;
+    node.real = d;
+  }
+  nodes_.push_back(node);
+  return true;
+}
+
+bool Parser::value() {
+  switch (*p_++) {
+    case 'n': return literal("ull", 4, Kind::null);
+    case 't': return literal("rue", 4, Kind::trueValue);
+    case 'f': return literal("alse", 5, Kind::falseValue);
+    case '"': return string();
+    case '[': return open(Kind::array);
+    case '{': return open(Kind::object);
+    case ',': case ']': case '}': return false;
+    default:
+      --p_;
+      return number();
+  }
+}
+
+// A loop over the open containers in place of recursion: a deep text costs no stack.
+bool Parser::run() {
+  if (end_ - p_ > 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+  const char first = nextToken();
+  if (first == '[') {
+    if (!open(Kind::array)) return false;
+  } else if (first == '{') {
+    if (!open(Kind::object)) return false;
+  } else {
+    return false;
+  }
+  // Whether the innermost container has just been opened (no member or element yet).
+  bool fresh = true;
+  while (!open_.empty()) {
+    Node& container = nodes_[open_.back()];
+    if (container.kind == Kind::object) {
+      char token = nextToken();
+      if (!fresh) {
+        // After a member: "," and the next one, or the end.
+        if (token == '}') {
+          close();
+          fresh = false;
+          continue;
+        }
+        if (token != ',') return false;
+        token = nextToken();
+        if (token != '"') return false;
+      } else if (token == '}') {
+        close();
+        fresh = false;
+        continue;
+      } else if (token != '"') {
+        return false;
+      }
+      ++nodes_[open_.back()].len;
+      if (!string()) return false;
+      if (nextToken() != ':') return false;
+      if (!eatSpace()) return false;
+    } else {
+      if (fresh) {
+        if (!eatSpace()) return false;
+        if (*p_ == ']') {
+          ++p_;
+          close();
+          fresh = false;
+          continue;
+        }
+      } else {
+        const char token = nextToken();
+        if (token == ']') {
+          close();
+          fresh = false;
+          continue;
+        }
+        if (token != ',') return false;
+      }
+      if (!eatSpace()) return false;
+      ++container.len;
+    }
+    const std::size_t depth = open_.size();
+    if (!value()) return false;
+    fresh = open_.size() > depth;
+  }
+  eatSpace();
+  return p_ == end_;
+}
+
+// --- Reading ----------------------------------------------------------------------------------
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// UTF-8 as it stands, a leading byte order mark kept as a character. QString::fromUtf8 drops it,
+// as QJsonValue::toString does for a text without escapes; QJsonDocument keeps it in the texts
+// with escapes (read character by character) and in the keys it compares.
+QString keepingMark(const char* p, qsizetype len) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(p, len));
+}
+
+// A checked text with escapes, as QJsonDocument reads it.
+QString unescape(const char* p, std::uint32_t len) {
+  QString out;
+  out.reserve(len);
+  const char* end = p + len;
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '\\') ++p;
+    if (p > run) out.append(keepingMark(run, p - run));
+    if (p >= end) break;
+    const char escaped = p[1];
+    p += 2;
+    switch (escaped) {
+      case 'b': out.append(QChar(0x8)); break;
+      case 'f': out.append(QChar(0xC)); break;
+      case 'n': out.append(QChar(0xA)); break;
+      case 'r': out.append(QChar(0xD)); break;
+      case 't': out.append(QChar(0x9)); break;
+      case 'u': {
+        char16_t c = 0;
+        for (int i = 0; i < 4; ++i) c = char16_t((c << 4) | hexValue(p[i]));
+        out.append(QChar(c));
+        p += 4;
+        break;
+      }
+      default:
+        // '"', '\\', '/' and any other byte stand for themselves (a byte above 0x7F as Latin-1).
+        out.append(QChar(char16_t(static_cast<unsigned char>(escaped))));
+        break;
+    }
+  }
+  return out;
+}
+
+QString textOf(const Node* node, const char* bytes) {
+  const char* p = bytes + node->pos;
+  if (!node->escaped) return QString::fromUtf8(p, node->len);
+  return unescape(p, node->len);
+}
+
+// A wanted key (ASCII) with its prefix, for many compares.
+struct WantedKey {
+  explicit WantedKey(QLatin1StringView key) : text(key), len(std::uint32_t(key.size())), prefix(prefixOf(key.data(), std::size_t(key.size()))) {}
+  QLatin1StringView text;
+  std::uint32_t len;
+  std::uint64_t prefix;
+};
+
+inline bool keyIs(const Node* key, const char* bytes, const WantedKey& wanted) {
+  if (!key->escaped)
+    return key->len == wanted.len && key->prefix == wanted.prefix &&
+           (key->len <= 8 || std::memcmp(bytes + key->pos + 8, wanted.text.data() + 8, key->len - 8) == 0);
+  return textOf(key, bytes) == wanted.text;
+}
+
+std::uint32_t slotOf(std::uint64_t prefix, std::uint32_t len) {
+  return std::uint32_t(((prefix ^ len) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+// A key list's keys in a small hash table by prefix and length, made once per list and kept per
+// thread (the readers' lists are constants).
+struct KeyTable {
+  const QLatin1StringView* keys = nullptr;
+  std::size_t count = 0;
+  std::vector<WantedKey> wanted;
+  std::array<std::int16_t, 256> slot{};
+
+  std::size_t find(const Node* key, const char* bytes) const {
+    if (key->escaped) {
+      for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (keyIs(key, bytes, wanted[i])) return i;
+      return wanted.size();
+    }
+    for (std::uint32_t s = slotOf(key->prefix, key->len);; s = (s + 1) & 255) {
+      const std::int16_t i = slot[s];
+      if (i < 0) return wanted.size();
+      if (keyIs(key, bytes, wanted[std::size_t(i)])) return std::size_t(i);
+    }
+  }
+};
+
+const KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
+  thread_local std::array<KeyTable, 32> tables;
+  thread_local std::size_t next = 0;
+  const auto same = [keys](const KeyTable& table) {
+    if (table.keys != keys.data() || table.count != keys.size()) return false;
+    // The same literals (a list made on the stack may reuse an address with other keys).
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (table.wanted[i].text.data() != keys[i].data() || table.wanted[i].text.size() != keys[i].size()) return false;
+    return true;
+  };
+  for (const KeyTable& table : tables)
+    if (same(table)) return table;
+  KeyTable& table = tables[next++ % tables.size()];
+  table.keys = keys.data();
+  table.count = keys.size();
+  table.wanted.clear();
+  table.slot.fill(-1);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    table.wanted.emplace_back(keys[i]);
+    const WantedKey& w = table.wanted.back();
+    std::uint32_t s = slotOf(w.prefix, w.len);
+    while (table.slot[s] >= 0) s = (s + 1) & 255;
+    table.slot[s] = std::int16_t(i);
+  }
+  return table;
+}
+
+bool isAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A key as QJsonObject compares it: as sent, a leading byte order mark part of it.
+QString keyText(const Node* key, const char* bytes) {
+  if (key->escaped) return unescape(bytes + key->pos, key->len);
+  return keepingMark(bytes + key->pos, key->len);
+}
+
+bool keyIs(const Node* key, const char* bytes, QStringView wanted, bool asciiWanted) {
+  if (!key->escaped && asciiWanted) {
+    if (key->len != std::uint32_t(wanted.size())) return false;
+    const char* p = bytes + key->pos;
+    for (std::uint32_t i = 0; i < key->len; ++i)
+      if (char16_t(static_cast<unsigned char>(p[i])) != wanted[i].unicode()) return false;
+    return true;
+  }
+  return keyText(key, bytes) == wanted;
+}
+
+}  // namespace
+
+std::optional<JsonBytesDocument> JsonBytesDocument::parse(const QByteArray& bytes) {
+  if (bytes.size() > qsizetype(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+  JsonBytesDocument doc;
+  doc.bytes_ = bytes;
+  // About one value for every ten bytes of a typical reply.
+  doc.nodes_.reserve(std::size_t(bytes.size() / 10 + 4));
+  // Every document its own number: an object's look-up table (indexOf) is known by it, never
+  // taken for another document's object at the same address.
+  static std::atomic<std::uint64_t> documents{0};
+  Parser parser(doc.bytes_.constData(), doc.bytes_.constData() + doc.bytes_.size(), doc.nodes_, ++documents);
+  if (!parser.run()) return std::nullopt;
+  return doc;
+}
+
+QJsonValue::Type JsonBytesValue::type() const {
+  if (!node_) return QJsonValue::Undefined;
+  switch (node_->kind) {
+    case Kind::null: return QJsonValue::Null;
+    case Kind::falseValue:
+    case Kind::trueValue: return QJsonValue::Bool;
+    case Kind::integer:
+    case Kind::real: return QJsonValue::Double;
+    case Kind::string: return QJsonValue::String;
+    case Kind::array: return QJsonValue::Array;
+    case Kind::object: return QJsonValue::Object;
+  }
+  return QJsonValue::Undefined;
+}
+
+bool JsonBytesValue::toBool(bool defaultValue) const {
+  if (!isBool()) return defaultValue;
+  return node_->kind == Kind::trueValue;
+}
+
+double JsonBytesValue::toDouble(double defaultValue) const {
+  if (!node_) return defaultValue;
+  if (node_->kind == Kind::integer) return double(node_->integer);
+  if (node_->kind == Kind::real) return node_->real;
+  return defaultValue;
+}
+
+qint64 JsonBytesValue::toInteger(qint64 defaultValue) const {
+  if (!node_) return defaultValue;
+  if (node_->kind == Kind::integer) return node_->integer;
+  if (node_->kind == Kind::real) {
+    qint64 n;
+    if (wholeNumber(node_->real, &n)) return n;
+  }
+  return defaultValue;
+}
+
+QString JsonBytesValue::toString() const {
+  if (!isString()) return {};
+  return textOf(node_, bytes_);
+}
+
+QString JsonBytesValue::keyText() const {
+  if (!isString()) return {};
+  return brivel::keyText(node_, bytes_);
+}
+
+QByteArrayView JsonBytesValue::rawText() const {
+  if (!isString()) return {};
+  return QByteArrayView(bytes_ + node_->pos, node_->len);
+}
+
+JsonBytesObject JsonBytesValue::toObject() const { return isObject() ? JsonBytesObject(node_, bytes_) : JsonBytesObject(); }
+JsonBytesArray JsonBytesValue::toArray() const { return isArray() ? JsonBytesArray(node_, bytes_) : JsonBytesArray(); }
+
+QJsonValue JsonBytesValue::toJsonValue() const {
+  switch (type()) {
+    case QJsonValue::Undefined: return QJsonValue(QJsonValue::Undefined);
+    case QJsonValue::Null: return QJsonValue(QJsonValue::Null);
+    case QJsonValue::Bool: return QJsonValue(toBool());
+    case QJsonValue::Double: return isInteger() ? QJsonValue(toInteger()) : QJsonValue(toDouble());
+    case QJsonValue::String: return QJsonValue(toString());
+    case QJsonValue::Object: return toObject().toJsonObject();
+    case QJsonValue::Array: {
+      QJsonArray array;
+      for (const JsonBytesValue& element : toArray()) array.append(element.toJsonValue());
+      return array;
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The members of an object that is looked up again and again (a row read field by field) in a
+// small hash table by prefix and length, the last of duplicates kept. A few are kept per thread,
+// known by node and document; an object with an escaped key is scanned instead.
+struct ObjectIndex {
+  const Node* node = nullptr;
+  std::uint64_t generation = 0;
+  bool usable = false;
+  std::array<const Node*, 64> slot{};  // key nodes
+};
+
+constexpr qsizetype kIndexedFrom = 8;
+constexpr qsizetype kIndexedUpTo = 32;
+
+const ObjectIndex& indexOf(const Node* object, const char* bytes) {
+  thread_local std::array<ObjectIndex, 4> indexes;
+  thread_local std::size_t next = 0;
+  for (const ObjectIndex& index : indexes)
+    if (index.node == object && index.generation == object->generation) return index;
+  ObjectIndex& index = indexes[next++ % indexes.size()];
+  index.node = object;
+  index.generation = object->generation;
+  index.usable = true;
+  index.slot.fill(nullptr);
+  const Node* at = object + 1;
+  for (std::uint32_t i = 0; i < object->len; ++i) {
+    const Node* value = at + 1;
+    if (at->escaped) index.usable = false;
+    std::uint32_t s = slotOf(at->prefix, at->len) & 63;
+    while (index.slot[s] && !(index.slot[s]->len == at->len && index.slot[s]->prefix == at->prefix &&
+                              std::memcmp(bytes + index.slot[s]->pos, bytes + at->pos, at->len) == 0))
+      s = (s + 1) & 63;
+    index.slot[s] = at;
+    at = value + value->span;
+  }
+  return index;
+}
+
+}  // namespace
+
+JsonBytesValue JsonBytesObject::value(QLatin1StringView key) const {
+  const WantedKey wanted(key);
+  if (node_ && node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
+    const ObjectIndex& index = indexOf(node_, bytes_);
+    if (index.usable) {
+      for (std::uint32_t s = slotOf(wanted.prefix, wanted.len) & 63; index.slot[s]; s = (s + 1) & 63)
+        if (keyIs(index.slot[s], bytes_, wanted)) return JsonBytesValue(index.slot[s] + 1, bytes_);
+      return {};
+    }
+  }
+  JsonBytesValue found;
+  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
+    if (keyIs(k.node_, bytes_, wanted)) found = v;
+  });
+  return found;
+}
+
+JsonBytesValue JsonBytesObject::value(QStringView key) const {
+  const bool ascii = isAscii(key);
+  JsonBytesValue found;
+  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
+    if (keyIs(k.node_, bytes_, key, ascii)) found = v;
+  });
+  return found;
+}
+
+quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std::span<JsonBytesValue> into) const {
+  Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
+  quint64 present = 0;
+  if (keys.empty() || isEmpty()) return present;
+  const KeyTable& table = keyTableOf(keys);
+  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
+    const std::size_t at = table.find(k.node_, bytes_);
+    if (at == keys.size()) return;
+    into[at] = v;
+    present |= quint64(1) << at;
+  });
+  return present;
+}
+
+QJsonObject JsonBytesObject::toJsonObject() const {
+  QJsonObject object;
+  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) { object.insert(keyText(k.node_, bytes_), v.toJsonValue()); });
+  return object;
+}
+
+}  // namespace brivel

@@ -1,0 +1,135 @@
+#include "app/core/utils/json_bytes.h"
+#include "app/core/utils/json_read.h"
+#include "app/core/utils/dates.h"
+
+#include "tests/core/utils/qt_print.h"
+#include "tests/support/json_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+namespace brivel {
+namespace {
+
+// What the byte reader makes of `bytes` against QJsonDocument: both refuse, or both read the
+// same values (types, numbers, texts, members after duplicates).
+::testing::AssertionResult readsAsQt(const QByteArray& bytes) {
+  QJsonParseError error;
+  const QJsonDocument qt = QJsonDocument::fromJson(bytes, &error);
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+  const bool qtAccepts = error.error == QJsonParseError::NoError;
+  if (qtAccepts != own.has_value())
+    return ::testing::AssertionFailure() << "Qt " << (qtAccepts ? "accepts" : "refuses") << ", the byte reader does not: "
+                                         << bytes.left(200).toStdString();
+  if (!qtAccepts) return ::testing::AssertionSuccess();
+  const QString mine = test::canonicalJson(own->root());
+  const QString theirs = test::canonicalJson(qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()));
+  if (mine != theirs) return ::testing::AssertionFailure() << "values differ: " << mine.toStdString() << " against " << theirs.toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+TEST(JsonBytes, AcceptsAndRefusesAsQtDoes) {
+  const QByteArray deep1024 = QByteArray(1024, '[') + QByteArray(1024, ']');
+  const QByteArray deep1025 = QByteArray(1025, '[') + QByteArray(1025, ']');
+  const QByteArray cases[] = {
+      // Shapes and white space.
+      "{}", "[]", " \t\r\n[ ] ", "{\"a\":[{},[],\"\",0,null,true,false]}", "\xEF\xBB\xBF[1]", "\xEF\xBB\xBF", "[1] x", "[1]]",
+      "1", "\"a\"", "null", "", " ", "[", "{", "[1,]", "[,1]", "{\"a\":1,}", "{,}", "{\"a\"}", "{\"a\":}", "{\"a\" 1}",
+      "{1:2}", "[1 2]", "{\"a\":1 \"b\":2}", "[\x0c]",
+      // Literals, also cut off and misspelt.
+      "[null]", "[nul]", "[true", "[tru]", "[false]", "[fals]", "[nulll]", "[True]",
+      // Numbers: Qt's forms (a trailing ".", "-." and whole doubles kept as whole numbers).
+      "[0,-0,1.0,1e2,1.5,-.5,1.,1.e5,0.5e-3,12.50]", "[123456789012345678]", "[1234567890123456789]",
+      "[9223372036854775807,-9223372036854775808,9223372036854775808,123456789012345678901]", "[1e400]", "[1E-999]",
+      "[-]", "[1e]", "[1e+]", "[-e5]", "[01]", "[+1]", "[.5]", "[0x10]", "[1", "[-1",
+      // Texts: escapes (a stray one stands for its byte), UTF-8 checks, control bytes kept.
+      "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"]", "[\"\\u0041\\u00e9\\u06cc\\ud83d\\ude00\"]", "[\"\\ud800\"]", "[\"\\a\\q\"]",
+      "[\"\\u12\"]", "[\"\\u12G4\"]", "[\"\\", "[\"\\u00", "[\"\\\xC3\xA9\"]", "[\"\\\x01\"]",
+      "[\"\xD8\xB9\xD9\x84\xDB\x8C\"]", "[\"\xF0\x9F\x98\x80\"]", "[\"\xEF\xBF\xBE\"]", "[\"\xC0\x80\"]", "[\"\xC1\xBF\"]",
+      "[\"\xE0\x80\xAF\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xF5\x80\x80\x80\"]", "[\"\x80\"]",
+      "[\"\xD8\"]", "[\"\xE2\x82\"]", "[\"a", "[\"a\"", QByteArray("[\"a\0b\"]", 7), "[\"\x01\x1f\"]",
+      // Keys: duplicates (the last holds), escaped keys, non-ASCII keys.
+      "{\"a\":1,\"a\":2}", "{\"a\":{\"x\":1},\"b\":0,\"a\":[2]}", "{\"\\u0061\":1,\"a\":2}", "{\"a\":1,\"\\u0061\":2}",
+      "{\"\xD9\x86\xD8\xA7\xD9\x85\":\"v\"}",
+      // A leading byte order mark inside a text or key (QString::fromUtf8 would drop it).
+      "[\"\xEF\xBB\xBFx\",\"\\n\xEF\xBB\xBFx\",\"\xEF\xBB\xBF\\n\"]", "{\"\xEF\xBB\xBFid\":1,\"id\":2}",
+      "{\"\\ufeffid\":1,\"\xEF\xBB\xBFid\":2}",
+      // Nesting at and past the cap.
+      deep1024, deep1025, QByteArray(1024, '[') + QByteArray(1023, ']'),
+  };
+  for (const QByteArray& bytes : cases) EXPECT_TRUE(readsAsQt(bytes));
+}
+
+// The stand-in's seeds and the fuzz corpora, whole and cut at every byte of their first part:
+// a cut document is refused, never read past its end (run under the sanitisers too).
+TEST(JsonBytes, ReadsEverySeedAndCorpusFileAsQtDoes) {
+  const int files = test::forEachJsonSample([](const std::string& name, const QByteArray& bytes) {
+    EXPECT_TRUE(readsAsQt(bytes)) << name;
+    for (qsizetype cut = 0; cut < std::min<qsizetype>(bytes.size(), 300); ++cut) {
+      // A copy of its own: the sanitisers see a read past the cut.
+      const QByteArray head(bytes.constData(), cut);
+      ASSERT_TRUE(readsAsQt(head)) << name << " cut at " << cut;
+    }
+  });
+  EXPECT_GT(files, 100);
+}
+
+TEST(JsonBytes, LooksUpKeysAsQtObjectsDo) {
+  const QByteArray bytes = R"({"id":7,"name":"\u0639\u0644\u06cc","id":8,"tag":"x","n\u0061me2":"y","list":[1,{"k":2}],"نام":"z"})";
+  const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(bytes);
+  ASSERT_TRUE(doc);
+  const JsonBytesObject o = doc->object();
+  EXPECT_EQ(o.size(), 7);
+  EXPECT_EQ(o.value("id").toInteger(), 8);
+  EXPECT_EQ(o.value(QStringLiteral("name")).toString(), QStringLiteral("علی"));
+  EXPECT_EQ(o.value("name2").toString(), QStringLiteral("y"));
+  EXPECT_EQ(o.value(QStringLiteral("نام")).toString(), QStringLiteral("z"));
+  EXPECT_TRUE(o.value("missing").isUndefined());
+  EXPECT_FALSE(o.contains(QLatin1StringView("Id")));
+  EXPECT_EQ(o.value("list").toArray().size(), 2);
+
+  // One pass: the last of duplicates, escaped keys, unsorted key lists alike.
+  static constexpr std::array<QLatin1StringView, 3> sorted{QLatin1StringView("id"), QLatin1StringView("name2"), QLatin1StringView("tag")};
+  static constexpr std::array<QLatin1StringView, 3> unsorted{QLatin1StringView("tag"), QLatin1StringView("name2"), QLatin1StringView("absent")};
+  std::array<JsonBytesValue, 3> into;
+  EXPECT_EQ(o.readFields(sorted, into), 0b111u);
+  EXPECT_EQ(into[0].toInteger(), 8);
+  EXPECT_EQ(into[1].toString(), QStringLiteral("y"));
+  into = {};
+  EXPECT_EQ(o.readFields(unsorted, into), 0b011u);
+  EXPECT_EQ(into[0].toString(), QStringLiteral("x"));
+  EXPECT_TRUE(into[2].isUndefined());
+}
+
+// The shared readers give the same answer over either kind of value.
+TEST(JsonBytes, ReadersGiveQtsAnswers) {
+  const char* values[] = {"null", "true", "false", "0", "1", "-1", "2.5", "1e3", "1.0", "9007199254740993", "9223372036854775807",
+                          "1e300", "\" 12 \"", "\"۱۲۳\"", "\"1,250,000\"", "\"12٫5\"", "\"true\"", "\"TRUE\"", "\" 1 \"", "\"null\"",
+                          "\"\"", "\"abc\"", "{}", "{\"id\":\"5\"}", "[1]", "{\"url\":\" /p.png \"}", "\"/q.png\""};
+  for (const char* value : values) {
+    const QByteArray bytes = QByteArray("{\"v\":") + value + "}";
+    const QJsonValue qt = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("v"));
+    const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(doc) << value;
+    const JsonBytesValue own = doc->object().value("v");
+    EXPECT_EQ(jsonText(own), jsonText(qt)) << value;
+    EXPECT_EQ(jsonInteger(own), jsonInteger(qt)) << value;
+    EXPECT_EQ(jsonNumber(own), jsonNumber(qt)) << value;
+    EXPECT_EQ(jsonBool(own), jsonBool(qt)) << value;
+    EXPECT_EQ(jsonAmount(own), jsonAmount(qt)) << value;
+    EXPECT_EQ(jsonWholeNumber(own), jsonWholeNumber(qt)) << value;
+    EXPECT_EQ(jsonFlag(own), jsonFlag(qt)) << value;
+    EXPECT_EQ(jsonBoolOrTrueText(own), jsonBoolOrTrueText(qt)) << value;
+    EXPECT_EQ(jsonModeId(own), jsonModeId(qt)) << value;
+    EXPECT_EQ(jsonPicturePath(own), jsonPicturePath(qt)) << value;
+    EXPECT_EQ(parseTehranWallClock(own), parseTehranWallClock(qt)) << value;
+  }
+}
+
+}  // namespace
+}  // namespace brivel

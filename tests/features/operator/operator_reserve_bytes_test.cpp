@@ -1,0 +1,76 @@
+// The operator's reserve reader over the reply's bytes gives the item the QJsonObject reader gives.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/core/utils/json_bytes.h"
+#include "app/features/operator/domain/operator_records.h"
+#include "tests/support/json_samples.h"
+
+namespace brivel {
+namespace {
+
+QString opt(const std::optional<QString>& v) { return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none"); }
+QString opt(const std::optional<QDateTime>& v) { return v ? v->toString(Qt::ISODateWithMs) + QString::number(v->offsetFromUtc()) : QStringLiteral("none"); }
+QString opt(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 17) : QStringLiteral("none"); }
+QString opt(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
+QString opt(const std::optional<bool>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
+QString num(double v) { return QString::number(v, 'g', 17); }
+
+// Every field the reader fills, so that two items print alike only when they are alike.
+QString dump(const OperatorReserveItem& i) {
+  QStringList out{QString::number(i.id), i.petName, i.petBreed, i.petKind, i.petGender, i.petAge, i.petWeight, i.microChipCode,
+                  i.specificDisease, i.specificMedicine, QString::number(i.isSterile), opt(i.userPetId), i.bookerName, i.bookerMobile,
+                  i.bookerEmail, i.bookerTitle, i.companionName, i.serviceName, i.packageName, QString::number(int(i.mode)), i.modeLabel,
+                  i.dateLabel, i.timeLabel, opt(i.reserveDate), i.createDate, opt(i.createdAt), i.operatorState, i.statusTitle,
+                  QString::number(int(i.statusKind)), i.address, opt(i.latitude), opt(i.longitude), i.operatorDetail, i.bookerDetail,
+                  i.assistanceDetail, i.cancelDetail, num(i.operatorStuffPrice), num(i.operatorWagesPrice), num(i.operatorFinalPrice),
+                  i.reserveCode, i.onlinePackageName, i.callEndDate, QString::number(i.assistanceGroupId), opt(i.userResponse),
+                  QString::number(i.operatorUnpaid), num(i.operatorUnpaidAmount), QString::number(i.operatorDebtPaid), num(i.price),
+                  num(i.prePaymentPrice), num(i.paymentPrice), num(i.walletPrice), num(i.discount), num(i.rebatePrice),
+                  opt(i.petPictureUrl), opt(i.bookerPictureUrl), opt(i.servicePictureUrl), QString::number(i.isCompleted),
+                  QString::number(i.isCancelled), QString::number(i.isCancel)};
+  for (const ReservePackageInfo& k : i.packages) out << QStringLiteral("package") << k.name << k.subtitle << num(k.price) << opt(k.imageUrl);
+  return out.join(QLatin1Char('|'));
+}
+
+void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
+  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), dump(OperatorReserveItem::fromRow(qt))) << where;
+}
+
+TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
+  EXPECT_GT(test::forEachSampleObject(expectSameItems), 1000);
+}
+
+// The reader's tolerance rules, one odd row each.
+TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
+  const char* rows[] = {
+      R"({})",
+      R"({"id":"12","statusId":2,"isCancel":"true","operatorUnpaid":1,"userResponse":"true","companionAssistanceTypeId":"39"})",
+      R"({"isCancel":true,"operatorUnpaid":true,"userResponse":false,"operatorState":{"label":" OperatorState_Complete "},"stateId":4})",
+      R"({"operatorStateId":"3","state":{"id":2},"isReserved":1,"isDone":"1","doneDate":"null"})",
+      R"({"userPets":[1,{"userPet":{"id":"7","name":"پاپی","isMale":"true","age":"۲ سال","picture":{"url":""},"pictureUrl":"/p.png"}}]})",
+      R"({"userPet":{"name":"x","petBreed":{"title":"b"},"kind":{"label":"k"},"birthday":"2021-03-21"},"userPetId":5})",
+      R"({"pet":{"breed":"b2","kindName":"k2","iconId":9},"petPictureId":"11"})",
+      R"({"booker":{"name":"  ","userName":"u","picture":{"id":4}},"isFemale":1})",
+      R"({"companionAssistance":{"companion":{"title":"c"},"assistance":{"title":"s","assistanceGroup":{"id":"3"}},"picture":{"path":"q.png"},"companionAssistanceTypeId":38}})",
+      R"({"companionAssistancePackages":[{"title":"p","discription":"d","price":"1,000","picture":{"pictureId":3}},"x",{"imageUrl":"/k.png"}]})",
+      R"({"companionAssistancePackage":{"name":"only"},"companionAssistancePackageOnlineSelection":{"companionAssistancePackageOnline":{"name":"ویدیو کال فوری با مربی"}}})",
+      R"({"doDate":"2024-05-01T10:30:00Z","startTime":"9:05:30","endTime":"10:0","companionTime":{"startTime":"","id":7}})",
+      R"({"date":"bad","time":"٩:٠٥","companionAssistanceTimeId":"8","createDate":12,"price":null,"totalPrice":"٣٠٠"})",
+      R"({"reserveDate":"2024-05-01","createDate":"2024-04-28T08:00:00+03:30","discount":"2.5","rebatePrice":true,"operatorDebtPaidDate":" "})",
+      R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","operatorDetail":"\u0633","discription":"d"})",
+      "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\\ufeffreserveCode\":\"x\"}",
+  };
+  for (const char* row : rows) {
+    const QByteArray bytes(row);
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(own) << row;
+    expectSameItems(QJsonDocument::fromJson(bytes).object(), own->object(), row);
+  }
+}
+
+}  // namespace
+}  // namespace brivel

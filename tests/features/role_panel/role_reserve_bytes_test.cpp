@@ -1,0 +1,101 @@
+// The reserve reader over the reply's bytes gives the record the QJsonObject reader gives.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/core/utils/json_bytes.h"
+#include "app/core/utils/json_strict.h"
+#include "app/features/role_panel/domain/role_reserve.h"
+#include "tests/support/json_samples.h"
+
+namespace brivel {
+namespace {
+
+QString opt(const std::optional<QString>& v) { return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none"); }
+QString opt(const std::optional<QDateTime>& v) { return v ? v->toString(Qt::ISODateWithMs) + QString::number(v->offsetFromUtc()) : QStringLiteral("none"); }
+QString opt(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 17) : QStringLiteral("none"); }
+QString num(double v) { return QString::number(v, 'g', 17); }
+
+// Every field, so that two records print alike only when they are alike.
+QString dump(const RoleReserve& r) {
+  QStringList out{QString::number(r.id), QString::number(r.ownerId), r.reserveCode, opt(r.doDate), opt(r.endDate),
+                  QString::number(r.durationMinutes), QString::number(r.mode), QString::number(r.isHomeService),
+                  QString::number(r.pickupRequested), r.addressValue, r.petName, QString::number(r.userPetId), r.bookerName,
+                  r.bookerMobile, r.bookerEmail, opt(r.bookerPictureUrl), r.bookerNote, QString::number(r.assigneeUserId),
+                  r.assigneeName, num(r.price), num(r.onlineAmount), num(r.payAtVenue), num(r.paymentPrice), opt(r.finalAmount),
+                  num(r.receivedAtVenue), r.completeDetail, opt(r.completedAt), num(r.debtAmount), opt(r.debtPaidDate),
+                  QString::number(r.commissionCalculated), num(r.commissionPercent), num(r.providerShare), num(r.siteShare),
+                  num(r.finalProviderShare), num(r.finalSiteShare), num(r.settlementBalance), num(r.rebatePrice), num(r.walletPrice),
+                  QString::number(r.status), QString::number(r.ownerDecision), QString::number(r.isCancel), r.ownerDecisionReason,
+                  r.cancelDetail, opt(r.ownerApprovalDeadline), QString::number(r.rescheduleCount), opt(r.originalDoDate),
+                  QString::number(r.permitted), opt(r.paidDate), opt(r.createDate), opt(r.callEndDate)};
+  for (const RoleReserveItem& i : r.items)
+    out << QStringLiteral("item") << opt(i.imageUrl) << i.serviceName << i.packageName << num(i.packagePrice) << QString::number(i.durationMinutes)
+        << QString::number(i.serviceId) << QString::number(i.packageId) << QString::number(i.status);
+  for (const CompanionReservationPet& p : r.pets)
+    out << QStringLiteral("pet") << QString::number(p.id) << p.name << opt(p.pictureUrl) << p.age << p.kindName << p.breedName << p.sex
+        << p.weight << p.size << p.birthday << p.microChipCode << QString::number(p.isSterile) << p.specificDisease << p.specificMedicine;
+  if (r.boarding) out << QStringLiteral("boarding") << num(r.boarding->dailyPrice) << QString::number(r.boarding->stayDays);
+  if (r.linkedTrip)
+    out << QStringLiteral("trip") << num(r.linkedTrip->price) << QString::number(r.linkedTrip->isPaid) << r.linkedTrip->tripStatusLabel
+        << r.linkedTrip->driverStatusLabel << r.linkedTrip->driverName;
+  return out.join(QLatin1Char('|'));
+}
+
+template <typename Read>
+QString readOrFailure(Read read) {
+  try {
+    return dump(read());
+  } catch (const JsonTypeError& error) {
+    return QStringLiteral("fails: ") + QString::fromUtf8(error.what());
+  }
+}
+
+// Both readers over one object, for each role.
+void expectSameReserves(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
+  for (const RolePanelDescriptor* d : rolePanels()) {
+    const QString theirs = readOrFailure([&] { return RoleReserve::fromJson(*d, qt); });
+    const QString mine = readOrFailure([&] { return RoleReserve::fromJson(*d, own); });
+    ASSERT_EQ(mine, theirs) << where << " as " << d->noun.toStdString();
+  }
+}
+
+TEST(RoleReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
+  EXPECT_GT(test::forEachSampleObject(expectSameReserves), 1000);
+}
+
+// The readers' tolerance rules, one odd row each.
+TEST(RoleReserveBytes, OddRowsReadAsFromQtsObject) {
+  const char* rows[] = {
+      R"({})",
+      R"({"id":"12","status":"2","ownerDecision":1.9,"isCancel":"TRUE","mode":{"id":"37"},"price":"1,250,000","finalAmount":null})",
+      R"({"id":-3,"status":null,"mode":"x","isHomeService":1,"pickupRequested":"true","dailyPrice":"150000","stayDays":"5"})",
+      R"({"items":{"a":1}})",
+      R"({"items":[1,"x",null,{"status":3,"packagePrice":"۱۲۰٬۰۰۰","clinicServiceId":"5"},{"packagePictureUrl":" /p.png "}]})",
+      R"({"items":[],"serviceName":"  حمام  ","packageName":7,"packagePrice":true})",
+      R"({"doDate":"2026-12-20T10:30:00Z","endDate":"2026-12-20T11:00:00+03:30","completedAt":"0001-01-01T00:00:00","doneDate":"2026-12-20"})",
+      R"({"doDate":12,"endDate":{"a":1},"paidDate":"bad","createDate":"null"})",
+      R"({"booker":{"email":"a@b.ir","picture":{"url":"https://x.test/p.png"}},"bookerPictureUrl":"/q.png"})",
+      R"({"booker":"x","bookerImageUrl":"/b.png","picture":"/r.png"})",
+      R"({"pets":[{"userPet":{"id":5,"name":"پاپی","picture":{"path":"p/5.png"}}},{"userPetId":5,"petName":"dup"},{"id":6,"name":"دوم"},{},[]]})",
+      R"({"userPets":[],"petName":"","userPet":{"id":"9","name":"  "},"petPicture":{"filePath":"f.png"},"petImageUrl":"/i.png"})",
+      R"({"petItems":"x","userPetId":null,"pet":{"name":"گربه","isMale":true,"birthday":"2020-01-01"}})",
+      R"({"petVolanTrip":{"price":"90,000","isPaid":"true","driverName":"علی"},"petVolanTrip":{"price":1}})",
+      R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","bookerName":"\u0633\u0627\u0631\u0627"})",
+      R"({"clinicId":"4","coachId":5.5,"groomerId":[1],"assigneeUserId":"۷","commissionPercent":"12٫5"})",
+      // Keys that read as the reader's once a leading byte order mark is dropped are other keys.
+      "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFstatus\":\"2\",\"\\ufeffbookerName\":\"x\"}",
+  };
+  for (const char* row : rows) {
+    const QByteArray bytes(row);
+    const QJsonObject qt = QJsonDocument::fromJson(bytes).object();
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(own) << row;
+    expectSameReserves(qt, own->object(), row);
+  }
+}
+
+}  // namespace
+}  // namespace brivel
