@@ -1,6 +1,7 @@
 #include "app/features/products/presentation/pages/missing_products_page.h"
 
 #include <QGridLayout>
+#include <QPromise>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
@@ -13,6 +14,7 @@
 #include "app/core/widgets/app_chip_row.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_empty_state.h"
+#include "app/core/widgets/app_icon_button.h"
 #include "app/core/widgets/app_page.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_skeleton_list.h"
@@ -22,20 +24,27 @@
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "app/features/dashboard/presentation/widgets/seller_page_header.h"
+#include "app/core/network/app_config.h"
+#include "app/features/products/data/product_image_processor.h"
 #include "app/features/products/data/product_repository.h"
+#include "app/features/products/presentation/pages/missing_product_edit_sheet.h"
 
 namespace brivel {
 
 namespace {
 
-AdaptiveColor statusColor(MissingProductStatus status) {
-  switch (status) {
-    case MissingProductStatus::draft: return AppColors::warning;
-    case MissingProductStatus::submitted: return AppColors::info;
-    case MissingProductStatus::approved: return AppColors::success;
-    case MissingProductStatus::rejected: return AppColors::danger;
+AdaptiveColor statusColor(MissingProductStatus status) { return missingProductStatusColor(status); }
+
+QCoro::Task<void> loadBrandNames(std::shared_ptr<ProductRepository> repository, std::shared_ptr<QPromise<QStringList>> promise) {
+  QStringList names;
+  try {
+    const QList<CatalogFilterOption> options = co_await repository->getBrands();
+    for (const CatalogFilterOption& o : options) names << o.name;
+  } catch (...) {
+    names.clear();  // the sheets say the list did not come
   }
-  return AppColors::warning;
+  promise->addResult(names);
+  promise->finish();
 }
 
 // What the seller still has to do for a report, as its card says it.
@@ -52,7 +61,8 @@ QString toDo(const MissingProduct& report) {
 }  // namespace
 
 MissingProductsPage::MissingProductsPage(MissingProductsPageSeams seams, QWidget* parent)
-    : QWidget(parent), client_(seams.client ? *seams.client : DioClient::instance().httpClient()) {
+    : QWidget(parent), client_(seams.client ? *seams.client : DioClient::instance().httpClient()),
+      fileHost_(seams.fileHost.isEmpty() ? AppConfig::fileBaseUrl() : seams.fileHost) {
   setObjectName(QStringLiteral("missingProductsPage"));
   viewModel_ = new MissingProductsViewModel(std::make_shared<MissingProductRepository>(client_),
                                             catalogSearchOver(std::make_shared<ProductRepository>(client_)), this);
@@ -63,7 +73,16 @@ MissingProductsPage::MissingProductsPage(MissingProductsPageSeams seams, QWidget
                                                            .title = QStringLiteral("محصولات ثبت‌نشده"),
                                                            .actionLabel = QStringLiteral("ثبت محصول جدید"),
                                                            .onAction = [this] { create(); }});
-  column->addWidget(header);
+  auto* top = new QWidget;
+  auto* topRow = new QHBoxLayout(top);
+  topRow->setContentsMargins(AppSpacing::md, 0, 0, 0);
+  topRow->setSpacing(0);
+  auto* backButton = new AppIconButton(AppIcon::chevronRight, QStringLiteral("بازگشت"));
+  backButton->setObjectName(QStringLiteral("missingBack"));
+  connect(backButton, &AppIconButton::pressed, this, [this] { back(); });
+  topRow->addWidget(backButton);
+  topRow->addWidget(header, 1);
+  column->addWidget(top);
   search_ = new AppSearchField(QStringLiteral("جست‌وجوی نام، برند یا تنوع محصول"));
   search_->setObjectName(QStringLiteral("missingProductsSearch"));
   connect(search_, &AppSearchField::changed, this, [this](const QString& text) {
@@ -154,14 +173,20 @@ QWidget* MissingProductsPage::buildList() {
       connect(open, &AppButton::pressed, this, [name] { AppRouter::router().push(QStringLiteral("/catalog"), QVariant(name)); });
       lines->addWidget(open, 0, Qt::AlignRight);
     }
-    auto* card = new AppCard(body);
+    auto* card = new AppCard(body, AppCardArgs{.tappable = true});
     card->setObjectName(QStringLiteral("missingCard%1").arg(report.id));
+    const qint64 id = report.id;
+    connect(card, &AppCard::tapped, this, [this, id] {
+      if (const std::optional<MissingProduct> current = viewModel_->find(id)) edit(*current);
+    });
     column->addWidget(card);
   }
-  if (shownIds_.isEmpty())
+  if (shownIds_.isEmpty()) {
+    delete host;
     return new AppEmptyState(AppIcon::box, QStringLiteral("محصولی پیدا نشد"),
                              filter_.catalogOnly ? QStringLiteral("هنوز هیچ‌کدام از این محصولات در کاتالوگ بریول پیدا نشده.")
                                                  : QStringLiteral("فیلتر وضعیت یا عبارت جست‌وجو را تغییر دهید."));
+  }
   return host;
 }
 
@@ -212,13 +237,40 @@ QCoro::Task<void> MissingProductsPage::create() {
   const std::optional<QString> name = co_await askAppText(this, std::move(args));
   if (!self || !name || name->trimmed().isEmpty()) co_return;
   std::exception_ptr failure;
+  std::optional<MissingProduct> created;
   try {
-    co_await viewModel_->create(name->trimmed());
+    created = co_await viewModel_->create(name->trimmed());
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
   if (failure) showAppToast(this, errorText(failure, kCreateFailed), ToastType::error);
+  else if (created) co_await edit(*created);
+}
+
+QFuture<QStringList> MissingProductsPage::brands() {
+  if (!brands_) {
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    promise->start();
+    brands_ = promise->future();
+    loadBrandNames(std::make_shared<ProductRepository>(client_), promise);
+  }
+  return *brands_;
+}
+
+std::shared_ptr<ProductImageProcessor> MissingProductsPage::processor() {
+  if (!processor_) processor_ = std::make_shared<ProductImageProcessor>(client_);
+  return processor_;
+}
+
+QCoro::Task<void> MissingProductsPage::edit(MissingProduct report) {
+  MissingProductEditSheetArgs args;
+  args.product = std::move(report);
+  args.viewModel = viewModel_;
+  args.brands = brands();
+  args.processor = processor();
+  args.fileHost = fileHost_;
+  co_await MissingProductEditSheet::open(this, std::move(args));
 }
 
 }  // namespace brivel

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
+#include <QStringList>
+#include <QUrl>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/features/products/presentation/view_models/missing_products_view_model.h"
+
+#include <memory>
 
 namespace brivel {
 
@@ -17,9 +22,11 @@ class AppChoiceChip;
 class AppPage;
 class AppSearchField;
 class HttpClient;
+class ProductImageProcessor;
 
 struct MissingProductsPageSeams {
   HttpClient* client = nullptr;
+  QUrl fileHost;
 };
 
 class MissingProductsPage : public QWidget {
@@ -39,7 +46,12 @@ class MissingProductsPage : public QWidget {
   void setStatusFilter(std::optional<MissingProductStatus> status);
   void toggleCatalogOnly();
   QCoro::Task<void> create();
+  // The edit sheet of the report; completes when it closes.
+  QCoro::Task<void> edit(MissingProduct report);
   void back();
+  // The brand names, read once for every sheet of the page (empty after a failure).
+  QFuture<QStringList> brands();
+  std::shared_ptr<ProductImageProcessor> processor();
 
  private:
   void render();
@@ -47,6 +59,9 @@ class MissingProductsPage : public QWidget {
   QWidget* buildList();
 
   HttpClient& client_;
+  QUrl fileHost_;
+  std::shared_ptr<ProductImageProcessor> processor_;
+  std::optional<QFuture<QStringList>> brands_;
   MissingProductsViewModel* viewModel_ = nullptr;
   MissingProductsFilter filter_;
   AppPage* page_ = nullptr;
