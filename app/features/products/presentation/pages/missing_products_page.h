@@ -11,15 +11,21 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
 #include "app/features/products/presentation/view_models/missing_products_view_model.h"
 
 #include <memory>
 
 namespace brivel {
 
+class AppAdaptiveList;
 class AppCard;
 class AppChoiceChip;
-class AppPage;
+class AppEmptyState;
 class AppSearchField;
 class HttpClient;
 class ProductImageProcessor;
@@ -27,6 +33,26 @@ class ProductImageProcessor;
 struct MissingProductsPageSeams {
   HttpClient* client = nullptr;
   QUrl fileHost;
+};
+
+// What a report still lacks before it can be sent: picture, brand, variety, price.
+QStringList missingProductToDo(const MissingProduct& report);
+
+// One report of the grid, refilled for another report as the list scrolls.
+class MissingProductCard : public QWidget {
+  Q_OBJECT
+ public:
+  MissingProductCard(QUrl fileHost, std::function<void(qint64)> onTap, std::function<void(CatalogMatch)> onAddFromCatalog);
+  void bind(const MissingProduct& report, const std::optional<CatalogMatch>& match);
+  qint64 reportId() const { return id_; }
+  AppCard* card() const { return card_; }
+
+ private:
+  QUrl fileHost_;
+  std::function<void(qint64)> onTap_;
+  std::function<void(CatalogMatch)> onAddFromCatalog_;
+  qint64 id_ = 0;
+  AppCard* card_ = nullptr;
 };
 
 class MissingProductsPage : public QWidget {
@@ -44,7 +70,9 @@ class MissingProductsPage : public QWidget {
   // The reports the filters let through, as the cards show them.
   QList<qint64> shownIds() const { return shownIds_; }
   void setStatusFilter(std::optional<MissingProductStatus> status);
+  void setSearch(const QString& text);
   void toggleCatalogOnly();
+  AppAdaptiveList* list() const { return list_; }
   QCoro::Task<void> create();
   // The edit sheet of the report; completes when it closes.
   QCoro::Task<void> edit(MissingProduct report);
@@ -55,8 +83,12 @@ class MissingProductsPage : public QWidget {
 
  private:
   void render();
+  void applyFilters();
   QWidget* buildTiles();
-  QWidget* buildList();
+  QWidget* buildChips();
+  QWidget* buildListView();
+  QWidget* cardFor(QWidget* recycled, int index);
+  static void replaceIn(QVBoxLayout* box, QWidget*& slot, QWidget* next);
 
   HttpClient& client_;
   QUrl fileHost_;
@@ -64,11 +96,14 @@ class MissingProductsPage : public QWidget {
   std::optional<QFuture<QStringList>> brands_;
   MissingProductsViewModel* viewModel_ = nullptr;
   MissingProductsFilter filter_;
-  AppPage* page_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* body_ = nullptr;
+  AppAdaptiveList* list_ = nullptr;
+  QVBoxLayout* headerBox_ = nullptr;
   AppSearchField* search_ = nullptr;
   QWidget* tiles_ = nullptr;
   QWidget* chips_ = nullptr;
-  QWidget* list_ = nullptr;
+  QWidget* noResult_ = nullptr;
   QList<AppChoiceChip*> statusChips_;
   QList<qint64> shownIds_;
 };
