@@ -147,13 +147,10 @@ MissingProductEditSheet::MissingProductEditSheet(MissingProductEditSheetArgs arg
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // Header: the grab handle, the name and the status.
+  // Header: the name and the status (the sheet's frame draws the grab handle).
   auto* header = new QWidget;
   auto* headerColumn = productColumn(header, AppSpacing::sm);
   headerColumn->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::md);
-  auto* handle = new TintedFrame(TintedFrameStyle{.fill = AppColors::border, .border = AppColors::border, .radius = 2, .borderWidth = 0});
-  handle->setFixedSize(36, 4);
-  headerColumn->addWidget(handle, 0, Qt::AlignHCenter);
   auto* headRow = new QHBoxLayout;
   headRow->setSpacing(AppSpacing::md);
   title_ = new AppText(headerName(product_), AppTextStyles::size16.c(AppColors::textPrimary), 1);
@@ -536,6 +533,7 @@ QWidget* MissingProductEditSheet::pendingTile(const Pending& picture) {
   }
   QWidget* framed = tileFrame(image, picture.useOriginal ? QStringLiteral("اصلی • آپلود نشده") : QStringLiteral("آپلود نشده"), AppColors::warning, remove);
   auto* tile = new Pressable(framed, [this, key] { toggleOriginal(key); });
+  tile->setFixedSize(kTileWidth, kTileWidth);
   tile->setObjectName(QStringLiteral("missingPending%1").arg(key));
   tile->setToolTip(QStringLiteral("جابه‌جایی بین تصویر اصلی و پس‌زمینه‌سفید"));
   return tile;
@@ -560,6 +558,7 @@ void MissingProductEditSheet::buildStrip() {
     column->addWidget(text);
     column->addStretch(1);
     auto* add = new Pressable(face, [this] { pickPictures(); });
+    add->setFixedSize(kTileWidth, kTileWidth);
     add->setObjectName(QStringLiteral("missingAddPicture"));
     add->setToolTip(QStringLiteral("افزودن تصویر"));
     add->setEnabled(!busy_);

@@ -106,7 +106,8 @@ void MissingProductCard::bind(const MissingProduct& report, const std::optional<
   setObjectName(QStringLiteral("missingCard%1").arg(report.id));
   if (card_) {
     layout()->removeWidget(card_);
-    card_->deleteLater();
+    card_->hide();
+    card_->deleteLater();  // it may be the card whose tap is being handled
   }
   auto* body = new QWidget;
   auto* lines = new QVBoxLayout(body);
@@ -177,6 +178,7 @@ void MissingProductCard::bind(const MissingProduct& report, const std::optional<
     if (onTap_) onTap_(id_);
   });
   layout()->addWidget(card_);
+  card_->show();  // counted by the layout now, so the list measures the card as it is
 }
 
 MissingProductsPage::MissingProductsPage(MissingProductsPageSeams seams, QWidget* parent)
@@ -239,20 +241,31 @@ void MissingProductsPage::setSearch(const QString& text) {
 }
 
 QWidget* MissingProductsPage::buildTiles() {
-  const MissingProductCounts counts = MissingProductCounts::of(viewModel_->items(), viewModel_->catalogMatchCount());
   auto* host = new QWidget;
   auto* grid = new QGridLayout(host);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(12);
-  grid->addWidget(new AppStatTile(QStringLiteral("نیاز به تکمیل"), formatStatValue(counts.needWork, true), AppColors::warning), 0, 0);
-  grid->addWidget(new AppStatTile(QStringLiteral("در انتظار بررسی"), formatStatValue(counts.submitted, true), AppColors::info), 0, 1);
-  grid->addWidget(new AppStatTile(QStringLiteral("اضافه‌شده"), formatStatValue(counts.approved, true), AppColors::success), 1, 0);
-  auto* catalog = new AppCard(new AppStatTile(QStringLiteral("در کاتالوگ بریول موجود است"), formatStatValue(counts.inCatalog, true), AppColors::success),
-                              AppCardArgs{.style = AppCardStyle{.padding = {}}, .tappable = counts.inCatalog > 0});
-  catalog->setObjectName(QStringLiteral("missingCatalogTile"));
-  connect(catalog, &AppCard::tapped, this, [this] { toggleCatalogOnly(); });
-  grid->addWidget(catalog, 1, 1);
+  statTiles_ = {new AppStatTile(QStringLiteral("نیاز به تکمیل"), QString(), AppColors::warning),
+                new AppStatTile(QStringLiteral("در انتظار بررسی"), QString(), AppColors::info),
+                new AppStatTile(QStringLiteral("اضافه‌شده"), QString(), AppColors::success),
+                new AppStatTile(QStringLiteral("در کاتالوگ بریول موجود است"), QString(), AppColors::success)};
+  grid->addWidget(statTiles_[0], 0, 0);
+  grid->addWidget(statTiles_[1], 0, 1);
+  grid->addWidget(statTiles_[2], 1, 0);
+  catalogTile_ = new AppCard(statTiles_[3], AppCardArgs{.style = AppCardStyle{.padding = {}}});
+  catalogTile_->setObjectName(QStringLiteral("missingCatalogTile"));
+  connect(catalogTile_, &AppCard::tapped, this, [this] { toggleCatalogOnly(); });
+  grid->addWidget(catalogTile_, 1, 1);
+  updateTiles();
   return host;
+}
+
+// The counts in place: the header keeps its height while the catalogue check publishes.
+void MissingProductsPage::updateTiles() {
+  const MissingProductCounts counts = MissingProductCounts::of(viewModel_->items(), viewModel_->catalogMatchCount());
+  const int values[] = {counts.needWork, counts.submitted, counts.approved, counts.inCatalog};
+  for (int i = 0; i < 4; ++i) statTiles_[i]->setValue(formatStatValue(values[i], true));
+  catalogTile_->setTappable(counts.inCatalog > 0);
 }
 
 QWidget* MissingProductsPage::buildChips() {
@@ -297,7 +310,12 @@ void MissingProductsPage::applyFilters() {
   for (const MissingProduct& report : viewModel_->items())
     if (filter_.passes(report, viewModel_->catalogMatches())) shownIds_ << report.id;
   if (!list_) return;
-  replaceIn(headerBox_, chips_, buildChips());
+  QStringList key{QString::number(int(filter_.catalogOnly)), filter_.status ? QString::number(int(*filter_.status)) : QString()};
+  for (const MissingProduct& report : viewModel_->items()) key << QString::number(int(report.status));
+  if (key != chipsKey_) {
+    chipsKey_ = key;
+    replaceIn(headerBox_, chips_, buildChips());
+  }
   QWidget* noResult = nullptr;
   if (!shownIds_.isEmpty()) {
     noResult = new QWidget;
@@ -345,6 +363,7 @@ QWidget* MissingProductsPage::buildListView() {
   connect(search_, &AppSearchField::changed, this, [this](const QString& text) { setSearch(text); });
   headerBox_->addWidget(search_);
   chips_ = buildChips();
+  chipsKey_.clear();
   headerBox_->addWidget(chips_);
   noResult_ = new QWidget;
   headerBox_->addWidget(noResult_);
@@ -365,7 +384,7 @@ void MissingProductsPage::render() {
     if (!list_) {
       swapProductBody(stack_, body_, buildListView());
     } else {
-      replaceIn(headerBox_, tiles_, buildTiles());
+      updateTiles();
     }
     applyFilters();
     list_->reload();

@@ -27,6 +27,7 @@ class AppCard;
 class AppChoiceChip;
 class AppEmptyState;
 class AppSearchField;
+class AppStatTile;
 class HttpClient;
 class ProductImageProcessor;
 
@@ -85,6 +86,7 @@ class MissingProductsPage : public QWidget {
   void render();
   void applyFilters();
   QWidget* buildTiles();
+  void updateTiles();
   QWidget* buildChips();
   QWidget* buildListView();
   QWidget* cardFor(QWidget* recycled, int index);
@@ -104,6 +106,9 @@ class MissingProductsPage : public QWidget {
   QWidget* tiles_ = nullptr;
   QWidget* chips_ = nullptr;
   QWidget* noResult_ = nullptr;
+  QList<AppStatTile*> statTiles_;
+  AppCard* catalogTile_ = nullptr;
+  QStringList chipsKey_;
   QList<AppChoiceChip*> statusChips_;
   QList<qint64> shownIds_;
 };
