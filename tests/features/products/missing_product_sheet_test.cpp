@@ -532,3 +532,34 @@ TEST_F(ProductImageProcessorTest, OnePictureAtATimeInOrder) {
 
 }  // namespace
 }  // namespace brivel
+namespace brivel {
+namespace {
+
+// Tab walks the sheet in reading order, over what is enabled only.
+TEST_F(MissingProductEditSheetTest, TabFollowsReadingOrder) {
+  MissingProductEditSheet* sheet = open(2);
+  window_->show();
+  QCoreApplication::processEvents();
+  QWidget* w = sheet->nameField()->editor();
+  QStringList chain;
+  for (int i = 0; i < 200 && chain.size() < 40; ++i) {
+    w = w->nextInFocusChain();
+    if (w == sheet->nameField()->editor()) break;
+    if (!sheet->isAncestorOf(w) || !w->isVisibleTo(sheet) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget* named = w;
+    while (named && !named->objectName().startsWith(QLatin1String("missing"))) named = named->parentWidget();
+    if (named && !chain.contains(named->objectName())) chain << named->objectName();
+  }
+  const QStringList expected{"missingBrand", "missingKind0", "missingVarietyValue", "missingUnit", "missingDescription", "missingPrice",
+                             "missingQuantity", "missingDelete", "missingSave", "missingSubmit", "missingPictureRemove201", "missingAddPicture"};
+  qsizetype at = -1;
+  for (const QString& name : expected) {
+    const qsizetype found = chain.indexOf(name);
+    EXPECT_GT(found, at) << name.toStdString() << " in " << chain.join(u' ').toStdString();
+    at = std::max(at, found);
+  }
+  host_->dismissTop();
+}
+
+}  // namespace
+}  // namespace brivel

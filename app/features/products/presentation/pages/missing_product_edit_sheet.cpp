@@ -698,7 +698,31 @@ void MissingProductEditSheet::refresh() {
   if (deleteButton_) deleteButton_->setEnabled(on);
   buildStrip();
   buildActions();
+  orderFocus();
   Q_EMIT refreshed();
+}
+
+// Tab follows reading order: the pictures, the fields top to bottom, then the actions. Rebuilt
+// parts join the chain at the end otherwise.
+void MissingProductEditSheet::orderFocus() {
+  QList<QWidget*> order;
+  const auto takeFocusable = [&order](QWidget* root) {
+    if (!root) return;
+    if (root->focusPolicy() & Qt::TabFocus) order << root;
+    for (QWidget* child : root->findChildren<QWidget*>())
+      if (child->focusPolicy() & Qt::TabFocus) order << child;
+  };
+  for (int i = 0; i < strip_->count(); ++i) takeFocusable(strip_->itemAt(i)->widget());
+  takeFocusable(name_->editor());
+  takeFocusable(brandField_);
+  takeFocusable(varietyHost_);
+  takeFocusable(description_->editor());
+  takeFocusable(price_->editor());
+  takeFocusable(quantity_->editor());
+  takeFocusable(deleteButton_);
+  takeFocusable(actionsHost_);
+  order.removeAll(nullptr);
+  for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 QCoro::Task<void> MissingProductEditSheet::open(QWidget* context, MissingProductEditSheetArgs args) {

@@ -123,6 +123,7 @@ class MissingProductEditSheet : public QWidget {
   QCoro::Task<void> processPending(int key, QString path);
   QCoro::Task<void> store(bool send);
   void refresh();
+  void orderFocus();
   void buildStrip();
   void buildVariety();
   void buildActions();
