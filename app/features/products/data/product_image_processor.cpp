@@ -32,36 +32,6 @@ constexpr int kNear = 42 * 42;      // background: this close to the border's co
 constexpr int kReach = 110 * 110;   // still background when it shades smoothly from a neighbour
 constexpr int kSmooth = 8 * 8;
 
-// Decodes the first frame, at most `maxSide` on the longer side. Null when it cannot be read or
-// is larger than an untrusted picture may be: the size is checked before a pixel is decoded.
-QImage decodeBounded(const QByteArray& bytes, int maxSide) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);  // phone photos carry their rotation in EXIF
-  reader.setAllocationLimit(ProductImageProcessor::kDecodeLimitMb);
-  const QSize full = reader.size();
-  if (!full.isValid() || full.isEmpty()) return {};
-  if (full.width() > ProductImageProcessor::kMaxSide || full.height() > ProductImageProcessor::kMaxSide ||
-      qint64(full.width()) * full.height() > ProductImageProcessor::kMaxPixels)
-    return {};
-  const int longer = std::max(full.width(), full.height());
-  if (longer > maxSide) {
-    const double scale = double(maxSide) / longer;
-    reader.setScaledSize(QSize(std::max(1, qRound(full.width() * scale)), std::max(1, qRound(full.height() * scale))));
-  }
-  return reader.read();
-}
-
-QByteArray encodePng(const QImage& image) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return {};
-  return png;
-}
-
 int distance2(const uchar* a, const uchar* b) {
   const int r = int(a[0]) - int(b[0]);
   const int g = int(a[1]) - int(b[1]);
@@ -128,6 +98,34 @@ QCoro::Task<ProcessedProductImage> processOne(std::shared_ptr<ProductImageProces
 
 }  // namespace
 
+QImage decodeUntrustedImage(const QByteArray& bytes, int maxSide) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);  // phone photos carry their rotation in EXIF
+  reader.setAllocationLimit(ProductImageProcessor::kDecodeLimitMb);
+  const QSize full = reader.size();
+  if (!full.isValid() || full.isEmpty()) return {};
+  if (full.width() > ProductImageProcessor::kMaxSide || full.height() > ProductImageProcessor::kMaxSide ||
+      qint64(full.width()) * full.height() > ProductImageProcessor::kMaxPixels)
+    return {};
+  const int longer = std::max(full.width(), full.height());
+  if (longer > maxSide) {
+    const double scale = double(maxSide) / longer;
+    reader.setScaledSize(QSize(std::max(1, qRound(full.width() * scale)), std::max(1, qRound(full.height() * scale))));
+  }
+  return reader.read();
+}
+
+QByteArray encodePngImage(const QImage& image) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return png;
+}
+
 ProductImageProcessor::ProductImageProcessor(HttpClient& client, ProductImageTimeouts timeouts) : state_(std::make_shared<State>()) {
   state_->client = &client;
   state_->timeouts = timeouts;
@@ -163,7 +161,7 @@ QByteArray ProductImageProcessor::enhanceNow(const QByteArray& bytes, QString* e
     if (error) *error = why;
     return QByteArray();
   };
-  const QImage decoded = decodeBounded(bytes, kLocalSide);
+  const QImage decoded = decodeUntrustedImage(bytes, kLocalSide);
   if (decoded.isNull()) return fail(kUnreadable);
   const QImage rgba = decoded.convertToFormat(QImage::Format_RGBA8888);
   if (rgba.isNull()) return fail(kUnreadable);
@@ -183,7 +181,7 @@ QByteArray ProductImageProcessor::enhanceNow(const QByteArray& bytes, QString* e
     const double h = cut.height * scale;
     painter.drawImage(QRectF((kSquare - w) / 2, (kSquare - h) / 2, w, h), product);
   }
-  const QByteArray png = encodePng(canvas);
+  const QByteArray png = encodePngImage(canvas);
   if (png.isEmpty()) return fail(kEncodeFailed);
   return png;
 }
@@ -308,9 +306,9 @@ QByteArray ProductImageProcessor::shrink(const QByteArray& bytes) {
   const QSize full = QImageReader(&buffer).size();
   if (!full.isValid() || full.isEmpty()) return bytes;
   if (double(kShrinkSide) / std::max(full.width(), full.height()) >= 1) return bytes;
-  const QImage smaller = decodeBounded(bytes, kShrinkSide);
+  const QImage smaller = decodeUntrustedImage(bytes, kShrinkSide);
   if (smaller.isNull()) return bytes;
-  const QByteArray png = encodePng(smaller);
+  const QByteArray png = encodePngImage(smaller);
   return png.isEmpty() ? bytes : png;
 }
 

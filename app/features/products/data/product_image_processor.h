@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QString>
 
 #include <chrono>
@@ -41,6 +42,12 @@ struct ProductImageTimeouts {
   std::chrono::milliseconds send = std::chrono::seconds(60);
   std::chrono::milliseconds receive = std::chrono::seconds(90);
 };
+
+// Decodes the first frame of an untrusted picture, at most `maxSide` on its longer side (scaled
+// while decoding). Null when it cannot be read or is larger than ProductImageProcessor allows:
+// the size is checked before a pixel is decoded.
+QImage decodeUntrustedImage(const QByteArray& bytes, int maxSide);
+QByteArray encodePngImage(const QImage& image);
 
 class ProductImageProcessor {
  public:

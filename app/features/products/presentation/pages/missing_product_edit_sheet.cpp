@@ -45,18 +45,7 @@ constexpr int kTileWidth = 96;
 constexpr int kStripHeight = 108;
 
 // A small picture of the bytes for a tile; null when they do not decode.
-QImage thumbnailOf(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  reader.setAllocationLimit(ProductImageProcessor::kDecodeLimitMb);
-  const QSize full = reader.size();
-  if (!full.isValid() || full.isEmpty() || full.width() > ProductImageProcessor::kMaxSide || full.height() > ProductImageProcessor::kMaxSide) return {};
-  reader.setScaledSize(full.scaled(2 * kTileWidth, 2 * kTileWidth, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-  return reader.read();
-}
+QImage thumbnailOf(const QByteArray& bytes) { return decodeUntrustedImage(bytes, 2 * kTileWidth); }
 
 QByteArray fileBytes(const QString& path) {
   QFile file(path);

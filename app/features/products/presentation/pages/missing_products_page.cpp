@@ -271,12 +271,14 @@ void MissingProductsPage::updateTiles() {
 QWidget* MissingProductsPage::buildChips() {
   const QList<MissingProduct>& items = viewModel_->items();
   statusChips_.clear();
+  chipStatuses_.clear();
   QList<QWidget*> row;
   auto* all = new AppChoiceChip(QStringLiteral("همه"), !filter_.status);
   all->setCount(int(items.size()));
   connect(all, &AppChoiceChip::tapped, this, [this] { setStatusFilter(std::nullopt); });
   row << all;
   statusChips_ << all;
+  chipStatuses_ << std::nullopt;
   for (MissingProductStatus s : {MissingProductStatus::draft, MissingProductStatus::submitted, MissingProductStatus::approved, MissingProductStatus::rejected}) {
     const int n = int(std::count_if(items.begin(), items.end(), [s](const MissingProduct& p) { return p.status == s; }));
     if (n == 0) continue;
@@ -285,6 +287,7 @@ QWidget* MissingProductsPage::buildChips() {
     connect(chip, &AppChoiceChip::tapped, this, [this, s] { setStatusFilter(s); });
     row << chip;
     statusChips_ << chip;
+    chipStatuses_ << s;
   }
   if (filter_.catalogOnly) {
     auto* only = new AppChoiceChip(QStringLiteral("فقط موجود در کاتالوگ بریول ✕"), true);
@@ -306,16 +309,35 @@ void MissingProductsPage::replaceIn(QVBoxLayout* box, QWidget*& slot, QWidget* n
 }
 
 void MissingProductsPage::applyFilters() {
+  const QList<MissingProduct>& items = viewModel_->items();
+  if (haystacks_.size() != items.size()) {
+    haystacks_.clear();
+    haystacks_.reserve(items.size());
+    for (const MissingProduct& report : items) haystacks_ << MissingProductsFilter::haystackKey(report);
+  }
+  const QString searchKey = productSearchKey(filter_.search);
   shownIds_.clear();
-  for (const MissingProduct& report : viewModel_->items())
-    if (filter_.passes(report, viewModel_->catalogMatches())) shownIds_ << report.id;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (filter_.passesKeyed(items.at(i), viewModel_->catalogMatches(), searchKey, haystacks_.at(i))) shownIds_ << items.at(i).id;
   if (!list_) return;
-  QStringList key{QString::number(int(filter_.catalogOnly)), filter_.status ? QString::number(int(*filter_.status)) : QString()};
-  for (const MissingProduct& report : viewModel_->items()) key << QString::number(int(report.status));
+  // The chips are built again only when their counts change; a choice only moves the selection.
+  QStringList key{QString::number(int(filter_.catalogOnly))};
+  for (const MissingProduct& report : items) key << QString::number(int(report.status));
   if (key != chipsKey_) {
     chipsKey_ = key;
     replaceIn(headerBox_, chips_, buildChips());
+  } else {
+    for (qsizetype i = 0; i < statusChips_.size() && i < chipStatuses_.size(); ++i) statusChips_.at(i)->setSelected(chipStatuses_.at(i) == filter_.status);
   }
+  const int noResultState = shownIds_.isEmpty() ? (filter_.catalogOnly ? 2 : 1) : 0;
+  if (noResultState != noResultState_) {
+    noResultState_ = noResultState;
+    replaceIn(headerBox_, noResult_, buildNoResult());
+  }
+  list_->setItemCount(int(shownIds_.size()));
+}
+
+QWidget* MissingProductsPage::buildNoResult() {
   QWidget* noResult = nullptr;
   if (!shownIds_.isEmpty()) {
     noResult = new QWidget;
@@ -326,8 +348,7 @@ void MissingProductsPage::applyFilters() {
     noResult->setObjectName(QStringLiteral("missingNoResult"));
     noResult->setFixedHeight(200);
   }
-  replaceIn(headerBox_, noResult_, noResult);
-  list_->setItemCount(int(shownIds_.size()));
+  return noResult;
 }
 
 QWidget* MissingProductsPage::cardFor(QWidget* recycled, int index) {
@@ -366,6 +387,7 @@ QWidget* MissingProductsPage::buildListView() {
   chipsKey_.clear();
   headerBox_->addWidget(chips_);
   noResult_ = new QWidget;
+  noResultState_ = 0;
   headerBox_->addWidget(noResult_);
   QPointer<MissingProductsPage> self(this);
   list_ = new AppAdaptiveList(AppAdaptiveListArgs{
@@ -380,6 +402,7 @@ QWidget* MissingProductsPage::buildListView() {
 
 void MissingProductsPage::render() {
   const QList<MissingProduct>& items = viewModel_->items();
+  haystacks_.clear();  // the reports may have changed
   if (!items.isEmpty()) {
     if (!list_) {
       swapProductBody(stack_, body_, buildListView());

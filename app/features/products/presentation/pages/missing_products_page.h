@@ -88,6 +88,7 @@ class MissingProductsPage : public QWidget {
   QWidget* buildTiles();
   void updateTiles();
   QWidget* buildChips();
+  QWidget* buildNoResult();
   QWidget* buildListView();
   QWidget* cardFor(QWidget* recycled, int index);
   static void replaceIn(QVBoxLayout* box, QWidget*& slot, QWidget* next);
@@ -109,6 +110,10 @@ class MissingProductsPage : public QWidget {
   QList<AppStatTile*> statTiles_;
   AppCard* catalogTile_ = nullptr;
   QStringList chipsKey_;
+  QList<std::optional<MissingProductStatus>> chipStatuses_;
+  int noResultState_ = 0;
+  // The search key of each report, in list order, while the reports stay the same.
+  QStringList haystacks_;
   QList<AppChoiceChip*> statusChips_;
   QList<qint64> shownIds_;
 };
