@@ -3,12 +3,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <cmath>
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
 #include "app/features/products/data/shelf_scan.h"
+#include "app/features/products/presentation/view_models/shelf_scan_state.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -199,6 +201,92 @@ TEST_F(ShelfAutoReportTest, WritesUnderFaults) {
       }
     }
   }
+}
+
+class ShelfScanStateTest : public ShelfAutoReportTest {
+ protected:
+  std::unique_ptr<ShelfScanState> state() {
+    return std::make_unique<ShelfScanState>(std::make_shared<ProductImportRepository>(http()), std::make_shared<MissingProductRepository>(http()));
+  }
+  QString photoFile(int n, const char* format = "JPEG") {
+    const QString path = dir_.filePath(QStringLiteral("shelf%1.%2").arg(n).arg(QString::fromLatin1(format).toLower()));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(encoded({640 + 10 * n, 480}, format));
+    return path;
+  }
+  int analyses() const {
+    int n = 0;
+    for (const be::LoggedRequest& r : backend().requestLog())
+      if (r.path == ProductImportRepository::kAnalyzePath) ++n;
+    return n;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ShelfScanStateTest, TwoAnalysesAtATimeInQueueOrder) {
+  auto scan = state();
+  backend().addFault(be::FaultRule{.method = "POST", .path = ProductImportRepository::kAnalyzePath, .times = 3, .delayMs = 400});
+  test::runTask(scan->addFiles({photoFile(1), photoFile(2), photoFile(3)}));
+  ASSERT_EQ(scan->shots().size(), 3);
+  EXPECT_EQ(scan->running(), 2);
+  EXPECT_EQ(scan->queued(), 1);
+  EXPECT_EQ(scan->viewingId(), 3) << "the last photo added is viewed";
+  EXPECT_EQ(scan->shots().at(0)->file.path, QStringLiteral("shelf-1.png"));
+  EXPECT_DOUBLE_EQ(scan->shots().at(0)->aspect, 650.0 / 480.0);
+  // Removed while its analysis runs: the result goes with it; the queue moves on.
+  scan->remove(1);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing() && scan->running() == 0; }));
+  ASSERT_EQ(scan->shots().size(), 2);
+  EXPECT_EQ(analyses(), 3);
+  for (const ShelfShotPtr& shot : scan->shots()) EXPECT_EQ(shot->status, ShelfShotStatus::done);
+  EXPECT_EQ(scan->merged().size(), 2);
+  EXPECT_EQ(scan->merged().at(0).rowId.left(3), QStringLiteral("s0-"));
+
+  // A failed analysis says why and is analysed again on demand.
+  backend().addFault(be::FaultRule::jsonBody("POST", ProductImportRepository::kAnalyzePath, 502, QJsonObject{{"isSuccess", false}}));
+  test::runTask(scan->addShot(photoFile(4)));
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  const ShelfShotPtr failed = scan->shots().last();
+  EXPECT_EQ(failed->status, ShelfShotStatus::failed);
+  EXPECT_TRUE(failed->error && !failed->error->isEmpty());
+  scan->retry(failed->id);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  EXPECT_EQ(failed->status, ShelfShotStatus::done);
+  EXPECT_FALSE(failed->error);
+
+  // Finished with every product found: the outcome lists them and nothing is reported.
+  backend().clearRequestLog();
+  const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish());
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->candidates.isEmpty());
+  EXPECT_TRUE(outcome->missing.isEmpty());
+  EXPECT_FALSE(outcome->report);
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+  EXPECT_FALSE(test::runTask(scan->finish())) << "finishing once";
+}
+
+TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {
+  auto scan = state();
+  QStringList paths;
+  for (int i = 0; i < 13; ++i) paths << photoFile(i);
+  test::runTask(scan->addFiles(paths), std::chrono::minutes(1));
+  EXPECT_EQ(scan->shots().size(), ShelfScanState::kMaxShots);
+  EXPECT_EQ(scan->room(), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }, std::chrono::seconds(30)));
+
+  auto other = state();
+  const QString broken = dir_.filePath(QStringLiteral("broken.jpg"));
+  {
+    QFile f(broken);
+    f.open(QIODevice::WriteOnly);
+    f.write("not a photo");
+  }
+  test::runTask(other->addShot(broken));
+  ASSERT_EQ(other->shots().size(), 1);
+  EXPECT_EQ(other->shots().at(0)->file.path, broken) << "not prepared: the picked file goes";
+  EXPECT_DOUBLE_EQ(other->shots().at(0)->aspect, 0.75);
+  ASSERT_TRUE(test::waitUntil([&] { return !other->anyAnalyzing(); }));
 }
 
 }  // namespace
