@@ -1,5 +1,5 @@
-// The missing products: the local whitening of a 4000×3000 photo (wall time, and the longest the
-// UI thread went without turning its event loop meanwhile), and "/products/missing" over 2,000
+// The missing products: the local whitening of a 4000×3000 photo and the shelf photo's preparation
+// (wall time, and the longest the UI thread went without turning its event loop meanwhile), and "/products/missing" over 2,000
 // reports on the stand-in: the first frame, one keystroke and one status chip applied.
 //
 //   bench_missing_products [--reports N] [--theme light|dark] [--size WxH]
@@ -21,6 +21,7 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/features/products/data/product_image_processor.h"
+#include "app/features/products/data/shelf_scan.h"
 #include "app/features/products/presentation/pages/missing_products_page.h"
 #include "bench/support/bench_look.h"
 #include "bench/support/scroll_frames.h"
@@ -74,6 +75,31 @@ int main(int argc, char** argv) {
 
   // The whitening, with a 1 ms timer on the UI thread measuring the longest gap between turns.
   const QByteArray jpeg = photo();
+  // One step on the pool, timed with the longest gap of a 1 ms timer on the UI thread meanwhile.
+  const auto onPoolTimed = [](const std::function<QCoro::Task<void>()>& step) {
+    std::vector<double> wall, gaps;
+    for (int round = 0; round < 5; ++round) {
+      QElapsedTimer clock;
+      QElapsedTimer sinceTick;
+      double longest = 0;
+      QTimer tick;
+      tick.setInterval(1);
+      QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+      });
+      clock.start();
+      sinceTick.start();
+      tick.start();
+      test::runTask(step(), std::chrono::minutes(1));
+      tick.stop();
+      wall.push_back(clock.nsecsElapsed() / 1e6);
+      gaps.push_back(longest);
+    }
+    return std::pair{median(wall), median(gaps)};
+  };
+  const auto [shelfMs, shelfGap] = onPoolTimed([&]() -> QCoro::Task<void> { co_await normalizeShelfPhoto(jpeg); });
+  std::printf("normalizeShelfPhoto 4000x3000 JPEG: median %.0f ms; longest UI-thread gap meanwhile: median %.1f ms\n", shelfMs, shelfGap);
   std::vector<double> wall, gaps;
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer clock;

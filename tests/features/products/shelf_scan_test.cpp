@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -240,7 +241,10 @@ TEST_F(ShelfScanStateTest, TwoAnalysesAtATimeInQueueOrder) {
   ASSERT_EQ(scan->shots().size(), 2);
   EXPECT_EQ(analyses(), 3);
   for (const ShelfShotPtr& shot : scan->shots()) EXPECT_EQ(shot->status, ShelfShotStatus::done);
-  EXPECT_EQ(scan->merged().size(), 2);
+  QSet<qint64> products;
+  for (const ShelfShotPtr& shot : scan->shots())
+    for (const ProductImportCandidate& c : shot->candidates) products.insert(c.productId.value_or(0));
+  EXPECT_EQ(scan->merged().size(), products.size()) << "one per product over both photos";
   EXPECT_EQ(scan->merged().at(0).rowId.left(3), QStringLiteral("s0-"));
 
   // A failed analysis says why and is analysed again on demand.

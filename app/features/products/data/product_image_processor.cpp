@@ -118,11 +118,11 @@ QImage decodeUntrustedImage(const QByteArray& bytes, int maxSide) {
   return reader.read();
 }
 
-QByteArray encodePngImage(const QImage& image) {
+QByteArray encodePngImage(const QImage& image, bool fast) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return {};
+  if (!image.save(&buffer, "PNG", fast ? 80 : -1)) return {};
   return png;
 }
 

@@ -47,7 +47,8 @@ struct ProductImageTimeouts {
 // while decoding). Null when it cannot be read or is larger than ProductImageProcessor allows:
 // the size is checked before a pixel is decoded.
 QImage decodeUntrustedImage(const QByteArray& bytes, int maxSide);
-QByteArray encodePngImage(const QImage& image);
+// Lossless either way; `fast` compresses less (the photos go straight into one upload).
+QByteArray encodePngImage(const QImage& image, bool fast = false);
 
 class ProductImageProcessor {
  public:

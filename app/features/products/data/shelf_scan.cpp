@@ -33,7 +33,7 @@ QByteArray redraw(const QImage& image, const QRectF& source, QSize size) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image, source);
   }
-  const QByteArray png = encodePngImage(canvas);
+  const QByteArray png = encodePngImage(canvas, true);
   if (png.isEmpty()) throw ProductImportException(kShelfEncodeFailed);
   return png;
 }
@@ -43,10 +43,13 @@ constexpr int kShelfSide = 1600;
 }  // namespace
 
 NormalizedShelfPhoto normalizeShelfPhotoNow(const QByteArray& bytes) {
-  const QImage image = decodeOrThrow(bytes);
-  const double scale = std::min(1.0, double(kShelfSide) / std::max(image.width(), image.height()));
-  const QSize target(std::max(1, int(std::lround(image.width() * scale))), std::max(1, int(std::lround(image.height() * scale))));
-  return NormalizedShelfPhoto{redraw(image, QRectF(image.rect()), target), target.width(), target.height()};
+  // The decoder scales while it decodes (a JPEG at a fraction of its full cost), to the longer
+  // side's 1600 px rounded as the crop's sizes are; never enlarged.
+  const QImage image = decodeUntrustedImage(bytes, kShelfSide);
+  if (image.isNull()) throw ProductImportException(kShelfDecodeFailed);
+  const QByteArray png = encodePngImage(image, true);
+  if (png.isEmpty()) throw ProductImportException(kShelfEncodeFailed);
+  return NormalizedShelfPhoto{png, image.width(), image.height()};
 }
 
 QByteArray cropShelfPhotoNow(const QByteArray& bytes, const ProductBoundingBox& box, int maxSide, double padding) {
