@@ -1,11 +1,16 @@
 // The store's reports of products the catalogue lacks ("/api/Seller/MissingProduct"): list,
 // report by name (a name whose compact key the store already reported is "alreadyKnown"), update,
 // delete, send for review (refused without a name or a picture) and up to five pictures each,
-// kept on the file host. A store reaches only its own reports.
+// kept on the file host. A store reaches only its own reports. The picture enhancement answers a
+// PNG of the picture on a white square.
 #include "backend/envelope.h"
 #include "backend/routes/routes.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -148,6 +153,35 @@ HttpResponse deletePicture(RouteContext& ctx) {
   return ok(*ctx.store().byId(kMissing, id), QStringLiteral("تصویر حذف شد."));
 }
 
+// The picture on a white 1024 square, the product filling 86 % of it, as PNG.
+HttpResponse enhance(RouteContext& ctx) {
+  const MultipartPart* image = ctx.formPart(QStringLiteral("image"));
+  if (!image || image->data.isEmpty()) return failure(400, QStringLiteral("تصویر لازم است."));
+  QBuffer buffer;
+  buffer.setData(image->data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > 8000 || size.height() > 8000) return failure(400, QStringLiteral("تصویر خوانده نشد."));
+  const QImage picture = reader.read();
+  if (picture.isNull()) return failure(400, QStringLiteral("تصویر خوانده نشد."));
+  QImage square(1024, 1024, QImage::Format_RGB32);
+  square.fill(Qt::white);
+  {
+    QPainter p(&square);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double scale = std::min(880.64 / picture.width(), 880.64 / picture.height());
+    const double w = picture.width() * scale;
+    const double h = picture.height() * scale;
+    p.drawImage(QRectF((1024 - w) / 2, (1024 - h) / 2, w, h), picture);
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  square.save(&out, "PNG");
+  return HttpResponse::bytes(200, png, "image/png");
+}
+
 }  // namespace
 
 void registerMissingProductRoutes(const Routes& routes) {
@@ -158,6 +192,7 @@ void registerMissingProductRoutes(const Routes& routes) {
   routes.api.post(QStringLiteral("/api/Seller/MissingProduct/{id}/submit"), submit);
   routes.api.post(QStringLiteral("/api/Seller/MissingProduct/{id}/picture"), addPicture);
   routes.api.del(QStringLiteral("/api/Seller/MissingProduct/{id}/picture/{pictureId}"), deletePicture);
+  routes.api.post(QStringLiteral("/api/Seller/ProductImage/Enhance"), enhance);
 }
 
 }  // namespace brivel::backend

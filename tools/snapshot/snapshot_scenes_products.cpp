@@ -3,7 +3,10 @@
 // the guided tours out of the way.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include "app/core/tour/coach.h"
 #include "app/core/widgets/app_search_field.h"
@@ -14,7 +17,9 @@
 #include "app/features/products/presentation/pages/catalog_page.h"
 #include "app/features/products/presentation/widgets/catalog_pickers.h"
 #include "app/features/products/presentation/pages/edit_product_item_sheet.h"
+#include "app/features/products/presentation/pages/missing_product_edit_sheet.h"
 #include "app/features/products/presentation/pages/missing_products_page.h"
+#include "app/core/platform/file_chooser.h"
 #include "app/features/products/presentation/pages/products_page.h"
 #include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
@@ -204,6 +209,55 @@ std::optional<QString> missingError(const SceneContext& context) {
   return missingReload(context);
 }
 
+// The edit sheet of one report over "/products/missing".
+std::optional<QString> missingSheet(const SceneContext& context, qint64 id) {
+  if (const std::optional<QString> failed = missingList(context)) return failed;
+  MissingProductsPage* page = missingPage(context);
+  const std::optional<MissingProduct> report = page->viewModel().find(id);
+  if (!report) return QStringLiteral("no report %1").arg(id);
+  page->edit(*report);
+  if (!spinUntil([&] { return !context.root->window()->findChildren<MissingProductEditSheet*>().isEmpty(); }, 5000))
+    return QStringLiteral("the edit sheet did not open");
+  settle(800);
+  return std::nullopt;
+}
+
+// Two pictures picked in a draft's sheet, whitened and waiting for the save.
+class PickedPictures final : public FileChooser {
+ public:
+  QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool) override {
+    QStringList paths;
+    for (int i = 0; i < 2; ++i) {
+      QImage photo(900, 700, QImage::Format_RGB32);
+      photo.fill(QColor(238, 236, 232));
+      QPainter p(&photo);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(i ? QColor(200, 90, 40) : QColor(40, 110, 170));
+      p.setPen(Qt::NoPen);
+      p.drawRoundedRect(QRectF(280, 120 + i * 40, 340, 440), 40, 40);
+      p.end();
+      paths << dir_.filePath(QStringLiteral("shelf_%1.png").arg(i));
+      photo.save(paths.last());
+    }
+    co_return paths;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+std::optional<QString> missingSheetPending(const SceneContext& context) {
+  if (const std::optional<QString> failed = missingSheet(context, 2)) return failed;
+  static PickedPictures chooser;
+  FileChooser::setInstance(&chooser);
+  MissingProductEditSheet* sheet = context.root->window()->findChildren<MissingProductEditSheet*>().first();
+  sheet->pickPictures();
+  if (!spinUntil([&] { return sheet->pending().size() == 2 && !sheet->processing(); }, 10000)) return QStringLiteral("the pictures were not processed");
+  FileChooser::setInstance(nullptr);
+  settle(800);
+  return std::nullopt;
+}
+
 QList<SnapshotScene> productsSnapshotScenes() {
   return {
       {QStringLiteral("products-page"), loaded, false},
@@ -221,6 +275,11 @@ QList<SnapshotScene> productsSnapshotScenes() {
       {QStringLiteral("missing-products-list"), missingList, false},
       {QStringLiteral("missing-products-empty"), missingEmpty, false},
       {QStringLiteral("missing-products-error"), missingError, false},
+      {QStringLiteral("missing-sheet-draft"), [](const SceneContext& c) { return missingSheet(c, 3); }, false},
+      {QStringLiteral("missing-sheet-rejected"), [](const SceneContext& c) { return missingSheet(c, 4); }, false},
+      {QStringLiteral("missing-sheet-submitted"), [](const SceneContext& c) { return missingSheet(c, 9); }, false},
+      {QStringLiteral("missing-sheet-approved"), [](const SceneContext& c) { return missingSheet(c, 8); }, false},
+      {QStringLiteral("missing-sheet-pending"), missingSheetPending, false},
   };
 }
 

@@ -21,6 +21,10 @@
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_stat_tile.h"
+#include "app/core/widgets/widget_support.h"
+#include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/app_card.h"
+#include <QScrollBar>
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/type_text.h"
 #include "tests/support/write_faults.h"
@@ -527,6 +531,52 @@ TEST_F(MissingProductsViewModelTest, PageFiltersSearchAndCounts) {
   EXPECT_EQ(page.shownIds(), QList<qint64>{9});
   page.setStatusFilter(MissingProductStatus::draft);
   EXPECT_TRUE(page.shownIds().isEmpty());
+}
+
+}  // namespace
+}  // namespace brivel
+namespace brivel {
+namespace {
+
+TEST(MissingProductCard, ToDoInOrder) {
+  MissingProduct bare;
+  bare.name = QStringLiteral("قلاده");
+  EXPECT_EQ(missingProductToDo(bare), (QStringList{"تصویر", "برند", "تنوع", "قیمت"}));
+  MissingProduct full = bare;
+  full.pictures = {{1, QStringLiteral("/f/1.png")}};
+  full.brand = QStringLiteral("دلبند");
+  full.packageSize = QStringLiteral("2kg");
+  full.price = 1000;
+  EXPECT_TRUE(missingProductToDo(full).isEmpty()) << "the stock is not on the list";
+  full.pictures.clear();
+  full.pictureUrl = QStringLiteral("/f/main.png");
+  EXPECT_TRUE(missingProductToDo(full).isEmpty()) << "a main picture counts";
+}
+
+TEST_F(MissingProductsViewModelTest, CardGridByWidth) {
+  MissingProductsPage page(MissingProductsPageSeams{.client = &http()});
+  for (const auto& [width, columns] : {std::pair{400, 1}, std::pair{1280, 2}}) {
+    SCOPED_TRACE(width);
+    page.resize(width, 800);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.list() && page.viewModel().items().size() == 9 && HttpClient::requestsInFlight() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.list()->columns(), columns);
+    auto* first = qobject_cast<MissingProductCard*>(page.list()->itemView(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->reportId(), 1);
+    EXPECT_GT(first->height(), 100) << "a refilled card is measured with its content";
+    QStringList texts;
+    for (AppText* t : first->card()->findChildren<AppText*>()) texts << t->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("برای ارسال کامل کنید: تصویر، برند، تنوع، قیمت"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("تکمیل ۰ از ۴")));
+  }
+  page.setStatusFilter(MissingProductStatus::submitted);
+  QCoreApplication::processEvents();
+  auto* submitted = qobject_cast<MissingProductCard*>(page.list()->itemView(0));
+  ASSERT_TRUE(submitted);
+  EXPECT_EQ(submitted->reportId(), 5);
+  EXPECT_TRUE(submitted->card()->findChild<AppText*>(QStringLiteral("missingToDo")) == nullptr) << "no progress once sent";
 }
 
 }  // namespace

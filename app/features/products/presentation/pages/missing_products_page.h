@@ -4,22 +4,56 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
+#include <QStringList>
+#include <QUrl>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
 #include "app/features/products/presentation/view_models/missing_products_view_model.h"
+
+#include <memory>
 
 namespace brivel {
 
+class AppAdaptiveList;
 class AppCard;
 class AppChoiceChip;
-class AppPage;
+class AppEmptyState;
 class AppSearchField;
+class AppStatTile;
 class HttpClient;
+class ProductImageProcessor;
 
 struct MissingProductsPageSeams {
   HttpClient* client = nullptr;
+  QUrl fileHost;
+};
+
+// What a report still lacks before it can be sent: picture, brand, variety, price.
+QStringList missingProductToDo(const MissingProduct& report);
+
+// One report of the grid, refilled for another report as the list scrolls.
+class MissingProductCard : public QWidget {
+  Q_OBJECT
+ public:
+  MissingProductCard(QUrl fileHost, std::function<void(qint64)> onTap, std::function<void(CatalogMatch)> onAddFromCatalog);
+  void bind(const MissingProduct& report, const std::optional<CatalogMatch>& match);
+  qint64 reportId() const { return id_; }
+  AppCard* card() const { return card_; }
+
+ private:
+  QUrl fileHost_;
+  std::function<void(qint64)> onTap_;
+  std::function<void(CatalogMatch)> onAddFromCatalog_;
+  qint64 id_ = 0;
+  AppCard* card_ = nullptr;
 };
 
 class MissingProductsPage : public QWidget {
@@ -37,23 +71,49 @@ class MissingProductsPage : public QWidget {
   // The reports the filters let through, as the cards show them.
   QList<qint64> shownIds() const { return shownIds_; }
   void setStatusFilter(std::optional<MissingProductStatus> status);
+  void setSearch(const QString& text);
   void toggleCatalogOnly();
+  AppAdaptiveList* list() const { return list_; }
   QCoro::Task<void> create();
+  // The edit sheet of the report; completes when it closes.
+  QCoro::Task<void> edit(MissingProduct report);
   void back();
+  // The brand names, read once for every sheet of the page (empty after a failure).
+  QFuture<QStringList> brands();
+  std::shared_ptr<ProductImageProcessor> processor();
 
  private:
   void render();
+  void applyFilters();
   QWidget* buildTiles();
-  QWidget* buildList();
+  void updateTiles();
+  QWidget* buildChips();
+  QWidget* buildNoResult();
+  QWidget* buildListView();
+  QWidget* cardFor(QWidget* recycled, int index);
+  static void replaceIn(QVBoxLayout* box, QWidget*& slot, QWidget* next);
 
   HttpClient& client_;
+  QUrl fileHost_;
+  std::shared_ptr<ProductImageProcessor> processor_;
+  std::optional<QFuture<QStringList>> brands_;
   MissingProductsViewModel* viewModel_ = nullptr;
   MissingProductsFilter filter_;
-  AppPage* page_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* body_ = nullptr;
+  AppAdaptiveList* list_ = nullptr;
+  QVBoxLayout* headerBox_ = nullptr;
   AppSearchField* search_ = nullptr;
   QWidget* tiles_ = nullptr;
   QWidget* chips_ = nullptr;
-  QWidget* list_ = nullptr;
+  QWidget* noResult_ = nullptr;
+  QList<AppStatTile*> statTiles_;
+  AppCard* catalogTile_ = nullptr;
+  QStringList chipsKey_;
+  QList<std::optional<MissingProductStatus>> chipStatuses_;
+  int noResultState_ = 0;
+  // The search key of each report, in list order, while the reports stay the same.
+  QStringList haystacks_;
   QList<AppChoiceChip*> statusChips_;
   QList<qint64> shownIds_;
 };

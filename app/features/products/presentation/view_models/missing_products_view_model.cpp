@@ -9,14 +9,19 @@
 
 namespace brivel {
 
-bool MissingProductsFilter::passes(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches) const {
+QString MissingProductsFilter::haystackKey(const MissingProduct& report) {
+  return productSearchKey(report.name + QLatin1Char(' ') + report.brand.value_or(QString()) + QLatin1Char(' ') + report.packageSize.value_or(QString()));
+}
+
+bool MissingProductsFilter::passesKeyed(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches, const QString& searchKey,
+                                        const QString& reportKey) const {
   if (status && *status != report.status) return false;
   if (catalogOnly && !matches.contains(report.id)) return false;
-  const QString key = productSearchKey(search);
-  if (key.isEmpty()) return true;
-  const QString variety = report.packageSize.value_or(QString());
-  const QString haystack = report.name + QLatin1Char(' ') + report.brand.value_or(QString()) + QLatin1Char(' ') + variety;
-  return productSearchKey(haystack).contains(key);
+  return searchKey.isEmpty() || reportKey.contains(searchKey);
+}
+
+bool MissingProductsFilter::passes(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches) const {
+  return passesKeyed(report, matches, productSearchKey(search), haystackKey(report));
 }
 
 MissingProductCounts MissingProductCounts::of(const QList<MissingProduct>& items, int catalogMatchCount) {

@@ -34,6 +34,10 @@ struct MissingProductsFilter {
   bool catalogOnly = false;
   QString search;
   bool passes(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches) const;
+  // The same with the search's key and the report's (`haystackKey`) worked out beforehand.
+  bool passesKeyed(const MissingProduct& report, const QHash<qint64, CatalogMatch>& matches, const QString& searchKey, const QString& reportKey) const;
+  // What the search looks in: name, brand and variety.
+  static QString haystackKey(const MissingProduct& report);
 };
 
 // The stat tiles, over every report whatever the filters.

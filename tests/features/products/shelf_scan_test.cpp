@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "app/core/network/http/http_client.h"
+#include "app/core/platform/activity.h"
+#include "app/features/products/data/shelf_scan.h"
+#include "app/features/products/presentation/view_models/shelf_scan_state.h"
+#include "tests/support/dio_client_fixture.h"
+#include "tests/support/write_faults.h"
+
+namespace brivel {
+namespace {
+
+namespace be = brivel::backend;
+
+QByteArray encoded(QSize size, const char* format = "PNG") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(QColor(200, 180, 40));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+QSize sizeOf(const QByteArray& png) { return QImage::fromData(png, "PNG").size(); }
+
+TEST(ShelfPhoto, NormalisedSizes) {
+  struct Case {
+    QSize in;
+    QSize out;
+  };
+  for (const Case& c : {Case{{4000, 3000}, {1600, 1200}}, Case{{3000, 4000}, {1200, 1600}}, Case{{800, 600}, {800, 600}}, Case{{1601, 1}, {1600, 1}}}) {
+    SCOPED_TRACE(c.in.width());
+    const NormalizedShelfPhoto photo = normalizeShelfPhotoNow(encoded(c.in, "JPEG"));
+    EXPECT_EQ(QSize(photo.width, photo.height), c.out);
+    EXPECT_EQ(sizeOf(photo.bytes), c.out) << "always PNG";
+  }
+  EXPECT_THROW(normalizeShelfPhotoNow(QByteArray("not a photo")), ProductImportException);
+  EXPECT_EQ(test::runTask(normalizeShelfPhoto(encoded({40, 20}))).width, 40);
+}
+
+TEST(ShelfPhoto, CropRectangles) {
+  const QByteArray square = encoded({1000, 1000});
+  struct Case {
+    ProductBoundingBox box;
+    QSize out;
+  };
+  for (const Case& c : {Case{{0, 0, 0.5, 0.5}, {540, 540}},        // the margins are cut at the edge
+                        Case{{0.45, 0.45, 0.1, 0.1}, {116, 116}},  // 0.1 + 2 × 0.008, never enlarged
+                        Case{{0, 0, 1, 1}, {1000, 1000}}}) {
+    SCOPED_TRACE(c.box.x);
+    EXPECT_EQ(sizeOf(cropShelfPhotoNow(square, c.box)), c.out);
+  }
+  EXPECT_EQ(sizeOf(cropShelfPhotoNow(encoded({4000, 3000}), {0, 0, 1, 1})), QSize(1024, 768));
+  EXPECT_THROW(cropShelfPhotoNow(square, {1.5, 1.5, 0.2, 0.2}), ProductImportException) << "outside the photo";
+  EXPECT_THROW(cropShelfPhotoNow(square, {std::nan(""), 0, 0.2, 0.2}), ProductImportException);
+  EXPECT_THROW(cropShelfPhotoNow(QByteArray(), {0, 0, 1, 1}), ProductImportException);
+}
+
+ProductImportCandidate candidate(QString rowId, QString name, double score, std::optional<qint64> productId = std::nullopt) {
+  ProductImportCandidate c;
+  c.rowId = std::move(rowId);
+  c.detectedName = std::move(name);
+  c.confidenceScore = score;
+  c.productId = productId;
+  return c;
+}
+
+TEST(ShelfScanMerge, OnePerProductBestScoreFirstPlace) {
+  const QList<QList<ProductImportCandidate>> shots{
+      {candidate("r1", "قلاده", 0.7, 5), candidate("r2", "غذاي گربه ۲ كيلو", 0.8), candidate("r3", "ab", 0.9)},
+      {candidate("r1", "  غذای  گربه 2 کیلو ", 0.8), candidate("r2", "a b", 0.9), candidate("r3", "Collar", 0.5)},
+      {candidate("r9", "قلاده بزرگ", 0.9, 5), candidate("r8", "COLLAR", 0.6)}};
+  const QList<ProductImportCandidate> merged = mergeShelfCandidates(shots);
+  QStringList rows;
+  for (const ProductImportCandidate& c : merged) rows << c.rowId;
+  EXPECT_EQ(rows, (QStringList{"s2-r9", "s0-r2", "s0-r3", "s1-r2", "s2-r8"}))
+      << "the better score replaces in place; an equal one keeps the earlier photo; \"ab\" and \"a b\" stay apart";
+  EXPECT_EQ(merged.at(0).detectedName, QStringLiteral("قلاده بزرگ"));
+}
+
+TEST(ShelfScanMerge, ReportableAndDrafts) {
+  ProductImportCandidate failed = candidate("r", "شانه", 0.9);
+  failed.catalogMatchFailed = true;
+  ProductImportCandidate branded = candidate("r", "  توپ بازی  ", 0.6);
+  branded.brand = QStringLiteral("دلبند");
+  const QList<ProductImportCandidate> all{candidate("r", "  ", 0.9), candidate("r", "بستر", 0.59), candidate("r", "بستر", std::nan("")), failed, branded};
+  const QList<MissingProductDraft> drafts = missingDraftsFrom(all);
+  ASSERT_EQ(drafts.size(), 1);
+  EXPECT_EQ(drafts.at(0).name, QStringLiteral("توپ بازی"));
+  EXPECT_EQ(drafts.at(0).brand, QStringLiteral("دلبند"));
+}
+
+class ShelfAutoReportTest : public test::DioClientFixture {
+ protected:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    signInAs(QStringLiteral("seller"));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(test::waitUntil([] { return HttpClient::requestsInFlight() == 0 && Activity::instance().isIdle(); }));
+    DioClientFixture::TearDown();
+  }
+  int arrivals(const QByteArray& method, const QString& suffix) const {
+    int n = 0;
+    for (const be::LoggedRequest& r : backend().requestLog())
+      if (r.method == method && r.path.startsWith(MissingProductRepository::kPath) && r.path.endsWith(suffix)) ++n;
+    return n;
+  }
+  std::optional<QJsonObject> named(const QString& name) const {
+    for (const QJsonObject& r : backend().store().where(QStringLiteral("missing_products"), [](const QJsonObject&) { return true; }))
+      if (r.value("name").toString() == name) return r;
+    return std::nullopt;
+  }
+  static ShelfMissingShot shot(QString name, bool boxed, QByteArray photo = encoded({400, 300})) {
+    ShelfMissingShot s{candidate("r", std::move(name), 0.9), std::move(photo)};
+    if (boxed) s.candidate.boundingBoxes = {ProductBoundingBox{0.25, 0.25, 0.5, 0.5}};
+    return s;
+  }
+};
+
+TEST_F(ShelfAutoReportTest, ReportsThenCompletesOneProductAfterAnother) {
+  auto repo = std::make_shared<MissingProductRepository>(http());
+  EXPECT_FALSE(test::runTask(reportAndSubmitShelfMissing(repo, {shot(QStringLiteral(" "), true)}))) << "nothing reportable";
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+
+  const QList<ShelfMissingShot> shots{shot(QStringLiteral("ظرف آب"), false),                 // reported, never completed
+                                      shot(QStringLiteral("بستر چوبی همستر"), true),          // known, already has a picture
+                                      shot(QStringLiteral("تشویقی گربه"), true, "broken"),  // its cut-out fails: skipped
+                                      shot(QStringLiteral("توپ بازی"), true),
+                                      shot(QStringLiteral("توپ  بازی "), true)};            // the same product on another photo
+  const std::optional<MissingProductReportResult> result = test::runTask(reportAndSubmitShelfMissing(repo, shots));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->created, 3);
+  EXPECT_EQ(result->alreadyKnown, 2);
+  EXPECT_EQ(result->autoSubmitted, 1);
+  const QJsonObject ball = *named(QStringLiteral("توپ بازی"));
+  EXPECT_EQ(ball.value("status").toString(), QStringLiteral("submitted"));
+  ASSERT_EQ(ball.value("pictures").toArray().size(), 1) << "the second photo of the product adds nothing";
+  EXPECT_EQ(ball.value("pictures").toArray().at(0).toObject().value("fileName").toString(), QStringLiteral("missing-%1.png").arg(ball.value("id").toInteger()));
+  EXPECT_EQ(arrivals("POST", "/submit"), 1);
+  EXPECT_EQ(named(QStringLiteral("ظرف آب"))->value("status").toString(), QStringLiteral("draft"));
+  EXPECT_EQ(named(QStringLiteral("تشویقی گربه"))->value("pictures").toArray().size(), 0);
+  EXPECT_EQ(named(QStringLiteral("بستر چوبی همستر"))->value("pictures").toArray().size(), 1);
+}
+
+// The auto-report's writes under the five faults: one arrival each, the read-back decides, and
+// what the result counts is what the server holds.
+TEST_F(ShelfAutoReportTest, WritesUnderFaults) {
+  struct Write {
+    const char* name;
+    const char* method;
+    QString path;
+  };
+  const QString base = MissingProductRepository::kPath;
+  for (const Write& w : {Write{"report", "POST", base}, Write{"picture", "POST", base + QStringLiteral("/*/picture")},
+                         Write{"submit", "POST", base + QStringLiteral("/*/submit")}}) {
+    for (test::WriteFault fault : test::kWriteFaults) {
+      SCOPED_TRACE(std::string(w.name) + " fault " + std::to_string(int(fault)));
+      ASSERT_TRUE(backend().reset());
+      signInAs(QStringLiteral("seller"));
+      auto repo = std::make_shared<MissingProductRepository>(http());
+      test::addWriteFault(backend(), fault, QString::fromLatin1(w.method), w.path);
+      std::optional<MissingProductReportResult> result;
+      bool failed = false;
+      try {
+        result = test::runTask(reportAndSubmitShelfMissing(repo, {shot(QStringLiteral("توپ بازی"), true)}));
+      } catch (const MessageError&) {
+        failed = true;
+      }
+      const QString suffix = QString(w.name) == QLatin1String("report") ? QString() : QStringLiteral("/") + QString::fromLatin1(w.name);
+      int sent = 0;
+      for (const be::LoggedRequest& r : backend().requestLog())
+        if (r.method == "POST" && r.path.startsWith(base) && (suffix.isEmpty() ? r.path == base : r.path.endsWith(suffix))) ++sent;
+      EXPECT_EQ(sent, fault == test::WriteFault::Renewal ? 2 : 1);
+      const bool held = fault == test::WriteFault::StoredThenLost || fault == test::WriteFault::Renewal;
+      const std::optional<QJsonObject> ball = named(QStringLiteral("توپ بازی"));
+      if (QString(w.name) == QLatin1String("report") && !held) {
+        EXPECT_TRUE(failed) << "a report that did not arrive fails the whole";
+        EXPECT_FALSE(ball);
+        continue;
+      }
+      ASSERT_FALSE(failed);
+      ASSERT_TRUE(ball);
+      const int pictures = int(ball->value("pictures").toArray().size());
+      const bool submitted = ball->value("status").toString() == QLatin1String("submitted");
+      EXPECT_LE(pictures, 1) << "never a second picture";
+      EXPECT_EQ(result->autoSubmitted, submitted ? 1 : 0) << "the count is what the server holds";
+      if (held) EXPECT_TRUE(submitted);
+      if (QString(w.name) == QLatin1String("picture") && !held) EXPECT_EQ(pictures, 0);
+      if (QString(w.name) == QLatin1String("submit") && !held) {
+        EXPECT_EQ(pictures, 1) << "the picture stays; nothing is undone";
+        EXPECT_FALSE(submitted);
+      }
+    }
+  }
+}
+
+class ShelfScanStateTest : public ShelfAutoReportTest {
+ protected:
+  std::unique_ptr<ShelfScanState> state() {
+    return std::make_unique<ShelfScanState>(std::make_shared<ProductImportRepository>(http()), std::make_shared<MissingProductRepository>(http()));
+  }
+  QString photoFile(int n, const char* format = "JPEG") {
+    const QString path = dir_.filePath(QStringLiteral("shelf%1.%2").arg(n).arg(QString::fromLatin1(format).toLower()));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(encoded({640 + 10 * n, 480}, format));
+    return path;
+  }
+  int analyses() const {
+    int n = 0;
+    for (const be::LoggedRequest& r : backend().requestLog())
+      if (r.path == ProductImportRepository::kAnalyzePath) ++n;
+    return n;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ShelfScanStateTest, TwoAnalysesAtATimeInQueueOrder) {
+  auto scan = state();
+  backend().addFault(be::FaultRule{.method = "POST", .path = ProductImportRepository::kAnalyzePath, .times = 3, .delayMs = 400});
+  test::runTask(scan->addFiles({photoFile(1), photoFile(2), photoFile(3)}));
+  ASSERT_EQ(scan->shots().size(), 3);
+  EXPECT_EQ(scan->running(), 2);
+  EXPECT_EQ(scan->queued(), 1);
+  EXPECT_EQ(scan->viewingId(), 3) << "the last photo added is viewed";
+  EXPECT_EQ(scan->shots().at(0)->file.path, QStringLiteral("shelf-1.png"));
+  EXPECT_DOUBLE_EQ(scan->shots().at(0)->aspect, 650.0 / 480.0);
+  // Removed while its analysis runs: the result goes with it; the queue moves on.
+  scan->remove(1);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing() && scan->running() == 0; }));
+  ASSERT_EQ(scan->shots().size(), 2);
+  EXPECT_EQ(analyses(), 3);
+  for (const ShelfShotPtr& shot : scan->shots()) EXPECT_EQ(shot->status, ShelfShotStatus::done);
+  QSet<qint64> products;
+  for (const ShelfShotPtr& shot : scan->shots())
+    for (const ProductImportCandidate& c : shot->candidates) products.insert(c.productId.value_or(0));
+  EXPECT_EQ(scan->merged().size(), products.size()) << "one per product over both photos";
+  EXPECT_EQ(scan->merged().at(0).rowId.left(3), QStringLiteral("s0-"));
+
+  // A failed analysis says why and is analysed again on demand.
+  backend().addFault(be::FaultRule::jsonBody("POST", ProductImportRepository::kAnalyzePath, 502, QJsonObject{{"isSuccess", false}}));
+  test::runTask(scan->addShot(photoFile(4)));
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  const ShelfShotPtr failed = scan->shots().last();
+  EXPECT_EQ(failed->status, ShelfShotStatus::failed);
+  EXPECT_TRUE(failed->error && !failed->error->isEmpty());
+  scan->retry(failed->id);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  EXPECT_EQ(failed->status, ShelfShotStatus::done);
+  EXPECT_FALSE(failed->error);
+
+  // Finished with every product found: the outcome lists them and nothing is reported.
+  backend().clearRequestLog();
+  const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish());
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->candidates.isEmpty());
+  EXPECT_TRUE(outcome->missing.isEmpty());
+  EXPECT_FALSE(outcome->report);
+  EXPECT_TRUE(backend().requestLog().isEmpty());
+  EXPECT_FALSE(test::runTask(scan->finish())) << "finishing once";
+}
+
+TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {
+  auto scan = state();
+  QStringList paths;
+  for (int i = 0; i < 13; ++i) paths << photoFile(i);
+  test::runTask(scan->addFiles(paths), std::chrono::minutes(1));
+  EXPECT_EQ(scan->shots().size(), ShelfScanState::kMaxShots);
+  EXPECT_EQ(scan->room(), 0);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }, std::chrono::seconds(30)));
+
+  auto other = state();
+  const QString broken = dir_.filePath(QStringLiteral("broken.jpg"));
+  {
+    QFile f(broken);
+    f.open(QIODevice::WriteOnly);
+    f.write("not a photo");
+  }
+  test::runTask(other->addShot(broken));
+  ASSERT_EQ(other->shots().size(), 1);
+  EXPECT_EQ(other->shots().at(0)->file.path, broken) << "not prepared: the picked file goes";
+  EXPECT_DOUBLE_EQ(other->shots().at(0)->aspect, 0.75);
+  ASSERT_TRUE(test::waitUntil([&] { return !other->anyAnalyzing(); }));
+}
+
+}  // namespace
+}  // namespace brivel
