@@ -66,43 +66,7 @@ TokenStorage& TokenStorage::instance() {
 }
 
 QCoro::Task<SessionSnapshot> TokenStorage::readSession() {
-  // Joined only while on its way with nothing queued behind it: a read asked for after a change
-  // sees the change.
-  if (sharedRead_ && !sharedRead_->isDone() && sharedReadAt_ == queued_) return joinRead(sharedRead_);
-  return startRead()->wait();
-}
-
-std::shared_ptr<SharedTask<SessionSnapshot>> TokenStorage::startRead() {
-  const qint64 at = ++queued_;
-  sharedReadAt_ = at;
-  sharedRead_ = SharedTask<SessionSnapshot>::start(sharedReadStep(at));
-  return sharedRead_;
-}
-
-QCoro::Task<SessionSnapshot> TokenStorage::sharedReadStep(qint64 at) {
-  std::optional<SessionSnapshot> read;
-  std::exception_ptr failure;
-  try {
-    read = co_await queue_.run([this] { return readSessionStep(); });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Once read, later callers read again: nothing of the session is kept here.
-  if (sharedReadAt_ == at) sharedRead_.reset();
-  if (failure) std::rethrow_exception(failure);
-  co_return *read;
-}
-
-QCoro::Task<SessionSnapshot> TokenStorage::joinRead(std::shared_ptr<SharedTask<SessionSnapshot>> read) {
-  std::optional<SessionSnapshot> shared;
-  try {
-    shared = co_await read->wait();
-  } catch (...) {
-  }
-  if (shared) co_return *shared;
-  // The read it joined failed: its own caller is told; this one reads for itself.
-  std::shared_ptr<SharedTask<SessionSnapshot>> own = startRead();
-  co_return co_await own->wait();
+  return queue_.run([this] { return readSessionStep(); });
 }
 
 QCoro::Task<std::optional<QString>> TokenStorage::accessToken() {
@@ -115,7 +79,6 @@ QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<
   if (!accessToken) throw TokenStorageError(kInvalidSignInToken);
   ++revision_;
   ++accountGeneration_;
-  ++queued_;
   return queue_.run([this, pair = TokenPair{accessToken, token(refresh)}, generation = accountGeneration_] {
     return storeStep(pair, generation);
   });
@@ -123,7 +86,6 @@ QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<
 
 QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const TokenPair& expected,
                                               const std::optional<QString>& refresh, qint64 expectedRevision) {
-  ++queued_;
   return queue_.run([this, renewed = TokenPair{token(std::optional<QString>(access)), token(refresh)}, expected,
                      expectedRevision] { return saveRefreshedStep(renewed, expected, expectedRevision); });
 }
@@ -131,7 +93,6 @@ QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const Token
 QCoro::Task<void> TokenStorage::clear() {
   ++revision_;
   ++accountGeneration_;
-  ++queued_;
   return queue_.run([this, generation = accountGeneration_] { return storeStep(TokenPair{}, generation); });
 }
 

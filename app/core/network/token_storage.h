@@ -1,14 +1,11 @@
 // The signed-in session in the secure store: one record with the access and refresh tokens,
 // migrated once from the two keys of older versions, and the compare-and-swap that the session
-// renewal needs. Reads asked for while one is on its way, with no change queued since it was,
-// share it: a hundred requests started together read the store once. Nothing of the session is
-// kept beyond that read. Two in-memory counters: `revision` moves on every change of the stored pair,
+// renewal needs. Two in-memory counters: `revision` moves on every change of the stored pair,
 // `accountGeneration` only on sign-in and sign-out.
 #pragma once
 
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/serial_queue.h"
-#include "app/core/platform/shared_task.h"
 #include "app/core/utils/state_error.h"
 
 #include <QJsonValue>
@@ -64,8 +61,7 @@ class TokenStorage {
   // The process's instance over AppSecureStorage::instance(), created on first use.
   static TokenStorage& instance();
 
-  // The stored pair and the revision at the moment the step started (or, joined, the read on its
-  // way when no save, renewal or clear has been queued since). Throws TokenStorageError
+  // The stored pair and the revision at the moment the step started. Throws TokenStorageError
   // (kUnreadableSession) for a record that cannot be decoded, or the secure store's own error.
   QCoro::Task<SessionSnapshot> readSession();
   // The access token of a fresh readSession().
@@ -86,9 +82,6 @@ class TokenStorage {
 
  private:
   QCoro::Task<SessionSnapshot> readSessionStep();
-  std::shared_ptr<SharedTask<SessionSnapshot>> startRead();
-  QCoro::Task<SessionSnapshot> sharedReadStep(qint64 at);
-  QCoro::Task<SessionSnapshot> joinRead(std::shared_ptr<SharedTask<SessionSnapshot>> read);
   QCoro::Task<void> storeStep(TokenPair pair, qint64 generation);
   QCoro::Task<bool> saveRefreshedStep(TokenPair renewed, TokenPair expected, qint64 expectedRevision);
   QCoro::Task<TokenPair> readPair();
@@ -101,10 +94,6 @@ class TokenStorage {
   qint64 accountGeneration_ = 0;
   // The generation of the pair the queue has stored last.
   qint64 storedGeneration_ = 0;
-  // Operations queued so far, and the read that later reads may join while it is the last.
-  qint64 queued_ = 0;
-  std::shared_ptr<SharedTask<SessionSnapshot>> sharedRead_;
-  qint64 sharedReadAt_ = 0;
 };
 
 // The access and refresh tokens inside a sign-in or renewal answer: the first match of a
