@@ -265,7 +265,12 @@ class RoleReservesPageTest : public test::DioClientFixture {
     pages_.append(page_);
     ASSERT_TRUE(waitUntil([&] { return page_->model().reserves().has_value(); }));
   }
-  RoleReserveCard* cardOf(qint64 id) const { return page_->findChild<RoleReserveCard*>(QStringLiteral("roleReserveCard_%1").arg(id)); }
+  // The grid keeps the cards it hid for reuse: only a card on the list counts.
+  RoleReserveCard* cardOf(qint64 id) const {
+    for (RoleReserveCard* card : page_->findChildren<RoleReserveCard*>(QStringLiteral("roleReserveCard_%1").arg(id)))
+      if (!card->isHidden()) return card;
+    return nullptr;
+  }
   // The card once the grid has laid it out.
   RoleReserveCard* shownCard(qint64 id) const {
     waitUntil([&] { return cardOf(id) != nullptr; });
