@@ -212,6 +212,9 @@ void AppAdaptiveList::arrange() {
     if (args_.header) args_.header->move(args_.padding.left(), int(args_.padding.top() - now));
     rows_->layout(now - origin, now - origin + viewport()->height(), args_.padding.left(), -origin + now);
   }
+  // Views ready for a screenful of rows beyond what shows (a header may hide most of the first
+  // screen), made while the list opens rather than in the first frames of its scroll.
+  rows_->prepare(int(viewport()->height() / std::max(1, rows_->estimate() + args_.spacing)) + 3);
   if (args_.footer) {
     const qint64 now = verticalScrollBar()->value();
     const qint64 top = origin + rows_->totalHeight() + (rows_->count() > 0 ? args_.spacing : 0) - now;
