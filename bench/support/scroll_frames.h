@@ -81,8 +81,10 @@ inline Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
   return f;
 }
 
-// Scrolls `bar` from top to bottom by `step`.
+// Scrolls `bar` from top to bottom by `step`. With BRIVEL_FRAME_LOG naming a file, every frame's
+// scroll position, wall and processor milliseconds go there, one line each (to find the slow ones).
 inline Frames scrollThrough(QScrollBar* bar, int step) {
+  std::FILE* log = qEnvironmentVariableIsEmpty("BRIVEL_FRAME_LOG") ? nullptr : std::fopen(qgetenv("BRIVEL_FRAME_LOG").constData(), "w");
   std::vector<double> frames;
   std::vector<double> cpu;
   QElapsedTimer clock;
@@ -96,9 +98,11 @@ inline Frames scrollThrough(QScrollBar* bar, int step) {
     QApplication::processEvents();
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
     cpu.push_back(threadCpuMs() - cpuStart);
+    if (log) std::fprintf(log, "%d %.3f %.3f\n", before, frames.back(), cpu.back());
     // Heights measured on the way move the end: stop only when a step no longer moves.
     if (bar->value() == before) break;
   }
+  if (log) std::fclose(log);
   return summarise(std::move(frames), std::move(cpu));
 }
 

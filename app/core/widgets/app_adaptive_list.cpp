@@ -15,7 +15,13 @@ namespace {
 // aligned at the top; the first item at the start side. Slots past the last item stay empty.
 class GridRow : public QWidget {
  public:
-  GridRow(int gap, int columns) : gap_(gap), views_(size_t(columns), nullptr) { setObjectName(QStringLiteral("adaptiveListPair")); }
+  // Made inside `host` (hidden until placed): cards shown into a row without a parent would be
+  // polished by the style sheet, then unpolished and polished again, every widget of them, when
+  // the row moves into the list.
+  GridRow(int gap, int columns, QWidget* host) : QWidget(host), gap_(gap), views_(size_t(columns), nullptr) {
+    setObjectName(QStringLiteral("adaptiveListPair"));
+    hide();
+  }
 
   void bind(const ItemBuilder& build, int first, int count) {
     filled_ = 0;
@@ -139,8 +145,9 @@ RowBuilder AppAdaptiveList::rowBuilder() const {
   const ItemBuilder& build = args_.itemBuilder;
   const int gap = args_.spacing;
   const int columns = columns_;
-  return [count, build, gap, columns](QWidget* recycled, int row) -> QWidget* {
-    auto* grid = recycled ? static_cast<GridRow*>(recycled) : new GridRow(gap, columns);
+  QWidget* host = viewport();
+  return [count, build, gap, columns, host](QWidget* recycled, int row) -> QWidget* {
+    auto* grid = recycled ? static_cast<GridRow*>(recycled) : new GridRow(gap, columns, host);
     grid->bind(build, columns * row, count);
     return grid;
   };
@@ -205,6 +212,9 @@ void AppAdaptiveList::arrange() {
     if (args_.header) args_.header->move(args_.padding.left(), int(args_.padding.top() - now));
     rows_->layout(now - origin, now - origin + viewport()->height(), args_.padding.left(), -origin + now);
   }
+  // Views ready for a screenful of rows beyond what shows (a header may hide most of the first
+  // screen), made while the list opens rather than in the first frames of its scroll.
+  rows_->prepare(int(viewport()->height() / std::max(1, rows_->estimate() + args_.spacing)) + 3);
   if (args_.footer) {
     const qint64 now = verticalScrollBar()->value();
     const qint64 top = origin + rows_->totalHeight() + (rows_->count() > 0 ? args_.spacing : 0) - now;

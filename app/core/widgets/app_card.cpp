@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -116,7 +117,58 @@ class CachedShadowEffect : public QGraphicsEffect {
   qreal shadowDpr_ = 0;
 };
 
+// How far the card's shadow reaches past each side of the card.
+int cardShadowReach(const AppCardStyle& style) { return style.shadowBlur / 2 + std::abs(style.shadowOffsetY); }
+
+// The card's rounded shape in the shadow colour, moved down by the offset and blurred with three
+// box passes (close to a Gaussian of the effect's radius).
+QImage blurredCardShape(const AppCardStyle& style, QSize size, qreal dpr) {
+  QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 255));
+    const int d = cardShadowReach(style);
+    p.drawRoundedRect(QRectF(d, d + style.shadowOffsetY, size.width() - 2 * d, size.height() - 2 * d), style.radius, style.radius);
+  }
+  const int radius = std::max(1, int(style.shadowBlur * dpr / 6));
+  for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
+  tintAlpha(image, style.lightShadow);
+  return image;
+}
+
 }  // namespace
+
+QImage renderCardShadow(const AppCardStyle& style, QSize size, qreal dpr, bool whole) {
+  // A pixel after three passes depends on the shape within three blur radii of it; past the
+  // corners and that far from them, every column (row) of a straight side is the same. A square
+  // just wide enough to hold the corners, that reach and a straight middle serves any larger box:
+  // its middle column and row stand for the ones repeated. Whole device pixels only (at a
+  // fractional ratio the box's edges fall between pixels differently at each size).
+  const int blur = std::max(1, int(style.shadowBlur * dpr / 6));
+  const int units = int(std::ceil((cardShadowReach(style) + std::abs(style.shadowOffsetY) + style.radius) * dpr)) + 3 * blur + 2;
+  const int side = int(std::ceil((2 * units + 1) / dpr));
+  const QSize device = size * dpr;
+  if (whole || dpr != std::floor(dpr) || size.width() <= side || size.height() <= side) return blurredCardShape(style, size, dpr);
+  const QImage small = blurredCardShape(style, QSize(side, side), dpr);
+  const int s = small.width();
+  const int c = s / 2;
+  // Device pixel `i` of a line of `length` taken from the small square's line.
+  const auto from = [s, c](int i, int length) { return i <= c ? i : i >= length - (s - c) ? i - (length - s) : c; };
+  std::vector<int> columns(size_t(device.width()));
+  for (int x = 0; x < device.width(); ++x) columns[size_t(x)] = from(x, device.width());
+  QImage image(device, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  for (int y = 0; y < device.height(); ++y) {
+    const auto* source = reinterpret_cast<const QRgb*>(small.constScanLine(from(y, device.height())));
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < device.width(); ++x) line[x] = source[columns[size_t(x)]];
+  }
+  return image;
+}
 
 QGraphicsEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
   auto* shadow = new CachedShadowEffect(style, widget);
@@ -173,7 +225,7 @@ class CardShadow : public QWidget {
   }
 
  private:
-  int reach() const { return style_.shadowBlur / 2 + std::abs(style_.shadowOffsetY); }
+  int reach() const { return cardShadowReach(style_); }
 
   void follow() {
     const bool visible = shown_ && card_ && parentWidget() && card_->isVisibleTo(parentWidget()) && !card_->isHidden();
@@ -216,26 +268,7 @@ class CardShadow : public QWidget {
     return picture;
   }
 
-  // The card's rounded shape in the shadow colour, moved down by the offset and blurred with
-  // three box passes (close to a Gaussian of the effect's radius).
-  QImage render() const {
-    const qreal dpr = devicePixelRatioF();
-    QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0, 0, 0, 255));
-      const int d = reach();
-      p.drawRoundedRect(QRectF(d, d + style_.shadowOffsetY, width() - 2 * d, height() - 2 * d), style_.radius, style_.radius);
-    }
-    const int radius = std::max(1, int(style_.shadowBlur * dpr / 6));
-    for (int pass = 0; pass < 3; ++pass) boxBlurAlpha(image, radius);
-    tintAlpha(image, style_.lightShadow);
-    return image;
-  }
+  QImage render() const { return renderCardShadow(style_, size(), devicePixelRatioF()); }
 
   // A plain widget pointer: the card may be half destroyed when the shadow last hears of it.
   QPointer<QWidget> card_;

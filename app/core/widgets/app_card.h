@@ -4,6 +4,7 @@
 // feedback and emits tapped() (also on Space or Enter when focused).
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -18,6 +19,12 @@ namespace brivel {
 // The card's drop shadow put on `widget` itself, so it may fall outside it into the parent; blurred
 // once per size from the widget's shape.
 QGraphicsEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style = {});
+
+// The picture of an AppCard's soft shadow for a shadow box of `size` (the card inside it by the
+// shadow's reach) at `dpr`. A box larger than the blur's reach on every side is made from a small
+// blurred box whose straight middle row and column are repeated: the same pixels as blurring the
+// whole box (`whole`), at a small part of the cost.
+QImage renderCardShadow(const AppCardStyle& style, QSize size, qreal dpr, bool whole = false);
 
 class BorderBeam;
 class CardShadow;

@@ -1,5 +1,6 @@
 #include "app/core/widgets/status_badge.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -16,9 +17,20 @@ StatusBadge::StatusBadge(QString label, AdaptiveColor color, StatusBadgeStyle st
 }
 
 void StatusBadge::setLabel(const QString& label) {
+  if (label == label_) return;
   label_ = label;
+  hint_ = QSize();
+  shownWidth_ = -1;
   updateGeometry();
   update();
+}
+
+void StatusBadge::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    hint_ = QSize();
+    shownWidth_ = -1;
+  }
+  QWidget::changeEvent(event);
 }
 
 void StatusBadge::setColor(AdaptiveColor color) {
@@ -27,10 +39,11 @@ void StatusBadge::setColor(AdaptiveColor color) {
 }
 
 QSize StatusBadge::sizeHint() const {
+  if (hint_.isValid()) return hint_;
   const QFontMetrics metrics(font());
   const QMargins& p = style_.padding;
-  return {metrics.horizontalAdvance(label_) + p.left() + p.right() + 1,
-          int(style_.text.pixelSize * style_.text.lineHeight) + p.top() + p.bottom()};
+  hint_ = QSize(metrics.horizontalAdvance(label_) + p.left() + p.right() + 1, int(style_.text.pixelSize * style_.text.lineHeight) + p.top() + p.bottom());
+  return hint_;
 }
 
 void StatusBadge::paintEvent(QPaintEvent*) {
@@ -42,8 +55,12 @@ void StatusBadge::paintEvent(QPaintEvent*) {
   painter.setBrush(atOpacity(c, style_.fillOpacity));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, style_.radius);
   painter.setPen(c);
-  painter.drawText(rect().marginsRemoved(style_.padding), Qt::AlignCenter,
-                   QFontMetrics(font()).elidedText(displayDigits(label_), Qt::ElideRight, width() - style_.padding.left() - style_.padding.right()));
+  const int room = width() - style_.padding.left() - style_.padding.right();
+  if (room != shownWidth_) {
+    shown_ = QFontMetrics(font()).elidedText(displayDigits(label_), Qt::ElideRight, room);
+    shownWidth_ = room;
+  }
+  painter.drawText(rect().marginsRemoved(style_.padding), Qt::AlignCenter, shown_);
 }
 
 }  // namespace brivel

@@ -30,12 +30,18 @@ class StatusBadge : public QWidget {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
+  void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QString label_;
   AdaptiveColor color_;
   StatusBadgeStyle style_;
+  // A list's layout asks for the size many times a frame and a paint shapes the label: both are
+  // kept until the label, the font or (for the shown text) the width changes.
+  mutable QSize hint_;
+  mutable QString shown_;
+  mutable int shownWidth_ = -1;
 };
 
 }  // namespace brivel

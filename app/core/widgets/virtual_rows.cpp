@@ -185,6 +185,21 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
   return grewAbove;
 }
 
+void VirtualRows::prepare(int views) {
+  if (live_.isEmpty() || width_ <= 0) return;
+  int last = -1;
+  for (auto it = live_.cbegin(); it != live_.cend(); ++it) last = std::max(last, it.key());
+  for (int row = last + 1; row < count_ && viewCount() < views; ++row) {
+    QWidget* view = bind(nullptr, row);
+    if (!view) return;
+    // Hidden on purpose, so the host's showing leaves it alone; polished now rather than when
+    // it first scrolls in.
+    view->hide();
+    view->ensurePolished();
+    pool_.prepend(view);
+  }
+}
+
 void VirtualRows::remeasure(int row) {
   if (row < 0 || row >= count_) return;
   heights_[size_t(row)] = -1;

@@ -41,6 +41,8 @@ class VirtualRows {
   int width() const { return width_; }
   int count() const { return count_; }
   int spacing() const { return spacing_; }
+  // The height a row not measured yet counts at.
+  int estimate() const { return estimate_; }
 
   // Heights: rows not measured yet count at the estimate.
   qint64 totalHeight() const;
@@ -55,6 +57,9 @@ class VirtualRows {
   // kept for reuse, hidden. Returns how much the rows wholly above `top` grew while being measured
   // (a scroller keeps its place by moving by as much).
   qint64 layout(qint64 top, qint64 bottom, int left, qint64 origin);
+  // Makes views for the rows after the last shown one, kept for reuse, until `views` are held: the
+  // first scroll over a fresh list then refills views instead of building and polishing them.
+  void prepare(int views);
   // Builds the shown rows again in their views (their data changed), then measures them anew.
   void rebind();
   // The view of `row` changed its height in place: measured again on the next layout.

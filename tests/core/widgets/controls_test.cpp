@@ -25,6 +25,7 @@
 #include "app/core/widgets/app_star_rating.h"
 #include "app/core/widgets/app_style.h"
 #include "app/core/widgets/photo_viewer.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
@@ -128,6 +129,25 @@ TEST_F(ControlsTest, QtMenusAreRoundedWithoutASquareShadow) {
   EXPECT_TRUE(opening.isVisible());
   EXPECT_TRUE(opening.testAttribute(Qt::WA_TranslucentBackground));
   opening.close();
+}
+
+// The badge keeps its measured size and shown text between changes; a recycled card's badge must
+// still follow a new label and font.
+TEST_F(ControlsTest, StatusBadgeSizeAndTextFollowItsLabelAndFont) {
+  auto* badge = show(new StatusBadge(QStringLiteral("فعال"), AppColors::success), {120, 24});
+  const QSize shortHint = badge->sizeHint();
+  const QImage shortLook = badge->grab().toImage();
+  badge->setLabel(QStringLiteral("در انتظار تأیید فروشگاه"));
+  EXPECT_GT(badge->sizeHint().width(), shortHint.width());
+  EXPECT_NE(badge->grab().toImage(), shortLook);
+  badge->setLabel(QStringLiteral("فعال"));
+  EXPECT_EQ(badge->sizeHint(), shortHint);
+  EXPECT_EQ(badge->grab().toImage(), shortLook);
+  QFont larger = badge->font();
+  larger.setPixelSize(larger.pixelSize() * 2);
+  badge->setFont(larger);
+  EXPECT_GT(badge->sizeHint().width(), shortHint.width());
+  EXPECT_NE(badge->grab().toImage(), shortLook);
 }
 
 TEST_F(ControlsTest, SwitchTapReportsTheNegatedValueAndLeavesTheValueToItsOwner) {

@@ -34,6 +34,31 @@ TEST_F(ThemeFlipTest, CardShadowOnlyInTheLightAppearance) {
   EXPECT_FALSE(card->isShadowShown());
 }
 
+// A shadow box made from the small blurred square repeats its middle: every pixel must be the one
+// that blurring the whole box gives, at each size, ratio and style.
+TEST_F(ThemeFlipTest, CardShadowOfAnySizeIsTheWholeBoxBlurred) {
+  AppCardStyle flat;
+  flat.shadowOffsetY = 0;
+  flat.shadowBlur = 30;
+  flat.radius = 6;
+  const struct {
+    AppCardStyle style;
+    QSize size;
+    qreal dpr;
+  } cases[] = {
+      {AppCardStyle{}, {476, 318}, 1}, {AppCardStyle{}, {1300, 260}, 1}, {AppCardStyle{}, {240, 900}, 2},
+      {AppCardStyle{}, {181, 175}, 1}, {AppCardStyle{}, {500, 300}, 1.5}, {flat, {333, 201}, 1},
+      {flat, {640, 480}, 3},
+  };
+  for (const auto& c : cases) {
+    const QImage sliced = renderCardShadow(c.style, c.size, c.dpr);
+    const QImage whole = renderCardShadow(c.style, c.size, c.dpr, true);
+    EXPECT_EQ(sliced.size(), c.size * c.dpr) << c.size.width() << "x" << c.size.height() << "@" << c.dpr;
+    EXPECT_EQ(sliced.devicePixelRatio(), c.dpr);
+    EXPECT_TRUE(sliced == whole) << c.size.width() << "x" << c.size.height() << "@" << c.dpr;
+  }
+}
+
 TEST_F(ThemeFlipTest, FieldTextTakesTheOtherPairAfterAFlip) {
   auto* field = show(new AppTextField, {240, 60});
   EXPECT_EQ(field->lineEdit()->palette().color(QPalette::Active, QPalette::Text), AppColors::textPrimary.dark());

@@ -1,5 +1,6 @@
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -47,12 +48,21 @@ class TintedChip : public QWidget {
   void setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    hint_ = QSize();
     updateGeometry();
     update();
   }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 16, 22}; }
+  // Asked for many times a frame by the card's flow: the text is measured once.
+  QSize sizeHint() const override {
+    if (!hint_.isValid()) hint_ = QSize(fontMetrics().horizontalAdvance(text_) + 16, 22);
+    return hint_;
+  }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange) hint_ = QSize();
+    QWidget::changeEvent(event);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -66,6 +76,7 @@ class TintedChip : public QWidget {
 
  private:
   QString text_;
+  mutable QSize hint_;
 };
 
 // An amount crossed out: the list price beside a discounted one.
