@@ -11,22 +11,21 @@
 namespace brivel {
 namespace {
 
-QString opt(const std::optional<QDateTime>& v) { return v ? v->toString(Qt::ISODateWithMs) + QString::number(v->offsetFromUtc()) : QStringLiteral("none"); }
+using test::printed;
 template <class T>
-QString opt(const std::optional<T>& v) { return v ? QString::number(*v, 'g', 17) : QStringLiteral("none"); }
-QString num(double v) { return QString::number(v, 'g', 17); }
+QString printed(const std::optional<T>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
 
 // Every field, so that two records print alike only when they are alike.
 QString dump(const VenueRebate& r) {
-  return QStringList{QString::number(r.id), r.name, r.codeValue, num(r.priceValue), QString::number(r.isPriceRebate), num(r.minCartPrice),
-                     opt(r.start), opt(r.end), r.startText, r.endText, QString::number(r.active), QString::number(r.useCount),
-                     QString::number(r.usedCount), QString::number(r.maxUsePerUser), opt(r.siteFundedPercent), opt(r.providerFundedPercent),
-                     opt(r.scopeType), opt(r.scopeId)}
+  return QStringList{QString::number(r.id), r.name, r.codeValue, printed(r.priceValue), QString::number(r.isPriceRebate), printed(r.minCartPrice),
+                     printed(r.start), printed(r.end), r.startText, r.endText, QString::number(r.active), QString::number(r.useCount),
+                     QString::number(r.usedCount), QString::number(r.maxUsePerUser), printed(r.siteFundedPercent), printed(r.providerFundedPercent),
+                     printed(r.scopeType), printed(r.scopeId)}
       .join(QLatin1Char('|'));
 }
 
 QString dump(const VenueRebatePage& page) {
-  QStringList out{opt(page.totalCount)};
+  QStringList out{printed(page.totalCount)};
   for (const VenueRebate& r : page.codes) out << dump(r);
   return out.join(QLatin1Char('\n'));
 }
@@ -52,7 +51,7 @@ TEST(VenueRebateBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
 
 // The tolerance rules and the page's shapes, one odd body each.
 TEST(VenueRebateBytes, OddRowsAndPagesReadAsFromQtsObject) {
-  const char* bodies[] = {
+  test::forEachOddText({
       R"({})",
       R"({"id":"12","Id":5,"name":null,"Name":"پاسکال","codeValue":12.5,"priceValue":"30","PriceValue":40,"isPriceRebate":"true"})",
       R"({"active":1,"Active":true,"useCount":1e16,"usedCount":-3.7,"maxUsePerUser":"2","minCartPrice":"1,000"})",
@@ -64,15 +63,10 @@ TEST(VenueRebateBytes, OddRowsAndPagesReadAsFromQtsObject) {
       R"({"list":[{"id":1},2,null,[],{"id":3}],"totalCount":"5"})",
       R"({"list":{"id":1},"totalCount":1e300})",
       R"({"list":[],"totalCount":-2.5})",
-  };
-  for (const char* body : bodies) {
-    const QByteArray bytes(body);
-    const QJsonObject qt = QJsonDocument::fromJson(bytes).object();
-    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
-    ASSERT_TRUE(own) << body;
-    expectSameRebate(qt, own->object(), body);
-    expectSamePage(bytes, body);
-  }
+  }, [](const QJsonDocument& qt, const JsonBytesDocument& own, const std::string& body) {
+    expectSameRebate(qt.object(), own.object(), body);
+    expectSamePage(QByteArray::fromStdString(body), body);
+  });
 }
 
 }  // namespace

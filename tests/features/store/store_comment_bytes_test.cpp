@@ -25,7 +25,7 @@ TEST(StoreCommentBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
 
 // The tolerance rules, one odd row each, and the list shapes the rows are found in.
 TEST(StoreCommentBytes, OddRowsAndListShapesReadAsFromQtsObject) {
-  const char* bodies[] = {
+  test::forEachOddText({
       R"({})",
       R"({"id":"12","rate":"4","statusId":"2","likeCount":1.0,"disLikeCount":2.5,"storeId":null})",
       R"({"id":7,"name":12,"text":1.5,"answer":true,"createDate":{"a":[1,2]},"statusId":null,"status":{"id":"3"}})",
@@ -41,18 +41,13 @@ TEST(StoreCommentBytes, OddRowsAndListShapesReadAsFromQtsObject) {
       R"({"list":{"id":7},"items":[{"id":8}]})",
       R"({"items":[{"id":9},[{"id":10}]]})",
       R"([{"id":11}])",
-  };
-  for (const char* body : bodies) {
-    const QByteArray bytes(body);
-    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
-    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
-    ASSERT_TRUE(own) << body;
-    if (qt.isObject()) expectSameComment(qt.object(), own->object(), body);
+  }, [](const QJsonDocument& qt, const JsonBytesDocument& own, const std::string& body) {
+    if (qt.isObject()) expectSameComment(qt.object(), own.object(), body);
     const QList<QJsonObject> theirRows = storeCommentRows(qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array()));
-    const QList<JsonBytesObject> myRows = storeCommentRows(own->root());
+    const QList<JsonBytesObject> myRows = storeCommentRows(own.root());
     ASSERT_EQ(myRows.size(), theirRows.size()) << body;
     for (qsizetype i = 0; i < myRows.size(); ++i) expectSameComment(theirRows[i], myRows[i], body);
-  }
+  });
 }
 
 }  // namespace
