@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "app/core/utils/json_bytes.h"
 #include "app/features/rebates/data/venue_rebate_repository.h"
 
 namespace {
@@ -31,18 +32,47 @@ QList<QJsonObject> fiftyPages() {
   return pages;
 }
 
-void Read5000Codes(benchmark::State& state) {
-  const QList<QJsonObject> pages = fiftyPages();
-  qsizetype read = 0;
+// Every page read in turn by `read`, which appends a page's codes.
+template <typename Pages, typename Read>
+void readAll(benchmark::State& state, const Pages& pages, Read read) {
+  qsizetype count = 0;
   for (auto _ : state) {
     QList<brivel::VenueRebate> all;
-    for (const QJsonObject& body : pages) all.append(brivel::VenueRebatePage::fromJson(body).codes);
-    read = all.size();
+    for (const auto& page : pages) read(page, all);
+    count = all.size();
     benchmark::DoNotOptimize(all.constData());
   }
-  state.counters["codes"] = double(read);
+  state.counters["codes"] = double(count);
+}
+
+QList<QByteArray> fiftyReplies() {
+  QList<QByteArray> replies;
+  for (const QJsonObject& body : fiftyPages()) replies.append(QJsonDocument(body).toJson(QJsonDocument::Compact));
+  return replies;
+}
+
+void Read5000Codes(benchmark::State& state) {
+  readAll(state, fiftyPages(), [](const QJsonObject& body, QList<brivel::VenueRebate>& all) { all.append(brivel::VenueRebatePage::fromJson(body).codes); });
 }
 BENCHMARK(Read5000Codes)->Unit(benchmark::kMillisecond);
+
+// The same pages as the replies' bytes, read as the repository reads them now: the decoding of
+// each reply is in the time, as it is not above.
+void Read5000CodesFromBytes(benchmark::State& state) {
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
+    if (const std::optional<brivel::JsonBytesDocument> page = brivel::JsonBytesDocument::parse(bytes))
+      all.append(brivel::VenueRebatePage::fromJson(page->root()).codes);
+  });
+}
+BENCHMARK(Read5000CodesFromBytes)->Unit(benchmark::kMillisecond);
+
+// The old path with Qt's decoding counted, to compare with the one above.
+void Read5000CodesDecodedByQt(benchmark::State& state) {
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
+    all.append(brivel::VenueRebatePage::fromJson(QJsonDocument::fromJson(bytes).object()).codes);
+  });
+}
+BENCHMARK(Read5000CodesDecodedByQt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/core/utils/json_bytes.h"
 #include "app/features/companion/data/companion_school_repository.h"
 #include "app/features/companion/domain/companion_school.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
@@ -50,6 +52,41 @@ void BM_SchoolToReserve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SchoolToReserve)->Unit(benchmark::kMillisecond);
+
+// The same rows as one reply's bytes, read as the repository reads a page: from the bytes, and
+// the old way with Qt's decoding counted.
+QByteArray schoolBenchReply() {
+  QJsonArray list;
+  for (const QJsonObject& row : schoolBenchRows(1000)) list.append(row);
+  return QJsonDocument(QJsonObject{{"isSuccess", true}, {"list", list}, {"totalCount", 1000}}).toJson(QJsonDocument::Compact);
+}
+
+template <typename Document>
+void readSchoolReply(benchmark::State& state, Document parse) {
+  const QByteArray reply = schoolBenchReply();
+  for (auto _ : state) {
+    const auto document = parse(reply);
+    QList<brivel::CompanionSchoolReserve> read;
+    for (const auto& row : brivel::school_json::list(document))
+      if (brivel::isSchoolReservePaid(row)) read.append(brivel::CompanionSchoolReserve::read(row));
+    benchmark::DoNotOptimize(read);
+  }
+}
+
+void BM_SchoolToReserveFromBytes(benchmark::State& state) {
+  // The document lives through the read: the rows point into it.
+  std::optional<brivel::JsonBytesDocument> held;
+  readSchoolReply(state, [&held](const QByteArray& bytes) {
+    held = brivel::JsonBytesDocument::parse(bytes);
+    return held->root();
+  });
+}
+BENCHMARK(BM_SchoolToReserveFromBytes)->Unit(benchmark::kMillisecond);
+
+void BM_SchoolToReserveDecodedByQt(benchmark::State& state) {
+  readSchoolReply(state, [](const QByteArray& bytes) { return QJsonValue(QJsonDocument::fromJson(bytes).object()); });
+}
+BENCHMARK(BM_SchoolToReserveDecodedByQt)->Unit(benchmark::kMillisecond);
 
 void BM_SchoolFinanceFromReserves(benchmark::State& state) {
   QList<brivel::CompanionSchoolReserve> reserves;

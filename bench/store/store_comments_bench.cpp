@@ -12,6 +12,7 @@
 
 #include "app/core/design/app_fonts.h"
 #include "app/core/motion/motion_clock.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/features/store/domain/store_comment.h"
 #include "app/features/store/presentation/pages/store_comments_page.h"
 #include "bench/support/signed_in_backend.h"
@@ -50,6 +51,15 @@ const QList<QByteArray>& recordedPages() {
   return pages;
 }
 
+// What a load does once the records are read: the sort and the counts by status.
+void sortAndCount(QList<StoreComment>& comments) {
+  sortStoreCommentsNewestFirst(comments);
+  int counts[4] = {};
+  for (const StoreComment& c : comments)
+    if (c.statusId && *c.statusId >= 1 && *c.statusId <= 3) ++counts[*c.statusId];
+  benchmark::DoNotOptimize(counts);
+}
+
 void BM_ReadTwoThousandComments(benchmark::State& state) {
   const QList<QByteArray>& pages = recordedPages();
   for (auto _ : state) {
@@ -57,14 +67,27 @@ void BM_ReadTwoThousandComments(benchmark::State& state) {
     comments.reserve(2000);
     for (const QByteArray& page : pages)
       for (const QJsonObject& row : storeCommentRows(QJsonDocument::fromJson(page).object())) comments.append(StoreComment::parseJson(row));
-    sortStoreCommentsNewestFirst(comments);
-    int counts[4] = {};
-    for (const StoreComment& c : comments)
-      if (c.statusId && *c.statusId >= 1 && *c.statusId <= 3) ++counts[*c.statusId];
-    benchmark::DoNotOptimize(counts);
+    sortAndCount(comments);
   }
 }
 BENCHMARK(BM_ReadTwoThousandComments)->Unit(benchmark::kMillisecond);
+
+// The same read from the reply's bytes, as the repository reads its pages: the envelope's check,
+// the rows and the records, then the sort and the counts.
+void BM_ReadTwoThousandCommentsFromBytes(benchmark::State& state) {
+  const QList<QByteArray>& pages = recordedPages();
+  for (auto _ : state) {
+    QList<StoreComment> comments;
+    comments.reserve(2000);
+    for (const QByteArray& page : pages) {
+      const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(page);
+      if (!doc) continue;
+      for (const JsonBytesObject& row : storeCommentRows(doc->root())) comments.append(StoreComment::parseJson(row));
+    }
+    sortAndCount(comments);
+  }
+}
+BENCHMARK(BM_ReadTwoThousandCommentsFromBytes)->Unit(benchmark::kMillisecond);
 
 // The JSON parse alone, the share of the read no reader of ours can lower.
 void BM_ParseTheRecordedPages(benchmark::State& state) {

@@ -1,10 +1,11 @@
 // The discount-code readers on any JSON: one code, a list page and the scope options. They never
 // fail, and what they keep obeys its rules: counts are whole, the fixed option comes first and
-// only once, every other option has a type.
+// only once, every other option has a type; the reader over the bytes reads as over Qt's values.
 #include <QJsonDocument>
 
 #include <cstdlib>
 
+#include "app/core/utils/json_bytes.h"
 #include "app/features/rebates/data/venue_rebate_repository.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -36,9 +37,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The readers over the bytes read every code and page as over Qt's values.
+void readBytesAlike(const QJsonArray& values, const QByteArray& bytes) {
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + bytes + "]");
+  if (!own) std::abort();
+  auto at = own->array().begin();
+  for (const QJsonValue& value : values) {
+    const JsonBytesValue mine = *at;
+    ++at;
+    if (value.isObject() && !(VenueRebate::fromJson(value.toObject()) == VenueRebate::fromJson(mine.toObject()))) std::abort();
+    const VenueRebatePage theirs = VenueRebatePage::fromJson(value);
+    const VenueRebatePage page = VenueRebatePage::fromJson(mine);
+    if (page.codes != theirs.codes || page.totalCount != theirs.totalCount) std::abort();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(fuzz::bytesOf(data, size));
+  const QByteArray bytes = fuzz::bytesOf(data, size);
+  const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
   if (!values) return 0;
   for (const QJsonValue& value : *values) readOne(value);
+  readBytesAlike(*values, bytes);
   return 0;
 }

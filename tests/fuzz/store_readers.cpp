@@ -19,6 +19,7 @@
 #include "app/features/store/data/store_schedule_repositories.h"
 #include "app/features/store/domain/store_closed_dates.h"
 #include "tests/fuzz/fuzz_client.h"
+#include "app/core/utils/json_bytes.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace brivel;
@@ -110,10 +111,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The comment reader over the bytes reads every row as over Qt's objects.
+void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + body + "]");
+  if (!own) std::abort();
+  auto at = own->array().begin();
+  for (const QJsonValue& value : values) {
+    const JsonBytesValue mine = *at;
+    ++at;
+    if (value.isObject() && !(StoreComment::parseJson(value.toObject()) == StoreComment::parseJson(mine.toObject()))) std::abort();
+    const QList<QJsonObject> theirRows = storeCommentRows(value);
+    const QList<JsonBytesObject> myRows = storeCommentRows(mine);
+    if (myRows.size() != theirRows.size()) std::abort();
+    for (qsizetype i = 0; i < myRows.size(); ++i)
+      if (!(StoreComment::parseJson(myRows[i]) == StoreComment::parseJson(theirRows[i]))) std::abort();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> answers = fuzz::records(data, size);
-  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(fuzz::answerFrom(answers.value(0)).body)) {
+  const QByteArray body = fuzz::answerFrom(answers.value(0)).body;
+  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(body)) {
     for (const QJsonValue& value : *values) readPure(value);
+    readBytesAlike(*values, body);
   }
   fuzz::finish(readRepository(*fuzz::scriptedClient(answers)));
   return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/utils/json_bytes.h"
 
 #ifdef BRIVEL_SOURCE_DIR
@@ -70,6 +72,33 @@ inline QString canonicalJson(const JsonBytesValue& v) {
   }
   return canonicalJson(v.toJsonValue());
 }
+
+// One text per field of a record, for comparing what two readers made (a date with its offset,
+// a number to its last digit, none apart from empty).
+inline QString printed(const std::optional<QString>& v) { return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none"); }
+inline QString printed(const std::optional<QDateTime>& v) {
+  return v ? v->toString(Qt::ISODateWithMs) + QString::number(v->offsetFromUtc()) : QStringLiteral("none");
+}
+inline QString printed(double v) { return QString::number(v, 'g', 17); }
+inline QString printed(const std::optional<double>& v) { return v ? printed(*v) : QStringLiteral("none"); }
+inline QStringList printed(const CompanionReservationPet& p) {
+  return {QStringLiteral("pet"), QString::number(p.id), p.name, printed(p.pictureUrl), p.age, p.kindName, p.breedName, p.sex, p.weight,
+          p.size, p.birthday, p.microChipCode, QString::number(p.isSterile), p.specificDisease, p.specificMedicine};
+}
+
+#ifdef BRIVEL_SOURCE_DIR
+// Each text parsed by both readers (every one must be JSON), for a table of odd cases.
+template <typename Visit>
+void forEachOddText(std::initializer_list<const char*> texts, Visit&& visit) {
+  for (const char* text : texts) {
+    const QByteArray bytes(text);
+    const QJsonDocument qt = QJsonDocument::fromJson(bytes);
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(own && !qt.isNull()) << text;
+    visit(qt, *own, std::string(text));
+  }
+}
+#endif
 
 // Every object of a document, Qt's and the byte reader's side by side: paired by the byte
 // reader's members, the last of duplicates as Qt keeps them (Qt's iteration gives keys as texts,

@@ -17,6 +17,7 @@
 #include "app/core/network/provider_panels.h"
 #include "app/core/platform/clock.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/state_error.h"
 
@@ -115,15 +116,23 @@ QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::o
     // A refusal is no empty list: it says so.
     if (refused(response.data)) throw ApiFailure::fromResponse(response, QStringLiteral("دریافت ثبت\u200cنام\u200cهای مدرسه انجام نشد."));
     result.total = school_json::totalCount(response.data);
-    const QList<QJsonObject> rows = school_json::list(response.data);
-    for (const QJsonObject& row : rows) {
-      if (isSchoolReservePaid(row))
-        result.items.append(CompanionSchoolReserve::read(row));
-      else if (schoolReserveStatusFromId(school_json::integer(row.value(QLatin1StringView("statusId")))) == SchoolReserveStatus::registered)
-        ++result.hiddenUnpaid;
+    // The rows are read from the reply's bytes (the envelope above from the client's decoding);
+    // a body the client did not read as an object has none either way.
+    qsizetype pageRows = 0;
+    if (response.data.isObject()) {
+      if (const std::optional<JsonBytesDocument> body = JsonBytesDocument::parse(response.rawBody)) {
+        const QList<JsonBytesObject> rows = school_json::list(body->root());
+        for (const JsonBytesObject& row : rows) {
+          if (isSchoolReservePaid(row))
+            result.items.append(CompanionSchoolReserve::read(row));
+          else if (schoolReserveStatusFromId(school_json::integer(row.value(QLatin1StringView("statusId")))) == SchoolReserveStatus::registered)
+            ++result.hiddenUnpaid;
+        }
+        pageRows = rows.size();
+      }
     }
     result.lastPage = index;
-    const bool more = rows.size() >= pageSize && qint64(pageSize) * (index - 1) + rows.size() < result.total;
+    const bool more = pageRows >= pageSize && qint64(pageSize) * (index - 1) + pageRows < result.total;
     if (result.items.size() >= pageSize || !more || index - page >= kReservePagesMax - 1) break;
     ++index;
   }

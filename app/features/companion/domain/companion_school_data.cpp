@@ -13,10 +13,13 @@ namespace brivel {
 
 namespace school_json {
 
+// The readers below serve Qt's values and the byte reader's (json_bytes.h) alike.
 QJsonObject map(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+JsonBytesObject map(const JsonBytesValue& value) { return value.isObject() ? value.toObject() : JsonBytesObject(); }
 
 namespace {
-QString schoolValueText(const QJsonValue& value) {
+template <class V>
+QString schoolValueText(const V& value) {
   if (value.isString()) return value.toString();
   if (value.isDouble()) return QString::number(value.toDouble(), 'g', 17);
   if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -24,7 +27,8 @@ QString schoolValueText(const QJsonValue& value) {
 }
 // The id a status value's text names: a whole number written without an exponent (below 1e17
 // in 17 digits), or a text holding an integer. A number is judged without writing its text.
-std::optional<qint64> schoolWholeId(const QJsonValue& value) {
+template <class V>
+std::optional<qint64> schoolWholeId(const V& value) {
   if (value.isDouble()) {
     const double d = value.toDouble();
     if (d != std::trunc(d) || std::fabs(d) >= 1e17) return std::nullopt;
@@ -35,46 +39,72 @@ std::optional<qint64> schoolWholeId(const QJsonValue& value) {
   return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-}  // namespace
-
-double num(const QJsonValue& value) {
+template <class V>
+double numOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
   bool ok = false;
   const double parsed = schoolValueText(value).trimmed().toDouble(&ok);
   return ok ? parsed : 0;
 }
 
-qint64 integer(const QJsonValue& value) {
+template <class V>
+qint64 integerOf(const V& value) {
   if (value.isDouble()) return truncatedInteger(value.toDouble()).value_or(0);
   bool ok = false;
   const qint64 parsed = schoolValueText(value).trimmed().toLongLong(&ok);
   return ok ? parsed : 0;
 }
 
-QString text(const QJsonValue& value) {
+template <class V>
+QString textOf(const V& value) {
   const QString t = schoolValueText(value).trimmed();
   return t == QLatin1String("null") ? QString() : t;
 }
 
-QList<QJsonObject> items(const QJsonValue& value) {
-  QList<QJsonObject> out;
+template <class V>
+auto itemsOf(const V& value) {
+  QList<decltype(value.toObject())> out;
   if (!value.isArray()) return out;
-  const QJsonArray array = value.toArray();
+  const auto array = value.toArray();
   out.reserve(array.size());
-  for (const QJsonValue& element : array)
+  for (const auto& element : array)
     if (element.isObject()) out.append(element.toObject());
   return out;
 }
 
-QList<QJsonObject> list(const QJsonValue& body) {
-  const QJsonObject envelope = map(body);
-  QJsonValue rows = envelope.value(QLatin1StringView("list"));
+template <class V>
+auto listOf(const V& body) {
+  const auto envelope = map(body);
+  V rows = envelope.value(QLatin1StringView("list"));
   if (rows.isUndefined() || rows.isNull()) {
-    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    const V data = envelope.value(QLatin1StringView("data"));
     rows = data.isObject() ? data.toObject().value(QLatin1StringView("list")) : data;
   }
-  return items(rows);
+  return itemsOf(rows);
 }
+
+template <class V>
+std::optional<QString> pictureUrlOf(const V& picture, const V& fallback) {
+  const auto p = map(picture);
+  for (const V& candidate : {p.value(QLatin1StringView("url")), p.value(QLatin1StringView("path")), p.value(QLatin1StringView("filePath")), fallback}) {
+    const QString path = textOf(candidate);
+    if (!path.isEmpty()) return DioClient::fileUrl(path);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+double num(const QJsonValue& value) { return numOf(value); }
+double num(const JsonBytesValue& value) { return numOf(value); }
+qint64 integer(const QJsonValue& value) { return integerOf(value); }
+qint64 integer(const JsonBytesValue& value) { return integerOf(value); }
+QString text(const QJsonValue& value) { return textOf(value); }
+QString text(const JsonBytesValue& value) { return textOf(value); }
+
+QList<QJsonObject> items(const QJsonValue& value) { return itemsOf(value); }
+QList<QJsonObject> list(const QJsonValue& body) { return listOf(body); }
+QList<JsonBytesObject> list(const JsonBytesValue& body) { return listOf(body); }
 
 qint64 totalCount(const QJsonValue& body) {
   const QJsonObject envelope = map(body);
@@ -95,14 +125,8 @@ std::optional<double> coordinate(const QJsonValue& object, const char* key) {
   return value;
 }
 
-std::optional<QString> pictureUrl(const QJsonValue& picture, const QJsonValue& fallback) {
-  const QJsonObject p = map(picture);
-  for (const QJsonValue& candidate : {p.value(QLatin1StringView("url")), p.value(QLatin1StringView("path")), p.value(QLatin1StringView("filePath")), fallback}) {
-    const QString path = text(candidate);
-    if (!path.isEmpty()) return DioClient::fileUrl(path);
-  }
-  return std::nullopt;
-}
+std::optional<QString> pictureUrl(const QJsonValue& picture, const QJsonValue& fallback) { return pictureUrlOf(picture, fallback); }
+std::optional<QString> pictureUrl(const JsonBytesValue& picture, const JsonBytesValue& fallback) { return pictureUrlOf(picture, fallback); }
 
 std::optional<qint64> optionalInteger(const QJsonValue& value) {
   if (value.isUndefined() || value.isNull()) return std::nullopt;
@@ -169,7 +193,10 @@ QString schoolReserveStatusName(SchoolReserveStatus status) {
   return QStringLiteral("SchoolReserveStatus.") + QLatin1String(names[int(status)]);
 }
 
-bool isSchoolReservePaid(const QJsonObject& row) {
+namespace {
+
+template <class O>
+bool schoolReservePaidOf(const O& row) {
   // Qt's JSON holds 2.0 and 2 as one number: a whole real is that id. A fraction is none.
   switch (schoolReserveStatusFromId(schoolWholeId(row.value(QLatin1StringView("statusId"))))) {
     case SchoolReserveStatus::paid:
@@ -177,7 +204,7 @@ bool isSchoolReservePaid(const QJsonObject& row) {
     case SchoolReserveStatus::complete: return true;
     case SchoolReserveStatus::cancelled: {
       const auto amount = [&](const char* key) {
-        const QJsonValue given = row.value(QLatin1StringView(key));
+        const auto given = row.value(QLatin1StringView(key));
         // A number's 17-digit text reads back as that number.
         if (given.isDouble()) return given.toDouble();
         bool read = false;
@@ -189,6 +216,11 @@ bool isSchoolReservePaid(const QJsonObject& row) {
     default: return false;
   }
 }
+
+}  // namespace
+
+bool isSchoolReservePaid(const QJsonObject& row) { return schoolReservePaidOf(row); }
+bool isSchoolReservePaid(const JsonBytesObject& row) { return schoolReservePaidOf(row); }
 
 // --- Course type ------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/core/status/companion_status_kind.h"
+#include "app/core/utils/json_bytes.h"
 
 namespace brivel {
 
@@ -20,17 +21,24 @@ namespace brivel {
 // A value of the wrong kind reads as an empty object or list, an empty text, 0 or none.
 namespace school_json {
 
+// Each reader takes Qt's values and the byte reader's (json_bytes.h) alike.
+
 QJsonObject map(const QJsonValue& value);
+JsonBytesObject map(const JsonBytesValue& value);
 // A number as it is; a text parsed as a number; 0 otherwise.
 double num(const QJsonValue& value);
+double num(const JsonBytesValue& value);
 // A number truncated toward zero; a text holding an integer; 0 otherwise ("12.5" gives 0).
 qint64 integer(const QJsonValue& value);
+qint64 integer(const JsonBytesValue& value);
 // Trimmed text of a text, number or flag; empty for nothing and for the text "null".
 QString text(const QJsonValue& value);
+QString text(const JsonBytesValue& value);
 // The object elements of a list, in order; others are skipped.
 QList<QJsonObject> items(const QJsonValue& value);
 // The rows of a list reply: {list: [...]}, {data: {list: [...]}} or {data: [...]}.
 QList<QJsonObject> list(const QJsonValue& body);
+QList<JsonBytesObject> list(const JsonBytesValue& body);
 // The body's "totalCount", else that of its "data" object; 0 when neither reads.
 qint64 totalCount(const QJsonValue& body);
 // "data" when it is an object, else the whole envelope.
@@ -39,6 +47,7 @@ QJsonObject unwrap(const QJsonValue& body);
 std::optional<double> coordinate(const QJsonValue& object, const char* key);
 // The first of picture's "url", "path", "filePath" and `fallback` that is not blank, as a file URL.
 std::optional<QString> pictureUrl(const QJsonValue& picture, const QJsonValue& fallback = QJsonValue());
+std::optional<QString> pictureUrl(const JsonBytesValue& picture, const JsonBytesValue& fallback = JsonBytesValue());
 // An optional integer: none when missing or null, else integer.
 std::optional<qint64> optionalInteger(const QJsonValue& value);
 
@@ -61,6 +70,7 @@ QString schoolReserveStatusName(SchoolReserveStatus status);  // "SchoolReserveS
 // Whether a raw enrolment row counts as paid: paid, started or complete, or cancelled after a
 // payment. "statusId" is read from its text: 2.0 is not an id.
 bool isSchoolReservePaid(const QJsonObject& row);
+bool isSchoolReservePaid(const JsonBytesObject& row);
 
 // --- Course type -----------------------------------------------------------------------------
 

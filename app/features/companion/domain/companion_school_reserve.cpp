@@ -10,7 +10,9 @@ namespace {
 
 using namespace school_json;
 
-std::optional<QDateTime> reserveDateOf(const QJsonValue& value) {
+// The readers below serve Qt's objects and the byte reader's (json_bytes.h) alike.
+template <class V>
+std::optional<QDateTime> reserveDateOf(const V& value) {
   const QDateTime at = parseTehranWallClock(value);
   if (!at.isValid()) return std::nullopt;
   return at;
@@ -50,9 +52,13 @@ constexpr std::array<QLatin1StringView, kPetKeyCount> kPetKeys{
     QLatin1StringView("specificMedicene"),
     QLatin1StringView("weight")};
 
-CompanionReservationPet reservePetOf(const QJsonObject& pet) {
-  std::array<QJsonValue, kPetKeyCount> v;
-  v.fill(QJsonValue(QJsonValue::Undefined));
+template <class O>
+using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
+
+template <class O>
+CompanionReservationPet reservePetOf(const O& pet) {
+  std::array<ValueOf<O>, kPetKeyCount> v;
+  v.fill(ValueOf<O>(QJsonValue::Undefined));
   jsonReadFields(pet, kPetKeys, v);
   CompanionReservationPet out;
   out.id = integer(v[p_id]);
@@ -61,31 +67,33 @@ CompanionReservationPet reservePetOf(const QJsonObject& pet) {
   out.pictureUrl = pictureUrl(v[p_picture], v[p_pictureUrl]);
   out.kindName = text(map(v[p_pet]).value(QLatin1StringView("name")));
   out.breedName = text(map(v[p_petBreed]).value(QLatin1StringView("name")));
-  out.sex = v[p_isMale] == QJsonValue(true) ? QStringLiteral("نر") : QStringLiteral("ماده");
+  out.sex = jsonExactlyTrue(v[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   out.weight = text(v[p_weight]);
   out.size = text(v[p_size]);
   out.birthday = text(v[p_birthday]);
   out.microChipCode = text(v[p_microChipCode]);
-  out.isSterile = v[p_isSterile] == QJsonValue(true);
+  out.isSterile = jsonExactlyTrue(v[p_isSterile]);
   out.specificDisease = text(v[p_specificDisease]);
   out.specificMedicine = text(v[p_specificMedicene]);
   return out;
 }
 
-std::optional<SchoolReservePetTrip> reserveTripOf(const QJsonValue& value) {
-  const QJsonObject trip = map(value);
+template <class V>
+std::optional<SchoolReservePetTrip> reserveTripOf(const V& value) {
+  const auto trip = map(value);
   if (trip.isEmpty()) return std::nullopt;
   SchoolReservePetTrip out;
   out.price = num(trip.value(QLatin1StringView("price")));
   out.paymentPrice = num(trip.value(QLatin1StringView("paymentPrice")));
-  out.isPaid = trip.value(QLatin1StringView("isPaid")) == QJsonValue(true);
+  out.isPaid = jsonExactlyTrue(trip.value(QLatin1StringView("isPaid")));
   out.tripStatusLabel = text(trip.value(QLatin1StringView("tripStatusLabel")));
   out.driverStatusLabel = text(trip.value(QLatin1StringView("driverStatusLabel")));
   out.driverName = text(trip.value(QLatin1StringView("driverName")));
   return out;
 }
 
-bool reserveIsNothing(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
+template <class V>
+bool reserveIsNothing(const V& value) { return value.isUndefined() || value.isNull(); }
 
 // The row's keys, sorted as an object walks them, read in one pass (jsonReadFields).
 enum RowKey : std::size_t {
@@ -175,24 +183,24 @@ constexpr std::array<QLatin1StringView, kCourseKeyCount> kCourseKeys{
     QLatin1StringView("sessionCount"),
     QLatin1StringView("sessionDurationMinutes")};
 
-}  // namespace
-
-CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) {
+template <class O>
+CompanionSchoolReserve reserveOf(const O& row) {
+  using V = ValueOf<O>;
   // One pass over the row; a key it lacks reads as undefined, as row.value() gives it.
-  std::array<QJsonValue, kRowKeyCount> v;
-  v.fill(QJsonValue(QJsonValue::Undefined));
+  std::array<V, kRowKeyCount> v;
+  v.fill(V(QJsonValue::Undefined));
   const quint64 present = jsonReadFields(row, kRowKeys, v);
   const auto has = [present](RowKey key) { return ((present >> key) & 1) != 0; };
   CompanionSchoolReserve r;
   // Older replies name the course "course".
-  const QJsonObject course = map(has(k_schoolCourse) ? v[k_schoolCourse] : v[k_course]);
-  std::array<QJsonValue, kCourseKeyCount> c;
-  c.fill(QJsonValue(QJsonValue::Undefined));
+  const auto course = map(has(k_schoolCourse) ? v[k_schoolCourse] : v[k_course]);
+  std::array<V, kCourseKeyCount> c;
+  c.fill(V(QJsonValue::Undefined));
   const quint64 courseHas = jsonReadFields(course, kCourseKeys, c);
   const auto inCourse = [courseHas](CourseKey key) { return ((courseHas >> key) & 1) != 0; };
-  const QJsonObject school = map(inCourse(c_school) ? c[c_school] : v[k_school]);
-  const QJsonObject booker = map(v[k_booker]);
-  const QJsonObject userPet = map(v[k_userPet]);
+  const auto school = map(inCourse(c_school) ? c[c_school] : v[k_school]);
+  const auto booker = map(v[k_booker]);
+  const auto userPet = map(v[k_userPet]);
   r.id = integer(v[k_id]);
   r.reserveCode = text(v[k_reserveCode]);
   r.courseName = text(c[c_name]);
@@ -206,19 +214,19 @@ CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) {
   r.paymentPrice = num(v[k_paymentPrice]);
   r.rebatePrice = num(v[k_rebatePrice]);
   r.walletPrice = num(v[k_walletPrice]);
-  r.isReserved = v[k_isReserved] == QJsonValue(true);
-  r.isCancel = v[k_isCancel] == QJsonValue(true);
+  r.isReserved = jsonExactlyTrue(v[k_isReserved]);
+  r.isCancel = jsonExactlyTrue(v[k_isCancel]);
   r.cancelDetail = text(v[k_cancelDetail]);
   r.createDate = reserveDateOf(v[k_createDate]);
   r.status = schoolReserveStatusFromId(integer(v[k_statusId]));
-  const QJsonValue courseSchool = c[c_schoolId];
+  const V courseSchool = c[c_schoolId];
   r.schoolId = reserveIsNothing(courseSchool) ? integer(school.value(QLatin1StringView("id"))) : integer(courseSchool);
   r.schoolName = text(school.value(QLatin1StringView("name")));
   r.schoolCityName = text(map(school.value(QLatin1StringView("city"))).value(QLatin1StringView("name")));
   r.bookerEmail = text(booker.value(QLatin1StringView("email")));
-  const QJsonValue bookerFallback = booker.contains(QLatin1StringView("pictureUrl")) ? booker.value(QLatin1StringView("pictureUrl")) : booker.value(QLatin1StringView("imageUrl"));
+  const V bookerFallback = booker.contains(QLatin1StringView("pictureUrl")) ? booker.value(QLatin1StringView("pictureUrl")) : booker.value(QLatin1StringView("imageUrl"));
   r.bookerPictureUrl = pictureUrl(booker.value(QLatin1StringView("picture")), bookerFallback);
-  const auto pictureOf = [](const QJsonObject& o) {
+  const auto pictureOf = [](const O& o) {
     return pictureUrl(o.value(QLatin1StringView("picture")),
                       o.contains(QLatin1StringView("pictureUrl")) ? o.value(QLatin1StringView("pictureUrl")) : o.value(QLatin1StringView("imageUrl")));
   };
@@ -232,19 +240,24 @@ CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) {
   r.totalPrice = num(v[k_totalPrice]);
   r.petTrip = reserveTripOf(v[k_petVolanTrip]);
   r.commissionPercent = num(c[c_commissionPercent]);
-  const QJsonValue share = v[k_siteShare];
+  const V share = v[k_siteShare];
   if (!reserveIsNothing(share)) r.siteShare = num(share);
   r.scheduledAt = reserveDateOf(v[k_scheduledAt]);
-  r.commissionCalculated = v[k_commissionCalculated] == QJsonValue(true);
+  r.commissionCalculated = jsonExactlyTrue(v[k_commissionCalculated]);
   r.finalSiteShare = num(v[k_finalSiteShare]);
   r.finalProviderShare = num(v[k_finalProviderShare]);
   r.settlementBalance = num(v[k_settlementBalance]);
-  const QJsonValue finalAmount = v[k_finalAmount];
+  const V finalAmount = v[k_finalAmount];
   if (finalAmount.isDouble()) r.finalAmount = finalAmount.toDouble();
   r.receivedAtVenue = num(v[k_receivedAtVenue]);
   r.debtAmount = num(v[k_debtAmount]);
   return r;
 }
+
+}  // namespace
+
+CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) { return reserveOf(row); }
+CompanionSchoolReserve CompanionSchoolReserve::read(const JsonBytesObject& row) { return reserveOf(row); }
 
 std::optional<CompanionSchoolReserve> CompanionSchoolReserve::fromJson(const QJsonObject& row) {
   CompanionSchoolReserve r = read(row);

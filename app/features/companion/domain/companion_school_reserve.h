@@ -64,6 +64,8 @@ struct CompanionSchoolReserve {
 
   // Every row reads; a missing value is empty, 0 or none.
   static CompanionSchoolReserve read(const QJsonObject& row);
+  // The same enrolment from the reply's bytes (json_bytes.h).
+  static CompanionSchoolReserve read(const JsonBytesObject& row);
   // None without an id.
   static std::optional<CompanionSchoolReserve> fromJson(const QJsonObject& row);
 

@@ -41,26 +41,32 @@ QJsonValue field(const QJsonObject& row, QLatin1StringView key) {
   return row.value(pascal);
 }
 
-double number(const QJsonValue& v) { return jsonNumberOrZero(v); }
+// These readers serve Qt's values and the byte reader's (json_bytes.h) alike.
+template <class V>
+double number(const V& v) { return jsonNumberOrZero(v); }
 
-qint64 whole(const QJsonValue& v) {
+template <class V>
+qint64 whole(const V& v) {
   const double n = number(v);
   // Out of range reads as 0 like any other unusable value.
   if (!std::isfinite(n) || std::abs(n) > 9.0e15) return 0;
   return qint64(n);
 }
 
-std::optional<double> optionalNumber(const QJsonValue& v) {
+template <class V>
+std::optional<double> optionalNumber(const V& v) {
   if (v.isUndefined() || v.isNull()) return std::nullopt;
   return number(v);
 }
 
-std::optional<qint64> optionalWhole(const QJsonValue& v) {
+template <class V>
+std::optional<qint64> optionalWhole(const V& v) {
   if (v.isUndefined() || v.isNull()) return std::nullopt;
   return whole(v);
 }
 
-QString text(const QJsonValue& v) {
+template <class V>
+QString text(const V& v) {
   if (v.isString()) return v.toString();
   if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
   if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -177,12 +183,16 @@ constexpr std::array<QLatin1StringView, 2 * kFieldCount> kCodeKeys{
 
 }  // namespace
 
-VenueRebate VenueRebate::fromJson(const QJsonObject& row) {
-  std::array<QJsonValue, 2 * kFieldCount> v;
+namespace {
+
+template <class O>
+VenueRebate rebateOf(const O& row) {
+  using V = decltype(row.value(QLatin1StringView("")));
+  std::array<V, 2 * kFieldCount> v;
   jsonReadFields(row, kCodeKeys, v);
   // The camel-case key wins; the Pascal one stands in when it is missing or null.
-  const auto at = [&v](Field f) -> const QJsonValue& {
-    const QJsonValue& camel = v[kFieldCount + f];
+  const auto at = [&v](Field f) -> const V& {
+    const V& camel = v[kFieldCount + f];
     return camel.isUndefined() || camel.isNull() ? v[f] : camel;
   };
   VenueRebate r;
@@ -207,19 +217,36 @@ VenueRebate VenueRebate::fromJson(const QJsonObject& row) {
   return r;
 }
 
-VenueRebatePage VenueRebatePage::fromJson(const QJsonValue& body) {
+template <class V>
+VenueRebatePage pageOf(const V& body) {
   VenueRebatePage page;
-  const QJsonObject object = body.isObject() ? body.toObject() : QJsonObject();
-  const QJsonValue list = object.value(QStringLiteral("list"));
+  const auto object = body.isObject() ? body.toObject() : decltype(body.toObject())();
+  const auto list = object.value(QLatin1StringView("list"));
   if (list.isArray()) {
-    const QJsonArray rows = list.toArray();
+    const auto rows = list.toArray();
     page.codes.reserve(rows.size());
-    for (const QJsonValue& item : rows)
-      if (item.isObject()) page.codes.append(VenueRebate::fromJson(item.toObject()));
+    for (const auto& item : rows)
+      if (item.isObject()) page.codes.append(rebateOf(item.toObject()));
   }
-  const QJsonValue total = object.value(QStringLiteral("totalCount"));
+  const auto total = object.value(QLatin1StringView("totalCount"));
   if (total.isDouble() && std::isfinite(total.toDouble())) page.totalCount = qint64(std::clamp(total.toDouble(), -1.0e15, 1.0e15));
   return page;
+}
+
+}  // namespace
+
+VenueRebate VenueRebate::fromJson(const QJsonObject& row) { return rebateOf(row); }
+VenueRebate VenueRebate::fromJson(const JsonBytesObject& row) { return rebateOf(row); }
+VenueRebatePage VenueRebatePage::fromJson(const QJsonValue& body) { return pageOf(body); }
+VenueRebatePage VenueRebatePage::fromJson(const JsonBytesValue& body) { return pageOf(body); }
+
+VenueRebatePage VenueRebatePage::fromResponse(const HttpResponse& response) {
+  // The client decoded the body already: only a body it read as an object is read again from its
+  // bytes (the same texts are refused by both readers).
+  if (response.data.isObject()) {
+    if (const std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) return fromJson(page->root());
+  }
+  return fromJson(response.data);
 }
 
 std::optional<QString> VenueRebateDraft::validationError() const {
@@ -272,7 +299,7 @@ QCoro::Task<QList<VenueRebate>> VenueRebateRepository::list(RebateTarget target,
     // A refused page fails the listing: read as empty it would pass for "no codes" or for the
     // whole list.
     ensureSuccess(*response);
-    VenueRebatePage page = VenueRebatePage::fromJson(response->data);
+    VenueRebatePage page = VenueRebatePage::fromResponse(*response);
     const bool empty = page.codes.isEmpty();
     result.append(std::move(page.codes));
     const qint64 expected = page.totalCount.value_or(result.size());

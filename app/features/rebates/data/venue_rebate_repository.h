@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/core/network/http/http_types.h"
+#include "app/core/utils/json_bytes.h"
 
 namespace brivel {
 
@@ -71,9 +72,12 @@ struct VenueRebate {
   std::optional<qint64> scopeId;
 
   static VenueRebate fromJson(const QJsonObject& row);
+  // The same code from the reply's bytes (json_bytes.h).
+  static VenueRebate fromJson(const JsonBytesObject& row);
   // Codes the platform co-funds were made by its admins: shown, not managed.
   bool canManage() const { return siteFundedPercent.value_or(0) == 0; }
   double effectiveProviderPercent() const { return providerFundedPercent ? *providerFundedPercent : 100 - siteFundedPercent.value_or(0); }
+  friend bool operator==(const VenueRebate&, const VenueRebate&) = default;
 };
 
 // One page of the list answer: its codes (non-object elements skipped) and its numeric
@@ -82,6 +86,9 @@ struct VenueRebatePage {
   QList<VenueRebate> codes;
   std::optional<qint64> totalCount;
   static VenueRebatePage fromJson(const QJsonValue& body);
+  static VenueRebatePage fromJson(const JsonBytesValue& body);
+  // A reply's page, its codes read from the reply's bytes.
+  static VenueRebatePage fromResponse(const HttpResponse& response);
 };
 
 struct VenueRebateDraft {

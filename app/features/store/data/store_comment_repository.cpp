@@ -8,6 +8,7 @@
 #include "app/core/network/app_config.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -43,9 +44,17 @@ QCoro::Task<QList<StoreComment>> StoreCommentRepository::getComments() {
     // A refused page is a failed load, not the end of the list.
     if (body.value(QLatin1StringView("isSuccess")) == QJsonValue(false))
       throw ApiFailure(ApiFailure::messageFromBody(response.data).value_or(QStringLiteral("دریافت نظرات انجام نشد.")));
-    const QList<QJsonObject> rows = storeCommentRows(response.data);
-    for (const QJsonObject& row : rows) comments.append(StoreComment::parseJson(row));
-    if (rows.size() < kPageSize) break;
+    // The rows are read from the reply's bytes (the envelope above from the client's decoding);
+    // a body the client did not read as an object or a list has none either way.
+    qsizetype pageRows = 0;
+    if (response.data.isObject() || response.data.isArray()) {
+      if (const std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) {
+        const QList<JsonBytesObject> rows = storeCommentRows(page->root());
+        for (const JsonBytesObject& row : rows) comments.append(StoreComment::parseJson(row));
+        pageRows = rows.size();
+      }
+    }
+    if (pageRows < kPageSize) break;
     const QJsonValue total = body.value(QLatin1StringView("totalCount"));
     if (total.isDouble() && comments.size() >= total.toDouble()) break;
   }

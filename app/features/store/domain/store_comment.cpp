@@ -32,29 +32,47 @@ std::optional<QString> commentRawText(const QJsonValue& value) {
   return std::nullopt;
 }
 
+// The same from the reply's bytes; the rare object or list goes through Qt's form.
+std::optional<QString> commentRawText(const JsonBytesValue& value) {
+  if (value.isObject() || value.isArray()) return commentRawText(value.toJsonValue());
+  if (value.isUndefined() || value.isNull()) return std::nullopt;
+  if (value.isString()) return value.toString();
+  if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  const double d = value.toDouble();
+  return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+}
+
 // Trimmed; blank or the word "null" is no text.
-std::optional<QString> commentCleanText(const QJsonValue& value) {
+template <class V>
+std::optional<QString> commentCleanText(const V& value) {
   const QString text = commentRawText(value).value_or(QString()).trimmed();
   if (text.isEmpty() || text == QLatin1String("null")) return std::nullopt;
   return text;
 }
 
-QJsonObject commentObject(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+template <class V>
+auto commentObject(const V& value) {
+  return value.isObject() ? value.toObject() : decltype(value.toObject())();
+}
 
-}  // namespace
+QJsonValue asQt(const QJsonValue& value) { return value; }
+QJsonValue asQt(const JsonBytesValue& value) { return value.toJsonValue(); }
 
-StoreComment StoreComment::parseJson(const QJsonObject& json) {
+// One body for Qt's objects and the byte reader's (json_bytes.h), so both read alike.
+template <class O>
+StoreComment commentOf(const O& json) {
+  using V = decltype(json.value(QLatin1StringView("")));
   // One pass over the row's keys (sorted, as jsonReadFields reads fastest).
   static constexpr QLatin1StringView kKeys[] = {
       QLatin1StringView("answer"), QLatin1StringView("createDate"), QLatin1StringView("disLikeCount"), QLatin1StringView("id"),
       QLatin1StringView("likeCount"), QLatin1StringView("name"), QLatin1StringView("rate"), QLatin1StringView("status"),
       QLatin1StringView("statusId"), QLatin1StringView("storeId"), QLatin1StringView("text"), QLatin1StringView("user")};
   enum { kAnswer, kCreateDate, kDisLike, kId, kLike, kName, kRate, kStatus, kStatusId, kStoreId, kText, kUser, kCount };
-  QJsonValue v[kCount];
-  for (QJsonValue& each : v) each = QJsonValue(QJsonValue::Undefined);
+  V v[kCount];
+  for (V& each : v) each = V(QJsonValue::Undefined);
   jsonReadFields(json, kKeys, v);
-  const QJsonObject user = commentObject(v[kUser]);
-  const QJsonObject status = commentObject(v[kStatus]);
+  const auto user = commentObject(v[kUser]);
+  const auto status = commentObject(v[kStatus]);
   StoreComment c;
   c.id = jsonInteger(v[kId]).value_or(0);
   c.name = commentRawText(v[kName]);
@@ -80,11 +98,32 @@ StoreComment StoreComment::parseJson(const QJsonObject& json) {
       c.userPictureId = picture;
   }
   // The code name: the status object's label, else the id ("statusId", else the object's "id").
-  const QString code = codeLabelOf(QJsonValue(status), v[kStatusId]);
+  const QJsonValue statusObject = v[kStatus].isObject() ? asQt(v[kStatus]) : QJsonValue(QJsonObject());
+  const QString code = codeLabelOf(statusObject, asQt(v[kStatusId]));
   if (const std::optional<CodeStatus> known = codeStatus(code)) c.statusLabel = known->title;
   else if (const QString own = status.value(QLatin1StringView("name")).toString().trimmed(); !own.isEmpty()) c.statusLabel = own;
   return c;
 }
+
+template <class V>
+auto commentRowsOf(const V& body) {
+  using O = decltype(body.toObject());
+  const O map = commentObject(body);
+  const auto data = map.value(QLatin1StringView("data"));
+  const auto listOrItems = [](const O& o) {
+    return o.contains(QLatin1StringView("list")) ? o.value(QLatin1StringView("list")) : o.value(QLatin1StringView("items"));
+  };
+  const auto rows = data.isArray() ? data : data.isObject() ? listOrItems(data.toObject()) : listOrItems(map);
+  QList<O> out;
+  for (const auto& element : rows.toArray())
+    if (element.isObject()) out.append(element.toObject());
+  return out;
+}
+
+}  // namespace
+
+StoreComment StoreComment::parseJson(const QJsonObject& json) { return commentOf(json); }
+StoreComment StoreComment::parseJson(const JsonBytesObject& json) { return commentOf(json); }
 
 const QList<QPair<int, QString>>& StoreComment::commentStatusLabels() {
   static const QList<QPair<int, QString>> labels = [] {
@@ -142,18 +181,8 @@ void sortStoreCommentsNewestFirst(QList<StoreComment>& comments) {
   comments = std::move(sorted);
 }
 
-QList<QJsonObject> storeCommentRows(const QJsonValue& body) {
-  const QJsonObject map = commentObject(body);
-  const QJsonValue data = map.value(QLatin1StringView("data"));
-  const auto listOrItems = [](const QJsonObject& o) {
-    return o.contains(QLatin1StringView("list")) ? o.value(QLatin1StringView("list")) : o.value(QLatin1StringView("items"));
-  };
-  const QJsonValue rows = data.isArray() ? data : data.isObject() ? listOrItems(data.toObject()) : listOrItems(map);
-  QList<QJsonObject> out;
-  for (const QJsonValue& element : rows.toArray())
-    if (element.isObject()) out.append(element.toObject());
-  return out;
-}
+QList<QJsonObject> storeCommentRows(const QJsonValue& body) { return commentRowsOf(body); }
+QList<JsonBytesObject> storeCommentRows(const JsonBytesValue& body) { return commentRowsOf(body); }
 
 std::optional<QString> storeCommentPicturePath(const QJsonValue& body) {
   const QJsonObject map = commentObject(body);

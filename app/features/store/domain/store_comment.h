@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "app/core/utils/json_bytes.h"
+
 namespace brivel {
 
 struct StoreComment {
@@ -31,6 +33,8 @@ struct StoreComment {
   std::optional<QString> statusLabel;
 
   static StoreComment parseJson(const QJsonObject& json);
+  // The same comment from the reply's bytes (json_bytes.h).
+  static StoreComment parseJson(const JsonBytesObject& json);
   // Status id and title, in the order the page shows them: pending, accepted, rejected.
   static const QList<QPair<int, QString>>& commentStatusLabels();
 
@@ -52,6 +56,8 @@ void sortStoreCommentsNewestFirst(QList<StoreComment>& comments);
 // when it is an object, else the body's own "list" (else "items"); elements that are not objects
 // are left out.
 QList<QJsonObject> storeCommentRows(const QJsonValue& body);
+// The same rows from the reply's bytes.
+QList<JsonBytesObject> storeCommentRows(const JsonBytesValue& body);
 
 // The picture address of a picture reply: "url", else "path", else "filePath", inside a non-empty
 // "data" object or at the top level; none when blank.
