@@ -139,7 +139,8 @@ TEST_F(RoleSchedulePageTest, QuickFillCheckThenOnePutAndOneGet) {
   RoleSchedulePage* page = open(clinicPanel(), 2);
   ASSERT_TRUE(page->ranges());
   EXPECT_TRUE(page->ranges()->isEmpty());
-  EXPECT_TRUE(page->quickFillButton()->isVisible());
+  // Shown with the page's blocks, which a loaded machine may lay out a pass later.
+  EXPECT_TRUE(waitUntil([page] { return page->quickFillButton()->isVisible(); }));
   Q_EMIT page->quickFillButton()->pressed();
   EXPECT_EQ(page->ranges()->size(), 5);
   EXPECT_FALSE(page->quickFillButton()->isVisible());
