@@ -54,11 +54,18 @@ std::optional<QString> onlineReadFails(const SceneContext& context) {
   return onlinePageScene(context, false, 1, {});
 }
 
-std::optional<QString> packageSheet(const SceneContext& context, bool editing, bool pressSave) {
+std::optional<QString> packageSheet(const SceneContext& context, bool editing, bool pressSave, bool withCover = false) {
   ConsultationOnlinePage* page = openOnlinePage(context, false, 1);
   if (!page) return QStringLiteral("the online page did not open (sign in as clinic)");
   std::optional<ConsultationPackageGroup> group;
   if (editing && !page->groups().isEmpty()) group = page->groups().first();
+  // The first package with a cover picture, to show the cover's parts.
+  if (withCover)
+    for (const ConsultationPackageGroup& g : page->groups())
+      if (g.pictureId()) {
+        group = g;
+        break;
+      }
   page->edit(group);
   ConsultationPackageForm* form = nullptr;
   spinUntil([&] { return (form = context.root->window()->findChild<ConsultationPackageForm*>()) != nullptr; }, 3000);
@@ -150,6 +157,7 @@ QList<SnapshotScene> consultationOnlineSnapshotScenes() {
       {QStringLiteral("consultation-online-error"), onlineReadFails, false},
       {QStringLiteral("consultation-sheet-new"), [](const SceneContext& c) { return packageSheet(c, false, false); }, false},
       {QStringLiteral("consultation-sheet-edit"), [](const SceneContext& c) { return packageSheet(c, true, false); }, false},
+      {QStringLiteral("consultation-sheet-cover"), [](const SceneContext& c) { return packageSheet(c, true, false, true); }, false},
       {QStringLiteral("consultation-sheet-error"), [](const SceneContext& c) { return packageSheet(c, false, true); }, false},
       {QStringLiteral("consultation-banners"), queueBanners, false},
       {QStringLiteral("dashboard-sessions"), dashboardSessions, false},

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <coroutine>
+#include <functional>
 #include <optional>
 
 namespace brivel {
@@ -32,6 +33,9 @@ struct SheetArgs {
   int maxWidth = 640;
   // The window stays visible around the sheet, undimmed, but takes no input while it is up.
   bool transparentBackdrop = false;
+  // Asked before Esc or a click on the backdrop dismisses the sheet (a sheet with unsaved input
+  // asks its user); the sheet stays when it answers false. A close by code is never asked.
+  std::function<QCoro::Task<bool>()> mayDismiss;
 };
 
 struct DialogArgs {

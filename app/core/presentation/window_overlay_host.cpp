@@ -181,7 +181,7 @@ class OverlayLayer : public QWidget {
 
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
-    if (!card_->geometry().contains(event->position().toPoint()) && dismissible()) host_.closeLayer(content_, std::nullopt);
+    if (!card_->geometry().contains(event->position().toPoint())) requestDismiss();
   }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
   void wheelEvent(QWheelEvent* event) override { event->accept(); }
@@ -189,7 +189,7 @@ class OverlayLayer : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape) {
       event->accept();
-      if (dismissible()) host_.closeLayer(content_, std::nullopt);
+      requestDismiss();
       return;
     }
     event->accept();  // keys never reach the page under the layer
@@ -213,6 +213,26 @@ class OverlayLayer : public QWidget {
   }
 
  private:
+  // The user's dismissal (Esc, the backdrop): once the sheet's question, if it has one, agrees.
+  void requestDismiss() {
+    if (!dismissible() || asking_) return;
+    if (!sheet_ || !sheetArgs_.mayDismiss) {
+      host_.closeLayer(content_, std::nullopt);
+      return;
+    }
+    askToDismiss();
+  }
+  QCoro::Task<void> askToDismiss() {
+    QPointer<OverlayLayer> self(this);
+    const std::function<QCoro::Task<bool>()> ask = sheetArgs_.mayDismiss;
+    asking_ = true;
+    const bool agreed = co_await ask();
+    if (!self) co_return;
+    asking_ = false;
+    // Closed by code meanwhile: closeLayer finds nothing.
+    if (agreed) host_.closeLayer(content_, std::nullopt);
+  }
+
   WindowOverlayHost& host_;
   QWidget* content_;
   bool sheet_;
@@ -224,6 +244,7 @@ class OverlayLayer : public QWidget {
   MotionEffect* cardEffect_;
   QPointer<QWidget> previousFocus_;
   QString previousFocusName_;
+  bool asking_ = false;
 };
 
 WindowOverlayHost::WindowOverlayHost(QWidget* window, AppOverlayStyle style)

@@ -39,11 +39,12 @@ QCoro::Task<bool> LeaveGuards::mayLeave() {
   co_return true;
 }
 
-void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved) {
-  AppRouter* router = AppRouter::existing();
-  if (!router || !page) return;
+void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved, LeaveGuards* guards) {
+  if (!guards)
+    if (AppRouter* router = AppRouter::existing()) guards = &router->leaveGuards();
+  if (!guards || !page) return;
   QPointer<QWidget> self(page);
-  router->leaveGuards().set(page, [self, unsaved = std::move(unsaved)]() -> QCoro::Task<bool> {
+  guards->set(page, [self, unsaved = std::move(unsaved)]() -> QCoro::Task<bool> {
     if (!self || !unsaved()) co_return true;
     const ConfirmArgs args{kLeaveUnsavedTitle, kLeaveUnsavedText, kLeaveUnsavedConfirm, true};
     co_return co_await confirmAppAction(self, args);

@@ -42,8 +42,8 @@ inline const QString kLeaveUnsavedTitle = QStringLiteral("خروج بدون ذخ
 inline const QString kLeaveUnsavedText = QStringLiteral("تغییراتی که ذخیره نکرده‌اید از بین می‌رود. از این صفحه خارج می‌شوید؟");
 inline const QString kLeaveUnsavedConfirm = QStringLiteral("خروج");
 
-// Registers `page` with the app's router (when there is one): while `unsaved` says so, leaving
-// asks first with the sentence above. The guard goes with the page.
-void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved);
+// Registers `page` with `guards`, the app's router's when null (when there is one): while `unsaved`
+// says so, leaving asks first with the sentence above. The guard goes with the page.
+void guardUnsavedInput(QWidget* page, std::function<bool()> unsaved, LeaveGuards* guards = nullptr);
 
 }  // namespace brivel

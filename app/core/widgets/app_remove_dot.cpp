@@ -20,6 +20,8 @@ AppRemoveDot::AppRemoveDot(QWidget* parent) : QWidget(parent) {
 void AppRemoveDot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // Busy: faded, and it takes no press.
+  if (!isEnabled()) p.setOpacity(0.45);
   // A white rim keeps the dot apart from a red or dark picture; focus draws it in the text colour.
   p.setPen(QPen(hasFocus() ? QColor(AppColors::textPrimary) : QColor(Qt::white), hasFocus() ? 2 : 1.5));
   p.setBrush(QColor(AppColors::danger));

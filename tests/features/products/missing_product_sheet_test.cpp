@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
@@ -20,6 +21,7 @@
 #include "app/features/products/data/product_image_processor.h"
 #include "app/features/products/presentation/pages/missing_product_edit_sheet.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/overlay_window_test.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/write_faults.h"
 
@@ -559,6 +561,78 @@ TEST_F(MissingProductEditSheetTest, TabFollowsReadingOrder) {
     at = std::max(at, found);
   }
   host_->dismissTop();
+}
+
+// Over the window's own host, Esc and a click beside the sheet close it at once when nothing was
+// changed (the stored brand written as the list writes it is no change); with a typed field or a
+// picture not sent yet they ask, and the answer keeps the sheet with its input or closes it. A
+// save closes it without a question.
+TEST_F(MissingProductEditSheetTest, ClosingWithUnsavedInputAsksFirst) {
+  const auto owner = std::make_unique<QWidget>();
+  QWidget* window = owner.get();
+  window->setLayoutDirection(Qt::RightToLeft);
+  window->resize(1000, 800);
+  auto* host = new WindowOverlayHost(window);
+  window->show();
+  const auto topSheet = [host] { return host->topLayer() ? host->topLayer()->findChild<MissingProductEditSheet*>() : nullptr; };
+  const auto question = [host] { return host->topLayer() ? host->topLayer()->findChild<AppConfirmDialog*>() : nullptr; };
+  const QString picture = file(QStringLiteral("shelf.png"), pngOf(photo(60, 60)));
+
+  enum class Change { none, name, picture };
+  enum class Gesture { escape, beside };
+  const struct {
+    Change change;
+    Gesture gesture;
+    std::optional<bool> close;  // the answer; none: no question
+  } cases[] = {
+      {Change::none, Gesture::escape, std::nullopt}, {Change::none, Gesture::beside, std::nullopt}, {Change::name, Gesture::escape, false},
+      {Change::name, Gesture::beside, true},         {Change::picture, Gesture::beside, false},     {Change::picture, Gesture::escape, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.change) << " " << int(c.gesture) << " " << (c.close ? int(*c.close) : -1));
+    if (!processor_) processor_ = std::make_shared<ProductImageProcessor>(http());
+    MissingProductEditSheetArgs args{*viewModel().find(3), &viewModel(), brands(listed()), processor_, backend().fileUrl()};
+    QCoro::Task<void> opened = MissingProductEditSheet::open(window, std::move(args));
+    MissingProductEditSheet* sheet = topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->brand(), QStringLiteral("نیک‌پت"));
+    if (c.change == Change::name) type(sheet->nameField(), QStringLiteral("تشویقی مرغ"));
+    if (c.change == Change::picture) pick(sheet, {picture});
+    EXPECT_EQ(sheet->hasUnsavedInput(), c.close.has_value());
+    QWidget* layer = host->topLayer();
+    if (c.gesture == Gesture::escape)
+      QTest::keyClick(layer, Qt::Key_Escape);
+    else
+      QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(8, 8));
+    if (c.close) {
+      ASSERT_TRUE(test::waitUntil([&] { return question() != nullptr; }));
+      EXPECT_EQ(host->layerCount(), 2);
+      test::tap(question()->findChild<AppButton*>(*c.close ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel")));
+    }
+    const bool closed = c.close.value_or(true);
+    EXPECT_EQ(host->layerCount(), closed ? 0 : 1);
+    if (!closed) {
+      ASSERT_EQ(topSheet(), sheet);
+      if (c.change == Change::name) {
+        EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("تشویقی مرغ"));
+      }
+      if (c.change == Change::picture) {
+        EXPECT_EQ(sheet->pending().size(), 1);
+      }
+      OverlayHost::dismiss(sheet);  // by code: never asked
+      EXPECT_EQ(host->layerCount(), 0);
+    }
+    test::runTask(std::move(opened));
+  }
+
+  MissingProductEditSheetArgs args{*viewModel().find(3), &viewModel(), brands(listed()), processor_, backend().fileUrl()};
+  QCoro::Task<void> opened = MissingProductEditSheet::open(window, std::move(args));
+  MissingProductEditSheet* sheet = topSheet();
+  ASSERT_TRUE(sheet);
+  type(sheet->nameField(), QStringLiteral("تشویقی مرغ"));
+  test::runTask(sheet->save());
+  EXPECT_EQ(host->layerCount(), 0) << "a save closes without a question";
+  test::runTask(std::move(opened));
 }
 
 }  // namespace

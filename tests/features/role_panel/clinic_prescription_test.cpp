@@ -1,6 +1,7 @@
 // The clinic's prescription over the stand-in back end: the record's reader, the page's load with
 // its lock and its failure (no form without a load), late picture addresses, the limits, adding a
-// picked picture, and a save and an upload under every fault.
+// picked picture, a save and an upload under every fault, and the question before leaving unsaved
+// input.
 #include "app/features/clinic/presentation/clinic_prescription_page.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "app/core/motion/motion_clock.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/presentation/window_overlay_host.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_confirm_dialog.h"
 #include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
@@ -118,6 +121,7 @@ class ClinicPrescriptionPageTest : public test::DioClientFixture {
     }
     ClinicPrescriptionPageDeps deps;
     deps.navigate = [this](const QString& location) { navigated_.append(location); };
+    deps.leaveGuards = &guards_;
     deps.pickImage = [this](QWidget*) -> QCoro::Task<std::optional<ReserveChatPicked>> {
       ++picks_;
       // A copy: the picked bytes move on into the upload.
@@ -147,8 +151,23 @@ class ClinicPrescriptionPageTest : public test::DioClientFixture {
     return true;
   }
 
+  // Asks the guards as the router does before leaving, answering the question when one comes:
+  // none when `answer` is empty (and the test fails if one comes).
+  std::optional<bool> leave(std::optional<bool> answer) {
+    QCoro::Task<bool> leaving = guards_.mayLeave();
+    if (answer) {
+      const auto dialog = [this] { return host_->topLayer() ? host_->topLayer()->findChild<AppConfirmDialog*>() : nullptr; };
+      if (!test::waitUntil([&] { return dialog() != nullptr; })) return std::nullopt;
+      test::tap(dialog()->findChild<AppButton*>(*answer ? QStringLiteral("confirmAccept") : QStringLiteral("confirmCancel")));
+    } else if (host_->layerCount() > 0) {
+      return std::nullopt;
+    }
+    return runTask(std::move(leaving));
+  }
+
   std::unique_ptr<QWidget> window_;
   WindowOverlayHost* host_ = nullptr;
+  LeaveGuards guards_;
   QStringList navigated_;
   std::optional<ReserveChatPicked> picked_;
   int picks_ = 0;
@@ -353,6 +372,65 @@ TEST_F(ClinicPrescriptionPageTest, TheKeyboardWalksTheFormInReadingOrder) {
   ASSERT_TRUE(settle([&] { return page->pictures().size() == 2 && !page->addButton()->busy(); }));
   EXPECT_EQ(picks_, 1);
   ASSERT_TRUE(settle([&] { return focused() == page->addButton(); }));
+}
+
+// Leaving asks only while the form differs from what the server holds: typed text or a removed
+// picture asks, and the answer keeps the page with its input or lets it go; the stored text with
+// spaces around it leaves at once.
+TEST_F(ClinicPrescriptionPageTest, LeavingAsksOnlyWhileTheFormDiffersFromTheStoredOne) {
+  enum class Change { none, spaces, text, picture };
+  const struct {
+    Change change;
+    std::optional<bool> answer;  // none: no question
+  } cases[] = {
+      {Change::none, std::nullopt}, {Change::spaces, std::nullopt}, {Change::text, false},
+      {Change::text, true},         {Change::picture, false},       {Change::picture, true},
+  };
+  const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.change) << " " << (c.answer ? int(*c.answer) : -1));
+    ClinicPrescriptionPage* page = open(7201);
+    ASSERT_TRUE(settle([&] { return settled(page); }));
+    const QString stored = page->textField()->text();
+    if (c.change == Change::spaces) page->textField()->setText(QStringLiteral("  ") + stored + QStringLiteral("\n"));
+    if (c.change == Change::text) page->textField()->setText(typed);
+    if (c.change == Change::picture) page->removePicture(1);
+    EXPECT_EQ(page->hasUnsavedInput(), c.answer.has_value());
+    const std::optional<bool> left = leave(c.answer);
+    ASSERT_TRUE(left.has_value()) << "asked when it should not have been, or not asked";
+    EXPECT_EQ(*left, c.answer.value_or(true));
+    EXPECT_EQ(host_->layerCount(), 0);
+    // Kept: the input is still there.
+    if (c.change == Change::text) {
+      EXPECT_EQ(page->textField()->text(), typed);
+    }
+    if (c.change == Change::picture) {
+      EXPECT_EQ(page->pictures().size(), 1);
+    }
+    delete page;
+  }
+  EXPECT_TRUE(guards_.isEmpty()) << "a guard goes with its page";
+}
+
+// A saved form leaves at once; a save the server refused leaves the input unsaved, so it asks.
+TEST_F(ClinicPrescriptionPageTest, ASavedFormLeavesAtOnceAndARefusedSaveStillAsks) {
+  const QString typed = QStringLiteral("قطره‌ی چشمی، روزی سه بار");
+  ClinicPrescriptionPage* page = openTyped(typed);
+  ASSERT_NE(page, nullptr);
+  page->removePicture(0);
+  backend().addFault(be::FaultRule::jsonBody("PUT", kPath, 500, QJsonObject{{"isSuccess", false}}));
+  runTask(page->save());
+  ASSERT_TRUE(page->error().has_value());
+  EXPECT_EQ(leave(false), std::optional<bool>(false));
+
+  backend().clearFaults();
+  runTask(page->save());
+  ASSERT_EQ(page->error(), std::nullopt);
+  EXPECT_FALSE(page->hasUnsavedInput());
+  EXPECT_EQ(leave(std::nullopt), std::optional<bool>(true));
+  // Typing after the save asks again.
+  page->textField()->setText(typed + QStringLiteral("، یک هفته"));
+  EXPECT_EQ(leave(true), std::optional<bool>(true));
 }
 
 }  // namespace

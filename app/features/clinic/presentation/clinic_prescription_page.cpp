@@ -12,6 +12,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/reserves/presentation/completion/venue_service_thumb.h"
 #include "app/core/router/app_router.h"
+#include "app/core/router/leave_guard.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
@@ -105,7 +106,20 @@ ClinicPrescriptionPage::ClinicPrescriptionPage(std::shared_ptr<RoleRepository> r
   stack_->addWidget(scroll);
 
   render();
+  QPointer<ClinicPrescriptionPage> guarded(this);
+  guardUnsavedInput(this, [guarded] { return guarded && guarded->hasUnsavedInput(); }, deps_.leaveGuards);
   load();
+}
+
+QList<qint64> ClinicPrescriptionPage::pictureIds() const {
+  QList<qint64> ids;
+  for (const Pic& p : pictures_) ids.append(p.id);
+  return ids;
+}
+
+bool ClinicPrescriptionPage::hasUnsavedInput() const {
+  if (view_ != View::form) return false;
+  return uploading_ || text_->text().trimmed() != savedText_ || pictureIds() != savedPictures_;
 }
 
 QString ClinicPrescriptionPage::counterText() const {
@@ -152,6 +166,8 @@ QCoro::Task<void> ClinicPrescriptionPage::load() {
   exists_ = !prescription->isEmpty();
   pictures_.clear();
   for (const ClinicPrescriptionPicture& p : prescription->pictures) pictures_.append({p.id, p.url, {}});
+  savedText_ = text_->text().trimmed();
+  savedPictures_ = pictureIds();
   view_ = View::form;
   render();
   // The missing addresses come in any order, each into its own picture.
@@ -217,8 +233,7 @@ QCoro::Task<void> ClinicPrescriptionPage::save() {
   }
   QPointer<ClinicPrescriptionPage> self(this);
   const std::shared_ptr<ClinicPrescriptionRepository> repository = repository_;
-  QList<qint64> ids;
-  for (const Pic& p : pictures_) ids.append(p.id);
+  const QList<qint64> ids = pictureIds();
   saving_ = true;
   error_.reset();
   render();
@@ -234,6 +249,8 @@ QCoro::Task<void> ClinicPrescriptionPage::save() {
     error_ = roleErrorText(failure, kSaveFailed);
   } else {
     exists_ = true;
+    savedText_ = text;
+    savedPictures_ = ids;
     toast(kSaved, false);
   }
   render();

@@ -28,6 +28,7 @@ class AppButton;
 class AppHint;
 class AppText;
 class AppTextField;
+class LeaveGuards;
 class RoleGalleryAddTile;
 class RoleRepository;
 class TimerSource;
@@ -37,6 +38,7 @@ struct ClinicPrescriptionPageDeps {
   std::function<void(const QString& location)> navigate;  // the router's go when empty
   // One picture from the user; the file dialog when empty.
   std::function<QCoro::Task<std::optional<ReserveChatPicked>>(QWidget* context)> pickImage;
+  LeaveGuards* leaveGuards = nullptr;  // the router's when null
 };
 
 class ClinicPrescriptionPage : public QWidget {
@@ -67,6 +69,8 @@ class ClinicPrescriptionPage : public QWidget {
   AppButton* saveButton() const { return save_; }
   RoleGalleryAddTile* addButton() const { return add_; }
   QString counterText() const;
+  // Text or pictures differ from what the server holds, or a picture is still going up.
+  bool hasUnsavedInput() const;
 
   QCoro::Task<void> load();
   QCoro::Task<void> addPicture();
@@ -77,6 +81,7 @@ class ClinicPrescriptionPage : public QWidget {
   void render();
   void renderTiles();
   void toast(const QString& text, bool error);
+  QList<qint64> pictureIds() const;
 
   std::shared_ptr<ClinicPrescriptionRepository> repository_;
   std::shared_ptr<RoleRepository> role_;
@@ -90,6 +95,9 @@ class ClinicPrescriptionPage : public QWidget {
   bool uploading_ = false;
   bool tileFocusPending_ = false;  // the add tile had focus when it went busy
   std::optional<QString> error_;
+  // What the server holds, as the form compares it: the trimmed text and the pictures' ids.
+  QString savedText_;
+  QList<qint64> savedPictures_;
   QString loadError_;
   int generation_ = 0;
   QStackedLayout* stack_ = nullptr;

@@ -18,7 +18,7 @@
 #include "app/core/widgets/app_card_grid.h"
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_flow.h"
-#include "app/core/widgets/app_icon_button.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_notice.h"
 #include "app/core/widgets/app_page.h"
@@ -353,15 +353,14 @@ RoleGalleryThumb::RoleGalleryThumb(RolePicture picture, bool deleting, std::func
     : QWidget(parent), picture_(std::move(picture)) {
   setObjectName(QStringLiteral("roleGalleryThumb"));
   setFixedSize(kTileWidth, kTileHeight);
-  auto* remove = new AppIconButton(AppIcon::trash, QStringLiteral("حذف تصویر"), AppIconButtonStyle{}, this);
+  auto* remove = new AppRemoveDot(this);
   remove->setObjectName(QStringLiteral("roleGalleryDelete"));
   remove->setEnabled(!deleting);
-  connect(remove, &AppIconButton::pressed, remove, [onDelete = std::move(onDelete)] {
+  remove->onTap = [onDelete = std::move(onDelete)] {
     if (onDelete) onDelete();
-  });
+  };
   delete_ = remove;
-  const QSize s = remove->sizeHint();
-  remove->setGeometry(layoutDirection() == Qt::RightToLeft ? 4 : kTileWidth - 4 - s.width(), 4, s.width(), s.height());
+  remove->move(layoutDirection() == Qt::RightToLeft ? 6 : kTileWidth - 6 - AppRemoveDot::kSide, 6);
   if (const std::optional<QString> url = nonBlank(picture_.url)) {
     if (const std::optional<QImage> known = VenuePictureCache::instance().cached(*url)) image_ = *known;
     else fetch(*url);

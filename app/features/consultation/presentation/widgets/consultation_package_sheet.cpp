@@ -1,6 +1,5 @@
 #include "app/features/consultation/presentation/widgets/consultation_package_sheet.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -23,6 +22,7 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/app_remove_dot.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/app_toast.h"
@@ -59,29 +59,6 @@ class PackageCoverBytes : public QWidget {
  private:
   QByteArray bytes_;
   QImage image_;
-};
-
-// The round dark button that removes the cover picture.
-class PackageCoverRemoveButton : public QAbstractButton {
- public:
-  static constexpr int kSide = 32;
-  PackageCoverRemoveButton() {
-    setFixedSize(kSide, kSide);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("حذف تصویر"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(hasFocus() ? QPen(QColor(AppColors::onScrim), 1.5) : QPen(Qt::NoPen));
-    p.setBrush(atOpacity(AppColors::scrim, isEnabled() ? 0.6 : 0.35));
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    const qreal icon = 16;
-    paintAppIcon(p, AppIcon::trash, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), AppColors::onScrim);
-  }
 };
 
 // The light pill "تغییر تصویر" with its icon.
@@ -175,12 +152,11 @@ class PackageCover : public QWidget {
     pill_ = new PackageCoverChangePill;
     pill_->setParent(this);
     pill_->setObjectName(QStringLiteral("packageCoverChange"));
-    remove_ = new PackageCoverRemoveButton;
-    remove_->setParent(this);
+    remove_ = new AppRemoveDot(this);
     remove_->setObjectName(QStringLiteral("packageCoverRemove"));
-    QObject::connect(remove_, &QAbstractButton::clicked, this, [this] {
+    remove_->onTap = [this] {
       if (onRemove) onRemove();
-    });
+    };
     veil_ = new PackageCoverVeil;
     veil_->setParent(this);
     veil_->setObjectName(QStringLiteral("packageCoverVeil"));
@@ -253,7 +229,7 @@ class PackageCover : public QWidget {
     const QSize pill = pill_->sizeHint();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     pill_->setGeometry(rtl ? width() - kInset - pill.width() : kInset, height() - kInset - pill.height(), pill.width(), pill.height());
-    const int side = PackageCoverRemoveButton::kSide;
+    const int side = AppRemoveDot::kSide;
     remove_->setGeometry(rtl ? kInset : width() - kInset - side, kInset, side, side);
   }
 
@@ -264,7 +240,7 @@ class PackageCover : public QWidget {
   ConsultationPictureImage* image_ = nullptr;
   QWidget* shade_;
   QWidget* pill_;
-  QAbstractButton* remove_;
+  AppRemoveDot* remove_;
   QWidget* veil_;
 };
 

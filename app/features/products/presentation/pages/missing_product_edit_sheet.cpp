@@ -244,6 +244,7 @@ MissingProductEditSheet::MissingProductEditSheet(MissingProductEditSheetArgs arg
 
   buildVariety();
   refresh();
+  baseline_ = draft().toUpdateJson();
   awaitBrands();
 }
 
@@ -257,7 +258,10 @@ QCoro::Task<void> MissingProductEditSheet::awaitBrands() {
   if (!self) co_return;
   brandList_ = names;
   brandsLoading_ = false;
+  // The stored brand written as the list writes it is not the user's change.
+  const bool untouched = draft().toUpdateJson() == baseline_;
   if (const std::optional<QString> listed = matchBrand(brand_, brandList_)) brand_ = listed;
+  if (untouched) baseline_ = draft().toUpdateJson();
   refresh();
 }
 
@@ -296,6 +300,8 @@ MissingProduct MissingProductEditSheet::draft() const {
   return product_.copyWith(name_->text().trimmed(), brand_, description.isEmpty() ? std::nullopt : std::optional(description), varietyText(),
                            parseAmount(price_->text()), quantity);
 }
+
+bool MissingProductEditSheet::hasUnsavedInput() const { return editable() && (!pending_.isEmpty() || draft().toUpdateJson() != baseline_); }
 
 void MissingProductEditSheet::chooseKind(ProductVarietyKind kind) {
   if (!enabled()) return;
@@ -722,6 +728,11 @@ QCoro::Task<void> MissingProductEditSheet::open(QWidget* context, MissingProduct
   sheetArgs.heightFraction = 0.94;
   sheetArgs.maxHeightFraction = 0.94;
   sheetArgs.maxWidth = 720;
+  sheetArgs.mayDismiss = [guarded = QPointer<MissingProductEditSheet>(sheet)]() -> QCoro::Task<bool> {
+    if (!guarded || !guarded->hasUnsavedInput()) co_return true;
+    const ConfirmArgs ask{.title = QStringLiteral("بستن بدون ذخیره"), .message = kCloseUnsaved, .confirmLabel = QStringLiteral("بستن"), .destructive = true};
+    co_return co_await confirmAppAction(guarded, ask);
+  };
   co_await host->showSheet(sheet, sheetArgs);
 }
 

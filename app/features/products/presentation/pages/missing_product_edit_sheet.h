@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -49,6 +50,7 @@ class MissingProductEditSheet : public QWidget {
  public:
   static inline const QString kNameMissing = QStringLiteral("نام محصول را وارد کنید.");
   static inline const QString kPictureMissing = QStringLiteral("یک تصویر برای محصول اضافه کنید.");
+  static inline const QString kCloseUnsaved = QStringLiteral("تغییراتی که ذخیره نکرده‌اید از بین می‌رود. بسته شود؟");
   static constexpr int kMaxPictures = 5;
 
   // A picture picked here and not uploaded yet.
@@ -87,6 +89,8 @@ class MissingProductEditSheet : public QWidget {
   std::optional<QString> varietyText() const;
   // The working record with what the fields hold; an empty field keeps the stored value.
   MissingProduct draft() const;
+  // Fields that differ from the record, or pictures not uploaded yet: closing asks first.
+  bool hasUnsavedInput() const;
 
   QCoro::Task<void> save();
   QCoro::Task<void> submit();
@@ -145,6 +149,8 @@ class MissingProductEditSheet : public QWidget {
   int nextKey_ = 1;
   bool busy_ = false;
   std::optional<QString> error_;
+  // The fields as opened, to tell the user's changes from them.
+  QJsonObject baseline_;
 
   AppText* title_ = nullptr;
   AppText* pictureNote_ = nullptr;
