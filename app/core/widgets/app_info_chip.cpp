@@ -1,6 +1,8 @@
 #include "app/core/widgets/app_info_chip.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QSpacerItem>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/widgets/tinted_frame.h"
@@ -9,18 +11,32 @@
 namespace brivel {
 
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent)
-    : TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)}, parent) {
+    : TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)}, parent), icon_(icon), color_(color) {
   setObjectName(QStringLiteral("appInfoChip"));
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
   row->setSpacing(AppSpacing::xs);
-  auto* glyph = new AppIconView(icon, 13, color);
-  icon_ = glyph;
-  row->addWidget(glyph);
+  // A row adds no spacing beside an empty item such as a spacer: the icon's place holds the gap
+  // to the label too.
+  iconPlace_ = new QSpacerItem(kIconSize + AppSpacing::xs, kIconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  row->addItem(iconPlace_);
   label_ = new AppText(std::move(label), AppTextStyles::size11.c(color), 1);
   label_->setObjectName(QStringLiteral("infoChipLabel"));
   row->addWidget(label_, 1);
+}
+
+QRect AppInfoChip::iconRect() const {
+  // At the outer side of its place, centred in the row's height, as a fixed-size widget stood.
+  const QRect place = iconPlace_->geometry();
+  const int x = layoutDirection() == Qt::RightToLeft ? place.x() + place.width() - kIconSize : place.x();
+  return {x, place.y() + (place.height() - kIconSize) / 2, kIconSize, kIconSize};
+}
+
+void AppInfoChip::paintEvent(QPaintEvent* event) {
+  TintedFrame::paintEvent(event);
+  QPainter painter(this);
+  paintAppIcon(painter, icon_, QRectF(iconRect()), color_.resolved(), kAppIconStroke * kIconSize / 20.0);
 }
 
 }  // namespace brivel

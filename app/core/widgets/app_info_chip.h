@@ -8,21 +8,32 @@
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/tinted_frame.h"
 
+class QSpacerItem;
+
 namespace brivel {
 
 class AppText;
 
-// The chip is its own tinted frame: a card shows several, and each widget costs a polish.
+// The chip is its own tinted frame and paints its icon in a place its row keeps for it: a card
+// shows several chips, and each widget costs a polish.
 class AppInfoChip : public TintedFrame {
   Q_OBJECT
  public:
   AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent = nullptr);
 
   AppText* labelText() const { return label_; }
-  QWidget* iconView() const { return icon_; }
+  // Where the icon is painted, in the chip's coordinates.
+  QRect iconRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* icon_;
+  static constexpr int kIconSize = 13;
+
+  AppIcon icon_;
+  AdaptiveColor color_;
+  QSpacerItem* iconPlace_;
   AppText* label_;
 };
 

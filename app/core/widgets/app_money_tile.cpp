@@ -5,22 +5,17 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
 AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, QWidget* parent)
-    : QWidget(parent), unit_(std::move(unit)) {
+    : TintedFrame(TintedFrameStyle{color, 0.08, color, 0.30, AppRadius::sm}, parent), unit_(std::move(unit)) {
   setObjectName(QStringLiteral("appMoneyTile"));
   QSizePolicy policy(expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
   if (expand) policy.setHorizontalStretch(1);
   setSizePolicy(policy);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new TintedFrame(TintedFrameStyle{color, 0.08, color, 0.30, AppRadius::sm});
-  outer->addWidget(frame);
-  auto* column = new QVBoxLayout(frame);
+  auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   column->setSpacing(AppSpacing::xxs);
   auto* caption = new AppText(std::move(label), AppTextStyles::size11.c(AppColors::textSecondary), 1);

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
 #include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/tinted_frame.h"
 
 namespace brivel {
 
 class AnimatedNumberText;
 
-class AppMoneyTile : public QWidget {
+// The tile is its own tinted frame: a card shows several, and each widget costs a polish.
+class AppMoneyTile : public TintedFrame {
   Q_OBJECT
  public:
   // `unit` follows the amount after a space when not empty. With `expand` the tile takes an equal

@@ -133,7 +133,10 @@ TEST_F(DetailViewTest, InfoChipCutsALongLabelAndKeepsItsIcon) {
   auto* chip = show(new AppInfoChip(AppIcon::clock, QStringLiteral("یک برچسب بسیار طولانی که در جای کوچک جا نمی‌شود"),
                                     AppColors::info),
                     QSize(110, 24));
-  EXPECT_EQ(chip->iconView()->width(), 13);
+  // The icon keeps its whole place, beside the cut label and inside the chip.
+  EXPECT_EQ(chip->iconRect().size(), QSize(13, 13));
+  EXPECT_TRUE(chip->rect().contains(chip->iconRect()));
+  EXPECT_FALSE(chip->labelText()->geometry().intersects(chip->iconRect()));
   EXPECT_LT(chip->labelText()->width(), chip->labelText()->sizeHint().width());
 }
 

@@ -128,23 +128,24 @@ void ReserveNetworkImage::setUrl(const std::optional<QString>& url) {
 
 void ReserveNetworkImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintReservePicture(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), picture_, fallback_, round_);
+  paintReservePicture(p, QRectF(rect().adjusted(inset_, inset_, -inset_, -inset_)).adjusted(0.5, 0.5, -0.5, -0.5), picture_, fallback_, round_);
 }
 
 ReserveRingedImage::ReserveRingedImage(std::optional<QString> url, int outer, ReserveImageFallback fallback, AdaptiveColor ring,
                                        QWidget* parent)
-    : QWidget(parent), ring_(ring) {
-  setFixedSize(outer, outer);
-  image_ = new ReserveNetworkImage(std::move(url), outer - 6, std::move(fallback), true, this);
-  image_->move(3, 3);
+    : ReserveNetworkImage(std::move(url), outer, std::move(fallback), true, parent), ring_(ring) {
+  inset_ = 3;
 }
 
-void ReserveRingedImage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(atOpacity(ring_, 0.7), 2));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+void ReserveRingedImage::paintEvent(QPaintEvent* event) {
+  {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(atOpacity(ring_, 0.7), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+  ReserveNetworkImage::paintEvent(event);
 }
 
 }  // namespace brivel

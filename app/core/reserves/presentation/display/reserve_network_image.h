@@ -57,6 +57,8 @@ class ReserveNetworkImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The picture stands this far inside the widget's edges.
+  int inset_ = 0;
 
  private:
   int size_;
@@ -68,19 +70,19 @@ class ReserveNetworkImage : public QWidget {
 };
 
 // The picture in a circle inside a thin ring (`ring` at 70 %), `outer` px across in all.
-class ReserveRingedImage : public QWidget {
+// One widget that paints ring and picture: every reservation card shows one.
+class ReserveRingedImage : public ReserveNetworkImage {
  public:
   ReserveRingedImage(std::optional<QString> url, int outer, ReserveImageFallback fallback, AdaptiveColor ring,
                      QWidget* parent = nullptr);
 
-  ReserveNetworkImage* image() const { return image_; }
+  ReserveNetworkImage* image() { return this; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   AdaptiveColor ring_;
-  ReserveNetworkImage* image_;
 };
 
 }  // namespace brivel
