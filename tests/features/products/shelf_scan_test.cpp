@@ -20,9 +20,13 @@ namespace {
 
 namespace be = brivel::backend;
 
-QByteArray encoded(QSize size, const char* format = "PNG") {
+// The stand-in answers a photo by its colour: red every kind of item, green two catalogue
+// products, blue two it lacks, grey nothing.
+const QColor kMixedShelf(200, 60, 40), kKnownShelf(40, 170, 60), kLackingShelf(40, 60, 200), kEmptyShelf(128, 128, 128);
+
+QByteArray encoded(QSize size, const char* format = "PNG", QColor colour = kKnownShelf) {
   QImage image(size, QImage::Format_RGB32);
-  image.fill(QColor(200, 180, 40));
+  image.fill(colour);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -209,11 +213,11 @@ class ShelfScanStateTest : public ShelfAutoReportTest {
   std::unique_ptr<ShelfScanState> state() {
     return std::make_unique<ShelfScanState>(std::make_shared<ProductImportRepository>(http()), std::make_shared<MissingProductRepository>(http()));
   }
-  QString photoFile(int n, const char* format = "JPEG") {
+  QString photoFile(int n, const char* format = "JPEG", QColor colour = kKnownShelf) {
     const QString path = dir_.filePath(QStringLiteral("shelf%1.%2").arg(n).arg(QString::fromLatin1(format).toLower()));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(encoded({640 + 10 * n, 480}, format));
+    f.write(encoded({640 + 10 * n, 480}, format, colour));
     return path;
   }
   int analyses() const {
@@ -291,6 +295,32 @@ TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {
   EXPECT_EQ(other->shots().at(0)->file.path, broken) << "not prepared: the picked file goes";
   EXPECT_DOUBLE_EQ(other->shots().at(0)->aspect, 0.75);
   ASSERT_TRUE(test::waitUntil([&] { return !other->anyAnalyzing(); }));
+}
+
+TEST_F(ShelfScanStateTest, ColouredShelvesGiveEveryKindAndFinishingReportsTheMissingOnes) {
+  auto scan = state();
+  test::runTask(scan->addFiles({photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)}));
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  const auto statuses = [](const QList<ProductImportCandidate>& list) {
+    QList<ProductCatalogStatus> out;
+    for (const ProductImportCandidate& c : list) out << c.catalogStatus();
+    return out;
+  };
+  using S = ProductCatalogStatus;
+  ASSERT_EQ(scan->shots().size(), 3);
+  EXPECT_EQ(statuses(scan->shots().at(0)->candidates), (QList<S>{S::matched, S::ambiguous, S::missing, S::failed}));
+  for (const ProductImportCandidate& c : scan->shots().at(0)->candidates) EXPECT_EQ(c.boundingBoxes.size(), 1) << "object and box_2d in turn";
+  EXPECT_TRUE(scan->shots().at(1)->candidates.isEmpty()) << "a grey shelf shows nothing";
+  EXPECT_EQ(statuses(scan->merged()), (QList<S>{S::matched, S::ambiguous, S::missing, S::failed, S::missing}))
+      << "the product on photos 1 and 3 counts once";
+
+  const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish(), std::chrono::seconds(30));
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->missing.size(), 2);
+  ASSERT_TRUE(outcome->report);
+  EXPECT_EQ(outcome->report->created, 2);
+  EXPECT_EQ(outcome->report->autoSubmitted, 2) << "each got its cut-out and went for review";
+  EXPECT_FALSE(outcome->error);
 }
 
 }  // namespace
