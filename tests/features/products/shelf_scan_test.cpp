@@ -17,7 +17,9 @@
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/platform/app_lifecycle.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/test_shelf_camera.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -485,6 +487,77 @@ TEST_F(ShelfCameraPageTest, FailedPhotoRetriedAndTwelveAtMost) {
   page_->back();
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(outcome_) << "going back hands nothing";
+}
+
+TEST_F(ShelfCameraPageTest, WithoutACameraTheNoticeOffersFiles) {
+  EXPECT_EQ(page_->camera(), nullptr);
+  EXPECT_FALSE(page_->flashButton()->isVisible());
+  page_->shutter()->click();
+  EXPECT_TRUE(page_->state().shots().isEmpty()) << "capture does nothing";
+}
+
+class ShelfCameraLiveTest : public ShelfScanStateTest {
+ protected:
+  void SetUp() override {
+    ShelfScanStateTest::SetUp();
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(kMixedShelf);
+    setShelfCameraFactory([this, picture]() -> std::unique_ptr<ShelfCamera> {
+      auto camera = std::make_unique<test::TestShelfCamera>(picture);
+      camera_ = camera.get();
+      return camera;
+    });
+    page_ = std::make_unique<ShelfCameraPage>(ShelfCameraPageSeams{.client = &http(), .close = [](std::optional<ShelfScanOutcome>) {}});
+    page_->resize(400, 800);
+    page_->show();
+  }
+  void TearDown() override {
+    page_.reset();
+    setShelfCameraFactory(nullptr);
+    ShelfScanStateTest::TearDown();
+  }
+  test::TestShelfCamera* camera_ = nullptr;
+  std::unique_ptr<ShelfCameraPage> page_;
+};
+
+TEST_F(ShelfCameraLiveTest, CapturesFlashAndTheLifecycle) {
+  ASSERT_NE(camera_, nullptr);
+  EXPECT_EQ(camera_->starts, 1);
+  camera_->sendFrame();
+  EXPECT_FALSE(page_->preview()->pixmap().isNull()) << "the preview shows the frames";
+  EXPECT_EQ(page_->preview()->pixmap().size(), page_->preview()->size()) << "covering the area";
+
+  // A still joins the scan like a picked photo.
+  test::runTask(page_->shutterPressed());
+  ASSERT_EQ(page_->state().shots().size(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return !page_->state().anyAnalyzing(); }));
+  EXPECT_EQ(page_->state().shots().at(0)->candidates.size(), 4);
+  page_->shutter()->click();  // back to the camera
+  EXPECT_FALSE(page_->state().viewingId());
+
+  // A failed capture says why and adds nothing.
+  camera_->captureErrors = {QStringLiteral("گرفتن عکس ناموفق بود.")};
+  test::runTask(page_->shutterPressed());
+  EXPECT_EQ(page_->state().shots().size(), 1);
+  EXPECT_EQ(page_->notice()->text(), QStringLiteral("گرفتن عکس ناموفق بود."));
+  EXPECT_FALSE(page_->capturing());
+
+  // The flash goes round; a refused mode is passed over.
+  camera_->refused = {int(CameraFlash::on)};
+  QList<CameraFlash> modes;
+  for (int i = 0; i < 3; ++i) {
+    page_->cycleFlash();
+    modes << camera_->flash();
+  }
+  EXPECT_EQ(modes, (QList<CameraFlash>{CameraFlash::automatic, CameraFlash::torch, CameraFlash::off}));
+
+  // The device is given back in the background and taken again on return.
+  Q_EMIT AppLifecycle::instance().suspended();
+  EXPECT_FALSE(camera_->isActive());
+  EXPECT_EQ(camera_->stops, 1);
+  Q_EMIT AppLifecycle::instance().resumed();
+  EXPECT_TRUE(camera_->isActive());
+  EXPECT_EQ(camera_->starts, 2);
 }
 
 }  // namespace

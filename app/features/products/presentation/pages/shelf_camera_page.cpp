@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/platform/app_lifecycle.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/router/app_router.h"
@@ -245,6 +246,10 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   title->setFont(titleFont);
   bar->addWidget(backButton);
   bar->addWidget(title, 1);
+  flash_ = darkButton(QString(), this);
+  flash_->setVisible(false);
+  connect(flash_, &QAbstractButton::clicked, this, &ShelfCameraPage::cycleFlash);
+  bar->addWidget(flash_);
   root->addLayout(bar);
 
   auto* mainHost = new QWidget(this);
@@ -278,6 +283,14 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   main_->addWidget(noticePage_);
   viewer_ = new QWidget(mainHost);
   main_->addWidget(viewer_);
+  previewPage_ = new QWidget(mainHost);
+  auto* previewColumn = new QVBoxLayout(previewPage_);
+  preview_ = new QLabel(previewPage_);
+  preview_->setAlignment(Qt::AlignCenter);
+  preview_->setMinimumSize(1, 1);
+  preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  previewColumn->addWidget(preview_, 1);
+  main_->addWidget(previewPage_);
   root->addWidget(mainHost, 1);
 
   auto* controls = new QWidget(this);
@@ -303,10 +316,7 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   connect(gallery_, &QAbstractButton::clicked, this, [this] { pickPhotos(); });
   shutter_ = darkButton(QString(), controls);
   shutter_->setFixedSize(110, 70);
-  connect(shutter_, &QAbstractButton::clicked, this, [this] {
-    // Viewing: back to the camera; without one, capturing does nothing here.
-    if (state_->viewingId()) state_->view(std::nullopt);
-  });
+  connect(shutter_, &QAbstractButton::clicked, this, [this] { shutterPressed(); });
   finish_ = sideAction(QString(), kGreen, controls);
   connect(finish_, &QAbstractButton::clicked, this, [this] { finish(); });
   row->addWidget(gallery_);
@@ -316,10 +326,77 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   row->addWidget(finish_);
   column->addLayout(row);
   root->addWidget(controls);
+
+  camera_ = openShelfCamera();
+  if (camera_) {
+    connect(camera_.get(), &ShelfCamera::frame, this, &ShelfCameraPage::showFrame);
+    connect(camera_.get(), &ShelfCamera::failed, this, [this](const QString& message) {
+      cameraError_ = message;
+      render();
+    });
+    // The device is the machine's: given back while the program is in the background.
+    connect(&AppLifecycle::instance(), &AppLifecycle::suspended, this, &ShelfCameraPage::releaseCamera);
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &ShelfCameraPage::restartCamera);
+    camera_->start();
+  } else {
+    cameraError_ = kNoCamera;
+  }
   render();
 }
 
-ShelfCameraPage::~ShelfCameraPage() = default;
+ShelfCameraPage::~ShelfCameraPage() {
+  if (camera_) camera_->stop();
+}
+
+void ShelfCameraPage::releaseCamera() {
+  if (camera_) camera_->stop();
+}
+
+void ShelfCameraPage::restartCamera() {
+  if (camera_ && !camera_->isActive() && !closed_) camera_->start();
+}
+
+void ShelfCameraPage::showFrame(const QImage& image) {
+  // Covers the area, keeping its proportions; what overflows is cut.
+  const QSize area = preview_->size();
+  if (image.isNull() || area.isEmpty()) return;
+  const QImage cover = image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  preview_->setPixmap(QPixmap::fromImage(cover.copy((cover.width() - area.width()) / 2, (cover.height() - area.height()) / 2, area.width(), area.height())));
+}
+
+QCoro::Task<void> ShelfCameraPage::shutterPressed() {
+  if (state_->viewingId()) {
+    state_->view(std::nullopt);
+    co_return;
+  }
+  if (!camera_ || !camera_->isActive() || capturing_ || state_->room() == 0) co_return;
+  QPointer<ShelfCameraPage> self(this);
+  capturing_ = true;
+  render();
+  QByteArray still;
+  std::optional<QString> error;
+  try {
+    still = co_await camera_->capture();
+  } catch (const CameraCaptureError& e) {
+    error = e.message();
+  }
+  if (!self) co_return;
+  capturing_ = false;
+  cameraError_ = error;
+  if (!error) co_await state_->addPhoto(QStringLiteral("shelf-capture.jpg"), still);
+  if (self) render();
+}
+
+void ShelfCameraPage::cycleFlash() {
+  if (!camera_) return;
+  // A mode the camera refuses is passed over.
+  CameraFlash mode = camera_->flash();
+  for (int i = 0; i < 3; ++i) {
+    mode = nextCameraFlash(mode);
+    if (camera_->setFlash(mode)) break;
+  }
+  render();
+}
 
 QCoro::Task<void> ShelfCameraPage::pickPhotos() {
   const int room = state_->room();
@@ -407,10 +484,17 @@ void ShelfCameraPage::render() {
 
   const bool full = state_->room() == 0;
   const bool viewing = state_->viewing() != nullptr;
+  notice_->setText(cameraError_.value_or(QStringLiteral("دوربین آماده نیست.")));
+  flash_->setVisible(camera_ && camera_->isActive());
+  if (camera_) {
+    static const QStringList flashNames{QStringLiteral("فلاش خاموش"), QStringLiteral("فلاش خودکار"), QStringLiteral("فلاش روشن"), QStringLiteral("چراغ روشن")};
+    flash_->setText(flashNames.at(int(camera_->flash())));
+    flash_->setAccessibleName(flash_->text());
+  }
   gallery_->setEnabled(!full);
   shutter_->setText(viewing ? QStringLiteral("عکس بعدی") : QStringLiteral("گرفتن عکس"));
   shutter_->setAccessibleName(viewing ? QStringLiteral("برگشت به دوربین برای عکس بعدی") : QStringLiteral("گرفتن عکس از قفسه"));
-  shutter_->setEnabled(viewing || !full);
+  shutter_->setEnabled(viewing || (!full && !capturing_));
   const bool canFinish = !merged.isEmpty() && analysing == 0 && !state_->finishing();
   finish_->setEnabled(canFinish);
   finishBadge_ = canFinish && found > 0 ? QString::number(found) : QString();
@@ -433,7 +517,8 @@ void ShelfCameraPage::viewerFor(std::optional<int> id) {
 
 void ShelfCameraPage::renderViewer() {
   const ShelfShotPtr shot = state_->viewing();
-  main_->setCurrentWidget(shot ? viewer_ : noticePage_);
+  const bool live = camera_ && camera_->isActive() && !cameraError_;
+  main_->setCurrentWidget(shot ? viewer_ : live ? previewPage_ : noticePage_);
   qDeleteAll(viewer_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   delete viewer_->layout();
   boxes_.clear();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/platform/shelf_camera.h"
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
 
 class QLabel;
@@ -93,6 +94,14 @@ class ShelfCameraPage : public QWidget {
   QCoro::Task<void> pickPhotos();
   QCoro::Task<void> finish();
   void back();
+  // Viewing: back to the camera; else a still from the camera, when there is one.
+  QCoro::Task<void> shutterPressed();
+  void cycleFlash();
+
+  ShelfCamera* camera() const { return camera_.get(); }
+  QLabel* preview() const { return preview_; }
+  QAbstractButton* flashButton() const { return flash_; }
+  bool capturing() const { return capturing_; }
 
   // What the screen shows, for tests and the keyboard.
   QLabel* notice() const { return notice_; }
@@ -122,7 +131,17 @@ class ShelfCameraPage : public QWidget {
   void placeBoxes();
   void viewerFor(std::optional<int> id);
 
+  void showFrame(const QImage& image);
+  void releaseCamera();
+  void restartCamera();
+
   ShelfCameraPageSeams seams_;
+  std::unique_ptr<ShelfCamera> camera_;
+  std::optional<QString> cameraError_;
+  bool capturing_ = false;
+  QLabel* preview_ = nullptr;
+  QWidget* previewPage_ = nullptr;
+  QAbstractButton* flash_ = nullptr;
   std::unique_ptr<ShelfScanState> state_;
   // The viewer's own state, started afresh for every photo viewed.
   std::optional<int> viewerId_;
