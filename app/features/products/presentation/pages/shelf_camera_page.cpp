@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "app/core/platform/file_chooser.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/brivel_support.h"
 
@@ -97,6 +100,23 @@ class ShotPhoto : public QWidget {
  private:
   QPixmap picture_;
   MotionAnimation* scan_ = nullptr;
+};
+
+// The room above the result panel; the photo inside is placed by hand, so its size never feeds
+// back into the layout.
+class PhotoSlot : public QWidget {
+ public:
+  PhotoSlot(std::function<void()> resized, QWidget* parent) : QWidget(parent), resized_(std::move(resized)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  }
+  QSize sizeHint() const override { return {0, 0}; }
+  QSize minimumSizeHint() const override { return {0, 80}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { resized_(); }
+
+ private:
+  std::function<void()> resized_;
 };
 
 }  // namespace
@@ -241,9 +261,13 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   connect(backButton, &QToolButton::clicked, this, &ShelfCameraPage::back);
   auto* title = new QLabel(kTitle, this);
   QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+  if (titleFont.pixelSize() > 0)
+    titleFont.setPixelSize(titleFont.pixelSize() * 6 / 5);
+  else
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
   titleFont.setBold(true);
   title->setFont(titleFont);
+  title->setStyleSheet(QStringLiteral("color:white"));
   bar->addWidget(backButton);
   bar->addWidget(title, 1);
   flash_ = darkButton(QString(), this);
@@ -273,8 +297,9 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   notice_ = new QLabel(kNoCamera, noticePage_);
   notice_->setWordWrap(true);
   notice_->setAlignment(Qt::AlignCenter);
-  notice_->setMaximumWidth(420);
-  noticeColumn->addWidget(notice_, 0, Qt::AlignHCenter);
+  notice_->setStyleSheet(QStringLiteral("color:white;padding:0 24px"));
+  notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  noticeColumn->addWidget(notice_);
   pick_ = new AppButton(kPick, AppButtonVariant::primary, AppButtonSize::medium, noticePage_);
   pick_->setIcon(AppIcon::image);
   connect(pick_, &AppButton::pressed, this, [this] { pickPhotos(); });
@@ -305,12 +330,26 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   summaryLayout_->setContentsMargins(0, 0, 0, 0);
   summaryLayout_->setSpacing(8);
   column->addWidget(summary_);
-  strip_ = new QWidget(controls);
+  // Twelve photos are wider than a narrow window: the strip scrolls.
+  auto* stripScroll = new QScrollArea(controls);
+  stripScroll->setFrameShape(QFrame::NoFrame);
+  stripScroll->setWidgetResizable(true);
+  stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stripScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+  stripScroll->viewport()->setAutoFillBackground(false);
+  stripScroll->viewport()->setStyleSheet(QStringLiteral("background:transparent"));
+  strip_ = new QWidget;
+  strip_->setObjectName(QStringLiteral("shelfStrip"));
+  strip_->setAttribute(Qt::WA_StyledBackground);
+  strip_->setStyleSheet(QStringLiteral("#shelfStrip{background:transparent}"));
   strip_->setFixedHeight(62);
   stripLayout_ = new QHBoxLayout(strip_);
   stripLayout_->setContentsMargins(0, 2, 0, 2);
   stripLayout_->setSpacing(10);
-  column->addWidget(strip_);
+  stripScroll->setWidget(strip_);
+  stripScroll->setFixedHeight(62 + stripScroll->horizontalScrollBar()->sizeHint().height());
+  column->addWidget(stripScroll);
+  stripScroll_ = stripScroll;
   auto* row = new QHBoxLayout;
   gallery_ = sideAction(QStringLiteral("گالری"), kViolet, controls);
   connect(gallery_, &QAbstractButton::clicked, this, [this] { pickPhotos(); });
@@ -423,7 +462,7 @@ void ShelfCameraPage::back() {
 
 QStringList ShelfCameraPage::summaryTexts() const {
   QStringList out;
-  for (QLabel* l : summary_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) out << l->text();
+  for (QLabel* l : summary_->findChildren<QLabel*>()) out << l->text();
   return out;
 }
 
@@ -451,20 +490,22 @@ void ShelfCameraPage::render() {
   for (const ShelfShotPtr& shot : shots) analysing += shot->status == ShelfShotStatus::analyzing;
 
   qDeleteAll(summary_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  while (QLayoutItem* item = summaryLayout_->takeAt(0)) delete item;
+  auto* flow = new AppFlow(8, summary_);
   const auto chip = [&](const QString& text, QColor color) {
-    auto* label = new QLabel(text, summary_);
+    auto* label = new QLabel(text, flow);
     label->setStyleSheet(QStringLiteral("color:%1;background:rgba(%2,%3,%4,40);border-radius:10px;padding:3px 10px")
                              .arg(color.name())
                              .arg(color.red())
                              .arg(color.green())
                              .arg(color.blue()));
-    summaryLayout_->addWidget(label);
+    flow->add(label);
   };
   chip(countText(found) + QStringLiteral(" در کاتالوگ"), kGreen);
   if (missing > 0) chip(countText(missing) + QStringLiteral(" در کاتالوگ نیست"), kAmber);
   if (unknown > 0) chip(countText(unknown) + QStringLiteral(" نامشخص"), kOrange);
   if (analysing > 0) chip(countText(analysing) + QStringLiteral(" عکس در حال تحلیل"), kSky);
-  summaryLayout_->addStretch(1);
+  summaryLayout_->addWidget(flow, 1);
   summary_->setVisible(!shots.isEmpty());
 
   qDeleteAll(thumbs_);
@@ -480,7 +521,7 @@ void ShelfCameraPage::render() {
     thumbs_ << thumb;
   }
   stripLayout_->addStretch(1);
-  strip_->setVisible(!shots.isEmpty());
+  stripScroll_->setVisible(!shots.isEmpty());
 
   const bool full = state_->room() == 0;
   const bool viewing = state_->viewing() != nullptr;
@@ -524,6 +565,7 @@ void ShelfCameraPage::renderViewer() {
   boxes_.clear();
   rows_.clear();
   photo_ = nullptr;
+  photoSlot_ = nullptr;
   boxesToggle_ = nullptr;
   panelMessage_ = nullptr;
   panelRetry_ = nullptr;
@@ -532,8 +574,9 @@ void ShelfCameraPage::renderViewer() {
 
   auto* column = new QVBoxLayout(viewer_);
   column->setContentsMargins(16, 8, 16, 8);
-  photo_ = new ShotPhoto(shot->bytes, shot->status == ShelfShotStatus::analyzing, viewer_);
-  column->addWidget(photo_, 1, Qt::AlignHCenter);
+  photoSlot_ = new PhotoSlot([this] { placeBoxes(); }, viewer_);
+  photo_ = new ShotPhoto(shot->bytes, shot->status == ShelfShotStatus::analyzing, photoSlot_);
+  column->addWidget(photoSlot_, 1);
   const QList<ProductImportCandidate>& candidates = shot->candidates;
   bool anyBox = false;
   if (shot->status == ShelfShotStatus::done) {
@@ -618,17 +661,20 @@ void ShelfCameraPage::renderViewer() {
       }
     }
   }
+  panel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   column->addWidget(panel_);
+  column->activate();
   placeBoxes();
 }
 
 void ShelfCameraPage::placeBoxes() {
   const ShelfShotPtr shot = state_->viewing();
-  if (!shot || !photo_) return;
-  // The photo at its aspect, as large as the room above the panel allows.
-  const QSize room(viewer_->width() - 32, std::max(80, viewer_->height() - panel_->sizeHint().height() - 32));
+  if (!shot || !photo_ || !photoSlot_) return;
+  // The photo at its aspect, as large as the room above the panel allows, centred.
+  const QSize room = photoSlot_->size();
+  if (room.isEmpty()) return;
   const QSize drawn = QSizeF(shot->aspect * 1000, 1000).toSize().scaled(room, Qt::KeepAspectRatio);
-  photo_->setFixedSize(drawn);
+  photo_->setGeometry(QRect(QPoint((room.width() - drawn.width()) / 2, (room.height() - drawn.height()) / 2), drawn));
   for (ShelfBoxOverlay* overlay : boxes_) {
     const QRectF f = overlay->property("box").toRectF();
     overlay->place(ProductBoundingBox{f.x(), f.y(), f.width(), f.height()}, QSizeF(drawn));

@@ -155,6 +155,7 @@ class ShelfCameraPage : public QWidget {
   AppButton* pick_ = nullptr;
   QWidget* viewer_ = nullptr;
   QWidget* photo_ = nullptr;
+  QWidget* photoSlot_ = nullptr;
   QAbstractButton* boxesToggle_ = nullptr;
   QWidget* panel_ = nullptr;
   QVBoxLayout* panelLayout_ = nullptr;
@@ -166,6 +167,7 @@ class ShelfCameraPage : public QWidget {
   QWidget* summary_ = nullptr;
   QHBoxLayout* summaryLayout_ = nullptr;
   QWidget* strip_ = nullptr;
+  QWidget* stripScroll_ = nullptr;
   QHBoxLayout* stripLayout_ = nullptr;
   QList<ShelfShotThumb*> thumbs_;
   QAbstractButton* gallery_ = nullptr;
