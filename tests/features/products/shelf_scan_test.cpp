@@ -19,6 +19,7 @@
 #include "app/core/widgets/app_button.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/scripted_file_chooser.h"
 #include "tests/support/test_shelf_camera.h"
 #include "tests/support/write_faults.h"
 
@@ -337,17 +338,6 @@ TEST(ShelfBoxOverlay, PlacedAtItsFractionsOfTheDrawnPhoto) {
   EXPECT_EQ(box.geometry(), QRect(40, 60, 200, 75));
 }
 
-class ShelfChooser final : public FileChooser {
- public:
-  QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool) override {
-    ++opened;
-    const QStringList given = answer;
-    co_return given;
-  }
-  QStringList answer;
-  int opened = 0;
-};
-
 class ShelfCameraPageTest : public ShelfScanStateTest {
  protected:
   void SetUp() override {
@@ -374,7 +364,7 @@ class ShelfCameraPageTest : public ShelfScanStateTest {
     for (ShelfShotThumb* t : page_->thumbs()) out << t->badge();
     return out;
   }
-  ShelfChooser chooser_;
+  test::ScriptedChooser chooser_;
   std::unique_ptr<ShelfCameraPage> page_;
   int closes_ = 0;
   std::optional<ShelfScanOutcome> outcome_;
