@@ -5,13 +5,17 @@
 // punctuation dropped, spaces collapsed): the same name is `matched`; names sharing at least half
 // of the row's words give up to three suggestions (`ambiguous`); none gives nothing (`missing`); a
 // name with "؟" is one the service could not finish ("catalogMatchFailed"). A row without a price
-// carries an issue. Photos are answered one candidate each, picked by the photo's mean byte, with
-// its box as an object and as "box_2d" on the 0..1000 grid. Every part's file name is logged in
-// "ai_product_match_files".
+// carries an issue. A photo that decodes is answered by its mean colour's strongest channel: red
+// shows a shelf of every kind (in the catalogue, near names, missing, not determined), green two
+// products of the catalogue, blue two products it lacks, a grey one nothing; boxes come as objects
+// and as "box_2d" (0..1000, top, left, bottom, right) in turn. Bytes that are no picture get one
+// candidate picked by their mean byte, with both forms of its box. Every part's file name is
+// logged in "ai_product_match_files".
 #include "backend/envelope.h"
 #include "backend/routes/routes.h"
 
 #include <QJsonArray>
+#include <QImage>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -76,6 +80,71 @@ QJsonObject analyseRow(RouteContext& ctx, const QJsonObject& row) {
   return item;
 }
 
+enum class ShelfKind { mixed, inCatalogue, lacking, empty, notAPicture };
+
+ShelfKind shelfKindOf(const QByteArray& bytes) {
+  const QImage image = QImage::fromData(bytes);
+  if (image.isNull()) return ShelfKind::notAPicture;
+  const QImage small = image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+  qint64 r = 0, g = 0, b = 0;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) {
+      const QRgb px = small.pixel(x, y);
+      r += qRed(px), g += qGreen(px), b += qBlue(px);
+    }
+  const qint64 top = std::max({r, g, b}), low = std::min({r, g, b});
+  if ((top - low) < 40 * qint64(small.width()) * small.height()) return ShelfKind::empty;
+  return top == r ? ShelfKind::mixed : top == g ? ShelfKind::inCatalogue : ShelfKind::lacking;
+}
+
+QJsonObject productById(RouteContext& ctx, qint64 id) {
+  for (const QJsonObject& product : ctx.store().all(kProducts))
+    if (product.value(QStringLiteral("id")).toInteger() == id) return product;
+  return {};
+}
+
+QList<QJsonObject> shelfItems(RouteContext& ctx, ShelfKind kind, int index) {
+  const auto matched = [&](qint64 id) {
+    const QJsonObject product = productById(ctx, id);
+    return QJsonObject{{QStringLiteral("detectedName"), product.value(QStringLiteral("name"))},
+                       {QStringLiteral("productId"), product.value(QStringLiteral("id"))},
+                       {QStringLiteral("productName"), product.value(QStringLiteral("name"))},
+                       {QStringLiteral("confidence"), 0.9},
+                       {QStringLiteral("matches"), QJsonArray{matchOption(product)}}};
+  };
+  const auto lacking = [](const QString& name, double confidence) {
+    return QJsonObject{{QStringLiteral("detectedName"), name}, {QStringLiteral("confidence"), confidence}, {QStringLiteral("matches"), QJsonArray{}}};
+  };
+  QList<QJsonObject> items;
+  switch (kind) {
+    case ShelfKind::mixed:
+      items = {matched(3001),
+               QJsonObject{{QStringLiteral("detectedName"), QStringLiteral("غذای خشک بالغ")},
+                           {QStringLiteral("confidence"), 0.55},
+                           {QStringLiteral("matches"), QJsonArray{matchOption(productById(ctx, 3001)), matchOption(productById(ctx, 3007))}}},
+               lacking(QStringLiteral("تشویقی کنجدی مرغ عشق"), 0.8),
+               QJsonObject{{QStringLiteral("detectedName"), QStringLiteral("بسته بی‌برچسب")},
+                           {QStringLiteral("confidence"), 0.2},
+                           {QStringLiteral("catalogMatchFailed"), true}}};
+      break;
+    case ShelfKind::inCatalogue: items = {matched(3001), matched(3007)}; break;
+    case ShelfKind::lacking: items = {lacking(QStringLiteral("تشویقی کنجدی مرغ عشق"), 0.7), lacking(QStringLiteral("ظرف آب همستر"), 0.75)}; break;
+    case ShelfKind::empty:
+    case ShelfKind::notAPicture: break;
+  }
+  // Side by side along the shelf, each a fifth of the width.
+  for (int i = 0; i < items.size(); ++i) {
+    QJsonObject& item = items[i];
+    item.insert(QStringLiteral("id"), QStringLiteral("s%1-%2").arg(index).arg(i + 1));
+    const double left = 0.04 + 0.24 * i;
+    if (i % 2 == 0)
+      item.insert(QStringLiteral("boundingBox"), QJsonObject{{"x", left}, {"y", 0.3}, {"width", 0.2}, {"height", 0.4}});
+    else
+      item.insert(QStringLiteral("box_2d"), QJsonArray{300, qRound(left * 1000), 700, qRound((left + 0.2) * 1000)});
+  }
+  return items;
+}
+
 QJsonObject analysePhoto(RouteContext& ctx, const MultipartPart& part, int index) {
   qint64 sum = 0;
   for (const char c : part.data) sum += quint8(c);
@@ -100,7 +169,12 @@ HttpResponse analyse(RouteContext& ctx) {
   for (const MultipartPart& part : ctx.form()) {
     if (part.name != QLatin1String("images")) continue;
     ctx.store().insert(kFiles, QJsonObject{{QStringLiteral("fileName"), part.fileName}, {QStringLiteral("bytes"), qint64(part.data.size())}});
-    items.append(analysePhoto(ctx, part, index++));
+    const ShelfKind kind = shelfKindOf(part.data);
+    if (kind == ShelfKind::notAPicture)
+      items.append(analysePhoto(ctx, part, index));
+    else
+      for (const QJsonObject& item : shelfItems(ctx, kind, index)) items.append(item);
+    ++index;
   }
   if (index == 0) {
     const MultipartPart* rows = ctx.formPart(QStringLiteral("rowsJson"));

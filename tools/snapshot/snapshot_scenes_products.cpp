@@ -21,6 +21,7 @@
 #include "app/features/products/presentation/pages/missing_products_page.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/features/products/presentation/pages/products_page.h"
+#include "app/features/products/presentation/pages/shelf_camera_page.h"
 #include "backend/dev_backend.h"
 #include "tools/snapshot/snapshot_scenes.h"
 
@@ -258,6 +259,76 @@ std::optional<QString> missingSheetPending(const SceneContext& context) {
   return std::nullopt;
 }
 
+// Shelf photos in the colours the stand-in answers by: every kind of item, catalogue products,
+// missing ones.
+class ShelfPictures final : public FileChooser {
+ public:
+  explicit ShelfPictures(int count) : count_(count) {}
+  void setCount(int count) { count_ = count; }
+  QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool) override {
+    static const QColor colours[] = {QColor(150, 60, 45), QColor(45, 120, 60), QColor(45, 60, 150)};
+    QStringList paths;
+    for (int i = 0; i < count_; ++i) {
+      QImage photo(1200, 900, QImage::Format_RGB32);
+      const QColor base = colours[(i + first_) % 3];
+      photo.fill(base);
+      QPainter p(&photo);
+      for (int shelf = 0; shelf < 3; ++shelf) {
+        p.fillRect(QRect(0, 280 + shelf * 300, 1200, 24), base.darker(160));
+        for (int item = 0; item < 5; ++item) p.fillRect(QRect(50 + item * 230, 90 + shelf * 300, 170, 190), base.lighter(125 + 10 * item));
+      }
+      p.end();
+      paths << dir_.filePath(QStringLiteral("shelf_%1_%2.jpg").arg(first_).arg(i));
+      photo.save(paths.last(), "JPEG", 85);
+    }
+    first_ += count_;
+    co_return paths;
+  }
+
+ private:
+  int count_;
+  int first_ = 0;
+  QTemporaryDir dir_;
+};
+
+ShelfCameraPage* shelfPage(const SceneContext& context) {
+  for (ShelfCameraPage* page : context.root->findChildren<ShelfCameraPage*>())
+    if (page->isVisible()) return page;
+  return nullptr;
+}
+
+// `photos` shelves, the last `failing` of them failing once, then `view` (a position from 1) viewed
+// with its list open.
+std::optional<QString> shelfScan(const SceneContext& context, int photos, int failing, std::optional<int> view) {
+  if (!spinUntil([&] { return shelfPage(context) != nullptr; }, 5000)) return QStringLiteral("the shelf camera page did not open");
+  ShelfCameraPage* page = shelfPage(context);
+  // The chooser outlives the adding, which reads its files after the pick returns.
+  static ShelfPictures chooser(0);
+  FileChooser::setInstance(&chooser);
+  const auto add = [&](int n, int total) {
+    chooser.setCount(n);
+    page->pickPhotos();
+    return spinUntil([&] { return page->state().shots().size() == qsizetype(total); }, 20000) &&
+           spinUntil([&] { return !page->state().anyAnalyzing(); }, 30000);
+  };
+  if (photos - failing > 0 && !add(photos - failing, photos - failing)) return QStringLiteral("the photos were not analysed");
+  if (failing > 0) {
+    context.backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("POST"), QStringLiteral("/api/Seller/AiProductMatch/analyze"), 502,
+                                                          QJsonObject{{"isSuccess", false}, {"message", "سرویس تحلیل موقتاً در دسترس نیست."}}, failing));
+    if (!add(failing, photos)) return QStringLiteral("the failing photo was not analysed");
+  }
+  FileChooser::setInstance(nullptr);
+  if (view) {
+    page->state().view(page->state().shots().at(*view - 1)->id);
+    if (page->panelHeader()) page->panelHeader()->click();
+    if (!page->boxes().isEmpty()) page->select(1);
+  } else {
+    page->state().view(std::nullopt);
+  }
+  settle(600);
+  return std::nullopt;
+}
+
 QList<SnapshotScene> productsSnapshotScenes() {
   return {
       {QStringLiteral("products-page"), loaded, false},
@@ -280,6 +351,10 @@ QList<SnapshotScene> productsSnapshotScenes() {
       {QStringLiteral("missing-sheet-submitted"), [](const SceneContext& c) { return missingSheet(c, 9); }, false},
       {QStringLiteral("missing-sheet-approved"), [](const SceneContext& c) { return missingSheet(c, 8); }, false},
       {QStringLiteral("missing-sheet-pending"), missingSheetPending, false},
+      {QStringLiteral("shelf-scan-empty"), [](const SceneContext& c) { return shelfScan(c, 0, 0, std::nullopt); }, false},
+      {QStringLiteral("shelf-scan"), [](const SceneContext& c) { return shelfScan(c, 3, 1, 1); }, false},
+      {QStringLiteral("shelf-scan-failed"), [](const SceneContext& c) { return shelfScan(c, 3, 1, 3); }, false},
+      {QStringLiteral("shelf-scan-twelve"), [](const SceneContext& c) { return shelfScan(c, 12, 0, std::nullopt); }, false},
   };
 }
 

@@ -19,6 +19,7 @@
 #include "app/features/products/presentation/pages/product_import_page.h"
 #include "app/features/products/presentation/pages/product_import_review_page.h"
 #include "app/features/products/presentation/pages/products_page.h"
+#include "app/features/products/presentation/pages/shelf_camera_page.h"
 #include "app/features/provider_chrome/presentation/provider_shell.h"
 #include "app/features/store/presentation/pages/store_comments_page.h"
 #include "app/features/store/presentation/pages/store_page.h"
@@ -37,7 +38,9 @@ RouteTable sellerRoutes(SellerShellServices services) {
     };
   }
   // Before the seller shell's "/products/import/:reviewId", and outside it.
-  rows.emplace_back(standaloneRoute(QStringLiteral("/products/import/camera"), QStringLiteral("ShelfCameraPage")));
+  rows.emplace_back(pageRoute(QStringLiteral("/products/import/camera"), [client = services.client](const NavigationState&) -> QWidget* {
+    return new ShelfCameraPage(ShelfCameraPageSeams{.client = client});
+  }));
   // Outside the shell: a share that is not a number is share 0, which the server refuses.
   rows.emplace_back(pageRoute(QStringLiteral("/orders/tracking/:id"), [client = services.client](const NavigationState& s) -> QWidget* {
     return new ShipmentTrackingPage(intOrZero(s.param(QStringLiteral("id"))), textOrNone(s.query(QStringLiteral("code"))),

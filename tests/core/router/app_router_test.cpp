@@ -176,7 +176,8 @@ TEST_F(AppRouterTest, MatchesInTableOrderWholePathsIgnoringLetterCase) {
   start();
 
   go(QStringLiteral("/products/import/camera"));
-  EXPECT_EQ(pageName(), QStringLiteral("ShelfCameraPage"));
+  ASSERT_NE(view_->currentPage(), nullptr);
+  EXPECT_EQ(view_->currentPage()->objectName(), QStringLiteral("shelfCameraPage"));
   EXPECT_EQ(view_->currentShell(), nullptr) << "the shelf camera shows without the seller shell";
 
   go(QStringLiteral("/products/import/42"));

@@ -22,6 +22,7 @@
 #include "app/features/products/presentation/pages/missing_product_edit_sheet.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/overlay_window_test.h"
+#include "tests/support/scripted_file_chooser.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/write_faults.h"
 
@@ -59,16 +60,7 @@ QRgb at(const ProductPixels& px, int x, int y) {
   return qRgba(p[0], p[1], p[2], p[3]);
 }
 
-class ScriptedChooser final : public FileChooser {
- public:
-  QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool) override {
-    ++opened;
-    const QStringList given = answer;
-    co_return given;
-  }
-  QStringList answer;
-  int opened = 0;
-};
+using test::ScriptedChooser;
 
 class SheetFixture : public test::DioClientFixture {
  protected:

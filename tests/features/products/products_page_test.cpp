@@ -29,6 +29,7 @@
 #include "app/features/products/presentation/widgets/product_image_suggestion_section.h"
 #include "app/features/products/presentation/widgets/product_widgets.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/scripted_file_chooser.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/write_faults.h"
@@ -38,16 +39,7 @@ namespace {
 
 namespace be = brivel::backend;
 
-class ScriptedChooser final : public FileChooser {
- public:
-  QCoro::Task<QStringList> openFiles(QWidget*, FileTypeGroup, bool) override {
-    ++opened;
-    const QStringList given = answer;
-    co_return given;
-  }
-  QStringList answer;
-  int opened = 0;
-};
+using test::ScriptedChooser;
 
 QString textOf(QWidget* root, const QString& name) {
   auto* text = root->findChild<AppText*>(name);

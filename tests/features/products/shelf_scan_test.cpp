@@ -4,15 +4,23 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QSet>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
 #include "app/features/products/data/shelf_scan.h"
+#include "app/features/products/presentation/pages/shelf_camera_page.h"
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
+#include "app/core/platform/file_chooser.h"
+#include "app/core/widgets/app_button.h"
+#include "app/core/platform/app_lifecycle.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/scripted_file_chooser.h"
+#include "tests/support/test_shelf_camera.h"
 #include "tests/support/write_faults.h"
 
 namespace brivel {
@@ -20,9 +28,13 @@ namespace {
 
 namespace be = brivel::backend;
 
-QByteArray encoded(QSize size, const char* format = "PNG") {
+// The stand-in answers a photo by its colour: red every kind of item, green two catalogue
+// products, blue two it lacks, grey nothing.
+const QColor kMixedShelf(200, 60, 40), kKnownShelf(40, 170, 60), kLackingShelf(40, 60, 200), kEmptyShelf(128, 128, 128);
+
+QByteArray encoded(QSize size, const char* format = "PNG", QColor colour = kKnownShelf) {
   QImage image(size, QImage::Format_RGB32);
-  image.fill(QColor(200, 180, 40));
+  image.fill(colour);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -209,11 +221,11 @@ class ShelfScanStateTest : public ShelfAutoReportTest {
   std::unique_ptr<ShelfScanState> state() {
     return std::make_unique<ShelfScanState>(std::make_shared<ProductImportRepository>(http()), std::make_shared<MissingProductRepository>(http()));
   }
-  QString photoFile(int n, const char* format = "JPEG") {
+  QString photoFile(int n, const char* format = "JPEG", QColor colour = kKnownShelf) {
     const QString path = dir_.filePath(QStringLiteral("shelf%1.%2").arg(n).arg(QString::fromLatin1(format).toLower()));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(encoded({640 + 10 * n, 480}, format));
+    f.write(encoded({640 + 10 * n, 480}, format, colour));
     return path;
   }
   int analyses() const {
@@ -291,6 +303,251 @@ TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {
   EXPECT_EQ(other->shots().at(0)->file.path, broken) << "not prepared: the picked file goes";
   EXPECT_DOUBLE_EQ(other->shots().at(0)->aspect, 0.75);
   ASSERT_TRUE(test::waitUntil([&] { return !other->anyAnalyzing(); }));
+}
+
+TEST_F(ShelfScanStateTest, ColouredShelvesGiveEveryKindAndFinishingReportsTheMissingOnes) {
+  auto scan = state();
+  test::runTask(scan->addFiles({photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)}));
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  const auto statuses = [](const QList<ProductImportCandidate>& list) {
+    QList<ProductCatalogStatus> out;
+    for (const ProductImportCandidate& c : list) out << c.catalogStatus();
+    return out;
+  };
+  using S = ProductCatalogStatus;
+  ASSERT_EQ(scan->shots().size(), 3);
+  EXPECT_EQ(statuses(scan->shots().at(0)->candidates), (QList<S>{S::matched, S::ambiguous, S::missing, S::failed}));
+  for (const ProductImportCandidate& c : scan->shots().at(0)->candidates) EXPECT_EQ(c.boundingBoxes.size(), 1) << "object and box_2d in turn";
+  EXPECT_TRUE(scan->shots().at(1)->candidates.isEmpty()) << "a grey shelf shows nothing";
+  EXPECT_EQ(statuses(scan->merged()), (QList<S>{S::matched, S::ambiguous, S::missing, S::failed, S::missing}))
+      << "the product on photos 1 and 3 counts once";
+
+  const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish(), std::chrono::seconds(30));
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->missing.size(), 2);
+  ASSERT_TRUE(outcome->report);
+  EXPECT_EQ(outcome->report->created, 2);
+  EXPECT_EQ(outcome->report->autoSubmitted, 2) << "each got its cut-out and went for review";
+  EXPECT_FALSE(outcome->error);
+}
+
+
+TEST(ShelfBoxOverlay, PlacedAtItsFractionsOfTheDrawnPhoto) {
+  ShelfBoxOverlay box(1, Qt::green);
+  box.place(ProductBoundingBox{0.1, 0.2, 0.5, 0.25}, QSizeF(400, 300));
+  EXPECT_EQ(box.geometry(), QRect(40, 60, 200, 75));
+}
+
+class ShelfCameraPageTest : public ShelfScanStateTest {
+ protected:
+  void SetUp() override {
+    ShelfScanStateTest::SetUp();
+    FileChooser::setInstance(&chooser_);
+    page_ = std::make_unique<ShelfCameraPage>(ShelfCameraPageSeams{.client = &http(), .close = [this](std::optional<ShelfScanOutcome> o) {
+                                                                      ++closes_;
+                                                                      outcome_ = std::move(o);
+                                                                    }});
+    page_->setLayoutDirection(Qt::RightToLeft);
+    page_->resize(1280, 720);
+    page_->show();
+  }
+  void TearDown() override {
+    page_.reset();
+    FileChooser::setInstance(nullptr);
+    ShelfScanStateTest::TearDown();
+  }
+  void settle() {
+    ASSERT_TRUE(test::waitUntil([&] { return !page_->state().anyAnalyzing(); }));
+  }
+  QStringList badges() const {
+    QStringList out;
+    for (ShelfShotThumb* t : page_->thumbs()) out << t->badge();
+    return out;
+  }
+  test::ScriptedChooser chooser_;
+  std::unique_ptr<ShelfCameraPage> page_;
+  int closes_ = 0;
+  std::optional<ShelfScanOutcome> outcome_;
+};
+
+TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
+  // Nothing yet: the notice, no counts, no strip, the finish closed.
+  EXPECT_EQ(page_->notice()->text(), ShelfCameraPage::kNoCamera);
+  EXPECT_TRUE(page_->notice()->isVisible());
+  EXPECT_TRUE(page_->thumbs().isEmpty());
+  EXPECT_FALSE(page_->finishAction()->isEnabled());
+  EXPECT_EQ(page_->finishAction()->accessibleName(), QStringLiteral("پایان و ادامه"));
+
+  backend().addFault(be::FaultRule{.method = "POST", .path = ProductImportRepository::kAnalyzePath, .times = 3, .delayMs = 300});
+  chooser_.answer = {photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)};
+  test::runTask(page_->pickPhotos());
+  ASSERT_EQ(page_->thumbs().size(), 3);
+  EXPECT_EQ(page_->state().running(), 2);
+  EXPECT_EQ(page_->state().viewingId(), 3) << "the newest photo is viewed";
+  EXPECT_EQ(page_->panelMessage()->text(), QStringLiteral("در حال شناسایی محصولات این عکس…"));
+  EXPECT_FALSE(page_->finishAction()->isEnabled());
+  EXPECT_EQ(page_->finishAction()->accessibleName(), QStringLiteral("در حال شناسایی…"));
+  EXPECT_EQ(badges(), (QStringList{"1", "2", "3"})) << "positions while analysing";
+  EXPECT_TRUE(page_->summaryTexts().contains(QStringLiteral("3 عکس در حال تحلیل")));
+  settle();
+
+  EXPECT_EQ(badges(), (QStringList{"4", "0", "2"})) << "found counts once done";
+  EXPECT_EQ(page_->summaryTexts(), (QStringList{"2 در کاتالوگ", "2 در کاتالوگ نیست", "1 نامشخص"}));
+  ASSERT_TRUE(page_->finishAction()->isEnabled());
+  EXPECT_EQ(page_->finishBadge(), QStringLiteral("2"));
+
+  // The empty shelf: the search message, no eye button.
+  QTest::mouseClick(page_->thumbs().at(1), Qt::LeftButton, {}, QPoint(40, 20));
+  EXPECT_EQ(page_->state().viewingId(), 2);
+  EXPECT_TRUE(page_->panelMessage()->text().startsWith(QStringLiteral("محصولی در این عکس شناسایی نشد.")));
+  EXPECT_EQ(page_->boxesToggle(), nullptr);
+
+  // The mixed shelf: four numbered boxes where the stand-in put them, a header, selection.
+  QTest::mouseClick(page_->thumbs().at(0), Qt::LeftButton, {}, QPoint(40, 20));
+  ASSERT_EQ(page_->boxes().size(), 4);
+  const QWidget* photo = page_->photoFrame();
+  EXPECT_NEAR(page_->boxes().at(0)->width(), 0.2 * photo->width(), 1.0);
+  EXPECT_NEAR(page_->boxes().at(1)->x(), 0.28 * photo->width(), 1.0) << "the box_2d form";
+  EXPECT_EQ(page_->panelHeader()->text().left(27), QStringLiteral("4 محصول در این عکس (1 نامشخص)").left(27));
+  ASSERT_NE(page_->panelRetry(), nullptr) << "an undetermined item offers another analysis";
+  QTest::mouseClick(page_->panelHeader(), Qt::LeftButton);
+  ASSERT_EQ(page_->resultRows().size(), 4);
+  EXPECT_TRUE(page_->resultRows().at(0)->text().contains(QStringLiteral("غذای خشک سگ بالغ")));
+  QTest::mouseClick(page_->boxes().at(1), Qt::LeftButton);
+  EXPECT_EQ(page_->selected(), 1);
+  EXPECT_TRUE(page_->boxes().at(1)->selected());
+  EXPECT_TRUE(page_->boxes().at(0)->dimmed());
+  EXPECT_TRUE(page_->resultRows().at(1)->isChecked());
+  QTest::mouseClick(page_->boxesToggle(), Qt::LeftButton);
+  EXPECT_TRUE(page_->boxes().isEmpty());
+  EXPECT_EQ(page_->boxesToggle()->toolTip(), QStringLiteral("نمایش کادرها"));
+  EXPECT_EQ(page_->selected(), 1) << "hiding the boxes keeps the selection";
+  QTest::mouseClick(page_->boxesToggle(), Qt::LeftButton);
+  QTest::mouseClick(page_->boxes().at(1), Qt::LeftButton);
+  EXPECT_EQ(page_->selected(), std::nullopt) << "a second tap clears";
+  EXPECT_FALSE(page_->boxes().at(0)->dimmed());
+
+  // Removing the viewed photo returns the notice; the counts follow.
+  page_->thumbs().at(0)->removeButton()->click();
+  EXPECT_EQ(page_->state().viewingId(), std::nullopt);
+  EXPECT_TRUE(page_->notice()->isVisible());
+  EXPECT_EQ(page_->summaryTexts(), (QStringList{"0 در کاتالوگ", "2 در کاتالوگ نیست"}));
+
+  page_->finishAction()->click();
+  ASSERT_TRUE(test::waitUntil([&] { return closes_ == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(outcome_ && outcome_->report);
+  EXPECT_EQ(outcome_->report->created, 2);
+  EXPECT_EQ(outcome_->report->autoSubmitted, 2);
+  EXPECT_FALSE(page_->finishAction()->isEnabled());
+}
+
+TEST_F(ShelfCameraPageTest, FailedPhotoRetriedAndTwelveAtMost) {
+  backend().addFault(be::FaultRule::jsonBody("POST", ProductImportRepository::kAnalyzePath, 502, QJsonObject{{"isSuccess", false}}));
+  chooser_.answer = {photoFile(1, "JPEG", kKnownShelf)};
+  test::runTask(page_->pickPhotos());
+  settle();
+  EXPECT_EQ(page_->state().shots().at(0)->status, ShelfShotStatus::failed);
+  ASSERT_NE(page_->panelRetry(), nullptr);
+  EXPECT_FALSE(page_->panelMessage()->text().isEmpty());
+  EXPECT_FALSE(page_->finishAction()->isEnabled()) << "a failed photo alone gives nothing to finish";
+  QTest::mouseClick(page_->panelRetry(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page_->state().shots().at(0)->status, ShelfShotStatus::done);
+  EXPECT_TRUE(page_->finishAction()->isEnabled());
+
+  // The shutter, while viewing, returns to the notice.
+  EXPECT_EQ(page_->shutter()->text(), QStringLiteral("عکس بعدی"));
+  page_->shutter()->click();
+  EXPECT_EQ(page_->state().viewingId(), std::nullopt);
+  EXPECT_EQ(page_->shutter()->text(), QStringLiteral("گرفتن عکس"));
+
+  QStringList more;
+  for (int i = 2; i <= 14; ++i) more << photoFile(i);
+  chooser_.answer = more;
+  test::runTask(page_->pickPhotos(), std::chrono::minutes(1));
+  EXPECT_EQ(page_->thumbs().size(), ShelfScanState::kMaxShots) << "the first eleven of thirteen";
+  page_->shutter()->click();
+  EXPECT_FALSE(page_->galleryAction()->isEnabled());
+  EXPECT_FALSE(page_->shutter()->isEnabled()) << "not viewing, and full";
+  const int opened = chooser_.opened;
+  page_->pickButton()->pressed();
+  EXPECT_EQ(chooser_.opened, opened) << "the notice's button adds nothing at twelve";
+  settle();
+
+  page_->back();
+  EXPECT_EQ(closes_, 1);
+  EXPECT_FALSE(outcome_) << "going back hands nothing";
+}
+
+TEST_F(ShelfCameraPageTest, WithoutACameraTheNoticeOffersFiles) {
+  EXPECT_EQ(page_->camera(), nullptr);
+  EXPECT_FALSE(page_->flashButton()->isVisible());
+  page_->shutter()->click();
+  EXPECT_TRUE(page_->state().shots().isEmpty()) << "capture does nothing";
+}
+
+class ShelfCameraLiveTest : public ShelfScanStateTest {
+ protected:
+  void SetUp() override {
+    ShelfScanStateTest::SetUp();
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(kMixedShelf);
+    setShelfCameraFactory([this, picture]() -> std::unique_ptr<ShelfCamera> {
+      auto camera = std::make_unique<test::TestShelfCamera>(picture);
+      camera_ = camera.get();
+      return camera;
+    });
+    page_ = std::make_unique<ShelfCameraPage>(ShelfCameraPageSeams{.client = &http(), .close = [](std::optional<ShelfScanOutcome>) {}});
+    page_->resize(400, 800);
+    page_->show();
+  }
+  void TearDown() override {
+    page_.reset();
+    setShelfCameraFactory(nullptr);
+    ShelfScanStateTest::TearDown();
+  }
+  test::TestShelfCamera* camera_ = nullptr;
+  std::unique_ptr<ShelfCameraPage> page_;
+};
+
+TEST_F(ShelfCameraLiveTest, CapturesFlashAndTheLifecycle) {
+  ASSERT_NE(camera_, nullptr);
+  EXPECT_EQ(camera_->starts, 1);
+  camera_->sendFrame();
+  EXPECT_FALSE(page_->preview()->pixmap().isNull()) << "the preview shows the frames";
+  EXPECT_EQ(page_->preview()->pixmap().size(), page_->preview()->size()) << "covering the area";
+
+  // A still joins the scan like a picked photo.
+  test::runTask(page_->shutterPressed());
+  ASSERT_EQ(page_->state().shots().size(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return !page_->state().anyAnalyzing(); }));
+  EXPECT_EQ(page_->state().shots().at(0)->candidates.size(), 4);
+  page_->shutter()->click();  // back to the camera
+  EXPECT_FALSE(page_->state().viewingId());
+
+  // A failed capture says why and adds nothing.
+  camera_->captureErrors = {QStringLiteral("گرفتن عکس ناموفق بود.")};
+  test::runTask(page_->shutterPressed());
+  EXPECT_EQ(page_->state().shots().size(), 1);
+  EXPECT_EQ(page_->notice()->text(), QStringLiteral("گرفتن عکس ناموفق بود."));
+  EXPECT_FALSE(page_->capturing());
+
+  // The flash goes round; a refused mode is passed over.
+  camera_->refused = {int(CameraFlash::on)};
+  QList<CameraFlash> modes;
+  for (int i = 0; i < 3; ++i) {
+    page_->cycleFlash();
+    modes << camera_->flash();
+  }
+  EXPECT_EQ(modes, (QList<CameraFlash>{CameraFlash::automatic, CameraFlash::torch, CameraFlash::off}));
+
+  // The device is given back in the background and taken again on return.
+  Q_EMIT AppLifecycle::instance().suspended();
+  EXPECT_FALSE(camera_->isActive());
+  EXPECT_EQ(camera_->stops, 1);
+  Q_EMIT AppLifecycle::instance().resumed();
+  EXPECT_TRUE(camera_->isActive());
+  EXPECT_EQ(camera_->starts, 2);
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ QCoro::Task<void> ShelfScanState::addShot(QString path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
   }
+  if (!self) co_return;
+  co_await addPhoto(path, bytes);
+}
+
+QCoro::Task<void> ShelfScanState::addPhoto(QString name, QByteArray bytes) {
+  QPointer<ShelfScanState> self(this);
   std::optional<NormalizedShelfPhoto> prepared;
   try {
     prepared = co_await normalizeShelfPhoto(bytes);
@@ -61,7 +67,7 @@ QCoro::Task<void> ShelfScanState::addShot(QString path) {
     shot->bytes = prepared->bytes;
     shot->aspect = double(prepared->width) / prepared->height;
   } else {
-    shot->file = ProductImportImage{path, std::nullopt};
+    shot->file = ProductImportImage{name, bytes};
     shot->bytes = bytes;
   }
   jobs_ << shot;

@@ -59,6 +59,8 @@ class ShelfScanState : public QObject {
   // The first `room()` files, one after another.
   QCoro::Task<void> addFiles(QStringList paths);
   QCoro::Task<void> addShot(QString path);
+  // A photo already in memory (a camera's still), sent under `name` when it cannot be prepared.
+  QCoro::Task<void> addPhoto(QString name, QByteArray bytes);
   void remove(int id);
   void retry(int id);
   void view(std::optional<int> id);
