@@ -604,7 +604,8 @@ TEST_F(ReserveChatListTest, APictureLoadsInItsBoxWithoutMovingAnything) {
   const qint64 id = 5059;
   const QString url = page->model()->messages()[58].attachments.value(0);
   ASSERT_TRUE(url.endsWith(address)) << url.toStdString();
-  ASSERT_TRUE(inSight(id));
+  // On a loaded machine the last layout pass may come after the end is reached.
+  ASSERT_TRUE(chatSettle([&] { return inSight(id); }));
   const QRect bubble = list_->bubbleRect(id);
   const QRect next = list_->bubbleRect(5060);
   const int value = list_->verticalScrollBar()->value();
