@@ -1,7 +1,9 @@
 // Measures, in one run, the wall time from process start to the painted sign-in page (the panel
 // without a stored session) and to the painted hub "/profiles" (with one, against the stand-in
 // back end), against the first painted frame of the minimal window; the peak memory of each; and
-// the milestones of the panel's start on the way (BRIVEL_TRACE_STARTUP=1).
+// the milestones of the panel's start on the way (BRIVEL_TRACE_STARTUP=1). At each painted page
+// it also looks whether the program has Qt Multimedia mapped, which only the camera and sound
+// modules bring in, at their first use: a run that has it fails the bench.
 //
 //   bench_startup [--runs N] [--panel PATH] [--minimal PATH] [--session PATH] [--account NAME]
 //
@@ -34,6 +36,7 @@ struct Sample {
   double cpuMs = -1;  // user + system time of the process until it was ended at its milestone
   double peakMiB = -1;
   std::string firstPage;                              // the path of the first painted page, when traced
+  bool multimediaMapped = false;                      // libQt6Multimedia in the process at its milestone
   std::vector<std::pair<std::string, double>> marks;  // milestone, ms after the start
 };
 
@@ -55,6 +58,18 @@ void readMarks(const std::string& text, double startMs, Sample& sample) {
     sample.marks.emplace_back(event, ms - startMs);
     if (event.rfind("page-painted ", 0) == 0 && sample.firstPage.empty()) sample.firstPage = event.substr(13);
   }
+}
+
+// Whether the running process `pid` has a file whose path holds `name` mapped.
+bool mapsHold(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/maps";
+  FILE* maps = std::fopen(path.c_str(), "r");
+  if (maps == nullptr) return false;
+  char line[4096];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, maps) != nullptr) found = std::strstr(line, name) != nullptr;
+  std::fclose(maps);
+  return found;
 }
 
 // Starts `program`, waits for the line "brivel-startup: <milestone>" on stderr, then ends the
@@ -95,6 +110,8 @@ Sample runOnce(const std::string& program, const std::string& milestone, int lim
         if (more <= 0) break;
         seen.append(buf, size_t(more));
       }
+      // Read after the time was taken, so the look costs the figures nothing.
+      sample.multimediaMapped = mapsHold(pid, "libQt6Multimedia");
       break;
     }
     // Another page painted first: the run can never reach the milestone.
@@ -173,6 +190,7 @@ std::string origin(const std::string& json, const std::string& key) {
 
 struct Series {
   std::vector<double> ms, cpu, mib;
+  int multimediaRuns = 0;  // runs with Qt Multimedia mapped at the milestone
   std::vector<std::string> order;  // milestones in the order the first run wrote them
   std::map<std::string, std::vector<double>> marks;
 
@@ -180,6 +198,7 @@ struct Series {
     ms.push_back(s.readyMs);
     cpu.push_back(s.cpuMs);
     mib.push_back(s.peakMiB);
+    if (s.multimediaMapped) ++multimediaRuns;
     for (const auto& [event, at] : s.marks) {
       if (!marks.count(event)) order.push_back(event);
       marks[event].push_back(at);
@@ -266,5 +285,11 @@ int main(int argc, char** argv) {
               hm, hm / wm, hc, hc / wc, hr, hr / wr);
   signIn.printMarks("sign-in page");
   hub.printMarks("hub");
+  std::printf("Qt Multimedia mapped at the painted page: sign-in %d of %d runs, hub %d of %d runs\n", signIn.multimediaRuns, runs,
+              hub.multimediaRuns, runs);
+  if (signIn.multimediaRuns > 0 || hub.multimediaRuns > 0) {
+    std::fprintf(stderr, "bench_startup: the started program loaded Qt Multimedia before any camera or sound was asked for\n");
+    return 1;
+  }
   return 0;
 }

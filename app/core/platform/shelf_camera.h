@@ -49,13 +49,25 @@ class ShelfCamera : public QObject {
   void failed(const QString& message);
 };
 
-// The next mode of the flash button: off, auto, on, torch, and off again.
+// The next mode of the flash button: off, auto, torch, and off again (a flash that fires on every
+// shot goes on to the torch).
 CameraFlash nextCameraFlash(CameraFlash mode);
 
 using ShelfCameraFactory = std::function<std::unique_ptr<ShelfCamera>()>;
 
-// The camera of this machine, or none; a test puts its own factory in place (nullptr restores).
+// The module's one entry: a camera on the machine's default video input, or null without one.
+inline constexpr char kShelfCameraModuleEntry[] = "brivel_shelf_camera_create";
+
+// Where the module is looked for: "<program folder>/data/brivel_shelf_camera", beside the
+// application library.
+QString shelfCameraModulePath();
+
+// The camera of this machine, or none: a test's factory when one is set (nullptr restores),
+// else the module's camera. The module is loaded at the first call and kept (its cameras and
+// their deferred deletes run its code); one that cannot be loaded is not tried again and gives
+// none, as does a machine without a video input, and Windows always.
 std::unique_ptr<ShelfCamera> openShelfCamera();
+std::unique_ptr<ShelfCamera> openShelfCamera(const QString& modulePath);
 void setShelfCameraFactory(ShelfCameraFactory factory);
 
 }  // namespace brivel

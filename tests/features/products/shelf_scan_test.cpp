@@ -343,6 +343,8 @@ class ShelfCameraPageTest : public ShelfScanStateTest {
   void SetUp() override {
     ShelfScanStateTest::SetUp();
     FileChooser::setInstance(&chooser_);
+    // No camera, whatever this machine has: the real module would open a webcam where there is one.
+    setShelfCameraFactory([] { return std::unique_ptr<ShelfCamera>(); });
     page_ = std::make_unique<ShelfCameraPage>(ShelfCameraPageSeams{.client = &http(), .close = [this](std::optional<ShelfScanOutcome> o) {
                                                                       ++closes_;
                                                                       outcome_ = std::move(o);
@@ -353,6 +355,7 @@ class ShelfCameraPageTest : public ShelfScanStateTest {
   }
   void TearDown() override {
     page_.reset();
+    setShelfCameraFactory(nullptr);
     FileChooser::setInstance(nullptr);
     ShelfScanStateTest::TearDown();
   }
