@@ -6,8 +6,9 @@
 //
 //   bench_tracking_map [--size WxH] [--slides N]
 //
-// A picture is one composition of the window (its update request); a frame's work is all the
-// main thread did since the picture before.
+// A picture is one composition of the window (its update request); a web frame is one new frame
+// of the map page drawn by the web view (what moves the pin on screen). A frame's work is all the
+// main thread did since the picture (or web frame) before.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,6 +41,7 @@ struct Dispatch {
   QEvent::Type type = QEvent::None;
   const char* receiver = "";
   bool picture = false;
+  bool webFrame = false;
 };
 
 // Times each outermost event dispatch while `recording`.
@@ -54,6 +56,8 @@ class TimedApplication : public QApplication {
     d.receiver = receiver->metaObject()->className();
     // The widget's repaint manager asks its window widget; the platform window may be asked too.
     d.picture = (receiver == window || receiver == windowHandle) && d.type == QEvent::UpdateRequest;
+    // The web view draws a new frame of the page on its update timer.
+    d.webFrame = d.type == QEvent::Timer && receiver->inherits("QQuickWidget");
     ++depth_;
     d.start = clock.nsecsElapsed();
     const bool handled = QApplication::notify(receiver, event);
@@ -225,21 +229,35 @@ int main(int argc, char** argv) {
   const auto idleAfter = threadTimes();
   // Per picture: the gap since the one before and the main thread's work in it.
   std::vector<double> pictureGaps, frameWork, dispatch, composition;
+  std::vector<double> webGaps, webWork;
   std::map<std::string, std::pair<double, double>> byKind;  // total, worst
-  qint64 previous = -1, work = 0;
+  std::map<std::string, int> counts;
+  qint64 previous = -1, work = 0, previousWeb = -1, workWeb = 0;
   size_t span = 0;
   for (const Dispatch& d : app.dispatches) {
     while (span < spans.size() && d.start > spans[span].second) {
       ++span;
       previous = -1;
       work = 0;
+      previousWeb = -1;
+      workWeb = 0;
     }
     const double ms = double(d.length) / 1e6;
     dispatch.push_back(ms);
     auto& k = byKind[kindOf(d)];
     k.first += ms;
     k.second = std::max(k.second, ms);
+    ++counts[kindOf(d)];
     work += d.length;
+    workWeb += d.length;
+    if (d.webFrame) {
+      if (previousWeb >= 0) {
+        webGaps.push_back(double(d.start - previousWeb) / 1e6);
+        webWork.push_back(double(workWeb - d.length) / 1e6);
+      }
+      previousWeb = d.start;
+      workWeb = d.length;
+    }
     if (!d.picture) continue;
     composition.push_back(ms);
     if (previous >= 0) {
@@ -255,6 +273,8 @@ int main(int argc, char** argv) {
               size.height(), map->width(), map->height());
   printRow("frame's main-thread work", frameWork);
   printRow("between pictures", pictureGaps);
+  printRow("web frame's main-thread work", webWork);
+  printRow("between web frames", webGaps);
   printRow("window composition", composition);
   printRow("one event dispatch", dispatch);
   printRow("between tween ticks", gaps);
@@ -266,12 +286,12 @@ int main(int argc, char** argv) {
   printThreads("standing still (same time)", {}, idleScaled, pictures);
   std::vector<std::pair<std::string, std::pair<double, double>>> kinds(byKind.begin(), byKind.end());
   std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
-  std::printf("  main thread busy %.0f of %.0f ms; by kind (total / worst):\n", [&] {
+  std::printf("  main thread busy %.0f of %.0f ms; by kind (count, total / worst):\n", [&] {
     double busy = 0;
     for (const auto& k : kinds) busy += k.second.first;
     return busy;
   }(), recorded);
   for (size_t i = 0; i < std::min<size_t>(kinds.size(), 10); ++i)
-    std::printf("    %-52s %8.2f / %6.2f ms\n", kinds[i].first.c_str(), kinds[i].second.first, kinds[i].second.second);
+    std::printf("    %-52s %5d %8.2f / %6.2f ms\n", kinds[i].first.c_str(), counts[kinds[i].first], kinds[i].second.first, kinds[i].second.second);
   return 0;
 }
