@@ -59,15 +59,61 @@
     }
   }
 
-  function applyMarkers(list) {
-    // The same pictures again (a pin sliding along): only the positions move, so nothing is
-    // rebuilt or decoded on each frame.
-    if (list.length === markers.length && list.every((m, i) => markers[i].brivelImage === m.image && markers[i].brivelAnchor === m.anchor)) {
-      list.forEach((m, i) => markers[i].setLngLat([m.lng, m.lat]));
+  // A marker's slide: from where it was drawn to a point over a duration, one position per frame of
+  // the page. The application sends one command per slide, never one per frame.
+  let slideFrame = 0;
+
+  function drawnAt(marker) {
+    const p = marker.getLngLat();
+    return [p.lng, p.lat];
+  }
+
+  function slidesTo(marker, m) {
+    const s = marker.brivelSlide;
+    return !!s && s.to[0] === m.lng && s.to[1] === m.lat;
+  }
+
+  function stepSlides(now) {
+    slideFrame = 0;
+    let more = false;
+    for (const marker of markers) {
+      const s = marker.brivelSlide;
+      if (!s) continue;
+      // A frame begun before the command came is drawn where the slide starts.
+      const t = Math.min(1, Math.max(0, (now - s.start) / s.duration));
+      marker.setLngLat([s.from[0] + (s.to[0] - s.from[0]) * t, s.from[1] + (s.to[1] - s.from[1]) * t]);
+      if (t < 1) more = true;
+      else marker.brivelSlide = null;
+    }
+    if (more) slideFrame = requestAnimationFrame(stepSlides);
+  }
+
+  function slideMarker(m) {
+    const marker = markers[m.index];
+    if (!marker) return;
+    if (!(m.duration > 0)) {
+      marker.brivelSlide = null;
+      marker.setLngLat([m.lng, m.lat]);
       return;
     }
-    for (const m of markers) m.remove();
-    markers = list.map((m) => {
+    marker.brivelSlide = {from: drawnAt(marker), to: [m.lng, m.lat], start: performance.now(), duration: m.duration};
+    if (!slideFrame) slideFrame = requestAnimationFrame(stepSlides);
+  }
+
+  function applyMarkers(list) {
+    // The same pictures again: only the positions move, so nothing is rebuilt or decoded; a
+    // marker already sliding to its new point keeps sliding.
+    if (list.length === markers.length && list.every((m, i) => markers[i].brivelImage === m.image && markers[i].brivelAnchor === m.anchor)) {
+      list.forEach((m, i) => {
+        if (slidesTo(markers[i], m)) return;
+        markers[i].brivelSlide = null;
+        markers[i].setLngLat([m.lng, m.lat]);
+      });
+      return;
+    }
+    const previous = markers;
+    for (const m of previous) m.remove();
+    markers = list.map((m, i) => {
       const el = document.createElement('div');
       el.className = 'brivel-marker';
       el.style.width = m.width + 'px';
@@ -75,11 +121,16 @@
       const img = document.createElement('img');
       img.src = m.image;
       el.appendChild(img);
-      const marker = new maplibregl.Marker({element: el, anchor: m.anchor}).setLngLat([m.lng, m.lat]).addTo(map);
+      // A new picture of a marker on its way (a changed look mid-slide) goes on from where it is.
+      const old = previous[i];
+      const carried = old && slidesTo(old, m) ? old.brivelSlide : null;
+      const marker = new maplibregl.Marker({element: el, anchor: m.anchor}).setLngLat(carried ? drawnAt(old) : [m.lng, m.lat]).addTo(map);
       marker.brivelImage = m.image;
       marker.brivelAnchor = m.anchor;
+      marker.brivelSlide = carried;
       return marker;
     });
+    if (markers.some((m) => m.brivelSlide) && !slideFrame) slideFrame = requestAnimationFrame(stepSlides);
   }
 
   // Resolves when the camera comes to rest after a move started by the application.
@@ -132,6 +183,7 @@
       map.fitBounds(m.bounds, {padding: m.padding, duration: m.duration ?? 500, maxZoom: m.maxZoom});
     },
     markers: (m) => applyMarkers(m.markers),
+    slideMarker,
     route: applyRoute,
     queryCamera: (m) => post({type: 'camera', id: m.id, camera: camera()}),
   };

@@ -13,7 +13,12 @@
 #include "tests/support/task_runner.h"
 #include "tests/support/type_text.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+
+#include <cmath>
+#include <optional>
 
 // The web engine's own code frees some of its objects through a base of another size, and the GL
 // driver it loads keeps allocations past exit (even when the program only lists its tests, which
@@ -134,6 +139,73 @@ void snapshotOf(QWidget* widget, const char* name) {
   waitUntil([] { return false; }, 1500ms);
   const QPoint at = widget->mapToGlobal(QPoint(0, 0));
   widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+// Where the page draws a magenta marker in `view`: the middle of its pixels on screen.
+std::optional<QPointF> magentaIn(QWidget* view) {
+  const QPoint at = view->mapToGlobal(QPoint(0, 0));
+  const QImage image = view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+  double x = 0, y = 0;
+  int n = 0;
+  for (int j = 0; j < image.height(); ++j) {
+    for (int i = 0; i < image.width(); ++i) {
+      const QColor c = image.pixelColor(i, j);
+      if (c.red() > 200 && c.green() < 60 && c.blue() > 200) {
+        x += i;
+        y += j;
+        ++n;
+      }
+    }
+  }
+  if (n < 100) return std::nullopt;
+  return QPointF(x / n, y / n);
+}
+
+TEST_F(BrivelMapWeb, AMarkerSlidesOnThePageFromOneCommandAndAListNamingItsEndLetsItGoOn) {
+  QLabel pin;
+  pin.setAutoFillBackground(true);
+  QPalette palette = pin.palette();
+  palette.setColor(QPalette::Window, QColor(255, 0, 255));
+  pin.setPalette(palette);
+  const BrivelMapPoint centre(35.7, 51.4), aside(35.7, 51.403);
+  BrivelMapController* controller = nullptr;
+  BrivelMapView view({.center = centre, .zoom = 15, .interactive = false, .markers = {BrivelMapMarker{aside, &pin, QSize(16, 16), Qt::AlignCenter}},
+                      .onMapCreated = [&](BrivelMapController* c) { controller = c; }});
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(waitUntil([&] { return controller != nullptr && magentaIn(&view).has_value(); }, 60s));
+  const QPointF middle(view.width() / 2.0 - 0.5, view.height() / 2.0 - 0.5);
+  const QPointF start = *magentaIn(&view);
+  EXPECT_GT(start.x() - middle.x(), 40) << "drawn east of the centre";
+
+  const auto settled = [&view](QPointF expected) {
+    return waitUntil([&] {
+      const auto now = magentaIn(&view);
+      return now && std::abs(now->x() - expected.x()) <= 1.5 && std::abs(now->y() - expected.y()) <= 1.5;
+    }, 5s);
+  };
+  QElapsedTimer slide;
+  slide.start();
+  view.slideMarker(0, centre, 600ms);
+  // On its way: neither where it was nor yet at the end.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto now = magentaIn(&view);
+    return now && now->x() < start.x() - 5 && now->x() > middle.x() + 5;
+  }, 5s));
+  EXPECT_TRUE(settled(middle));
+  EXPECT_GE(slide.elapsed(), 500) << "the page took its time";
+  EXPECT_EQ(view.params().markers.first().point.lng(), centre.lng());
+
+  // Back again, slower, and mid-way the same list once more (a changed look sends it): the slide
+  // goes on instead of jumping to its end.
+  view.slideMarker(0, aside, 1500ms);
+  waitUntil([] { return false; }, 300ms);
+  view.setParams(view.params());
+  waitUntil([] { return false; }, 100ms);
+  const auto after = magentaIn(&view);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_LT(after->x(), start.x() - 5) << "still on its way";
+  EXPECT_TRUE(settled(start));
 }
 
 TEST_F(BrivelMapWeb, PickerShowsItsPinPanelAndResultsAboveTheLiveMap) {

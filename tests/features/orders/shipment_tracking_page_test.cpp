@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
+#include "app/core/map/presentation/brivel_map_view.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/app_lifecycle.h"
@@ -14,6 +17,7 @@
 #include "app/features/orders/presentation/view_models/shipment_tracking_controller.h"
 #include "app/features/orders/presentation/widgets/shipment_tracking_map.h"
 #include "backend/faults.h"
+#include "tests/core/map/fake_map_surface.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/manual_clock.h"
@@ -230,6 +234,53 @@ TEST(ShipmentTrackingMap, SlidesToANewPointAndFitsOnce) {
   EXPECT_TRUE(map.fitted());
   EXPECT_FALSE(ShipmentTrackingMap::worthFitting(store, BrivelMapPoint(35.7200005, 51.4100005)));
   EXPECT_TRUE(ShipmentTrackingMap::worthFitting(store, courier));
+}
+
+// What reaches the map page: a slide is one command, however many frames it has; a changed look
+// mid-slide names the slide's end, so the page goes on with it; the instant clock jumps.
+TEST(ShipmentTrackingMap, ASlideIsOneCommandToTheMapPage) {
+  test::FakeMapSurfaces surfaces;
+  MotionClock clock(nullptr);
+  clock.setMode(MotionClock::Mode::Manual);
+  ShipmentTrackingMap map(BrivelMapPoint(35.72, 51.41), BrivelMapPoint(35.73, 51.40), false, clock);
+  map.resize(600, ShipmentTrackingMap::kHeight);
+  map.show();
+  ASSERT_TRUE(test::waitUntil([&] { return map.view()->hasSurface(); }));
+  test::FakeMapSurface* page = surfaces.last();
+  const auto courierIn = [](const QJsonObject& command) { return command.value(QStringLiteral("markers")).toArray().at(1).toObject(); };
+  const QJsonObject first = courierIn(page->commands(QStringLiteral("markers")).last());
+  EXPECT_DOUBLE_EQ(first.value(QStringLiteral("lat")).toDouble(), 35.73);
+
+  page->sent.clear();
+  map.setCourier(BrivelMapPoint(35.74, 51.42), false);
+  int ticks = 0;
+  QObject::connect(&map, &ShipmentTrackingMap::courierMoved, &map, [&] { ++ticks; });
+  for (int i = 0; i < 50 && map.sliding(); ++i) clock.advance(16ms);
+  EXPECT_FALSE(map.sliding());
+  EXPECT_GT(ticks, 40) << "the pin's place moves on every tick on this side";
+  ASSERT_EQ(page->sent.size(), 1) << "nothing per frame";
+  const QJsonObject slide = page->sent.first();
+  EXPECT_EQ(slide.value(QStringLiteral("type")).toString(), QStringLiteral("slideMarker"));
+  EXPECT_EQ(slide.value(QStringLiteral("index")).toInt(), ShipmentTrackingMap::kCourierMarker);
+  EXPECT_DOUBLE_EQ(slide.value(QStringLiteral("lat")).toDouble(), 35.74);
+  EXPECT_DOUBLE_EQ(slide.value(QStringLiteral("lng")).toDouble(), 51.42);
+  EXPECT_EQ(slide.value(QStringLiteral("duration")).toInt(), ShipmentTrackingMap::kSlideMs);
+
+  // The location goes stale mid-slide: a fainter picture, placed at the slide's end.
+  map.setCourier(BrivelMapPoint(35.75, 51.43), false);
+  clock.advance(350ms);
+  map.setCourier(BrivelMapPoint(35.75, 51.43), true);
+  ASSERT_EQ(page->commands(QStringLiteral("slideMarker")).size(), 2);
+  const QJsonObject faded = courierIn(page->commands(QStringLiteral("markers")).last());
+  EXPECT_DOUBLE_EQ(faded.value(QStringLiteral("lat")).toDouble(), 35.75);
+  EXPECT_DOUBLE_EQ(faded.value(QStringLiteral("lng")).toDouble(), 51.43);
+  EXPECT_NE(faded.value(QStringLiteral("image")).toString(), first.value(QStringLiteral("image")).toString());
+  EXPECT_TRUE(map.sliding()) << "this side's slide goes on too";
+
+  clock.setMode(MotionClock::Mode::Instant);
+  map.setCourier(BrivelMapPoint(35.76, 51.44), true);
+  EXPECT_EQ(page->commands(QStringLiteral("slideMarker")).last().value(QStringLiteral("duration")).toInt(), 0);
+  EXPECT_FALSE(map.currentCourier().movedFrom(BrivelMapPoint(35.76, 51.44)));
 }
 
 }  // namespace

@@ -287,6 +287,19 @@ void BrivelMapView::setParams(BrivelMapViewParams params) {
   placeOverlays();
 }
 
+void BrivelMapView::slideMarker(qsizetype index, const BrivelMapPoint& to, std::chrono::milliseconds duration) {
+  if (index < 0 || index >= params_.markers.size()) return;
+  params_.markers[index].point = to;
+  // Before the map exists the first marker list puts it there.
+  if (!surface_) return;
+  const BrivelMapPoint p = to.forMap();
+  surface_->send(QJsonObject{{QStringLiteral("type"), QStringLiteral("slideMarker")},
+                             {QStringLiteral("index"), index},
+                             {QStringLiteral("lng"), p.lng()},
+                             {QStringLiteral("lat"), p.lat()},
+                             {QStringLiteral("duration"), qint64(std::max<std::chrono::milliseconds::rep>(duration.count(), 0))}});
+}
+
 void BrivelMapView::sendGestures() {
   surface_->send(QJsonObject{{QStringLiteral("type"), QStringLiteral("gestures")}, {QStringLiteral("gestures"), gestures()}});
 }

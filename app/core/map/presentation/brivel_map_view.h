@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ class BrivelMapView : public QWidget {
   // and markers, route and buttons are drawn again.
   void setParams(BrivelMapViewParams params);
   const BrivelMapViewParams& params() const { return params_; }
+  // Moves marker `index` from where the page draws it to `to` over `duration`. The page draws
+  // every frame of the move itself, so nothing is sent per frame; zero jumps. A later marker list
+  // with the same picture and `to` lets the move go on.
+  void slideMarker(qsizetype index, const BrivelMapPoint& to, std::chrono::milliseconds duration);
 
   // The last centre the map reported, or the last centre applied.
   const BrivelMapPoint& cameraCenter() const { return cameraCenter_; }

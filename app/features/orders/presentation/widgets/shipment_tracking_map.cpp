@@ -53,7 +53,7 @@ ShipmentTrackingMap::ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint co
     : ShipmentTrackingMap(store, courier, stale, MotionClock::instance(), parent) {}
 
 ShipmentTrackingMap::ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint courier, bool stale, MotionClock& clock, QWidget* parent)
-    : QWidget(parent), store_(store), from_(courier), to_(courier), stale_(stale) {
+    : QWidget(parent), store_(store), from_(courier), to_(courier), stale_(stale), clock_(clock) {
   setObjectName(QStringLiteral("shipmentTrackingMap"));
   setFixedHeight(kHeight);
   slide_ = new MotionAnimation(kSlideMs, this, clock);
@@ -79,10 +79,8 @@ ShipmentTrackingMap::ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint co
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
-    sendMarkers();
-    Q_EMIT courierMoved();
-  });
+  // The page draws the slide's frames; a tick here only says where the pin now is.
+  connect(slide_, &QVariantAnimation::valueChanged, this, &ShipmentTrackingMap::courierMoved);
   sendMarkers();
 }
 
@@ -102,7 +100,9 @@ void ShipmentTrackingMap::setCourier(const BrivelMapPoint& point, bool stale) {
     from_ = currentCourier();
     to_ = point;
     slide_->play();
-    return;
+    // One command per slide; the instant clock (snapshots) jumps, as its animations do.
+    const auto duration = std::chrono::milliseconds(clock_.mode() == MotionClock::Mode::Instant ? 0 : kSlideMs);
+    view_->slideMarker(kCourierMarker, to_, duration);
   }
   if (staleChanged) sendMarkers();
 }
@@ -116,10 +116,11 @@ void ShipmentTrackingMap::setStore(const BrivelMapPoint& store) {
 void ShipmentTrackingMap::sendMarkers() {
   static_cast<TrackingPin*>(courierPin_)->setOpacity(stale_ ? 0.45 : 1.0);
   BrivelMapViewParams params = view_->params();
-  // The camera stays where it is (the user may have moved it): only the pins change.
+  // The camera stays where it is (the user may have moved it): only the pins change. The courier's
+  // pin is named at the slide's end, so a slide under way goes on.
   params.center = view_->cameraCenter();
   params.markers = {BrivelMapMarker{store_, storePin_, storePin_->size(), Qt::AlignCenter},
-                    BrivelMapMarker{currentCourier(), courierPin_, courierPin_->size(), Qt::AlignCenter}};
+                    BrivelMapMarker{to_, courierPin_, courierPin_->size(), Qt::AlignCenter}};
   view_->setParams(std::move(params));
 }
 

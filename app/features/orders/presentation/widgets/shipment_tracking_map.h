@@ -1,5 +1,6 @@
 // The tracking page's map: the store and the courier as two round pins on the application's map.
-// A new courier point slides the courier's pin there over 700 ms on the motion clock; the camera
+// A new courier point slides the courier's pin there over 700 ms: the map page draws the frames
+// from one command, while the motion clock keeps where the pin is for this side. The camera
 // stays where the user left it. The first time the map is ready it fits both points (unless they
 // are one place).
 #pragma once
@@ -26,6 +27,8 @@ class ShipmentTrackingMap : public QWidget {
   static constexpr double kInitialZoom = 14;
   static constexpr double kFitMaxZoom = 16;
   static constexpr int kFitInset = 42;
+  // The courier's place in the map's markers (the store's is 0).
+  static constexpr int kCourierMarker = 1;
 
   ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint courier, bool stale, QWidget* parent = nullptr);
   ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint courier, bool stale, MotionClock& clock, QWidget* parent = nullptr);
@@ -58,6 +61,7 @@ class ShipmentTrackingMap : public QWidget {
   BrivelMapPoint to_;
   bool stale_ = false;
   bool fitted_ = false;
+  MotionClock& clock_;
   MotionAnimation* slide_;
   BrivelMapView* view_;
   QWidget* storePin_;
