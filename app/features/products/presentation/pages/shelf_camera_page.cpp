@@ -48,6 +48,15 @@ const QColor kInk(0x11, 0x18, 0x27);
 
 QString countText(qsizetype n) { return QString::number(n); }
 
+// A scroll view on the dark screen: clear, with a thin light handle.
+const QString kDarkScroll = QStringLiteral(
+    "QScrollArea{background:transparent;border:none}"
+    "QScrollBar:vertical{width:6px;background:transparent;margin:0}"
+    "QScrollBar:horizontal{height:6px;background:transparent;margin:0}"
+    "QScrollBar::handle{background:rgba(255,255,255,70);border-radius:3px;min-height:24px;min-width:24px}"
+    "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0}"
+    "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}");
+
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(alpha);
   return c;
@@ -849,7 +858,7 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   stripScroll->setWidgetResizable(true);
   stripScroll->setFocusPolicy(Qt::NoFocus);
   stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  stripScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+  stripScroll->setStyleSheet(kDarkScroll);
   stripScroll->viewport()->setAutoFillBackground(false);
   stripScroll->viewport()->setStyleSheet(QStringLiteral("background:transparent"));
   strip_ = new QWidget;
@@ -862,7 +871,8 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   stripLayout_->setContentsMargins(4, 2, 4, 2);
   stripLayout_->setSpacing(10);
   stripScroll->setWidget(strip_);
-  stripScroll->setFixedHeight(62 + stripScroll->horizontalScrollBar()->sizeHint().height());
+  // The strip and, when it overflows, the thin scroll bar of kDarkScroll under it.
+  stripScroll->setFixedHeight(62 + 8);
   column->addWidget(stripScroll);
   stripScroll_ = stripScroll;
   auto* row = new QHBoxLayout;
@@ -1194,10 +1204,13 @@ void ShelfCameraPage::renderViewer() {
       list->setWidgetResizable(true);
       list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       list->setFocusPolicy(Qt::NoFocus);
-      list->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+      list->setStyleSheet(kDarkScroll);
       list->viewport()->setAutoFillBackground(false);
+      list->viewport()->setStyleSheet(QStringLiteral("background:transparent"));
       auto* body = new QWidget;
-      body->setAttribute(Qt::WA_TranslucentBackground);
+      body->setObjectName(QStringLiteral("shelfRows"));
+      body->setAttribute(Qt::WA_StyledBackground);
+      body->setStyleSheet(QStringLiteral("#shelfRows{background:transparent}"));
       auto* rowsColumn = new QVBoxLayout(body);
       rowsColumn->setContentsMargins(0, 0, 0, 0);
       rowsColumn->setSpacing(4);

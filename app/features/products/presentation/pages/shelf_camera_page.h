@@ -132,7 +132,7 @@ class ShelfSideAction : public ShelfButton {
   // As painted now: the fill moves to a new state over kFadeMs, the badge springs in.
   QColor fillColor() const;
   qreal badgeScale() const;
-  QSize sizeHint() const override { return {96, 82}; }
+  QSize sizeHint() const override { return {108, 82}; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
