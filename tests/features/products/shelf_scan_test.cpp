@@ -14,6 +14,7 @@
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
+#include "app/core/motion/focus_ring.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/features/products/data/shelf_scan.h"
 #include "app/features/products/presentation/pages/shelf_camera_page.h"
@@ -418,8 +419,12 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   EXPECT_EQ(page_->finishBadge(), QStringLiteral("2"));
 
   // The empty shelf: the search message, no eye button.
+  page_->activateWindow();
+  QApplication::setActiveWindow(page_.get());
   QTest::mouseClick(page_->thumbs().at(1), Qt::LeftButton, {}, QPoint(40, 20));
   EXPECT_EQ(page_->state().viewingId(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), page_->thumbs().at(1)) << "the rebuilt thumbnail keeps the focus";
+  for (FocusRing* ring : page_->findChildren<FocusRing*>()) EXPECT_FALSE(ring->isShowing()) << "no keyboard ring after a click";
   EXPECT_TRUE(page_->panelMessage()->text().startsWith(QStringLiteral("محصولی در این عکس شناسایی نشد.")));
   EXPECT_EQ(page_->boxesToggle(), nullptr);
 

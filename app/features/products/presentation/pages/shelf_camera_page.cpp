@@ -1,6 +1,7 @@
 #include "app/features/products/presentation/pages/shelf_camera_page.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -371,6 +372,11 @@ void ShelfButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(white(0.06));
   p.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+void ShelfButton::focusInEvent(QFocusEvent* event) {
+  focusReason_ = event->reason();
+  QAbstractButton::focusInEvent(event);
 }
 
 void ShelfButton::keyPressEvent(QKeyEvent* event) {
@@ -1253,9 +1259,11 @@ void ShelfCameraPage::placeBoxes() {
 }
 
 // What has keyboard focus, by what it does rather than by the widget, which a render replaces.
-QString ShelfCameraPage::focusKey() const {
+QString ShelfCameraPage::focusKey() {
   QWidget* focus = QApplication::focusWidget();
   if (!focus || !isAncestorOf(focus)) return {};
+  auto* pressable = qobject_cast<ShelfButton*>(focus);
+  focusReason_ = pressable && pressable->focusReason() == Qt::MouseFocusReason ? Qt::MouseFocusReason : Qt::TabFocusReason;
   for (ShelfShotThumb* t : thumbs_) {
     if (focus == t) return QStringLiteral("thumb:%1").arg(t->shotId());
     if (focus == t->removeButton()) return QStringLiteral("remove:%1").arg(t->shotId());
@@ -1298,7 +1306,7 @@ void ShelfCameraPage::restoreFocus(const QString& key) {
   }
   if (!target && !thumbs_.isEmpty()) target = thumbs_.first();
   if (!target) target = gallery_;
-  target->setFocus(Qt::TabFocusReason);
+  target->setFocus(focusReason_);
 }
 
 void ShelfCameraPage::chainFocus() {

@@ -49,10 +49,16 @@ class ShelfButton : public QAbstractButton {
   // Sees a key first; true takes it (the arrows of a strip inside a scroll view, which would
   // otherwise scroll).
   std::function<bool(int key)> onKey;
+  // How it last took focus: a rebuilt control takes it the same way (a ring only for the keyboard).
+  Qt::FocusReason focusReason() const { return focusReason_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
 // One box of a candidate, laid over the drawn photo; the whole rectangle takes taps.
@@ -275,7 +281,7 @@ class ShelfCameraPage : public QWidget {
   // Keyboard: reading order through what the last render made, and the focus kept on the control
   // it was on when that control was made again.
   void chainFocus();
-  QString focusKey() const;
+  QString focusKey();
   void restoreFocus(const QString& key);
   // Left and right along the strip, up and down the result list.
   bool arrowKey(QWidget* from, int key);
@@ -323,6 +329,7 @@ class ShelfCameraPage : public QWidget {
   QHBoxLayout* stripLayout_ = nullptr;
   QList<ShelfShotThumb*> thumbs_;
   QString focusKey_;
+  Qt::FocusReason focusReason_ = Qt::TabFocusReason;
   ShelfSideAction* gallery_ = nullptr;
   ShelfShutter* shutter_ = nullptr;
   ShelfSideAction* finish_ = nullptr;
