@@ -1,6 +1,7 @@
 // Scenes of the seller's products: "/products" loaded (tile open, no match, error), the store-item
 // edit sheet, "/catalog" (loaded, empty, error, refreshing), the add sheet and both pickers, with
 // the guided tours out of the way.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include "app/features/products/presentation/pages/missing_product_edit_sheet.h"
 #include "app/features/products/presentation/pages/missing_products_page.h"
 #include "app/core/platform/file_chooser.h"
+#include "app/core/platform/shelf_camera.h"
 #include "app/features/products/presentation/pages/products_page.h"
 #include "app/features/products/presentation/pages/shelf_camera_page.h"
 #include "backend/dev_backend.h"
@@ -329,6 +331,88 @@ std::optional<QString> shelfScan(const SceneContext& context, int photos, int fa
   return std::nullopt;
 }
 
+// A photo mid-analysis: its answer held back while the picture is taken, the scan line on it.
+std::optional<QString> shelfAnalysing(const SceneContext& context) {
+  if (const std::optional<QString> failed = shelfScan(context, 1, 0, std::nullopt)) return failed;
+  ShelfCameraPage* page = shelfPage(context);
+  context.backend.addFault(backend::FaultRule{.method = QStringLiteral("POST"), .path = QStringLiteral("/api/Seller/AiProductMatch/analyze"), .times = 1, .delayMs = 20000});
+  static ShelfPictures chooser(0);
+  chooser.setCount(1);
+  FileChooser::setInstance(&chooser);
+  page->pickPhotos();
+  const bool added = spinUntil([&] { return page->state().shots().size() == 2 && page->state().running() == 1; }, 20000);
+  FileChooser::setInstance(nullptr);
+  if (!added) return QStringLiteral("the second photo was not added");
+  spinUntil([] { return false; }, 600);
+  *context.picture = context.root->grab().toImage();
+  return std::nullopt;
+}
+
+// A camera that shows one still shelf and captures it: the live preview without a device.
+class StillShelfCamera final : public ShelfCamera {
+ public:
+  StillShelfCamera() : picture_(1280, 960, QImage::Format_RGB32) {
+    picture_.fill(QColor(52, 46, 40));
+    QPainter p(&picture_);
+    static const QColor goods[] = {QColor(200, 70, 50), QColor(60, 140, 200), QColor(230, 180, 60), QColor(90, 170, 90), QColor(170, 90, 170)};
+    for (int shelf = 0; shelf < 3; ++shelf) {
+      p.fillRect(QRect(0, 300 + shelf * 320, 1280, 26), QColor(120, 90, 60));
+      for (int item = 0; item < 6; ++item) p.fillRect(QRect(40 + item * 205, 110 + shelf * 320, 150, 190), goods[(item + shelf) % 5]);
+    }
+  }
+  void start() override {
+    active_ = true;
+    Q_EMIT frame(picture_);
+  }
+  void stop() override { active_ = false; }
+  bool isActive() const override { return active_; }
+  QCoro::Task<QByteArray> capture() override {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture_.save(&buffer, "JPEG");
+    co_return jpeg;
+  }
+  bool setFlash(CameraFlash mode) override {
+    flash_ = mode;
+    return true;
+  }
+  CameraFlash flash() const override { return flash_; }
+  void sendFrame() { Q_EMIT frame(picture_); }
+
+ private:
+  QImage picture_;
+  bool active_ = false;
+  CameraFlash flash_ = CameraFlash::automatic;
+};
+
+// The live preview with two photos taken: the frame, the count chip, the hint and the flash.
+std::optional<QString> shelfPreview(const SceneContext& context) {
+  if (!spinUntil([&] { return shelfPage(context) != nullptr; }, 5000)) return QStringLiteral("the shelf camera page did not open");
+  setShelfCameraFactory([] { return std::make_unique<StillShelfCamera>(); });
+  // The route's page was made without this camera: open it again over the same route.
+  ShelfCameraPage* old = shelfPage(context);
+  QWidget* host = old->parentWidget();
+  auto* page = new ShelfCameraPage(ShelfCameraPageSeams{.close = [](std::optional<ShelfScanOutcome>) {}}, host);
+  setShelfCameraFactory(nullptr);
+  page->setGeometry(old->geometry());
+  old->hide();
+  page->show();
+  page->raise();
+  static ShelfPictures chooser(0);
+  chooser.setCount(2);
+  FileChooser::setInstance(&chooser);
+  page->pickPhotos();
+  const bool added = spinUntil([&] { return page->state().shots().size() == 2 && !page->state().anyAnalyzing(); }, 30000);
+  FileChooser::setInstance(nullptr);
+  if (!added) return QStringLiteral("the photos were not analysed");
+  page->state().view(std::nullopt);
+  static_cast<StillShelfCamera*>(page->camera())->sendFrame();
+  settle(600);
+  static_cast<StillShelfCamera*>(page->camera())->sendFrame();
+  return std::nullopt;
+}
+
 QList<SnapshotScene> productsSnapshotScenes() {
   return {
       {QStringLiteral("products-page"), loaded, false},
@@ -355,6 +439,8 @@ QList<SnapshotScene> productsSnapshotScenes() {
       {QStringLiteral("shelf-scan"), [](const SceneContext& c) { return shelfScan(c, 3, 1, 1); }, false},
       {QStringLiteral("shelf-scan-failed"), [](const SceneContext& c) { return shelfScan(c, 3, 1, 3); }, false},
       {QStringLiteral("shelf-scan-twelve"), [](const SceneContext& c) { return shelfScan(c, 12, 0, std::nullopt); }, false},
+      {QStringLiteral("shelf-scan-analysing"), shelfAnalysing, false},
+      {QStringLiteral("shelf-scan-preview"), shelfPreview, false},
   };
 }
 

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QSet>
+#include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,8 @@
 
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/activity.h"
+#include "app/core/motion/focus_ring.h"
+#include "app/core/motion/motion_clock.h"
 #include "app/features/products/data/shelf_scan.h"
 #include "app/features/products/presentation/pages/shelf_camera_page.h"
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
@@ -305,6 +309,24 @@ TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {
   ASSERT_TRUE(test::waitUntil([&] { return !other->anyAnalyzing(); }));
 }
 
+// A picked file that cannot be read was sent anyway, empty; the adding ends there now.
+TEST_F(ShelfScanStateTest, AnUnreadableFileEndsTheAdding) {
+  for (const QString& unreadable : {dir_.filePath(QStringLiteral("gone.jpg")), dir_.path()}) {
+    SCOPED_TRACE(unreadable.toStdString());
+    backend().clearRequestLog();
+    auto scan = state();
+    test::runTask(scan->addFiles({photoFile(1), unreadable, photoFile(2)}));
+    ASSERT_EQ(scan->shots().size(), 1) << "the photo before it stays, none after it is added";
+    ASSERT_TRUE(scan->addError());
+    EXPECT_EQ(*scan->addError(), ShelfScanState::unreadableText(QFileInfo(unreadable).fileName()));
+    ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+    EXPECT_EQ(analyses(), 1) << "nothing sent for the unreadable file";
+    test::runTask(scan->addFiles({photoFile(3)}));
+    EXPECT_FALSE(scan->addError()) << "cleared by the next adding";
+    ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+  }
+}
+
 TEST_F(ShelfScanStateTest, ColouredShelvesGiveEveryKindAndFinishingReportsTheMissingOnes) {
   auto scan = state();
   test::runTask(scan->addFiles({photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)}));
@@ -400,8 +422,12 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   EXPECT_EQ(page_->finishBadge(), QStringLiteral("2"));
 
   // The empty shelf: the search message, no eye button.
+  page_->activateWindow();
+  QApplication::setActiveWindow(page_.get());
   QTest::mouseClick(page_->thumbs().at(1), Qt::LeftButton, {}, QPoint(40, 20));
   EXPECT_EQ(page_->state().viewingId(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), page_->thumbs().at(1)) << "the rebuilt thumbnail keeps the focus";
+  for (FocusRing* ring : page_->findChildren<FocusRing*>()) EXPECT_FALSE(ring->isShowing()) << "no keyboard ring after a click";
   EXPECT_TRUE(page_->panelMessage()->text().startsWith(QStringLiteral("محصولی در این عکس شناسایی نشد.")));
   EXPECT_EQ(page_->boxesToggle(), nullptr);
 
@@ -487,6 +513,316 @@ TEST_F(ShelfCameraPageTest, WithoutACameraTheNoticeOffersFiles) {
   EXPECT_FALSE(page_->flashButton()->isVisible());
   page_->shutter()->click();
   EXPECT_TRUE(page_->state().shots().isEmpty()) << "capture does nothing";
+}
+
+// The analysis under the five network faults: only that photo fails, with its text and a retry,
+// while the two picked after it go on; each request arrives once (twice around a renewal, which
+// then succeeds).
+TEST_F(ShelfCameraPageTest, AnalysisUnderFaults) {
+  struct Case {
+    test::WriteFault fault;
+    std::optional<QString> text;  // none: the photo is analysed
+  };
+  // The import's client turns a lost answer and a bare 5xx into its own sentence.
+  const QString lost = ProductImportRepository::kNetworkFallback;
+  for (const Case& c : {Case{test::WriteFault::NoAnswer, lost}, Case{test::WriteFault::StoredThenLost, lost}, Case{test::WriteFault::BadGateway, lost},
+                        Case{test::WriteFault::Renewal, std::nullopt},
+                        Case{test::WriteFault::ActingForbidden, QStringLiteral("دسترسی شما به این پنل قطع شده است.")}}) {
+    SCOPED_TRACE(test::writeFaultName(c.fault));
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("seller"));
+    ShelfCameraPage page(ShelfCameraPageSeams{.client = &http(), .close = [](std::optional<ShelfScanOutcome>) {}});
+    page.resize(1280, 720);
+    page.show();
+    test::addWriteFault(backend(), c.fault, QStringLiteral("POST"), ProductImportRepository::kAnalyzePath);
+    chooser_.answer = {photoFile(1, "JPEG", kKnownShelf)};
+    test::runTask(page.pickPhotos());
+    // The faulty answer goes to the first photo: the others are picked once it has arrived.
+    ASSERT_TRUE(test::waitUntil([&] { return analyses() >= 1; }));
+    chooser_.answer = {photoFile(2, "JPEG", kLackingShelf), photoFile(3, "JPEG", kMixedShelf)};
+    test::runTask(page.pickPhotos());
+    ASSERT_TRUE(test::waitUntil([&] { return !page.state().anyAnalyzing(); }));
+    const QList<ShelfShotPtr>& shots = page.state().shots();
+    ASSERT_EQ(shots.size(), 3);
+    EXPECT_EQ(shots.at(1)->status, ShelfShotStatus::done);
+    EXPECT_EQ(shots.at(2)->status, ShelfShotStatus::done);
+    EXPECT_EQ(analyses(), 2 + test::writeFaultArrivals(c.fault));
+    if (!c.text) {
+      EXPECT_EQ(shots.at(0)->status, ShelfShotStatus::done);
+      continue;
+    }
+    EXPECT_EQ(shots.at(0)->status, ShelfShotStatus::failed);
+    page.state().view(shots.at(0)->id);
+    ASSERT_NE(page.panelMessage(), nullptr);
+    EXPECT_EQ(page.panelMessage()->text().toStdString(), c.text->toStdString());
+    ASSERT_NE(page.panelRetry(), nullptr);
+    EXPECT_TRUE(page.finishAction()->isEnabled()) << "the analysed photos can be finished";
+  }
+}
+
+// An unreadable pick is said in the control panel, under the photos added before it.
+TEST_F(ShelfCameraPageTest, AnUnreadablePickIsSaid) {
+  chooser_.answer = {photoFile(1), dir_.filePath(QStringLiteral("gone.png")), photoFile(2)};
+  test::runTask(page_->pickPhotos());
+  EXPECT_EQ(page_->thumbs().size(), 1);
+  EXPECT_TRUE(page_->addError()->isVisible());
+  EXPECT_EQ(page_->addError()->text(), ShelfScanState::unreadableText(QStringLiteral("gone.png")));
+  settle();
+}
+
+// Time moves only when a test moves it.
+struct ManualMotion {
+  ManualMotion() { MotionClock::instance().setMode(MotionClock::Mode::Manual); }
+  ~ManualMotion() { MotionClock::instance().setMode(MotionClock::Mode::Live); }
+  static void advance(int ms) { MotionClock::instance().advance(std::chrono::milliseconds(ms)); }
+};
+
+TEST(ShelfControls, SideActionLooksAndMoves) {
+  ManualMotion motion;
+  const QColor green(0x22, 0xc5, 0x5e);
+  ShelfSideAction finish(AppIcon::check, QStringLiteral("پایان و ادامه"), green);
+  finish.setState(QStringLiteral("پایان و ادامه"), false, false, false, QString());
+  motion.advance(200);
+  EXPECT_FALSE(finish.isEnabled());
+  EXPECT_NEAR(finish.fillColor().alphaF(), 0.06, 0.01) << "disabled: a faint fill of its colour";
+  EXPECT_EQ(finish.badgeScale(), 0);
+
+  // Enabled and active: the fill moves to its full colour over 200 ms, the badge springs in.
+  finish.setState(QStringLiteral("پایان و ادامه"), true, true, false, QStringLiteral("3"));
+  EXPECT_TRUE(finish.active());
+  EXPECT_NEAR(finish.fillColor().alphaF(), 0.06, 0.01);
+  motion.advance(100);
+  EXPECT_GT(finish.fillColor().alphaF(), 0.2);
+  EXPECT_LT(finish.fillColor().alphaF(), 1.0);
+  EXPECT_GT(finish.badgeScale(), 0.5);
+  motion.advance(240);
+  EXPECT_EQ(finish.fillColor(), green);
+  EXPECT_DOUBLE_EQ(finish.badgeScale(), 1.0);
+  EXPECT_EQ(finish.accessibleName(), QStringLiteral("پایان و ادامه، ۳"));
+
+  // Busy while analysing: disabled, a spinner instead of the icon, the badge gone.
+  finish.setState(QStringLiteral("در حال شناسایی…"), false, false, true, QString());
+  EXPECT_TRUE(finish.busy());
+  EXPECT_FALSE(finish.isEnabled());
+  EXPECT_EQ(finish.text(), QStringLiteral("در حال شناسایی…"));
+  EXPECT_EQ(finish.badgeScale(), 0);
+  motion.advance(200);
+  EXPECT_NEAR(finish.fillColor().alphaF(), 0.06, 0.01);
+
+  // An enabled tile that is not active: its colour at 16 %.
+  ShelfSideAction gallery(AppIcon::image, QStringLiteral("گالری"), QColor(0x8b, 0x5c, 0xf6));
+  gallery.setState(QStringLiteral("گالری"), true, false, false, QString());
+  motion.advance(200);
+  EXPECT_NEAR(gallery.fillColor().alphaF(), 0.16, 0.01);
+  EXPECT_EQ(gallery.fillColor().rgb(), QColor(0x8b, 0x5c, 0xf6).rgb());
+}
+
+TEST(ShelfControls, ShutterTurnsItsIconWhenViewingChanges) {
+  ManualMotion motion;
+  ShelfShutter shutter;
+  EXPECT_EQ(shutter.text(), QStringLiteral("گرفتن عکس"));
+  EXPECT_EQ(shutter.accessibleName(), QStringLiteral("گرفتن عکس از قفسه"));
+  EXPECT_DOUBLE_EQ(shutter.swapProgress(), 1.0) << "nothing turns at first";
+  shutter.setState(true, false, false);
+  EXPECT_EQ(shutter.text(), QStringLiteral("عکس بعدی"));
+  EXPECT_EQ(shutter.accessibleName(), QStringLiteral("برگشت به دوربین برای عکس بعدی"));
+  EXPECT_LT(shutter.swapProgress(), 0.05);
+  motion.advance(100);
+  EXPECT_NEAR(shutter.swapProgress(), 0.5, 0.05);
+  motion.advance(120);
+  EXPECT_DOUBLE_EQ(shutter.swapProgress(), 1.0);
+  shutter.setState(true, true, false);
+  EXPECT_TRUE(shutter.busy());
+  EXPECT_DOUBLE_EQ(shutter.swapProgress(), 1.0) << "busy alone turns nothing";
+  shutter.setState(false, false, true);
+  EXPECT_TRUE(shutter.dimmed());
+}
+
+TEST(ShelfControls, PhotoCountChipCountsToTheMaximum) {
+  ManualMotion motion;
+  ShelfPhotoCountChip chip;
+  chip.setCount(0, 12);
+  EXPECT_EQ(chip.text(), QStringLiteral("0 از حداکثر 12 عکس"));
+  chip.setCount(12, 12);
+  EXPECT_EQ(chip.text(), QStringLiteral("12 از حداکثر 12 عکس"));
+  EXPECT_EQ(chip.count(), 12);
+}
+
+// A photo being analysed shows the scan line moving down once every 1.6 s; the viewed photo's
+// boxes and rows show the status colours and Persian numbers.
+TEST_F(ShelfCameraPageTest, ScanLineRunsOnTheMotionClock) {
+  backend().addFault(be::FaultRule{.method = "POST", .path = ProductImportRepository::kAnalyzePath, .times = 1, .delayMs = 500});
+  chooser_.answer = {photoFile(1, "JPEG", kMixedShelf)};
+  test::runTask(page_->pickPhotos());
+  {
+    ManualMotion motion;
+    ASSERT_NE(page_->photoFrame(), nullptr);
+    auto* scan = page_->photoFrame()->findChild<MotionAnimation*>();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->duration(), 1600);
+    EXPECT_TRUE(scan->isRepeating());
+    const qreal start = scan->t();
+    motion.advance(800);
+    EXPECT_NEAR(scan->t(), std::fmod(start + 0.5, 1.0), 0.02);
+    motion.advance(1600);
+    EXPECT_NEAR(scan->t(), std::fmod(start + 0.5, 1.0), 0.02) << "and again";
+  }
+  settle();
+  EXPECT_EQ(page_->photoFrame()->findChild<MotionAnimation*>(), nullptr) << "no line once analysed";
+}
+
+// Every control by keyboard: Tab follows reading order, Enter and Space press, the arrows walk
+// the strip and the list, Escape leaves the photo and then the page; focus survives each
+// re-render on the control it was on.
+TEST_F(ShelfCameraPageTest, EveryControlByKeyboard) {
+  page_->activateWindow();
+  QApplication::setActiveWindow(page_.get());
+  const auto focused = [] { return QApplication::focusWidget(); };
+  page_->galleryAction()->setFocus(Qt::TabFocusReason);
+  chooser_.answer = {photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)};
+  QTest::keyClick(page_->galleryAction(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return page_->state().shots().size() == 3; }));
+  settle();
+  EXPECT_EQ(focused(), page_->galleryAction()) << "the gallery keeps the focus";
+
+  // The strip: Enter views, Left goes on in a right-to-left strip.
+  page_->thumbs().at(2)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Right);
+  EXPECT_EQ(focused(), page_->thumbs().at(1));
+  QTest::keyClick(focused(), Qt::Key_Right);
+  EXPECT_EQ(focused(), page_->thumbs().at(0));
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(page_->state().viewingId(), page_->state().shots().at(0)->id);
+  EXPECT_EQ(focused(), page_->thumbs().at(0)) << "the new strip's thumbnail takes the focus again";
+  QTest::keyClick(focused(), Qt::Key_Left);
+  EXPECT_EQ(focused(), page_->thumbs().at(1));
+
+  // Tab order: back, the eye, the boxes, the header, its retry, the photos, then the control row.
+  QList<QWidget*> expected{page_->boxesToggle()};
+  for (ShelfBoxOverlay* box : page_->boxes()) expected << box;
+  expected << page_->panelHeader() << page_->panelRetry();
+  for (ShelfShotThumb* t : page_->thumbs()) expected << t << t->removeButton();
+  expected << page_->galleryAction() << page_->shutter() << page_->finishAction();
+  page_->boxesToggle()->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> walked{focused()};
+  for (int i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    walked << focused();
+  }
+  EXPECT_EQ(walked, expected);
+
+  // The header opens the list with Space; the arrows walk it, Enter selects and a second Enter clears.
+  page_->panelHeader()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  ASSERT_EQ(page_->resultRows().size(), 4);
+  EXPECT_EQ(focused(), page_->panelHeader());
+  page_->resultRows().at(0)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Down);
+  EXPECT_EQ(focused(), page_->resultRows().at(1));
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(page_->selected(), 1);
+  EXPECT_EQ(focused(), page_->resultRows().at(1));
+  EXPECT_TRUE(page_->boxes().at(0)->dimmed());
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_EQ(page_->selected(), std::nullopt);
+
+  // A box by keyboard, then the eye.
+  page_->boxes().at(2)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Space);
+  EXPECT_EQ(page_->selected(), 2);
+  page_->boxesToggle()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_TRUE(page_->boxes().isEmpty());
+  EXPECT_EQ(focused(), page_->boxesToggle());
+  EXPECT_EQ(page_->boxesToggle()->glyph(), AppIcon::eyeOff);
+
+  // Escape leaves the photo for the shutter.
+  QTest::keyClick(focused(), Qt::Key_Escape);
+  EXPECT_EQ(page_->state().viewingId(), std::nullopt);
+  EXPECT_EQ(focused(), page_->shutter());
+
+  // A photo removed by keyboard: the strip keeps the focus.
+  page_->thumbs().at(1)->removeButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_EQ(page_->thumbs().size(), 2);
+  EXPECT_TRUE(page_->thumbs().contains(qobject_cast<ShelfShotThumb*>(focused())));
+
+  // The finish by Enter closes the page with its outcome; Escape would have gone back.
+  page_->finishAction()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return closes_ == 1; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(outcome_);
+}
+
+// The demo's walk (scripts/demo --walk shelf-scan) on the page against the stand-in, with the
+// fixtures it names; what the stand-in's log must show is checked as the walk says it.
+TEST_F(ShelfCameraPageTest, TheDemoWalk) {
+  const QString shelves = QStringLiteral(BRIVEL_SHELF_FIXTURES);
+  const auto fixture = [&](const char* name) { return shelves + QLatin1Char('/') + QLatin1String(name); };
+  const auto requests = [&](const QString& prefix) {
+    QList<be::LoggedRequest> out;
+    for (const be::LoggedRequest& r : backend().requestLog())
+      if (r.path.startsWith(prefix)) out << r;
+    return out;
+  };
+  // 1. Three shelves, each analysis held back: two at a time.
+  backend().addFault(be::FaultRule{.method = "POST", .path = ProductImportRepository::kAnalyzePath, .times = 3, .delayMs = 1500});
+  chooser_.answer = {fixture("shelf_mixed.png"), fixture("shelf_known.png"), fixture("shelf_lacking.png")};
+  test::runTask(page_->pickPhotos());
+  ASSERT_EQ(page_->thumbs().size(), 3);
+  EXPECT_TRUE(page_->summaryTexts().contains(QStringLiteral("3 عکس در حال تحلیل")));
+  EXPECT_TRUE(page_->finishAction()->busy());
+  settle();
+  const QList<be::LoggedRequest> analysed = requests(ProductImportRepository::kAnalyzePath);
+  ASSERT_EQ(analysed.size(), 3);
+  EXPECT_GE(analysed.at(2).atMs - analysed.at(0).atMs, 1300) << "the third waits for a slot";
+  EXPECT_LT(analysed.at(1).atMs - analysed.at(0).atMs, 1000) << "the first two go together";
+  EXPECT_EQ(page_->state().shots().at(0)->aspect, 4.0 / 3.0) << "the 4000 × 3000 shelf prepared";
+
+  // 2. The mixed shelf: four numbered boxes, one selected, then hidden.
+  page_->thumbs().at(0)->click();
+  ASSERT_EQ(page_->boxes().size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(page_->boxes().at(i)->number(), i + 1);
+  page_->boxes().at(1)->click();
+  EXPECT_EQ(page_->selected(), 1);
+  page_->boxesToggle()->click();
+  EXPECT_TRUE(page_->boxes().isEmpty());
+  EXPECT_EQ(page_->selected(), 1);
+
+  // 3. A 502 once: that photo fails and is analysed again.
+  backend().addFault(be::FaultRule::jsonBody("POST", ProductImportRepository::kAnalyzePath, 502, QJsonObject{{"isSuccess", false}}));
+  chooser_.answer = {fixture("shelf_known.png")};
+  test::runTask(page_->pickPhotos());
+  settle();
+  ASSERT_EQ(page_->state().shots().size(), 4);
+  EXPECT_EQ(page_->state().shots().at(3)->status, ShelfShotStatus::failed);
+  ASSERT_NE(page_->panelRetry(), nullptr);
+  page_->panelRetry()->click();
+  settle();
+  EXPECT_EQ(page_->state().shots().at(3)->status, ShelfShotStatus::done);
+
+  // 4. One removed.
+  page_->thumbs().at(1)->removeButton()->click();
+  ASSERT_EQ(page_->thumbs().size(), 3);
+
+  // 5. The finish reports what the catalogue lacks, completes each and closes.
+  backend().clearRequestLog();
+  ASSERT_TRUE(page_->finishAction()->isEnabled());
+  EXPECT_FALSE(page_->finishBadge().isEmpty());
+  page_->finishAction()->click();
+  ASSERT_TRUE(test::waitUntil([&] { return closes_ == 1; }, std::chrono::seconds(30)));
+  QStringList steps;
+  for (const be::LoggedRequest& r : requests(MissingProductRepository::kPath)) {
+    const QString tail = r.path.mid(MissingProductRepository::kPath.size());
+    steps << QString::fromLatin1(r.method) + (tail.endsWith(QLatin1String("/picture")) ? QStringLiteral(" picture")
+                                              : tail.endsWith(QLatin1String("/submit")) ? QStringLiteral(" submit")
+                                              : QString());
+  }
+  ASSERT_GE(steps.size(), 4);
+  EXPECT_EQ(steps.mid(0, 4), (QStringList{"POST", "GET", "POST picture", "POST submit"})) << steps.join(", ").toStdString();
+  ASSERT_TRUE(outcome_ && outcome_->report);
+  EXPECT_GE(outcome_->report->autoSubmitted, 1);
+  EXPECT_EQ(steps.size(), 2 + 2 * outcome_->report->autoSubmitted);
 }
 
 class ShelfCameraLiveTest : public ShelfScanStateTest {

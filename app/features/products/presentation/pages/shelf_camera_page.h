@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/core/platform/shelf_camera.h"
+#include "app/core/widgets/app_icon.h"
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
 
 class QLabel;
@@ -22,8 +23,10 @@ class QVBoxLayout;
 
 namespace brivel {
 
+class AnimatedNumberText;
 class AppButton;
 class HttpClient;
+class MotionAnimation;
 
 struct ShelfCameraPageSeams {
   HttpClient* client = nullptr;
@@ -37,8 +40,29 @@ QString shelfStatusLabel(ProductCatalogStatus status);
 // What a result row calls the candidate.
 QString shelfDisplayName(const ProductImportCandidate& candidate);
 
+// A pressable of the dark screen: Space, Enter and Return press it, and keyboard focus shows
+// the kit's ring.
+class ShelfButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit ShelfButton(QWidget* parent = nullptr, int ringRadius = 10);
+  // Sees a key first; true takes it (the arrows of a strip inside a scroll view, which would
+  // otherwise scroll).
+  std::function<bool(int key)> onKey;
+  // How it last took focus: a rebuilt control takes it the same way (a ring only for the keyboard).
+  Qt::FocusReason focusReason() const { return focusReason_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
+};
+
 // One box of a candidate, laid over the drawn photo; the whole rectangle takes taps.
-class ShelfBoxOverlay : public QAbstractButton {
+class ShelfBoxOverlay : public ShelfButton {
   Q_OBJECT
  public:
   ShelfBoxOverlay(int number, QColor color, QWidget* parent = nullptr);
@@ -59,8 +83,25 @@ class ShelfBoxOverlay : public QAbstractButton {
   bool dimmed_ = false;
 };
 
+// A small round button with one icon (a thumbnail's remove cross, the boxes' eye).
+class ShelfRoundButton : public ShelfButton {
+  Q_OBJECT
+ public:
+  ShelfRoundButton(AppIcon icon, int diameter, QColor background, int iconSize, QWidget* parent = nullptr);
+  void setGlyph(AppIcon icon);
+  AppIcon glyph() const { return icon_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  AppIcon icon_;
+  QColor background_;
+  int iconSize_;
+};
+
 // A photo of the strip: the picture cropped to fill, its state and a remove button.
-class ShelfShotThumb : public QAbstractButton {
+class ShelfShotThumb : public ShelfButton {
   Q_OBJECT
  public:
   ShelfShotThumb(ShelfShotPtr shot, int position, bool viewed, QWidget* parent = nullptr);
@@ -70,13 +111,120 @@ class ShelfShotThumb : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   ShelfShotPtr shot_;
   int position_;
   bool viewed_;
   QPixmap picture_;
-  QAbstractButton* remove_ = nullptr;
+  ShelfRoundButton* remove_ = nullptr;
+};
+
+// A tile of the control row: an icon in its colour over its label, a spinner while busy, and an
+// orange badge over the top end corner.
+class ShelfSideAction : public ShelfButton {
+  Q_OBJECT
+ public:
+  static constexpr int kFadeMs = 200;
+  static constexpr int kBadgeMs = 320;
+
+  ShelfSideAction(AppIcon icon, const QString& label, QColor color, QWidget* parent = nullptr);
+  // Enabled when it has something to do; active fills the tile in its colour.
+  void setState(const QString& label, bool enabled, bool active, bool busy, const QString& badge);
+  bool active() const { return active_; }
+  bool busy() const { return busy_; }
+  const QString& badge() const { return badge_; }
+  // As painted now: the fill moves to a new state over kFadeMs, the badge springs in.
+  QColor fillColor() const;
+  qreal badgeScale() const;
+  QSize sizeHint() const override { return {108, 82}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  struct Look {
+    QColor fill, border, icon, label;
+  };
+  Look target() const;
+  Look shown() const;
+
+  AppIcon icon_;
+  QColor color_;
+  bool active_ = false;
+  bool busy_ = false;
+  QString badge_;
+  Look from_, to_;
+  MotionAnimation* fade_;
+  MotionAnimation* pop_;
+  MotionAnimation* spin_;
+};
+
+// The round shutter: a ring around a disc with the camera icon, which turns and fades into its
+// other form when viewing starts or ends, or a spinner while a capture runs.
+class ShelfShutter : public ShelfButton {
+  Q_OBJECT
+ public:
+  static constexpr int kSwapMs = 200;
+
+  explicit ShelfShutter(QWidget* parent = nullptr);
+  void setState(bool viewing, bool busy, bool dimmed);
+  bool viewing() const { return viewing_; }
+  bool busy() const { return busy_; }
+  bool dimmed() const { return dimmed_; }
+  // How far the icon has turned into its new form, 0 to 1.
+  qreal swapProgress() const;
+  QSize sizeHint() const override { return {110, 102}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool viewing_ = false;
+  bool busy_ = false;
+  bool dimmed_ = false;
+  bool started_ = false;
+  MotionAnimation* swap_;
+  MotionAnimation* spin_;
+};
+
+// "N از حداکثر 12 عکس" over the live preview; the count moves to a new value.
+class ShelfPhotoCountChip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ShelfPhotoCountChip(QWidget* parent = nullptr);
+  void setCount(int count, int maximum);
+  QString text() const;
+  int count() const { return count_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int count_ = -1;
+  AnimatedNumberText* text_;
+};
+
+// A found product in the result list: its number on a disc in the status colour, its name and
+// the status pill.
+class ShelfResultRow : public ShelfButton {
+  Q_OBJECT
+ public:
+  ShelfResultRow(int number, const ProductImportCandidate& candidate, bool selected, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QRectF nameRect(int width) const;
+
+  int number_;
+  QColor color_;
+  QString status_;
 };
 
 class ShelfCameraPage : public QWidget {
@@ -106,15 +254,17 @@ class ShelfCameraPage : public QWidget {
   // What the screen shows, for tests and the keyboard.
   QLabel* notice() const { return notice_; }
   AppButton* pickButton() const { return pick_; }
-  QAbstractButton* galleryAction() const { return gallery_; }
-  QAbstractButton* shutter() const { return shutter_; }
-  QAbstractButton* finishAction() const { return finish_; }
-  QString finishBadge() const { return finishBadge_; }
+  ShelfSideAction* galleryAction() const { return gallery_; }
+  ShelfShutter* shutter() const { return shutter_; }
+  ShelfSideAction* finishAction() const { return finish_; }
+  QString finishBadge() const { return finish_->badge(); }
+  ShelfPhotoCountChip* photoCount() const { return photoCount_; }
+  QLabel* addError() const { return addError_; }
   QStringList summaryTexts() const;
   const QList<ShelfShotThumb*>& thumbs() const { return thumbs_; }
   const QList<ShelfBoxOverlay*>& boxes() const { return boxes_; }
   QWidget* photoFrame() const { return photo_; }
-  QAbstractButton* boxesToggle() const { return boxesToggle_; }
+  ShelfRoundButton* boxesToggle() const { return boxesToggle_; }
   QLabel* panelMessage() const { return panelMessage_; }
   QAbstractButton* panelRetry() const { return panelRetry_; }
   QAbstractButton* panelHeader() const { return panelHeader_; }
@@ -128,6 +278,14 @@ class ShelfCameraPage : public QWidget {
  private:
   void render();
   void renderViewer();
+  // Keyboard: reading order through what the last render made, and the focus kept on the control
+  // it was on when that control was made again.
+  void chainFocus();
+  QString focusKey();
+  void restoreFocus(const QString& key);
+  // Left and right along the strip, up and down the result list.
+  bool arrowKey(QWidget* from, int key);
+  void keyPressEvent(QKeyEvent* event) override;
   void placeBoxes();
   void viewerFor(std::optional<int> id);
 
@@ -156,7 +314,7 @@ class ShelfCameraPage : public QWidget {
   QWidget* viewer_ = nullptr;
   QWidget* photo_ = nullptr;
   QWidget* photoSlot_ = nullptr;
-  QAbstractButton* boxesToggle_ = nullptr;
+  ShelfRoundButton* boxesToggle_ = nullptr;
   QWidget* panel_ = nullptr;
   QVBoxLayout* panelLayout_ = nullptr;
   QLabel* panelMessage_ = nullptr;
@@ -170,10 +328,14 @@ class ShelfCameraPage : public QWidget {
   QWidget* stripScroll_ = nullptr;
   QHBoxLayout* stripLayout_ = nullptr;
   QList<ShelfShotThumb*> thumbs_;
-  QAbstractButton* gallery_ = nullptr;
-  QAbstractButton* shutter_ = nullptr;
-  QAbstractButton* finish_ = nullptr;
-  QString finishBadge_;
+  QString focusKey_;
+  Qt::FocusReason focusReason_ = Qt::TabFocusReason;
+  ShelfSideAction* gallery_ = nullptr;
+  ShelfShutter* shutter_ = nullptr;
+  ShelfSideAction* finish_ = nullptr;
+  ShelfPhotoCountChip* photoCount_ = nullptr;
+  QLabel* addError_ = nullptr;
+  QWidget* backButton_ = nullptr;
   bool closed_ = false;
 };
 

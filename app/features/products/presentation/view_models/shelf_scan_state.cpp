@@ -1,6 +1,7 @@
 #include "app/features/products/presentation/view_models/shelf_scan_state.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -31,24 +32,42 @@ QList<ProductImportCandidate> ShelfScanState::merged() const {
   return mergeShelfCandidates(perShot);
 }
 
+QString ShelfScanState::unreadableText(const QString& fileName) {
+  return QStringLiteral("فایل «%1» خوانده نشد؛ عکس‌های بعد از آن افزوده نشدند.").arg(fileName);
+}
+
 QCoro::Task<void> ShelfScanState::addFiles(QStringList paths) {
   QPointer<ShelfScanState> self(this);
+  if (addError_) {
+    addError_.reset();
+    Q_EMIT changed();
+  }
   const QStringList taken = paths.mid(0, room());
   for (const QString& path : taken) {
-    co_await addShot(path);
-    if (!self || room() == 0) co_return;
+    const bool read = co_await addShot(path);
+    if (!self) co_return;
+    if (!read) {
+      // Sending what could not be read would analyse nothing; the photos before it stay.
+      addError_ = unreadableText(QFileInfo(path).fileName());
+      Q_EMIT changed();
+      co_return;
+    }
+    if (room() == 0) co_return;
   }
 }
 
-QCoro::Task<void> ShelfScanState::addShot(QString path) {
+QCoro::Task<bool> ShelfScanState::addShot(QString path) {
   QPointer<ShelfScanState> self(this);
   QByteArray bytes;
   {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly)) co_return false;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) co_return false;
   }
-  if (!self) co_return;
+  if (!self) co_return true;
   co_await addPhoto(path, bytes);
+  co_return true;
 }
 
 QCoro::Task<void> ShelfScanState::addPhoto(QString name, QByteArray bytes) {

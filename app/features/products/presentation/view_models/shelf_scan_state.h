@@ -41,6 +41,8 @@ class ShelfScanState : public QObject {
   static inline const QString kTransportFallback = QStringLiteral("ارتباط با سرویس تحلیل برقرار نشد.");
   static inline const QString kAnalyzeFailed = QStringLiteral("تحلیل این عکس ناموفق بود.");
   static inline const QString kReportFailed = QStringLiteral("ثبت محصولات ناموجود در کاتالوگ ناموفق بود.");
+  // A picked file that could not be read: the adding stops there.
+  static QString unreadableText(const QString& fileName);
 
   ShelfScanState(std::shared_ptr<ProductImportRepository> source, std::shared_ptr<MissingProductRepository> missing, QObject* parent = nullptr);
   ~ShelfScanState() override;
@@ -56,9 +58,12 @@ class ShelfScanState : public QObject {
   // The candidates of the analysed photos, one per product.
   QList<ProductImportCandidate> merged() const;
 
-  // The first `room()` files, one after another.
+  // The first `room()` files, one after another, up to the first that cannot be read.
   QCoro::Task<void> addFiles(QStringList paths);
-  QCoro::Task<void> addShot(QString path);
+  // False when the file could not be read; nothing is added then.
+  QCoro::Task<bool> addShot(QString path);
+  // Why the last adding stopped early; cleared when photos are added again.
+  const std::optional<QString>& addError() const { return addError_; }
   // A photo already in memory (a camera's still), sent under `name` when it cannot be prepared.
   QCoro::Task<void> addPhoto(QString name, QByteArray bytes);
   void remove(int id);
@@ -83,6 +88,7 @@ class ShelfScanState : public QObject {
   int nextId_ = 1;
   std::optional<int> viewingId_;
   bool finishing_ = false;
+  std::optional<QString> addError_;
 };
 
 }  // namespace brivel
