@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
+
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
 #include "app/core/design/app_text_styles.h"
@@ -56,6 +58,25 @@ void prepareApplication() {
 
 namespace {
 
+#ifdef BRIVEL_DEMO_OPEN_LOCATION
+// Demo and test builds only: BRIVEL_DEMO_OPEN names a location opened once, as soon as the user
+// is inside a panel, for pages that no screen links to (the shelf scan).
+void openDemoLocationOnce() {
+  const QString location = qEnvironmentVariable("BRIVEL_DEMO_OPEN");
+  if (!location.startsWith(QLatin1Char('/')) || location.startsWith(QLatin1String("//"))) return;
+  AppRouter* router = &AppRouter::router();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(router, &AppRouter::changed, router, [router, location, connection] {
+    const QString path = router->path();
+    if (path.isEmpty() || path == QLatin1String("/") || path.startsWith(QLatin1String("/login")) ||
+        path.startsWith(QLatin1String("/profiles")))
+      return;
+    QObject::disconnect(*connection);
+    router->push(location);
+  });
+}
+#endif
+
 // The whole application takes the appearance of `light`; every widget repaints, so colours read
 // at paint time follow, and the pages on screen stay where they are.
 void applyAppTheme(bool light) {
@@ -86,6 +107,9 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   buildPages();
+#ifdef BRIVEL_DEMO_OPEN_LOCATION
+  openDemoLocationOnce();
+#endif
   if (startupTraceEnabled()) {
     connect(&AppRouter::router(), &AppRouter::changed, this, &BrivelProviderApp::watchFirstPage);
     watchFirstPage();

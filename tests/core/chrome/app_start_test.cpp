@@ -10,6 +10,7 @@
 
 #include "app/brivel_provider_app.h"
 #include "app/core/network/token_storage.h"
+#include "app/core/platform/shelf_camera.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/memory_secure_store.h"
 #include "app/core/router/app_router.h"
@@ -46,7 +47,7 @@ class AppStartTest : public test::BackendFixture {
  protected:
   // Starts the application as the library entry does and ends the process with the pages it
   // painted on standard error, exit code 0 once the router came to rest.
-  [[noreturn]] void startAndReport(bool storedSession) {
+  [[noreturn]] void startAndReport(bool storedSession, const QString& enterPanel = {}) {
     static MemorySecureStore secureStore;
     AppSecureStorage::useProcessBackend(&secureStore);
     static test::FakePreferences preferences;
@@ -65,9 +66,19 @@ class AppStartTest : public test::BackendFixture {
     auto* root = new BrivelProviderApp();
     root->resize(1280, 720);
     root->show();
-    const bool settled = waitUntil([&] {
+    const auto atRest = [&] {
       return !paints.painted.isEmpty() && !AppRouter::router().isNavigating() && !AppRouter::router().location().isEmpty();
-    });
+    };
+    bool settled = waitUntil(atRest);
+    if (settled && !enterPanel.isEmpty()) {
+      const QString hub = AppRouter::router().location();
+      AppRouter::router().go(enterPanel);
+      settled = waitUntil([&] {
+        const QString at = AppRouter::router().location();
+        return atRest() && at != hub && at != enterPanel;
+      });
+    }
+    if (!settled) std::fprintf(stderr, "unsettled: navigating %d\n", int(AppRouter::router().isNavigating()));
     std::fprintf(stderr, "painted: %s at %s\n", qPrintable(paints.painted.join(QLatin1Char(' '))),
                  qPrintable(AppRouter::router().location()));
     std::fflush(stderr);
@@ -83,6 +94,18 @@ TEST_F(AppStartTest, WithoutAStoredSessionTheSignInPageIsTheFirstPainted) {
 TEST_F(AppStartTest, AStoredSessionLandsOnTheHubWithoutTheSignInPageFirst) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(startAndReport(true), ::testing::ExitedWithCode(0), "painted: hub at /profiles\n");
+}
+
+// Demo builds only (as the tests are built): a page no screen links to opens once inside a panel.
+TEST_F(AppStartTest, TheDemoLocationOpensOnceInsideAPanel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qputenv("BRIVEL_DEMO_OPEN", "/products/import/camera");
+        setShelfCameraFactory([] { return std::unique_ptr<ShelfCamera>(); });
+        startAndReport(true, QStringLiteral("/dashboard"));
+      },
+      ::testing::ExitedWithCode(0), "painted: hub at /products/import/camera\n");
 }
 
 }  // namespace
