@@ -20,7 +20,7 @@ class TestShelfCamera final : public ShelfCamera {
   void start() override {
     ++starts;
     active_ = true;
-    Q_EMIT frame(picture_);
+    if (framesOnStart) Q_EMIT frame(picture_);
   }
   void stop() override {
     if (active_) ++stops;
@@ -44,7 +44,14 @@ class TestShelfCamera final : public ShelfCamera {
   CameraFlash flash() const override { return flash_; }
   // Another preview frame, as a running camera sends them.
   void sendFrame() { Q_EMIT frame(picture_); }
+  // The device failed: released, as the real camera does, and said.
+  void breakDown(const QString& message) {
+    active_ = false;
+    Q_EMIT failed(message);
+  }
 
+  // False: a start shows no frame until `sendFrame`, as a slow device.
+  bool framesOnStart = true;
   QList<QString> captureErrors;
   QSet<int> refused;
   int starts = 0;

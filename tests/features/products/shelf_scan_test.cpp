@@ -864,12 +864,18 @@ TEST_F(ShelfCameraLiveTest, CapturesFlashAndTheLifecycle) {
   page_->shutter()->click();  // back to the camera
   EXPECT_FALSE(page_->state().viewingId());
 
-  // A failed capture says why and adds nothing.
+  // A failed capture says why and adds nothing; the preview stays, the camera still works.
   camera_->captureErrors = {QStringLiteral("گرفتن عکس ناموفق بود.")};
   test::runTask(page_->shutterPressed());
   EXPECT_EQ(page_->state().shots().size(), 1);
-  EXPECT_EQ(page_->notice()->text(), QStringLiteral("گرفتن عکس ناموفق بود."));
+  EXPECT_EQ(page_->addError()->text(), QStringLiteral("گرفتن عکس ناموفق بود."));
+  EXPECT_TRUE(page_->addError()->isVisible());
+  EXPECT_TRUE(page_->preview()->isVisible());
   EXPECT_FALSE(page_->capturing());
+  test::runTask(page_->shutterPressed());
+  EXPECT_FALSE(page_->addError()->isVisible()) << "the next capture clears it";
+  ASSERT_EQ(page_->state().shots().size(), 2);
+  page_->shutter()->click();  // back to the camera
 
   // The flash goes round; a refused mode is passed over.
   camera_->refused = {int(CameraFlash::on)};
@@ -887,6 +893,28 @@ TEST_F(ShelfCameraLiveTest, CapturesFlashAndTheLifecycle) {
   Q_EMIT AppLifecycle::instance().resumed();
   EXPECT_TRUE(camera_->isActive());
   EXPECT_EQ(camera_->starts, 2);
+}
+
+// A slow start turns a spinner until the first frame; a failed device gives the notice and its
+// words, and a start after the background brings the preview back.
+TEST_F(ShelfCameraLiveTest, StartingFailingAndStartingAgain) {
+  ASSERT_NE(camera_, nullptr);
+  camera_->framesOnStart = false;
+  Q_EMIT AppLifecycle::instance().suspended();
+  Q_EMIT AppLifecycle::instance().resumed();
+  EXPECT_TRUE(page_->cameraStarting());
+  camera_->sendFrame();
+  EXPECT_FALSE(page_->cameraStarting());
+  EXPECT_TRUE(page_->preview()->isVisible());
+
+  camera_->breakDown(QStringLiteral("دوربین از کار افتاد."));
+  EXPECT_TRUE(page_->notice()->isVisible());
+  EXPECT_EQ(page_->notice()->text(), QStringLiteral("دوربین از کار افتاد."));
+  Q_EMIT AppLifecycle::instance().suspended();
+  Q_EMIT AppLifecycle::instance().resumed();
+  camera_->sendFrame();
+  EXPECT_FALSE(page_->notice()->isVisible());
+  EXPECT_TRUE(page_->preview()->isVisible());
 }
 
 }  // namespace

@@ -828,6 +828,9 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
   preview_->setMinimumSize(1, 1);
   preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   previewGrid->addWidget(preview_, 0, 0);
+  startSpinner_ = new AppSpinner(40, 4, fixedColor(Qt::white), previewPage_);
+  startSpinner_->setVisible(false);
+  previewGrid->addWidget(startSpinner_, 0, 0, Qt::AlignCenter);
   auto* frame = new ScanFrame(previewPage_);
   auto* overlay = new QVBoxLayout(frame);
   overlay->setContentsMargins(20, 12, 20, 12);
@@ -901,11 +904,13 @@ ShelfCameraPage::ShelfCameraPage(ShelfCameraPageSeams seams, QWidget* parent) : 
     connect(camera_.get(), &ShelfCamera::frame, this, &ShelfCameraPage::showFrame);
     connect(camera_.get(), &ShelfCamera::failed, this, [this](const QString& message) {
       cameraError_ = message;
+      cameraStarting_ = false;
       render();
     });
     // The device is the machine's: given back while the program is in the background.
     connect(&AppLifecycle::instance(), &AppLifecycle::suspended, this, &ShelfCameraPage::releaseCamera);
     connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &ShelfCameraPage::restartCamera);
+    cameraStarting_ = true;
     camera_->start();
   } else {
     cameraError_ = kNoCamera;
@@ -922,13 +927,24 @@ void ShelfCameraPage::releaseCamera() {
 }
 
 void ShelfCameraPage::restartCamera() {
-  if (camera_ && !camera_->isActive() && !closed_) camera_->start();
+  if (!camera_ || camera_->isActive() || closed_) return;
+  // Starting again: what the last start or capture said no longer holds.
+  cameraError_.reset();
+  captureError_.reset();
+  cameraStarting_ = true;
+  camera_->start();
+  render();
 }
 
 void ShelfCameraPage::showFrame(const QImage& image) {
+  if (image.isNull()) return;
+  if (cameraStarting_) {
+    cameraStarting_ = false;
+    render();
+  }
   // Covers the area, keeping its proportions; what overflows is cut.
   const QSize area = preview_->size();
-  if (image.isNull() || area.isEmpty()) return;
+  if (area.isEmpty()) return;
   const QImage cover = image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   preview_->setPixmap(QPixmap::fromImage(cover.copy((cover.width() - area.width()) / 2, (cover.height() - area.height()) / 2, area.width(), area.height())));
 }
@@ -951,7 +967,8 @@ QCoro::Task<void> ShelfCameraPage::shutterPressed() {
   }
   if (!self) co_return;
   capturing_ = false;
-  cameraError_ = error;
+  // Said under the preview, which stays: the camera itself still works.
+  captureError_ = error;
   if (!error) co_await state_->addPhoto(QStringLiteral("shelf-capture.jpg"), still);
   if (self) render();
 }
@@ -1020,8 +1037,9 @@ void ShelfCameraPage::render() {
   qsizetype analysing = 0;
   for (const ShelfShotPtr& shot : shots) analysing += shot->status == ShelfShotStatus::analyzing;
 
-  addError_->setText(state_->addError().value_or(QString()));
-  addError_->setVisible(state_->addError().has_value());
+  const std::optional<QString> addError = captureError_ ? captureError_ : state_->addError();
+  addError_->setText(addError.value_or(QString()));
+  addError_->setVisible(addError.has_value());
 
   qDeleteAll(summary_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   while (QLayoutItem* item = summaryLayout_->takeAt(0)) delete item;
@@ -1090,7 +1108,8 @@ void ShelfCameraPage::viewerFor(std::optional<int> id) {
 void ShelfCameraPage::renderViewer() {
   if (focusKey_.isEmpty()) focusKey_ = focusKey();
   const ShelfShotPtr shot = state_->viewing();
-  const bool live = camera_ && camera_->isActive() && !cameraError_;
+  const bool live = camera_ && camera_->isActive();
+  startSpinner_->setVisible(live && cameraStarting_);
   main_->setCurrentWidget(shot ? viewer_ : live ? previewPage_ : noticePage_);
   qDeleteAll(viewer_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   delete viewer_->layout();

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace brivel {
 
+class AppSpinner;
+
 class AnimatedNumberText;
 class AppButton;
 class HttpClient;
@@ -253,6 +255,7 @@ class ShelfCameraPage : public QWidget {
 
   // What the screen shows, for tests and the keyboard.
   QLabel* notice() const { return notice_; }
+  bool cameraStarting() const { return cameraStarting_; }
   AppButton* pickButton() const { return pick_; }
   ShelfSideAction* galleryAction() const { return gallery_; }
   ShelfShutter* shutter() const { return shutter_; }
@@ -296,6 +299,10 @@ class ShelfCameraPage : public QWidget {
   ShelfCameraPageSeams seams_;
   std::unique_ptr<ShelfCamera> camera_;
   std::optional<QString> cameraError_;
+  // The last capture's failure, said above the counts until the next capture.
+  std::optional<QString> captureError_;
+  // From a start until its first frame or failure: the preview turns a spinner meanwhile.
+  bool cameraStarting_ = false;
   bool capturing_ = false;
   QLabel* preview_ = nullptr;
   QWidget* previewPage_ = nullptr;
@@ -335,6 +342,7 @@ class ShelfCameraPage : public QWidget {
   ShelfSideAction* finish_ = nullptr;
   ShelfPhotoCountChip* photoCount_ = nullptr;
   QLabel* addError_ = nullptr;
+  AppSpinner* startSpinner_ = nullptr;
   QWidget* backButton_ = nullptr;
   bool closed_ = false;
 };
