@@ -47,7 +47,7 @@ void BM_SchoolToReserve(benchmark::State& state) {
     QList<brivel::CompanionSchoolReserve> read;
     read.reserve(rows.size());
     for (const QJsonObject& row : rows)
-      if (brivel::isSchoolReservePaid(row)) read.append(brivel::CompanionSchoolReserve::read(row));
+      if (brivel::SchoolReserveRow one = brivel::SchoolReserveRow::read(row); one.paid) read.append(std::move(*one.paid));
     benchmark::DoNotOptimize(read);
   }
 }
@@ -68,7 +68,7 @@ void readSchoolReply(benchmark::State& state, Document parse) {
     const auto document = parse(reply);
     QList<brivel::CompanionSchoolReserve> read;
     for (const auto& row : brivel::school_json::list(document))
-      if (brivel::isSchoolReservePaid(row)) read.append(brivel::CompanionSchoolReserve::read(row));
+      if (brivel::SchoolReserveRow one = brivel::SchoolReserveRow::read(row); one.paid) read.append(std::move(*one.paid));
     benchmark::DoNotOptimize(read);
   }
 }

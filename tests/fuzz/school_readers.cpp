@@ -3,7 +3,8 @@
 // settlement, a school record with its list search, a gallery picture; the list, total and
 // envelope readers of the repository; the course editor's session bodies, overlap rule and video
 // lengths, and the course-video upload's answer; the teaching readers (dashboard, instructors,
-// waitlist, skills, ratings, roster, report card).
+// waitlist, skills, ratings, roster, report card); the enrolment readers over the bytes read as
+// over Qt's values.
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -14,8 +15,10 @@
 #include "app/features/companion/domain/companion_school_settlement.h"
 #include "app/features/companion/domain/school_course_rules.h"
 #include "app/features/companion/domain/school_teaching_data.h"
+#include "app/core/utils/json_bytes.h"
 #include "app/core/utils/state_error.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/school_reserve_print.h"
 
 using namespace brivel;
 
@@ -97,10 +100,33 @@ void readSchoolAnswer(const QJsonValue& body) {
 
 }  // namespace
 
+// The enrolment readers over the bytes read every row as over Qt's values, one row after another
+// as a list is read.
+void readEnrolmentsAlike(const QJsonArray& values, const QByteArray& bytes) {
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + bytes + "]");
+  if (!own) std::abort();
+  const auto same = [](const QJsonObject& theirs, const JsonBytesObject& mine) {
+    if (test::printed(CompanionSchoolReserve::read(theirs)) != test::printed(CompanionSchoolReserve::read(mine))) std::abort();
+    if (test::printed(SchoolReserveRow::read(theirs)) != test::printed(SchoolReserveRow::read(mine))) std::abort();
+    if (isSchoolReservePaid(theirs) != isSchoolReservePaid(mine)) std::abort();
+  };
+  auto at = own->array().begin();
+  for (const QJsonValue& value : values) {
+    const JsonBytesValue mine = *at;
+    ++at;
+    if (value.isObject()) same(value.toObject(), mine.toObject());
+    const QList<QJsonObject> theirRows = school_json::list(value);
+    const QList<JsonBytesObject> myRows = school_json::list(mine);
+    if (theirRows.size() != myRows.size()) std::abort();
+    for (qsizetype i = 0; i < myRows.size(); ++i) same(theirRows[i], myRows[i]);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = fuzz::bytesOf(data, size);
   const std::optional<QJsonArray> values = fuzz::jsonValuesOf(bytes);
   if (!values) return 0;
   for (const QJsonValue& value : *values) readSchoolAnswer(value);
+  readEnrolmentsAlike(*values, bytes);
   return 0;
 }

@@ -8,32 +8,21 @@
 #include "app/core/utils/json_bytes.h"
 #include "app/features/companion/domain/companion_school_reserve.h"
 #include "tests/support/json_samples.h"
+#include "tests/support/school_reserve_print.h"
 
 namespace brivel {
 namespace {
 
 using test::printed;
 
-// Every field, so that two records print alike only when they are alike.
-std::string dump(const CompanionSchoolReserve& r) {
-  QStringList out{QString::number(r.id), r.reserveCode, r.courseName, r.petName, r.bookerName, r.bookerMobile, printed(r.price),
-                  printed(r.paymentPrice), printed(r.rebatePrice), printed(r.walletPrice), QString::number(r.isReserved), QString::number(r.isCancel),
-                  r.cancelDetail, printed(r.createDate), QString::number(int(r.status)), QString::number(r.schoolId), r.schoolName,
-                  r.schoolCityName, r.bookerEmail, printed(r.bookerPictureUrl), printed(r.coursePictureUrl), QString::number(int(r.courseType)),
-                  QString::number(r.sessionCount), QString::number(r.sessionDurationMinutes), r.courseDescription, printed(r.totalPrice),
-                  printed(r.commissionPercent), printed(r.siteShare), printed(r.scheduledAt), QString::number(r.commissionCalculated),
-                  printed(r.finalSiteShare), printed(r.finalProviderShare), printed(r.settlementBalance), printed(r.finalAmount), printed(r.receivedAtVenue),
-                  printed(r.debtAmount)};
-  if (r.pet) out << printed(*r.pet);
-  if (const std::optional<SchoolReservePetTrip>& t = r.petTrip)
-    out << QStringLiteral("trip") << printed(t->price) << printed(t->paymentPrice) << QString::number(t->isPaid) << t->tripStatusLabel
-        << t->driverStatusLabel << t->driverName;
-  return out.join(QLatin1Char('|')).toStdString();
-}
-
 void expectSameEnrolment(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
-  ASSERT_EQ(dump(CompanionSchoolReserve::read(own)), dump(CompanionSchoolReserve::read(qt))) << where;
+  ASSERT_EQ(printed(CompanionSchoolReserve::read(own)), printed(CompanionSchoolReserve::read(qt))) << where;
   ASSERT_EQ(isSchoolReservePaid(own), isSchoolReservePaid(qt)) << where;
+  // The lists' one read of a row: the paid rule and the status as asked of the row on its own.
+  const SchoolReserveRow row = SchoolReserveRow::read(own);
+  ASSERT_EQ(printed(row), printed(SchoolReserveRow::read(qt))) << where;
+  ASSERT_EQ(row.paid.has_value(), isSchoolReservePaid(qt)) << where;
+  ASSERT_EQ(row.status, schoolReserveStatusFromId(school_json::integer(qt.value(QLatin1StringView("statusId"))))) << where;
 }
 
 TEST(SchoolReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
@@ -65,6 +54,9 @@ TEST(SchoolReserveBytes, OddRowsAndListShapesReadAsFromQtsObject) {
       R"({"petVolanTrip":{"price":"90,000","isPaid":1,"driverName":" علی "},"petVolanTrip":{"price":1,"isPaid":true}})",
       R"({"id":1,"id":2,"reserve\u0043ode":"a","reserveCode":"b","schoolCourse":{},"schoolCourse":{"name":"آخری"}})",
       "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFstatusId\":2,\"statusId\":1}",
+      // Keys near the wanted ones: of another letter case or length, empty, escaped.
+      R"({"StatusId":2,"statusid":3,"statusIdd":5,"":2,"st\u0061tusId":2,"booker":{"FirstName":"x","firstName ":"y","f\u0069rstName":"z"}})",
+      R"({"statusId":4,"walletPrice":"3","wallet\u0050rice":0,"schoolCourse":{"nam\u0065":"دوره","Name":"x","school":{"NAME":"y","n\u0061me":"مدرسه"}}})",
       R"({"list":[{"id":1,"statusId":2},3,null,{"id":4}],"totalCount":2})",
       R"({"list":null,"data":{"list":[{"id":5}]}})",
       R"({"data":[{"id":6},[{"id":7}]]})",
@@ -75,6 +67,41 @@ TEST(SchoolReserveBytes, OddRowsAndListShapesReadAsFromQtsObject) {
     ASSERT_EQ(myRows.size(), theirRows.size()) << body;
     for (qsizetype i = 0; i < myRows.size(); ++i) expectSameEnrolment(theirRows[i], myRows[i], body);
   });
+}
+
+// Rows read one after another share the texts they repeat: each row still reads as on its own,
+// whatever the rows before it sent (the same bytes, the same text in other bytes, another kind).
+TEST(SchoolReserveBytes, RowsOfOneListReadAsEachOnItsOwn) {
+  const char* const school = R"("schoolCourse":{"name":"دوره","school":{"name":"مدرسه نوری","city":{"name":"کرج"}}})";
+  const char* const pet = R"("userPet":{"name":"راکی","pet":{"name":"سگ"},"petBreed":{"name":"ژرمن"}})";
+  const std::string rows[] = {
+      std::string(R"({"statusId":2,"booker":{"firstName":"سارا","lastName":"احمدی","mobile":"0912"},)") + school + "," + pet + "}",
+      std::string(R"({"statusId":2,"booker":{"firstName":"سارا","lastName":"احمدی","mobile":"0912"},)") + school + "," + pet + "}",
+      R"({"statusId":2,"booker":{"firstName":" سارا ","lastName":"احمدی"},"schoolCourse":{"name":" دوره","school":{"name":"مدرسه\u0020نوری","city":{"name":12}}},"userPet":{"name":"null","pet":{"name":true}}})",
+      R"({"statusId":3,"booker":{"fullName":"سارا احمدی","firstName":"x"},"schoolCourse":{"name":null,"school":{"name":"مدرسه نوری"}},"userPet":{"name":"\u0631اکی"}})",
+      R"({"statusId":3,"booker":{"firstName":"سارا"},"schoolCourse":{"name":7.5},"userPet":{"name":"راکی","petBreed":{"name":"ژرمن"}}})",
+      R"({"statusId":3,"booker":{"lastName":"احمدی"},"userPet":{"name":""}})",
+      "{\"statusId\":3,\"booker\":{\"firstName\":\"\xEF\xBB\xBF\xEF\xBB\xBF" "سارا\",\"lastName\":\"احمدی\"},\"userPet\":{\"name\":\"\xEF\xBB\xBF" "راکی\"}}",
+      R"({"statusId":3,"booker":{"firstName":"سارا","lastName":"احمدی"},"userPet":{"name":"\ufeffراکی"}})",
+      R"({"statusId":3,"booker":{"firstName":"سارا","lastName":"محمدی"},"userPet":{}})",
+      std::string(R"({"statusId":5,"booker":{"firstName":"سارا","lastName":"احمدی","mobile":"0912"},)") + school + "," + pet + "}",
+  };
+  QByteArray list = "{\"list\":[";
+  for (const std::string& row : rows) list += QByteArray::fromStdString(row) + ',';
+  list.back() = ']';
+  list += '}';
+  // Twice over: the second read starts from what the first left.
+  for (int round = 0; round < 2; ++round) {
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);
+    ASSERT_TRUE(own);
+    const QList<JsonBytesObject> mine = school_json::list(own->root());
+    ASSERT_EQ(mine.size(), qsizetype(std::size(rows)));
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+      const QJsonObject qt = QJsonDocument::fromJson(QByteArray::fromStdString(rows[i])).object();
+      ASSERT_FALSE(qt.isEmpty()) << rows[i];
+      expectSameEnrolment(qt, mine[i], rows[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST(VenueRebateBytes, OddRowsAndPagesReadAsFromQtsObject) {
       R"({"providerFundedPercent":"70","scopeType":2.9,"scopeId":"x","ScopeId":7,"name":true,"codeValue":[1]})",
       R"({"id":1,"id":2,"n\u0061me":"escaped key","codeValue":"\u0041B"})",
       "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"name\":\"\xEF\xBB\xBFwith mark\"}",
+      // Keys near the wanted ones: of another letter case, length or first letter, empty, escaped.
+      R"({"iddddddddddddddddddddddddddddddddd":9,"ID":8,"Nam\u0065":"escaped","NAME":"upper","":1,"\u0000id":3,"\u0069d":4,"uSeCount":5})",
+      R"({"scopeId":1,"scopeIdd":2,"ScopeType":3,"sCopeType":4,"s\u0063opeType":"5","codeValue":"a","CodeValue":"b","cod\u00e9Value":"c"})",
       R"({"list":[{"id":1},2,null,[],{"id":3}],"totalCount":"5"})",
       R"({"list":{"id":1},"totalCount":1e300})",
       R"({"list":[],"totalCount":-2.5})",
@@ -67,6 +70,35 @@ TEST(VenueRebateBytes, OddRowsAndPagesReadAsFromQtsObject) {
     expectSameRebate(qt.object(), own.object(), body);
     expectSamePage(QByteArray::fromStdString(body), body);
   });
+}
+
+// Codes read one after another share the validity days they repeat: each still reads as on its
+// own, whatever the codes before it sent.
+TEST(VenueRebateBytes, CodesOfOnePageReadAsEachOnItsOwn) {
+  const char* const codes[] = {
+      R"({"id":1,"startDatetime":"2026-12-01T00:00:00","endDatetime":"2027-03-20T23:59:59"})",
+      R"({"id":2,"startDatetime":"2026-12-01T00:00:00","endDatetime":"2027-03-20T23:59:59"})",
+      R"({"id":3,"startDatetime":"2026-12-01 00:00:00","endDatetime":"2026-12-01T00:00:00"})",
+      R"({"id":4,"startDatetime":"2026-12-01T00:00:00Z","endDatetime":" 2027-03-20T23:59:59"})",
+      R"({"id":5,"startDatetime":"2026-12-01T00:00:00","EndDatetime":"2027-03-20T23:59:59","endDatetime":null})",
+      R"({"id":6,"startDatetime":20261201,"endDatetime":"2027-03-20T23:59:59"})",
+      R"({"id":7,"StartDatetime":"2026-12-01T00:00:00"})",
+      R"({"id":8,"startDatetime":"2026-12-01T00:00:0\u0030","endDatetime":"0001-01-01T00:00:00"})",
+      R"({"id":9,"startDatetime":"2026-12-01T00:00:00","endDatetime":"0001-01-01T00:00:00"})",
+      R"({"id":10,"startDatetime":"","endDatetime":"2027-03-20T23:59:59"})",
+  };
+  QByteArray page = "{\"list\":[";
+  for (const char* code : codes) page += QByteArray(code) + ',';
+  page.back() = ']';
+  page += '}';
+  for (int round = 0; round < 2; ++round) {
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(page);
+    ASSERT_TRUE(own);
+    const VenueRebatePage mine = VenueRebatePage::fromJson(own->root());
+    ASSERT_EQ(mine.codes.size(), qsizetype(std::size(codes)));
+    for (qsizetype i = 0; i < mine.codes.size(); ++i)
+      ASSERT_EQ(dump(mine.codes[i]).toStdString(), dump(VenueRebate::fromJson(QJsonDocument::fromJson(codes[i]).object())).toStdString()) << codes[i];
+  }
 }
 
 }  // namespace

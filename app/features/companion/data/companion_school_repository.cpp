@@ -123,9 +123,10 @@ QCoro::Task<SchoolReservesResult> CompanionSchoolRepository::loadReserves(std::o
       if (const std::optional<JsonBytesDocument> body = JsonBytesDocument::parse(response.rawBody)) {
         const QList<JsonBytesObject> rows = school_json::list(body->root());
         for (const JsonBytesObject& row : rows) {
-          if (isSchoolReservePaid(row))
-            result.items.append(CompanionSchoolReserve::read(row));
-          else if (schoolReserveStatusFromId(school_json::integer(row.value(QLatin1StringView("statusId")))) == SchoolReserveStatus::registered)
+          SchoolReserveRow read = SchoolReserveRow::read(row);
+          if (read.paid)
+            result.items.append(std::move(*read.paid));
+          else if (read.status == SchoolReserveStatus::registered)
             ++result.hiddenUnpaid;
         }
         pageRows = rows.size();
@@ -195,7 +196,7 @@ QCoro::Task<QList<CompanionSchoolReserve>> CompanionSchoolRepository::loadAllPai
   const QList<QJsonObject> rows = co_await allPages(kReservesPath);
   QList<CompanionSchoolReserve> paid;
   for (const QJsonObject& row : rows)
-    if (isSchoolReservePaid(row)) paid.append(CompanionSchoolReserve::read(row));
+    if (SchoolReserveRow read = SchoolReserveRow::read(row); read.paid) paid.append(std::move(*read.paid));
   co_return paid;
 }
 

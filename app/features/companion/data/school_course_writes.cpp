@@ -266,9 +266,10 @@ QCoro::Task<SchoolCourseReserves> SchoolCourseWrites::loadCourseReserves(qint64 
   const QList<QJsonObject> rows = co_await schools->allPages(QStringLiteral("/api/Provider/SchoolReserve"), std::move(query));
   SchoolCourseReserves result;
   for (const QJsonObject& row : rows) {
-    if (isSchoolReservePaid(row))
-      result.items.append(CompanionSchoolReserve::read(row));
-    else if (schoolReserveStatusFromId(school_json::integer(row.value(QLatin1StringView("statusId")))) == SchoolReserveStatus::registered)
+    SchoolReserveRow read = SchoolReserveRow::read(row);
+    if (read.paid)
+      result.items.append(std::move(*read.paid));
+    else if (read.status == SchoolReserveStatus::registered)
       ++result.hiddenUnpaid;
   }
   co_return result;

@@ -39,25 +39,55 @@ std::optional<qint64> schoolWholeId(const V& value) {
   return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
+// Up to 15 digits after an optional "-", without a leading zero: what most numeric texts hold,
+// read here exactly; the locale-free parser reads them as the same number at many times the cost.
+std::optional<qint64> plainDigits(QStringView text) {
+  const qsizetype start = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+  const qsizetype digits = text.size() - start;
+  if (digits < 1 || digits > 15 || (text[start] == u'0' && (digits > 1 || start == 1))) return std::nullopt;
+  qint64 n = 0;
+  for (qsizetype i = start; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    n = n * 10 + (c - u'0');
+  }
+  return start ? -n : n;
+}
+
+double textNumber(const QString& text, bool* ok) {
+  if (const std::optional<qint64> n = plainDigits(text)) {
+    *ok = true;
+    return double(*n);
+  }
+  return text.toDouble(ok);
+}
+
+// Only a text is parsed: the text of a flag is never a number, and nothing else has one.
 template <class V>
 double numOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
+  if (!value.isString()) return 0;
   bool ok = false;
-  const double parsed = schoolValueText(value).trimmed().toDouble(&ok);
+  const double parsed = textNumber(value.toString().trimmed(), &ok);
   return ok ? parsed : 0;
 }
 
 template <class V>
 qint64 integerOf(const V& value) {
   if (value.isDouble()) return truncatedInteger(value.toDouble()).value_or(0);
+  if (!value.isString()) return 0;
+  const QString text = value.toString().trimmed();
+  if (const std::optional<qint64> n = plainDigits(text)) return *n;
   bool ok = false;
-  const qint64 parsed = schoolValueText(value).trimmed().toLongLong(&ok);
+  const qint64 parsed = text.toLongLong(&ok);
   return ok ? parsed : 0;
 }
 
 template <class V>
 QString textOf(const V& value) {
-  const QString t = schoolValueText(value).trimmed();
+  // Most fields a row lacks: nothing to make.
+  if (!value.isString()) return value.isDouble() || value.isBool() ? schoolValueText(value) : QString();
+  QString t = value.toString().trimmed();
   return t == QLatin1String("null") ? QString() : t;
 }
 
@@ -85,11 +115,15 @@ auto listOf(const V& body) {
 
 template <class V>
 std::optional<QString> pictureUrlOf(const V& picture, const V& fallback) {
-  const auto p = map(picture);
-  for (const V& candidate : {p.value(QLatin1StringView("url")), p.value(QLatin1StringView("path")), p.value(QLatin1StringView("filePath")), fallback}) {
-    const QString path = textOf(candidate);
-    if (!path.isEmpty()) return DioClient::fileUrl(path);
+  if (picture.isObject()) {
+    const auto p = picture.toObject();
+    for (const char* key : {"url", "path", "filePath"}) {
+      const QString path = textOf(p.value(QLatin1StringView(key)));
+      if (!path.isEmpty()) return DioClient::fileUrl(path);
+    }
   }
+  const QString path = textOf(fallback);
+  if (!path.isEmpty()) return DioClient::fileUrl(path);
   return std::nullopt;
 }
 
@@ -195,32 +229,42 @@ QString schoolReserveStatusName(SchoolReserveStatus status) {
 
 namespace {
 
-template <class O>
-bool schoolReservePaidOf(const O& row) {
+template <class V>
+bool schoolReservePaidOf(const V& statusId, const V& paymentPrice, const V& walletPrice) {
   // Qt's JSON holds 2.0 and 2 as one number: a whole real is that id. A fraction is none.
-  switch (schoolReserveStatusFromId(schoolWholeId(row.value(QLatin1StringView("statusId"))))) {
+  switch (schoolReserveStatusFromId(schoolWholeId(statusId))) {
     case SchoolReserveStatus::paid:
     case SchoolReserveStatus::started:
     case SchoolReserveStatus::complete: return true;
     case SchoolReserveStatus::cancelled: {
-      const auto amount = [&](const char* key) {
-        const auto given = row.value(QLatin1StringView(key));
+      const auto amount = [](const V& given) {
         // A number's 17-digit text reads back as that number.
         if (given.isDouble()) return given.toDouble();
         bool read = false;
-        const double value = schoolValueText(given).toDouble(&read);
+        const double value = textNumber(schoolValueText(given), &read);
         return read ? value : 0.0;
       };
-      return amount("paymentPrice") + amount("walletPrice") > 0;
+      return amount(paymentPrice) + amount(walletPrice) > 0;
     }
     default: return false;
   }
+}
+
+template <class O>
+bool schoolReservePaidOf(const O& row) {
+  return schoolReservePaidOf(row.value(QLatin1StringView("statusId")), row.value(QLatin1StringView("paymentPrice")), row.value(QLatin1StringView("walletPrice")));
 }
 
 }  // namespace
 
 bool isSchoolReservePaid(const QJsonObject& row) { return schoolReservePaidOf(row); }
 bool isSchoolReservePaid(const JsonBytesObject& row) { return schoolReservePaidOf(row); }
+bool isSchoolReservePaid(const QJsonValue& statusId, const QJsonValue& paymentPrice, const QJsonValue& walletPrice) {
+  return schoolReservePaidOf(statusId, paymentPrice, walletPrice);
+}
+bool isSchoolReservePaid(const JsonBytesValue& statusId, const JsonBytesValue& paymentPrice, const JsonBytesValue& walletPrice) {
+  return schoolReservePaidOf(statusId, paymentPrice, walletPrice);
+}
 
 // --- Course type ------------------------------------------------------------------------------
 

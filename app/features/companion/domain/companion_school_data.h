@@ -71,6 +71,9 @@ QString schoolReserveStatusName(SchoolReserveStatus status);  // "SchoolReserveS
 // payment. "statusId" is read from its text: 2.0 is not an id.
 bool isSchoolReservePaid(const QJsonObject& row);
 bool isSchoolReservePaid(const JsonBytesObject& row);
+// The same rule on a row's "statusId", "paymentPrice" and "walletPrice" (undefined when missing).
+bool isSchoolReservePaid(const QJsonValue& statusId, const QJsonValue& paymentPrice, const QJsonValue& walletPrice);
+bool isSchoolReservePaid(const JsonBytesValue& statusId, const JsonBytesValue& paymentPrice, const JsonBytesValue& walletPrice);
 
 // --- Course type -----------------------------------------------------------------------------
 

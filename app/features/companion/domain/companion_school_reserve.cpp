@@ -1,6 +1,8 @@
 #include "app/features/companion/domain/companion_school_reserve.h"
 
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 
 #include <array>
@@ -55,18 +57,51 @@ constexpr std::array<QLatin1StringView, kPetKeyCount> kPetKeys{
 template <class O>
 using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
 
+// The texts the rows of one list mostly share (their school, city and course; a booker's and a
+// pet's names down that booker's rows), made once for a run of rows with the same bytes.
+struct SharedTexts {
+  JsonBytesMemo<QString> course, school, city, fullName, firstName, lastName, mobile, pet, kind, breed;
+  // The last booker name made of a first and a last name.
+  QString first, last, joined;
+};
+SharedTexts& sharedTexts() {
+  thread_local SharedTexts texts;
+  return texts;
+}
+
+QString shared(JsonBytesMemo<QString>& memo, const JsonBytesValue& value) {
+  return memo.get(value, [](const JsonBytesValue& v) { return text(v); });
+}
+QString shared(JsonBytesMemo<QString>&, const QJsonValue& value) { return text(value); }
+
+// "first last", either alone when the other is empty.
+QString joinedName(const QString& first, const QString& last) {
+  if (first.isEmpty() || last.isEmpty()) return last.isEmpty() ? first : last;
+  SharedTexts& held = sharedTexts();
+  if (first != held.first || last != held.last) {
+    held.first = first;
+    held.last = last;
+    held.joined = first + QLatin1Char(' ') + last;
+  }
+  return held.joined;
+}
+
+constexpr JsonKeySwitch kPetSwitch(kPetKeys);
+
+// `nameAsSent` takes the pet's name before its stand-in (the record's petName).
 template <class O>
-CompanionReservationPet reservePetOf(const O& pet) {
+CompanionReservationPet reservePetOf(const O& pet, QString& nameAsSent) {
   std::array<ValueOf<O>, kPetKeyCount> v;
   v.fill(ValueOf<O>(QJsonValue::Undefined));
-  jsonReadFields(pet, kPetKeys, v);
+  jsonReadFields(pet, kPetSwitch, v);
   CompanionReservationPet out;
   out.id = integer(v[p_id]);
-  out.name = text(v[p_name]);
-  if (out.name.isEmpty()) out.name = QStringLiteral("پت");
+  SharedTexts& texts = sharedTexts();
+  nameAsSent = shared(texts.pet, v[p_name]);
+  out.name = nameAsSent.isEmpty() ? QStringLiteral("پت") : nameAsSent;
   out.pictureUrl = pictureUrl(v[p_picture], v[p_pictureUrl]);
-  out.kindName = text(map(v[p_pet]).value(QLatin1StringView("name")));
-  out.breedName = text(map(v[p_petBreed]).value(QLatin1StringView("name")));
+  out.kindName = shared(texts.kind, map(v[p_pet]).value(QLatin1StringView("name")));
+  out.breedName = shared(texts.breed, map(v[p_petBreed]).value(QLatin1StringView("name")));
   out.sex = jsonExactlyTrue(v[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   out.weight = text(v[p_weight]);
   out.size = text(v[p_size]);
@@ -78,19 +113,40 @@ CompanionReservationPet reservePetOf(const O& pet) {
   return out;
 }
 
+enum TripKey : std::size_t { t_driverName, t_driverStatusLabel, t_isPaid, t_paymentPrice, t_price, t_tripStatusLabel, kTripKeyCount };
+constexpr std::array<QLatin1StringView, kTripKeyCount> kTripKeys{
+    QLatin1StringView("driverName"),   QLatin1StringView("driverStatusLabel"), QLatin1StringView("isPaid"),
+    QLatin1StringView("paymentPrice"), QLatin1StringView("price"),             QLatin1StringView("tripStatusLabel")};
+constexpr JsonKeySwitch kTripSwitch(kTripKeys);
+
 template <class V>
 std::optional<SchoolReservePetTrip> reserveTripOf(const V& value) {
   const auto trip = map(value);
   if (trip.isEmpty()) return std::nullopt;
+  std::array<V, kTripKeyCount> t;
+  t.fill(V(QJsonValue::Undefined));
+  jsonReadFields(trip, kTripSwitch, t);
   SchoolReservePetTrip out;
-  out.price = num(trip.value(QLatin1StringView("price")));
-  out.paymentPrice = num(trip.value(QLatin1StringView("paymentPrice")));
-  out.isPaid = jsonExactlyTrue(trip.value(QLatin1StringView("isPaid")));
-  out.tripStatusLabel = text(trip.value(QLatin1StringView("tripStatusLabel")));
-  out.driverStatusLabel = text(trip.value(QLatin1StringView("driverStatusLabel")));
-  out.driverName = text(trip.value(QLatin1StringView("driverName")));
+  out.price = num(t[t_price]);
+  out.paymentPrice = num(t[t_paymentPrice]);
+  out.isPaid = jsonExactlyTrue(t[t_isPaid]);
+  out.tripStatusLabel = text(t[t_tripStatusLabel]);
+  out.driverStatusLabel = text(t[t_driverStatusLabel]);
+  out.driverName = text(t[t_driverName]);
   return out;
 }
+
+// The booker's and the school's keys, each object read in one pass too.
+enum BookerKey : std::size_t { b_email, b_firstName, b_fullName, b_imageUrl, b_lastName, b_mobile, b_picture, b_pictureUrl, kBookerKeyCount };
+constexpr std::array<QLatin1StringView, kBookerKeyCount> kBookerKeys{
+    QLatin1StringView("email"),    QLatin1StringView("firstName"), QLatin1StringView("fullName"), QLatin1StringView("imageUrl"),
+    QLatin1StringView("lastName"), QLatin1StringView("mobile"),    QLatin1StringView("picture"),  QLatin1StringView("pictureUrl")};
+constexpr JsonKeySwitch kBookerSwitch(kBookerKeys);
+
+enum SchoolKey : std::size_t { s_city, s_id, s_imageUrl, s_name, s_picture, s_pictureUrl, kSchoolKeyCount };
+constexpr std::array<QLatin1StringView, kSchoolKeyCount> kSchoolKeys{QLatin1StringView("city"), QLatin1StringView("id"),      QLatin1StringView("imageUrl"),
+                                                                     QLatin1StringView("name"), QLatin1StringView("picture"), QLatin1StringView("pictureUrl")};
+constexpr JsonKeySwitch kSchoolSwitch(kSchoolKeys);
 
 template <class V>
 bool reserveIsNothing(const V& value) { return value.isUndefined() || value.isNull(); }
@@ -154,6 +210,7 @@ constexpr std::array<QLatin1StringView, kRowKeyCount> kRowKeys{
     QLatin1StringView("totalPrice"),
     QLatin1StringView("userPet"),
     QLatin1StringView("walletPrice")};
+constexpr JsonKeySwitch kRowSwitch(kRowKeys);
 
 // The course object's keys, read the same way.
 enum CourseKey : std::size_t {
@@ -182,34 +239,49 @@ constexpr std::array<QLatin1StringView, kCourseKeyCount> kCourseKeys{
     QLatin1StringView("schoolId"),
     QLatin1StringView("sessionCount"),
     QLatin1StringView("sessionDurationMinutes")};
+constexpr JsonKeySwitch kCourseSwitch(kCourseKeys);
+
+// A row's values by key, from one pass over it; a key it lacks reads as undefined, as
+// row.value() gives it.
+template <class O>
+struct RowFields {
+  explicit RowFields(const O& row) {
+    v.fill(ValueOf<O>(QJsonValue::Undefined));
+    present = jsonReadFields(row, kRowSwitch, v);
+  }
+  std::array<ValueOf<O>, kRowKeyCount> v;
+  quint64 present = 0;
+};
 
 template <class O>
-CompanionSchoolReserve reserveOf(const O& row) {
+CompanionSchoolReserve reserveOf(const RowFields<O>& fields) {
   using V = ValueOf<O>;
-  // One pass over the row; a key it lacks reads as undefined, as row.value() gives it.
-  std::array<V, kRowKeyCount> v;
-  v.fill(V(QJsonValue::Undefined));
-  const quint64 present = jsonReadFields(row, kRowKeys, v);
-  const auto has = [present](RowKey key) { return ((present >> key) & 1) != 0; };
+  const auto& v = fields.v;
+  const auto has = [present = fields.present](RowKey key) { return ((present >> key) & 1) != 0; };
   CompanionSchoolReserve r;
   // Older replies name the course "course".
   const auto course = map(has(k_schoolCourse) ? v[k_schoolCourse] : v[k_course]);
   std::array<V, kCourseKeyCount> c;
   c.fill(V(QJsonValue::Undefined));
-  const quint64 courseHas = jsonReadFields(course, kCourseKeys, c);
+  const quint64 courseHas = jsonReadFields(course, kCourseSwitch, c);
   const auto inCourse = [courseHas](CourseKey key) { return ((courseHas >> key) & 1) != 0; };
-  const auto school = map(inCourse(c_school) ? c[c_school] : v[k_school]);
-  const auto booker = map(v[k_booker]);
+  std::array<V, kSchoolKeyCount> s;
+  s.fill(V(QJsonValue::Undefined));
+  const quint64 schoolHas = jsonReadFields(map(inCourse(c_school) ? c[c_school] : v[k_school]), kSchoolSwitch, s);
+  std::array<V, kBookerKeyCount> b;
+  b.fill(V(QJsonValue::Undefined));
+  const quint64 bookerHas = jsonReadFields(map(v[k_booker]), kBookerSwitch, b);
   const auto userPet = map(v[k_userPet]);
   r.id = integer(v[k_id]);
   r.reserveCode = text(v[k_reserveCode]);
-  r.courseName = text(c[c_name]);
-  r.petName = text(userPet.value(QLatin1StringView("name")));
-  r.bookerName = text(booker.value(QLatin1StringView("fullName")));
-  if (r.bookerName.isEmpty())
-    r.bookerName = (text(booker.value(QLatin1StringView("firstName"))) + QLatin1Char(' ') + text(booker.value(QLatin1StringView("lastName")))).trimmed();
+  SharedTexts& texts = sharedTexts();
+  r.courseName = shared(texts.course, c[c_name]);
+  // The pet record reads its name once for both: as sent, and with its stand-in.
+  if (!userPet.isEmpty()) r.pet = reservePetOf(userPet, r.petName);
+  r.bookerName = shared(texts.fullName, b[b_fullName]);
+  if (r.bookerName.isEmpty()) r.bookerName = joinedName(shared(texts.firstName, b[b_firstName]), shared(texts.lastName, b[b_lastName]));
   if (r.bookerName.isEmpty()) r.bookerName = QStringLiteral("کاربر بریول");
-  r.bookerMobile = text(booker.value(QLatin1StringView("mobile")));
+  r.bookerMobile = shared(texts.mobile, b[b_mobile]);
   r.price = num(v[k_price]);
   r.paymentPrice = num(v[k_paymentPrice]);
   r.rebatePrice = num(v[k_rebatePrice]);
@@ -220,19 +292,14 @@ CompanionSchoolReserve reserveOf(const O& row) {
   r.createDate = reserveDateOf(v[k_createDate]);
   r.status = schoolReserveStatusFromId(integer(v[k_statusId]));
   const V courseSchool = c[c_schoolId];
-  r.schoolId = reserveIsNothing(courseSchool) ? integer(school.value(QLatin1StringView("id"))) : integer(courseSchool);
-  r.schoolName = text(school.value(QLatin1StringView("name")));
-  r.schoolCityName = text(map(school.value(QLatin1StringView("city"))).value(QLatin1StringView("name")));
-  r.bookerEmail = text(booker.value(QLatin1StringView("email")));
-  const V bookerFallback = booker.contains(QLatin1StringView("pictureUrl")) ? booker.value(QLatin1StringView("pictureUrl")) : booker.value(QLatin1StringView("imageUrl"));
-  r.bookerPictureUrl = pictureUrl(booker.value(QLatin1StringView("picture")), bookerFallback);
-  const auto pictureOf = [](const O& o) {
-    return pictureUrl(o.value(QLatin1StringView("picture")),
-                      o.contains(QLatin1StringView("pictureUrl")) ? o.value(QLatin1StringView("pictureUrl")) : o.value(QLatin1StringView("imageUrl")));
-  };
+  r.schoolId = reserveIsNothing(courseSchool) ? integer(s[s_id]) : integer(courseSchool);
+  r.schoolName = shared(texts.school, s[s_name]);
+  r.schoolCityName = shared(texts.city, map(s[s_city]).value(QLatin1StringView("name")));
+  r.bookerEmail = text(b[b_email]);
+  // A "pictureUrl" present, even null, stands before "imageUrl".
+  r.bookerPictureUrl = pictureUrl(b[b_picture], (bookerHas >> b_pictureUrl) & 1 ? b[b_pictureUrl] : b[b_imageUrl]);
   r.coursePictureUrl = pictureUrl(c[c_picture], inCourse(c_pictureUrl) ? c[c_pictureUrl] : c[c_imageUrl]);
-  if (!r.coursePictureUrl) r.coursePictureUrl = pictureOf(school);
-  if (!userPet.isEmpty()) r.pet = reservePetOf(userPet);
+  if (!r.coursePictureUrl) r.coursePictureUrl = pictureUrl(s[s_picture], (schoolHas >> s_pictureUrl) & 1 ? s[s_pictureUrl] : s[s_imageUrl]);
   r.courseType = schoolCourseTypeFromId(integer(c[c_courseTypeId]));
   r.sessionCount = integer(c[c_sessionCount]);
   r.sessionDurationMinutes = integer(c[c_sessionDurationMinutes]);
@@ -254,10 +321,21 @@ CompanionSchoolReserve reserveOf(const O& row) {
   return r;
 }
 
+template <class O>
+SchoolReserveRow reserveRowOf(const O& row) {
+  const RowFields<O> fields(row);
+  SchoolReserveRow out;
+  out.status = schoolReserveStatusFromId(integer(fields.v[k_statusId]));
+  if (isSchoolReservePaid(fields.v[k_statusId], fields.v[k_paymentPrice], fields.v[k_walletPrice])) out.paid = reserveOf(fields);
+  return out;
+}
+
 }  // namespace
 
-CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) { return reserveOf(row); }
-CompanionSchoolReserve CompanionSchoolReserve::read(const JsonBytesObject& row) { return reserveOf(row); }
+CompanionSchoolReserve CompanionSchoolReserve::read(const QJsonObject& row) { return reserveOf(RowFields(row)); }
+CompanionSchoolReserve CompanionSchoolReserve::read(const JsonBytesObject& row) { return reserveOf(RowFields(row)); }
+SchoolReserveRow SchoolReserveRow::read(const QJsonObject& row) { return reserveRowOf(row); }
+SchoolReserveRow SchoolReserveRow::read(const JsonBytesObject& row) { return reserveRowOf(row); }
 
 std::optional<CompanionSchoolReserve> CompanionSchoolReserve::fromJson(const QJsonObject& row) {
   CompanionSchoolReserve r = read(row);

@@ -75,4 +75,14 @@ struct CompanionSchoolReserve {
   bool canStart() const;
 };
 
+// A row of an enrolment list read once, as the lists use it: its status by id, and its record
+// only when it counts as paid (isSchoolReservePaid).
+struct SchoolReserveRow {
+  SchoolReserveStatus status = SchoolReserveStatus::unknown;
+  std::optional<CompanionSchoolReserve> paid;
+
+  static SchoolReserveRow read(const QJsonObject& row);
+  static SchoolReserveRow read(const JsonBytesObject& row);
+};
+
 }  // namespace brivel

@@ -10,6 +10,8 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/settled_write.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/ordered_json.h"
 #include "app/core/utils/state_error.h"
@@ -185,11 +187,36 @@ constexpr std::array<QLatin1StringView, 2 * kFieldCount> kCodeKeys{
 
 namespace {
 
+constexpr JsonKeySwitch kCodeSwitch(kCodeKeys);
+
+// A validity date as sent and as read.
+struct DateText {
+  QString text;
+  std::optional<QDateTime> at;
+};
+template <class V>
+DateText dateTextOf(const V& value) {
+  DateText out{text(value), std::nullopt};
+  out.at = date(out.text);
+  return out;
+}
+
+// A centre's codes mostly share their validity days: each text read once for a run of codes
+// that send the same bytes.
+struct SharedDates {
+  JsonBytesMemo<DateText> start, end;
+};
+DateText sharedDate(JsonBytesMemo<DateText> SharedDates::*which, const JsonBytesValue& value) {
+  thread_local SharedDates dates;
+  return (dates.*which).get(value, [](const JsonBytesValue& v) { return dateTextOf(v); });
+}
+DateText sharedDate(JsonBytesMemo<DateText> SharedDates::*, const QJsonValue& value) { return dateTextOf(value); }
+
 template <class O>
 VenueRebate rebateOf(const O& row) {
   using V = decltype(row.value(QLatin1StringView("")));
   std::array<V, 2 * kFieldCount> v;
-  jsonReadFields(row, kCodeKeys, v);
+  jsonReadFields(row, kCodeSwitch, v);
   // The camel-case key wins; the Pascal one stands in when it is missing or null.
   const auto at = [&v](Field f) -> const V& {
     const V& camel = v[kFieldCount + f];
@@ -202,10 +229,12 @@ VenueRebate rebateOf(const O& row) {
   r.priceValue = number(at(f_priceValue));
   r.isPriceRebate = jsonExactlyTrue(at(f_isPriceRebate));
   r.minCartPrice = number(at(f_minCartPrice));
-  r.startText = text(at(f_startDatetime));
-  r.endText = text(at(f_endDatetime));
-  r.start = date(r.startText);
-  r.end = date(r.endText);
+  DateText start = sharedDate(&SharedDates::start, at(f_startDatetime));
+  DateText end = sharedDate(&SharedDates::end, at(f_endDatetime));
+  r.startText = std::move(start.text);
+  r.endText = std::move(end.text);
+  r.start = std::move(start.at);
+  r.end = std::move(end.at);
   r.active = jsonExactlyTrue(at(f_active));
   r.useCount = whole(at(f_useCount));
   r.usedCount = whole(at(f_usedCount));
