@@ -94,9 +94,16 @@ TEST(OrderSummaryCard, FieldsFromTheOrder) {
   ASSERT_TRUE(track);
   track->pressed();
   EXPECT_EQ(tracked, 1);
+  const qsizetype chipWidgets = card.findChildren<AppText*>("infoChipLabel").size();
   card.bind(three, [] {});
   EXPECT_TRUE(track->isHidden());
   EXPECT_FALSE(card.findChild<AppText*>("orderMore")->isHidden());
+  // The receipt chip shows again, the one made for its colour before.
+  chips.clear();
+  for (AppText* label : card.findChild<QWidget*>("orderChips")->findChildren<AppText*>("infoChipLabel"))
+    if (label->isVisibleTo(&card)) chips << label->text();
+  EXPECT_TRUE(chips.contains(orderReceiptLabel(OrderReceipt::awaiting)));
+  EXPECT_EQ(card.findChildren<AppText*>("infoChipLabel").size(), chipWidgets);
 }
 
 TEST(OrderDialling, PersianDigitsAreDialled) {
