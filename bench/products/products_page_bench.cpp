@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
   first.start();
   auto* page = new ProductsPage(ProductsPageSeams{.client = &signedIn.client->httpClient(), .timers = &clock, .lifecycle = &lifecycle});
   bench::showAlone(window, options.size, page);
-  test::waitUntil([&] { return page->cubit().state().kind == ProductsState::Kind::loaded; }, std::chrono::minutes(5));
+  // Long enough for a run under valgrind; a native one is loaded in seconds.
+  if (!test::waitUntil([&] { return page->cubit().state().kind == ProductsState::Kind::loaded && page->list(); }, std::chrono::minutes(60))) {
+    std::fprintf(stderr, "the page did not load\n");
+    return 1;
+  }
   std::printf("first frame: %.0f ms (load included)\n", bench::paintedAfter(window, first));
   AppAdaptiveList* list = page->list();
   std::printf("row widgets held: %d\n", list->rowViewCount());

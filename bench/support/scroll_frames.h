@@ -15,6 +15,11 @@
 
 #include <time.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BRIVEL_BENCH_CALLGRIND 1
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -81,10 +86,42 @@ inline Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
   return f;
 }
 
+// Under `valgrind --tool=callgrind --collect-atstart=no` each frame is collected alone and dumped
+// as "frame <n> at <position>": the dumps' totals are every frame's instructions, which the load
+// of a shared machine does not change (scripts/frame-instructions sums them).
+class FrameCollector {
+ public:
+  FrameCollector() {
+#ifdef BRIVEL_BENCH_CALLGRIND
+    on_ = RUNNING_ON_VALGRIND;
+#endif
+  }
+  void begin() {
+#ifdef BRIVEL_BENCH_CALLGRIND
+    if (on_) CALLGRIND_TOGGLE_COLLECT;
+#endif
+  }
+  void end(int frame, int position) {
+#ifdef BRIVEL_BENCH_CALLGRIND
+    if (!on_) return;
+    CALLGRIND_TOGGLE_COLLECT;
+    const QByteArray name = "frame " + QByteArray::number(frame) + " at " + QByteArray::number(position);
+    CALLGRIND_DUMP_STATS_AT(name.constData());
+#else
+    (void)frame;
+    (void)position;
+#endif
+  }
+
+ private:
+  bool on_ = false;
+};
+
 // Scrolls `bar` from top to bottom by `step`. With BRIVEL_FRAME_LOG naming a file, every frame's
 // scroll position, wall and processor milliseconds go there, one line each (to find the slow ones).
 inline Frames scrollThrough(QScrollBar* bar, int step) {
   std::FILE* log = qEnvironmentVariableIsEmpty("BRIVEL_FRAME_LOG") ? nullptr : std::fopen(qgetenv("BRIVEL_FRAME_LOG").constData(), "w");
+  FrameCollector collector;
   std::vector<double> frames;
   std::vector<double> cpu;
   QElapsedTimer clock;
@@ -94,8 +131,10 @@ inline Frames scrollThrough(QScrollBar* bar, int step) {
     const int before = bar->value();
     clock.start();
     const double cpuStart = threadCpuMs();
+    collector.begin();
     bar->setValue(before + step);
     QApplication::processEvents();
+    collector.end(int(frames.size()), before);
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
     cpu.push_back(threadCpuMs() - cpuStart);
     if (log) std::fprintf(log, "%d %.3f %.3f\n", before, frames.back(), cpu.back());

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/presentation/overlay_host.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
@@ -249,6 +251,39 @@ TEST_F(MiareQueueTest, AFailedLoadKeepsTheListStaleUntilTheNextOne) {
   timers_.advance(MiareQueueSection::kRefresh);
   ASSERT_TRUE(test::waitUntil([&] { return !q->stale(); }));
   EXPECT_FALSE(staleShown());
+}
+
+// The 30 s reload keeps the tile of every share still listed and moves what the time changed;
+// a share that left the queue loses its tile, and the tiles keep the queue's order.
+TEST_F(MiareQueueTest, AReloadRefreshesTheTilesInPlace) {
+  MiareQueueSection* q = queue();
+  q->load();
+  drain();
+  QHash<qint64, MiareShipmentTile*> before;
+  for (MiareShipmentTile* t : q->tiles()) before.insert(t->shipment().productOrderStoreId, t);
+  ASSERT_TRUE(before.contains(7402) && before.contains(7406));
+  EXPECT_EQ(before.value(7402)->tone(), MiareTone::blue);  // 15 minutes
+  const QString deadline = before.value(7402)->findChild<AppText*>("miareTileDeadline")->text();
+  QPointer<MiareShipmentTile> gone(before.value(7406));
+  // Reported on another device: the courier is on the way.
+  backend().store().update(QStringLiteral("miare_shipments"), 7406, QJsonObject{{"status", 2}});
+  timers_.advance(std::chrono::minutes(1));
+  drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(ids(*q).contains(7406));
+  EXPECT_TRUE(gone.isNull());
+  QList<qint64> tileIds;
+  for (MiareShipmentTile* t : q->tiles()) {
+    const qint64 id = t->shipment().productOrderStoreId;
+    tileIds << id;
+    EXPECT_EQ(t, before.value(id)) << id;
+    EXPECT_TRUE(t->isVisibleTo(q)) << id;
+  }
+  EXPECT_EQ(tileIds, ids(*q));
+  MiareShipmentTile* moved = before.value(7402);
+  EXPECT_EQ(moved->tone(), MiareTone::red);  // 14 minutes
+  EXPECT_NE(moved->findChild<AppText*>("miareTileDeadline")->text(), deadline);
+  EXPECT_EQ(q->findChild<AppText*>("detailSectionTitle")->text(), QStringLiteral("صف میاره (") + toPersianDigits(QString::number(ids(*q).size())) + ")");
 }
 
 TEST_F(MiareQueueTest, ActionsConfirmReportAndTellTheOpener) {

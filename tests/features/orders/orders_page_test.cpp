@@ -14,6 +14,7 @@
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/presentation/display/reservation_card.h"
 #include "app/core/utils/digits.h"
+#include "app/core/tour/coach.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -93,9 +94,16 @@ TEST(OrderSummaryCard, FieldsFromTheOrder) {
   ASSERT_TRUE(track);
   track->pressed();
   EXPECT_EQ(tracked, 1);
+  const qsizetype chipWidgets = card.findChildren<AppText*>("infoChipLabel").size();
   card.bind(three, [] {});
   EXPECT_TRUE(track->isHidden());
   EXPECT_FALSE(card.findChild<AppText*>("orderMore")->isHidden());
+  // The receipt chip shows again, the one made for its colour before.
+  chips.clear();
+  for (AppText* label : card.findChild<QWidget*>("orderChips")->findChildren<AppText*>("infoChipLabel"))
+    if (label->isVisibleTo(&card)) chips << label->text();
+  EXPECT_TRUE(chips.contains(orderReceiptLabel(OrderReceipt::awaiting)));
+  EXPECT_EQ(card.findChildren<AppText*>("infoChipLabel").size(), chipWidgets);
 }
 
 TEST(OrderDialling, PersianDigitsAreDialled) {
@@ -422,6 +430,21 @@ TEST_F(OrdersTest, ThePageAddsPagesAndReusesItsCards) {
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(list->itemView(int(orders.size()) - 1));
     EXPECT_LT(page->findChildren<OrderSummaryCard*>().size(), 40) << "cards are reused as they scroll away";
+    // Back at the top, the tour's tip lies on the card that shows the first order, and only there.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    QWidget* top = list->itemView(0);
+    ASSERT_TRUE(top);
+    int tips = 0;
+    for (OrderSummaryCard* card : page->findChildren<OrderSummaryCard*>()) {
+      const QList<tour::Coach*> own = card->findChildren<tour::Coach*>(QString(), Qt::FindDirectChildrenOnly);
+      tips += int(own.size());
+      if (card != top) continue;
+      ASSERT_EQ(own.size(), 1);
+      EXPECT_TRUE(tour::Coach::registered(OrdersPage::kTourId).contains(own.first()));
+      EXPECT_EQ(own.first()->geometry(), card->rect());
+    }
+    EXPECT_EQ(tips, 1);
     drain();
     delete page;
   }

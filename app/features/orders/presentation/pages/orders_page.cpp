@@ -1,6 +1,7 @@
 #include "app/features/orders/presentation/pages/orders_page.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -50,6 +51,27 @@ QWidget* sidewaysRow(QWidget* row) {
   row->setAutoFillBackground(false);
   return scroll;
 }
+
+// The tour's target on the first card, laid over it rather than wrapped round it: wrapping
+// would tie the tip to one view, and the card that shows order 1 changes as the rows recycle
+// (moving a card in or out of a wrapper polishes all of it again).
+class CardTip : public tour::Coach {
+ public:
+  explicit CardTip(QWidget* card)
+      : Coach(0, ordersTip(u"کارت سفارش", u"نام مشتری، مبلغ و وضعیت سفارش. با لمس کارت جزئیات کامل و دکمه\u200cهای تغییر وضعیت باز می\u200cشود."), nullptr,
+              card) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(card->rect());
+    card->installEventFilter(this);
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(static_cast<QWidget*>(watched)->rect());
+    return Coach::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -302,18 +324,13 @@ QWidget* OrdersPage::cardFor(QWidget* recycled, int index) {
   auto open = [self, order] {
     if (self) self->openOrder(order);
   };
-  // The first card carries the tour's tip, so only a tip's view serves it, and it serves no other.
-  auto* coach = qobject_cast<tour::Coach*>(recycled);
-  OrderSummaryCard* card = coach ? qobject_cast<OrderSummaryCard*>(coach->child()) : qobject_cast<OrderSummaryCard*>(recycled);
-  if (card && (coach != nullptr) == (index == 0)) {
-    card->bind(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
-    return recycled;
-  }
-  card = new OrderSummaryCard(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
-  if (index == 0)
-    return new tour::Coach(0,
-                           ordersTip(u"کارت سفارش", u"نام مشتری، مبلغ و وضعیت سفارش. با لمس کارت جزئیات کامل و دکمه\u200cهای تغییر وضعیت باز می\u200cشود."),
-                           card);
+  auto* card = qobject_cast<OrderSummaryCard*>(recycled);
+  if (card) card->bind(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
+  else card = new OrderSummaryCard(orderSummaryCardData(*order), std::move(open), std::move(track), handover);
+  // The first card carries the tour's tip; whichever view shows it.
+  auto* tip = card->findChild<CardTip*>(QString(), Qt::FindDirectChildrenOnly);
+  if (index == 0 && !tip) new CardTip(card);
+  else if (index != 0) delete tip;
   return card;
 }
 

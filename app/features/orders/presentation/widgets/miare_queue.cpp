@@ -171,67 +171,104 @@ QCoro::Task<MiareActionOutcome> runMiareAction(OrdersCubit* cubit, AwaitingShipm
 
 MiareShipmentTile::MiareShipmentTile(AwaitingShipment shipment, bool busy, std::function<void()> action, bool disabled, const Clock* clock,
                                      QWidget* parent)
-    : QWidget(parent), shipment_(std::move(shipment)) {
-  setObjectName(QStringLiteral("miareTile_%1").arg(shipment_.productOrderStoreId));
-  const AwaitingShipment& s = shipment_;
-  const QDateTime now = nowOf(clock);
-  tone_ = miareTileTone(s, now);
-  const AdaptiveColor color = miareToneColor(tone_);
-  const QDateTime deadline = s.deadline();
-  const bool expired = deadline.isValid() && now.msecsTo(deadline) < 0;
-
-  auto* frame = new TintedFrame(TintedFrameStyle{color, 0.08, color, 0.45, AppRadius::md});
-  flatColumn(this, 0)->addWidget(frame);
-  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, frame);
+    : QWidget(parent), clock_(clock) {
+  setObjectName(QStringLiteral("miareTile_%1").arg(shipment.productOrderStoreId));
+  frame_ = new TintedFrame(TintedFrameStyle{AppColors::info, 0.08, AppColors::info, 0.45, AppRadius::md});
+  flatColumn(this, 0)->addWidget(frame_);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, frame_);
   row_ = row;
   row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   row->setSpacing(AppSpacing::md);
   auto* info = new QWidget;
-  auto* column = flatColumn(info, AppSpacing::xxs);
+  column_ = flatColumn(info, AppSpacing::xxs);
   auto* header = new QWidget;
   auto* headerRow = flatRow(header, AppSpacing::sm);
+  title_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::textPrimary), 1);
+  title_->setObjectName(QStringLiteral("miareTileTitle"));
+  headerRow->addWidget(title_, 1);
+  badge_ = new StatusBadge(QString(), AppColors::info);
+  badge_->setObjectName(QStringLiteral("miareTileBadge"));
+  headerRow->addWidget(badge_, 0, Qt::AlignTop);
+  column_->addWidget(header);
+  row->addWidget(info, 1);
+  button_ = new AppButton(QString(), AppButtonVariant::primary, AppButtonSize::small);
+  button_->setObjectName(QStringLiteral("miareTileAction"));
+  if (action) connect(button_, &AppButton::pressed, this, std::move(action));
+  row->addWidget(button_, 0, Qt::AlignVCenter);
+  refresh(std::move(shipment), busy, disabled);
+}
+
+void MiareShipmentTile::setLine(Line which, const QString& text, AdaptiveColor color) {
+  AppText*& line = lines_[size_t(which)];
+  if (!line) {
+    if (text.isEmpty()) return;
+    static const char* const names[] = {"miareTileDeadline", "miareTileSlot", "miareTilePickup", "miareTileExpired"};
+    line = new AppText(text, AppTextStyles::size11.c(color), 0);
+    line->setObjectName(QLatin1String(names[which]));
+    // Under the header, in the lines' order whichever came first.
+    int at = 1;
+    for (int i = 0; i < which; ++i) at += lines_[size_t(i)] ? 1 : 0;
+    column_->insertWidget(at, line);
+    lineColors_[size_t(which)] = color;
+    return;
+  }
+  if (!text.isEmpty()) {
+    line->setText(text);
+    if (lineColors_[size_t(which)] != color) {
+      line->setTextStyle(AppTextStyles::size11.c(color));
+      lineColors_[size_t(which)] = color;
+    }
+  }
+  line->setVisible(!text.isEmpty());
+}
+
+void MiareShipmentTile::refresh(AwaitingShipment shipment, bool busy, bool disabled) {
+  shipment_ = std::move(shipment);
+  const AwaitingShipment& s = shipment_;
+  const QDateTime now = nowOf(clock_);
+  const MiareTone tone = miareTileTone(s, now);
+  const AdaptiveColor color = miareToneColor(tone);
+  if (tone != tone_ || !confirming_) frame_->setFrameStyle(TintedFrameStyle{color, 0.08, color, 0.45, AppRadius::md});
+  tone_ = tone;
+  const QDateTime deadline = s.deadline();
+  const bool expired = deadline.isValid() && now.msecsTo(deadline) < 0;
+
   const QString code = s.orderCode && !s.orderCode->isEmpty() ? QStringLiteral("سفارش #") + *s.orderCode
                                                               : QStringLiteral("سهم سفارش #") + toPersianDigits(QString::number(s.productOrderStoreId));
-  auto* title = new AppText((s.isExpress ? QStringLiteral("⚡ ") : QString()) + code, AppTextStyles::size13.c(AppColors::textPrimary), 1);
-  title->setObjectName(QStringLiteral("miareTileTitle"));
-  headerRow->addWidget(title, 1);
-  auto* badge = new StatusBadge(badgeText(s), color);
-  badge->setObjectName(QStringLiteral("miareTileBadge"));
-  headerRow->addWidget(badge, 0, Qt::AlignTop);
-  column->addWidget(header);
-  auto line = [column](const QString& text, AdaptiveColor c, const char* name) {
-    auto* t = new AppText(text, AppTextStyles::size11.c(c), 0);
-    t->setObjectName(QLatin1String(name));
-    column->addWidget(t);
-  };
+  title_->setText((s.isExpress ? QStringLiteral("⚡ ") : QString()) + code);
+  badge_->setLabel(badgeText(s));
+  badge_->setColor(color);
+  QString deadlineText;
   if (deadline.isValid()) {
     const QString what = s.awaitsConfirmation() ? QStringLiteral("مهلت تأیید و درخواست پیک") : QStringLiteral("مهلت آماده تحویل");
     const std::chrono::milliseconds left(now.msecsTo(deadline));
-    line(what + QStringLiteral(": ") + formatTehranDeadline(deadline, now) + QStringLiteral(" (") + miareRemaining(left) + QStringLiteral(")"), color,
-         "miareTileDeadline");
+    deadlineText = what + QStringLiteral(": ") + formatTehranDeadline(deadline, now) + QStringLiteral(" (") + miareRemaining(left) + QStringLiteral(")");
   }
+  setLine(Line::deadline, deadlineText, color);
+  QString slotText;
   if (s.isExpress && s.slotEndUtc.isValid()) {
-    line(QStringLiteral("تحویل به مشتری تا ") + formatTehranTime(s.slotEndUtc), AppColors::textMuted, "miareTileSlot");
+    slotText = QStringLiteral("تحویل به مشتری تا ") + formatTehranTime(s.slotEndUtc);
   } else if (s.slotStartUtc.isValid()) {
-    QString slot = QStringLiteral("بازه‌ی ارسال: ") + formatTehranDateTime(s.slotStartUtc);
-    if (s.slotEndUtc.isValid()) slot += QStringLiteral(" تا ") + formatTehranTime(s.slotEndUtc);
-    line(slot, AppColors::textMuted, "miareTileSlot");
+    slotText = QStringLiteral("بازه‌ی ارسال: ") + formatTehranDateTime(s.slotStartUtc);
+    if (s.slotEndUtc.isValid()) slotText += QStringLiteral(" تا ") + formatTehranTime(s.slotEndUtc);
   }
+  setLine(Line::slot, slotText, AppColors::textMuted);
+  QString pickupText;
   if (s.plannedPickupUtc.isValid()) {
-    line(s.isExpress ? QStringLiteral("اگر همین الان بزنید، پیک حدود ") + formatTehranTime(s.plannedPickupUtc) + QStringLiteral(" می‌رسد")
-                     : QStringLiteral("زمان برنامه‌ریزی‌شده‌ی رسیدن پیک: ") + formatTehranDateTime(s.plannedPickupUtc),
-         AppColors::textMuted, "miareTilePickup");
+    pickupText = s.isExpress ? QStringLiteral("اگر همین الان بزنید، پیک حدود ") + formatTehranTime(s.plannedPickupUtc) + QStringLiteral(" می‌رسد")
+                             : QStringLiteral("زمان برنامه‌ریزی‌شده‌ی رسیدن پیک: ") + formatTehranDateTime(s.plannedPickupUtc);
   }
-  if (expired) line(QStringLiteral("مهلت تمام شد"), AppColors::danger, "miareTileExpired");
-  row->addWidget(info, 1);
-  button_ = new AppButton(s.awaitsConfirmation() ? QStringLiteral("تأیید سفارش و درخواست پیک") : QStringLiteral("آماده تحویل به پیک"),
-                          AppButtonVariant::primary, AppButtonSize::small);
-  button_->setObjectName(QStringLiteral("miareTileAction"));
-  button_->setIcon(s.awaitsConfirmation() ? AppIcon::check : AppIcon::car);
+  setLine(Line::pickup, pickupText, AppColors::textMuted);
+  setLine(Line::expired, expired ? QStringLiteral("مهلت تمام شد") : QString(), AppColors::danger);
+
+  const bool confirming = s.awaitsConfirmation();
+  if (confirming_ != confirming) {
+    button_->setLabel(confirming ? QStringLiteral("تأیید سفارش و درخواست پیک") : QStringLiteral("آماده تحویل به پیک"));
+    button_->setIcon(confirming ? AppIcon::check : AppIcon::car);
+    confirming_ = confirming;
+  }
   button_->setLoading(busy);
   button_->setEnabled(!busy && !disabled && !expired);
-  if (action) connect(button_, &AppButton::pressed, this, std::move(action));
-  row->addWidget(button_, 0, Qt::AlignVCenter);
 }
 
 void MiareShipmentTile::resizeEvent(QResizeEvent* event) {
@@ -262,7 +299,12 @@ MiareQueueSection::MiareQueueSection(OrdersCubit* cubit, std::function<void()> o
   load();
 }
 
-QList<MiareShipmentTile*> MiareQueueSection::tiles() const { return content_ ? content_->findChildren<MiareShipmentTile*>() : QList<MiareShipmentTile*>{}; }
+QList<MiareShipmentTile*> MiareQueueSection::tiles() const {
+  QList<MiareShipmentTile*> shown;
+  for (const AwaitingShipment& s : shipments_)
+    if (MiareShipmentTile* tile = tiles_.value(s.productOrderStoreId)) shown << tile;
+  return shown;
+}
 
 QCoro::Task<void> MiareQueueSection::load() {
   const quint64 generation = ++generation_;
@@ -314,42 +356,67 @@ QCoro::Task<void> MiareQueueSection::act(AwaitingShipment shipment) {
   if (!outcome.error && onChanged_) onChanged_();
 }
 
+void MiareQueueSection::actOn(qint64 shareId) {
+  for (const AwaitingShipment& s : shipments_)
+    if (s.productOrderStoreId == shareId) {
+      act(s);
+      return;
+    }
+}
+
 void MiareQueueSection::rebuild() {
-  if (content_) {
-    // Deleted later: the press of one of its buttons may still be on the stack.
-    content_->hide();
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = nullptr;
   setVisible(!shipments_.isEmpty());
-  if (shipments_.isEmpty()) {
+  if (shipments_.isEmpty() && !content_) {
     Q_EMIT rebuilt();
     return;
   }
-  QList<QWidget*> rows;
-  if (stale_) {
-    auto* note = new AppText(kStaleText, AppTextStyles::size11.c(AppColors::danger), 0);
-    note->setObjectName(QStringLiteral("miareStale"));
-    rows << note;
+  if (!content_) {
+    staleNote_ = new AppText(kStaleText, AppTextStyles::size11.c(AppColors::danger), 0);
+    staleNote_->setObjectName(QStringLiteral("miareStale"));
+    auto* tiles = new QWidget;
+    tileColumn_ = flatColumn(tiles, 0);
+    content_ = new AppDetailSection(AppDetailSectionArgs{
+        .icon = AppIcon::car,
+        .title = QString(),
+        .rows = {staleNote_, tiles},
+        .color = AppColors::info,
+    });
+    content_->setObjectName(QStringLiteral("miareQueueSection"));
+    title_ = content_->findChild<AppText*>(QStringLiteral("detailSectionTitle"));
+    layout()->addWidget(content_);
   }
+  if (title_) title_->setText(QStringLiteral("صف میاره (") + toPersianDigits(QString::number(shipments_.size())) + QStringLiteral(")"));
+  staleNote_->setVisible(stale_);
+  QHash<qint64, MiareShipmentTile*> kept;
   QPointer<MiareQueueSection> self(this);
-  for (const AwaitingShipment& s : shipments_) {
-    rows << new MiareShipmentTile(
-        s, acting_ == s.productOrderStoreId,
-        [self, s] {
-          if (self) self->act(s);
-        },
-        stale_, seams_.clock);
+  for (int i = 0; i < shipments_.size(); ++i) {
+    const AwaitingShipment& s = shipments_[i];
+    const qint64 id = s.productOrderStoreId;
+    const bool busy = acting_ == id;
+    MiareShipmentTile* tile = tiles_.take(id);
+    if (tile) {
+      tile->refresh(s, busy, stale_);
+    } else {
+      tile = new MiareShipmentTile(
+          s, busy,
+          [self, id] {
+            if (self) self->actOn(id);
+          },
+          stale_, seams_.clock);
+    }
+    kept.insert(id, tile);
+    if (tileColumn_->indexOf(tile) != i) {
+      tileColumn_->removeWidget(tile);
+      tileColumn_->insertWidget(i, tile);
+    }
   }
-  content_ = new AppDetailSection(AppDetailSectionArgs{
-      .icon = AppIcon::car,
-      .title = QStringLiteral("صف میاره (") + toPersianDigits(QString::number(shipments_.size())) + QStringLiteral(")"),
-      .rows = rows,
-      .color = AppColors::info,
-  });
-  content_->setObjectName(QStringLiteral("miareQueueSection"));
-  layout()->addWidget(content_);
+  for (MiareShipmentTile* gone : std::as_const(tiles_)) {
+    // Deleted later: the press of its button may still be on the stack.
+    gone->hide();
+    tileColumn_->removeWidget(gone);
+    gone->deleteLater();
+  }
+  tiles_ = std::move(kept);
   Q_EMIT rebuilt();
 }
 

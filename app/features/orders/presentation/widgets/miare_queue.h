@@ -6,11 +6,13 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,11 +26,14 @@ namespace brivel {
 
 class AppButton;
 class AppLifecycle;
+class AppText;
 class BrivelInboxNotification;
 class BrivelNotificationService;
 class Clock;
 class NotificationInboxViewModel;
 class OrdersCubit;
+class StatusBadge;
+class TintedFrame;
 class Timer;
 class TimerSource;
 
@@ -69,6 +74,10 @@ class MiareShipmentTile : public QWidget {
   MiareShipmentTile(AwaitingShipment shipment, bool busy, std::function<void()> action, bool disabled, const Clock* clock = nullptr,
                     QWidget* parent = nullptr);
 
+  // Shows `shipment` (this share read again) at the clock's time now; only what changed is set,
+  // so a queue read every 30 s moves a minute count instead of building its tiles again.
+  void refresh(AwaitingShipment shipment, bool busy, bool disabled);
+
   const AwaitingShipment& shipment() const { return shipment_; }
   MiareTone tone() const { return tone_; }
   AppButton* button() const { return button_; }
@@ -77,10 +86,22 @@ class MiareShipmentTile : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  enum Line { deadline, slot, pickup, expired, lineCount };
+  // Line `which` shows `text` (hidden when empty); made the first time it has one.
+  void setLine(Line which, const QString& text, AdaptiveColor color);
+
   static constexpr int kNarrowWidth = 520;
   AwaitingShipment shipment_;
+  const Clock* clock_;
   QBoxLayout* row_ = nullptr;
-  MiareTone tone_;
+  QBoxLayout* column_ = nullptr;
+  TintedFrame* frame_ = nullptr;
+  AppText* title_ = nullptr;
+  StatusBadge* badge_ = nullptr;
+  std::array<AppText*, lineCount> lines_{};
+  std::array<std::optional<AdaptiveColor>, lineCount> lineColors_{};
+  MiareTone tone_ = MiareTone::blue;
+  std::optional<bool> confirming_;
   AppButton* button_ = nullptr;
 };
 
@@ -116,7 +137,10 @@ class MiareQueueSection : public QWidget {
   void rebuilt();
 
  private:
+  // Brings the section to the list: a tile per share, kept while its share stays listed and
+  // refreshed in place; new shares get a tile, gone ones lose theirs.
   void rebuild();
+  void actOn(qint64 shareId);
 
   QPointer<OrdersCubit> cubit_;
   std::function<void()> onChanged_;
@@ -128,6 +152,10 @@ class MiareQueueSection : public QWidget {
   quint64 generation_ = 0;
   Timer* timer_ = nullptr;
   QWidget* content_ = nullptr;
+  AppText* title_ = nullptr;
+  AppText* staleNote_ = nullptr;
+  QBoxLayout* tileColumn_ = nullptr;
+  QHash<qint64, MiareShipmentTile*> tiles_;
 };
 
 }  // namespace brivel

@@ -199,17 +199,22 @@ void OrderSummaryCard::bind(OrderSummaryCardData data, std::function<void()> onT
   fill(dateChip_, data_.dateLabel);
   fill(deliveryChip_, data_.deliveryLabel);
   fill(cityChip_, data_.cityLabel);
+  // A chip per receipt colour, made the first time it shows and kept: the recycled card of
+  // another order shows another receipt about every other time.
   const AdaptiveColor receiptColor = data_.receiptColor.value_or(AppColors::warning);
-  if (receiptChip_ && (!data_.receiptLabel || receiptChip_->labelText()->text() != *data_.receiptLabel || receiptChipColor_ != receiptColor)) {
-    delete receiptChip_;
-    receiptChip_ = nullptr;
+  AppInfoChip* receipt = nullptr;
+  if (data_.receiptLabel) {
+    for (const auto& [chip, color] : std::as_const(receiptChips_))
+      if (color == receiptColor) receipt = chip;
+    if (!receipt) {
+      receipt = new AppInfoChip(AppIcon::box, *data_.receiptLabel, receiptColor);
+      receiptChips_.append({receipt, receiptColor});
+      receiptSlot_->layout()->addWidget(receipt);
+    }
+    receipt->labelText()->setText(*data_.receiptLabel);
   }
-  if (data_.receiptLabel && !receiptChip_) {
-    receiptChip_ = new AppInfoChip(AppIcon::box, *data_.receiptLabel, receiptColor);
-    receiptChipColor_ = receiptColor;
-    receiptSlot_->layout()->addWidget(receiptChip_);
-  }
-  receiptSlot_->setVisible(receiptChip_ != nullptr);
+  for (const auto& [chip, color] : std::as_const(receiptChips_)) chip->setVisible(chip == receipt);
+  receiptSlot_->setVisible(receipt != nullptr);
   chips_->updateGeometry();
 
   // The courier's banner under the divider, made again only when its stage changes.

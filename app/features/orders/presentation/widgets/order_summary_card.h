@@ -3,11 +3,13 @@
 // from a ProductOrder (orderSummaryCardData); the seller dashboard fills only what it has.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/theme/app_colors.h"
@@ -90,10 +92,9 @@ class OrderSummaryCard : public QWidget {
   AppInfoChip* dateChip_ = nullptr;
   AppInfoChip* deliveryChip_ = nullptr;
   AppInfoChip* cityChip_ = nullptr;
-  // Holds the receipt chip, made again when its text or colour changes.
+  // Holds the receipt chips, one per colour.
   QWidget* receiptSlot_ = nullptr;
-  AppInfoChip* receiptChip_ = nullptr;
-  AdaptiveColor receiptChipColor_ = AppColors::warning;
+  QList<std::pair<AppInfoChip*, AdaptiveColor>> receiptChips_;
   QWidget* divider_ = nullptr;
   QWidget* banner_ = nullptr;
   AppButton* track_ = nullptr;
