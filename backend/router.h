@@ -9,6 +9,7 @@
 #include "backend/origin.h"
 
 #include <QHash>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -50,6 +51,8 @@ class RouteContext {
   BackendState& state() { return state_; }
   Store& store() { return state_.store; }
   qint64 nowMs() const { return state_.nowMs(); }
+  // The back end's clock on its own wall (Tehran, UTC+03:30 all year), whatever this machine's zone.
+  QDateTime tehranNow() const { return QDateTime::fromMSecsSinceEpoch(state_.nowMs(), Qt::OffsetFromUTC, 12600); }
 
   void setJson(QJsonValue json) { json_ = std::move(json); }
   void setAccount(QJsonObject account) { account_ = std::move(account); }

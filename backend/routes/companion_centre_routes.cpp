@@ -28,7 +28,7 @@ qint64 accountCentre(RouteContext& ctx) { return centreIdOf(ctx.account().value(
 
 qint64 accountProvider(RouteContext& ctx) { return centreIdOf(ctx.account().value(QStringLiteral("providerId"))); }
 
-QDate backendToday(RouteContext& ctx) { return QDateTime::fromMSecsSinceEpoch(ctx.nowMs()).toLocalTime().date(); }
+QDate backendToday(RouteContext& ctx) { return ctx.tehranNow().date(); }
 
 // "dayOffset" and "time" become the dates the real server sends.
 QJsonObject dated(QJsonObject row, const QDate& today, const QStringList& dateKeys) {

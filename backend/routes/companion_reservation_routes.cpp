@@ -31,7 +31,7 @@ qint64 reservationCentreOfAccount(RouteContext& ctx) { return reservationIdOf(ct
 
 qint64 reservationUserOf(RouteContext& ctx) { return reservationIdOf(ctx.account().value(QStringLiteral("userId"))); }
 
-QDateTime reservationNow(RouteContext& ctx) { return QDateTime::fromMSecsSinceEpoch(ctx.nowMs()).toLocalTime(); }
+QDateTime reservationNow(RouteContext& ctx) { return ctx.tehranNow(); }
 
 QString reservationStamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 

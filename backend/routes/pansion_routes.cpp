@@ -101,7 +101,7 @@ bool pansionCompleted(const QJsonObject& row) {
 // A reserve as the list sends it: dates from the back end's clock, a completion as status 48,
 // the centre and the pet as objects, and none of the detail-only amounts.
 QJsonObject listView(RouteContext& ctx, QJsonObject row) {
-  const QDateTime now = QDateTime::fromMSecsSinceEpoch(ctx.nowMs()).toLocalTime();
+  const QDateTime now = ctx.tehranNow();
   if (row.contains(QStringLiteral("dayOffset"))) {
     const QDate day = now.date().addDays(row.value(QStringLiteral("dayOffset")).toInt());
     if (row.contains(QStringLiteral("hourFrom"))) {

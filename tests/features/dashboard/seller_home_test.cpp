@@ -57,8 +57,10 @@ TEST(SellerDashboardRevenue, SumsTheThirtyDaysEndingToday) {
       {"tomorrow", "2026-03-22T00:00:00", -1},
       {"no date", nullptr, -1},
       {"not a date", "دیروز", -1},
-      {"a UTC text keeps its UTC day", "2026-03-20T22:30:00Z", 28},
-      {"an offset text moves to its UTC day", "2026-03-21T01:00:00+03:30", 28},
+      // Zoned texts fall on their Tehran day, as today does: 02:00 and 01:00 there.
+      {"a UTC text after Tehran's midnight", "2026-03-20T22:30:00Z", 29},
+      {"an offset text after Tehran's midnight", "2026-03-21T01:00:00+03:30", 29},
+      {"a UTC text before Tehran's midnight", "2026-03-20T20:00:00Z", 28},
       {"a date alone", "2026-03-14", 22},
   };
   for (const Case& c : cases) {

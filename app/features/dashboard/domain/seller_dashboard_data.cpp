@@ -33,9 +33,9 @@ SellerDashboardOrder SellerDashboardOrder::of(const ProductOrder& order) {
 }
 
 QDate sellerOrderDay(const QString& text) {
-  // parseUtc reads a text without a zone as written and a zoned one at UTC, so its date is the
-  // day the rule asks for in both cases.
-  const QDateTime parsed = parseUtc(text);
+  // Today is Tehran's: a zoned text's UTC date would put an order made after Tehran's midnight
+  // (20:30 UTC) on the day before.
+  const QDateTime parsed = parseTehranWallClock(text);
   return parsed.isValid() ? parsed.date() : QDate();
 }
 

@@ -55,7 +55,7 @@ struct SellerDashboardParts {
 };
 
 // The daily sums of the orders' prices over the 30 days ending `today`. An order's day is the
-// calendar date of its creation text as written, or its UTC date when the text names a zone;
+// calendar date of its creation text as written, or its Tehran date when the text names a zone;
 // orders without a readable date, after today or more than 29 days back count nowhere.
 QList<double> buildSellerRevenue(const QList<ProductOrderPtr>& orders, QDate today);
 
