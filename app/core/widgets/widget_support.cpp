@@ -16,6 +16,7 @@
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/painted_item.h"
 
 namespace brivel {
 
@@ -37,34 +38,40 @@ void AppText::paintEvent(QPaintEvent*) {
   // Set explicitly: a painter that draws through a graphics effect (a card's shadow) does not
   // take the widget's direction, and the text would align and shape left to right.
   painter.setLayoutDirection(layoutDirection());
-  painter.setFont(font());
   painter.setPen(textColor());
-  const QFontMetricsF metrics(font());
   const QString text = paintedText();
+  paintTextLines(painter, rect(), text, font(), lines_, alignment(), lines_ == 1 ? advance(text) : 0);
+}
+
+void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
+                    qreal advance) {
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const int width = box.width();
   // The caller's side (start by default, or centred); lines stack from the top.
-  const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
-  if (lines_ == 1) {
+  const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask ? alignment & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
+  if (maxLines == 1) {
     // A text that fits (its measured advance, known from layout) is not shaped a second time to elide.
-    const QString shown = advance(text) <= width() ? text : metrics.elidedText(text, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    const QString shown = advance <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+    painter.drawText(QRectF(box), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
-  QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
+  QTextOption option(QStyle::visualAlignment(painter.layoutDirection(), align));
   option.setWrapMode(QTextOption::WordWrap);
-  option.setTextDirection(layoutDirection());
+  option.setTextDirection(painter.layoutDirection());
   // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
   // lines of a text with line breaks ran into one, over the height of all of them.
   QString shown = text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(shown, font());
+  QTextLayout layout(shown, font);
   layout.setTextOption(option);
   layout.beginLayout();
   qreal y = 0;
-  while (lines_ == 0 || layout.lineCount() < lines_) {
+  while (maxLines == 0 || layout.lineCount() < maxLines) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(width());
+    line.setLineWidth(width);
     line.setPosition(QPointF(0, y));
     y += metrics.lineSpacing();
   }
@@ -76,10 +83,10 @@ void AppText::paintEvent(QPaintEvent*) {
     if (i == count - 1 && cut) {
       // The rest of the text, squeezed into the last line with an ellipsis at its end.
       const QString rest = text.mid(line.textStart()).simplified();
-      painter.drawText(QRectF(0, line.y(), width(), metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
-                       metrics.elidedText(rest, Qt::ElideRight, width()));
+      painter.drawText(QRectF(box.x(), box.y() + line.y(), width, metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
+                       metrics.elidedText(rest, Qt::ElideRight, width));
     } else {
-      line.draw(&painter, QPointF(0, 0));
+      line.draw(&painter, QPointF(box.topLeft()));
     }
   }
 }
