@@ -87,7 +87,7 @@ QJsonArray benchReserves() {
 }
 
 // Apart, so that a profile can take this step alone (callgrind --toggle-collect=*buildAndPaintGrid*).
-[[gnu::noinline]] void buildAndPaintGrid(QWidget& window, const QList<CompanionReservation>& read) {
+[[gnu::noinline]] AppCardGrid* buildAndPaintGrid(QWidget& window, const QList<CompanionReservation>& read) {
   window.resize(1280, 720);
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +99,17 @@ QJsonArray benchReserves() {
   window.show();
   window.repaint();
   QApplication::processEvents();
+  return cards;
+}
+
+// Cards that show any part of themselves in the window.
+int cardsInSight(const QWidget& window, const AppCardGrid& grid) {
+  int n = 0;
+  for (int i = 0; i < grid.count(); ++i) {
+    const QWidget* view = grid.cardView(i);
+    if (view && view->isVisible() && QRect(view->mapTo(&window, QPoint()), view->size()).intersects(window.rect())) ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -123,6 +134,8 @@ int main(int argc, char** argv) {
   const QJsonObject body{{"isSuccess", true}, {"data", QJsonObject{{"list", rows}, {"totalCount", rows.size()}}}};
 
   std::vector<double> pure, cold, warm, grid, gridCpu;
+  int built = 0;
+  int inSight = 0;
   QList<CompanionReservation> read;
   for (int r = 0; r < rounds; ++r) {
     QElapsedTimer t;
@@ -143,9 +156,11 @@ int main(int argc, char** argv) {
     t.restart();
     const double cpuStart = benchThreadCpuMs();
     QWidget window;
-    buildAndPaintGrid(window, read);
+    const AppCardGrid* cards = buildAndPaintGrid(window, read);
     grid.push_back(t.nsecsElapsed() / 1e6);
     gridCpu.push_back(benchThreadCpuMs() - cpuStart);
+    built = cards->cardViewCount();
+    inSight = cardsInSight(window, *cards);
   }
   const int pictures = [&] {
     int n = 0;
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
   std::printf("  repository load, warm: median %.2f ms, worst %.2f ms\n", benchMedian(warm), *std::max_element(warm.begin(), warm.end()));
   std::printf("  card grid built and painted at 1280x720: median %.2f ms (main-thread CPU %.2f ms), worst %.2f ms\n", benchMedian(grid),
               benchMedian(gridCpu), *std::max_element(grid.begin(), grid.end()));
+  std::printf("  cards built for the first frame: %d, of them in sight: %d\n", built, inSight);
   std::printf("  picture requests in all: %d (%d per cold load)\n", pictures, rounds ? pictures / rounds : 0);
   return 0;
 }

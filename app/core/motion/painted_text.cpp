@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/core/motion/text_measure.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 
@@ -51,39 +52,47 @@ qreal wrapSlack(const QFont& font) { return 1 - std::min<qreal>(0, QFontMetricsF
 
 }  // namespace
 
-qreal PaintedText::advance(const QString& text) const {
-  if (const auto known = advances_.constFind(text); known != advances_.constEnd()) return *known;
+qreal measuredAdvance(QHash<QString, qreal>& advances, const QFont& font, const QString& text, int limit) {
+  if (const auto known = advances.constFind(text); known != advances.constEnd()) return *known;
   // Texts that change all the time (counters, typed text) must not make it grow without bound.
-  if (advances_.size() >= 32) advances_.clear();
-  return advances_[text] = QFontMetricsF(font_).horizontalAdvance(text);
+  if (advances.size() >= limit) advances.clear();
+  return advances[text] = QFontMetricsF(font).horizontalAdvance(text);
 }
 
-QRect PaintedText::textRect(const QString& text, int width) const {
-  const QFontMetrics metrics(font_);
-  if (maxLines_ == 1) return {0, 0, int(std::ceil(advance(text))), metrics.height()};
+QRect measuredTextRect(QHash<QString, qreal>& advances, const QFont& font, int maxLines, const QString& text, int width, int flags,
+                       int limit) {
+  const QFontMetrics metrics(font);
+  if (maxLines == 1) return {0, 0, int(std::ceil(measuredAdvance(advances, font, text, limit))), metrics.height()};
   // One line that fits stays one line, as it is painted (integer metrics would wrap it).
-  const qreal wanted = advance(text) + wrapSlack(font_);
+  const qreal wanted = measuredAdvance(advances, font, text, limit) + wrapSlack(font);
   if (!text.contains(QLatin1Char('\n')) && wanted <= width) return {0, 0, int(std::ceil(wanted)), metrics.height()};
-  QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), text);
-  if (maxLines_ > 1) box.setHeight(std::min(box.height(), maxLines_ * metrics.lineSpacing()));
+  QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags, text);
+  if (maxLines > 1) box.setHeight(std::min(box.height(), maxLines * metrics.lineSpacing()));
   return box;
 }
 
-QSize PaintedText::sizeHint() const {
+QSize measuredSizeHint(QHash<QString, qreal>& advances, const QFont& font, int maxLines, const QString& text, int flags, int limit) {
   // Painting lays text out with fractional advances: rounding the width down would cut or wrap
   // a text that was given exactly the width it asked for.
-  const QString text = paintedText();
   int widest = 0;
-  const qreal slack = maxLines_ == 1 ? 0 : wrapSlack(font_);
-  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(advance(line) + slack)));
-  return {widest, textRect(text, widest).height()};
+  const qreal slack = maxLines == 1 ? 0 : wrapSlack(font);
+  for (const auto& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, int(std::ceil(measuredAdvance(advances, font, line, limit) + slack)));
+  return {widest, measuredTextRect(advances, font, maxLines, text, widest, flags, limit).height()};
 }
 
-QSize PaintedText::minimumSizeHint() const {
-  const QFontMetrics metrics(font_);
-  if (maxLines_ == 1) return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
+QSize measuredMinimumSizeHint(const QFont& font, int maxLines) {
+  const QFontMetrics metrics(font);
+  if (maxLines == 1) return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
   return {0, metrics.height()};
 }
+
+qreal PaintedText::advance(const QString& text) const { return measuredAdvance(advances_, font_, text); }
+
+QRect PaintedText::textRect(const QString& text, int width) const { return measuredTextRect(advances_, font_, maxLines_, text, width, flags()); }
+
+QSize PaintedText::sizeHint() const { return measuredSizeHint(advances_, font_, maxLines_, paintedText(), flags()); }
+
+QSize PaintedText::minimumSizeHint() const { return measuredMinimumSizeHint(font_, maxLines_); }
 
 int PaintedText::heightForWidth(int width) const { return textRect(paintedText(), width).height(); }
 

@@ -18,6 +18,7 @@
 #include "app/core/motion/pressable.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -199,6 +200,7 @@ class CardShadow : public QWidget {
   bool isShown() const { return shown_; }
 
  protected:
+  bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != card_) return false;
     switch (event->type()) {
@@ -282,6 +284,7 @@ class CardFace : public QWidget {
   CardFace(AppCard* card) : card_(card) {}
 
  protected:
+  bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const AppCardArgs& a = card_->args_;

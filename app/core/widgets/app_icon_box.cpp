@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -33,14 +34,20 @@ void AppIconBox::setColor(std::optional<AdaptiveColor> color) {
 
 void AppIconBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  paintAppIconBox(painter, rect(), icon_, color(), style_);
+}
+
+void paintAppIconBox(QPainter& painter, const QRect& rect, AppIcon icon, AdaptiveColor color, const AppIconBoxStyle& style) {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor c = color().resolved();
-  painter.setPen(QPen(atOpacity(c, style_.borderOpacity), 1));
-  painter.setBrush(atOpacity(c, style_.fillOpacity));
-  const int r = radius();
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-  const QRectF iconBox(QPointF(0, 0), QSizeF(style_.iconSize, style_.iconSize));
-  paintAppIcon(painter, icon_, iconBox.translated(QRectF(rect()).center() - iconBox.center()), c, style_.stroke);
+  const QColor c = color.resolved();
+  painter.setPen(QPen(atOpacity(c, style.borderOpacity), 1));
+  painter.setBrush(atOpacity(c, style.fillOpacity));
+  const int r = AppRadius::fit(rect.width());
+  painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+  const QRectF iconBox(QPointF(0, 0), QSizeF(style.iconSize, style.iconSize));
+  paintAppIcon(painter, icon, iconBox.translated(QRectF(rect).center() - iconBox.center()), c, style.stroke);
+  painter.restore();
 }
 
 }  // namespace brivel

@@ -5,12 +5,20 @@
 #include <QSpacerItem>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent)
+    : AppInfoChip(icon, std::move(label), color, false, parent) {}
+
+AppInfoChip* AppInfoChip::painted(AppIcon icon, QString label, AdaptiveColor color) {
+  return new AppInfoChip(icon, std::move(label), color, true, nullptr);
+}
+
+AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, bool paintsLabel, QWidget* parent)
     : TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)}, parent), icon_(icon), color_(color) {
   setObjectName(QStringLiteral("appInfoChip"));
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -21,6 +29,12 @@ AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidg
   // to the label too.
   iconPlace_ = new QSpacerItem(kIconSize + AppSpacing::xs, kIconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addItem(iconPlace_);
+  if (paintsLabel) {
+    paintedLabel_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(color), 1);
+    row->addItem(paintedLabel_);
+    row->setStretch(1, 1);
+    return;
+  }
   label_ = new AppText(std::move(label), AppTextStyles::size11.c(color), 1);
   label_->setObjectName(QStringLiteral("infoChipLabel"));
   row->addWidget(label_, 1);
@@ -33,10 +47,13 @@ QRect AppInfoChip::iconRect() const {
   return {x, place.y() + (place.height() - kIconSize) / 2, kIconSize, kIconSize};
 }
 
+bool AppInfoChip::event(QEvent* event) { return skipStyleSheetPolish(this, event) || TintedFrame::event(event); }
+
 void AppInfoChip::paintEvent(QPaintEvent* event) {
   TintedFrame::paintEvent(event);
   QPainter painter(this);
   paintAppIcon(painter, icon_, QRectF(iconRect()), color_.resolved(), kAppIconStroke * kIconSize / 20.0);
+  if (paintedLabel_) paintedLabel_->paint(painter);
 }
 
 }  // namespace brivel

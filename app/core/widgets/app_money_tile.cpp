@@ -1,15 +1,24 @@
 #include "app/core/widgets/app_money_tile.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
 
 AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, QWidget* parent)
+    : AppMoneyTile(std::move(label), std::move(amount), color, std::move(unit), expand, false, parent) {}
+
+AppMoneyTile* AppMoneyTile::painted(QString label, QString amount, AdaptiveColor color, QString unit) {
+  return new AppMoneyTile(std::move(label), std::move(amount), color, std::move(unit), true, true, nullptr);
+}
+
+AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, bool paintsCaption, QWidget* parent)
     : TintedFrame(TintedFrameStyle{color, 0.08, color, 0.30, AppRadius::sm}, parent), unit_(std::move(unit)) {
   setObjectName(QStringLiteral("appMoneyTile"));
   QSizePolicy policy(expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -18,9 +27,14 @@ AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, Q
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
   column->setSpacing(AppSpacing::xxs);
-  auto* caption = new AppText(std::move(label), AppTextStyles::size11.c(AppColors::textSecondary), 1);
-  caption->setObjectName(QStringLiteral("moneyTileLabel"));
-  column->addWidget(caption);
+  if (paintsCaption) {
+    paintedCaption_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(AppColors::textSecondary), 1);
+    column->addItem(paintedCaption_);
+  } else {
+    auto* caption = new AppText(std::move(label), AppTextStyles::size11.c(AppColors::textSecondary), 1);
+    caption->setObjectName(QStringLiteral("moneyTileLabel"));
+    column->addWidget(caption);
+  }
   amount_ = new AnimatedNumberText(amountText(amount, unit_), AppTextStyles::size12.c(color));
   amount_->setObjectName(QStringLiteral("moneyTileAmount"));
   column->addWidget(amount_);
@@ -33,5 +47,14 @@ QString AppMoneyTile::amountText(const QString& amount, const QString& unit) {
 void AppMoneyTile::setAmount(const QString& amount) { amount_->setText(amountText(amount, unit_)); }
 
 QString AppMoneyTile::amountText() const { return amount_->text(); }
+
+bool AppMoneyTile::event(QEvent* event) { return skipStyleSheetPolish(this, event) || TintedFrame::event(event); }
+
+void AppMoneyTile::paintEvent(QPaintEvent* event) {
+  TintedFrame::paintEvent(event);
+  if (!paintedCaption_) return;
+  QPainter painter(this);
+  paintedCaption_->paint(painter);
+}
 
 }  // namespace brivel

@@ -10,6 +10,7 @@
 namespace brivel {
 
 class AnimatedNumberText;
+class PaintedTextItem;
 
 // The tile is its own tinted frame: a card shows several, and each widget costs a polish.
 class AppMoneyTile : public TintedFrame {
@@ -19,15 +20,24 @@ class AppMoneyTile : public TintedFrame {
   // share of the row it stands in.
   AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit = {}, bool expand = true,
                QWidget* parent = nullptr);
+  // A tile that paints its caption itself (one widget fewer), expanding: a list's cards show several.
+  static AppMoneyTile* painted(QString label, QString amount, AdaptiveColor color, QString unit);
 
   void setAmount(const QString& amount);
   // The amount with its unit, as it ends up on screen.
   QString amountText() const;
   static QString amountText(const QString& amount, const QString& unit);
 
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, bool paintsCaption, QWidget* parent);
+
   QString unit_;
   AnimatedNumberText* amount_;
+  PaintedTextItem* paintedCaption_ = nullptr;
 };
 
 }  // namespace brivel

@@ -16,6 +16,7 @@
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/theme/theme_controller.h"
+#include "app/core/widgets/painted_item.h"
 
 namespace brivel {
 
@@ -37,34 +38,40 @@ void AppText::paintEvent(QPaintEvent*) {
   // Set explicitly: a painter that draws through a graphics effect (a card's shadow) does not
   // take the widget's direction, and the text would align and shape left to right.
   painter.setLayoutDirection(layoutDirection());
-  painter.setFont(font());
   painter.setPen(textColor());
-  const QFontMetricsF metrics(font());
   const QString text = paintedText();
+  paintTextLines(painter, rect(), text, font(), lines_, alignment(), lines_ == 1 ? advance(text) : 0);
+}
+
+void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
+                    qreal advance) {
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const int width = box.width();
   // The caller's side (start by default, or centred); lines stack from the top.
-  const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask ? alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
-  if (lines_ == 1) {
+  const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask ? alignment & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
+  if (maxLines == 1) {
     // A text that fits (its measured advance, known from layout) is not shaped a second time to elide.
-    const QString shown = advance(text) <= width() ? text : metrics.elidedText(text, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    const QString shown = advance <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+    painter.drawText(QRectF(box), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
-  QTextOption option(QStyle::visualAlignment(layoutDirection(), align));
+  QTextOption option(QStyle::visualAlignment(painter.layoutDirection(), align));
   option.setWrapMode(QTextOption::WordWrap);
-  option.setTextDirection(layoutDirection());
+  option.setTextDirection(painter.layoutDirection());
   // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
   // lines of a text with line breaks ran into one, over the height of all of them.
   QString shown = text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(shown, font());
+  QTextLayout layout(shown, font);
   layout.setTextOption(option);
   layout.beginLayout();
   qreal y = 0;
-  while (lines_ == 0 || layout.lineCount() < lines_) {
+  while (maxLines == 0 || layout.lineCount() < maxLines) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(width());
+    line.setLineWidth(width);
     line.setPosition(QPointF(0, y));
     y += metrics.lineSpacing();
   }
@@ -76,10 +83,10 @@ void AppText::paintEvent(QPaintEvent*) {
     if (i == count - 1 && cut) {
       // The rest of the text, squeezed into the last line with an ellipsis at its end.
       const QString rest = text.mid(line.textStart()).simplified();
-      painter.drawText(QRectF(0, line.y(), width(), metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
-                       metrics.elidedText(rest, Qt::ElideRight, width()));
+      painter.drawText(QRectF(box.x(), box.y() + line.y(), width, metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
+                       metrics.elidedText(rest, Qt::ElideRight, width));
     } else {
-      line.draw(&painter, QPointF(0, 0));
+      line.draw(&painter, QPointF(box.topLeft()));
     }
   }
 }
@@ -171,6 +178,44 @@ void drawPanelDirect(QPainter& painter, const QRectF& box, qreal radius, const Q
 
 }  // namespace
 
+namespace {
+
+struct PanelKey {
+  qreal radius;
+  qreal pen;
+  QRgb fill;
+  QRgb border;
+  qreal dpr;
+  QSize size;  // of the whole panel, for the small ones kept whole; empty for the corner picture
+  bool operator==(const PanelKey&) const = default;
+};
+
+size_t qHash(const PanelKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.radius, k.pen, k.fill, k.border, k.dpr, k.size.width(), k.size.height());
+}
+
+// Small panels (chips, tiles) are kept whole: drawing nine slices costs more than their pixels.
+constexpr int kWholePanelArea = 12000;
+
+// The nine slices of the corner picture that make a panel of `w` by `h` at `x0`, `y0`.
+void drawPanelSlices(QPainter& painter, const QImage& picture, int c, int d, qreal x0, qreal y0, qreal w, qreal h, bool fill) {
+  const qreal midW = w - 2 * c, midH = h - 2 * c;
+  // Source slices in the picture's pixels: the corners, one pixel of each edge and of the middle.
+  const QRect srcCorner[4] = {{0, 0, c * d, c * d}, {(c + 1) * d, 0, c * d, c * d}, {0, (c + 1) * d, c * d, c * d}, {(c + 1) * d, (c + 1) * d, c * d, c * d}};
+  painter.drawImage(QRectF(x0, y0, c, c), picture, srcCorner[0]);
+  painter.drawImage(QRectF(x0 + w - c, y0, c, c), picture, srcCorner[1]);
+  painter.drawImage(QRectF(x0, y0 + h - c, c, c), picture, srcCorner[2]);
+  painter.drawImage(QRectF(x0 + w - c, y0 + h - c, c, c), picture, srcCorner[3]);
+  painter.drawImage(QRectF(x0 + c, y0, midW, c), picture, QRect(c * d, 0, d, c * d));
+  painter.drawImage(QRectF(x0 + c, y0 + h - c, midW, c), picture, QRect(c * d, (c + 1) * d, d, c * d));
+  painter.drawImage(QRectF(x0, y0 + c, c, midH), picture, QRect(0, c * d, c * d, d));
+  painter.drawImage(QRectF(x0 + w - c, y0 + c, c, midH), picture, QRect((c + 1) * d, c * d, c * d, d));
+  // The middle is the fill alone (a row of the middle column would stretch just the same).
+  if (fill) painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, QRect(c * d, c * d, d, d));
+}
+
+}  // namespace
+
 void paintRoundedPanel(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border, qreal pen) {
   // The picture's grid is whole pixels around the box's outer edge (the box plus half the pen).
   const qreal half = pen > 0 ? pen / 2 : 0;
@@ -184,8 +229,8 @@ void paintRoundedPanel(QPainter& painter, const QRectF& box, qreal radius, const
       !whole(outer.width()) || !whole(outer.height()) || !whole(dpr) || outer.width() < 2 * corner + 1 || outer.height() < 2 * corner + 1)
     return drawPanelDirect(painter, box, radius, fill, border, pen);
 
-  static QHash<QString, QImage> pictures;
-  const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(radius).arg(pen).arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+  static QHash<PanelKey, QImage> pictures;
+  PanelKey key{radius, pen, fill.rgba(), border.rgba(), dpr, QSize()};
   auto found = pictures.constFind(key);
   if (found == pictures.constEnd()) {
     if (pictures.size() > 256) pictures.clear();
@@ -203,21 +248,24 @@ void paintRoundedPanel(QPainter& painter, const QRectF& box, qreal radius, const
   const int d = int(dpr);
   const int c = corner;
   const qreal x0 = outer.x(), y0 = outer.y(), w = outer.width(), h = outer.height();
-  const qreal midW = w - 2 * c, midH = h - 2 * c;
-  // Source slices in the picture's pixels: the corners, one pixel of each edge and of the middle.
-  const QRect srcCorner[4] = {{0, 0, c * d, c * d}, {(c + 1) * d, 0, c * d, c * d}, {0, (c + 1) * d, c * d, c * d}, {(c + 1) * d, (c + 1) * d, c * d, c * d}};
-  painter.drawImage(QRectF(x0, y0, c, c), picture, srcCorner[0]);
-  painter.drawImage(QRectF(x0 + w - c, y0, c, c), picture, srcCorner[1]);
-  painter.drawImage(QRectF(x0, y0 + h - c, c, c), picture, srcCorner[2]);
-  painter.drawImage(QRectF(x0 + w - c, y0 + h - c, c, c), picture, srcCorner[3]);
-  painter.drawImage(QRectF(x0 + c, y0, midW, c), picture, QRect(c * d, 0, d, c * d));
-  painter.drawImage(QRectF(x0 + c, y0 + h - c, midW, c), picture, QRect(c * d, (c + 1) * d, d, c * d));
-  painter.drawImage(QRectF(x0, y0 + c, c, midH), picture, QRect(0, c * d, c * d, d));
-  painter.drawImage(QRectF(x0 + w - c, y0 + c, c, midH), picture, QRect((c + 1) * d, c * d, c * d, d));
-  if (fill.alpha() > 0) {
-    // The middle is the fill alone (a row of the middle column would stretch just the same).
-    painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, QRect(c * d, c * d, d, d));
+  if (w * h > kWholePanelArea) return drawPanelSlices(painter, picture, c, d, x0, y0, w, h, fill.alpha() > 0);
+  // The slices copied onto a clear picture are the slices' own pixels, so the whole panel blends
+  // onto the page exactly as they would.
+  static QHash<PanelKey, QImage> panels;
+  key.size = QSize(int(w), int(h));
+  auto panel = panels.constFind(key);
+  if (panel == panels.constEnd()) {
+    if (panels.size() > 128) panels.clear();
+    QImage image(key.size * d, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      drawPanelSlices(p, picture, c, d, 0, 0, w, h, fill.alpha() > 0);
+    }
+    panel = panels.insert(key, image);
   }
+  painter.drawImage(QPointF(x0, y0), *panel);
 }
 
 QColor atOpacity(QColor color, qreal opacity) {

@@ -1,9 +1,13 @@
 #include "app/core/reserves/presentation/display/reservation_card.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -17,6 +21,7 @@
 #include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -42,12 +47,49 @@ namespace {
 
 QString cardFa(double value) { return formatPersianNumber(std::round(value), 0); }
 
+// The card's static parts (names, the service box, its icon tile and texts) are items of its
+// layout that this one widget paints, in the places their widgets had.
+class ReservationCardBody : public QWidget {
+ public:
+  PaintedTextItem* text(const QString& value, AppTextStyle style, int maxLines) {
+    auto* item = new PaintedTextItem(this, value, style, maxLines);
+    painted_.append(item);
+    return item;
+  }
+  PaintedBoxItem* box(QSize size, std::function<void(QPainter&, const QRect&)> paint, Qt::Alignment alignment) {
+    auto* item = new PaintedBoxItem(this, size, std::move(paint), alignment);
+    painted_.append(item);
+    return item;
+  }
+  // A tinted panel under the items of `layout`, painted before them.
+  void panel(QLayout* layout, TintedFrameStyle style) { panels_.append({layout, style}); }
+
+ protected:
+  bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    for (const auto& [layout, style] : std::as_const(panels_)) {
+      // As a tinted frame paints itself: the stroke inside the box.
+      const QRectF box = layout->geometry();
+      const qreal r = std::min<qreal>(style.radius, std::min(box.width(), box.height()) / 2.0);
+      const qreal inset = style.borderWidth / 2;
+      paintRoundedPanel(painter, box.adjusted(inset, inset, -inset, -inset), r, atOpacity(style.fill.resolved(), style.fillOpacity),
+                        atOpacity(style.border.resolved(), style.borderOpacity), style.borderWidth);
+    }
+    for (const PaintedItem* item : std::as_const(painted_)) item->paint(painter);
+  }
+
+ private:
+  QList<PaintedItem*> painted_;  // owned by the layouts
+  QList<std::pair<QLayout*, TintedFrameStyle>> panels_;
+};
+
 }  // namespace
 
 ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QWidget(parent), initial_(nameInitial(args.title)) {
   setObjectName(QStringLiteral("reservationCard"));
   setLayoutDirection(Qt::RightToLeft);
-  auto* content = new QWidget;
+  auto* content = new ReservationCardBody;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
@@ -65,28 +107,26 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   }
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  auto* title = new AppText(args.title, AppTextStyles::size14.c(AppColors::textPrimary), 1);
-  title->setObjectName(QStringLiteral("cardTitle"));
-  names->addWidget(title);
-  if (!args.subtitle.isEmpty()) names->addWidget(new AppText(args.subtitle, AppTextStyles::size12.c(AppColors::textMuted), 1));
+  names->addItem(content->text(args.title, AppTextStyles::size14.c(AppColors::textPrimary), 1));
+  if (!args.subtitle.isEmpty()) names->addItem(content->text(args.subtitle, AppTextStyles::size12.c(AppColors::textMuted), 1));
   top->addLayout(names, 1);
   top->addWidget(new StatusBadge(args.statusLabel, args.statusColor), 0, Qt::AlignTop);
   if (args.trailing) top->addWidget(args.trailing, 0, Qt::AlignTop);
   column->addLayout(top);
 
   const AdaptiveColor tint = AppColors::tintFor(args.serviceTitle);
-  auto* service = new TintedFrame(TintedFrameStyle{tint, 0.08, tint, 0.25, AppRadius::md});
-  service->setObjectName(QStringLiteral("cardService"));
-  auto* serviceRow = new QHBoxLayout(service);
+  auto* serviceRow = new QHBoxLayout;
   serviceRow->setContentsMargins(AppSpacing::sm, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
   serviceRow->setSpacing(AppSpacing::sm);
-  serviceRow->addWidget(new AppIconBox(AppIcon::tag, 36, tint), 0, Qt::AlignTop);
+  content->panel(serviceRow, TintedFrameStyle{tint, 0.08, tint, 0.25, AppRadius::md});
+  serviceRow->addItem(content->box(QSize(36, 36), [tint](QPainter& painter, const QRect& box) { paintAppIconBox(painter, box, AppIcon::tag, tint, AppIconBoxStyle{}); },
+                                   Qt::AlignTop));
   auto* serviceTexts = new QVBoxLayout;
   serviceTexts->setSpacing(0);
-  serviceTexts->addWidget(new AppText(args.serviceTitle, AppTextStyles::size13.c(AppColors::textPrimary), 2));
-  if (!args.serviceDetail.isEmpty()) serviceTexts->addWidget(new AppText(args.serviceDetail, AppTextStyles::size12.c(AppColors::textSecondary), 2));
+  serviceTexts->addItem(content->text(args.serviceTitle, AppTextStyles::size13.c(AppColors::textPrimary), 2));
+  if (!args.serviceDetail.isEmpty()) serviceTexts->addItem(content->text(args.serviceDetail, AppTextStyles::size12.c(AppColors::textSecondary), 2));
   serviceRow->addLayout(serviceTexts, 1);
-  column->addWidget(service);
+  column->addLayout(serviceRow);
 
   struct Chip {
     AppIcon icon;
@@ -107,7 +147,7 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   for (const Chip& chip : chips) {
     if (chip.text.trimmed().isEmpty()) continue;
     chips_ << chip.text;
-    chipRow->add(new AppInfoChip(chip.icon, chip.text, chip.color));
+    chipRow->add(AppInfoChip::painted(chip.icon, chip.text, chip.color));
   }
   if (chips_.isEmpty()) {
     delete chipRow;
@@ -118,15 +158,15 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   if (args.amount > 0) {
     auto* money = new QHBoxLayout;
     money->setSpacing(AppSpacing::sm);
-    money->addWidget(new AppMoneyTile(QStringLiteral("مبلغ"), cardFa(args.amount), AppColors::brand, QStringLiteral("تومان")));
+    money->addWidget(AppMoneyTile::painted(QStringLiteral("مبلغ"), cardFa(args.amount), AppColors::brand, QStringLiteral("تومان")));
     money_ << QStringLiteral("مبلغ");
     if (args.paid) {
-      money->addWidget(new AppMoneyTile(QStringLiteral("پرداختی"), cardFa(*args.paid), AppColors::success, QStringLiteral("تومان")));
+      money->addWidget(AppMoneyTile::painted(QStringLiteral("پرداختی"), cardFa(*args.paid), AppColors::success, QStringLiteral("تومان")));
       money_ << QStringLiteral("پرداختی");
     }
     if (args.remaining) {
       remainingColor_ = *args.remaining > 0 ? AppColors::warning : AppColors::textMuted;
-      money->addWidget(new AppMoneyTile(QStringLiteral("مانده"), cardFa(*args.remaining), *remainingColor_, QStringLiteral("تومان")));
+      money->addWidget(AppMoneyTile::painted(QStringLiteral("مانده"), cardFa(*args.remaining), *remainingColor_, QStringLiteral("تومان")));
       money_ << QStringLiteral("مانده");
     }
     column->addLayout(money);
@@ -142,6 +182,25 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card_);
   if (args.onTap) connect(card_, &AppCard::tapped, this, [f = args.onTap] { f(); });
+
+  // The card's own pieces paint themselves from the theme and hold no stock controls: their
+  // polish is taken here. What the caller gave (a leading tile, a menu, a footer) is polished as usual.
+  const QWidget* given[] = {args.leading, args.trailing, args.footer};
+  const auto isGiven = [&](const QWidget* w) {
+    for (; w && w != this; w = w->parentWidget())
+      if (std::find(std::begin(given), std::end(given), w) != std::end(given)) return true;
+    return false;
+  };
+  for (QWidget* w : findChildren<QWidget*>())
+    if (!isGiven(w)) w->installEventFilter(this);
+}
+
+bool ReservationCard::event(QEvent* event) { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
+
+bool ReservationCard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+  watched->removeEventFilter(this);
+  return skipStyleSheetPolish(static_cast<QWidget*>(watched), event);
 }
 
 // --- payment section -------------------------------------------------------------------------

@@ -59,6 +59,10 @@ class ReservationCard : public QWidget {
   QStringList moneyLabels() const { return money_; }
   std::optional<AdaptiveColor> remainingColor() const { return remainingColor_; }
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   AppCard* card_;
   QString initial_;

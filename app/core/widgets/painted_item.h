@@ -1,0 +1,123 @@
+// Leaves of a layout that the layout's widget paints itself: each is sized and placed exactly as a
+// widget with the same hints, limits and size policy would be, without being one. A card that
+// shows a dozen static labels and tiles then costs one widget for them instead of a dozen, each of
+// which Qt would polish against the style sheet, show and paint on its own.
+#pragma once
+
+#include <QHash>
+#include <QLayoutItem>
+#include <QRect>
+#include <QSizePolicy>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/adaptive_color.h"
+#include "app/core/widgets/app_icon.h"
+
+class QPainter;
+
+namespace brivel {
+
+struct AppIconBoxStyle;
+
+// Paints `text` into `box` as an AppText of `maxLines` lines does, in `font` with the painter's pen
+// and direction: one line cut with an ellipsis unless its measured `advance` fits, else wrapped
+// lines whose last is cut.
+void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
+                    qreal advance);
+// Paints an icon tile into `rect` as AppIconBox does.
+void paintAppIconBox(QPainter& painter, const QRect& rect, AppIcon icon, AdaptiveColor color, const AppIconBoxStyle& style);
+
+// For the event() of a widget that paints itself from the theme's colours and fonts, which the
+// app's style sheet never styles: takes its polish (true) without matching the sheet against it
+// and walking its parents for sheets of their own, a good part of what a card costs to build.
+// Under a widget with a style sheet of its own the widget is polished as usual.
+bool skipStyleSheetPolish(QWidget* widget, QEvent* event);
+
+class PaintedItem : public QLayoutItem {
+ public:
+  // `host` is the widget that paints the item (its direction decides the horizontal alignment).
+  PaintedItem(const QWidget* host, QSizePolicy policy, Qt::Alignment alignment = {});
+
+  void setFixedSize(QSize size);
+  // Drops the sizes kept (the hints changed).
+  void invalidate() override;
+
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  QSize maximumSize() const override;
+  Qt::Orientations expandingDirections() const override;
+  bool hasHeightForWidth() const override { return policy_.hasHeightForWidth(); }
+  int heightForWidth(int width) const override;
+  void setGeometry(const QRect& rect) override;
+  QRect geometry() const override { return rect_; }
+  bool isEmpty() const override { return false; }
+
+  // Paints the item at geometry(), in the host's coordinates.
+  virtual void paint(QPainter& painter) const = 0;
+
+ protected:
+  // What the widget would answer.
+  virtual QSize hint() const { return {-1, -1}; }
+  virtual QSize minimumHint() const { return {-1, -1}; }
+  virtual int heightAt(int) const { return -1; }
+  const QWidget* host() const { return host_; }
+
+ private:
+  // The layout asks for the three sizes many times a pass; they are kept, as a widget's item keeps them.
+  void keepSizes() const;
+
+  const QWidget* host_;
+  QSizePolicy policy_;
+  QSize minSize_{0, 0};
+  QSize maxSize_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  QRect rect_;
+  mutable bool kept_ = false;
+  mutable QSize keptHint_;
+  mutable QSize keptMinimum_;
+  mutable QSize keptMaximum_;
+};
+
+// A box of a fixed size painted by a function given its rectangle (an icon tile).
+class PaintedBoxItem : public PaintedItem {
+ public:
+  PaintedBoxItem(const QWidget* host, QSize size, std::function<void(QPainter&, const QRect&)> paint, Qt::Alignment alignment = {});
+  void paint(QPainter& painter) const override { paint_(painter, geometry()); }
+
+ private:
+  std::function<void(QPainter&, const QRect&)> paint_;
+};
+
+// A text in an app text style measured and painted as an AppText of `maxLines` lines.
+class PaintedTextItem : public PaintedItem {
+ public:
+  PaintedTextItem(const QWidget* host, const QString& text, AppTextStyle style, int maxLines = 1);
+
+  // The text as given (before its digits are made Persian).
+  QString text() const { return text_; }
+  void paint(QPainter& painter) const override;
+
+ protected:
+  QSize hint() const override;
+  QSize minimumHint() const override;
+  int heightAt(int width) const override;
+
+ private:
+  int flags() const;
+
+  QString text_;
+  QString shown_;
+  AppTextStyle style_;
+  QFont font_;
+  int maxLines_;
+  // Of font_, shared by the items of one text style: cards repeat their captions and chip texts.
+  QHash<QString, qreal>* advances_;
+  mutable QSize hint_;
+  mutable QSize minimumHint_;
+  mutable int hfwWidth_ = -1;
+  mutable int hfwHeight_ = 0;
+};
+
+}  // namespace brivel

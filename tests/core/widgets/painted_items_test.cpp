@@ -1,0 +1,171 @@
+// Painted layout items stand in for widgets: the same places, sizes and pixels as the AppText
+// labels and fixed tiles they replace, and the chips and tiles that paint their labels look like
+// the ones with label widgets.
+#include <QBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/core/design/app_text_styles.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/widgets/app_info_chip.h"
+#include "app/core/widgets/app_money_tile.h"
+#include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/widget_support.h"
+#include "tests/core/widgets/widget_test_support.h"
+
+namespace brivel {
+namespace {
+
+class PaintedItemsTest : public test::WidgetTest {};
+
+class RedSquare : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+struct Leaf {
+  QString text;  // empty: a fixed 36 px square
+  AppTextStyle style;
+  int lines;
+  Qt::Alignment align;
+};
+
+// A row of a square and a column of texts, as cards are laid out; `painted` decides whether the
+// leaves are widgets or items painted by the host.
+class Host : public QWidget {
+ public:
+  Host(const QList<Leaf>& column, bool painted) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    for (const Leaf& leaf : column) {
+      QLayout* into = leaf.text.isEmpty() ? static_cast<QLayout*>(row) : texts;
+      if (!painted) {
+        QWidget* w = nullptr;
+        if (leaf.text.isEmpty()) {
+          w = new RedSquare;
+          w->setFixedSize(36, 36);
+        } else {
+          w = new AppText(leaf.text, leaf.style, leaf.lines);
+        }
+        leaves_.append(w);
+        if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addWidget(w, 0, leaf.align);
+        continue;
+      }
+      PaintedItem* item = nullptr;
+      if (leaf.text.isEmpty()) {
+        item = new PaintedBoxItem(this, QSize(36, 36), [](QPainter& p, const QRect& r) { p.fillRect(r, Qt::red); }, leaf.align);
+      } else {
+        item = new PaintedTextItem(this, leaf.text, leaf.style, leaf.lines);
+        item->setAlignment(leaf.align);
+      }
+      items_.append(item);
+      into->addItem(item);
+    }
+    row->addLayout(texts, 1);
+  }
+  QList<QRect> places() const {
+    QList<QRect> out;
+    for (const QWidget* w : leaves_) out.append(w->geometry());
+    for (const PaintedItem* i : items_) out.append(i->geometry());
+    return out;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    for (const PaintedItem* i : std::as_const(items_)) i->paint(painter);
+  }
+
+ private:
+  QList<QWidget*> leaves_;
+  QList<PaintedItem*> items_;
+};
+
+TEST_F(PaintedItemsTest, TakeThePlacesAndPixelsOfTheWidgetsTheyReplace) {
+  const QString longText = QStringLiteral("آرایش و شستشوی کامل با خشک کردن، کوتاه کردن ناخن و تمیز کردن گوش‌ها");
+  const QList<QList<Leaf>> cases = {
+      {{QString(), {}, 0, Qt::AlignTop}, {QStringLiteral("مریم احمدی"), AppTextStyles::size14.c(AppColors::textPrimary), 1, {}},
+       {QStringLiteral("رزرو #۳۱۰۸"), AppTextStyles::size12.c(AppColors::textMuted), 1, {}}},
+      {{QString(), {}, 0, {}}, {longText, AppTextStyles::size13.c(AppColors::textPrimary), 2, {}},
+       {QStringLiteral("شستشوی کامل"), AppTextStyles::size12.c(AppColors::textSecondary), 2, {}}},
+      {{QStringLiteral("در مرکز"), AppTextStyles::size11.c(AppColors::success), 1, Qt::AlignTop}, {longText, AppTextStyles::size12, 0, {}}},
+  };
+  for (int c = 0; c < cases.size(); ++c) {
+    Host widgets(cases[c], false);
+    Host painted(cases[c], true);
+    for (Host* h : {&widgets, &painted}) {
+      h->setParent(&window_);
+      h->show();
+    }
+    window_.show();
+    for (const int width : {420, 260, 140}) {
+      SCOPED_TRACE(testing::Message() << "case " << c << " at " << width);
+      ASSERT_EQ(painted.heightForWidth(width), widgets.heightForWidth(width));
+      EXPECT_EQ(painted.sizeHint(), widgets.sizeHint());
+      EXPECT_EQ(painted.minimumSizeHint(), widgets.minimumSizeHint());
+      const int height = std::max(widgets.heightForWidth(width), 60);
+      widgets.resize(width, height);
+      painted.resize(width, height);
+      QApplication::processEvents();
+      EXPECT_EQ(painted.places(), widgets.places());
+      EXPECT_EQ(painted.grab().toImage(), widgets.grab().toImage());
+    }
+  }
+}
+
+TEST_F(PaintedItemsTest, ChipsAndTilesThatPaintTheirLabelsLookLikeTheOnesWithLabelWidgets) {
+  for (const bool light : {true, false}) {
+    setLight(light);
+    const QString label = QStringLiteral("۱۴۰۵/۰۹/۳۰ | ۱۴:۰۰");
+    auto* chip = show(new AppInfoChip(AppIcon::calendar, label, AppColors::info));
+    auto* paintedChip = show(AppInfoChip::painted(AppIcon::calendar, label, AppColors::info));
+    EXPECT_EQ(paintedChip->labelText(), nullptr);
+    auto* tile = show(new AppMoneyTile(QStringLiteral("پرداختی"), QStringLiteral("۱۰۰٬۰۰۰"), AppColors::success, QStringLiteral("تومان")),
+                      QSize(180, 60));
+    auto* paintedTile =
+        show(AppMoneyTile::painted(QStringLiteral("پرداختی"), QStringLiteral("۱۰۰٬۰۰۰"), AppColors::success, QStringLiteral("تومان")), QSize(180, 60));
+    EXPECT_EQ(paintedTile->amountText(), tile->amountText());
+    const std::pair<QWidget*, QWidget*> pairs[] = {{chip, paintedChip}, {tile, paintedTile}};
+    for (const auto& [widget, painted] : pairs) {
+      SCOPED_TRACE(testing::Message() << widget->metaObject()->className() << (light ? " light" : " dark"));
+      EXPECT_EQ(painted->sizeHint(), widget->sizeHint());
+      // Narrowed below their hint the labels are cut the same way.
+      for (const int width : {widget->sizeHint().width(), widget->sizeHint().width() / 2}) {
+        widget->resize(width, widget->height());
+        painted->resize(width, widget->height());
+        QApplication::processEvents();
+        EXPECT_EQ(painted->grab().toImage(), widget->grab().toImage()) << width;
+      }
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{chip, paintedChip, tile, paintedTile}) delete w;
+  }
+}
+
+TEST_F(PaintedItemsTest, ThePolishIsLeftToTheStyleSheetUnderAWidgetWithASheetOfItsOwn) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral("QPushButton { color: red; }"));
+  QWidget plain;
+  QWidget styled;
+  styled.setStyleSheet(QStringLiteral("QWidget { color: blue; }"));
+  struct Case {
+    QWidget* parent;
+    bool bySheet;
+  } const cases[] = {{&plain, false}, {&styled, true}};
+  for (const Case& c : cases) {
+    auto* chip = new AppInfoChip(AppIcon::calendar, QStringLiteral("امروز"), AppColors::info, c.parent);
+    chip->ensurePolished();
+    EXPECT_TRUE(chip->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_EQ(chip->testAttribute(Qt::WA_StyleSheet), c.bySheet);
+    // Its label is a stock widget's kin and is polished as usual either way.
+    EXPECT_TRUE(chip->labelText()->testAttribute(Qt::WA_StyleSheet));
+  }
+  qApp->setStyleSheet(before);
+}
+
+}  // namespace
+}  // namespace brivel
