@@ -7,6 +7,7 @@
 #include "app/core/network/app_config.h"
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/token_storage.h"
+#include "app/core/platform/activity.h"
 #include "app/core/provider_acting/provider_acting.h"
 
 namespace brivel {
@@ -46,11 +47,18 @@ bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpt
 
 }  // namespace
 
+// The interceptor outlives its client while requests still run (they hold it): after every wait it
+// looks at `alive` before it reaches the client, and once the client has gone hands the request
+// back untouched, which the transport then ends as abandoned.
 class DioClient::SessionInterceptor : public HttpInterceptor {
  public:
-  explicit SessionInterceptor(DioClient& owner) : owner_(owner) {}
+  SessionInterceptor(DioClient& owner, std::shared_ptr<const bool> alive) : owner_(owner), alive_(std::move(alive)) {}
 
   QCoro::Task<HttpRequestOptions> onRequest(HttpRequestOptions options) override {
+    // Counted from here, not only once it is on the wire: whoever waits for idle must not see
+    // it while a request still waits for its session.
+    const Activity::Scope readingSession;
+    const std::shared_ptr<const bool> alive = alive_;
     SessionSnapshot session;
     std::exception_ptr unreadable;
     try {
@@ -58,6 +66,7 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
     } catch (...) {
       unreadable = std::current_exception();
     }
+    if (!*alive) co_return options;
     if (unreadable) {
       options.extras.insert(kMarkerStorageFailure, true);
       HttpError error(HttpErrorType::Unknown, options, std::nullopt,
@@ -87,6 +96,7 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
       actingForbiddenHook();
     if (status != 401 || isSessionEndpoint(requestPath(error->request()))) co_return error;
 
+    const std::shared_ptr<const bool> alive = alive_;
     QVariantMap& extras = error->request().extras;
     if (error->request().extraFlag(kMarkerAuthRetried)) {
       extras.insert(kMarkerSessionExpired, true);
@@ -99,6 +109,7 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
     try {
       if (owner_.tokens_.accountGeneration() != generation) throw AccountChanged();
       const SessionSnapshot session = co_await owner_.tokens_.readSession();
+      if (!*alive) co_return error;
       if (!session.access && !session.refresh) {
         extras.insert(kMarkerSessionExpired, true);
         co_return error;
@@ -106,8 +117,10 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
       const auto sent = error->request().headers.value(QStringLiteral("Authorization"));
       const bool tokenChanged = session.access && sent != QStringLiteral("Bearer ") + *session.access;
       if (!tokenChanged) co_await owner_.joinRenewal();
+      if (!*alive) co_return error;
 
       const SessionSnapshot renewed = co_await owner_.tokens_.readSession();
+      if (!*alive) co_return error;
       if (renewed.accountGeneration != generation || owner_.tokens_.accountGeneration() != generation) throw AccountChanged();
       const std::optional<QString> access = renewed.access;
       if (isBlank(access)) throw RefreshRejected();
@@ -140,6 +153,7 @@ class DioClient::SessionInterceptor : public HttpInterceptor {
 
  private:
   DioClient& owner_;
+  std::shared_ptr<const bool> alive_;
 };
 
 class DioClient::FriendlyInterceptor : public HttpInterceptor {
@@ -155,14 +169,14 @@ DioClient& DioClient::instance() {
 }
 
 DioClient::DioClient(const QUrl& apiBaseUrl, TokenStorage& tokens, ProviderActing& acting)
-    : tokens_(tokens), acting_(acting) {
+    : tokens_(tokens), acting_(acting), alive_(std::make_shared<bool>(true)) {
   HttpClientConfig main;
   main.baseUrl = apiBaseUrl;
   main.defaultHeaders.set(QStringLiteral("Accept-Language"), QStringLiteral("fa"));
   main.connectTimeout = kTimeout;
   main.receiveTimeout = kTimeout;
   httpClient_ = std::make_unique<HttpClient>(main);
-  httpClient_->addInterceptor(std::make_shared<SessionInterceptor>(*this));
+  httpClient_->addInterceptor(std::make_shared<SessionInterceptor>(*this, alive_));
   httpClient_->addInterceptor(std::make_shared<FriendlyInterceptor>());
 
   HttpClientConfig renewal = main;
@@ -171,13 +185,17 @@ DioClient::DioClient(const QUrl& apiBaseUrl, TokenStorage& tokens, ProviderActin
 }
 
 DioClient::~DioClient() {
-  // The clients go first, while the rest of this object is whole: their requests end as
-  // cancelled, and a renewal's waiters (the session step) still find everything they read.
+  // Told first: a request or renewal resuming from here on (inside the aborts below, or later
+  // from a session read) finds out before it reaches this object.
+  *alive_ = false;
+  // The clients go next, while the rest of this object is whole: their requests end as
+  // cancelled.
   httpClient_.reset();
   renewalClient_.reset();
 }
 
 QCoro::Task<void> DioClient::joinRenewal() {
+  const std::shared_ptr<const bool> alive = alive_;
   std::shared_ptr<SharedTask<void>> renewal = renewal_;
   if (!renewal) {
     renewal = SharedTask<void>::start(refreshSession());
@@ -190,12 +208,14 @@ QCoro::Task<void> DioClient::joinRenewal() {
     failure = std::current_exception();
   }
   // The first waiter to finish clears the slot, so the next expired token starts afresh.
-  if (renewal_ == renewal) renewal_.reset();
+  if (*alive && renewal_ == renewal) renewal_.reset();
   if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> DioClient::refreshSession() {
+  const std::shared_ptr<const bool> alive = alive_;
   const SessionSnapshot snapshot = co_await tokens_.readSession();
+  if (!*alive) throw RefreshSuperseded();
   auto rejectionCheck = [this, snapshot]() -> QCoro::Task<void> {
     const SessionSnapshot now = co_await tokens_.readSession();
     if (now.revision == snapshot.revision && now.access == snapshot.access && now.refresh == snapshot.refresh)
@@ -219,6 +239,7 @@ QCoro::Task<void> DioClient::refreshSession() {
     if (!refused) failure = std::current_exception();
   }
   if (failure) std::rethrow_exception(failure);
+  if (!*alive) throw RefreshSuperseded();
   if (refused || (response.data.isObject() && response.data.toObject().value(QStringLiteral("isSuccess")) == QJsonValue(false))) {
     co_await rejectionCheck();
     co_return;

@@ -56,6 +56,9 @@ class DioClient {
   std::unique_ptr<HttpClient> renewalClient_;
   std::shared_ptr<SharedTask<void>> renewal_;
   std::optional<QString> storeId_;
+  // False once the destructor has begun: what resumes after a wait checks it before it reaches
+  // anything of this object.
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace brivel

@@ -66,7 +66,9 @@ TokenStorage& TokenStorage::instance() {
 }
 
 QCoro::Task<SessionSnapshot> TokenStorage::readSession() {
-  return queue_.run([this] { return readSessionStep(); });
+  if (!readRun_) readRun_ = std::make_shared<ReadRun>();
+  ++readRun_->queued;
+  return queue_.run([this, run = readRun_] { return readSessionStep(run); });
 }
 
 QCoro::Task<std::optional<QString>> TokenStorage::accessToken() {
@@ -79,6 +81,7 @@ QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<
   if (!accessToken) throw TokenStorageError(kInvalidSignInToken);
   ++revision_;
   ++accountGeneration_;
+  endReadRun();
   return queue_.run([this, pair = TokenPair{accessToken, token(refresh)}, generation = accountGeneration_] {
     return storeStep(pair, generation);
   });
@@ -86,6 +89,7 @@ QCoro::Task<void> TokenStorage::save(const QString& access, const std::optional<
 
 QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const TokenPair& expected,
                                               const std::optional<QString>& refresh, qint64 expectedRevision) {
+  endReadRun();
   return queue_.run([this, renewed = TokenPair{token(std::optional<QString>(access)), token(refresh)}, expected,
                      expectedRevision] { return saveRefreshedStep(renewed, expected, expectedRevision); });
 }
@@ -93,15 +97,32 @@ QCoro::Task<bool> TokenStorage::saveRefreshed(const QString& access, const Token
 QCoro::Task<void> TokenStorage::clear() {
   ++revision_;
   ++accountGeneration_;
+  endReadRun();
   return queue_.run([this, generation = accountGeneration_] { return storeStep(TokenPair{}, generation); });
 }
 
-QCoro::Task<SessionSnapshot> TokenStorage::readSessionStep() {
+QCoro::Task<SessionSnapshot> TokenStorage::readSessionStep(std::shared_ptr<ReadRun> run) {
   // A save or clear called while this step reads does not change the revision it reports.
   const qint64 revision = revision_;
   const qint64 generation = storedGeneration_;
-  const TokenPair pair = co_await readPair();
-  co_return SessionSnapshot{pair.access, pair.refresh, revision, generation};
+  // Only steps of this queue write the pair, and none ran since the read before this one.
+  if (run->pair) {
+    const TokenPair pair = *run->pair;
+    if (--run->queued == 0) run->pair.reset();
+    co_return SessionSnapshot{pair.access, pair.refresh, revision, generation};
+  }
+  std::optional<TokenPair> read;
+  std::exception_ptr failure;
+  try {
+    TokenPair pair = co_await readPair();
+    read.emplace(std::move(pair));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A failed read hands nothing on: the next read of the run asks the store itself.
+  if (--run->queued > 0 && read) run->pair = read;
+  if (failure) std::rethrow_exception(failure);
+  co_return SessionSnapshot{read->access, read->refresh, revision, generation};
 }
 
 QCoro::Task<void> TokenStorage::storeStep(TokenPair pair, qint64 generation) {

@@ -1,7 +1,10 @@
 // The signed-in session in the secure store: one record with the access and refresh tokens,
 // migrated once from the two keys of older versions, and the compare-and-swap that the session
 // renewal needs. Two in-memory counters: `revision` moves on every change of the stored pair,
-// `accountGeneration` only on sign-in and sign-out.
+// `accountGeneration` only on sign-in and sign-out. Every read is a step of its own in the queue;
+// a read queued right behind another (no save, renewal or sign-out asked for between them) takes
+// the pair that one found instead of asking the store again, so a hundred requests started
+// together read the store once. The pair is dropped when the last read of such a run is done.
 #pragma once
 
 #include "app/core/platform/app_secure_storage.h"
@@ -12,6 +15,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -61,7 +65,8 @@ class TokenStorage {
   // The process's instance over AppSecureStorage::instance(), created on first use.
   static TokenStorage& instance();
 
-  // The stored pair and the revision at the moment the step started. Throws TokenStorageError
+  // The stored pair and the revision at the moment the step started (the pair of the read just
+  // before it, when that one was queued with no change asked for since). Throws TokenStorageError
   // (kUnreadableSession) for a record that cannot be decoded, or the secure store's own error.
   QCoro::Task<SessionSnapshot> readSession();
   // The access token of a fresh readSession().
@@ -81,7 +86,15 @@ class TokenStorage {
   qint64 accountGeneration() const { return accountGeneration_; }
 
  private:
-  QCoro::Task<SessionSnapshot> readSessionStep();
+  // Reads asked for one after another with no change asked for between them.
+  struct ReadRun {
+    int queued = 0;                 // reads of the run not yet done
+    std::optional<TokenPair> pair;  // what the last read of the run found, while one is queued behind
+  };
+
+  QCoro::Task<SessionSnapshot> readSessionStep(std::shared_ptr<ReadRun> run);
+  // A change is asked for: reads asked for from now on read the store again.
+  void endReadRun() { readRun_.reset(); }
   QCoro::Task<void> storeStep(TokenPair pair, qint64 generation);
   QCoro::Task<bool> saveRefreshedStep(TokenPair renewed, TokenPair expected, qint64 expectedRevision);
   QCoro::Task<TokenPair> readPair();
@@ -94,6 +107,7 @@ class TokenStorage {
   qint64 accountGeneration_ = 0;
   // The generation of the pair the queue has stored last.
   qint64 storedGeneration_ = 0;
+  std::shared_ptr<ReadRun> readRun_;
 };
 
 // The access and refresh tokens inside a sign-in or renewal answer: the first match of a

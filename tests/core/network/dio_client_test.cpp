@@ -5,9 +5,13 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
+#include <optional>
+#include <vector>
+
 #include "app/core/network/api_failure.h"
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/token_storage.h"
+#include "app/core/platform/activity.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/task_runner.h"
@@ -345,6 +349,44 @@ TEST_F(DioClientTest, TheSelectedStoreTravelsAsStoreId) {
   client_->setStoreId(QString());
   runTask(client_->httpClient().get(kClinics));
   EXPECT_EQ(requestsTo(kClinics).last().header("StoreId"), QByteArray());
+}
+
+// Requests started together, as a sheet starts its reads, and all of them still waiting for the
+// session: idle comes only once each has been sent and answered, so a page closed on idle has not
+// dropped one on its way.
+TEST_F(DioClientTest, RequestsStillReadingTheSessionAreActivityUntilAnswered) {
+  signInAs(QStringLiteral("clinic"));
+  std::vector<QCoro::Task<HttpResponse>> running;
+  for (int i = 0; i < 3; ++i) running.push_back(client_->httpClient().get(kClinics));
+  EXPECT_FALSE(Activity::instance().isIdle());
+  ASSERT_TRUE(waitUntil([] { return Activity::instance().isIdle(); }));
+  EXPECT_EQ(requestsTo(kClinics).size(), 3);
+  for (auto& task : running) EXPECT_EQ(runTask(std::move(task)).statusCode, 200);
+}
+
+// Two clients over one session store, their requests started together so that their session reads
+// run as one: the client freed meanwhile ends only its own request (as abandoned, never sent),
+// whether it asked first or second, and the other's request goes out and is answered.
+TEST_F(DioClientTest, AClientFreedWhileItsRequestWaitsForTheSessionEndsOnlyThatRequest) {
+  signInAs(QStringLiteral("clinic"));
+  for (const bool freedAskedFirst : {true, false}) {
+    SCOPED_TRACE(freedAskedFirst ? "the freed client asked first" : "the freed client asked second");
+    backend().clearRequestLog();
+    auto freed = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);
+    std::optional<QCoro::Task<HttpResponse>> dropped, kept;
+    if (freedAskedFirst) dropped.emplace(freed->httpClient().get(kClinics));
+    kept.emplace(client_->httpClient().get(kClinics));
+    if (!freedAskedFirst) dropped.emplace(freed->httpClient().get(kClinics));
+    freed.reset();
+    try {
+      runTask(std::move(*dropped));
+      ADD_FAILURE() << "the freed client's request was answered";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.type(), HttpErrorType::Cancel);
+    }
+    EXPECT_EQ(runTask(std::move(*kept)).statusCode, 200);
+    EXPECT_EQ(requestsTo(kClinics).size(), 1);
+  }
 }
 
 TEST_F(DioClientTest, AnUnreadableStoredSessionEndsTheRequestBeforeItIsSent) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/core/platform/secret_service.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/task_runner.h"
@@ -231,6 +234,64 @@ TEST(TokenStorage, AFailingStoreReadReachesTheCallerAndLaterReadsStillRun) {
     EXPECT_EQ(error.key(), kSession) << "the platform store's error arrives unchanged";
   }
   EXPECT_EQ(runTask(std::move(next)).tokens(), (TokenPair{"a1", "r1"}));
+  EXPECT_EQ(backend.log.count("read " + kSession), 2) << "the read behind a failed one asks the store itself";
+}
+
+// A hundred requests started together read the store once; a read asked for after a save, a
+// renewal or a sign-out does not take the pair of the read before it and sees the change.
+TEST(TokenStorage, ReadsAskedForTogetherShareOneStoreReadButNeverOneBeforeAChange) {
+  FakeSecureStore backend;
+  backend.values.insert(kSession, QStringLiteral(R"({"version":1,"access":"a1","refresh":"r1"})"));
+  AppSecureStorage secure(backend);
+  TokenStorage tokens(secure);
+
+  std::vector<QCoro::Task<SessionSnapshot>> together;
+  for (int i = 0; i < 100; ++i) together.push_back(tokens.readSession());
+  for (auto& read : together) EXPECT_EQ(runTask(std::move(read)).tokens(), (TokenPair{"a1", "r1"}));
+  EXPECT_EQ(backend.log.count("read " + kSession), 1);
+
+  // Each change between two reads asked for together.
+  const SessionSnapshot before = runTask(tokens.readSession());
+  struct Change {
+    const char* name;
+    std::function<QCoro::Task<void>()> run;
+    TokenPair after;
+  };
+  const Change changes[] = {
+      {"renewal",
+       [&]() -> QCoro::Task<void> {
+         const QString access = QStringLiteral("a2");
+         const std::optional<QString> refresh = QStringLiteral("r2");
+         const TokenPair expected = before.tokens();
+         co_await tokens.saveRefreshed(access, expected, refresh, before.revision);
+       },
+       TokenPair{"a2", "r2"}},
+      {"sign-in",
+       [&]() -> QCoro::Task<void> {
+         const QString access = QStringLiteral("a3");
+         const std::optional<QString> refresh = QStringLiteral("r3");
+         co_await tokens.save(access, refresh);
+       },
+       TokenPair{"a3", "r3"}},
+      {"sign-out", [&]() -> QCoro::Task<void> { co_await tokens.clear(); }, TokenPair{}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const qsizetype readsBefore = backend.log.count("read " + kSession);
+    auto first = tokens.readSession();
+    auto changing = change.run();
+    auto second = tokens.readSession();
+    runTask(std::move(first));
+    runTask(std::move(changing));
+    EXPECT_EQ(runTask(std::move(second)).tokens(), change.after);
+    EXPECT_GE(backend.log.count("read " + kSession) - readsBefore, 2) << "the read after the change asked the store";
+    // Read on its own afterwards, the store's pair.
+    EXPECT_EQ(runTask(tokens.readSession()).tokens(), change.after);
+  }
+
+  // Nothing kept once read: a pair written by another program is read next time.
+  backend.values.insert(kSession, QStringLiteral(R"({"version":1,"access":"a9","refresh":"r9"})"));
+  EXPECT_EQ(runTask(tokens.readSession()).tokens(), (TokenPair{"a9", "r9"}));
 }
 
 TEST(TokenStorage, MigratesEvenWhenDeletingALegacyKeyFails) {
