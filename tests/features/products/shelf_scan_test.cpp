@@ -11,8 +11,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/activity.h"
 #include "app/core/motion/focus_ring.h"
 #include "app/core/motion/motion_clock.h"
@@ -351,6 +353,43 @@ TEST_F(ShelfScanStateTest, ColouredShelvesGiveEveryKindAndFinishingReportsTheMis
   EXPECT_EQ(outcome->report->created, 2);
   EXPECT_EQ(outcome->report->autoSubmitted, 2) << "each got its cut-out and went for review";
   EXPECT_FALSE(outcome->error);
+}
+
+// What the finish says when the report does not go through: nothing without the service, the
+// server's own text, and after a lost answer that could not be read back, that the outcome is
+// not known yet (never that nothing was stored).
+TEST_F(ShelfScanStateTest, AFailedReportIsSaidAsTheServerLeftIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> faults;
+    std::optional<QString> error;
+  };
+  const QString path = MissingProductRepository::kPath;
+  const auto answer = [&](int status, QJsonObject body = {{"isSuccess", false}}) {
+    return [this, path, status, body] { backend().addFault(be::FaultRule::jsonBody("POST", path, status, body)); };
+  };
+  const QString refused = QStringLiteral("دسترسی شما به این پنل قطع شده است.");
+  for (const Case& c : {Case{"404", answer(404), std::nullopt}, Case{"405", answer(405), std::nullopt}, Case{"501", answer(501), std::nullopt},
+                        Case{"403", answer(403, {{"isSuccess", false}, {"message", refused}}), refused},
+                        Case{"lost, unread",
+                             [this, path] {
+                               backend().addFault(be::FaultRule{.method = "POST", .path = path, .drop = true, .afterServe = true});
+                               backend().addFault(be::FaultRule::jsonBody("GET", path, 500, QJsonObject{{"isSuccess", false}}, 5));
+                             },
+                             kWriteOutcomeUnknown}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("seller"));
+    auto scan = state();
+    test::runTask(scan->addFiles({photoFile(1, "JPEG", kLackingShelf)}));
+    ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+    c.faults();
+    const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish(), std::chrono::seconds(30));
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->missing.isEmpty());
+    EXPECT_FALSE(outcome->report);
+    EXPECT_EQ(outcome->error, c.error);
+  }
 }
 
 
