@@ -446,6 +446,8 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   chooser_.answer = {photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)};
   test::runTask(page_->pickPhotos());
   ASSERT_EQ(page_->thumbs().size(), 3);
+  ASSERT_FALSE(page_->thumbs().at(0)->picture().isNull());
+  const qint64 firstPicture = page_->thumbs().at(0)->picture().cacheKey();
   EXPECT_EQ(page_->state().running(), 2);
   EXPECT_EQ(page_->state().viewingId(), 3) << "the newest photo is viewed";
   EXPECT_EQ(page_->panelMessage()->text(), QStringLiteral("در حال شناسایی محصولات این عکس…"));
@@ -456,6 +458,7 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   settle();
 
   EXPECT_EQ(badges(), (QStringList{"4", "0", "2"})) << "found counts once done";
+  EXPECT_EQ(page_->thumbs().at(0)->picture().cacheKey(), firstPicture) << "a photo is decoded once, not on every rebuild of the page";
   EXPECT_EQ(page_->summaryTexts(), (QStringList{"2 در کاتالوگ", "2 در کاتالوگ نیست", "1 نامشخص"}));
   ASSERT_TRUE(page_->finishAction()->isEnabled());
   EXPECT_EQ(page_->finishBadge(), QStringLiteral("2"));
