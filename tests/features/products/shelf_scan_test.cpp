@@ -504,7 +504,11 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   EXPECT_TRUE(page_->notice()->isVisible());
   EXPECT_EQ(page_->summaryTexts(), (QStringList{"0 در کاتالوگ", "2 در کاتالوگ نیست"}));
 
+  backend().addFault(be::FaultRule{.method = "POST", .path = MissingProductRepository::kPath, .delayMs = 400});
   page_->finishAction()->click();
+  ASSERT_TRUE(page_->state().finishing());
+  EXPECT_FALSE(page_->galleryAction()->isEnabled()) << "a photo added now would be dropped with the page";
+  EXPECT_FALSE(page_->shutter()->isEnabled());
   ASSERT_TRUE(test::waitUntil([&] { return closes_ == 1; }, std::chrono::seconds(30)));
   ASSERT_TRUE(outcome_ && outcome_->report);
   EXPECT_EQ(outcome_->report->created, 2);

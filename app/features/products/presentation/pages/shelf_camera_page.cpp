@@ -951,7 +951,7 @@ QCoro::Task<void> ShelfCameraPage::shutterPressed() {
     state_->view(std::nullopt);
     co_return;
   }
-  if (!camera_ || !camera_->isActive() || capturing_ || state_->room() == 0) co_return;
+  if (!camera_ || !camera_->isActive() || capturing_ || state_->room() == 0 || state_->finishing()) co_return;
   QPointer<ShelfCameraPage> self(this);
   capturing_ = true;
   render();
@@ -983,7 +983,7 @@ void ShelfCameraPage::cycleFlash() {
 
 QCoro::Task<void> ShelfCameraPage::pickPhotos() {
   const int room = state_->room();
-  if (room == 0) co_return;
+  if (room == 0 || state_->finishing()) co_return;
   QPointer<ShelfCameraPage> self(this);
   const QStringList files = co_await pickImages(this, true, room);
   if (!self || files.isEmpty()) co_return;
@@ -1085,9 +1085,11 @@ void ShelfCameraPage::render() {
     flash_->setToolTip(names.at(int(mode)));
     flash_->setAccessibleName(flash_->toolTip());
   }
-  gallery_->setState(QStringLiteral("گالری"), !full, false, false, QString());
-  shutter_->setState(viewing, capturing_, !viewing && full);
-  shutter_->setEnabled(viewing || (!full && !capturing_));
+  // Nothing is added once the scan is finishing: the page closes with what it had.
+  const bool adding = !full && !state_->finishing();
+  gallery_->setState(QStringLiteral("گالری"), adding, false, false, QString());
+  shutter_->setState(viewing, capturing_, !viewing && !adding);
+  shutter_->setEnabled(viewing || (adding && !capturing_));
   const bool canFinish = !merged.isEmpty() && analysing == 0 && !state_->finishing();
   const QString label = state_->finishing() ? QStringLiteral("در حال ثبت…") : analysing > 0 ? QStringLiteral("در حال شناسایی…") : QStringLiteral("پایان و ادامه");
   finish_->setState(label, canFinish, canFinish, analysing > 0 || state_->finishing(), canFinish && found > 0 ? QString::number(found) : QString());
