@@ -11,8 +11,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "app/core/network/http/http_client.h"
+#include "app/core/network/settled_write.h"
 #include "app/core/platform/activity.h"
 #include "app/core/motion/focus_ring.h"
 #include "app/core/motion/motion_clock.h"
@@ -353,6 +355,43 @@ TEST_F(ShelfScanStateTest, ColouredShelvesGiveEveryKindAndFinishingReportsTheMis
   EXPECT_FALSE(outcome->error);
 }
 
+// What the finish says when the report does not go through: nothing without the service, the
+// server's own text, and after a lost answer that could not be read back, that the outcome is
+// not known yet (never that nothing was stored).
+TEST_F(ShelfScanStateTest, AFailedReportIsSaidAsTheServerLeftIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> faults;
+    std::optional<QString> error;
+  };
+  const QString path = MissingProductRepository::kPath;
+  const auto answer = [&](int status, QJsonObject body = {{"isSuccess", false}}) {
+    return [this, path, status, body] { backend().addFault(be::FaultRule::jsonBody("POST", path, status, body)); };
+  };
+  const QString refused = QStringLiteral("دسترسی شما به این پنل قطع شده است.");
+  for (const Case& c : {Case{"404", answer(404), std::nullopt}, Case{"405", answer(405), std::nullopt}, Case{"501", answer(501), std::nullopt},
+                        Case{"403", answer(403, {{"isSuccess", false}, {"message", refused}}), refused},
+                        Case{"lost, unread",
+                             [this, path] {
+                               backend().addFault(be::FaultRule{.method = "POST", .path = path, .drop = true, .afterServe = true});
+                               backend().addFault(be::FaultRule::jsonBody("GET", path, 500, QJsonObject{{"isSuccess", false}}, 5));
+                             },
+                             kWriteOutcomeUnknown}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend().reset());
+    signInAs(QStringLiteral("seller"));
+    auto scan = state();
+    test::runTask(scan->addFiles({photoFile(1, "JPEG", kLackingShelf)}));
+    ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
+    c.faults();
+    const std::optional<ShelfScanOutcome> outcome = test::runTask(scan->finish(), std::chrono::seconds(30));
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->missing.isEmpty());
+    EXPECT_FALSE(outcome->report);
+    EXPECT_EQ(outcome->error, c.error);
+  }
+}
+
 
 TEST(ShelfBoxOverlay, PlacedAtItsFractionsOfTheDrawnPhoto) {
   ShelfBoxOverlay box(1, Qt::green);
@@ -407,6 +446,8 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   chooser_.answer = {photoFile(1, "JPEG", kMixedShelf), photoFile(2, "PNG", kEmptyShelf), photoFile(3, "JPEG", kLackingShelf)};
   test::runTask(page_->pickPhotos());
   ASSERT_EQ(page_->thumbs().size(), 3);
+  ASSERT_FALSE(page_->thumbs().at(0)->picture().isNull());
+  const qint64 firstPicture = page_->thumbs().at(0)->picture().cacheKey();
   EXPECT_EQ(page_->state().running(), 2);
   EXPECT_EQ(page_->state().viewingId(), 3) << "the newest photo is viewed";
   EXPECT_EQ(page_->panelMessage()->text(), QStringLiteral("در حال شناسایی محصولات این عکس…"));
@@ -417,6 +458,7 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   settle();
 
   EXPECT_EQ(badges(), (QStringList{"4", "0", "2"})) << "found counts once done";
+  EXPECT_EQ(page_->thumbs().at(0)->picture().cacheKey(), firstPicture) << "a photo is decoded once, not on every rebuild of the page";
   EXPECT_EQ(page_->summaryTexts(), (QStringList{"2 در کاتالوگ", "2 در کاتالوگ نیست", "1 نامشخص"}));
   ASSERT_TRUE(page_->finishAction()->isEnabled());
   EXPECT_EQ(page_->finishBadge(), QStringLiteral("2"));
@@ -462,7 +504,11 @@ TEST_F(ShelfCameraPageTest, PickedShelvesAreMarkedCountedAndFinished) {
   EXPECT_TRUE(page_->notice()->isVisible());
   EXPECT_EQ(page_->summaryTexts(), (QStringList{"0 در کاتالوگ", "2 در کاتالوگ نیست"}));
 
+  backend().addFault(be::FaultRule{.method = "POST", .path = MissingProductRepository::kPath, .delayMs = 400});
   page_->finishAction()->click();
+  ASSERT_TRUE(page_->state().finishing());
+  EXPECT_FALSE(page_->galleryAction()->isEnabled()) << "a photo added now would be dropped with the page";
+  EXPECT_FALSE(page_->shutter()->isEnabled());
   ASSERT_TRUE(test::waitUntil([&] { return closes_ == 1; }, std::chrono::seconds(30)));
   ASSERT_TRUE(outcome_ && outcome_->report);
   EXPECT_EQ(outcome_->report->created, 2);

@@ -33,6 +33,7 @@
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/brivel_support.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/products/data/product_image_processor.h"
 
 namespace brivel {
 namespace {
@@ -185,8 +186,7 @@ AppSpinner* centredSpinner(QWidget* host, int size, QPoint centre) {
 // line while it is analysed.
 class ShotPhoto : public QWidget {
  public:
-  ShotPhoto(const QByteArray& bytes, bool analysing, QWidget* parent) : QWidget(parent) {
-    picture_.loadFromData(bytes);
+  ShotPhoto(QPixmap picture, bool analysing, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
     if (analysing) {
       scan_ = new MotionAnimation(1600, this);
       scan_->setRepeating(true);
@@ -443,12 +443,9 @@ void ShelfRoundButton::paintEvent(QPaintEvent*) {
   paintAppIcon(p, icon_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), Qt::white, kAppIconStroke * iconSize_ / 16.0);
 }
 
-ShelfShotThumb::ShelfShotThumb(ShelfShotPtr shot, int position, bool viewed, QWidget* parent)
-    : ShelfButton(parent, 10), shot_(std::move(shot)), position_(position), viewed_(viewed) {
+ShelfShotThumb::ShelfShotThumb(ShelfShotPtr shot, QPixmap picture, int position, bool viewed, QWidget* parent)
+    : ShelfButton(parent, 10), shot_(std::move(shot)), position_(position), viewed_(viewed), picture_(std::move(picture)) {
   setFixedSize(58, 58);
-  QPixmap full;
-  full.loadFromData(shot_->bytes);
-  if (!full.isNull()) picture_ = full.scaledToWidth(160, Qt::SmoothTransformation);
   remove_ = new ShelfRoundButton(AppIcon::close, 20, Qt::black, 11, this);
   remove_->setAccessibleName(QStringLiteral("حذف عکس %1").arg(position));
   remove_->setToolTip(QStringLiteral("حذف عکس"));
@@ -954,7 +951,7 @@ QCoro::Task<void> ShelfCameraPage::shutterPressed() {
     state_->view(std::nullopt);
     co_return;
   }
-  if (!camera_ || !camera_->isActive() || capturing_ || state_->room() == 0) co_return;
+  if (!camera_ || !camera_->isActive() || capturing_ || state_->room() == 0 || state_->finishing()) co_return;
   QPointer<ShelfCameraPage> self(this);
   capturing_ = true;
   render();
@@ -986,7 +983,7 @@ void ShelfCameraPage::cycleFlash() {
 
 QCoro::Task<void> ShelfCameraPage::pickPhotos() {
   const int room = state_->room();
-  if (room == 0) co_return;
+  if (room == 0 || state_->finishing()) co_return;
   QPointer<ShelfCameraPage> self(this);
   const QStringList files = co_await pickImages(this, true, room);
   if (!self || files.isEmpty()) co_return;
@@ -1055,10 +1052,13 @@ void ShelfCameraPage::render() {
 
   qDeleteAll(thumbs_);
   thumbs_.clear();
+  pictures_.removeIf([&](const auto& entry) {
+    return std::none_of(shots.begin(), shots.end(), [&](const ShelfShotPtr& s) { return s->id == entry.key(); });
+  });
   while (QLayoutItem* item = stripLayout_->takeAt(0)) delete item;
   for (int i = 0; i < shots.size(); ++i) {
     const ShelfShotPtr& shot = shots.at(i);
-    auto* thumb = new ShelfShotThumb(shot, i + 1, state_->viewingId() == shot->id, strip_);
+    auto* thumb = new ShelfShotThumb(shot, picturesOf(*shot).thumb, i + 1, state_->viewingId() == shot->id, strip_);
     const int id = shot->id;
     connect(thumb, &QAbstractButton::clicked, this, [this, id] { state_->view(id); });
     connect(thumb->removeButton(), &QAbstractButton::clicked, this, [this, id] { state_->remove(id); });
@@ -1085,15 +1085,31 @@ void ShelfCameraPage::render() {
     flash_->setToolTip(names.at(int(mode)));
     flash_->setAccessibleName(flash_->toolTip());
   }
-  gallery_->setState(QStringLiteral("گالری"), !full, false, false, QString());
-  shutter_->setState(viewing, capturing_, !viewing && full);
-  shutter_->setEnabled(viewing || (!full && !capturing_));
+  // Nothing is added once the scan is finishing: the page closes with what it had.
+  const bool adding = !full && !state_->finishing();
+  gallery_->setState(QStringLiteral("گالری"), adding, false, false, QString());
+  shutter_->setState(viewing, capturing_, !viewing && !adding);
+  shutter_->setEnabled(viewing || (adding && !capturing_));
   const bool canFinish = !merged.isEmpty() && analysing == 0 && !state_->finishing();
   const QString label = state_->finishing() ? QStringLiteral("در حال ثبت…") : analysing > 0 ? QStringLiteral("در حال شناسایی…") : QStringLiteral("پایان و ادامه");
   finish_->setState(label, canFinish, canFinish, analysing > 0 || state_->finishing(), canFinish && found > 0 ? QString::number(found) : QString());
 
   viewerFor(state_->viewingId());
   renderViewer();
+}
+
+const ShelfCameraPage::Pictures& ShelfCameraPage::picturesOf(const ShelfShot& shot) {
+  auto found = pictures_.find(shot.id);
+  if (found != pictures_.end()) return *found;
+  // With the limits of a picture from outside: a picked file that could not be prepared is shown
+  // from its own bytes.
+  const QImage image = decodeUntrustedImage(shot.bytes, 1600);
+  Pictures pictures;
+  if (!image.isNull()) {
+    pictures.photo = QPixmap::fromImage(image);
+    pictures.thumb = pictures.photo.scaledToWidth(160, Qt::SmoothTransformation);
+  }
+  return *pictures_.insert(shot.id, std::move(pictures));
 }
 
 void ShelfCameraPage::viewerFor(std::optional<int> id) {
@@ -1130,7 +1146,7 @@ void ShelfCameraPage::renderViewer() {
   column->setContentsMargins(16, 8, 16, 8);
   column->setSpacing(10);
   photoSlot_ = new PhotoSlot([this] { placeBoxes(); }, viewer_);
-  photo_ = new ShotPhoto(shot->bytes, shot->status == ShelfShotStatus::analyzing, photoSlot_);
+  photo_ = new ShotPhoto(picturesOf(*shot).photo, shot->status == ShelfShotStatus::analyzing, photoSlot_);
   column->addWidget(photoSlot_, 1);
   const QList<ProductImportCandidate>& candidates = shot->candidates;
   bool anyBox = false;

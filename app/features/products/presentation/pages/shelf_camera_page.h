@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -106,7 +108,9 @@ class ShelfRoundButton : public ShelfButton {
 class ShelfShotThumb : public ShelfButton {
   Q_OBJECT
  public:
-  ShelfShotThumb(ShelfShotPtr shot, int position, bool viewed, QWidget* parent = nullptr);
+  // `picture` is the photo as the strip shows it, decoded once by the page.
+  ShelfShotThumb(ShelfShotPtr shot, QPixmap picture, int position, bool viewed, QWidget* parent = nullptr);
+  const QPixmap& picture() const { return picture_; }
   QString badge() const;
   QAbstractButton* removeButton() const { return remove_; }
   int shotId() const { return shot_->id; }
@@ -335,6 +339,14 @@ class ShelfCameraPage : public QWidget {
   QWidget* stripScroll_ = nullptr;
   QHBoxLayout* stripLayout_ = nullptr;
   QList<ShelfShotThumb*> thumbs_;
+  // Each photo decoded once, for the viewer and the strip, by photo id (ids are never reused):
+  // the page is rebuilt on every change and the photos are up to 1600 px PNGs.
+  struct Pictures {
+    QPixmap photo;
+    QPixmap thumb;
+  };
+  QHash<int, Pictures> pictures_;
+  const Pictures& picturesOf(const ShelfShot& shot);
   QString focusKey_;
   Qt::FocusReason focusReason_ = Qt::TabFocusReason;
   ShelfSideAction* gallery_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_types.h"
+#include "app/core/utils/state_error.h"
 
 namespace brivel {
 
@@ -184,6 +185,10 @@ QCoro::Task<std::optional<ShelfScanOutcome>> ShelfScanState::finish() {
   } catch (const ProductImportException& e) {
     // 404, 405 and 501: the back end has no missing-product service; nothing to say.
     if (!(e.code() == 404 || e.code() == 405 || e.code() == 501)) outcome.error = e.message();
+  } catch (const StateError& e) {
+    // The answer was lost and could not be read back: the reports may be stored, so "failed"
+    // would be untrue.
+    outcome.error = e.message();
   } catch (...) {
     outcome.error = kReportFailed;
   }
