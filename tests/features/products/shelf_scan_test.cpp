@@ -212,8 +212,12 @@ TEST_F(ShelfAutoReportTest, WritesUnderFaults) {
       const bool submitted = ball->value("status").toString() == QLatin1String("submitted");
       EXPECT_LE(pictures, 1) << "never a second picture";
       EXPECT_EQ(result->autoSubmitted, submitted ? 1 : 0) << "the count is what the server holds";
-      if (held) EXPECT_TRUE(submitted);
-      if (QString(w.name) == QLatin1String("picture") && !held) EXPECT_EQ(pictures, 0);
+      if (held) {
+        EXPECT_TRUE(submitted);
+      }
+      if (QString(w.name) == QLatin1String("picture") && !held) {
+        EXPECT_EQ(pictures, 0);
+      }
       if (QString(w.name) == QLatin1String("submit") && !held) {
         EXPECT_EQ(pictures, 1) << "the picture stays; nothing is undone";
         EXPECT_FALSE(submitted);
@@ -286,6 +290,20 @@ TEST_F(ShelfScanStateTest, TwoAnalysesAtATimeInQueueOrder) {
   EXPECT_FALSE(outcome->report);
   EXPECT_TRUE(backend().requestLog().isEmpty());
   EXPECT_FALSE(test::runTask(scan->finish())) << "finishing once";
+}
+
+// The finish waits for a photo still being prepared: it is not on the list yet, and a finish
+// without it would close the page and lose it.
+TEST_F(ShelfScanStateTest, APhotoBeingPreparedHoldsTheFinish) {
+  auto scan = state();
+  QFile f(photoFile(1));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QCoro::Task<void> adding = scan->addPhoto(QStringLiteral("shelf.jpg"), f.readAll());
+  EXPECT_TRUE(scan->shots().isEmpty());
+  EXPECT_TRUE(scan->anyAnalyzing());
+  test::runTask(std::move(adding));
+  ASSERT_EQ(scan->shots().size(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return !scan->anyAnalyzing(); }));
 }
 
 TEST_F(ShelfScanStateTest, TwelvePhotosAtMostAndAnUnreadableOneSentAsPicked) {

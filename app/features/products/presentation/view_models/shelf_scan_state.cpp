@@ -23,6 +23,8 @@ ShelfShotPtr ShelfScanState::viewing() const {
 }
 
 bool ShelfScanState::anyAnalyzing() const {
+  // A photo still being prepared is not on the list yet, but the finish must wait for it too.
+  if (preparing_ > 0) return true;
   return std::any_of(jobs_.begin(), jobs_.end(), [](const ShelfShotPtr& s) { return s->status == ShelfShotStatus::analyzing; });
 }
 
@@ -74,12 +76,19 @@ QCoro::Task<bool> ShelfScanState::addShot(QString path) {
 QCoro::Task<void> ShelfScanState::addPhoto(QString name, QByteArray bytes) {
   QPointer<ShelfScanState> self(this);
   std::optional<NormalizedShelfPhoto> prepared;
+  ++preparing_;
+  Q_EMIT changed();
   try {
     prepared = co_await normalizeShelfPhoto(bytes);
   } catch (...) {
     prepared.reset();  // the picked file is analysed as it is
   }
-  if (!self || room() == 0) co_return;
+  if (!self) co_return;
+  --preparing_;
+  if (room() == 0) {
+    Q_EMIT changed();
+    co_return;
+  }
   auto shot = QSharedPointer<ShelfShot>::create();
   shot->id = nextId_++;
   if (prepared) {

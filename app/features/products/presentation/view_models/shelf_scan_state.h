@@ -88,6 +88,8 @@ class ShelfScanState : public QObject {
   int nextId_ = 1;
   std::optional<int> viewingId_;
   bool finishing_ = false;
+  // Photos between their pick and their place on the list (prepared on the pool).
+  int preparing_ = 0;
   std::optional<QString> addError_;
 };
 
