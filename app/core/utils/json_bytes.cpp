@@ -65,6 +65,7 @@ class Parser {
   // A value at p_ (not at the end). Opens a container; notes anything else.
   bool value();
   bool string(bool isKey);
+  bool key();
   bool number();
   bool literal(const char* rest, std::size_t need, Kind kind);
   bool utf8Char();
@@ -172,7 +173,31 @@ constexpr std::array<std::uint8_t, 256> kTextByte = [] {
   return table;
 }();
 
-// p_ is after the opening quote.
+// p_ is after the opening quote. Most keys are short ASCII texts without escapes: found whole
+// in one look at sixteen bytes, without string()'s loop.
+inline bool Parser::key() {
+#ifdef BRIVEL_JSON_BYTES_SSE2
+  if (end_ - p_ >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+    const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)));
+    const unsigned len = marked ? unsigned(std::countr_zero(marked)) : 16;
+    if (len < 16 && p_[len] == '"' && end_ - (p_ + len) >= 2) {
+      Node& node = add(Kind::string);
+      node.pos = std::uint32_t(p_ - begin_);
+      node.len = len;
+      // Sixteen bytes are there: the prefix is one load, its bytes past the key cleared.
+      std::uint64_t word;
+      std::memcpy(&word, p_, 8);
+      node.prefix = len >= 8 ? word : word & ((std::uint64_t(1) << (8 * len)) - 1);
+      p_ += len + 1;
+      return true;
+    }
+  }
+#endif
+  return string(true);
+}
+
 bool Parser::string(bool isKey) {
   const char* start = p_;
   bool escaped = false;
@@ -353,7 +378,7 @@ bool Parser::run() {
         return false;
       }
       ++nodes_[open_.back()].len;
-      if (!string(true)) return false;
+      if (!key()) return false;
       if (p_ < end_ && *p_ == ':') {
         ++p_;
       } else if (nextToken() != ':') {
@@ -669,20 +694,31 @@ const ObjectIndex& indexOf(const Node* object, const char* bytes) {
 }  // namespace
 
 JsonBytesValue JsonBytesObject::value(QLatin1StringView key) const {
-  const WantedKey wanted(key);
-  if (node_ && node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
+  if (!node_) return {};
+  if (node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
     const ObjectIndex& index = indexOf(node_, bytes_);
     if (index.usable) {
+      const WantedKey wanted(key);
       for (std::uint32_t s = slotOf(wanted.prefix, wanted.len) & (kIndexSlots - 1); index.slot[s]; s = (s + 1) & (kIndexSlots - 1))
         if (keyIs(index.slot[s], bytes_, wanted)) return JsonBytesValue(index.slot[s] + 1, bytes_);
       return {};
     }
   }
-  JsonBytesValue found;
-  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
-    if (keyIs(k.node_, bytes_, wanted)) found = v;
-  });
-  return found;
+  // A small object is scanned: keys of another length are passed over at once, and the wanted
+  // key's prefix is made only for one of its length.
+  const auto len = std::uint32_t(key.size());
+  std::optional<WantedKey> wanted;
+  const Node* found = nullptr;
+  const Node* at = node_ + 1;
+  for (std::uint32_t i = 0; i < node_->len; ++i) {
+    const Node* value = at + 1;
+    if (at->len == len || at->escaped) {
+      if (!wanted) wanted.emplace(key);
+      if (keyIs(at, bytes_, *wanted)) found = value;
+    }
+    at = value + value->span;
+  }
+  return found ? JsonBytesValue(found, bytes_) : JsonBytesValue();
 }
 
 JsonBytesValue JsonBytesObject::value(QStringView key) const {
