@@ -3,6 +3,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/utils/jalali.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -17,12 +18,17 @@ struct IsoParts {
   int offsetSeconds = 0;  // east of UTC
 };
 
+inline char16_t unitOf(QChar c) { return c.unicode(); }
+inline char16_t unitOf(char c) { return static_cast<unsigned char>(c); }
+
+// Over a QStringView, or a QByteArrayView of ASCII (a reply's bytes).
+template <class View>
 class IsoReader {
  public:
-  explicit IsoReader(QStringView s) : s_(s) {}
+  explicit IsoReader(View s) : s_(s) {}
 
   bool atEnd() const { return i_ == s_.size(); }
-  bool peek(char16_t c) const { return i_ < s_.size() && s_[i_].unicode() == c; }
+  bool peek(char16_t c) const { return i_ < s_.size() && unitOf(s_[i_]) == c; }
   bool take(char16_t c) {
     if (!peek(c)) return false;
     ++i_;
@@ -30,7 +36,7 @@ class IsoReader {
   }
   bool takeDigit(int& out) {
     if (i_ >= s_.size()) return false;
-    const char16_t c = s_[i_].unicode();
+    const char16_t c = unitOf(s_[i_]);
     if (c < u'0' || c > u'9') return false;
     out = c - u'0';
     ++i_;
@@ -48,23 +54,49 @@ class IsoReader {
   }
 
  private:
-  QStringView s_;
+  View s_;
   qsizetype i_ = 0;
 };
 
+// The written fields of an ISO 8601 text, checked as QDate and QTime check them.
+struct IsoFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  bool hasZone = false;
+  int offsetSeconds = 0;
+
+  // The civil date's Julian day (year 1 or later, as here).
+  qint64 julianDay() const {
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+  }
+  int msecsSinceStartOfDay() const { return ((hour * 60 + minute) * 60 + second) * 1000 + msec; }
+};
+
+// A civil date QDate takes: there is no year 0.
+bool isCivilDate(int year, int month, int day) {
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= (month == 2 && leap ? 29 : kDays[std::size_t(month - 1)]);
+}
+
 // Date "YYYY-MM-DD", optionally followed by "T" (or a blank) and "hh:mm[:ss[.fraction]]" and by
-// "Z" or an offset "±hh[[:]mm]".
-std::optional<IsoParts> parseIso(QStringView text) {
-  IsoReader r(text);
-  int year = 0, month = 0, day = 0;
+// "Z" or an offset "±hh[[:]mm]". Read without QDate and QTime, which cost more than the reading
+// (a list reads thousands of dates).
+template <class View>
+std::optional<IsoFields> isoFields(View text) {
+  IsoReader<View> r(text);
+  IsoFields parts;
+  int& year = parts.year;
+  int& month = parts.month;
+  int& day = parts.day;
   if (!r.number(4, year) || !r.take(u'-') || !r.number(2, month) || !r.take(u'-') ||
       !r.number(2, day)) {
     return std::nullopt;
   }
-  IsoParts parts;
-  parts.date = QDate(year, month, day);
-  if (!parts.date.isValid()) return std::nullopt;
-  parts.time = QTime(0, 0);
+  if (!isCivilDate(year, month, day)) return std::nullopt;
   if (r.atEnd()) return parts;
 
   if (!r.take(u'T') && !r.take(u't') && !r.take(u' ')) return std::nullopt;
@@ -83,7 +115,10 @@ std::optional<IsoParts> parseIso(QStringView text) {
     }
   }
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  parts.time = QTime(hour, minute, second, msec);
+  parts.hour = hour;
+  parts.minute = minute;
+  parts.second = second;
+  parts.msec = msec;
 
   if (r.take(u'Z') || r.take(u'z')) {
     parts.hasZone = true;
@@ -102,6 +137,18 @@ std::optional<IsoParts> parseIso(QStringView text) {
     parts.offsetSeconds = sign * (oh * 3600 + om * 60);
   }
   if (!r.atEnd()) return std::nullopt;
+  return parts;
+}
+
+template <class View>
+std::optional<IsoParts> parseIso(View text) {
+  const std::optional<IsoFields> fields = isoFields(text);
+  if (!fields) return std::nullopt;
+  IsoParts parts;
+  parts.date = QDate(fields->year, fields->month, fields->day);
+  parts.time = QTime(fields->hour, fields->minute, fields->second, fields->msec);
+  parts.hasZone = fields->hasZone;
+  parts.offsetSeconds = fields->offsetSeconds;
   return parts;
 }
 
@@ -124,7 +171,11 @@ QString timeText(QTime time) {
 }
 
 QString dateTimeText(const QDateTime& wallClock) {
-  return jalaliDateText(wallClock.date()) + QLatin1String(" | ") + timeText(wallClock.time());
+  const QTime time = wallClock.time();
+  const int h = time.hour(), m = time.minute();
+  const char16_t suffix[8] = {u' ', u'|', u' ', char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10)};
+  // jalaliDateText leaves room for these: no second text is made.
+  return jalaliDateText(wallClock.date()).append(reinterpret_cast<const QChar*>(suffix), 8);
 }
 
 const std::array<QString, 7>& persianWeekdays() {
@@ -178,10 +229,11 @@ QString formatTehranDeadline(const QDateTime& dateTime, const QDateTime& now) {
 
 namespace {
 
-QDateTime tehranWallClockOf(QStringView text) {
-  const QStringView trimmed = text.trimmed();
+template <class View>
+QDateTime tehranWallClockOf(View text) {
+  const View trimmed = text.trimmed();
   if (trimmed.isEmpty()) return {};
-  const std::optional<IsoParts> parts = parseIso(trimmed);
+  const std::optional<IsoFields> parts = isoFields(trimmed);
   if (!parts) return {};
   // A fixed offset, not the zone database: Tehran has kept +03:30 all year since 2022, and a
   // fixed offset is what the back end writes and costs no zone look-up per row. The instant is
@@ -190,7 +242,7 @@ QDateTime tehranWallClockOf(QStringView text) {
   constexpr qint64 kDayMs = 86400000;
   constexpr qint64 kEpochDay = 2440588;      // 1970-01-01
   constexpr qint64 kFirstDay = 2415021;      // 1900-01-01
-  const qint64 writtenMs = (parts->date.toJulianDay() - kEpochDay) * kDayMs + parts->time.msecsSinceStartOfDay();
+  const qint64 writtenMs = (parts->julianDay() - kEpochDay) * kDayMs + parts->msecsSinceStartOfDay();
   const qint64 utcMs = writtenMs - qint64(parts->hasZone ? parts->offsetSeconds : kTehranOffsetSeconds) * 1000;
   const qint64 tehranMs = utcMs + qint64(kTehranOffsetSeconds) * 1000;
   const qint64 tehranDay = (tehranMs >= 0 ? tehranMs / kDayMs : (tehranMs - kDayMs + 1) / kDayMs) + kEpochDay;
@@ -200,23 +252,21 @@ QDateTime tehranWallClockOf(QStringView text) {
 
 }  // namespace
 
-QDateTime parseTehranWallClock(const QString& text) { return tehranWallClockOf(text); }
+QDateTime parseTehranWallClock(const QString& text) { return tehranWallClockOf(QStringView(text)); }
 
 QDateTime parseTehranWallClock(const QJsonValue& value) {
   return value.isString() ? parseTehranWallClock(value.toString()) : QDateTime();
 }
 QDateTime parseTehranWallClock(const JsonBytesValue& value) {
   if (!value.isString()) return {};
-  // A date is a short ASCII text: read in place, without a QString.
+  // A date is a short ASCII text: read in place, without a QString. Read so, it is an ASCII text
+  // (ASCII white space trimmed, as QString would); when it does not read, only a text with other
+  // bytes or escapes may still read as a QString (its white space trimmed, its escapes undone).
   const QByteArrayView raw = value.rawText();
-  std::array<char16_t, 64> text;
-  if (raw.size() > qsizetype(text.size())) return parseTehranWallClock(value.toString());
-  for (qsizetype i = 0; i < raw.size(); ++i) {
-    const auto c = static_cast<unsigned char>(raw[i]);
-    if (c >= 0x80 || c == '\\') return parseTehranWallClock(value.toString());
-    text[std::size_t(i)] = c;
-  }
-  return tehranWallClockOf(QStringView(text.data(), raw.size()));
+  if (QDateTime at = tehranWallClockOf(raw); at.isValid() || raw.isEmpty()) return at;
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; };
+  if (std::all_of(raw.begin(), raw.end(), plain)) return {};
+  return parseTehranWallClock(value.toString());
 }
 
 QDate tehranToday(const Clock& clock) { return tehranWallClock(clock.now()).date(); }

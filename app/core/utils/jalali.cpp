@@ -22,17 +22,18 @@ qint64 yearStart(qint64 year) { return 365 * (year - 1) + floorDiv(8 * year + 21
 
 bool isLeap(qint64 year) { return yearStart(year + 1) - yearStart(year) == 366; }
 
-void appendPadded(QString& out, int value, int width) {
-  // Digits written into a small buffer, not a string of their own per part.
-  char digits[12];
+// Writes `value` (never negative) with at least `width` digits at `out`; answers the end.
+char16_t* writePadded(char16_t* out, int value, int width) {
+  char16_t digits[12];
   int n = 0;
-  unsigned v = unsigned(value);  // never negative here
+  unsigned v = unsigned(value);
   do {
-    digits[n++] = char('0' + v % 10);
+    digits[n++] = char16_t(u'0' + v % 10);
     v /= 10;
   } while (v != 0);
-  for (int i = n; i < width; ++i) out += QLatin1Char('0');
-  while (n > 0) out += QLatin1Char(digits[--n]);
+  for (int i = n; i < width; ++i) *out++ = u'0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
 }
 
 }  // namespace
@@ -59,13 +60,17 @@ QDate fromJalali(const JalaliDate& date) {
 QString jalaliDateText(QDate date) {
   const JalaliDate j = toJalali(date);
   if (!j.isValid()) return {};
-  QString out;
-  out.reserve(10);
-  appendPadded(out, j.year, 4);
-  out += QLatin1Char('/');
-  appendPadded(out, j.month, 2);
-  out += QLatin1Char('/');
-  appendPadded(out, j.day, 2);
+  // The digits written in place, the text made once, with room for a time after it (" | hh:mm"):
+  // lists write thousands of these.
+  constexpr qsizetype kDateMax = 10 + 1 + 2 + 1 + 2;  // a year of up to ten digits
+  QString out(kDateMax + 8, Qt::Uninitialized);
+  auto* begin = reinterpret_cast<char16_t*>(out.data());
+  char16_t* at = writePadded(begin, j.year, 4);
+  *at++ = u'/';
+  at = writePadded(at, j.month, 2);
+  *at++ = u'/';
+  at = writePadded(at, j.day, 2);
+  out.truncate(at - begin);
   return out;
 }
 

@@ -7,8 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRIVEL_JSON_BYTES_SSE2 1
+#endif
 
 namespace brivel {
 
@@ -27,12 +33,23 @@ class Parser {
   Parser(const char* begin, const char* end, std::vector<Node>& nodes, std::uint64_t generation)
       : begin_(begin), p_(begin), end_(end), nodes_(nodes), generation_(generation) {}
 
+  // Leaves the nodes list at the nodes noted.
   bool run();
 
  private:
   bool eatSpace() {
+    // Most replies come compact: the next byte is already no white space.
+    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return true;
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     return p_ < end_;
+  }
+  // The next node, fresh but for its kind. The list is grown a block at a time and filled in
+  // place: a push per node cost a call and a check.
+  Node& add(Kind kind) {
+    if (count_ == nodes_.size()) nodes_.resize(count_ + 4096);
+    Node& node = nodes_[count_++];
+    node.kind = kind;
+    return node;
   }
   // The next byte after white space, taken; 0 when it is none of the structural ones.
   char nextToken() {
@@ -47,7 +64,8 @@ class Parser {
   bool close();
   // A value at p_ (not at the end). Opens a container; notes anything else.
   bool value();
-  bool string();
+  bool string(bool isKey);
+  bool key();
   bool number();
   bool literal(const char* rest, std::size_t need, Kind kind);
   bool utf8Char();
@@ -56,6 +74,7 @@ class Parser {
   const char* p_;
   const char* end_;
   std::vector<Node>& nodes_;
+  std::size_t count_ = 0;  // nodes noted; the list runs ahead of it
   std::uint64_t generation_;
   // The open containers' node indices, innermost last.
   std::vector<std::uint32_t> open_;
@@ -63,19 +82,15 @@ class Parser {
 
 bool Parser::open(Kind kind) {
   if (open_.size() >= std::size_t(kJsonMaxDepth)) return false;
-  Node node;
-  node.kind = kind;
-  node.len = 0;
-  node.generation = generation_;
-  open_.push_back(std::uint32_t(nodes_.size()));
-  nodes_.push_back(node);
+  open_.push_back(std::uint32_t(count_));
+  add(kind).generation = generation_;
   return true;
 }
 
 bool Parser::close() {
   const std::uint32_t at = open_.back();
   open_.pop_back();
-  nodes_[at].span = std::uint32_t(nodes_.size() - at);
+  nodes_[at].span = std::uint32_t(count_ - at);
   return true;
 }
 
@@ -85,9 +100,7 @@ bool Parser::literal(const char* rest, std::size_t need, Kind kind) {
   const std::size_t n = std::strlen(rest);
   if (std::memcmp(p_, rest, n) != 0) return false;
   p_ += n;
-  Node node;
-  node.kind = kind;
-  nodes_.push_back(node);
+  add(kind);
   return true;
 }
 
@@ -119,10 +132,33 @@ bool Parser::utf8Char() {
 }
 
 // The first eight bytes of a text, zero-padded: two keys that differ there differ in one compare.
+// Made of fixed-size loads within the text (every key read and every key looked up makes one).
 std::uint64_t prefixOf(const char* p, std::size_t len) {
   std::uint64_t prefix = 0;
-  std::memcpy(&prefix, p, std::min<std::size_t>(len, 8));
+  if constexpr (std::endian::native != std::endian::little) {
+    std::memcpy(&prefix, p, std::min<std::size_t>(len, 8));
+  } else if (len >= 8) {
+    std::memcpy(&prefix, p, 8);
+  } else if (len >= 4) {
+    // Two loads that overlap: the first four bytes and the last four.
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + len - 4, 4);
+    prefix = std::uint64_t(low) | (std::uint64_t(high) << (8 * (len - 4)));
+  } else if (len > 0) {
+    const auto byte = [p](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i); };
+    prefix = byte(0) | byte(len / 2) | byte(len - 1);
+  }
   return prefix;
+}
+
+// Of eight bytes read as one little-endian word, those that are a quote, a backslash or above
+// 0x7F (the bytes of a text that need a look) have their top bit set; the lowest set bit is the
+// first such byte's (a later byte may be marked falsely, never an earlier one).
+std::uint64_t markedBytes(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+  return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word) & highs;
 }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -137,15 +173,61 @@ constexpr std::array<std::uint8_t, 256> kTextByte = [] {
   return table;
 }();
 
-// p_ is after the opening quote.
-bool Parser::string() {
+// p_ is after the opening quote. Most keys are short ASCII texts without escapes: found whole
+// in one look at sixteen bytes, without string()'s loop.
+inline bool Parser::key() {
+#ifdef BRIVEL_JSON_BYTES_SSE2
+  if (end_ - p_ >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+    const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)));
+    const unsigned len = marked ? unsigned(std::countr_zero(marked)) : 16;
+    if (len < 16 && p_[len] == '"' && end_ - (p_ + len) >= 2) {
+      Node& node = add(Kind::string);
+      node.pos = std::uint32_t(p_ - begin_);
+      node.len = len;
+      // Sixteen bytes are there: the prefix is one load, its bytes past the key cleared.
+      std::uint64_t word;
+      std::memcpy(&word, p_, 8);
+      node.prefix = len >= 8 ? word : word & ((std::uint64_t(1) << (8 * len)) - 1);
+      p_ += len + 1;
+      return true;
+    }
+  }
+#endif
+  return string(true);
+}
+
+bool Parser::string(bool isKey) {
   const char* start = p_;
   bool escaped = false;
   while (p_ < end_) {
-    // Plain ASCII runs are most of a reply: skipped four bytes a step.
-    while (end_ - p_ >= 4 && !(kTextByte[static_cast<unsigned char>(p_[0])] | kTextByte[static_cast<unsigned char>(p_[1])] |
-                               kTextByte[static_cast<unsigned char>(p_[2])] | kTextByte[static_cast<unsigned char>(p_[3])]))
-      p_ += 4;
+    // Plain ASCII runs are most of a reply: skipped sixteen or eight bytes a step, to the first
+    // byte that needs a look.
+    bool found = false;
+#ifdef BRIVEL_JSON_BYTES_SSE2
+    while (end_ - p_ >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+      // The top bit of each byte: set for the quote and backslash found, and for bytes above 0x7F.
+      if (const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)))) {
+        p_ += std::countr_zero(marked);
+        found = true;
+        break;
+      }
+      p_ += 16;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t word; !found && end_ - p_ >= 8;) {
+        std::memcpy(&word, p_, 8);
+        if (const std::uint64_t marked = markedBytes(word)) {
+          p_ += std::countr_zero(marked) / 8;
+          break;
+        }
+        p_ += 8;
+      }
+    }
     while (p_ < end_ && !kTextByte[static_cast<unsigned char>(*p_)]) ++p_;
     if (p_ >= end_) break;
     const char c = *p_;
@@ -164,17 +246,20 @@ bool Parser::string() {
       ++p_;
       continue;
     }
-    if (!utf8Char()) return false;
+    // Two-byte characters (Persian letters) in a run, without the general check's call.
+    while (end_ - p_ >= 2 && static_cast<unsigned char>(p_[0]) >= 0xC2 && static_cast<unsigned char>(p_[0]) <= 0xDF &&
+           (static_cast<unsigned char>(p_[1]) & 0xC0) == 0x80)
+      p_ += 2;
+    if (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80 && !utf8Char()) return false;
   }
   if (end_ - p_ < 2) return false;  // no closing quote, or it is the last byte
-  Node node;
-  node.kind = Kind::string;
+  Node& node = add(Kind::string);
   node.escaped = escaped;
   node.pos = std::uint32_t(start - begin_);
   node.len = std::uint32_t(p_ - start);
-  node.prefix = prefixOf(start, node.len);
+  // Only keys are compared.
+  if (isKey) node.prefix = prefixOf(start, node.len);
   ++p_;
-  nodes_.push_back(node);
   return true;
 }
 
@@ -216,13 +301,10 @@ bool Parser::number() {
     while (p_ < end_ && isDigit(*p_)) ++p_;
   }
   if (p_ >= end_) return false;
-  Node node;
   if (plain && digitCount >= 1 && digitCount <= 18) {
     qint64 n = 0;
     for (const char* d = digits; d < digits + digitCount; ++d) n = n * 10 + (*d - '0');
-    node.kind = Kind::integer;
-    node.integer = *start == '-' ? -n : n;
-    nodes_.push_back(node);
+    add(Kind::integer).integer = *start == '-' ? -n : n;
     return true;
   }
   const QByteArray text = QByteArray::fromRawData(start, p_ - start);
@@ -230,22 +312,17 @@ bool Parser::number() {
   if (isInt) {
     const qlonglong n = text.toLongLong(&ok);
     if (ok) {
-      node.kind = Kind::integer;
-      node.integer = n;
-      nodes_.push_back(node);
+      add(Kind::integer).integer = n;
       return true;
     }
   }
   const double d = text.toDouble(&ok);
   if (!ok) return false;
   if (qint64 n; wholeNumber(d, &n)) {
-    node.kind = Kind::integer;
-    node.integer = n;
+    add(Kind::integer).integer = n;
   } else {
-    node.kind = Kind::real;
-    node.real = d;
+    add(Kind::real).real = d;
   }
-  nodes_.push_back(node);
   return true;
 }
 
@@ -254,7 +331,7 @@ bool Parser::value() {
     case 'n': return literal("ull", 4, Kind::null);
     case 't': return literal("rue", 4, Kind::trueValue);
     case 'f': return literal("alse", 5, Kind::falseValue);
-    case '"': return string();
+    case '"': return string(false);
     case '[': return open(Kind::array);
     case '{': return open(Kind::object);
     case ',': case ']': case '}': return false;
@@ -280,8 +357,10 @@ bool Parser::run() {
   while (!open_.empty()) {
     Node& container = nodes_[open_.back()];
     if (container.kind == Kind::object) {
-      char token = nextToken();
-      if (!fresh) {
+      // Compact replies: the next member follows at once.
+      if (!fresh && end_ - p_ >= 2 && p_[0] == ',' && p_[1] == '"') {
+        p_ += 2;
+      } else if (char token = nextToken(); !fresh) {
         // After a member: "," and the next one, or the end.
         if (token == '}') {
           close();
@@ -299,8 +378,12 @@ bool Parser::run() {
         return false;
       }
       ++nodes_[open_.back()].len;
-      if (!string()) return false;
-      if (nextToken() != ':') return false;
+      if (!key()) return false;
+      if (p_ < end_ && *p_ == ':') {
+        ++p_;
+      } else if (nextToken() != ':') {
+        return false;
+      }
       if (!eatSpace()) return false;
     } else {
       if (fresh) {
@@ -311,6 +394,8 @@ bool Parser::run() {
           fresh = false;
           continue;
         }
+      } else if (p_ < end_ && *p_ == ',') {
+        ++p_;
       } else {
         const char token = nextToken();
         if (token == ']') {
@@ -328,7 +413,9 @@ bool Parser::run() {
     fresh = open_.size() > depth;
   }
   eatSpace();
-  return p_ == end_;
+  if (p_ != end_) return false;
+  nodes_.resize(count_);
+  return true;
 }
 
 // --- Reading ----------------------------------------------------------------------------------
@@ -569,15 +656,16 @@ namespace {
 // The members of an object that is looked up again and again (a row read field by field) in a
 // small hash table by prefix and length, the last of duplicates kept. A few are kept per thread,
 // known by node and document; an object with an escaped key is scanned instead.
+constexpr qsizetype kIndexedFrom = 8;
+constexpr qsizetype kIndexedUpTo = 64;
+constexpr std::uint32_t kIndexSlots = 128;  // at most half full
+
 struct ObjectIndex {
   const Node* node = nullptr;
   std::uint64_t generation = 0;
   bool usable = false;
-  std::array<const Node*, 64> slot{};  // key nodes
+  std::array<const Node*, kIndexSlots> slot{};  // key nodes
 };
-
-constexpr qsizetype kIndexedFrom = 8;
-constexpr qsizetype kIndexedUpTo = 32;
 
 const ObjectIndex& indexOf(const Node* object, const char* bytes) {
   thread_local std::array<ObjectIndex, 4> indexes;
@@ -593,10 +681,10 @@ const ObjectIndex& indexOf(const Node* object, const char* bytes) {
   for (std::uint32_t i = 0; i < object->len; ++i) {
     const Node* value = at + 1;
     if (at->escaped) index.usable = false;
-    std::uint32_t s = slotOf(at->prefix, at->len) & 63;
+    std::uint32_t s = slotOf(at->prefix, at->len) & (kIndexSlots - 1);
     while (index.slot[s] && !(index.slot[s]->len == at->len && index.slot[s]->prefix == at->prefix &&
                               std::memcmp(bytes + index.slot[s]->pos, bytes + at->pos, at->len) == 0))
-      s = (s + 1) & 63;
+      s = (s + 1) & (kIndexSlots - 1);
     index.slot[s] = at;
     at = value + value->span;
   }
@@ -606,24 +694,41 @@ const ObjectIndex& indexOf(const Node* object, const char* bytes) {
 }  // namespace
 
 JsonBytesValue JsonBytesObject::value(QLatin1StringView key) const {
-  const WantedKey wanted(key);
-  if (node_ && node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
+  if (!node_) return {};
+  if (node_->len >= std::uint32_t(kIndexedFrom) && node_->len <= std::uint32_t(kIndexedUpTo)) {
     const ObjectIndex& index = indexOf(node_, bytes_);
     if (index.usable) {
-      for (std::uint32_t s = slotOf(wanted.prefix, wanted.len) & 63; index.slot[s]; s = (s + 1) & 63)
+      const WantedKey wanted(key);
+      for (std::uint32_t s = slotOf(wanted.prefix, wanted.len) & (kIndexSlots - 1); index.slot[s]; s = (s + 1) & (kIndexSlots - 1))
         if (keyIs(index.slot[s], bytes_, wanted)) return JsonBytesValue(index.slot[s] + 1, bytes_);
       return {};
     }
   }
-  JsonBytesValue found;
-  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
-    if (keyIs(k.node_, bytes_, wanted)) found = v;
-  });
-  return found;
+  // A small object is scanned: keys of another length are passed over at once, and the wanted
+  // key's prefix is made only for one of its length.
+  const auto len = std::uint32_t(key.size());
+  std::optional<WantedKey> wanted;
+  const Node* found = nullptr;
+  const Node* at = node_ + 1;
+  for (std::uint32_t i = 0; i < node_->len; ++i) {
+    const Node* value = at + 1;
+    if (at->len == len || at->escaped) {
+      if (!wanted) wanted.emplace(key);
+      if (keyIs(at, bytes_, *wanted)) found = value;
+    }
+    at = value + value->span;
+  }
+  return found ? JsonBytesValue(found, bytes_) : JsonBytesValue();
 }
 
 JsonBytesValue JsonBytesObject::value(QStringView key) const {
   const bool ascii = isAscii(key);
+  // Most keys are short ASCII texts (a record's keys held as QString): the Latin-1 look-up's
+  // index serves them.
+  if (std::array<char, 64> latin; ascii && key.size() <= qsizetype(latin.size())) {
+    for (qsizetype i = 0; i < key.size(); ++i) latin[std::size_t(i)] = char(key[i].unicode());
+    return value(QLatin1StringView(latin.data(), key.size()));
+  }
   JsonBytesValue found;
   forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
     if (keyIs(k.node_, bytes_, key, ascii)) found = v;

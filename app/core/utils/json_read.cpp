@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include <cmath>
@@ -62,11 +63,39 @@ std::optional<double> numberOfText(const QString& raw) {
   return d;
 }
 
+QString trimmedString(const QJsonValue& value) { return value.toString().trimmed(); }
+
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Lead bytes of the characters beyond ASCII that QString::trimmed takes as white space (U+0085,
+// U+00A0, U+1680, U+2000 to U+3000) and of the byte order mark QString::fromUtf8 drops from a
+// text's start.
+bool mayTrimMore(unsigned char lead) { return lead == 0xC2 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3 || lead == 0xEF; }
+
+// toString().trimmed(), trimmed on the bytes where QString would trim no more: one text made.
+QString trimmedString(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  const auto* begin = reinterpret_cast<const unsigned char*>(raw.data());
+  const auto* end = begin + raw.size();
+  if (std::memchr(begin, '\\', std::size_t(raw.size()))) return value.toString().trimmed();
+  while (begin < end && isAsciiSpace(*begin)) ++begin;
+  while (end > begin && isAsciiSpace(end[-1])) --end;
+  if (begin == end) return {};
+  if (mayTrimMore(*begin)) return value.toString().trimmed();
+  if (end[-1] >= 0x80) {
+    // The last character's lead byte (the parser checked the text's UTF-8).
+    const unsigned char* lead = end - 1;
+    while (lead > begin && (*lead & 0xC0) == 0x80) --lead;
+    if (mayTrimMore(*lead)) return value.toString().trimmed();
+  }
+  return QString::fromUtf8(reinterpret_cast<const char*>(begin), end - begin);
+}
+
 template <class V>
 QString textOf(const V& value) {
   switch (value.type()) {
     case QJsonValue::String: {
-      const QString text = value.toString().trimmed();
+      const QString text = trimmedString(value);
       return text == QLatin1String("null") ? QString() : text;
     }
     case QJsonValue::Double: {
@@ -314,10 +343,30 @@ std::optional<qint64> positiveIdOf(const V& value) {
   return n;
 }
 
+// An amount sent as text is mostly digits with thousands commas: read from the bytes as the
+// general rule would read it ("-" first, 1 to 15 digits); none for anything else.
+std::optional<double> plainAmount(const QJsonValue&) { return std::nullopt; }
+std::optional<double> plainAmount(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  qsizetype i = !raw.isEmpty() && raw.front() == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  qint64 n = 0;
+  int digits = 0;
+  for (; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == ',') continue;
+    if (c < '0' || c > '9' || ++digits > 15) return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return negative ? -double(n) : double(n);
+}
+
 template <class V>
 double amountOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
   if (!value.isString()) return 0;
+  if (const std::optional<double> plain = plainAmount(value)) return *plain;
   QString text = value.toString();
   text.remove(QLatin1Char(','));
   text.remove(QChar(u'\u066C'));

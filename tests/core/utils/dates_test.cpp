@@ -49,6 +49,8 @@ TEST(Jalali, CivilDatesAroundNowruzAndLeapYearsConvert) {
   EXPECT_FALSE(toJalali(QDate()).isValid());
   EXPECT_FALSE(fromJalali({1404, 12, 30}).isValid());  // 1404 is not a leap year
   EXPECT_EQ(jalaliDateText(QDate(2024, 3, 25)), QStringLiteral("1403/01/06"));
+  EXPECT_EQ(jalaliDateText(fromJalali({79, 1, 1})), QStringLiteral("0079/01/01"));
+  EXPECT_EQ(jalaliDateText(QDate(100, 1, 1)), QString());
 }
 
 // Every day of two centuries against ICU's Persian calendar (which agrees with the astronomical
@@ -140,6 +142,8 @@ TEST(Dates, TehranTimeOfUtcTextsNearMidnightIsUtcPlusThreeAndAHalfAllYear) {
   }
   EXPECT_EQ(formatTehranDateTime(QDateTime()), QString());
   EXPECT_EQ(formatTehranTime(QDateTime()), QString());
+  // Before the calendar's first year only the time is shown.
+  EXPECT_EQ(formatTehranDateTime(QDateTime(QDate(100, 1, 1), QTime(6, 30), Qt::UTC)), QStringLiteral(" | 10:00"));
 }
 
 TEST(Dates, TehranDeadlineCountsTehranCalendarDaysFromNow) {

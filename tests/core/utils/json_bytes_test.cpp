@@ -110,7 +110,17 @@ TEST(JsonBytes, LooksUpKeysAsQtObjectsDo) {
 TEST(JsonBytes, ReadersGiveQtsAnswers) {
   const char* values[] = {"null", "true", "false", "0", "1", "-1", "2.5", "1e3", "1.0", "9007199254740993", "9223372036854775807",
                           "1e300", "\" 12 \"", "\"۱۲۳\"", "\"1,250,000\"", "\"12٫5\"", "\"true\"", "\"TRUE\"", "\" 1 \"", "\"null\"",
-                          "\"\"", "\"abc\"", "{}", "{\"id\":\"5\"}", "[1]", "{\"url\":\" /p.png \"}", "\"/q.png\""};
+                          "\"\"", "\"abc\"", "{}", "{\"id\":\"5\"}", "[1]", "{\"url\":\" /p.png \"}", "\"/q.png\"",
+                          // Texts trimmed on their bytes only where QString would trim no more.
+                          "\" \xC2\xA0x\xC2\xA0 \"", "\"\\u00a0x\"", "\"\xEF\xBB\xBF x\"", "\" \xEF\xBB\xBFx\"",
+                          "\"x\xE3\x80\x80\"", "\"\xE2\x80\x8Bx\xE2\x80\x8B\"", "\"\xE1\x9A\x80x\"", "\"\tnull\\n\"",
+                          "\"\xD8\xB9\xD9\x84\xDB\x8C\xC2\x85\"", "\" \xD8\xB9\xD9\x84\xDB\x8C\v\"", "\"\x0b\x0c\"",
+                          // Amounts read on their bytes, and what only the general rule reads.
+                          "\"-1,250\"", "\"-\"", "\",,\"", "\"1,234,567,890,123,456\"", "\"-0\"", "\"-,5\"", "\"1,2,3\"", "\"1\\u002C2\"",
+                          // Dates read on their bytes, and what only a QString reads.
+                          "\" 2026-12-20T10:30:00Z \"", "\"\xC2\xA0" "2026-12-20\"", "\"2026-12-20T10:30:00\\u002B03:30\"",
+                          "\"2026-02-30\"", "\"0001-01-01T00:00:00\"", "\"1899-12-31T23:00:00-05:00\"", "\"2026-12-20T10:30\"",
+                          "\"2026-12-20 10:30:00.1234567+0330\"", "\"\xDB\xB2\xDB\xB0\xDB\xB2\xDB\xB6-12-20\"", "\"2026-12-20x\""};
   for (const char* value : values) {
     const QByteArray bytes = QByteArray("{\"v\":") + value + "}";
     const QJsonValue qt = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("v"));

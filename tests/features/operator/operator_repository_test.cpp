@@ -41,6 +41,8 @@ TEST(OperatorReserveItem, StartTimesArePaddedByTheClockPattern) {
       {R"({"startTime":"7:30:00"})", QStringLiteral("07:30")},       {R"({"time":"12:00 ظهر"})", QStringLiteral("12:00")},
       {R"({"startTime":"123:45"})", QStringLiteral("123:45")},       {R"({"startTime":"۹:۰۵"})", QStringLiteral("۹:۰۵")},
       {R"({"startTime":"x9:05"})", QStringLiteral("x9:05")},         {R"({"startTime":"9:"})", QStringLiteral("9:")},
+      {R"({"startTime":" 9:05 "})", QStringLiteral("09:05")},        {R"({"startTime":"09:05"})", QStringLiteral("09:05")},
+      {R"({"startTime":"19:05:59.5"})", QStringLiteral("19:05")},
   };
   for (const auto& c : cases) EXPECT_EQ(OperatorReserveItem::fromRow(parse(c.json)).timeLabel, c.label) << c.json;
 }

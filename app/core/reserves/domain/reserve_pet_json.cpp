@@ -29,11 +29,12 @@ using ValueOf = decltype(std::declval<const O&>().value(QLatin1String("")));
 // (an object's text form is no name of anything).
 template <class V>
 QString petTextRead(const V& value) {
+  // Most of the aliases read are absent.
+  if (value.isUndefined()) return {};
   QString text;
   switch (value.type()) {
     case QJsonValue::String:
-      text = value.toString().trimmed();
-      break;
+      return jsonText(value);  // trimmed, "null" empty: the same rule
     case QJsonValue::Double: {
       const double d = value.toDouble();
       // The range first: a number beyond 64 bits has no whole-number conversion.

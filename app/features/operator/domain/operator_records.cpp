@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <array>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
@@ -55,16 +56,6 @@ double asNum(const V& v) { return jsonNumber(v).value_or(0); }
 template <class V>
 bool flag(const V& v) { return jsonBool(v).value_or(false); }
 
-template <class O>
-QString petAgeLabel(const O& pet) {
-  const QString age = text(pet, {"age"});
-  if (!age.isEmpty()) return age;
-  const QString birthday = jsonText(pet.value(QLatin1StringView("birthday")));
-  if (birthday.isEmpty()) return {};
-  const QString jalali = formatJalali(birthday);
-  return jalali.isEmpty() ? birthday : jalali;
-}
-
 // "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
 // what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
 // expression cost more than the rest of the row.
@@ -73,7 +64,10 @@ QString normalizeTime(const QString& raw) {
   const auto digit = [&t](qsizetype i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
   const qsizetype hour = digit(0) ? (digit(1) ? 2 : 1) : 0;
   if (hour == 0 || t.size() <= hour || t[hour] != u':' || !digit(hour + 1) || !digit(hour + 2)) return t;
-  return t.left(hour).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + t.mid(hour + 1, 2);
+  if (hour == 2 && t.size() == 5) return t;
+  // Written in place: a list writes two of these per row.
+  const QChar text[5] = {hour == 1 ? QChar(u'0') : t[0], t[hour - 1], QChar(u':'), t[hour + 1], t[hour + 2]};
+  return QString(text, 5);
 }
 
 // The first candidate whose trimmed text is non-empty and not "null".
@@ -101,37 +95,248 @@ OperatorPictureSource pictureSource(std::initializer_list<V> texts, std::initial
   return source;
 }
 
+// The row's keys the reader asks for, sorted, read in one pass (jsonReadFields): a row was read
+// with some 130 look-ups, most of them of keys that are absent.
+enum RowKey : std::size_t {
+  r_assistanceDetail,
+  r_booker,
+  r_bookerDetail,
+  r_callEndDate,
+  r_cancelDetail,
+  r_companion,
+  r_companionAssistance,
+  r_companionAssistancePackage,
+  r_companionAssistancePackageOnlineSelection,
+  r_companionAssistancePackages,
+  r_companionAssistanceTime,
+  r_companionAssistanceTimeId,
+  r_companionAssistanceTypeId,
+  r_companionTime,
+  r_companionTimeId,
+  r_createDate,
+  r_date,
+  r_discount,
+  r_discription,
+  r_doDate,
+  r_doneDate,
+  r_endTime,
+  r_id,
+  r_isCancel,
+  r_isDone,
+  r_isFemale,
+  r_isReserved,
+  r_operatorDebtPaidDate,
+  r_operatorDetail,
+  r_operatorFinalPrice,
+  r_operatorState,
+  r_operatorStateId,
+  r_operatorStuffPrice,
+  r_operatorUnpaid,
+  r_operatorUnpaidAmount,
+  r_operatorWagesPrice,
+  r_packagePrice,
+  r_paymentPrice,
+  r_pet,
+  r_petPictureId,
+  r_petPictureUrl,
+  r_prePaymentPrice,
+  r_price,
+  r_rebatePrice,
+  r_reserveCode,
+  r_reserveDate,
+  r_startTime,
+  r_state,
+  r_stateId,
+  r_time,
+  r_totalPrice,
+  r_user,
+  r_userPet,
+  r_userPetId,
+  r_userPets,
+  r_userResponse,
+  r_walletPrice,
+  kRowKeyCount
+};
+constexpr std::array<QLatin1StringView, kRowKeyCount> kRowKeys{
+    QLatin1StringView("assistanceDetail"),
+    QLatin1StringView("booker"),
+    QLatin1StringView("bookerDetail"),
+    QLatin1StringView("callEndDate"),
+    QLatin1StringView("cancelDetail"),
+    QLatin1StringView("companion"),
+    QLatin1StringView("companionAssistance"),
+    QLatin1StringView("companionAssistancePackage"),
+    QLatin1StringView("companionAssistancePackageOnlineSelection"),
+    QLatin1StringView("companionAssistancePackages"),
+    QLatin1StringView("companionAssistanceTime"),
+    QLatin1StringView("companionAssistanceTimeId"),
+    QLatin1StringView("companionAssistanceTypeId"),
+    QLatin1StringView("companionTime"),
+    QLatin1StringView("companionTimeId"),
+    QLatin1StringView("createDate"),
+    QLatin1StringView("date"),
+    QLatin1StringView("discount"),
+    QLatin1StringView("discription"),
+    QLatin1StringView("doDate"),
+    QLatin1StringView("doneDate"),
+    QLatin1StringView("endTime"),
+    QLatin1StringView("id"),
+    QLatin1StringView("isCancel"),
+    QLatin1StringView("isDone"),
+    QLatin1StringView("isFemale"),
+    QLatin1StringView("isReserved"),
+    QLatin1StringView("operatorDebtPaidDate"),
+    QLatin1StringView("operatorDetail"),
+    QLatin1StringView("operatorFinalPrice"),
+    QLatin1StringView("operatorState"),
+    QLatin1StringView("operatorStateId"),
+    QLatin1StringView("operatorStuffPrice"),
+    QLatin1StringView("operatorUnpaid"),
+    QLatin1StringView("operatorUnpaidAmount"),
+    QLatin1StringView("operatorWagesPrice"),
+    QLatin1StringView("packagePrice"),
+    QLatin1StringView("paymentPrice"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("petPictureId"),
+    QLatin1StringView("petPictureUrl"),
+    QLatin1StringView("prePaymentPrice"),
+    QLatin1StringView("price"),
+    QLatin1StringView("rebatePrice"),
+    QLatin1StringView("reserveCode"),
+    QLatin1StringView("reserveDate"),
+    QLatin1StringView("startTime"),
+    QLatin1StringView("state"),
+    QLatin1StringView("stateId"),
+    QLatin1StringView("time"),
+    QLatin1StringView("totalPrice"),
+    QLatin1StringView("user"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("userPetId"),
+    QLatin1StringView("userPets"),
+    QLatin1StringView("userResponse"),
+    QLatin1StringView("walletPrice")};
+static_assert(kRowKeyCount <= 64);
+
+// The pet's keys, the same way.
+enum PetKey : std::size_t {
+  p_age,
+  p_birthday,
+  p_breed,
+  p_breedName,
+  p_disease,
+  p_iconId,
+  p_id,
+  p_imagePath,
+  p_imageUrl,
+  p_isMale,
+  p_isSterile,
+  p_kind,
+  p_kindName,
+  p_medicine,
+  p_microChipCode,
+  p_microchip,
+  p_name,
+  p_pet,
+  p_petBreed,
+  p_petKind,
+  p_petName,
+  p_picture,
+  p_pictureId,
+  p_pictureUrl,
+  p_specificDisease,
+  p_specificMedicene,
+  p_weight,
+  kPetKeyCount
+};
+constexpr std::array<QLatin1StringView, kPetKeyCount> kPetKeys{
+    QLatin1StringView("age"),           QLatin1StringView("birthday"),        QLatin1StringView("breed"),     QLatin1StringView("breedName"),
+    QLatin1StringView("disease"),       QLatin1StringView("iconId"),          QLatin1StringView("id"),        QLatin1StringView("imagePath"),
+    QLatin1StringView("imageUrl"),      QLatin1StringView("isMale"),          QLatin1StringView("isSterile"), QLatin1StringView("kind"),
+    QLatin1StringView("kindName"),      QLatin1StringView("medicine"),        QLatin1StringView("microChipCode"),
+    QLatin1StringView("microchip"),     QLatin1StringView("name"),            QLatin1StringView("pet"),       QLatin1StringView("petBreed"),
+    QLatin1StringView("petKind"),       QLatin1StringView("petName"),         QLatin1StringView("picture"),   QLatin1StringView("pictureId"),
+    QLatin1StringView("pictureUrl"),    QLatin1StringView("specificDisease"), QLatin1StringView("specificMedicene"),
+    QLatin1StringView("weight")};
+static_assert(kPetKeyCount <= 64);
+
+template <class V, std::size_t N>
+std::array<V, N> fieldsOf(const auto& object, const std::array<QLatin1StringView, N>& keys) {
+  std::array<V, N> fields;
+  fields.fill(V(QJsonValue::Undefined));
+  jsonReadFields(object, keys, fields);
+  return fields;
+}
+
+// jsonText over fields read in one pass: the first of `keys` with a text.
+template <class V, std::size_t N>
+QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
+  for (const std::size_t key : keys) {
+    QString t = jsonText(fields[key]);
+    if (!t.isEmpty()) return t;
+  }
+  return fallback;
+}
+
+// firstMap over fields: the first of `keys` whose value is an object.
+template <class O, class V, std::size_t N>
+O mapIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
+  for (const std::size_t key : keys)
+    if (fields[key].isObject()) return fields[key].toObject();
+  return {};
+}
+
+// firstPresent over fields.
+template <class V, std::size_t N>
+V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
+  for (const std::size_t key : keys)
+    if (present(fields[key])) return fields[key];
+  return V(QJsonValue::Undefined);
+}
+
+template <class V>
+QString petAgeLabel(const std::array<V, kPetKeyCount>& pet) {
+  const QString age = textIn(pet, {p_age});
+  if (!age.isEmpty()) return age;
+  const QString birthday = jsonText(pet[p_birthday]);
+  if (birthday.isEmpty()) return {};
+  const QString jalali = formatJalali(birthday);
+  return jalali.isEmpty() ? birthday : jalali;
+}
+
 // The reading contexts of one reserve row.
 template <class O>
 struct Contexts {
+  using V = ValueOf<O>;
   O r, p, pet, kind, breed, user, sa, service, centre, time;
+  std::array<V, kRowKeyCount> row;
+  std::array<V, kPetKeyCount> petField;
   QList<O> packages;
   O firstPackage;
 
-  explicit Contexts(const O& row) : r(row) {
-    for (const auto jsonList = row.value(QLatin1StringView("userPets")).toArray(); const ValueOf<O>& v : jsonList)
+  explicit Contexts(const O& json) : r(json), row(fieldsOf<V>(json, kRowKeys)) {
+    for (const auto jsonList = row[r_userPets].toArray(); const V& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
         break;
       }
-    if (p.isEmpty()) p = firstMap(row, {"userPet", "pet"});
+    if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
     const O inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
-    kind = firstMap(pet, {"pet", "kind"});
-    breed = firstMap(pet, {"petBreed", "breed"});
-    user = firstMap(row, {"user", "booker"});
-    sa = recordMap(row.value(QLatin1StringView("companionAssistance")));
+    petField = fieldsOf<V>(pet, kPetKeys);
+    kind = mapIn<O>(petField, {p_pet, p_kind});
+    breed = mapIn<O>(petField, {p_petBreed, p_breed});
+    user = mapIn<O>(row, {r_user, r_booker});
+    sa = recordMap(row[r_companionAssistance]);
     service = recordMap(sa.value(QLatin1StringView("assistance")));
-    centre = sa.value(QLatin1StringView("companion")).isObject() ? sa.value(QLatin1StringView("companion")).toObject()
-                                                               : recordMap(row.value(QLatin1StringView("companion")));
-    time = firstMap(row, {"companionTime", "companionAssistanceTime"});
-    for (const auto jsonList = row.value(QLatin1StringView("companionAssistancePackages")).toArray(); const ValueOf<O>& v : jsonList)
+    centre = sa.value(QLatin1StringView("companion")).isObject() ? sa.value(QLatin1StringView("companion")).toObject() : recordMap(row[r_companion]);
+    time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
+    for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
       if (v.isObject()) packages.append(v.toObject());
-    firstPackage = packages.isEmpty() ? recordMap(row.value(QLatin1StringView("companionAssistancePackage"))) : packages.first();
+    firstPackage = packages.isEmpty() ? recordMap(row[r_companionAssistancePackage]) : packages.first();
   }
 
   qint64 assistanceType() const {
-    ValueOf<O> v = r.value(QLatin1StringView("companionAssistanceTypeId"));
+    V v = row[r_companionAssistanceTypeId];
     if (!present(v)) v = sa.value(QLatin1StringView("companionAssistanceTypeId"));
     return asInt(v);
   }
@@ -152,15 +357,15 @@ namespace {
 template <class O>
 OperatorReserveSources sourcesOf(const Contexts<O>& c) {
   using V = ValueOf<O>;
-  const O& row = c.r;
+  const auto& row = c.row;
+  const auto& pet = c.petField;
   OperatorReserveSources s;
   {
-    const O pic = recordMap(c.pet.value(QLatin1StringView("picture")));
+    const O pic = recordMap(pet[p_picture]);
     s.pet = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
-                           c.pet.value(QLatin1StringView("pictureUrl")), c.pet.value(QLatin1StringView("imageUrl")),
-                           c.pet.value(QLatin1StringView("imagePath")), row.value(QLatin1StringView("petPictureUrl"))},
-                          {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.pet.value(QLatin1StringView("pictureId")),
-                           c.pet.value(QLatin1StringView("iconId")), row.value(QLatin1StringView("petPictureId"))});
+                           pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
+                          {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), pet[p_pictureId], pet[p_iconId],
+                           row[r_petPictureId]});
   }
   {
     const O pic = recordMap(c.user.value(QLatin1StringView("picture")));
@@ -177,9 +382,8 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
                                c.service.value(QLatin1StringView("pictureId"))});
   }
   for (const O& k : c.packages) s.packages.append(packagePicture(k));
-  if (!firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("startTime")), row.value(QLatin1StringView("time"))}))
-  {
-    V slot = firstPresent(row, {"companionTimeId", "companionAssistanceTimeId"});
+  if (!firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]})) {
+    V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
     if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
@@ -189,26 +393,26 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
 
 
 template <class O>
-OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
+OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
   using V = ValueOf<O>;
-  const Contexts<O> c(row);
-  const O& r = c.r;
-  const O& pet = c.pet;
+  const Contexts<O> c(json);
+  const auto& r = c.row;
+  const auto& pet = c.petField;
   OperatorReserveItem item;
-  item.id = asInt(r.value(QLatin1StringView("id")));
-  item.petName = text(pet, {"name", "petName"}, QStringLiteral("پت مراجع"));
-  item.petBreed = text(c.breed, {"name", "label", "title"}, text(pet, {"breed", "petBreed", "breedName"}));
-  item.petKind = text(c.kind, {"name", "label", "title"}, text(pet, {"kind", "petKind", "kindName"}));
-  item.petGender = flag(pet.value(QLatin1StringView("isMale"))) ? QStringLiteral("نر") : QStringLiteral("ماده");
+  item.id = asInt(r[r_id]);
+  item.petName = textIn(pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
+  item.petBreed = text(c.breed, {"name", "label", "title"}, textIn(pet, {p_breed, p_petBreed, p_breedName}));
+  item.petKind = text(c.kind, {"name", "label", "title"}, textIn(pet, {p_kind, p_petKind, p_kindName}));
+  item.petGender = flag(pet[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
-  item.petWeight = text(pet, {"weight"});
-  item.microChipCode = text(pet, {"microChipCode", "microchip"});
-  item.specificDisease = text(pet, {"specificDisease", "disease"});
-  item.specificMedicine = text(pet, {"specificMedicene", "medicine"});
-  item.isSterile = flag(pet.value(QLatin1StringView("isSterile")));
+  item.petWeight = textIn(pet, {p_weight});
+  item.microChipCode = textIn(pet, {p_microChipCode, p_microchip});
+  item.specificDisease = textIn(pet, {p_specificDisease, p_disease});
+  item.specificMedicine = textIn(pet, {p_specificMedicene, p_medicine});
+  item.isSterile = flag(pet[p_isSterile]);
   {
-    V v = pet.value(QLatin1StringView("id"));
-    if (!present(v)) v = r.value(QLatin1StringView("userPetId"));
+    V v = pet[p_id];
+    if (!present(v)) v = r[r_userPetId];
     if (!present(v)) v = c.p.value(QLatin1StringView("userPetId"));
     if (!present(v)) v = c.p.value(QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
@@ -216,21 +420,20 @@ OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
   item.bookerName = text(c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
   item.bookerMobile = text(c.user, {"mobile", "phone"});
   item.bookerEmail = text(c.user, {"email"});
-  item.bookerTitle = flag(r.value(QLatin1StringView("isFemale"))) ? QStringLiteral("خانم") : QStringLiteral("آقا");
+  item.bookerTitle = flag(r[r_isFemale]) ? QStringLiteral("خانم") : QStringLiteral("آقا");
   item.companionName = text(c.centre, {"name", "title"});
   item.serviceName = text(c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
   item.packageName = text(c.firstPackage, {"name", "title"});
   item.mode = companionReservationModeOf(c.assistanceType());
   item.modeLabel = companionReservationModeLabel(item.mode);
 
-  const QString date = jsonText(firstPresent(r, {"doDate", "date", "reserveDate"}));
+  const QString date = jsonText(presentIn(r, {r_doDate, r_date, r_reserveDate}));
   // Read once for both: operatorDateLabel would read it again.
   item.reserveDate = operatorLocalDateTime(date);
   item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
   {
-    QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("startTime")), r.value(QLatin1StringView("time"))})
-                        .value_or(QString());
-    QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r.value(QLatin1StringView("endTime"))}).value_or(QString());
+    QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
+    QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
     if (start.isEmpty() && found.slotStart) {
       start = *found.slotStart;
       end = found.slotEnd.value_or(QString());
@@ -240,20 +443,17 @@ OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
     item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
   }
   {
-    const V created = r.value(QLatin1StringView("createDate"));
+    const V& created = r[r_createDate];
     item.createDate = created.isString() ? created.toString() : jsonText(created);
     if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
   }
-  item.operatorState = codeLabelOf(qtValue(r.value(QLatin1StringView("operatorState"))), qtValue(r.value(QLatin1StringView("operatorStateId"))));
+  item.operatorState = codeLabelOf(qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]));
   if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");
   {
-    const QString base = reserveStatusLabel(ReserveStateFields{
-        qtValue(r.value(QLatin1StringView("operatorState"))), qtValue(r.value(QLatin1StringView("operatorStateId"))),
-        qtValue(r.value(QLatin1StringView("state"))), qtValue(r.value(QLatin1StringView("stateId"))),
-        qtValue(r.value(QLatin1StringView("isCancel"))), qtValue(r.value(QLatin1StringView("isReserved")))});
+    const QString base = reserveStatusLabel(ReserveStateFields{qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]), qtValue(r[r_state]),
+                                                               qtValue(r[r_stateId]), qtValue(r[r_isCancel]), qtValue(r[r_isReserved])});
     item.isCancelled = base == QLatin1String("OperatorState_Cancelled");
-    item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r.value(QLatin1StringView("isDone"))) ||
-                       !jsonText(r.value(QLatin1StringView("doneDate"))).isEmpty();
+    item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r[r_isDone]) || !jsonText(r[r_doneDate]).isEmpty();
     const QString effective = item.isCancelled   ? QStringLiteral("OperatorState_Cancelled")
                               : item.isCompleted ? QStringLiteral("CompanianReserveState_Complete")
                                                  : base;
@@ -268,33 +468,32 @@ OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
     item.latitude = found.addressInfo.point()->lat();
     item.longitude = found.addressInfo.point()->lng();
   }
-  item.operatorDetail = text(r, {"operatorDetail", "discription"});
-  item.bookerDetail = text(r, {"bookerDetail"});
-  item.assistanceDetail = text(r, {"assistanceDetail"});
-  item.cancelDetail = text(r, {"cancelDetail"});
-  item.operatorStuffPrice = asNum(r.value(QLatin1StringView("operatorStuffPrice")));
-  item.operatorWagesPrice = asNum(r.value(QLatin1StringView("operatorWagesPrice")));
-  item.operatorFinalPrice = asNum(r.value(QLatin1StringView("operatorFinalPrice")));
-  item.reserveCode = text(r, {"reserveCode"});
+  item.operatorDetail = textIn(r, {r_operatorDetail, r_discription});
+  item.bookerDetail = textIn(r, {r_bookerDetail});
+  item.assistanceDetail = textIn(r, {r_assistanceDetail});
+  item.cancelDetail = textIn(r, {r_cancelDetail});
+  item.operatorStuffPrice = asNum(r[r_operatorStuffPrice]);
+  item.operatorWagesPrice = asNum(r[r_operatorWagesPrice]);
+  item.operatorFinalPrice = asNum(r[r_operatorFinalPrice]);
+  item.reserveCode = textIn(r, {r_reserveCode});
   item.onlinePackageName =
-      text(recordMap(recordMap(r.value(QLatin1StringView("companionAssistancePackageOnlineSelection"))).value(QLatin1StringView("companionAssistancePackageOnline"))),
-           {"name"});
-  item.callEndDate = text(r, {"callEndDate"});
+      text(recordMap(recordMap(r[r_companionAssistancePackageOnlineSelection]).value(QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
+  item.callEndDate = textIn(r, {r_callEndDate});
   {
     V group = c.service.value(QLatin1StringView("assistanceGroupId"));
     if (!present(group)) group = recordMap(c.service.value(QLatin1StringView("assistanceGroup"))).value(QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
-  if (const V v = r.value(QLatin1StringView("userResponse")); v.isBool()) item.userResponse = v.toBool();
-  item.operatorUnpaid = jsonExactlyTrue(r.value(QLatin1StringView("operatorUnpaid")));
-  item.operatorUnpaidAmount = asNum(r.value(QLatin1StringView("operatorUnpaidAmount")));
-  item.operatorDebtPaid = !text(r, {"operatorDebtPaidDate"}).isEmpty();
-  item.price = asNum(firstPresent(r, {"packagePrice", "price", "totalPrice"}));
-  item.prePaymentPrice = asNum(r.value(QLatin1StringView("prePaymentPrice")));
-  item.paymentPrice = asNum(r.value(QLatin1StringView("paymentPrice")));
-  item.walletPrice = asNum(r.value(QLatin1StringView("walletPrice")));
-  item.discount = asNum(r.value(QLatin1StringView("discount")));
-  item.rebatePrice = asNum(r.value(QLatin1StringView("rebatePrice")));
+  if (const V& v = r[r_userResponse]; v.isBool()) item.userResponse = v.toBool();
+  item.operatorUnpaid = jsonExactlyTrue(r[r_operatorUnpaid]);
+  item.operatorUnpaidAmount = asNum(r[r_operatorUnpaidAmount]);
+  item.operatorDebtPaid = !textIn(r, {r_operatorDebtPaidDate}).isEmpty();
+  item.price = asNum(presentIn(r, {r_packagePrice, r_price, r_totalPrice}));
+  item.prePaymentPrice = asNum(r[r_prePaymentPrice]);
+  item.paymentPrice = asNum(r[r_paymentPrice]);
+  item.walletPrice = asNum(r[r_walletPrice]);
+  item.discount = asNum(r[r_discount]);
+  item.rebatePrice = asNum(r[r_rebatePrice]);
 
   const OperatorReserveSources sources = sourcesOf(c);
   item.petPictureUrl = sources.pet.url ? sources.pet.url : found.petPictureUrl;
@@ -311,7 +510,7 @@ OperatorReserveItem itemOf(const O& row, const OperatorReserveLookups& found) {
                                                           : std::nullopt;
     item.packages.append(info);
   }
-  item.isCancel = jsonExactlyTrue(r.value(QLatin1StringView("isCancel")));
+  item.isCancel = jsonExactlyTrue(r[r_isCancel]);
   return item;
 }
 
