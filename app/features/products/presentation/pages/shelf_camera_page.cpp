@@ -987,6 +987,8 @@ QCoro::Task<void> ShelfCameraPage::pickPhotos() {
   QPointer<ShelfCameraPage> self(this);
   const QStringList files = co_await pickImages(this, true, room);
   if (!self || files.isEmpty()) co_return;
+  // A capture's failure is old news once photos come from files; the adding may say its own.
+  captureError_.reset();
   co_await state_->addFiles(files);
 }
 
