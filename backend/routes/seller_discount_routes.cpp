@@ -45,7 +45,7 @@ HttpResponse refused(const QString& message) {
                                              {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("item1"), message}}}}});
 }
 
-QDate tehranDay(RouteContext& ctx) { return QDateTime::fromMSecsSinceEpoch(ctx.nowMs() + 12600 * 1000LL, Qt::UTC).date(); }
+QDate tehranDay(RouteContext& ctx) { return ctx.tehranNow().date(); }
 
 // The row as listed: its end from "endOffsetDays" when seeded so, and its group by name.
 QJsonObject discountView(RouteContext& ctx, QJsonObject row) {

@@ -79,7 +79,7 @@ HttpResponse replaceHours(RouteContext& ctx) {
 
 // --- Closed days --------------------------------------------------------------------------------
 
-QDate tehranDay(RouteContext& ctx) { return QDateTime::fromMSecsSinceEpoch(ctx.nowMs() + 12600 * 1000LL, Qt::UTC).date(); }
+QDate tehranDay(RouteContext& ctx) { return ctx.tehranNow().date(); }
 
 // The row's day: its "date", else today plus its "offsetDays".
 QDate closedRowDate(RouteContext& ctx, const QJsonObject& row) {
