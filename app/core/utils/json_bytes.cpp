@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -21,6 +24,44 @@ namespace brivel {
 using json_bytes::Kind;
 using json_bytes::Node;
 
+static_assert(std::is_trivially_copyable_v<Node>, "nodes are moved by realloc");
+
+namespace {
+
+// The storage of the last node list this thread dropped, for its next document (plain values, so
+// they are there to the thread's very end; the keeper frees the storage as the thread ends).
+struct SpareNodes {
+  Node* nodes = nullptr;
+  std::size_t capacity = 0;
+};
+thread_local SpareNodes spareNodes;
+thread_local bool threadEnding = false;
+struct SpareKeeper {
+  ~SpareKeeper() {
+    std::free(spareNodes.nodes);
+    spareNodes = {};
+    threadEnding = true;
+  }
+};
+thread_local SpareKeeper spareKeeper;
+// Larger lists are freed: a thread keeps at most this many nodes' storage (1.5 MiB).
+constexpr std::size_t kSpareMostNodes = std::size_t(1) << 16;
+
+}  // namespace
+
+void json_bytes::NodeList::release() {
+  if (!nodes_) return;
+  if (!threadEnding && capacity_ <= kSpareMostNodes && capacity_ > spareNodes.capacity) {
+    static_cast<void>(&spareKeeper);  // made on first use, so it runs at the thread's end
+    std::free(spareNodes.nodes);
+    spareNodes = {nodes_, capacity_};
+  } else {
+    std::free(nodes_);
+  }
+  nodes_ = nullptr;
+  capacity_ = 0;
+}
+
 namespace {
 
 // --- Checking and noting, by QJsonDocument::fromJson's rules ----------------------------------
@@ -30,11 +71,21 @@ namespace {
 
 class Parser {
  public:
-  Parser(const char* begin, const char* end, std::vector<Node>& nodes, std::uint64_t generation)
-      : begin_(begin), p_(begin), end_(end), nodes_(nodes), generation_(generation) {}
+  Parser(const char* begin, const char* end, std::uint64_t generation) : begin_(begin), p_(begin), end_(end), generation_(generation) {
+    const SpareNodes spare = std::exchange(spareNodes, {});
+    nodes_ = spare.nodes;
+    capacity_ = spare.capacity;
+    // A compact reply has a value for every seven to ten bytes.
+    if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity_ < want) grow(want);
+    open_.reserve(32);
+  }
+  ~Parser() { const json_bytes::NodeList dropped(nodes_, capacity_); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
-  // Leaves the nodes list at the nodes noted.
   bool run();
+  // The nodes noted, handed over.
+  json_bytes::NodeList takeNodes() { return json_bytes::NodeList(std::exchange(nodes_, nullptr), std::exchange(capacity_, 0)); }
 
  private:
   bool eatSpace() {
@@ -43,13 +94,27 @@ class Parser {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     return p_ < end_;
   }
-  // The next node, fresh but for its kind. The list is grown a block at a time and filled in
-  // place: a push per node cost a call and a check.
+  // The next node, fresh but for its kind. The list is filled in place and grown by doubling,
+  // never cleared first: zeroing a block before writing it cost as much as the writing.
   Node& add(Kind kind) {
-    if (count_ == nodes_.size()) nodes_.resize(count_ + 4096);
+    if (count_ == capacity_) [[unlikely]]
+      grow(capacity_ * 2);
     Node& node = nodes_[count_++];
+    node = Node();
     node.kind = kind;
     return node;
+  }
+  void grow(std::size_t capacity) {
+    // A Node is trivially copyable: moved by realloc, made by the writes above. Nothing noted
+    // yet, nothing is moved.
+    if (count_ == 0) {
+      std::free(std::exchange(nodes_, nullptr));
+      capacity_ = 0;
+    }
+    void* more = std::realloc(nodes_, capacity * sizeof(Node));
+    if (!more) throw std::bad_alloc();
+    nodes_ = static_cast<Node*>(more);
+    capacity_ = capacity;
   }
   // The next byte after white space, taken; 0 when it is none of the structural ones.
   char nextToken() {
@@ -73,7 +138,8 @@ class Parser {
   const char* begin_;
   const char* p_;
   const char* end_;
-  std::vector<Node>& nodes_;
+  Node* nodes_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t count_ = 0;  // nodes noted; the list runs ahead of it
   std::uint64_t generation_;
   // The open containers' node indices, innermost last.
@@ -279,10 +345,12 @@ bool Parser::number() {
   bool plain = true;  // digits only, after an optional "-"
   if (p_ < end_ && *p_ == '-') ++p_;
   const char* digits = p_;
+  // Summed while scanned (wrapping past 18 digits, where the sum is not used).
+  std::uint64_t sum = 0;
   if (p_ < end_ && *p_ == '0') {
     ++p_;
   } else {
-    while (p_ < end_ && isDigit(*p_)) ++p_;
+    while (p_ < end_ && isDigit(*p_)) sum = sum * 10 + std::uint64_t(*p_++ - '0');
   }
   const std::ptrdiff_t digitCount = p_ - digits;
   if (p_ < end_ && *p_ == '.') {
@@ -302,8 +370,7 @@ bool Parser::number() {
   }
   if (p_ >= end_) return false;
   if (plain && digitCount >= 1 && digitCount <= 18) {
-    qint64 n = 0;
-    for (const char* d = digits; d < digits + digitCount; ++d) n = n * 10 + (*d - '0');
+    const auto n = qint64(sum);
     add(Kind::integer).integer = *start == '-' ? -n : n;
     return true;
   }
@@ -413,9 +480,7 @@ bool Parser::run() {
     fresh = open_.size() > depth;
   }
   eatSpace();
-  if (p_ != end_) return false;
-  nodes_.resize(count_);
-  return true;
+  return p_ == end_;
 }
 
 // --- Reading ----------------------------------------------------------------------------------
@@ -468,9 +533,60 @@ QString unescape(const char* p, std::uint32_t len) {
   return out;
 }
 
+// A checked text without escapes, as QString::fromUtf8 reads it (a byte order mark that opens it
+// dropped, one anywhere else kept), decoded straight into the string: the bytes are valid UTF-8
+// already, so no step looks for faults. ASCII goes sixteen bytes a step.
+QString checkedUtf8(const char* p, std::uint32_t len) {
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  const unsigned char* const end = s + len;
+  if (len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) s += 3;
+  if (s == end) return QString::fromUtf8(p, 0);  // Qt's empty text, not a null one
+  // Never more UTF-16 units than bytes: every write below stays within the string.
+  QString out(qsizetype(end - s), Qt::Uninitialized);
+  auto* const first = reinterpret_cast<char16_t*>(out.data());
+  char16_t* d = first;
+  while (s < end) {
+    const unsigned c = *s;
+    if (c < 0x80) {
+#ifdef BRIVEL_JSON_BYTES_SSE2
+      // Sixteen units written at a time while sixteen bytes are left, so within the string even
+      // when fewer of them are ASCII (the next step writes over the rest).
+      const __m128i zero = _mm_setzero_si128();
+      while (end - s >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
+        if (const unsigned marked = unsigned(_mm_movemask_epi8(chunk))) {
+          const int ascii = std::countr_zero(marked);
+          s += ascii;
+          d += ascii;
+          break;
+        }
+        s += 16;
+        d += 16;
+      }
+#endif
+      while (s < end && *s < 0x80) *d++ = *s++;
+    } else if (c < 0xE0) {
+      *d++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+      s += 2;
+    } else if (c < 0xF0) {
+      *d++ = char16_t(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+      s += 3;
+    } else {
+      const char32_t u = ((c & 0x07) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) | (s[3] & 0x3Fu);
+      *d++ = QChar::highSurrogate(u);
+      *d++ = QChar::lowSurrogate(u);
+      s += 4;
+    }
+  }
+  out.truncate(qsizetype(d - first));
+  return out;
+}
+
 QString textOf(const Node* node, const char* bytes) {
   const char* p = bytes + node->pos;
-  if (!node->escaped) return QString::fromUtf8(p, node->len);
+  if (!node->escaped) return checkedUtf8(p, node->len);
   return unescape(p, node->len);
 }
 
@@ -482,10 +598,27 @@ struct WantedKey {
   std::uint64_t prefix;
 };
 
+std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Bytes 8 to n of two texts of n > 8 bytes (the prefixes hold the first eight): eight-byte loads
+// within both, the last one overlapping, where a call to memcmp cost more than the compare.
+bool sameTail(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 8; i + 8 < n; i += 8)
+    if (load8(a + i) != load8(b + i)) return false;
+  return load8(a + n - 8) == load8(b + n - 8);
+}
+
+// A key without escapes against a wanted key.
+inline bool plainKeyIs(const Node* key, const char* bytes, const WantedKey& wanted) {
+  return key->len == wanted.len && key->prefix == wanted.prefix && (key->len <= 8 || sameTail(bytes + key->pos, wanted.text.data(), key->len));
+}
+
 inline bool keyIs(const Node* key, const char* bytes, const WantedKey& wanted) {
-  if (!key->escaped)
-    return key->len == wanted.len && key->prefix == wanted.prefix &&
-           (key->len <= 8 || std::memcmp(bytes + key->pos + 8, wanted.text.data() + 8, key->len - 8) == 0);
+  if (!key->escaped) return plainKeyIs(key, bytes, wanted);
   return textOf(key, bytes) == wanted.text;
 }
 
@@ -494,44 +627,67 @@ std::uint32_t slotOf(std::uint64_t prefix, std::uint32_t len) {
 }
 
 // A key list's keys in a small hash table by prefix and length, made once per list and kept per
-// thread (the readers' lists are constants).
+// thread (the readers' lists are constants). The rows of a list mostly send their keys in one
+// order, so each member's place remembers which key it held in the last object read: one compare
+// finds it again, the table only when the order changed.
 struct KeyTable {
+  static constexpr std::size_t kGuessed = 64;  // member places remembered
+  static constexpr std::int8_t kNone = -1;
+
   const QLatin1StringView* keys = nullptr;
   std::size_t count = 0;
+  std::array<QLatin1StringView, 64> views{};  // the list as given, to know it again
   std::vector<WantedKey> wanted;
   std::array<std::int16_t, 256> slot{};
+  std::array<std::int8_t, kGuessed> guess{};
 
-  std::size_t find(const Node* key, const char* bytes) const {
+  // The index of the key that a member's key is (wanted.size() for none); `place` is the
+  // member's place in its object.
+  std::size_t find(const Node* key, const char* bytes, std::uint32_t place) {
     if (key->escaped) {
       for (std::size_t i = 0; i < wanted.size(); ++i)
         if (keyIs(key, bytes, wanted[i])) return i;
       return wanted.size();
     }
+    const bool remembered = place < kGuessed;
+    if (remembered) {
+      if (const std::int8_t g = guess[place]; g != kNone && plainKeyIs(key, bytes, wanted[std::size_t(g)])) return std::size_t(g);
+    }
+    std::size_t found = wanted.size();
     for (std::uint32_t s = slotOf(key->prefix, key->len);; s = (s + 1) & 255) {
       const std::int16_t i = slot[s];
-      if (i < 0) return wanted.size();
-      if (keyIs(key, bytes, wanted[std::size_t(i)])) return std::size_t(i);
+      if (i < 0) break;
+      if (plainKeyIs(key, bytes, wanted[std::size_t(i)])) {
+        found = std::size_t(i);
+        break;
+      }
     }
+    if (remembered) guess[place] = found < wanted.size() ? std::int8_t(found) : kNone;
+    return found;
   }
 };
 
-const KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
+// A view is its size and its pointer, nothing else: two lists of views with equal bytes are the
+// same texts at the same places.
+static_assert(sizeof(QLatin1StringView) == sizeof(qsizetype) + sizeof(const char*));
+
+KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
   thread_local std::array<KeyTable, 32> tables;
   thread_local std::size_t next = 0;
   const auto same = [keys](const KeyTable& table) {
-    if (table.keys != keys.data() || table.count != keys.size()) return false;
-    // The same literals (a list made on the stack may reuse an address with other keys).
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (table.wanted[i].text.data() != keys[i].data() || table.wanted[i].text.size() != keys[i].size()) return false;
-    return true;
+    // The same views (a list made on the stack may reuse an address with other keys), compared
+    // as one block.
+    return table.keys == keys.data() && table.count == keys.size() && std::memcmp(table.views.data(), keys.data(), keys.size_bytes()) == 0;
   };
-  for (const KeyTable& table : tables)
+  for (KeyTable& table : tables)
     if (same(table)) return table;
   KeyTable& table = tables[next++ % tables.size()];
   table.keys = keys.data();
   table.count = keys.size();
+  std::copy(keys.begin(), keys.end(), table.views.begin());
   table.wanted.clear();
   table.slot.fill(-1);
+  table.guess.fill(KeyTable::kNone);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     table.wanted.emplace_back(keys[i]);
     const WantedKey& w = table.wanted.back();
@@ -569,13 +725,12 @@ std::optional<JsonBytesDocument> JsonBytesDocument::parse(const QByteArray& byte
   if (bytes.size() > qsizetype(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
   JsonBytesDocument doc;
   doc.bytes_ = bytes;
-  // About one value for every ten bytes of a typical reply.
-  doc.nodes_.reserve(std::size_t(bytes.size() / 10 + 4));
   // Every document its own number: an object's look-up table (indexOf) is known by it, never
   // taken for another document's object at the same address.
   static std::atomic<std::uint64_t> documents{0};
-  Parser parser(doc.bytes_.constData(), doc.bytes_.constData() + doc.bytes_.size(), doc.nodes_, ++documents);
+  Parser parser(doc.bytes_.constData(), doc.bytes_.constData() + doc.bytes_.size(), ++documents);
   if (!parser.run()) return std::nullopt;
+  doc.nodes_ = parser.takeNodes();
   return doc;
 }
 
@@ -624,11 +779,6 @@ QString JsonBytesValue::toString() const {
 QString JsonBytesValue::keyText() const {
   if (!isString()) return {};
   return brivel::keyText(node_, bytes_);
-}
-
-QByteArrayView JsonBytesValue::rawText() const {
-  if (!isString()) return {};
-  return QByteArrayView(bytes_ + node_->pos, node_->len);
 }
 
 JsonBytesObject JsonBytesValue::toObject() const { return isObject() ? JsonBytesObject(node_, bytes_) : JsonBytesObject(); }
@@ -740,13 +890,16 @@ quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std
   Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
   quint64 present = 0;
   if (keys.empty() || isEmpty()) return present;
-  const KeyTable& table = keyTableOf(keys);
-  forEach([&](const JsonBytesValue& k, const JsonBytesValue& v) {
-    const std::size_t at = table.find(k.node_, bytes_);
-    if (at == keys.size()) return;
-    into[at] = v;
-    present |= quint64(1) << at;
-  });
+  KeyTable& table = keyTableOf(keys);
+  const Node* at = node_ + 1;
+  for (std::uint32_t place = 0; place < node_->len; ++place) {
+    const Node* value = at + 1;
+    if (const std::size_t i = table.find(at, bytes_, place); i < keys.size()) {
+      into[i] = JsonBytesValue(value, bytes_);
+      present |= quint64(1) << i;
+    }
+    at = value + value->span;
+  }
   return present;
 }
 

@@ -17,9 +17,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace brivel {
@@ -43,6 +45,34 @@ struct Node {
     std::uint64_t prefix;  // a text: its first eight bytes, zero-padded (keys compare by it first)
     std::uint64_t generation;  // a container: its document's number
   };
+};
+
+// A document's nodes. Their storage goes back to the thread when the document is dropped and the
+// next document of that thread is noted into it: a list read page by page allocates once, and
+// writes memory still in the cache.
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(Node* nodes, std::size_t capacity) : nodes_(nodes), capacity_(capacity) {}
+  NodeList(NodeList&& other) noexcept : nodes_(std::exchange(other.nodes_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+  NodeList& operator=(NodeList&& other) noexcept {
+    if (this != &other) {
+      release();
+      nodes_ = std::exchange(other.nodes_, nullptr);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
+  ~NodeList() { release(); }
+
+  const Node* data() const { return nodes_; }
+
+ private:
+  void release();
+  Node* nodes_ = nullptr;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace json_bytes
@@ -81,7 +111,9 @@ class JsonBytesValue {
   // keeps (QString::fromUtf8 and so toString() drop it from a text without escapes).
   QString keyText() const;
   // A text's bytes as sent, escapes and all (empty for anything else).
-  QByteArrayView rawText() const;
+  QByteArrayView rawText() const { return isString() ? QByteArrayView(bytes_ + node_->pos, node_->len) : QByteArrayView(); }
+  // Whether a text was sent with a backslash in it (its rawText() is not its text).
+  bool hasEscapes() const { return isString() && node_->escaped; }
 
  private:
   friend class JsonBytesObject;
@@ -170,8 +202,8 @@ class JsonBytesDocument {
   // shares `bytes` (QByteArray's own copy on write), so they stay as they are while it lives.
   static std::optional<JsonBytesDocument> parse(const QByteArray& bytes);
 
-  bool isObject() const { return nodes_.front().kind == json_bytes::Kind::object; }
-  bool isArray() const { return nodes_.front().kind == json_bytes::Kind::array; }
+  bool isObject() const { return nodes_.data()->kind == json_bytes::Kind::object; }
+  bool isArray() const { return nodes_.data()->kind == json_bytes::Kind::array; }
   JsonBytesValue root() const { return JsonBytesValue(nodes_.data(), bytes_.constData()); }
   JsonBytesObject object() const { return root().toObject(); }
   JsonBytesArray array() const { return root().toArray(); }
@@ -179,7 +211,7 @@ class JsonBytesDocument {
  private:
   JsonBytesDocument() = default;
   QByteArray bytes_;
-  std::vector<json_bytes::Node> nodes_;
+  json_bytes::NodeList nodes_;
 };
 
 }  // namespace brivel

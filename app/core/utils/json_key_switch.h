@@ -59,7 +59,7 @@ class JsonKeySwitch {
     const QByteArrayView raw = key.rawText();
     const int at = find(raw);
     // No wanted key holds a backslash: a key sent with escapes is known by its text.
-    if (at != npos || !raw.contains('\\')) return at;
+    if (at != npos || !key.hasEscapes()) return at;
     return findEscaped(key);
   }
 

@@ -11,7 +11,6 @@
 #include "app/core/network/settled_write.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/json_bytes_memo.h"
-#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/ordered_json.h"
 #include "app/core/utils/state_error.h"
@@ -187,8 +186,6 @@ constexpr std::array<QLatin1StringView, 2 * kFieldCount> kCodeKeys{
 
 namespace {
 
-constexpr JsonKeySwitch kCodeSwitch(kCodeKeys);
-
 // A validity date as sent and as read.
 struct DateText {
   QString text;
@@ -216,7 +213,7 @@ template <class O>
 VenueRebate rebateOf(const O& row) {
   using V = decltype(row.value(QLatin1StringView("")));
   std::array<V, 2 * kFieldCount> v;
-  jsonReadFields(row, kCodeSwitch, v);
+  jsonReadFields(row, std::span<const QLatin1StringView>(kCodeKeys), std::span<V>(v));
   // The camel-case key wins; the Pascal one stands in when it is missing or null.
   const auto at = [&v](Field f) -> const V& {
     const V& camel = v[kFieldCount + f];
