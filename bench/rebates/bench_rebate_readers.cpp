@@ -32,13 +32,13 @@ QList<QJsonObject> fiftyPages() {
   return pages;
 }
 
-// Every page read in turn by `read`, which appends a page's codes.
+// Every page read in turn by `read`, its codes added to the listing as the repository adds them.
 template <typename Pages, typename Read>
 void readAll(benchmark::State& state, const Pages& pages, Read read) {
   qsizetype count = 0;
   for (auto _ : state) {
     QList<brivel::VenueRebate> all;
-    for (const auto& page : pages) read(page, all);
+    for (const auto& page : pages) read(page).moveInto(all);
     count = all.size();
     benchmark::DoNotOptimize(all.constData());
   }
@@ -52,25 +52,23 @@ QList<QByteArray> fiftyReplies() {
 }
 
 void Read5000Codes(benchmark::State& state) {
-  readAll(state, fiftyPages(), [](const QJsonObject& body, QList<brivel::VenueRebate>& all) { all.append(brivel::VenueRebatePage::fromJson(body).codes); });
+  readAll(state, fiftyPages(), [](const QJsonObject& body) { return brivel::VenueRebatePage::fromJson(body); });
 }
 BENCHMARK(Read5000Codes)->Unit(benchmark::kMillisecond);
 
 // The same pages as the replies' bytes, read as the repository reads them now: the decoding of
 // each reply is in the time, as it is not above.
 void Read5000CodesFromBytes(benchmark::State& state) {
-  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
-    if (const std::optional<brivel::JsonBytesDocument> page = brivel::JsonBytesDocument::parse(bytes))
-      all.append(brivel::VenueRebatePage::fromJson(page->root()).codes);
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes) {
+    const std::optional<brivel::JsonBytesDocument> page = brivel::JsonBytesDocument::parse(bytes);
+    return page ? brivel::VenueRebatePage::fromJson(page->root()) : brivel::VenueRebatePage();
   });
 }
 BENCHMARK(Read5000CodesFromBytes)->Unit(benchmark::kMillisecond);
 
 // The old path with Qt's decoding counted, to compare with the one above.
 void Read5000CodesDecodedByQt(benchmark::State& state) {
-  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
-    all.append(brivel::VenueRebatePage::fromJson(QJsonDocument::fromJson(bytes).object()).codes);
-  });
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes) { return brivel::VenueRebatePage::fromJson(QJsonDocument::fromJson(bytes).object()); });
 }
 BENCHMARK(Read5000CodesDecodedByQt)->Unit(benchmark::kMillisecond);
 

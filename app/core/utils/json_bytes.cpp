@@ -73,19 +73,23 @@ class Parser {
  public:
   Parser(const char* begin, const char* end, std::uint64_t generation) : begin_(begin), p_(begin), end_(end), generation_(generation) {
     const SpareNodes spare = std::exchange(spareNodes, {});
-    nodes_ = spare.nodes;
-    capacity_ = spare.capacity;
+    nodes_ = next_ = spare.nodes;
+    limit_ = spare.nodes + spare.capacity;
     // A compact reply has a value for every seven to ten bytes.
-    if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity_ < want) grow(want);
+    if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity() < want) grow(want);
     open_.reserve(32);
   }
-  ~Parser() { const json_bytes::NodeList dropped(nodes_, capacity_); }
+  ~Parser() { const json_bytes::NodeList dropped(nodes_, capacity()); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
   bool run();
   // The nodes noted, handed over.
-  json_bytes::NodeList takeNodes() { return json_bytes::NodeList(std::exchange(nodes_, nullptr), std::exchange(capacity_, 0)); }
+  json_bytes::NodeList takeNodes() {
+    json_bytes::NodeList taken(nodes_, capacity());
+    nodes_ = next_ = limit_ = nullptr;
+    return taken;
+  }
 
  private:
   bool eatSpace() {
@@ -97,9 +101,9 @@ class Parser {
   // The next node, fresh but for its kind. The list is filled in place and grown by doubling,
   // never cleared first: zeroing a block before writing it cost as much as the writing.
   Node& add(Kind kind) {
-    if (count_ == capacity_) [[unlikely]]
-      grow(capacity_ * 2);
-    Node& node = nodes_[count_++];
+    if (next_ == limit_) [[unlikely]]
+      grow(capacity() * 2);
+    Node& node = *next_++;
     node = Node();
     node.kind = kind;
     return node;
@@ -107,14 +111,16 @@ class Parser {
   void grow(std::size_t capacity) {
     // A Node is trivially copyable: moved by realloc, made by the writes above. Nothing noted
     // yet, nothing is moved.
-    if (count_ == 0) {
-      std::free(std::exchange(nodes_, nullptr));
-      capacity_ = 0;
+    const std::size_t count = this->count();
+    if (count == 0) {
+      std::free(nodes_);
+      nodes_ = next_ = limit_ = nullptr;
     }
     void* more = std::realloc(nodes_, capacity * sizeof(Node));
     if (!more) throw std::bad_alloc();
     nodes_ = static_cast<Node*>(more);
-    capacity_ = capacity;
+    next_ = nodes_ + count;
+    limit_ = nodes_ + capacity;
   }
   // The next byte after white space, taken; 0 when it is none of the structural ones.
   char nextToken() {
@@ -138,9 +144,12 @@ class Parser {
   const char* begin_;
   const char* p_;
   const char* end_;
+  std::size_t count() const { return std::size_t(next_ - nodes_); }
+  std::size_t capacity() const { return std::size_t(limit_ - nodes_); }
+
   Node* nodes_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t count_ = 0;  // nodes noted; the list runs ahead of it
+  Node* next_ = nullptr;   // after the last node noted
+  Node* limit_ = nullptr;  // the storage's end
   std::uint64_t generation_;
   // The open containers' node indices, innermost last.
   std::vector<std::uint32_t> open_;
@@ -148,7 +157,7 @@ class Parser {
 
 bool Parser::open(Kind kind) {
   if (open_.size() >= std::size_t(kJsonMaxDepth)) return false;
-  open_.push_back(std::uint32_t(count_));
+  open_.push_back(std::uint32_t(count()));
   add(kind).generation = generation_;
   return true;
 }
@@ -156,7 +165,7 @@ bool Parser::open(Kind kind) {
 bool Parser::close() {
   const std::uint32_t at = open_.back();
   open_.pop_back();
-  nodes_[at].span = std::uint32_t(count_ - at);
+  nodes_[at].span = std::uint32_t(count() - at);
   return true;
 }
 

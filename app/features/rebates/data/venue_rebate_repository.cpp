@@ -209,8 +209,9 @@ DateText sharedDate(JsonBytesMemo<DateText> SharedDates::*which, const JsonBytes
 }
 DateText sharedDate(JsonBytesMemo<DateText> SharedDates::*, const QJsonValue& value) { return dateTextOf(value); }
 
+// Into a fresh record (the list's own element: a record made aside was moved in and dropped).
 template <class O>
-VenueRebate rebateOf(const O& row) {
+void readRebate(const O& row, VenueRebate& r) {
   using V = decltype(row.value(QLatin1StringView("")));
   std::array<V, 2 * kFieldCount> v;
   jsonReadFields(row, std::span<const QLatin1StringView>(kCodeKeys), std::span<V>(v));
@@ -219,7 +220,6 @@ VenueRebate rebateOf(const O& row) {
     const V& camel = v[kFieldCount + f];
     return camel.isUndefined() || camel.isNull() ? v[f] : camel;
   };
-  VenueRebate r;
   r.id = whole(at(f_id));
   r.name = text(at(f_name));
   r.codeValue = text(at(f_codeValue));
@@ -240,7 +240,6 @@ VenueRebate rebateOf(const O& row) {
   r.providerFundedPercent = optionalNumber(at(f_providerFundedPercent));
   r.scopeType = optionalWhole(at(f_scopeType));
   r.scopeId = optionalWhole(at(f_scopeId));
-  return r;
 }
 
 template <class V>
@@ -252,7 +251,7 @@ VenueRebatePage pageOf(const V& body) {
     const auto rows = list.toArray();
     page.codes.reserve(rows.size());
     for (const auto& item : rows)
-      if (item.isObject()) page.codes.append(rebateOf(item.toObject()));
+      if (item.isObject()) readRebate(item.toObject(), page.codes.emplaceBack());
   }
   const auto total = object.value(QLatin1StringView("totalCount"));
   if (total.isDouble() && std::isfinite(total.toDouble())) page.totalCount = qint64(std::clamp(total.toDouble(), -1.0e15, 1.0e15));
@@ -261,10 +260,26 @@ VenueRebatePage pageOf(const V& body) {
 
 }  // namespace
 
-VenueRebate VenueRebate::fromJson(const QJsonObject& row) { return rebateOf(row); }
-VenueRebate VenueRebate::fromJson(const JsonBytesObject& row) { return rebateOf(row); }
+VenueRebate VenueRebate::fromJson(const QJsonObject& row) {
+  VenueRebate r;
+  readRebate(row, r);
+  return r;
+}
+VenueRebate VenueRebate::fromJson(const JsonBytesObject& row) {
+  VenueRebate r;
+  readRebate(row, r);
+  return r;
+}
 VenueRebatePage VenueRebatePage::fromJson(const QJsonValue& body) { return pageOf(body); }
 VenueRebatePage VenueRebatePage::fromJson(const JsonBytesValue& body) { return pageOf(body); }
+
+void VenueRebatePage::moveInto(QList<VenueRebate>& listing) && {
+  // Room for the whole listing at its first page, as far as it may go: one allocation, where
+  // growing page by page moved every code read so far each time.
+  if (listing.isEmpty() && totalCount)
+    listing.reserve(qsizetype(std::clamp<qint64>(*totalCount, 0, qint64(VenueRebateRepository::kMaxPages) * VenueRebateRepository::kPageSize)));
+  listing.append(std::move(codes));
+}
 
 VenueRebatePage VenueRebatePage::fromResponse(const HttpResponse& response) {
   // The client decoded the body already: only a body it read as an object is read again from its
@@ -327,8 +342,9 @@ QCoro::Task<QList<VenueRebate>> VenueRebateRepository::list(RebateTarget target,
     ensureSuccess(*response);
     VenueRebatePage page = VenueRebatePage::fromResponse(*response);
     const bool empty = page.codes.isEmpty();
-    result.append(std::move(page.codes));
-    const qint64 expected = page.totalCount.value_or(result.size());
+    const std::optional<qint64> total = page.totalCount;
+    std::move(page).moveInto(result);
+    const qint64 expected = total.value_or(result.size());
     if (empty || result.size() >= expected) break;
   }
   co_return result;

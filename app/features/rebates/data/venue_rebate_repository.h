@@ -89,6 +89,8 @@ struct VenueRebatePage {
   static VenueRebatePage fromJson(const JsonBytesValue& body);
   // A reply's page, its codes read from the reply's bytes.
   static VenueRebatePage fromResponse(const HttpResponse& response);
+  // Its codes appended to a listing's (room made at the first page, by "totalCount").
+  void moveInto(QList<VenueRebate>& listing) &&;
 };
 
 struct VenueRebateDraft {
