@@ -137,6 +137,7 @@ class Parser {
   bool value();
   bool string(bool isKey);
   bool key();
+  bool text();
   bool number();
   bool literal(const char* rest, std::size_t need, Kind kind);
   bool utf8Char();
@@ -273,6 +274,29 @@ inline bool Parser::key() {
   return string(true);
 }
 
+// p_ is after a value's opening quote. A short ASCII text without escapes (a code, a date, a
+// kind) is found in one or two looks at sixteen bytes, without string()'s loop.
+inline bool Parser::text() {
+#ifdef BRIVEL_JSON_BYTES_SSE2
+  if (end_ - p_ >= 32) {
+    for (unsigned look = 0; look < 32; look += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + look));
+      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+      if (const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)))) {
+        const unsigned len = look + unsigned(std::countr_zero(marked));
+        if (p_[len] != '"' || end_ - (p_ + len) < 2) break;
+        Node& node = add(Kind::string);
+        node.pos = std::uint32_t(p_ - begin_);
+        node.len = len;
+        p_ += len + 1;
+        return true;
+      }
+    }
+  }
+#endif
+  return string(false);
+}
+
 bool Parser::string(bool isKey) {
   const char* start = p_;
   bool escaped = false;
@@ -407,7 +431,7 @@ bool Parser::value() {
     case 'n': return literal("ull", 4, Kind::null);
     case 't': return literal("rue", 4, Kind::trueValue);
     case 'f': return literal("alse", 5, Kind::falseValue);
-    case '"': return string(false);
+    case '"': return text();
     case '[': return open(Kind::array);
     case '{': return open(Kind::object);
     case ',': case ']': case '}': return false;
@@ -900,11 +924,22 @@ quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std
   quint64 present = 0;
   if (keys.empty() || isEmpty()) return present;
   KeyTable& table = keyTableOf(keys);
+  const WantedKey* const wanted = table.wanted.data();
+  const char* const bytes = bytes_;
+  const std::uint32_t members = node_->len;
   const Node* at = node_ + 1;
-  for (std::uint32_t place = 0; place < node_->len; ++place) {
+  for (std::uint32_t place = 0; place < members; ++place) {
     const Node* value = at + 1;
-    if (const std::size_t i = table.find(at, bytes_, place); i < keys.size()) {
-      into[i] = JsonBytesValue(value, bytes_);
+    // Mostly the key this place held in the last object.
+    std::size_t i = keys.size();
+    if (const std::int8_t g = place < KeyTable::kGuessed ? table.guess[place] : KeyTable::kNone;
+        g != KeyTable::kNone && !at->escaped && plainKeyIs(at, bytes, wanted[std::size_t(g)])) [[likely]] {
+      i = std::size_t(g);
+    } else {
+      i = table.find(at, bytes, place);
+    }
+    if (i < keys.size()) {
+      into[i] = JsonBytesValue(value, bytes);
       present |= quint64(1) << i;
     }
     at = value + value->span;
