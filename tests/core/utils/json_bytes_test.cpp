@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <thread>
 
 namespace brivel {
 namespace {
@@ -65,6 +66,56 @@ TEST(JsonBytes, AcceptsAndRefusesAsQtDoes) {
   for (const QByteArray& bytes : cases) EXPECT_TRUE(readsAsQt(bytes));
 }
 
+// Texts without escapes are decoded by hand: ASCII runs of every length around the sixteen-byte
+// steps, two-, three- and four-byte letters, a byte order mark first or later and an escape
+// beside them, as values and as keys, near the document's end and far from it.
+TEST(JsonBytes, DecodesTextsAsQtDoes) {
+  const QByteArray pieces[] = {"", "\xD8\xB9\xD9\x84", "\xE2\x80\x8C", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\\n"};
+  const QByteArray far = QByteArray(",") + QByteArray(40, ' ') + "0]";
+  for (int ascii = 0; ascii <= 40; ++ascii) {
+    const QByteArray run(ascii, char('a' + ascii % 26));
+    for (const QByteArray& piece : pieces) {
+      for (const QByteArray& text : {piece + run, run + piece, run + piece + run, piece + run + piece}) {
+        EXPECT_TRUE(readsAsQt("[\"" + text + "\"]")) << ascii;
+        EXPECT_TRUE(readsAsQt("[\"" + text + "\"" + far)) << ascii;
+        EXPECT_TRUE(readsAsQt("{\"" + text + "\":1,\"k\":\"" + text + "\"}")) << ascii;
+      }
+    }
+  }
+}
+
+// A dropped document's storage serves the thread's next one: documents alive together, moved or
+// dropped on another thread keep their own nodes (the sanitisers watch the reads).
+TEST(JsonBytes, DocumentsKeepTheirNodesWhileOthersComeAndGo) {
+  const auto numbers = [](int n) {
+    QByteArray text = "[";
+    for (int i = 0; i < n; ++i) text += QByteArray::number(i) + (i + 1 < n ? "," : "]");
+    return text;
+  };
+  const auto sum = [](const JsonBytesDocument& doc) {
+    qint64 total = 0;
+    for (const JsonBytesValue& v : doc.array()) total += v.toInteger();
+    return total;
+  };
+  std::optional<JsonBytesDocument> small = JsonBytesDocument::parse(numbers(10));
+  std::optional<JsonBytesDocument> large = JsonBytesDocument::parse(numbers(5000));
+  ASSERT_TRUE(small && large);
+  small.reset();
+  std::optional<JsonBytesDocument> next = JsonBytesDocument::parse(numbers(3000));  // grows past the stored room
+  ASSERT_TRUE(next);
+  EXPECT_EQ(sum(*large), 4999 * 5000 / 2);
+  EXPECT_EQ(sum(*next), 2999 * 3000 / 2);
+  JsonBytesDocument moved = std::move(*next);
+  next.reset();
+  EXPECT_FALSE(JsonBytesDocument::parse("[1,"));  // a refused text gives its storage back too
+  std::optional<JsonBytesDocument> again = JsonBytesDocument::parse(numbers(20));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(sum(moved), 2999 * 3000 / 2);
+  EXPECT_EQ(sum(*again), 19 * 20 / 2);
+  std::thread([doc = std::move(large)]() mutable { doc.reset(); }).join();
+  EXPECT_EQ(sum(*JsonBytesDocument::parse(numbers(5000))), 4999 * 5000 / 2);
+}
+
 // The stand-in's seeds and the fuzz corpora, whole and cut at every byte of their first part:
 // a cut document is refused, never read past its end (run under the sanitisers too).
 TEST(JsonBytes, ReadsEverySeedAndCorpusFileAsQtDoes) {
@@ -104,6 +155,47 @@ TEST(JsonBytes, LooksUpKeysAsQtObjectsDo) {
   EXPECT_EQ(o.readFields(unsorted, into), 0b011u);
   EXPECT_EQ(into[0].toString(), QStringLiteral("x"));
   EXPECT_TRUE(into[2].isUndefined());
+}
+
+// One key list over the rows of a list: keys in one order, then others of the same lengths at the
+// same places, keys in another order, missing, added, repeated, escaped, past the sixty-fourth
+// member. A member's place remembers the key it held in
+// the last row only as a guess: every row reads as Qt's look-ups read it.
+TEST(JsonBytes, ReadsFieldsOfRowsInAnyOrder) {
+  static constexpr std::array<QLatin1StringView, 5> keys{QLatin1StringView("id"), QLatin1StringView("name"), QLatin1StringView("providerFundedPercent"),
+                                                         QLatin1StringView("x"), QLatin1StringView("startDatetime")};
+  QByteArray wide = "{";
+  for (int i = 0; i < 70; ++i) wide += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+  wide += R"("name":"far","id":70})";
+  const QByteArray rows = R"([
+    {"id":1,"name":"a","providerFundedPercent":1,"x":0,"startDatetime":"s"},
+    {"id":2,"name":"b","providerFundedPercent":2,"x":0,"startDatetime":"t"},
+    {"ix":2,"Name":"b","providerFundedPercenT":2,"y":0,"startDatetimE":"t"},
+    {"id":3,"nam3":"b","providerFundedPercent":3,"x":0,"startDatetime":"t"},
+    {"name":"c","id":3,"x":1,"providerFundedPercentX":9,"startDatetime":"u"},
+    {"id":4,"providerFundedPercenT":4,"name":"d"},
+    {"id":5,"id":6,"\u006eame":"e","providerFundedPercent":5},
+    {"kind":"k","id":7,"name":"f","providerFundedPercent":6,"x":2,"startDatetime":"v"},
+    {},
+    {"ID":1,"Name":"g","providerfundedpercent":7,"startDatetimE":"w","x ":3},
+    )" + wide + "," + wide + R"(,
+    {"id":8,"name":"h","providerFundedPercent":7,"x":3,"startDatetime":"w"}
+  ])";
+  const QJsonArray qt = QJsonDocument::fromJson(rows).array();
+  const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(rows);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(qt.size(), doc->array().size());
+  qsizetype row = 0;
+  for (const JsonBytesValue& own : doc->array()) {
+    const QJsonObject object = qt[row].toObject();
+    std::array<JsonBytesValue, keys.size()> into;
+    const quint64 present = own.toObject().readFields(keys, into);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(bool(present & (quint64(1) << i)), object.contains(keys[i])) << row << " " << keys[i].data();
+      EXPECT_EQ(test::canonicalJson(into[i]), test::canonicalJson(object.value(keys[i]))) << row << " " << keys[i].data();
+    }
+    ++row;
+  }
 }
 
 // The shared readers give the same answer over either kind of value.
