@@ -38,7 +38,7 @@ void readAll(benchmark::State& state, const Pages& pages, Read read) {
   qsizetype count = 0;
   for (auto _ : state) {
     QList<brivel::VenueRebate> all;
-    for (const auto& page : pages) read(page).moveInto(all);
+    for (const auto& page : pages) read(page, all);
     count = all.size();
     benchmark::DoNotOptimize(all.constData());
   }
@@ -52,23 +52,24 @@ QList<QByteArray> fiftyReplies() {
 }
 
 void Read5000Codes(benchmark::State& state) {
-  readAll(state, fiftyPages(), [](const QJsonObject& body) { return brivel::VenueRebatePage::fromJson(body); });
+  readAll(state, fiftyPages(), [](const QJsonObject& body, QList<brivel::VenueRebate>& all) { brivel::VenueRebatePage::addTo(all, QJsonValue(body)); });
 }
 BENCHMARK(Read5000Codes)->Unit(benchmark::kMillisecond);
 
 // The same pages as the replies' bytes, read as the repository reads them now: the decoding of
 // each reply is in the time, as it is not above.
 void Read5000CodesFromBytes(benchmark::State& state) {
-  readAll(state, fiftyReplies(), [](const QByteArray& bytes) {
-    const std::optional<brivel::JsonBytesDocument> page = brivel::JsonBytesDocument::parse(bytes);
-    return page ? brivel::VenueRebatePage::fromJson(page->root()) : brivel::VenueRebatePage();
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
+    if (const std::optional<brivel::JsonBytesDocument> page = brivel::JsonBytesDocument::parse(bytes)) brivel::VenueRebatePage::addTo(all, page->root());
   });
 }
 BENCHMARK(Read5000CodesFromBytes)->Unit(benchmark::kMillisecond);
 
 // The old path with Qt's decoding counted, to compare with the one above.
 void Read5000CodesDecodedByQt(benchmark::State& state) {
-  readAll(state, fiftyReplies(), [](const QByteArray& bytes) { return brivel::VenueRebatePage::fromJson(QJsonDocument::fromJson(bytes).object()); });
+  readAll(state, fiftyReplies(), [](const QByteArray& bytes, QList<brivel::VenueRebate>& all) {
+    brivel::VenueRebatePage::addTo(all, QJsonValue(QJsonDocument::fromJson(bytes).object()));
+  });
 }
 BENCHMARK(Read5000CodesDecodedByQt)->Unit(benchmark::kMillisecond);
 

@@ -101,6 +101,42 @@ TEST(VenueRebatePage, ListAndTotalCount) {
   EXPECT_TRUE(VenueRebatePage::fromJson(QJsonValue(QJsonArray{1, 2})).codes.isEmpty());
 }
 
+// Pages read onto a listing, over either kind of value: each page's own count and total, its
+// codes after the earlier pages', whatever "totalCount" announces (far more than fifty pages,
+// less than nothing, not a number: the room made at the first page stays within fifty pages).
+TEST(VenueRebatePage, PagesAddedOntoAListing) {
+  const struct {
+    const char* json;
+    qsizetype codes;
+    std::optional<qint64> total;
+  } pages[] = {
+      {R"({"list":[{"id":1},{"id":2}],"totalCount":1e300})", 2, qint64(1e15)},
+      {R"({"list":[{"id":3},7,{"id":4}],"totalCount":-5})", 2, -5},
+      {R"({"list":[],"totalCount":"x"})", 0, std::nullopt},
+      {R"({"data":[{"id":9}]})", 0, std::nullopt},
+      {R"({"list":[{"id":5}]})", 1, std::nullopt},
+  };
+  for (const std::size_t first : {0, 1}) {
+    QList<VenueRebate> fromQt, fromBytes;
+    for (std::size_t i = first; i < std::size(pages); ++i) {
+      const QByteArray json(pages[i].json);
+      const VenueRebatePage::Added qt = VenueRebatePage::addTo(fromQt, QJsonValue(object(pages[i].json)));
+      const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(json);
+      ASSERT_TRUE(doc);
+      const VenueRebatePage::Added bytes = VenueRebatePage::addTo(fromBytes, doc->root());
+      EXPECT_EQ(qt.codes, pages[i].codes) << pages[i].json;
+      EXPECT_EQ(qt.totalCount, pages[i].total) << pages[i].json;
+      EXPECT_EQ(bytes.codes, qt.codes) << pages[i].json;
+      EXPECT_EQ(bytes.totalCount, qt.totalCount) << pages[i].json;
+    }
+    QList<qint64> ids;
+    for (const VenueRebate& code : fromQt) ids.append(code.id);
+    EXPECT_EQ(ids, first == 0 ? QList<qint64>({1, 2, 3, 4, 5}) : QList<qint64>({3, 4, 5}));
+    EXPECT_EQ(fromBytes, fromQt);
+    EXPECT_LE(fromQt.capacity(), VenueRebateRepository::kMaxPages * VenueRebateRepository::kPageSize);
+  }
+}
+
 VenueRebateDraft validPercent() {
   VenueRebateDraft d;
   d.name = QStringLiteral("پاییز");

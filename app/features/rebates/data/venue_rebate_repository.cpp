@@ -242,19 +242,36 @@ void readRebate(const O& row, VenueRebate& r) {
   r.scopeId = optionalWhole(at(f_scopeId));
 }
 
+// The page's codes appended to `listing`. `wholeListing`: the page is one of a listing, whose
+// room is made at its first page for all "totalCount" announces (a page of its own, or a page
+// whose list moved onto the listing, cost a move of every code).
+template <class V>
+VenueRebatePage::Added addPage(QList<VenueRebate>& listing, const V& body, bool wholeListing) {
+  VenueRebatePage::Added added;
+  const auto object = body.isObject() ? body.toObject() : decltype(body.toObject())();
+  const auto total = object.value(QLatin1StringView("totalCount"));
+  if (total.isDouble() && std::isfinite(total.toDouble())) added.totalCount = qint64(std::clamp(total.toDouble(), -1.0e15, 1.0e15));
+  const auto list = object.value(QLatin1StringView("list"));
+  if (!list.isArray()) return added;
+  const auto rows = list.toArray();
+  // Only at the first page: later pages grow the list as it grows (a reserve per page would move
+  // every code at every page when no total is sent).
+  if (listing.isEmpty()) {
+    constexpr qint64 kMost = qint64(VenueRebateRepository::kMaxPages) * VenueRebateRepository::kPageSize;
+    const qint64 announced = wholeListing && added.totalCount ? std::clamp<qint64>(*added.totalCount, 0, kMost) : 0;
+    listing.reserve(std::max<qsizetype>(rows.size(), qsizetype(announced)));
+  }
+  const qsizetype before = listing.size();
+  for (const auto& item : rows)
+    if (item.isObject()) readRebate(item.toObject(), listing.emplaceBack());
+  added.codes = listing.size() - before;
+  return added;
+}
+
 template <class V>
 VenueRebatePage pageOf(const V& body) {
   VenueRebatePage page;
-  const auto object = body.isObject() ? body.toObject() : decltype(body.toObject())();
-  const auto list = object.value(QLatin1StringView("list"));
-  if (list.isArray()) {
-    const auto rows = list.toArray();
-    page.codes.reserve(rows.size());
-    for (const auto& item : rows)
-      if (item.isObject()) readRebate(item.toObject(), page.codes.emplaceBack());
-  }
-  const auto total = object.value(QLatin1StringView("totalCount"));
-  if (total.isDouble() && std::isfinite(total.toDouble())) page.totalCount = qint64(std::clamp(total.toDouble(), -1.0e15, 1.0e15));
+  page.totalCount = addPage(page.codes, body, false).totalCount;
   return page;
 }
 
@@ -273,21 +290,16 @@ VenueRebate VenueRebate::fromJson(const JsonBytesObject& row) {
 VenueRebatePage VenueRebatePage::fromJson(const QJsonValue& body) { return pageOf(body); }
 VenueRebatePage VenueRebatePage::fromJson(const JsonBytesValue& body) { return pageOf(body); }
 
-void VenueRebatePage::moveInto(QList<VenueRebate>& listing) && {
-  // Room for the whole listing at its first page, as far as it may go: one allocation, where
-  // growing page by page moved every code read so far each time.
-  if (listing.isEmpty() && totalCount)
-    listing.reserve(qsizetype(std::clamp<qint64>(*totalCount, 0, qint64(VenueRebateRepository::kMaxPages) * VenueRebateRepository::kPageSize)));
-  listing.append(std::move(codes));
-}
+VenueRebatePage::Added VenueRebatePage::addTo(QList<VenueRebate>& listing, const QJsonValue& body) { return addPage(listing, body, true); }
+VenueRebatePage::Added VenueRebatePage::addTo(QList<VenueRebate>& listing, const JsonBytesValue& body) { return addPage(listing, body, true); }
 
-VenueRebatePage VenueRebatePage::fromResponse(const HttpResponse& response) {
+VenueRebatePage::Added VenueRebatePage::addTo(QList<VenueRebate>& listing, const HttpResponse& response) {
   // The client decoded the body already: only a body it read as an object is read again from its
   // bytes (the same texts are refused by both readers).
   if (response.data.isObject()) {
-    if (const std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) return fromJson(page->root());
+    if (const std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) return addTo(listing, page->root());
   }
-  return fromJson(response.data);
+  return addTo(listing, response.data);
 }
 
 std::optional<QString> VenueRebateDraft::validationError() const {
@@ -340,12 +352,9 @@ QCoro::Task<QList<VenueRebate>> VenueRebateRepository::list(RebateTarget target,
     // A refused page fails the listing: read as empty it would pass for "no codes" or for the
     // whole list.
     ensureSuccess(*response);
-    VenueRebatePage page = VenueRebatePage::fromResponse(*response);
-    const bool empty = page.codes.isEmpty();
-    const std::optional<qint64> total = page.totalCount;
-    std::move(page).moveInto(result);
-    const qint64 expected = total.value_or(result.size());
-    if (empty || result.size() >= expected) break;
+    const VenueRebatePage::Added page = VenueRebatePage::addTo(result, *response);
+    const qint64 expected = page.totalCount.value_or(result.size());
+    if (page.codes == 0 || result.size() >= expected) break;
   }
   co_return result;
 }

@@ -87,10 +87,18 @@ struct VenueRebatePage {
   std::optional<qint64> totalCount;
   static VenueRebatePage fromJson(const QJsonValue& body);
   static VenueRebatePage fromJson(const JsonBytesValue& body);
+
+  // A listing's next page read straight onto the codes read so far, the room for the whole
+  // listing made at its first page (by "totalCount", fifty pages at most): the page's own count
+  // of codes and its "totalCount".
+  struct Added {
+    qsizetype codes = 0;
+    std::optional<qint64> totalCount;
+  };
+  static Added addTo(QList<VenueRebate>& listing, const QJsonValue& body);
+  static Added addTo(QList<VenueRebate>& listing, const JsonBytesValue& body);
   // A reply's page, its codes read from the reply's bytes.
-  static VenueRebatePage fromResponse(const HttpResponse& response);
-  // Its codes appended to a listing's (room made at the first page, by "totalCount").
-  void moveInto(QList<VenueRebate>& listing) &&;
+  static Added addTo(QList<VenueRebate>& listing, const HttpResponse& response);
 };
 
 struct VenueRebateDraft {
