@@ -87,13 +87,15 @@ int codeIdOf(const QString& name) {
 
 namespace {
 
-// codeLabelOf over the field's value and the value under field + "Id".
-QString codeLabelOfValues(const QJsonValue& value, const QJsonValue& id) {
+// codeLabelOf over the field's value and the value under field + "Id"; written once for Qt's
+// values and the byte reader's.
+template <class V>
+QString codeLabelOfValues(const V& value, const V& id) {
   if (value.isObject()) {
     const QString label = jsonText(value.toObject().value(QLatin1StringView("label")));
     if (!label.isEmpty()) return label;
   }
-  QJsonValue idValue = id;
+  V idValue = id;
   if ((idValue.isUndefined() || idValue.isNull()) && value.isObject()) {
     idValue = value.toObject().value(QLatin1StringView("id"));
   }
@@ -135,15 +137,21 @@ QString reserveStatusLabel(const ReserveStateFields& fields) {
   return QStringLiteral("CompanianReserveState_Registered");
 }
 
-bool isServiceReservePaid(const QJsonObject& json) {
-  const QString state = codeLabelOf(json, QStringLiteral("state"));
+namespace {
+
+template <class O>
+bool servicePaidOf(const O& json) {
+  const auto label = [&json](const char* field, const char* idField) {
+    return codeLabelOfValues(json.value(QLatin1StringView(field)), json.value(QLatin1StringView(idField)));
+  };
+  const QString state = label("state", "stateId");
   if (state == QLatin1String("CompanianReserveState_Paid") ||
       state == QLatin1String("CompanianReserveState_PrePaid") ||
       state == QLatin1String("CompanianReserveState_Complete")) {
     return true;
   }
   if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return true;
-  if (codeLabelOf(json, QStringLiteral("operatorState")) == QLatin1String("OperatorState_Complete")) {
+  if (label("operatorState", "operatorStateId") == QLatin1String("OperatorState_Complete")) {
     return true;
   }
   if (state == QLatin1String("CompanianReserveState_Registered")) return false;
@@ -154,5 +162,10 @@ bool isServiceReservePaid(const QJsonObject& json) {
   const double wallet = jsonNumber(json.value(QLatin1StringView("walletPrice"))).value_or(0);
   return payment + wallet > 0;
 }
+
+}  // namespace
+
+bool isServiceReservePaid(const QJsonObject& json) { return servicePaidOf(json); }
+bool isServiceReservePaid(const JsonBytesObject& json) { return servicePaidOf(json); }
 
 }  // namespace brivel

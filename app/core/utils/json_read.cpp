@@ -7,6 +7,7 @@
 #include <QCborValue>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -198,6 +199,18 @@ std::optional<bool> boolOrTrueTextOf(const V& value) {
 }
 
 }  // namespace
+
+std::optional<QLatin1StringView> jsonAsciiText(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  if (!value.isString() || !std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; }))
+    return std::nullopt;
+  const char* begin = raw.data();
+  const char* end = begin + raw.size();
+  while (begin < end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && isAsciiSpace(static_cast<unsigned char>(end[-1]))) --end;
+  const QLatin1StringView text(begin, end);
+  return text == QLatin1StringView("null") ? QLatin1StringView() : text;
+}
 
 QString jsonText(const QJsonValue& value) { return textOf(value); }
 QString jsonText(const JsonBytesValue& value) { return textOf(value); }

@@ -1,10 +1,12 @@
-// The operator's reserve reader over the reply's bytes gives the item the QJsonObject reader gives.
+// The operator's reserve reader over the reply's bytes gives the paid rule, the look-up sources and
+// the item the QJsonObject reader gives.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/core/status/code_status.h"
 #include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/operator_records.h"
 #include "tests/support/json_samples.h"
@@ -36,8 +38,25 @@ QString dump(const OperatorReserveItem& i) {
   return out.join(QLatin1Char('|'));
 }
 
+QString dump(const OperatorPictureSource& s) { return opt(s.url) + QLatin1Char('/') + opt(s.id); }
+
+// The sources; the booker's map only where the address loader reads it (at the customer's place).
+QString dump(const OperatorReserveSources& s) {
+  QStringList out{dump(s.pet), dump(s.booker), dump(s.service), QString::number(s.slotId), QString::number(s.atCustomerPlace)};
+  for (const OperatorPictureSource& k : s.packages) out << dump(k);
+  if (s.atCustomerPlace) out << QString::fromUtf8(QJsonDocument(s.bookerMap).toJson(QJsonDocument::Compact));
+  return out.join(QLatin1Char('|'));
+}
+
+// What the repository reads of a row, both ways: the paid rule, the look-up sources and the
+// item (also when built from those sources).
 void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
-  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), dump(OperatorReserveItem::fromRow(qt))) << where;
+  ASSERT_EQ(isServiceReservePaid(own), isServiceReservePaid(qt)) << where;
+  const OperatorReserveSources sources = OperatorReserveSources::of(own);
+  ASSERT_EQ(dump(sources), dump(OperatorReserveSources::of(qt))) << where;
+  const QString item = dump(OperatorReserveItem::fromRow(qt));
+  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), item) << where;
+  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own, {}, sources)), item) << where;
 }
 
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
@@ -63,6 +82,10 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
       R"({"reserveDate":"2024-05-01","createDate":"2024-04-28T08:00:00+03:30","discount":"2.5","rebatePrice":true,"operatorDebtPaidDate":" "})",
       R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","operatorDetail":"\u0633","discription":"d"})",
       "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\\ufeffreserveCode\":\"x\"}",
+      R"({"state":{"label":"CompanianReserveState_Registered"},"paymentPrice":5})",
+      R"({"stateId":"2","paymentPrice":"0","walletPrice":"٠"})",
+      R"({"operatorState":{"id":3},"walletPrice":"1,5"})",
+      R"({"companionAssistanceTypeId":39,"user":{"fullName":"a","address":{"lat":1}},"userAddress":{"x":1},"paymentPrice":null})",
   };
   for (const char* row : rows) {
     const QByteArray bytes(row);

@@ -87,10 +87,27 @@ std::optional<qint64> firstPositiveInteger(std::initializer_list<V> candidates) 
   return std::nullopt;
 }
 
+// DioClient::fileUrl of firstNonEmpty; a plain ASCII text of the reply's bytes is made into the
+// address without its own text first.
+std::optional<QString> fileUrlOfFirst(std::initializer_list<QJsonValue> candidates) {
+  if (const std::optional<QString> direct = firstNonEmpty(candidates)) return DioClient::fileUrl(*direct);
+  return std::nullopt;
+}
+std::optional<QString> fileUrlOfFirst(std::initializer_list<JsonBytesValue> candidates) {
+  for (const JsonBytesValue& c : candidates) {
+    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(c)) {
+      if (!ascii->isEmpty()) return DioClient::fileUrl(*ascii);
+      continue;
+    }
+    if (const QString t = jsonText(c); !t.isEmpty()) return DioClient::fileUrl(t);
+  }
+  return std::nullopt;
+}
+
 template <class V>
 OperatorPictureSource pictureSource(std::initializer_list<V> texts, std::initializer_list<V> ids) {
   OperatorPictureSource source;
-  if (const std::optional<QString> direct = firstNonEmpty(texts)) source.url = DioClient::fileUrl(*direct);
+  source.url = fileUrlOfFirst(texts);
   if (!source.url) source.id = firstPositiveInteger(ids);
   return source;
 }
@@ -392,8 +409,9 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
 }
 
 
+// `given`: the row's sources as OperatorReserveSources::of read them, when the caller has them.
 template <class O>
-OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
+OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, const OperatorReserveSources* given = nullptr) {
   using V = ValueOf<O>;
   const Contexts<O> c(json);
   const auto& r = c.row;
@@ -495,7 +513,9 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
   item.discount = asNum(r[r_discount]);
   item.rebatePrice = asNum(r[r_rebatePrice]);
 
-  const OperatorReserveSources sources = sourcesOf(c);
+  std::optional<OperatorReserveSources> own;
+  if (!given) own = sourcesOf(c);
+  const OperatorReserveSources& sources = given ? *given : *own;
   item.petPictureUrl = sources.pet.url ? sources.pet.url : found.petPictureUrl;
   item.bookerPictureUrl = sources.booker.url ? sources.booker.url : found.bookerPictureUrl;
   item.servicePictureUrl = sources.service.url ? sources.service.url : found.servicePictureUrl;
@@ -522,8 +542,22 @@ OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
   return s;
 }
 
+OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
+  OperatorReserveSources s = sourcesOf(Contexts<JsonBytesObject>(row));
+  // Only the address loader reads it, and only for a service at the customer's place.
+  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
+  return s;
+}
+
 OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
 OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
+OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
+  return itemOf(row, found, &sources);
+}
+OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found,
+                                                 const OperatorReserveSources& sources) {
+  return itemOf(row, found, &sources);
+}
 
 bool OperatorReserveItem::isInAppVideo() const { return onlinePackageName == QStringLiteral("ویدیو کال فوری با مربی"); }
 
