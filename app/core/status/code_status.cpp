@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <climits>
 
 namespace brivel {
@@ -139,27 +140,35 @@ QString reserveStatusLabel(const ReserveStateFields& fields) {
 
 namespace {
 
+// The keys the rule reads, sorted, taken in one pass over the row.
+enum PaidKey : std::size_t { k_isReserved, k_operatorState, k_operatorStateId, k_paymentPrice, k_state, k_stateId, k_walletPrice, kPaidKeyCount };
+constexpr std::array<QLatin1StringView, kPaidKeyCount> kPaidKeys{QLatin1StringView("isReserved"),      QLatin1StringView("operatorState"),
+                                                                QLatin1StringView("operatorStateId"), QLatin1StringView("paymentPrice"),
+                                                                QLatin1StringView("state"),           QLatin1StringView("stateId"),
+                                                                QLatin1StringView("walletPrice")};
+
 template <class O>
 bool servicePaidOf(const O& json) {
-  const auto label = [&json](const char* field, const char* idField) {
-    return codeLabelOfValues(json.value(QLatin1StringView(field)), json.value(QLatin1StringView(idField)));
-  };
-  const QString state = label("state", "stateId");
+  using V = decltype(json.value(QLatin1StringView("")));
+  std::array<V, kPaidKeyCount> v;
+  v.fill(V(QJsonValue::Undefined));
+  const quint64 present = jsonReadFields(json, kPaidKeys, v);
+  const QString state = codeLabelOfValues(v[k_state], v[k_stateId]);
   if (state == QLatin1String("CompanianReserveState_Paid") ||
       state == QLatin1String("CompanianReserveState_PrePaid") ||
       state == QLatin1String("CompanianReserveState_Complete")) {
     return true;
   }
-  if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return true;
-  if (label("operatorState", "operatorStateId") == QLatin1String("OperatorState_Complete")) {
+  if (jsonBool(v[k_isReserved]).value_or(false)) return true;
+  if (codeLabelOfValues(v[k_operatorState], v[k_operatorStateId]) == QLatin1String("OperatorState_Complete")) {
     return true;
   }
   if (state == QLatin1String("CompanianReserveState_Registered")) return false;
-  const bool hasPayment = json.contains(QLatin1StringView("paymentPrice"));
-  const bool hasWallet = json.contains(QLatin1StringView("walletPrice"));
+  const bool hasPayment = present & (quint64(1) << k_paymentPrice);
+  const bool hasWallet = present & (quint64(1) << k_walletPrice);
   if (!hasPayment && !hasWallet) return true;
-  const double payment = jsonNumber(json.value(QLatin1StringView("paymentPrice"))).value_or(0);
-  const double wallet = jsonNumber(json.value(QLatin1StringView("walletPrice"))).value_or(0);
+  const double payment = jsonNumber(v[k_paymentPrice]).value_or(0);
+  const double wallet = jsonNumber(v[k_walletPrice]).value_or(0);
   return payment + wallet > 0;
 }
 

@@ -124,10 +124,31 @@ std::optional<qint64> integerOf(const V& value) {
   return n;
 }
 
+// numberOfText's whole-number case read on the bytes (ASCII white space trimmed, "-" and 1 to 15
+// digits), without making the text; none for anything else.
+std::optional<double> plainNumber(const QJsonValue&) { return std::nullopt; }
+std::optional<double> plainNumber(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  const char* begin = raw.data();
+  const char* end = begin + raw.size();
+  while (begin < end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && isAsciiSpace(static_cast<unsigned char>(end[-1]))) --end;
+  const bool negative = begin < end && *begin == '-';
+  if (negative) ++begin;
+  if (end - begin < 1 || end - begin > 15) return std::nullopt;
+  qint64 n = 0;
+  for (const char* p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    n = n * 10 + (*p - '0');
+  }
+  return negative ? -double(n) : double(n);
+}
+
 template <class V>
 std::optional<double> numberOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
   if (!value.isString()) return std::nullopt;
+  if (const std::optional<double> plain = plainNumber(value)) return plain;
   return numberOfText(value.toString());
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes_memo.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -310,14 +312,70 @@ V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> k
   return V(QJsonValue::Undefined);
 }
 
+// The texts and dates the rows of one answer mostly repeat (a booker's and a pet's names down the
+// booker's rows, a centre's service and package names, a day's date), made once for a run of rows
+// that send the same bytes and shared by them.
+struct ReserveDate {
+  std::optional<QDateTime> at;
+  QString label;
+};
+struct CreateDate {
+  QString text;
+  std::optional<QDateTime> at;
+};
+struct SharedTexts {
+  JsonBytesMemo<QString> petName, breed, kind, age, birthday, bookerName, mobile, email, centre, service, package, packageName, packageSubtitle;
+  JsonBytesMemo<ReserveDate> date;
+  JsonBytesMemo<CreateDate> created;
+};
+SharedTexts& sharedTexts() {
+  thread_local SharedTexts texts;
+  return texts;
+}
+
+template <class Make>
+auto shared(JsonBytesMemo<std::invoke_result_t<Make, const JsonBytesValue&>>& memo, const JsonBytesValue& v, Make&& make) {
+  return memo.get(v, make);
+}
+template <class T, class Make>
+T shared(JsonBytesMemo<T>&, const QJsonValue& v, Make&& make) {
+  return make(v);
+}
+
+constexpr auto kText = [](const auto& v) { return jsonText(v); };
+
+// jsonText(object, keys, fallback) through a memo.
+template <class O>
+QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
+  for (const char* key : keys) {
+    QString t = shared(memo, o.value(QLatin1StringView(key)), kText);
+    if (!t.isEmpty()) return t;
+  }
+  return fallback;
+}
+
+// textIn through a memo.
+template <class V, std::size_t N>
+QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
+                     const QString& fallback = {}) {
+  for (const std::size_t key : keys) {
+    QString t = shared(memo, fields[key], kText);
+    if (!t.isEmpty()) return t;
+  }
+  return fallback;
+}
+
 template <class V>
 QString petAgeLabel(const std::array<V, kPetKeyCount>& pet) {
-  const QString age = textIn(pet, {p_age});
+  SharedTexts& texts = sharedTexts();
+  const QString age = sharedTextIn(texts.age, pet, {p_age});
   if (!age.isEmpty()) return age;
-  const QString birthday = jsonText(pet[p_birthday]);
-  if (birthday.isEmpty()) return {};
-  const QString jalali = formatJalali(birthday);
-  return jalali.isEmpty() ? birthday : jalali;
+  return shared(texts.birthday, pet[p_birthday], [](const auto& value) {
+    const QString birthday = jsonText(value);
+    if (birthday.isEmpty()) return QString();
+    const QString jalali = formatJalali(birthday);
+    return jalali.isEmpty() ? birthday : jalali;
+  });
 }
 
 // The reading contexts of one reserve row.
@@ -416,11 +474,12 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
   const Contexts<O> c(json);
   const auto& r = c.row;
   const auto& pet = c.petField;
+  SharedTexts& texts = sharedTexts();
   OperatorReserveItem item;
   item.id = asInt(r[r_id]);
-  item.petName = textIn(pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
-  item.petBreed = text(c.breed, {"name", "label", "title"}, textIn(pet, {p_breed, p_petBreed, p_breedName}));
-  item.petKind = text(c.kind, {"name", "label", "title"}, textIn(pet, {p_kind, p_petKind, p_kindName}));
+  item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
+  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
+  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"}, sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName}));
   item.petGender = flag(pet[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
   item.petWeight = textIn(pet, {p_weight});
@@ -435,20 +494,27 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
     if (!present(v)) v = c.p.value(QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
-  item.bookerName = text(c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
-  item.bookerMobile = text(c.user, {"mobile", "phone"});
-  item.bookerEmail = text(c.user, {"email"});
+  item.bookerName = sharedText(texts.bookerName, c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
+  item.bookerMobile = sharedText(texts.mobile, c.user, {"mobile", "phone"});
+  item.bookerEmail = sharedText(texts.email, c.user, {"email"});
   item.bookerTitle = flag(r[r_isFemale]) ? QStringLiteral("خانم") : QStringLiteral("آقا");
-  item.companionName = text(c.centre, {"name", "title"});
-  item.serviceName = text(c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
-  item.packageName = text(c.firstPackage, {"name", "title"});
+  item.companionName = sharedText(texts.centre, c.centre, {"name", "title"});
+  item.serviceName = sharedText(texts.service, c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
+  item.packageName = sharedText(texts.package, c.firstPackage, {"name", "title"});
   item.mode = companionReservationModeOf(c.assistanceType());
   item.modeLabel = companionReservationModeLabel(item.mode);
 
-  const QString date = jsonText(presentIn(r, {r_doDate, r_date, r_reserveDate}));
-  // Read once for both: operatorDateLabel would read it again.
-  item.reserveDate = operatorLocalDateTime(date);
-  item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
+  {
+    ReserveDate date = shared(texts.date, presentIn(r, {r_doDate, r_date, r_reserveDate}), [](const auto& value) {
+      const QString text = jsonText(value);
+      // Read once for both: operatorDateLabel would read it again.
+      ReserveDate out{operatorLocalDateTime(text), QString()};
+      out.label = text.trimmed().isEmpty() ? QString() : out.at ? formatJalaliDateTime(*out.at) : text;
+      return out;
+    });
+    item.reserveDate = std::move(date.at);
+    item.dateLabel = std::move(date.label);
+  }
   {
     QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
     QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
@@ -461,9 +527,13 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
     item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
   }
   {
-    const V& created = r[r_createDate];
-    item.createDate = created.isString() ? created.toString() : jsonText(created);
-    if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
+    CreateDate created = shared(texts.created, r[r_createDate], [](const auto& value) {
+      CreateDate out{value.isString() ? value.toString() : jsonText(value), std::nullopt};
+      if (const QDateTime at = parseTehranWallClock(out.text); at.isValid()) out.at = at;
+      return out;
+    });
+    item.createDate = std::move(created.text);
+    item.createdAt = std::move(created.at);
   }
   item.operatorState = codeLabelOf(qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]));
   if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");
@@ -522,8 +592,8 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
   for (int i = 0; i < c.packages.size(); ++i) {
     const O& k = c.packages[i];
     ReservePackageInfo info;
-    info.name = text(k, {"name", "title"}, QStringLiteral("پکیج"));
-    info.subtitle = text(k, {"discription", "description"});
+    info.name = sharedText(texts.packageName, k, {"name", "title"}, QStringLiteral("پکیج"));
+    info.subtitle = sharedText(texts.packageSubtitle, k, {"discription", "description"});
     info.price = asNum(k.value(QLatin1StringView("price")));
     info.imageUrl = sources.packages[i].url ? sources.packages[i].url
                     : i < found.packagePictureUrls.size() ? found.packagePictureUrls[i]
