@@ -69,15 +69,18 @@ bool petFlagRead(const V& value) {
   return petTextRead(value).toLower() == QLatin1String("true");
 }
 
-// The pet fields' keys and aliases, sorted, read in one pass over the pet's object
-// (jsonReadFields): a pet is read with some forty look-ups of alias keys, most of them absent.
+// The pet fields' keys and aliases and a nested pet's picture keys, sorted, read in one pass over
+// the pet's object (jsonReadFields): a pet is read with some fifty look-ups of alias keys, most
+// of them absent.
 enum PetField : std::size_t {
   f_age,
   f_birthDate,
   f_birthday,
+  f_bookerPicture,
   f_breedName,
   f_gender,
   f_id,
+  f_imageUrl,
   f_isMale,
   f_isSterile,
   f_kindName,
@@ -90,6 +93,7 @@ enum PetField : std::size_t {
   f_petBreedName,
   f_petDisease,
   f_petGender,
+  f_petImageUrl,
   f_petIsMale,
   f_petIsSterile,
   f_petKind,
@@ -98,15 +102,19 @@ enum PetField : std::size_t {
   f_petMicroChipCode,
   f_petMicrochip,
   f_petName,
+  f_petPictureUrl,
   f_petSize,
   f_petSpecificDisease,
   f_petSpecificMedicene,
   f_petTypeName,
   f_petWeight,
+  f_picture,
+  f_pictureUrl,
   f_size,
   f_specificDisease,
   f_specificMedicene,
   f_specificMedicine,
+  f_userPetPictures,
   f_weight,
   kPetFieldCount
 };
@@ -114,9 +122,11 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("age"),
     QLatin1StringView("birthDate"),
     QLatin1StringView("birthday"),
+    QLatin1StringView("bookerPicture"),
     QLatin1StringView("breedName"),
     QLatin1StringView("gender"),
     QLatin1StringView("id"),
+    QLatin1StringView("imageUrl"),
     QLatin1StringView("isMale"),
     QLatin1StringView("isSterile"),
     QLatin1StringView("kindName"),
@@ -129,6 +139,7 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("petBreedName"),
     QLatin1StringView("petDisease"),
     QLatin1StringView("petGender"),
+    QLatin1StringView("petImageUrl"),
     QLatin1StringView("petIsMale"),
     QLatin1StringView("petIsSterile"),
     QLatin1StringView("petKind"),
@@ -137,19 +148,24 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("petMicroChipCode"),
     QLatin1StringView("petMicrochip"),
     QLatin1StringView("petName"),
+    QLatin1StringView("petPictureUrl"),
     QLatin1StringView("petSize"),
     QLatin1StringView("petSpecificDisease"),
     QLatin1StringView("petSpecificMedicene"),
     QLatin1StringView("petTypeName"),
     QLatin1StringView("petWeight"),
+    QLatin1StringView("picture"),
+    QLatin1StringView("pictureUrl"),
     QLatin1StringView("size"),
     QLatin1StringView("specificDisease"),
     QLatin1StringView("specificMedicene"),
     QLatin1StringView("specificMedicine"),
+    QLatin1StringView("userPetPictures"),
     QLatin1StringView("weight")};
 
 template <class V>
 using PetFields = std::array<V, kPetFieldCount>;
+static_assert(kPetFieldCount <= 64);
 
 // The first of `keys` whose text is not empty.
 template <class V>
@@ -180,8 +196,6 @@ QString petNameText(const JsonBytesValue& value) {
 template <class V>
 QString sexText(const V& isMale) { return isMale.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده"); }
 
-constexpr std::array<QLatin1StringView, 4> kPetPictureKeys{QLatin1StringView("petPictureUrl"), QLatin1StringView("petImageUrl"),
-                                                           QLatin1StringView("pictureUrl"), QLatin1StringView("imageUrl")};
 
 // The instant alone matters (ages are counted in Tehran): the UTC clock needs no zone look-up,
 // which costs a file check per reserve read.
@@ -302,7 +316,8 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
   const V isMale = presentField(f, {f_isMale, f_petIsMale});
   pet.sex = isMale.isBool() ? sexText(isMale) : pickField({f_gender, f_petGender});
   if (hasNested) {
-    pet.pictureUrl = imageUrlOf(nested, kPetPictureKeys);
+    pet.pictureUrl = imageUrlOfFields(f[f_picture], f[f_bookerPicture], {f[f_petPictureUrl], f[f_petImageUrl], f[f_pictureUrl], f[f_imageUrl]},
+                                      f[f_userPetPictures]);
   } else if (reserve) {
     // Only the pet's own picture keys of the reserve, in reserveImageUrl's order.
     V picture = V(QJsonValue::Undefined);
