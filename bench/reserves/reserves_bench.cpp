@@ -147,8 +147,8 @@ void BM_DecodeOperatorRows(benchmark::State& state) {
 }
 
 // The operator's 1,000 reserve rows as the repository reads them (the goal's figure): from the
-// reply's bytes, the list found, each row's paid rule, its look-up sources and its record (the
-// look-ups themselves go to the back end and are left out).
+// reply's bytes, the list found, each row's paid rule and its record with its look-up sources
+// (the look-ups themselves go to the back end and are left out).
 void BM_OperatorReserveItems1000(benchmark::State& state) {
   const QByteArray bytes = operatorRowsReply();
   for (auto _ : state) {
@@ -158,8 +158,9 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
       if (!row.isObject()) continue;
       const brivel::JsonBytesObject record = row.toObject();
       if (!brivel::isServiceReservePaid(record)) continue;
-      const brivel::OperatorReserveSources sources = brivel::OperatorReserveSources::of(record);
-      items.append(brivel::OperatorReserveItem::fromRow(record, {}, sources));
+      brivel::OperatorReserveSources sources;
+      items.append(brivel::OperatorReserveItem::read(record, sources));
+      benchmark::DoNotOptimize(sources.slotId);
     }
     if (items.size() != 1000) state.SkipWithError("rows lost");
     benchmark::DoNotOptimize(items);

@@ -48,15 +48,33 @@ QString dump(const OperatorReserveSources& s) {
   return out.join(QLatin1Char('|'));
 }
 
+// Look-ups for every kind a row may lack: slot hours, the three pictures, two of three packages.
+OperatorReserveLookups someLookups() {
+  OperatorReserveLookups found;
+  found.slotStart = QStringLiteral("9:05");
+  found.slotEnd = QStringLiteral("10:00");
+  found.petPictureUrl = QStringLiteral("https://file.example/pet.png");
+  found.bookerPictureUrl = QStringLiteral("https://file.example/booker.png");
+  found.servicePictureUrl = QStringLiteral("https://file.example/service.png");
+  found.packagePictureUrls = {QStringLiteral("https://file.example/k1.png"), std::nullopt};
+  return found;
+}
+
 // What the repository reads of a row, both ways: the paid rule, the look-up sources and the
-// item (also when built from those sources).
+// item, with and without look-ups, read whole or first without them (as the repository does).
 void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
   ASSERT_EQ(isServiceReservePaid(own), isServiceReservePaid(qt)) << where;
-  const OperatorReserveSources sources = OperatorReserveSources::of(own);
-  ASSERT_EQ(dump(sources), dump(OperatorReserveSources::of(qt))) << where;
-  const QString item = dump(OperatorReserveItem::fromRow(qt));
-  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), item) << where;
-  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own, {}, sources)), item) << where;
+  const QString sources = dump(OperatorReserveSources::of(qt));
+  ASSERT_EQ(dump(OperatorReserveSources::of(own)), sources) << where;
+  for (const OperatorReserveLookups& found : {OperatorReserveLookups(), someLookups()}) {
+    const QString item = dump(OperatorReserveItem::fromRow(qt, found));
+    ASSERT_EQ(dump(OperatorReserveItem::fromRow(own, found)), item) << where;
+    OperatorReserveSources read;
+    OperatorReserveItem first = OperatorReserveItem::read(own, read);
+    ASSERT_EQ(dump(read), sources) << where;
+    first.applyLookups(found, read);
+    ASSERT_EQ(dump(first), item) << where;
+  }
 }
 
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {

@@ -111,20 +111,24 @@ QCoro::Task<std::optional<OperatorReserveItem>> OperatorRepository::loadReserve(
 }
 
 QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject row) {
-  const OperatorReserveSources sources = OperatorReserveSources::of(row);
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
   QCoro::Task<OperatorReserveLookups> lookups = lookupsFor(sources, row);
   const OperatorReserveLookups found = co_await std::move(lookups);
-  co_return OperatorReserveItem::fromRow(row, found, sources);
+  item.applyLookups(found, sources);
+  co_return item;
 }
 
 QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(JsonBytesObject row) {
-  const OperatorReserveSources sources = OperatorReserveSources::of(row);
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
   // Only a service at the customer's place has its address read, and only that row is made a
-  // Qt object for the loader.
+  // Qt object for the loader; the row itself is not read after this.
   QJsonObject addressRow = sources.atCustomerPlace ? row.toJsonObject() : QJsonObject();
   QCoro::Task<OperatorReserveLookups> lookups = lookupsFor(sources, std::move(addressRow));
   const OperatorReserveLookups found = co_await std::move(lookups);
-  co_return OperatorReserveItem::fromRow(row, found, sources);
+  item.applyLookups(found, sources);
+  co_return item;
 }
 
 QCoro::Task<OperatorReserveLookups> OperatorRepository::lookupsFor(OperatorReserveSources sources, QJsonObject row) {

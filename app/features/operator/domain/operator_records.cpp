@@ -467,9 +467,27 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
 }
 
 
-// `given`: the row's sources as OperatorReserveSources::of read them, when the caller has them.
+// The hours as shown: "start تا end", the start alone, or empty without a start.
+QString timeLabelOf(const QString& rawStart, const QString& rawEnd) {
+  const QString start = normalizeTime(rawStart);
+  const QString end = normalizeTime(rawEnd);
+  return start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+}
+
+OperatorReserveSources bookerMapped(OperatorReserveSources s, const QJsonObject& row) {
+  s.bookerMap = firstMap(row, {"user", "booker"});
+  return s;
+}
+OperatorReserveSources bookerMapped(OperatorReserveSources s, const JsonBytesObject& row) {
+  // Only the address loader reads it, and only for a service at the customer's place.
+  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
+  return s;
+}
+
+// The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
+// sources as OperatorReserveSources::of reads them.
 template <class O>
-OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, const OperatorReserveSources* given = nullptr) {
+OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
   using V = ValueOf<O>;
   const Contexts<O> c(json);
   const auto& r = c.row;
@@ -516,15 +534,10 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
     item.dateLabel = std::move(date.label);
   }
   {
-    QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
-    QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
-    if (start.isEmpty() && found.slotStart) {
-      start = *found.slotStart;
-      end = found.slotEnd.value_or(QString());
-    }
-    start = normalizeTime(start);
-    end = normalizeTime(end);
-    item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+    // Without a start the slot's hours come with the look-ups.
+    const QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
+    const QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
+    item.timeLabel = timeLabelOf(start, end);
   }
   {
     CreateDate created = shared(texts.created, r[r_createDate], [](const auto& value) {
@@ -549,12 +562,6 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
       item.statusKind = status->kind;
       item.statusTitle = status->title;
     }
-  }
-  item.addressInfo = found.addressInfo;
-  item.address = found.addressInfo.fullText();
-  if (found.addressInfo.hasPoint()) {
-    item.latitude = found.addressInfo.point()->lat();
-    item.longitude = found.addressInfo.point()->lng();
   }
   item.operatorDetail = textIn(r, {r_operatorDetail, r_discription});
   item.bookerDetail = textIn(r, {r_bookerDetail});
@@ -583,21 +590,17 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
   item.discount = asNum(r[r_discount]);
   item.rebatePrice = asNum(r[r_rebatePrice]);
 
-  std::optional<OperatorReserveSources> own;
-  if (!given) own = sourcesOf(c);
-  const OperatorReserveSources& sources = given ? *given : *own;
-  item.petPictureUrl = sources.pet.url ? sources.pet.url : found.petPictureUrl;
-  item.bookerPictureUrl = sources.booker.url ? sources.booker.url : found.bookerPictureUrl;
-  item.servicePictureUrl = sources.service.url ? sources.service.url : found.servicePictureUrl;
+  sources = bookerMapped(sourcesOf(c), json);
+  item.petPictureUrl = sources.pet.url;
+  item.bookerPictureUrl = sources.booker.url;
+  item.servicePictureUrl = sources.service.url;
   for (int i = 0; i < c.packages.size(); ++i) {
     const O& k = c.packages[i];
     ReservePackageInfo info;
     info.name = sharedText(texts.packageName, k, {"name", "title"}, QStringLiteral("پکیج"));
     info.subtitle = sharedText(texts.packageSubtitle, k, {"discription", "description"});
     info.price = asNum(k.value(QLatin1StringView("price")));
-    info.imageUrl = sources.packages[i].url ? sources.packages[i].url
-                    : i < found.packagePictureUrls.size() ? found.packagePictureUrls[i]
-                                                          : std::nullopt;
+    info.imageUrl = sources.packages[i].url;
     item.packages.append(info);
   }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
@@ -606,28 +609,45 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found, c
 
 }  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
-  OperatorReserveSources s = sourcesOf(Contexts<QJsonObject>(row));
-  s.bookerMap = firstMap(row, {"user", "booker"});
-  return s;
-}
-
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return bookerMapped(sourcesOf(Contexts<QJsonObject>(row)), row); }
 OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
-  OperatorReserveSources s = sourcesOf(Contexts<JsonBytesObject>(row));
-  // Only the address loader reads it, and only for a service at the customer's place.
-  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
-  return s;
+  return bookerMapped(sourcesOf(Contexts<JsonBytesObject>(row)), row);
 }
 
-OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
-OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
-OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
-  return itemOf(row, found, &sources);
+OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+
+void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
+  // A row without a start shows its slot's hours.
+  if (timeLabel.isEmpty() && found.slotStart) timeLabel = timeLabelOf(*found.slotStart, found.slotEnd.value_or(QString()));
+  addressInfo = found.addressInfo;
+  address = found.addressInfo.fullText();
+  if (found.addressInfo.hasPoint()) {
+    latitude = found.addressInfo.point()->lat();
+    longitude = found.addressInfo.point()->lng();
+  }
+  // A picture the row holds no address of is the looked-up one.
+  if (!sources.pet.url) petPictureUrl = found.petPictureUrl;
+  if (!sources.booker.url) bookerPictureUrl = found.bookerPictureUrl;
+  if (!sources.service.url) servicePictureUrl = found.servicePictureUrl;
+  for (qsizetype i = 0; i < packages.size() && i < sources.packages.size(); ++i)
+    if (!sources.packages[i].url) packages[i].imageUrl = i < found.packagePictureUrls.size() ? found.packagePictureUrls[i] : std::nullopt;
 }
-OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found,
-                                                 const OperatorReserveSources& sources) {
-  return itemOf(row, found, &sources);
+
+namespace {
+
+template <class O>
+OperatorReserveItem rowWithLookups(const O& row, const OperatorReserveLookups& found) {
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
+  item.applyLookups(found, sources);
+  return item;
 }
+
+}  // namespace
+
+OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return rowWithLookups(row, found); }
+OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return rowWithLookups(row, found); }
 
 bool OperatorReserveItem::isInAppVideo() const { return onlinePackageName == QStringLiteral("ویدیو کال فوری با مربی"); }
 

@@ -111,10 +111,12 @@ struct OperatorReserveItem {
   static OperatorReserveItem fromRow(const QJsonObject& row, const OperatorReserveLookups& found = {});
   // The same item from the reply's bytes (json_bytes.h).
   static OperatorReserveItem fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found = {});
-  // The same with the row's sources as OperatorReserveSources::of(row) gave them (a caller that
-  // looked them up has them: they are not read again).
-  static OperatorReserveItem fromRow(const QJsonObject& row, const OperatorReserveLookups& found, const OperatorReserveSources& sources);
-  static OperatorReserveItem fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found, const OperatorReserveSources& sources);
+  // The record before its look-ups, with the row's look-up sources as OperatorReserveSources::of
+  // reads them (the row read once for both); applyLookups(found, sources) then makes it what
+  // fromRow(row, found) gives.
+  static OperatorReserveItem read(const QJsonObject& row, OperatorReserveSources& sources);
+  static OperatorReserveItem read(const JsonBytesObject& row, OperatorReserveSources& sources);
+  void applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources);
 };
 
 // The desk's counts of a reserve list (OperatorRepository::statsOf).
