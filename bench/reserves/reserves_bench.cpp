@@ -153,8 +153,10 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
   const QByteArray bytes = operatorRowsReply();
   for (auto _ : state) {
     const std::optional<brivel::JsonBytesDocument> doc = brivel::JsonBytesDocument::parse(bytes);
+    const brivel::JsonBytesArray rows = brivel::operatorPageRows(*doc);
     QList<brivel::OperatorReserveItem> items;
-    for (const brivel::JsonBytesValue& row : brivel::operatorPageRows(*doc)) {
+    items.reserve(rows.size());
+    for (const brivel::JsonBytesValue& row : rows) {
       if (!row.isObject()) continue;
       const brivel::JsonBytesObject record = row.toObject();
       if (!brivel::isServiceReservePaid(record)) continue;
