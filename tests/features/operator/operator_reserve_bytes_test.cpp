@@ -113,5 +113,31 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
   }
 }
 
+// The texts and dates rows share are made once for a run of rows with the same bytes: rows of one
+// list in turn, where a value repeats in the same bytes, comes in other bytes or as another kind.
+TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
+  const QByteArray list = R"([
+    {"id":1,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
+     "userPets":[{"userPet":{"name":"پاپی","birthday":"2021-03-21","pet":{"name":"سگ"}}}],
+     "companionAssistance":{"assistance":{"name":"ویزیت"}},"companionAssistancePackages":[{"name":"عمومی","discription":"شرح"}]},
+    {"id":2,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
+     "userPets":[{"userPet":{"name":"پاپی","birthday":"2021-03-21","pet":{"name":"سگ"}}}],
+     "companionAssistance":{"assistance":{"name":"ویزیت"}},"companionAssistancePackages":[{"name":"عمومی","discription":"شرح"}]},
+    {"id":3,"doDate":"2024-05-01T10:30:00Z","createDate":12,"user":{"fullName":"\u0645\u0631\u06cc\u0645","mobile":912},
+     "userPets":[{"userPet":{"name":" پاپی ","birthday":"bad","pet":{"name":"گربه"}}}],
+     "companionAssistance":{"assistance":{"title":"ویزیت"}},"companionAssistancePackages":[{"title":"عمومی"},{"name":"عمومی"}]},
+    {"id":4,"date":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"name":"مریم"},
+     "userPets":[{"userPet":{"name":"پاپی","age":"۲ سال","birthday":"2021-03-21"}}],"companionAssistancePackages":[{"name":null}]}
+  ])";
+  const QJsonArray theirs = QJsonDocument::fromJson(list).array();
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);
+  ASSERT_TRUE(own);
+  for (int round = 0; round < 2; ++round) {
+    qsizetype i = 0;
+    for (const JsonBytesValue& row : own->array())
+      expectSameItems(theirs.at(i++).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+  }
+}
+
 }  // namespace
 }  // namespace brivel
