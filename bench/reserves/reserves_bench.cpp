@@ -1,13 +1,16 @@
 // Reading reserve completion data from decoded JSON: 1,000 reserve rows into a snapshot, a
-// catalogue page of 1,000 packages, and 1,000 operator reserve rows; the byte decoding of the
-// same replies is measured beside them.
+// catalogue page of 1,000 packages, and 1,000 operator reserve rows (from the reply's bytes, as
+// the operator's repository reads them, and from Qt's objects); the decoding of the same replies
+// is measured beside them.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/core/reserves/data/operator_pet_records.h"
 #include "app/core/reserves/data/reserve_completion_repository.h"
+#include "app/core/status/code_status.h"
 #include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/operator_records.h"
 
@@ -143,7 +146,32 @@ void BM_DecodeOperatorRows(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The operator's 1,000 reserve rows as the repository reads them (the goal's figure): from the
+// reply's bytes, the list found, each row's paid rule and its record with its look-up sources
+// (the look-ups themselves go to the back end and are left out).
 void BM_OperatorReserveItems1000(benchmark::State& state) {
+  const QByteArray bytes = operatorRowsReply();
+  for (auto _ : state) {
+    const std::optional<brivel::JsonBytesDocument> doc = brivel::JsonBytesDocument::parse(bytes);
+    const brivel::JsonBytesArray rows = brivel::operatorPageRows(*doc);
+    QList<brivel::OperatorReserveItem> items;
+    items.reserve(rows.size());
+    for (const brivel::JsonBytesValue& row : rows) {
+      if (!row.isObject()) continue;
+      const brivel::JsonBytesObject record = row.toObject();
+      if (!brivel::isServiceReservePaid(record)) continue;
+      brivel::OperatorReserveSources sources;
+      items.append(brivel::OperatorReserveItem::read(record, sources));
+      benchmark::DoNotOptimize(sources.slotId);
+    }
+    if (items.size() != 1000) state.SkipWithError("rows lost");
+    benchmark::DoNotOptimize(items);
+  }
+}
+
+// The records alone from rows already decoded into Qt's objects (the decoding left out), as the
+// repository read them before it read the bytes.
+void BM_OperatorReserveItemsFromQtObjects1000(benchmark::State& state) {
   const QJsonArray list = dataOf(operatorRowsReply()).value(QStringLiteral("list")).toArray();
   for (auto _ : state) {
     QList<brivel::OperatorReserveItem> items;
@@ -153,8 +181,7 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
   }
 }
 
-// The same rows from the reply's bytes, through the byte reader: the envelope and the list found,
-// every row read (the decoding included, which BM_OperatorReserveItems1000 leaves out).
+// The records alone from the bytes (the decoding included): no paid rule, no sources.
 void BM_OperatorReserveItemsFromBytes1000(benchmark::State& state) {
   const QByteArray bytes = operatorRowsReply();
   for (auto _ : state) {
@@ -174,6 +201,7 @@ BENCHMARK(BM_DecodeCataloguePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CataloguePageOf1000Packages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOperatorRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorReserveItems1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorReserveItemsFromQtObjects1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorReserveItemsFromBytes1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

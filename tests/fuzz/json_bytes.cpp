@@ -26,6 +26,10 @@ void sameRules(const QJsonValue& qt, const JsonBytesValue& own) {
   const double a = jsonAmount(qt), b = jsonAmount(own);
   if (!(a == b) || std::signbit(a) != std::signbit(b)) std::abort();
   if (parseTehranWallClock(qt) != parseTehranWallClock(own)) std::abort();
+  const std::optional<double> n = jsonNumber(qt), m = jsonNumber(own);
+  if (bool(n) != bool(m) || (n && (!(*n == *m) || std::signbit(*n) != std::signbit(*m)))) std::abort();
+  // A plain ASCII text's view of the bytes is its jsonText.
+  if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(own); ascii && QString(*ascii) != jsonText(qt)) std::abort();
 }
 
 constexpr std::array<QLatin1StringView, 6> kKeys{QLatin1StringView("a"), QLatin1StringView("data"), QLatin1StringView("id"),

@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "app/core/network/app_config.h"
@@ -288,6 +290,29 @@ std::optional<QString> dioFileUrlOn(const QString& path, const QString& base) {
   return address;
 }
 
+// The same address of an ASCII path, built in its one allocation: a list's rows carry a few
+// pictures each, and making the path's text first was a second allocation and conversion.
+std::optional<QString> dioFileUrlOn(QLatin1StringView path, const QString& base) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const char* begin = path.data();
+  const char* end = begin + path.size();
+  while (begin < end && space(*begin)) ++begin;
+  while (end > begin && space(end[-1])) --end;
+  if (begin == end) return std::nullopt;
+  if (std::memchr(begin, ':', std::size_t(end - begin))) return dioFileUrlOn(QString(QLatin1StringView(begin, end)), base);
+  while (begin < end && *begin == '/') ++begin;
+  if (end - begin >= 6 && std::memcmp(begin, "files/", 6) == 0) {
+    begin += 6;
+    while (begin < end && *begin == '/') ++begin;
+  }
+  const QLatin1StringView rest(begin, end);
+  QString address(base.size() + 1 + rest.size(), Qt::Uninitialized);
+  QChar* out = std::copy(base.cbegin(), base.cend(), address.data());
+  *out++ = QLatin1Char('/');
+  for (const char c : rest) *out++ = QLatin1Char(c);
+  return address;
+}
+
 }  // namespace
 
 std::optional<QString> DioClient::fileUrl(const QString& path) {
@@ -296,6 +321,15 @@ std::optional<QString> DioClient::fileUrl(const QString& path) {
 }
 
 std::optional<QString> DioClient::fileUrl(const QString& path, const QUrl& fileBase) {
+  return dioFileUrlOn(path, dioFileBaseText(fileBase));
+}
+
+std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
+  static const QString base = dioFileBaseText(AppConfig::fileBaseUrl());
+  return dioFileUrlOn(path, base);
+}
+
+std::optional<QString> DioClient::fileUrl(QLatin1StringView path, const QUrl& fileBase) {
   return dioFileUrlOn(path, dioFileBaseText(fileBase));
 }
 

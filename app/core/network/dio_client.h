@@ -4,6 +4,7 @@
 // FriendlyDioException with one Persian sentence.
 #pragma once
 
+#include <QLatin1StringView>
 #include <QUrl>
 
 #include <functional>
@@ -40,6 +41,10 @@ class DioClient {
   // other than http and https.
   static std::optional<QString> fileUrl(const QString& path);
   static std::optional<QString> fileUrl(const QString& path, const QUrl& fileBase);
+  // The same of an ASCII path (bytes of 0x80 and above are not UTF-8 here), as a reply's bytes
+  // hold it.
+  static std::optional<QString> fileUrl(QLatin1StringView path);
+  static std::optional<QString> fileUrl(QLatin1StringView path, const QUrl& fileBase);
 
  private:
   class SessionInterceptor;

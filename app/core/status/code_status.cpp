@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <climits>
 
 namespace brivel {
@@ -87,13 +88,15 @@ int codeIdOf(const QString& name) {
 
 namespace {
 
-// codeLabelOf over the field's value and the value under field + "Id".
-QString codeLabelOfValues(const QJsonValue& value, const QJsonValue& id) {
+// codeLabelOf over the field's value and the value under field + "Id"; written once for Qt's
+// values and the byte reader's.
+template <class V>
+QString codeLabelOfValues(const V& value, const V& id) {
   if (value.isObject()) {
     const QString label = jsonText(value.toObject().value(QLatin1StringView("label")));
     if (!label.isEmpty()) return label;
   }
-  QJsonValue idValue = id;
+  V idValue = id;
   if ((idValue.isUndefined() || idValue.isNull()) && value.isObject()) {
     idValue = value.toObject().value(QLatin1StringView("id"));
   }
@@ -135,24 +138,43 @@ QString reserveStatusLabel(const ReserveStateFields& fields) {
   return QStringLiteral("CompanianReserveState_Registered");
 }
 
-bool isServiceReservePaid(const QJsonObject& json) {
-  const QString state = codeLabelOf(json, QStringLiteral("state"));
+namespace {
+
+// The keys the rule reads, sorted, taken in one pass over the row.
+enum PaidKey : std::size_t { k_isReserved, k_operatorState, k_operatorStateId, k_paymentPrice, k_state, k_stateId, k_walletPrice, kPaidKeyCount };
+constexpr std::array<QLatin1StringView, kPaidKeyCount> kPaidKeys{QLatin1StringView("isReserved"),      QLatin1StringView("operatorState"),
+                                                                QLatin1StringView("operatorStateId"), QLatin1StringView("paymentPrice"),
+                                                                QLatin1StringView("state"),           QLatin1StringView("stateId"),
+                                                                QLatin1StringView("walletPrice")};
+
+template <class O>
+bool servicePaidOf(const O& json) {
+  using V = decltype(json.value(QLatin1StringView("")));
+  std::array<V, kPaidKeyCount> v;
+  v.fill(V(QJsonValue::Undefined));
+  const quint64 present = jsonReadFields(json, kPaidKeys, v);
+  const QString state = codeLabelOfValues(v[k_state], v[k_stateId]);
   if (state == QLatin1String("CompanianReserveState_Paid") ||
       state == QLatin1String("CompanianReserveState_PrePaid") ||
       state == QLatin1String("CompanianReserveState_Complete")) {
     return true;
   }
-  if (jsonBool(json.value(QLatin1StringView("isReserved"))).value_or(false)) return true;
-  if (codeLabelOf(json, QStringLiteral("operatorState")) == QLatin1String("OperatorState_Complete")) {
+  if (jsonBool(v[k_isReserved]).value_or(false)) return true;
+  if (codeLabelOfValues(v[k_operatorState], v[k_operatorStateId]) == QLatin1String("OperatorState_Complete")) {
     return true;
   }
   if (state == QLatin1String("CompanianReserveState_Registered")) return false;
-  const bool hasPayment = json.contains(QLatin1StringView("paymentPrice"));
-  const bool hasWallet = json.contains(QLatin1StringView("walletPrice"));
+  const bool hasPayment = present & (quint64(1) << k_paymentPrice);
+  const bool hasWallet = present & (quint64(1) << k_walletPrice);
   if (!hasPayment && !hasWallet) return true;
-  const double payment = jsonNumber(json.value(QLatin1StringView("paymentPrice"))).value_or(0);
-  const double wallet = jsonNumber(json.value(QLatin1StringView("walletPrice"))).value_or(0);
+  const double payment = jsonNumber(v[k_paymentPrice]).value_or(0);
+  const double wallet = jsonNumber(v[k_walletPrice]).value_or(0);
   return payment + wallet > 0;
 }
+
+}  // namespace
+
+bool isServiceReservePaid(const QJsonObject& json) { return servicePaidOf(json); }
+bool isServiceReservePaid(const JsonBytesObject& json) { return servicePaidOf(json); }
 
 }  // namespace brivel

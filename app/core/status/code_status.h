@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/status/companion_status_kind.h"
+#include "app/core/utils/json_bytes.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -42,5 +43,6 @@ QString reserveStatusLabel(const ReserveStateFields& fields);
 
 // Whether a service reservation counts as paid.
 bool isServiceReservePaid(const QJsonObject& json);
+bool isServiceReservePaid(const JsonBytesObject& json);
 
 }  // namespace brivel

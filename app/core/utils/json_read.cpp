@@ -7,6 +7,7 @@
 #include <QCborValue>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -123,10 +124,31 @@ std::optional<qint64> integerOf(const V& value) {
   return n;
 }
 
+// numberOfText's whole-number case read on the bytes (ASCII white space trimmed, "-" and 1 to 15
+// digits), without making the text; none for anything else.
+std::optional<double> plainNumber(const QJsonValue&) { return std::nullopt; }
+std::optional<double> plainNumber(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  const char* begin = raw.data();
+  const char* end = begin + raw.size();
+  while (begin < end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && isAsciiSpace(static_cast<unsigned char>(end[-1]))) --end;
+  const bool negative = begin < end && *begin == '-';
+  if (negative) ++begin;
+  if (end - begin < 1 || end - begin > 15) return std::nullopt;
+  qint64 n = 0;
+  for (const char* p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    n = n * 10 + (*p - '0');
+  }
+  return negative ? -double(n) : double(n);
+}
+
 template <class V>
 std::optional<double> numberOf(const V& value) {
   if (value.isDouble()) return value.toDouble();
   if (!value.isString()) return std::nullopt;
+  if (const std::optional<double> plain = plainNumber(value)) return plain;
   return numberOfText(value.toString());
 }
 
@@ -198,6 +220,18 @@ std::optional<bool> boolOrTrueTextOf(const V& value) {
 }
 
 }  // namespace
+
+std::optional<QLatin1StringView> jsonAsciiText(const JsonBytesValue& value) {
+  const QByteArrayView raw = value.rawText();
+  if (!value.isString() || !std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; }))
+    return std::nullopt;
+  const char* begin = raw.data();
+  const char* end = begin + raw.size();
+  while (begin < end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;
+  while (end > begin && isAsciiSpace(static_cast<unsigned char>(end[-1]))) --end;
+  const QLatin1StringView text(begin, end);
+  return text == QLatin1StringView("null") ? QLatin1StringView() : text;
+}
 
 QString jsonText(const QJsonValue& value) { return textOf(value); }
 QString jsonText(const JsonBytesValue& value) { return textOf(value); }

@@ -32,6 +32,10 @@ using JsonKeys = std::initializer_list<const char*>;
 QString jsonText(const QJsonValue& value);
 QString jsonText(const JsonBytesValue& value);
 
+// jsonText of a text sent as plain ASCII (no escapes, no byte above 0x7F), as a view of the
+// reply's bytes (empty when jsonText is); none for any other value, which jsonText reads.
+std::optional<QLatin1StringView> jsonAsciiText(const JsonBytesValue& value);
+
 // A number truncated toward zero, or a text holding a decimal integer; none otherwise.
 std::optional<qint64> jsonInteger(const QJsonValue& value);
 std::optional<qint64> jsonInteger(const JsonBytesValue& value);

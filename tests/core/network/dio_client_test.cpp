@@ -516,7 +516,12 @@ TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {
       {QStringLiteral("pics/a:1.png"), QStringLiteral("https://file.example/pics/a:1.png")},
       {QStringLiteral("C:/pics/a.png"), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(DioClient::fileUrl(c.path, base), c.url) << c.path.toStdString();
+  for (const Case& c : cases) {
+    EXPECT_EQ(DioClient::fileUrl(c.path, base), c.url) << c.path.toStdString();
+    // The same path as a reply's ASCII bytes.
+    const QByteArray ascii = c.path.toLatin1();
+    EXPECT_EQ(DioClient::fileUrl(QLatin1StringView(ascii), base), c.url) << c.path.toStdString();
+  }
 }
 
 }  // namespace

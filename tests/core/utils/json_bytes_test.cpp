@@ -212,7 +212,10 @@ TEST(JsonBytes, ReadersGiveQtsAnswers) {
                           // Dates read on their bytes, and what only a QString reads.
                           "\" 2026-12-20T10:30:00Z \"", "\"\xC2\xA0" "2026-12-20\"", "\"2026-12-20T10:30:00\\u002B03:30\"",
                           "\"2026-02-30\"", "\"0001-01-01T00:00:00\"", "\"1899-12-31T23:00:00-05:00\"", "\"2026-12-20T10:30\"",
-                          "\"2026-12-20 10:30:00.1234567+0330\"", "\"\xDB\xB2\xDB\xB0\xDB\xB2\xDB\xB6-12-20\"", "\"2026-12-20x\""};
+                          "\"2026-12-20 10:30:00.1234567+0330\"", "\"\xDB\xB2\xDB\xB0\xDB\xB2\xDB\xB6-12-20\"", "\"2026-12-20x\"",
+                          // Whole-number texts read on their bytes, and what only the general rule reads.
+                          "\" -7 \"", "\"- 7\"", "\"00012\"", "\"+5\"", "\"123456789012345\"", "\"1234567890123456\"",
+                          "\"\\u0031\"", "\"\xEF\xBB\xBF" "12\"", "\"\xC2\xA0" "12\"", "\"   \""};
   for (const char* value : values) {
     const QByteArray bytes = QByteArray("{\"v\":") + value + "}";
     const QJsonValue qt = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("v"));
@@ -230,6 +233,8 @@ TEST(JsonBytes, ReadersGiveQtsAnswers) {
     EXPECT_EQ(jsonModeId(own), jsonModeId(qt)) << value;
     EXPECT_EQ(jsonPicturePath(own), jsonPicturePath(qt)) << value;
     EXPECT_EQ(parseTehranWallClock(own), parseTehranWallClock(qt)) << value;
+    // A plain ASCII text's view is its jsonText.
+    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(own)) EXPECT_EQ(QString(*ascii), jsonText(qt)) << value;
   }
 }
 

@@ -1,10 +1,12 @@
-// The operator's reserve reader over the reply's bytes gives the item the QJsonObject reader gives.
+// The operator's reserve reader over the reply's bytes gives the paid rule, the look-up sources and
+// the item the QJsonObject reader gives.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/core/status/code_status.h"
 #include "app/core/utils/json_bytes.h"
 #include "app/features/operator/domain/operator_records.h"
 #include "tests/support/json_samples.h"
@@ -36,8 +38,43 @@ QString dump(const OperatorReserveItem& i) {
   return out.join(QLatin1Char('|'));
 }
 
+QString dump(const OperatorPictureSource& s) { return opt(s.url) + QLatin1Char('/') + opt(s.id); }
+
+// The sources; the booker's map only where the address loader reads it (at the customer's place).
+QString dump(const OperatorReserveSources& s) {
+  QStringList out{dump(s.pet), dump(s.booker), dump(s.service), QString::number(s.slotId), QString::number(s.atCustomerPlace)};
+  for (const OperatorPictureSource& k : s.packages) out << dump(k);
+  if (s.atCustomerPlace) out << QString::fromUtf8(QJsonDocument(s.bookerMap).toJson(QJsonDocument::Compact));
+  return out.join(QLatin1Char('|'));
+}
+
+// Look-ups for every kind a row may lack: slot hours, the three pictures, two of three packages.
+OperatorReserveLookups someLookups() {
+  OperatorReserveLookups found;
+  found.slotStart = QStringLiteral("9:05");
+  found.slotEnd = QStringLiteral("10:00");
+  found.petPictureUrl = QStringLiteral("https://file.example/pet.png");
+  found.bookerPictureUrl = QStringLiteral("https://file.example/booker.png");
+  found.servicePictureUrl = QStringLiteral("https://file.example/service.png");
+  found.packagePictureUrls = {QStringLiteral("https://file.example/k1.png"), std::nullopt};
+  return found;
+}
+
+// What the repository reads of a row, both ways: the paid rule, the look-up sources and the
+// item, with and without look-ups, read whole or first without them (as the repository does).
 void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
-  ASSERT_EQ(dump(OperatorReserveItem::fromRow(own)), dump(OperatorReserveItem::fromRow(qt))) << where;
+  ASSERT_EQ(isServiceReservePaid(own), isServiceReservePaid(qt)) << where;
+  const QString sources = dump(OperatorReserveSources::of(qt));
+  ASSERT_EQ(dump(OperatorReserveSources::of(own)), sources) << where;
+  for (const OperatorReserveLookups& found : {OperatorReserveLookups(), someLookups()}) {
+    const QString item = dump(OperatorReserveItem::fromRow(qt, found));
+    ASSERT_EQ(dump(OperatorReserveItem::fromRow(own, found)), item) << where;
+    OperatorReserveSources read;
+    OperatorReserveItem first = OperatorReserveItem::read(own, read);
+    ASSERT_EQ(dump(read), sources) << where;
+    first.applyLookups(found, read);
+    ASSERT_EQ(dump(first), item) << where;
+  }
 }
 
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
@@ -63,12 +100,42 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
       R"({"reserveDate":"2024-05-01","createDate":"2024-04-28T08:00:00+03:30","discount":"2.5","rebatePrice":true,"operatorDebtPaidDate":" "})",
       R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","operatorDetail":"\u0633","discription":"d"})",
       "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\\ufeffreserveCode\":\"x\"}",
+      R"({"state":{"label":"CompanianReserveState_Registered"},"paymentPrice":5})",
+      R"({"stateId":"2","paymentPrice":"0","walletPrice":"٠"})",
+      R"({"operatorState":{"id":3},"walletPrice":"1,5"})",
+      R"({"companionAssistanceTypeId":39,"user":{"fullName":"a","address":{"lat":1}},"userAddress":{"x":1},"paymentPrice":null})",
   };
   for (const char* row : rows) {
     const QByteArray bytes(row);
     const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
     ASSERT_TRUE(own) << row;
     expectSameItems(QJsonDocument::fromJson(bytes).object(), own->object(), row);
+  }
+}
+
+// The texts and dates rows share are made once for a run of rows with the same bytes: rows of one
+// list in turn, where a value repeats in the same bytes, comes in other bytes or as another kind.
+TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
+  const QByteArray list = R"([
+    {"id":1,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
+     "userPets":[{"userPet":{"name":"پاپی","birthday":"2021-03-21","pet":{"name":"سگ"}}}],
+     "companionAssistance":{"assistance":{"name":"ویزیت"}},"companionAssistancePackages":[{"name":"عمومی","discription":"شرح"}]},
+    {"id":2,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
+     "userPets":[{"userPet":{"name":"پاپی","birthday":"2021-03-21","pet":{"name":"سگ"}}}],
+     "companionAssistance":{"assistance":{"name":"ویزیت"}},"companionAssistancePackages":[{"name":"عمومی","discription":"شرح"}]},
+    {"id":3,"doDate":"2024-05-01T10:30:00Z","createDate":12,"user":{"fullName":"\u0645\u0631\u06cc\u0645","mobile":912},
+     "userPets":[{"userPet":{"name":" پاپی ","birthday":"bad","pet":{"name":"گربه"}}}],
+     "companionAssistance":{"assistance":{"title":"ویزیت"}},"companionAssistancePackages":[{"title":"عمومی"},{"name":"عمومی"}]},
+    {"id":4,"date":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"name":"مریم"},
+     "userPets":[{"userPet":{"name":"پاپی","age":"۲ سال","birthday":"2021-03-21"}}],"companionAssistancePackages":[{"name":null}]}
+  ])";
+  const QJsonArray theirs = QJsonDocument::fromJson(list).array();
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);
+  ASSERT_TRUE(own);
+  for (int round = 0; round < 2; ++round) {
+    qsizetype i = 0;
+    for (const JsonBytesValue& row : own->array())
+      expectSameItems(theirs.at(i++).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
   }
 }
 

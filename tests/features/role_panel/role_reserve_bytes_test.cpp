@@ -97,5 +97,33 @@ TEST(RoleReserveBytes, OddRowsReadAsFromQtsObject) {
   }
 }
 
+// The texts and dates rows share are made once for a run of rows with the same bytes: rows of one
+// list in turn, where a value repeats in the same bytes, comes in other bytes or as another kind,
+// and a line's name moves to another place.
+TEST(RoleReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
+  const QByteArray list = R"([
+    {"id":1,"bookerName":"سارا","bookerMobile":"0912","assigneeName":"رضا","doDate":"2026-12-20T10:30:00","paidDate":"2026-12-01T09:00:00",
+     "userPet":{"id":3,"name":"پاپی"},"items":[{"serviceName":"معاینه","packageName":"ویزیت"},{"serviceName":"واکسن"}]},
+    {"id":2,"bookerName":"سارا","bookerMobile":"0912","assigneeName":"رضا","doDate":"2026-12-20T10:30:00","paidDate":"2026-12-01T09:00:00",
+     "userPet":{"id":3,"name":"پاپی"},"items":[{"serviceName":"معاینه","packageName":"ویزیت"},{"serviceName":"واکسن"}]},
+    {"id":3,"bookerName":"\u0633\u0627\u0631\u0627","bookerMobile":912,"assigneeName":" رضا ","doDate":"2026-12-20T10:30:00Z",
+     "paidDate":"bad","petName":"پاپی","userPet":{"id":3,"name":"  "},"items":[{"serviceName":"واکسن"},{"serviceName":"معاینه"}]},
+    {"id":4,"bookerName":"","bookerMobile":"0912","doDate":"2026-12-20T10:30:00","paidDate":"2026-12-01T09:00:00",
+     "userPet":{"id":4,"name":"پاپی"},"items":[{"serviceName":null},{"serviceName":"واکسن","packageName":"ویزیت"}]},
+    {"id":5,"bookerName":"سارا","doDate":null,"paidDate":"2026-12-01T09:00:00","items":[{"serviceName":"معاینه"},{"serviceName":"واکسن"},
+     {"serviceName":"واکسن"},{"serviceName":"حمام"},{"serviceName":"معاینه"}]}
+  ])";
+  const QJsonArray theirs = QJsonDocument::fromJson(list).array();
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);
+  ASSERT_TRUE(own);
+  ASSERT_EQ(own->array().size(), theirs.size());
+  // Twice over, so the second round starts from the memos the first left.
+  for (int round = 0; round < 2; ++round) {
+    qsizetype i = 0;
+    for (const JsonBytesValue& row : own->array())
+      expectSameReserves(theirs.at(i++).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+  }
+}
+
 }  // namespace
 }  // namespace brivel

@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <functional>
+
 #include "app/core/network/api_failure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/utils/json_strict.h"
@@ -16,8 +19,13 @@ QJsonObject asMap(const QJsonValue& v) { return v.isObject() ? v.toObject() : QJ
 
 }  // namespace
 
-QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString path, QueryItems query) {
-  QList<QJsonObject> rows;
+namespace {
+
+// Each page in turn until the last: `take` is given the page and its list and tells how many rows
+// (objects) it took.
+QCoro::Task<void> eachOperatorPage(HttpClient& client, QString path, QueryItems query,
+                                   std::function<qsizetype(const HttpResponse&, const QJsonArray&)> take) {
+  qsizetype collected = 0;
   for (int page = 1; page <= kPageLimit; ++page) {
     QueryItems pageQuery = query;
     pageQuery.append({QStringLiteral("PageIndex"), QString::number(page)});
@@ -30,16 +38,50 @@ QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString
     QJsonValue list = data.value(QStringLiteral("list"));
     if (list.isUndefined() || list.isNull()) list = reply.value(QStringLiteral("list"));
     if (!list.isUndefined() && !list.isNull() && !list.isArray()) throw JsonTypeError(QStringLiteral("list"));
-    int count = 0;
-    for (const QJsonArray jsonList = list.toArray(); const QJsonValue& row : jsonList) {
-      ++count;
-      if (row.isObject()) rows.append(row.toObject());
-    }
+    const QJsonArray jsonList = list.toArray();
+    collected += take(response, jsonList);
     QJsonValue total = data.value(QStringLiteral("totalCount"));
     if (total.isUndefined() || total.isNull()) total = reply.value(QStringLiteral("totalCount"));
-    if (count < kPageSize || (total.isDouble() && rows.size() >= total.toDouble())) break;
+    if (jsonList.size() < kPageSize || (total.isDouble() && double(collected) >= total.toDouble())) break;
   }
+}
+
+qsizetype objectCount(const QJsonArray& list) {
+  return std::count_if(list.begin(), list.end(), [](const QJsonValue& row) { return row.isObject(); });
+}
+
+}  // namespace
+
+QCoro::Task<QList<QJsonObject>> loadOperatorPageRows(HttpClient& client, QString path, QueryItems query) {
+  QList<QJsonObject> rows;
+  const std::function<qsizetype(const HttpResponse&, const QJsonArray&)> take = [&rows](const HttpResponse&, const QJsonArray& list) {
+    const qsizetype before = rows.size();
+    for (const QJsonValue& row : list)
+      if (row.isObject()) rows.append(row.toObject());
+    return rows.size() - before;
+  };
+  co_await eachOperatorPage(client, std::move(path), std::move(query), take);
   co_return rows;
+}
+
+QCoro::Task<std::vector<JsonBytesDocument>> loadOperatorPages(HttpClient& client, QString path, QueryItems query) {
+  std::vector<JsonBytesDocument> pages;
+  const std::function<qsizetype(const HttpResponse&, const QJsonArray&)> take = [&pages](const HttpResponse& response, const QJsonArray& list) {
+    // Only a body the client read as an object holds rows (the same texts are refused by both readers).
+    if (response.data.isObject()) {
+      if (std::optional<JsonBytesDocument> page = JsonBytesDocument::parse(response.rawBody)) pages.push_back(std::move(*page));
+    }
+    return objectCount(list);
+  };
+  co_await eachOperatorPage(client, std::move(path), std::move(query), take);
+  co_return pages;
+}
+
+JsonBytesArray operatorPageRows(const JsonBytesDocument& page) {
+  const JsonBytesObject reply = page.root().toObject();
+  JsonBytesValue list = reply.value("data").toObject().value("list");
+  if (list.isUndefined() || list.isNull()) list = reply.value("list");
+  return list.toArray();
 }
 
 QCoro::Task<QList<OperatorPetRecord>> loadOperatorPetRecords(HttpClient& client, qint64 userPetId) {

@@ -4,12 +4,14 @@
 #include <QJsonValue>
 #include <QSet>
 
+
 #include <array>
 #include <cmath>
 #include <initializer_list>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes_memo.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -67,25 +69,18 @@ bool petFlagRead(const V& value) {
   return petTextRead(value).toLower() == QLatin1String("true");
 }
 
-// The first value under `keys` that is present and not null; undefined without one.
-template <class O>
-ValueOf<O> firstPresent(const O& json, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const ValueOf<O> v = json.value(QLatin1String(key));
-    if (!v.isUndefined() && !v.isNull()) return v;
-  }
-  return ValueOf<O>(QJsonValue::Undefined);
-}
-
-// The pet fields' keys and aliases, sorted, read in one pass over the pet's object
-// (jsonReadFields): a pet is read with some forty look-ups of alias keys, most of them absent.
+// The pet fields' keys and aliases and a nested pet's picture keys, sorted, read in one pass over
+// the pet's object (jsonReadFields): a pet is read with some fifty look-ups of alias keys, most
+// of them absent.
 enum PetField : std::size_t {
   f_age,
   f_birthDate,
   f_birthday,
+  f_bookerPicture,
   f_breedName,
   f_gender,
   f_id,
+  f_imageUrl,
   f_isMale,
   f_isSterile,
   f_kindName,
@@ -98,6 +93,7 @@ enum PetField : std::size_t {
   f_petBreedName,
   f_petDisease,
   f_petGender,
+  f_petImageUrl,
   f_petIsMale,
   f_petIsSterile,
   f_petKind,
@@ -106,15 +102,19 @@ enum PetField : std::size_t {
   f_petMicroChipCode,
   f_petMicrochip,
   f_petName,
+  f_petPictureUrl,
   f_petSize,
   f_petSpecificDisease,
   f_petSpecificMedicene,
   f_petTypeName,
   f_petWeight,
+  f_picture,
+  f_pictureUrl,
   f_size,
   f_specificDisease,
   f_specificMedicene,
   f_specificMedicine,
+  f_userPetPictures,
   f_weight,
   kPetFieldCount
 };
@@ -122,9 +122,11 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("age"),
     QLatin1StringView("birthDate"),
     QLatin1StringView("birthday"),
+    QLatin1StringView("bookerPicture"),
     QLatin1StringView("breedName"),
     QLatin1StringView("gender"),
     QLatin1StringView("id"),
+    QLatin1StringView("imageUrl"),
     QLatin1StringView("isMale"),
     QLatin1StringView("isSterile"),
     QLatin1StringView("kindName"),
@@ -137,6 +139,7 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("petBreedName"),
     QLatin1StringView("petDisease"),
     QLatin1StringView("petGender"),
+    QLatin1StringView("petImageUrl"),
     QLatin1StringView("petIsMale"),
     QLatin1StringView("petIsSterile"),
     QLatin1StringView("petKind"),
@@ -145,19 +148,24 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("petMicroChipCode"),
     QLatin1StringView("petMicrochip"),
     QLatin1StringView("petName"),
+    QLatin1StringView("petPictureUrl"),
     QLatin1StringView("petSize"),
     QLatin1StringView("petSpecificDisease"),
     QLatin1StringView("petSpecificMedicene"),
     QLatin1StringView("petTypeName"),
     QLatin1StringView("petWeight"),
+    QLatin1StringView("picture"),
+    QLatin1StringView("pictureUrl"),
     QLatin1StringView("size"),
     QLatin1StringView("specificDisease"),
     QLatin1StringView("specificMedicene"),
     QLatin1StringView("specificMedicine"),
+    QLatin1StringView("userPetPictures"),
     QLatin1StringView("weight")};
 
 template <class V>
 using PetFields = std::array<V, kPetFieldCount>;
+static_assert(kPetFieldCount <= 64);
 
 // The first of `keys` whose text is not empty.
 template <class V>
@@ -169,7 +177,7 @@ QString pickField(const PetFields<V>& fields, std::initializer_list<PetField> ke
   return {};
 }
 
-// The first of `keys` present and not null, as firstPresent reads an object.
+// The first of `keys` present and not null.
 template <class V>
 V presentField(const PetFields<V>& fields, std::initializer_list<PetField> keys) {
   for (const PetField key : keys)
@@ -177,24 +185,38 @@ V presentField(const PetFields<V>& fields, std::initializer_list<PetField> keys)
   return V(QJsonValue::Undefined);
 }
 
+// A pet's name, as petTextRead reads it; from the reply's bytes made once for a run of the same
+// bytes (the reserve's pet name and its user pet's are mostly one text, and a booker's rows repeat it).
+QString petNameText(const QJsonValue& value) { return petTextRead(value); }
+QString petNameText(const JsonBytesValue& value) {
+  thread_local JsonBytesMemo<QString> memo;
+  return memo.get(value, [](const JsonBytesValue& v) { return petTextRead(v); });
+}
+
 template <class V>
 QString sexText(const V& isMale) { return isMale.toBool() ? QStringLiteral("نر") : QStringLiteral("ماده"); }
 
-const QStringList& petPictureKeys() {
-  static const QStringList keys{QStringLiteral("petPictureUrl"), QStringLiteral("petImageUrl"), QStringLiteral("pictureUrl"),
-                                QStringLiteral("imageUrl")};
-  return keys;
-}
 
 // The instant alone matters (ages are counted in Tehran): the UTC clock needs no zone look-up,
 // which costs a file check per reserve read.
 QDateTime nowOr(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTimeUtc(); }
 
-template <class V>
-std::optional<QString> usablePicture(const V& v) {
+std::optional<QString> usablePicture(const QJsonValue& v) {
   const QString text = petTextRead(v);
   if (text.isEmpty()) return std::nullopt;
   return DioClient::fileUrl(text);  // none for a scheme the image loaders do not take
+}
+
+std::optional<QString> usablePicture(const JsonBytesValue& v) {
+  // A stored path is mostly plain ASCII: its address is made from the bytes, trimmed and "null"
+  // refused as petTextRead would, without making the path's text first.
+  if (const std::optional<QLatin1StringView> text = jsonAsciiText(v)) {
+    if (text->isEmpty()) return std::nullopt;
+    return DioClient::fileUrl(*text);
+  }
+  const QString text = petTextRead(v);
+  if (text.isEmpty()) return std::nullopt;
+  return DioClient::fileUrl(text);
 }
 
 // reserveImageUrl's order over one picture value (a text, else an object's url/path/filePath)
@@ -215,15 +237,9 @@ std::optional<QString> imageOfPicture(const V& picture, const decltype(picture.t
   return std::nullopt;
 }
 
-template <class O>
-std::optional<QString> imageUrlOf(const O& json, const QStringList& extraKeys) {
-  using V = ValueOf<O>;
-  const V picture = json.value(QLatin1String("picture"));
-  if (auto url = imageOfPicture<V>(picture, petMapRead(json.value(QLatin1String("bookerPicture"))), {})) return url;
-  for (const QString& key : extraKeys) {
-    if (auto url = usablePicture(json.value(key))) return url;
-  }
-  const V pictures = json.value(QLatin1String("userPetPictures"));
+// The user pet pictures' first usable "picture"."url".
+template <class V>
+std::optional<QString> imageOfPetPictures(const V& pictures) {
   if (pictures.isArray()) {
     for (const auto jsonList = pictures.toArray(); const V& item : jsonList) {
       if (!item.isObject()) continue;
@@ -233,18 +249,44 @@ std::optional<QString> imageUrlOf(const O& json, const QStringList& extraKeys) {
   return std::nullopt;
 }
 
-template <class O>
-QString petNameOf(const O& reserve) {
-  const QString name = petTextRead(reserve.value(QLatin1String("petName")));
-  if (!name.isEmpty()) return name;
-  return petTextRead(petMapRead(reserve.value(QLatin1String("userPet"))).value(QLatin1String("name")));
+// `Keys`: a QStringList, or Latin-1 keys (a reader's literals, looked up without a conversion).
+template <class O, class Keys>
+std::optional<QString> imageUrlOf(const O& json, const Keys& extraKeys) {
+  using V = ValueOf<O>;
+  const V picture = json.value(QLatin1String("picture"));
+  if (auto url = imageOfPicture<V>(picture, petMapRead(json.value(QLatin1String("bookerPicture"))), {})) return url;
+  for (const auto& key : extraKeys) {
+    if (auto url = usablePicture(json.value(key))) return url;
+  }
+  return imageOfPetPictures(json.value(QLatin1String("userPetPictures")));
+}
+
+template <class V>
+std::optional<QString> imageUrlOfFields(const V& picture, const V& bookerPicture, std::initializer_list<V> further, const V& pictures) {
+  if (auto url = imageOfPicture<V>(picture, petMapRead(bookerPicture), {})) return url;
+  for (const V& v : further) {
+    if (auto url = usablePicture(v)) return url;
+  }
+  return imageOfPetPictures(pictures);
 }
 
 template <class O>
-qint64 userPetIdOf(const O& reserve) {
-  const ValueOf<O> id = reserve.value(QLatin1String("userPetId"));
-  if (!id.isUndefined() && !id.isNull()) return petIntRead(id);
-  return petIntRead(petMapRead(reserve.value(QLatin1String("userPet"))).value(QLatin1String("id")));
+ReservePetValues<ValueOf<O>> petValuesOf(const O& reserve) {
+  const auto at = [&reserve](const char* key) { return reserve.value(QLatin1String(key)); };
+  return {at("pets"), at("userPets"), at("petItems"), at("userPet"), at("pet"), at("petName"), at("userPetId")};
+}
+
+template <class V>
+QString petNameOf(const ReservePetValues<V>& reserve) {
+  const QString name = petNameText(reserve.petName);
+  if (!name.isEmpty()) return name;
+  return petNameText(petMapRead(reserve.userPet).value(QLatin1String("name")));
+}
+
+template <class V>
+qint64 userPetIdOf(const ReservePetValues<V>& reserve) {
+  if (!reserve.userPetId.isUndefined() && !reserve.userPetId.isNull()) return petIntRead(reserve.userPetId);
+  return petIntRead(petMapRead(reserve.userPet).value(QLatin1String("id")));
 }
 
 // One pet from its nested user pet (or pet) object, or, without one, from the reserve's own keys.
@@ -258,15 +300,24 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
   CompanionReservationPet pet;
   PetFields<V> f;
   f.fill(V(QJsonValue::Undefined));
-  if (hasNested) jsonReadFields(nested, kPetFields, f);
-  else if (reserve) jsonReadFields(*reserve, kPetFields, f);
-  pet.name = hasNested ? pickField(f, {f_name, f_petName}) : pickField(f, {f_petName});
+  quint64 present = 0;
+  if (hasNested) present = jsonReadFields(nested, kPetFields, f);
+  else if (reserve) present = jsonReadFields(*reserve, kPetFields, f);
+  // Most aliases are absent: a field none of whose keys came is empty at once.
+  const auto pickField = [&f, present](std::initializer_list<PetField> keys) {
+    quint64 wanted = 0;
+    for (const PetField key : keys) wanted |= quint64(1) << key;
+    return (present & wanted) ? brivel::pickField(f, keys) : QString();
+  };
+  pet.name = hasNested ? petNameText(f[f_name]) : QString();
+  if (pet.name.isEmpty()) pet.name = petNameText(f[f_petName]);
   const V nestedId = hasNested ? f[f_id] : V(QJsonValue::Undefined);
   pet.id = id >= 1 ? id : petIntRead(nestedId.isUndefined() || nestedId.isNull() ? own("userPetId") : nestedId);
   const V isMale = presentField(f, {f_isMale, f_petIsMale});
-  pet.sex = isMale.isBool() ? sexText(isMale) : pickField(f, {f_gender, f_petGender});
+  pet.sex = isMale.isBool() ? sexText(isMale) : pickField({f_gender, f_petGender});
   if (hasNested) {
-    pet.pictureUrl = imageUrlOf(nested, petPictureKeys());
+    pet.pictureUrl = imageUrlOfFields(f[f_picture], f[f_bookerPicture], {f[f_petPictureUrl], f[f_petImageUrl], f[f_pictureUrl], f[f_imageUrl]},
+                                      f[f_userPetPictures]);
   } else if (reserve) {
     // Only the pet's own picture keys of the reserve, in reserveImageUrl's order.
     V picture = V(QJsonValue::Undefined);
@@ -280,17 +331,17 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
     pet.pictureUrl = imageOfPicture<V>(picture, {}, {own("petPictureUrl"), own("petImageUrl")});
   }
   pet.kindName = petTextRead(petMapRead(f[f_pet]).value(QLatin1String("name")));
-  if (pet.kindName.isEmpty()) pet.kindName = pickField(f, {f_petKind, f_petKindName, f_petTypeName, f_kindName});
+  if (pet.kindName.isEmpty()) pet.kindName = pickField({f_petKind, f_petKindName, f_petTypeName, f_kindName});
   pet.breedName = petTextRead(petMapRead(f[f_petBreed]).value(QLatin1String("name")));
-  if (pet.breedName.isEmpty()) pet.breedName = pickField(f, {f_petBreedName, f_petBreed, f_breedName});
-  pet.weight = pickField(f, {f_weight, f_petWeight});
-  pet.size = pickField(f, {f_size, f_petSize});
-  pet.birthday = pickField(f, {f_birthday, f_petBirthday, f_birthDate});
-  pet.microChipCode = pickField(f, {f_microChipCode, f_petMicroChipCode, f_petMicrochip});
+  if (pet.breedName.isEmpty()) pet.breedName = pickField({f_petBreedName, f_petBreed, f_breedName});
+  pet.weight = pickField({f_weight, f_petWeight});
+  pet.size = pickField({f_size, f_petSize});
+  pet.birthday = pickField({f_birthday, f_petBirthday, f_birthDate});
+  pet.microChipCode = pickField({f_microChipCode, f_petMicroChipCode, f_petMicrochip});
   pet.isSterile = petFlagRead(presentField(f, {f_isSterile, f_petIsSterile}));
-  pet.specificDisease = pickField(f, {f_specificDisease, f_petSpecificDisease, f_petDisease});
-  pet.specificMedicine = pickField(f, {f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine});
-  pet.age = pickField(f, {f_age, f_petAge});
+  pet.specificDisease = pickField({f_specificDisease, f_petSpecificDisease, f_petDisease});
+  pet.specificMedicine = pickField({f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine});
+  pet.age = pickField({f_age, f_petAge});
   if (pet.age.isEmpty()) pet.age = reserveAgeText(pet.birthday, now);
   if (pet.name.isEmpty() && pet.id <= 0) return std::nullopt;
   if (pet.name.isEmpty()) pet.name = QStringLiteral("پت");
@@ -298,18 +349,30 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
 }
 
 template <class O>
-std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, const QDateTime& now) {
-  O nested = petMapRead(json.value(QLatin1String("userPet")));
-  if (nested.isEmpty()) nested = petMapRead(json.value(QLatin1String("pet")));
+std::optional<CompanionReservationPet> petOfReserve(const O& json, const ValueOf<O>& userPet, const ValueOf<O>& petValue, qint64 id,
+                                                    const QDateTime& now) {
+  O nested = petMapRead(userPet);
+  if (nested.isEmpty()) nested = petMapRead(petValue);
   return petOf(nested, &json, id, now);
 }
 
 template <class O>
-QList<CompanionReservationPet> petsOf(const O& reserve, const QDateTime& now) {
+std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, const QDateTime& now) {
+  return petOfReserve(json, json.value(QLatin1String("userPet")), json.value(QLatin1String("pet")), id, now);
+}
+
+template <class O>
+QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
   using V = ValueOf<O>;
   const QDateTime at = nowOr(now);
   QList<CompanionReservationPet> pets;
-  const V list = firstPresent(reserve, {"pets", "userPets", "petItems"});
+  V list = V(QJsonValue::Undefined);
+  for (const V* v : {&own.pets, &own.userPets, &own.petItems}) {
+    if (!v->isUndefined() && !v->isNull()) {
+      list = *v;
+      break;
+    }
+  }
   if (list.isArray()) {
     QSet<qint64> taken;
     for (const auto jsonList = list.toArray(); const V& item : jsonList) {
@@ -331,26 +394,45 @@ QList<CompanionReservationPet> petsOf(const O& reserve, const QDateTime& now) {
     }
   }
   if (pets.isEmpty()) {
-    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, userPetIdOf(reserve), at)) pets.append(*single);
+    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, userPetIdOf(own), at)) pets.append(*single);
   }
   return pets;
+}
+
+template <class O>
+ReservePetsRead petsReadOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
+  return {petsOf(reserve, own, now), petNameOf(own), userPetIdOf(own)};
 }
 
 }  // namespace
 
 std::optional<QString> reserveImageUrl(const QJsonObject& json, const QStringList& extraKeys) { return imageUrlOf(json, extraKeys); }
 std::optional<QString> reserveImageUrl(const JsonBytesObject& json, const QStringList& extraKeys) { return imageUrlOf(json, extraKeys); }
+std::optional<QString> reserveImageUrl(const QJsonObject& json, std::span<const QLatin1StringView> extraKeys) {
+  return imageUrlOf(json, extraKeys);
+}
+std::optional<QString> reserveImageUrl(const JsonBytesObject& json, std::span<const QLatin1StringView> extraKeys) {
+  return imageUrlOf(json, extraKeys);
+}
 std::optional<QString> reserveImageUrlOf(std::initializer_list<QJsonValue> values) {
   return imageOfPicture<QJsonValue>(QJsonValue(QJsonValue::Undefined), {}, values);
 }
 std::optional<QString> reserveImageUrlOf(std::initializer_list<JsonBytesValue> values) {
   return imageOfPicture<JsonBytesValue>(JsonBytesValue(), {}, values);
 }
+std::optional<QString> reserveImageUrlOfFields(const QJsonValue& picture, const QJsonValue& bookerPicture,
+                                               std::initializer_list<QJsonValue> further, const QJsonValue& userPetPictures) {
+  return imageUrlOfFields(picture, bookerPicture, further, userPetPictures);
+}
+std::optional<QString> reserveImageUrlOfFields(const JsonBytesValue& picture, const JsonBytesValue& bookerPicture,
+                                               std::initializer_list<JsonBytesValue> further, const JsonBytesValue& userPetPictures) {
+  return imageUrlOfFields(picture, bookerPicture, further, userPetPictures);
+}
 
-QString reservePetName(const QJsonObject& reserve) { return petNameOf(reserve); }
-QString reservePetName(const JsonBytesObject& reserve) { return petNameOf(reserve); }
-qint64 reserveUserPetId(const QJsonObject& reserve) { return userPetIdOf(reserve); }
-qint64 reserveUserPetId(const JsonBytesObject& reserve) { return userPetIdOf(reserve); }
+QString reservePetName(const QJsonObject& reserve) { return petNameOf(petValuesOf(reserve)); }
+QString reservePetName(const JsonBytesObject& reserve) { return petNameOf(petValuesOf(reserve)); }
+qint64 reserveUserPetId(const QJsonObject& reserve) { return userPetIdOf(petValuesOf(reserve)); }
+qint64 reserveUserPetId(const JsonBytesObject& reserve) { return userPetIdOf(petValuesOf(reserve)); }
 
 QString reserveAgeText(const QString& birthday, const QDateTime& now) {
   const QString text = birthday.trimmed();
@@ -371,8 +453,18 @@ std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& jso
   return petOfReserve(json, id, now);
 }
 
-QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now) { return petsOf(reserve, now); }
-QList<CompanionReservationPet> reservePetsFromJson(const JsonBytesObject& reserve, const QDateTime& now) { return petsOf(reserve, now); }
+QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now) {
+  return petsOf(reserve, petValuesOf(reserve), now);
+}
+QList<CompanionReservationPet> reservePetsFromJson(const JsonBytesObject& reserve, const QDateTime& now) {
+  return petsOf(reserve, petValuesOf(reserve), now);
+}
+ReservePetsRead reservePetsOfValues(const QJsonObject& reserve, const ReservePetValues<QJsonValue>& values, const QDateTime& now) {
+  return petsReadOf(reserve, values, now);
+}
+ReservePetsRead reservePetsOfValues(const JsonBytesObject& reserve, const ReservePetValues<JsonBytesValue>& values, const QDateTime& now) {
+  return petsReadOf(reserve, values, now);
+}
 
 CompanionReservationPet reservePetFromUserPet(const QJsonObject& userPet, const QString& breedName,
                                               const QString& secondBreedName, qint64 id, const QDateTime& now) {

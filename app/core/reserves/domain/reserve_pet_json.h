@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 #include "app/core/reserves/domain/companion_reservation_pet.h"
 #include "app/core/utils/json_bytes.h"
@@ -23,6 +24,22 @@ namespace brivel {
 QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now = {});
 QList<CompanionReservationPet> reservePetsFromJson(const JsonBytesObject& reserve, const QDateTime& now = {});
 
+// The reserve's own values the pet readers start from ("pets", "userPets", "petItems", "userPet",
+// "pet", "petName", "userPetId"), for a reader that takes them in its one pass over the reserve.
+template <class V>
+struct ReservePetValues {
+  V pets, userPets, petItems, userPet, pet, petName, userPetId;
+};
+// reservePetsFromJson, reservePetName and reserveUserPetId of the reserve, over those values.
+struct ReservePetsRead {
+  QList<CompanionReservationPet> pets;
+  QString petName;
+  qint64 userPetId = 0;
+};
+ReservePetsRead reservePetsOfValues(const QJsonObject& reserve, const ReservePetValues<QJsonValue>& values, const QDateTime& now = {});
+ReservePetsRead reservePetsOfValues(const JsonBytesObject& reserve, const ReservePetValues<JsonBytesValue>& values,
+                                    const QDateTime& now = {});
+
 // One pet from a pet item or a whole reserve; none when it has neither a name nor an id.
 std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& json, qint64 id, const QDateTime& now = {});
 
@@ -34,9 +51,18 @@ CompanionReservationPet reservePetFromUserPet(const QJsonObject& userPet, const 
 // further keys, the user pet pictures) as a file-host URL; none without one.
 std::optional<QString> reserveImageUrl(const QJsonObject& json, const QStringList& extraKeys = {});
 std::optional<QString> reserveImageUrl(const JsonBytesObject& json, const QStringList& extraKeys = {});
+// The same with the further keys as Latin-1 literals (cheaper to look up).
+std::optional<QString> reserveImageUrl(const QJsonObject& json, std::span<const QLatin1StringView> extraKeys);
+std::optional<QString> reserveImageUrl(const JsonBytesObject& json, std::span<const QLatin1StringView> extraKeys);
 // The first of `values` that is a usable picture path, as a file-host URL.
 std::optional<QString> reserveImageUrlOf(std::initializer_list<QJsonValue> values);
 std::optional<QString> reserveImageUrlOf(std::initializer_list<JsonBytesValue> values);
+// reserveImageUrl over values a reader took in its one pass over the object: its "picture",
+// "bookerPicture", the further keys' values in order and "userPetPictures".
+std::optional<QString> reserveImageUrlOfFields(const QJsonValue& picture, const QJsonValue& bookerPicture,
+                                               std::initializer_list<QJsonValue> further, const QJsonValue& userPetPictures);
+std::optional<QString> reserveImageUrlOfFields(const JsonBytesValue& picture, const JsonBytesValue& bookerPicture,
+                                               std::initializer_list<JsonBytesValue> further, const JsonBytesValue& userPetPictures);
 
 QString reservePetName(const QJsonObject& reserve);
 QString reservePetName(const JsonBytesObject& reserve);

@@ -111,7 +111,27 @@ QCoro::Task<std::optional<OperatorReserveItem>> OperatorRepository::loadReserve(
 }
 
 QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject row) {
-  const OperatorReserveSources sources = OperatorReserveSources::of(row);
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
+  QCoro::Task<OperatorReserveLookups> lookups = lookupsFor(sources, row);
+  const OperatorReserveLookups found = co_await std::move(lookups);
+  item.applyLookups(found, sources);
+  co_return item;
+}
+
+QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(JsonBytesObject row) {
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
+  // Only a service at the customer's place has its address read, and only that row is made a
+  // Qt object for the loader; the row itself is not read after this.
+  QJsonObject addressRow = sources.atCustomerPlace ? row.toJsonObject() : QJsonObject();
+  QCoro::Task<OperatorReserveLookups> lookups = lookupsFor(sources, std::move(addressRow));
+  const OperatorReserveLookups found = co_await std::move(lookups);
+  item.applyLookups(found, sources);
+  co_return item;
+}
+
+QCoro::Task<OperatorReserveLookups> OperatorRepository::lookupsFor(OperatorReserveSources sources, QJsonObject row) {
   OperatorReserveLookups found;
   if (sources.slotId != 0) {
     if (const std::optional<ReserveTimeSlot> slot = co_await addressLoader().timeSlot(sources.slotId)) {
@@ -128,7 +148,7 @@ QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject r
   for (const OperatorPictureSource& source : sources.packages)
     pending.push_back(resolvePictureUrl(source.url ? std::nullopt : source.id));
   for (auto& task : pending) found.packagePictureUrls.append(co_await std::move(task));
-  co_return OperatorReserveItem::fromRow(row, found);
+  co_return found;
 }
 
 QCoro::Task<std::optional<QString>> OperatorRepository::resolvePictureUrl(std::optional<qint64> id) {
@@ -270,10 +290,16 @@ QCoro::Task<CompanionIdentity> OperatorRepository::loadIdentity() {
 
 QCoro::Task<QList<OperatorReserveItem>> OperatorRepository::loadReservesByState(int state) {
   const QueryItems query{{QStringLiteral("ReserveState"), QString::number(state)}};
-  const QList<QJsonObject> rows = co_await allPages(kReservePath, query);
+  // Read from the pages' bytes, which stay here until every row's task has ended.
+  const std::vector<JsonBytesDocument> pages = co_await loadOperatorPages(client_, kReservePath, query);
   std::vector<QCoro::Task<OperatorReserveItem>> pending;
-  for (const QJsonObject& row : rows)
-    if (isServiceReservePaid(row)) pending.push_back(toReserveItem(row));
+  for (const JsonBytesDocument& page : pages) {
+    for (const JsonBytesValue& row : operatorPageRows(page)) {
+      if (!row.isObject()) continue;
+      const JsonBytesObject record = row.toObject();
+      if (isServiceReservePaid(record)) pending.push_back(toReserveItem(record));
+    }
+  }
   QList<OperatorReserveItem> items;
   items.reserve(qsizetype(pending.size()));
   for (auto& task : pending) items.append(co_await std::move(task));

@@ -102,6 +102,8 @@ class OperatorRepository {
   // The record of one reserve row, with its time slot, pictures and address looked up (each
   // picture id and slot once for the repository's life).
   QCoro::Task<OperatorReserveItem> toReserveItem(QJsonObject row);
+  // The same of a row of a page's bytes (json_bytes.h); the page must outlive the task.
+  QCoro::Task<OperatorReserveItem> toReserveItem(JsonBytesObject row);
 
   // The rows of every page of a list, as loadOperatorPageRows reads them; a refused page fails
   // with the server's text.
@@ -112,6 +114,9 @@ class OperatorRepository {
   QCoro::Task<std::optional<QString>> resolvePictureUrl(std::optional<qint64> id);
   QCoro::Task<std::optional<QString>> fetchPicture(qint64 id);
   ReserveAddressLoader& addressLoader();
+  // What a row's sources ask of the back end; `addressRow` is the row as the address loader reads
+  // it (read only for a service at the customer's place).
+  QCoro::Task<OperatorReserveLookups> lookupsFor(OperatorReserveSources sources, QJsonObject addressRow);
 
   // `send` through settledWrite; ApiFailure with `refused` or `failed` for a refusal or a failed
   // request.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
 #include "app/core/utils/dates.h"
+#include "app/core/utils/json_bytes_memo.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -87,10 +89,27 @@ std::optional<qint64> firstPositiveInteger(std::initializer_list<V> candidates) 
   return std::nullopt;
 }
 
+// DioClient::fileUrl of firstNonEmpty; a plain ASCII text of the reply's bytes is made into the
+// address without its own text first.
+std::optional<QString> fileUrlOfFirst(std::initializer_list<QJsonValue> candidates) {
+  if (const std::optional<QString> direct = firstNonEmpty(candidates)) return DioClient::fileUrl(*direct);
+  return std::nullopt;
+}
+std::optional<QString> fileUrlOfFirst(std::initializer_list<JsonBytesValue> candidates) {
+  for (const JsonBytesValue& c : candidates) {
+    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(c)) {
+      if (!ascii->isEmpty()) return DioClient::fileUrl(*ascii);
+      continue;
+    }
+    if (const QString t = jsonText(c); !t.isEmpty()) return DioClient::fileUrl(t);
+  }
+  return std::nullopt;
+}
+
 template <class V>
 OperatorPictureSource pictureSource(std::initializer_list<V> texts, std::initializer_list<V> ids) {
   OperatorPictureSource source;
-  if (const std::optional<QString> direct = firstNonEmpty(texts)) source.url = DioClient::fileUrl(*direct);
+  source.url = fileUrlOfFirst(texts);
   if (!source.url) source.id = firstPositiveInteger(ids);
   return source;
 }
@@ -293,14 +312,70 @@ V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> k
   return V(QJsonValue::Undefined);
 }
 
+// The texts and dates the rows of one answer mostly repeat (a booker's and a pet's names down the
+// booker's rows, a centre's service and package names, a day's date), made once for a run of rows
+// that send the same bytes and shared by them.
+struct ReserveDate {
+  std::optional<QDateTime> at;
+  QString label;
+};
+struct CreateDate {
+  QString text;
+  std::optional<QDateTime> at;
+};
+struct SharedTexts {
+  JsonBytesMemo<QString> petName, breed, kind, age, birthday, bookerName, mobile, email, centre, service, package, packageName, packageSubtitle;
+  JsonBytesMemo<ReserveDate> date;
+  JsonBytesMemo<CreateDate> created;
+};
+SharedTexts& sharedTexts() {
+  thread_local SharedTexts texts;
+  return texts;
+}
+
+template <class Make>
+auto shared(JsonBytesMemo<std::invoke_result_t<Make, const JsonBytesValue&>>& memo, const JsonBytesValue& v, Make&& make) {
+  return memo.get(v, make);
+}
+template <class T, class Make>
+T shared(JsonBytesMemo<T>&, const QJsonValue& v, Make&& make) {
+  return make(v);
+}
+
+constexpr auto kText = [](const auto& v) { return jsonText(v); };
+
+// jsonText(object, keys, fallback) through a memo.
+template <class O>
+QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
+  for (const char* key : keys) {
+    QString t = shared(memo, o.value(QLatin1StringView(key)), kText);
+    if (!t.isEmpty()) return t;
+  }
+  return fallback;
+}
+
+// textIn through a memo.
+template <class V, std::size_t N>
+QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
+                     const QString& fallback = {}) {
+  for (const std::size_t key : keys) {
+    QString t = shared(memo, fields[key], kText);
+    if (!t.isEmpty()) return t;
+  }
+  return fallback;
+}
+
 template <class V>
 QString petAgeLabel(const std::array<V, kPetKeyCount>& pet) {
-  const QString age = textIn(pet, {p_age});
+  SharedTexts& texts = sharedTexts();
+  const QString age = sharedTextIn(texts.age, pet, {p_age});
   if (!age.isEmpty()) return age;
-  const QString birthday = jsonText(pet[p_birthday]);
-  if (birthday.isEmpty()) return {};
-  const QString jalali = formatJalali(birthday);
-  return jalali.isEmpty() ? birthday : jalali;
+  return shared(texts.birthday, pet[p_birthday], [](const auto& value) {
+    const QString birthday = jsonText(value);
+    if (birthday.isEmpty()) return QString();
+    const QString jalali = formatJalali(birthday);
+    return jalali.isEmpty() ? birthday : jalali;
+  });
 }
 
 // The reading contexts of one reserve row.
@@ -392,17 +467,37 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
 }
 
 
+// The hours as shown: "start تا end", the start alone, or empty without a start.
+QString timeLabelOf(const QString& rawStart, const QString& rawEnd) {
+  const QString start = normalizeTime(rawStart);
+  const QString end = normalizeTime(rawEnd);
+  return start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+}
+
+OperatorReserveSources bookerMapped(OperatorReserveSources s, const QJsonObject& row) {
+  s.bookerMap = firstMap(row, {"user", "booker"});
+  return s;
+}
+OperatorReserveSources bookerMapped(OperatorReserveSources s, const JsonBytesObject& row) {
+  // Only the address loader reads it, and only for a service at the customer's place.
+  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
+  return s;
+}
+
+// The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
+// sources as OperatorReserveSources::of reads them.
 template <class O>
-OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
+OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
   using V = ValueOf<O>;
   const Contexts<O> c(json);
   const auto& r = c.row;
   const auto& pet = c.petField;
+  SharedTexts& texts = sharedTexts();
   OperatorReserveItem item;
   item.id = asInt(r[r_id]);
-  item.petName = textIn(pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
-  item.petBreed = text(c.breed, {"name", "label", "title"}, textIn(pet, {p_breed, p_petBreed, p_breedName}));
-  item.petKind = text(c.kind, {"name", "label", "title"}, textIn(pet, {p_kind, p_petKind, p_kindName}));
+  item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
+  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
+  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"}, sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName}));
   item.petGender = flag(pet[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
   item.petWeight = textIn(pet, {p_weight});
@@ -417,35 +512,41 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
     if (!present(v)) v = c.p.value(QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
-  item.bookerName = text(c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
-  item.bookerMobile = text(c.user, {"mobile", "phone"});
-  item.bookerEmail = text(c.user, {"email"});
+  item.bookerName = sharedText(texts.bookerName, c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
+  item.bookerMobile = sharedText(texts.mobile, c.user, {"mobile", "phone"});
+  item.bookerEmail = sharedText(texts.email, c.user, {"email"});
   item.bookerTitle = flag(r[r_isFemale]) ? QStringLiteral("خانم") : QStringLiteral("آقا");
-  item.companionName = text(c.centre, {"name", "title"});
-  item.serviceName = text(c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
-  item.packageName = text(c.firstPackage, {"name", "title"});
+  item.companionName = sharedText(texts.centre, c.centre, {"name", "title"});
+  item.serviceName = sharedText(texts.service, c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
+  item.packageName = sharedText(texts.package, c.firstPackage, {"name", "title"});
   item.mode = companionReservationModeOf(c.assistanceType());
   item.modeLabel = companionReservationModeLabel(item.mode);
 
-  const QString date = jsonText(presentIn(r, {r_doDate, r_date, r_reserveDate}));
-  // Read once for both: operatorDateLabel would read it again.
-  item.reserveDate = operatorLocalDateTime(date);
-  item.dateLabel = date.trimmed().isEmpty() ? QString() : item.reserveDate ? formatJalaliDateTime(*item.reserveDate) : date;
   {
-    QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
-    QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
-    if (start.isEmpty() && found.slotStart) {
-      start = *found.slotStart;
-      end = found.slotEnd.value_or(QString());
-    }
-    start = normalizeTime(start);
-    end = normalizeTime(end);
-    item.timeLabel = start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+    ReserveDate date = shared(texts.date, presentIn(r, {r_doDate, r_date, r_reserveDate}), [](const auto& value) {
+      const QString text = jsonText(value);
+      // Read once for both: operatorDateLabel would read it again.
+      ReserveDate out{operatorLocalDateTime(text), QString()};
+      out.label = text.trimmed().isEmpty() ? QString() : out.at ? formatJalaliDateTime(*out.at) : text;
+      return out;
+    });
+    item.reserveDate = std::move(date.at);
+    item.dateLabel = std::move(date.label);
   }
   {
-    const V& created = r[r_createDate];
-    item.createDate = created.isString() ? created.toString() : jsonText(created);
-    if (const QDateTime at = parseTehranWallClock(item.createDate); at.isValid()) item.createdAt = at;
+    // Without a start the slot's hours come with the look-ups.
+    const QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
+    const QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
+    item.timeLabel = timeLabelOf(start, end);
+  }
+  {
+    CreateDate created = shared(texts.created, r[r_createDate], [](const auto& value) {
+      CreateDate out{value.isString() ? value.toString() : jsonText(value), std::nullopt};
+      if (const QDateTime at = parseTehranWallClock(out.text); at.isValid()) out.at = at;
+      return out;
+    });
+    item.createDate = std::move(created.text);
+    item.createdAt = std::move(created.at);
   }
   item.operatorState = codeLabelOf(qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]));
   if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");
@@ -461,12 +562,6 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
       item.statusKind = status->kind;
       item.statusTitle = status->title;
     }
-  }
-  item.addressInfo = found.addressInfo;
-  item.address = found.addressInfo.fullText();
-  if (found.addressInfo.hasPoint()) {
-    item.latitude = found.addressInfo.point()->lat();
-    item.longitude = found.addressInfo.point()->lng();
   }
   item.operatorDetail = textIn(r, {r_operatorDetail, r_discription});
   item.bookerDetail = textIn(r, {r_bookerDetail});
@@ -495,19 +590,17 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
   item.discount = asNum(r[r_discount]);
   item.rebatePrice = asNum(r[r_rebatePrice]);
 
-  const OperatorReserveSources sources = sourcesOf(c);
-  item.petPictureUrl = sources.pet.url ? sources.pet.url : found.petPictureUrl;
-  item.bookerPictureUrl = sources.booker.url ? sources.booker.url : found.bookerPictureUrl;
-  item.servicePictureUrl = sources.service.url ? sources.service.url : found.servicePictureUrl;
+  sources = bookerMapped(sourcesOf(c), json);
+  item.petPictureUrl = sources.pet.url;
+  item.bookerPictureUrl = sources.booker.url;
+  item.servicePictureUrl = sources.service.url;
   for (int i = 0; i < c.packages.size(); ++i) {
     const O& k = c.packages[i];
     ReservePackageInfo info;
-    info.name = text(k, {"name", "title"}, QStringLiteral("پکیج"));
-    info.subtitle = text(k, {"discription", "description"});
+    info.name = sharedText(texts.packageName, k, {"name", "title"}, QStringLiteral("پکیج"));
+    info.subtitle = sharedText(texts.packageSubtitle, k, {"discription", "description"});
     info.price = asNum(k.value(QLatin1StringView("price")));
-    info.imageUrl = sources.packages[i].url ? sources.packages[i].url
-                    : i < found.packagePictureUrls.size() ? found.packagePictureUrls[i]
-                                                          : std::nullopt;
+    info.imageUrl = sources.packages[i].url;
     item.packages.append(info);
   }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
@@ -516,14 +609,45 @@ OperatorReserveItem itemOf(const O& json, const OperatorReserveLookups& found) {
 
 }  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) {
-  OperatorReserveSources s = sourcesOf(Contexts<QJsonObject>(row));
-  s.bookerMap = firstMap(row, {"user", "booker"});
-  return s;
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return bookerMapped(sourcesOf(Contexts<QJsonObject>(row)), row); }
+OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
+  return bookerMapped(sourcesOf(Contexts<JsonBytesObject>(row)), row);
 }
 
-OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
-OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return itemOf(row, found); }
+OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+
+void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
+  // A row without a start shows its slot's hours.
+  if (timeLabel.isEmpty() && found.slotStart) timeLabel = timeLabelOf(*found.slotStart, found.slotEnd.value_or(QString()));
+  addressInfo = found.addressInfo;
+  address = found.addressInfo.fullText();
+  if (found.addressInfo.hasPoint()) {
+    latitude = found.addressInfo.point()->lat();
+    longitude = found.addressInfo.point()->lng();
+  }
+  // A picture the row holds no address of is the looked-up one.
+  if (!sources.pet.url) petPictureUrl = found.petPictureUrl;
+  if (!sources.booker.url) bookerPictureUrl = found.bookerPictureUrl;
+  if (!sources.service.url) servicePictureUrl = found.servicePictureUrl;
+  for (qsizetype i = 0; i < packages.size() && i < sources.packages.size(); ++i)
+    if (!sources.packages[i].url) packages[i].imageUrl = i < found.packagePictureUrls.size() ? found.packagePictureUrls[i] : std::nullopt;
+}
+
+namespace {
+
+template <class O>
+OperatorReserveItem rowWithLookups(const O& row, const OperatorReserveLookups& found) {
+  OperatorReserveSources sources;
+  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
+  item.applyLookups(found, sources);
+  return item;
+}
+
+}  // namespace
+
+OperatorReserveItem OperatorReserveItem::fromRow(const QJsonObject& row, const OperatorReserveLookups& found) { return rowWithLookups(row, found); }
+OperatorReserveItem OperatorReserveItem::fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found) { return rowWithLookups(row, found); }
 
 bool OperatorReserveItem::isInAppVideo() const { return onlinePackageName == QStringLiteral("ویدیو کال فوری با مربی"); }
 

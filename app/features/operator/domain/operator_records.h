@@ -22,6 +22,8 @@
 
 namespace brivel {
 
+struct OperatorReserveSources;
+
 // What the repository found for one reserve row beyond the row itself.
 struct OperatorReserveLookups {
   std::optional<QString> slotStart;  // from the time slot, when the row has no start time
@@ -109,6 +111,12 @@ struct OperatorReserveItem {
   static OperatorReserveItem fromRow(const QJsonObject& row, const OperatorReserveLookups& found = {});
   // The same item from the reply's bytes (json_bytes.h).
   static OperatorReserveItem fromRow(const JsonBytesObject& row, const OperatorReserveLookups& found = {});
+  // The record before its look-ups, with the row's look-up sources as OperatorReserveSources::of
+  // reads them (the row read once for both); applyLookups(found, sources) then makes it what
+  // fromRow(row, found) gives.
+  static OperatorReserveItem read(const QJsonObject& row, OperatorReserveSources& sources);
+  static OperatorReserveItem read(const JsonBytesObject& row, OperatorReserveSources& sources);
+  void applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources);
 };
 
 // The desk's counts of a reserve list (OperatorRepository::statsOf).
@@ -145,6 +153,9 @@ struct OperatorReserveSources {
   QJsonObject bookerMap;  // the user map handed to the address loader
 
   static OperatorReserveSources of(const QJsonObject& row);
+  // The same from the reply's bytes; `bookerMap` is filled only with `atCustomerPlace` (nothing
+  // else is read of it).
+  static OperatorReserveSources of(const JsonBytesObject& row);
 };
 
 

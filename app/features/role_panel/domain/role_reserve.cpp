@@ -6,6 +6,8 @@
 #include "app/core/reserves/domain/reserve_pet_json.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_strict.h"
 #include "app/features/role_panel/domain/role_json.h"
 
@@ -21,11 +23,15 @@ enum Key : std::size_t {
   k_assigneeUserId,
   k_booker,
   k_bookerEmail,
+  k_bookerImageUrl,
   k_bookerMobile,
   k_bookerName,
   k_bookerNote,
+  k_bookerPictureUrl,
   k_callEndDate,
   k_cancelDetail,
+  k_clinicId,
+  k_coachId,
   k_commissionCalculated,
   k_commissionPercent,
   k_completeDetail,
@@ -41,6 +47,7 @@ enum Key : std::size_t {
   k_finalAmount,
   k_finalProviderShare,
   k_finalSiteShare,
+  k_groomerId,
   k_id,
   k_isCancel,
   k_isHomeService,
@@ -57,7 +64,11 @@ enum Key : std::size_t {
   k_payAtVenue,
   k_paymentPrice,
   k_permitted,
+  k_pet,
+  k_petItems,
+  k_petName,
   k_petVolanTrip,
+  k_pets,
   k_pickupRequested,
   k_price,
   k_providerShare,
@@ -70,6 +81,9 @@ enum Key : std::size_t {
   k_siteShare,
   k_status,
   k_stayDays,
+  k_userPet,
+  k_userPetId,
+  k_userPets,
   k_walletPrice,
   kKeyCount
 };
@@ -79,11 +93,15 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("assigneeUserId"),
     QLatin1StringView("booker"),
     QLatin1StringView("bookerEmail"),
+    QLatin1StringView("bookerImageUrl"),
     QLatin1StringView("bookerMobile"),
     QLatin1StringView("bookerName"),
     QLatin1StringView("bookerNote"),
+    QLatin1StringView("bookerPictureUrl"),
     QLatin1StringView("callEndDate"),
     QLatin1StringView("cancelDetail"),
+    QLatin1StringView("clinicId"),
+    QLatin1StringView("coachId"),
     QLatin1StringView("commissionCalculated"),
     QLatin1StringView("commissionPercent"),
     QLatin1StringView("completeDetail"),
@@ -99,6 +117,7 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("finalAmount"),
     QLatin1StringView("finalProviderShare"),
     QLatin1StringView("finalSiteShare"),
+    QLatin1StringView("groomerId"),
     QLatin1StringView("id"),
     QLatin1StringView("isCancel"),
     QLatin1StringView("isHomeService"),
@@ -115,7 +134,11 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("payAtVenue"),
     QLatin1StringView("paymentPrice"),
     QLatin1StringView("permitted"),
+    QLatin1StringView("pet"),
+    QLatin1StringView("petItems"),
+    QLatin1StringView("petName"),
     QLatin1StringView("petVolanTrip"),
+    QLatin1StringView("pets"),
     QLatin1StringView("pickupRequested"),
     QLatin1StringView("price"),
     QLatin1StringView("providerShare"),
@@ -128,9 +151,27 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("siteShare"),
     QLatin1StringView("status"),
     QLatin1StringView("stayDays"),
+    QLatin1StringView("userPet"),
+    QLatin1StringView("userPetId"),
+    QLatin1StringView("userPets"),
     QLatin1StringView("walletPrice")};
+constexpr JsonKeySwitch<kKeyCount> kKeySwitch(kKeys);
 
-static_assert(kKeyCount <= 64);
+// The row's keys in one pass over its members.
+void readRow(const JsonBytesObject& json, std::array<JsonBytesValue, kKeyCount>& v) {
+  json.forEach([&v](const JsonBytesValue& key, const JsonBytesValue& value) {
+    const int at = kKeySwitch.find(key);
+    if (at != JsonKeySwitch<kKeyCount>::npos) v[std::size_t(at)] = value;
+  });
+}
+void readRow(const QJsonObject& json, std::array<QJsonValue, kKeyCount>& v) {
+  // jsonReadFields takes at most 64 keys a pass.
+  constexpr std::size_t kHalf = kKeyCount / 2;
+  const std::span<const QLatin1StringView> keys(kKeys);
+  const std::span<QJsonValue> into(v);
+  jsonReadFields(json, keys.first(kHalf), into.first(kHalf));
+  jsonReadFields(json, keys.subspan(kHalf), into.subspan(kHalf));
+}
 
 const QString kDefaultBooker = QStringLiteral("مشتری بریول");
 const QString kNames = QStringLiteral("، ");
@@ -139,20 +180,109 @@ const QString kNames = QStringLiteral("، ");
 template <class O>
 using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
 
+// A booked line's keys, sorted: its fields, every role's service and package keys and the
+// picture keys, read in one pass (a line was some fourteen look-ups).
+enum ItemKey : std::size_t {
+  i_bookerPicture,
+  i_clinicServiceId,
+  i_clinicServicePackageId,
+  i_coachServiceId,
+  i_coachServicePackageId,
+  i_durationMinutes,
+  i_groomerServiceId,
+  i_groomerServicePackageId,
+  i_imageUrl,
+  i_packageImageUrl,
+  i_packageName,
+  i_packagePictureUrl,
+  i_packagePrice,
+  i_picture,
+  i_pictureUrl,
+  i_serviceName,
+  i_status,
+  i_userPetPictures,
+  kItemKeyCount
+};
+constexpr std::array<QLatin1StringView, kItemKeyCount> kItemKeys{
+    QLatin1StringView("bookerPicture"),
+    QLatin1StringView("clinicServiceId"),
+    QLatin1StringView("clinicServicePackageId"),
+    QLatin1StringView("coachServiceId"),
+    QLatin1StringView("coachServicePackageId"),
+    QLatin1StringView("durationMinutes"),
+    QLatin1StringView("groomerServiceId"),
+    QLatin1StringView("groomerServicePackageId"),
+    QLatin1StringView("imageUrl"),
+    QLatin1StringView("packageImageUrl"),
+    QLatin1StringView("packageName"),
+    QLatin1StringView("packagePictureUrl"),
+    QLatin1StringView("packagePrice"),
+    QLatin1StringView("picture"),
+    QLatin1StringView("pictureUrl"),
+    QLatin1StringView("serviceName"),
+    QLatin1StringView("status"),
+    QLatin1StringView("userPetPictures")};
+constexpr JsonKeySwitch<kItemKeyCount> kItemSwitch(kItemKeys);
+
+// Where a descriptor's key is in a table of every role's keys: npos for a key of none of them
+// (looked up on its own).
+constexpr std::size_t npos = std::size_t(-1);
+template <std::size_t N>
+std::size_t slotOf(const QString& key, const std::array<QLatin1StringView, N>& keys, std::initializer_list<std::size_t> candidates) {
+  for (const std::size_t at : candidates)
+    if (key == keys[at]) return at;
+  return npos;
+}
+
+// The descriptor's keys found in the tables, once per reserve.
+struct RoleSlots {
+  std::size_t owner, service, package;
+  explicit RoleSlots(const RolePanelDescriptor& d)
+      : owner(slotOf(d.ownerKey, kKeys, {k_clinicId, k_coachId, k_groomerId})),
+        service(slotOf(d.serviceKey, kItemKeys, {i_clinicServiceId, i_coachServiceId, i_groomerServiceId})),
+        package(slotOf(d.packageKey, kItemKeys, {i_clinicServicePackageId, i_coachServicePackageId, i_groomerServicePackageId})) {}
+};
+
+
+// The texts and dates the rows of one answer mostly repeat (the booker's, the assignee's, the
+// lines' names; the deadline, payment and creation dates), made once for a run of rows that
+// send the same bytes and shared by them. Lines keep one memo per position.
+struct SharedValues {
+  JsonBytesMemo<QString> bookerName, bookerMobile, bookerEmail, assigneeName;
+  std::array<JsonBytesMemo<QString>, 4> serviceName, packageName;
+  JsonBytesMemo<std::optional<QDateTime>> doDate, endDate, completedAt, debtPaidDate, deadline, originalDoDate, paidDate, createDate, callEndDate;
+};
+SharedValues& sharedValues() {
+  thread_local SharedValues values;
+  return values;
+}
+
+QString text(JsonBytesMemo<QString>& memo, const JsonBytesValue& value) {
+  return memo.get(value, [](const JsonBytesValue& v) { return jsonText(v); });
+}
+QString text(JsonBytesMemo<QString>&, const QJsonValue& value) { return jsonText(value); }
+std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>& memo, const JsonBytesValue& value) {
+  return memo.get(value, [](const JsonBytesValue& v) { return date(v); });
+}
+std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>&, const QJsonValue& value) { return date(value); }
+
 template <class O>
-RoleReserveItem itemOf(const RolePanelDescriptor& d, const O& json) {
+RoleReserveItem itemOf(const RolePanelDescriptor& d, const RoleSlots& slots, const O& json, std::size_t position) {
+  using V = ValueOf<O>;
+  std::array<V, kItemKeyCount> v;
+  jsonReadFields(json, kItemSwitch, v);
+  SharedValues& shared = sharedValues();
+  const std::size_t memo = std::min<std::size_t>(position, shared.serviceName.size() - 1);
   RoleReserveItem item;
-  static const QStringList pictureKeys{QStringLiteral("packagePictureUrl"), QStringLiteral("packageImageUrl"), QStringLiteral("pictureUrl"),
-                                       QStringLiteral("imageUrl")};
-  item.imageUrl = reserveImageUrl(json, pictureKeys);
-  item.serviceName = jsonText(at(json, "serviceName"));
-  item.packageName = jsonText(at(json, "packageName"));
-  item.packagePrice = jsonAmount(at(json, "packagePrice"));
-  item.durationMinutes = integer(at(json, "durationMinutes"));
-  item.serviceId = integer(at(json, d.serviceKey));
-  item.packageId = integer(at(json, d.packageKey));
-  const ValueOf<O> status = at(json, "status");
-  item.status = given(status) ? integer(status) : 1;
+  item.imageUrl = reserveImageUrlOfFields(v[i_picture], v[i_bookerPicture],
+                                          {v[i_packagePictureUrl], v[i_packageImageUrl], v[i_pictureUrl], v[i_imageUrl]}, v[i_userPetPictures]);
+  item.serviceName = text(shared.serviceName[memo], v[i_serviceName]);
+  item.packageName = text(shared.packageName[memo], v[i_packageName]);
+  item.packagePrice = jsonAmount(v[i_packagePrice]);
+  item.durationMinutes = integer(v[i_durationMinutes]);
+  item.serviceId = integer(slots.service == npos ? at(json, d.serviceKey) : v[slots.service]);
+  item.packageId = integer(slots.package == npos ? at(json, d.packageKey) : v[slots.package]);
+  item.status = given(v[i_status]) ? integer(v[i_status]) : 1;
   return item;
 }
 
@@ -217,15 +347,17 @@ template <class O>
 RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   using V = ValueOf<O>;
   std::array<V, kKeyCount> v;
-  jsonReadFields(json, kKeys, v);
+  readRow(json, v);
 
+  const RoleSlots slots(d);
+  SharedValues& shared = sharedValues();
   RoleReserve r;
   r.descriptor = &d;
   r.id = integer(v[k_id]);
-  r.ownerId = integer(at(json, d.ownerKey));
+  r.ownerId = integer(slots.owner == npos ? at(json, d.ownerKey) : v[slots.owner]);
   r.reserveCode = jsonText(v[k_reserveCode]);
-  r.doDate = date(v[k_doDate]);
-  r.endDate = date(v[k_endDate]);
+  r.doDate = sharedDate(shared.doDate, v[k_doDate]);
+  r.endDate = sharedDate(shared.endDate, v[k_endDate]);
   if (!r.endDate) r.endDate = r.doDate;
   r.durationMinutes = integer(v[k_durationMinutes]);
   r.isHomeService = jsonFlag(v[k_isHomeService]);
@@ -236,8 +368,9 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
 
   if (given(v[k_items])) {
     if (!v[k_items].isArray()) throw JsonTypeError(QStringLiteral("items"));
+    std::size_t position = 0;
     for (const auto items = v[k_items].toArray(); const V& element : items)
-      if (element.isObject()) r.items.append(itemOf(d, element.toObject()));
+      if (element.isObject()) r.items.append(itemOf(d, slots, element.toObject(), position++));
   }
   if (r.items.isEmpty()) {
     RoleReserveItem only;
@@ -250,30 +383,32 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
     r.items.append(only);
   }
 
-  r.pets = reservePetsFromJson(json);
-  r.petName = reservePetName(json);
+  ReservePetsRead pets =
+      reservePetsOfValues(json, {v[k_pets], v[k_userPets], v[k_petItems], v[k_userPet], v[k_pet], v[k_petName], v[k_userPetId]});
+  r.pets = std::move(pets.pets);
+  r.petName = std::move(pets.petName);
   if (r.petName.isEmpty()) {
     QStringList names;
     for (const CompanionReservationPet& pet : r.pets)
       if (!pet.name.isEmpty()) names.append(pet.name);
     r.petName = names.join(kNames);
   }
-  r.userPetId = reserveUserPetId(json);
-  r.bookerName = jsonText(v[k_bookerName]);
+  r.userPetId = pets.userPetId;
+  r.bookerName = text(shared.bookerName, v[k_bookerName]);
   if (r.bookerName.isEmpty()) r.bookerName = kDefaultBooker;
-  r.bookerMobile = jsonText(v[k_bookerMobile]);
+  r.bookerMobile = text(shared.bookerMobile, v[k_bookerMobile]);
   const auto booker = v[k_booker].toObject();
-  r.bookerEmail = jsonText(v[k_bookerEmail]);
-  if (r.bookerEmail.isEmpty()) r.bookerEmail = jsonText(at(booker, "email"));
-  static const QStringList bookerKeys{QStringLiteral("pictureUrl"), QStringLiteral("imageUrl")};
+  r.bookerEmail = text(shared.bookerEmail, v[k_bookerEmail]);
+  if (r.bookerEmail.isEmpty()) r.bookerEmail = text(shared.bookerEmail, at(booker, "email"));
+  static constexpr std::array<QLatin1StringView, 2> bookerKeys{QLatin1StringView("pictureUrl"), QLatin1StringView("imageUrl")};
   r.bookerPictureUrl = reserveImageUrl(booker, bookerKeys);
   if (!r.bookerPictureUrl) {
     // Only the booker's own keys of the reserve: its "picture" is not the booker's.
-    r.bookerPictureUrl = reserveImageUrlOf({at(json, "bookerPictureUrl"), at(json, "bookerImageUrl")});
+    r.bookerPictureUrl = reserveImageUrlOf({v[k_bookerPictureUrl], v[k_bookerImageUrl]});
   }
   r.bookerNote = jsonText(v[k_bookerNote]);
   r.assigneeUserId = integer(v[k_assigneeUserId]);
-  r.assigneeName = jsonText(v[k_assigneeName]);
+  r.assigneeName = text(shared.assigneeName, v[k_assigneeName]);
   r.price = jsonAmount(v[k_price]);
   r.onlineAmount = jsonAmount(v[k_onlineAmount]);
   r.payAtVenue = jsonAmount(v[k_payAtVenue]);
@@ -282,9 +417,9 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.receivedAtVenue = jsonAmount(v[k_receivedAtVenue]);
   r.completeDetail = jsonText(v[k_completeDetail]);
   // "doneDate" only when "completedAt" is missing: a placeholder "completedAt" is no completion.
-  r.completedAt = date(given(v[k_completedAt]) ? v[k_completedAt] : v[k_doneDate]);
+  r.completedAt = sharedDate(shared.completedAt, given(v[k_completedAt]) ? v[k_completedAt] : v[k_doneDate]);
   r.debtAmount = jsonAmount(v[k_debtAmount]);
-  r.debtPaidDate = date(v[k_debtPaidDate]);
+  r.debtPaidDate = sharedDate(shared.debtPaidDate, v[k_debtPaidDate]);
   r.commissionCalculated = jsonFlag(v[k_commissionCalculated]);
   r.commissionPercent = jsonAmount(v[k_commissionPercent]);
   r.providerShare = jsonAmount(v[k_providerShare]);
@@ -299,13 +434,13 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.isCancel = jsonFlag(v[k_isCancel]);
   r.ownerDecisionReason = jsonText(v[k_ownerDecisionReason]);
   r.cancelDetail = jsonText(v[k_cancelDetail]);
-  r.ownerApprovalDeadline = date(v[k_ownerApprovalDeadline]);
+  r.ownerApprovalDeadline = sharedDate(shared.deadline, v[k_ownerApprovalDeadline]);
   r.rescheduleCount = integer(v[k_rescheduleCount]);
-  r.originalDoDate = date(v[k_originalDoDate]);
+  r.originalDoDate = sharedDate(shared.originalDoDate, v[k_originalDoDate]);
   r.permitted = jsonFlag(v[k_permitted]);
-  r.paidDate = date(v[k_paidDate]);
-  r.createDate = date(v[k_createDate]);
-  r.callEndDate = date(v[k_callEndDate]);
+  r.paidDate = sharedDate(shared.paidDate, v[k_paidDate]);
+  r.createDate = sharedDate(shared.createDate, v[k_createDate]);
+  r.callEndDate = sharedDate(shared.callEndDate, v[k_callEndDate]);
   if (d.trainingBoarding && given(v[k_dailyPrice])) r.boarding = BoardingStay{jsonAmount(v[k_dailyPrice]), integer(v[k_stayDays])};
   if (d.linkedTrip && v[k_petVolanTrip].isObject()) r.linkedTrip = tripOf(v[k_petVolanTrip].toObject());
   return r;
