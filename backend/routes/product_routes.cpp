@@ -36,28 +36,37 @@ HttpResponse refusedWith(const QString& message) { return HttpResponse::json(200
 
 QList<QJsonObject> storeRows(RouteContext& ctx, std::optional<qint64> productId = std::nullopt) {
   const qint64 store = storeOf(ctx);
-  QList<QJsonObject> rows = ctx.store().where(kItems, [&](const QJsonObject& row) {
-    return store > 0 && productRouteId(row.value(QStringLiteral("storeId"))) == store &&
-           (!productId || productRouteId(row.value(QStringLiteral("productId"))) == *productId);
-  });
-  std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) { return Store::idOf(a) < Store::idOf(b); });
+  // Sorted by ids read once a row: a store of tens of thousands of rows is sorted on every page read.
+  std::vector<std::pair<qint64, QJsonObject>> keyed;
+  for (QJsonObject& row : ctx.store().where(kItems, [&](const QJsonObject& row) {
+         return store > 0 && productRouteId(row.value(QStringLiteral("storeId"))) == store &&
+                (!productId || productRouteId(row.value(QStringLiteral("productId"))) == *productId);
+       }))
+    keyed.emplace_back(Store::idOf(row), std::move(row));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<QJsonObject> rows;
+  rows.reserve(qsizetype(keyed.size()));
+  for (auto& [id, row] : keyed) rows.append(std::move(row));
   return rows;
 }
 
-bool hasPhoto(RouteContext& ctx, const QJsonObject& product) {
-  if (!product.value(QStringLiteral("picture")).toObject().value(QStringLiteral("url")).toString().isEmpty()) return true;
+// The products this store proposed a photo for that is not rejected: read once a request.
+QSet<qint64> proposedPhotos(RouteContext& ctx) {
   const qint64 store = storeOf(ctx);
-  return ctx.store()
-      .first(kSuggestions,
-             [&](const QJsonObject& s) {
-               const QString status = s.value(QStringLiteral("status")).toString().toLower();
-               return productRouteId(s.value(QStringLiteral("storeId"))) == store &&
-                      productRouteId(s.value(QStringLiteral("productId"))) == Store::idOf(product) && status != QLatin1String("rejected");
-             })
-      .has_value();
+  QSet<qint64> proposed;
+  for (const QJsonObject& s : ctx.store().all(kSuggestions))
+    if (productRouteId(s.value(QStringLiteral("storeId"))) == store &&
+        s.value(QStringLiteral("status")).toString().toLower() != QLatin1String("rejected"))
+      proposed.insert(productRouteId(s.value(QStringLiteral("productId"))));
+  return proposed;
 }
 
-QJsonValue availabilityOf(RouteContext& ctx, const QJsonObject& product, const QList<QJsonObject>& rows) {
+bool hasPhoto(const QJsonObject& product, const QSet<qint64>& proposed) {
+  return !product.value(QStringLiteral("picture")).toObject().value(QStringLiteral("url")).toString().isEmpty() ||
+         proposed.contains(Store::idOf(product));
+}
+
+QJsonValue availabilityOf(const QJsonObject& product, const QList<QJsonObject>& rows, const QSet<qint64>& proposed) {
   if (rows.isEmpty()) return QJsonValue::Null;
   for (const QJsonObject& row : rows)
     if (row.value(QStringLiteral("noAvailability")).toBool()) return QJsonValue::Null;
@@ -75,7 +84,7 @@ QJsonValue availabilityOf(RouteContext& ctx, const QJsonObject& product, const Q
   const auto reason = [&](const char* code, const QString& message) {
     reasons.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)}, {QStringLiteral("message"), message}});
   };
-  if (!hasPhoto(ctx, product)) reason("missing_image", QStringLiteral("این محصول عکس ندارد؛ یک عکس برای بررسی بفرستید."));
+  if (!hasPhoto(product, proposed)) reason("missing_image", QStringLiteral("این محصول عکس ندارد؛ یک عکس برای بررسی بفرستید."));
   if (!anyActive) {
     reason("item_inactive", QStringLiteral("همهٔ تنوع‌های این محصول غیرفعال است."));
   } else {
@@ -123,18 +132,37 @@ QJsonObject itemView(QJsonObject row, const QJsonObject& product, const QJsonVal
 
 HttpResponse listItems(RouteContext& ctx) {
   const QList<QJsonObject> rows = storeRows(ctx);
-  QHash<qint64, QJsonObject> products;
-  QHash<qint64, QList<QJsonObject>> byProduct;
-  for (const QJsonObject& row : rows) byProduct[productRouteId(row.value(QStringLiteral("productId")))].append(row);
   const int pageIndex = std::max(1, ctx.queryInt(QStringLiteral("PageIndex"), ctx.queryInt(QStringLiteral("PageNumber"), 1)));
   const int pageSize = std::max(1, ctx.queryInt(QStringLiteral("PageSize"), 20));
-  QJsonArray list;
   const qint64 start = qint64(pageIndex - 1) * pageSize;
-  QHash<qint64, QJsonValue> availability;
-  for (qint64 i = start; i < std::min<qint64>(rows.size(), start + pageSize); ++i) {
+  const qint64 end = std::min<qint64>(rows.size(), start + pageSize);
+  // Only the page's products are looked up and judged, each with one pass over the catalogue
+  // and the store's rows: a page of a large store costs no look-up per row of it.
+  QHash<qint64, QJsonObject> products;
+  for (qint64 i = start; i < end; ++i) {
     const qint64 pid = productRouteId(rows[i].value(QStringLiteral("productId")));
-    if (!products.contains(pid)) products.insert(pid, ctx.store().byId(kProducts, pid).value_or(QJsonObject{{QStringLiteral("id"), pid}}));
-    if (!availability.contains(pid)) availability.insert(pid, availabilityOf(ctx, products[pid], byProduct[pid]));
+    products.insert(pid, QJsonObject{{QStringLiteral("id"), pid}});
+  }
+  QSet<qint64> found;
+  for (const QJsonObject& product : ctx.store().all(kProducts)) {
+    const qint64 pid = Store::idOf(product);
+    // The first of a repeated id, as a look-up by id finds it.
+    if (products.contains(pid) && !found.contains(pid)) {
+      products.insert(pid, product);
+      found.insert(pid);
+    }
+  }
+  QHash<qint64, QList<QJsonObject>> byProduct;
+  for (const QJsonObject& row : rows) {
+    const qint64 pid = productRouteId(row.value(QStringLiteral("productId")));
+    if (products.contains(pid)) byProduct[pid].append(row);
+  }
+  QJsonArray list;
+  QHash<qint64, QJsonValue> availability;
+  const QSet<qint64> proposed = proposedPhotos(ctx);
+  for (qint64 i = start; i < end; ++i) {
+    const qint64 pid = productRouteId(rows[i].value(QStringLiteral("productId")));
+    if (!availability.contains(pid)) availability.insert(pid, availabilityOf(products[pid], byProduct[pid], proposed));
     list.append(itemView(rows[i], products[pid], availability[pid], true));
   }
   return ok(QJsonObject{{QStringLiteral("list"), list},
@@ -151,7 +179,7 @@ HttpResponse itemsOfProduct(RouteContext& ctx) {
   if (ctx.store().first(QStringLiteral("product_item_read_failures"), [&](const QJsonObject& f) { return productRouteId(f.value(QStringLiteral("productId"))) == pid; }))
     return failure(503, QStringLiteral("تنوع‌های این محصول موقتاً در دسترس نیست."));
   const QList<QJsonObject> rows = storeRows(ctx, pid);
-  const QJsonValue availability = availabilityOf(ctx, *product, rows);
+  const QJsonValue availability = availabilityOf(*product, rows, proposedPhotos(ctx));
   QJsonArray items;
   QSet<qint64> stocked;
   for (const QJsonObject& row : rows) {
