@@ -6,6 +6,8 @@
 #include <QStringMatcher>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/pressable.h"
@@ -410,7 +412,8 @@ void ProductsPage::applyFilter() {
   if (!list_) return;
   shown_.clear();
   if (filter_ == Filter::all) {
-    shown_ = QList<int>(found_.begin(), found_.end());
+    shown_.resize(qsizetype(found_.size()));
+    std::copy(found_.begin(), found_.end(), shown_.begin());
   } else {
     const char wanted = filter_ == Filter::active ? 1 : 0;
     shown_.reserve(filter_ == Filter::active ? counts_[1] : counts_[2]);
