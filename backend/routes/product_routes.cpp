@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace brivel::backend {
 namespace {
@@ -34,19 +35,31 @@ qint64 storeOf(RouteContext& ctx) { return productRouteId(ctx.account().value(QS
 
 HttpResponse refusedWith(const QString& message) { return HttpResponse::json(200, envelope(false, QJsonValue::Null, message)); }
 
-QList<QJsonObject> storeRows(RouteContext& ctx, std::optional<qint64> productId = std::nullopt) {
+// A row of the store by its keys, read once a request, and its place in the collection.
+struct StoreRowKey {
+  qint64 id;
+  qint64 productId;
+  qsizetype at;
+};
+
+// The store's rows in id order, as keys into `all`.
+std::vector<StoreRowKey> storeRowKeys(RouteContext& ctx, const QList<QJsonObject>& all) {
   const qint64 store = storeOf(ctx);
-  // Sorted by ids read once a row: a store of tens of thousands of rows is sorted on every page read.
-  std::vector<std::pair<qint64, QJsonObject>> keyed;
-  for (QJsonObject& row : ctx.store().where(kItems, [&](const QJsonObject& row) {
-         return store > 0 && productRouteId(row.value(QStringLiteral("storeId"))) == store &&
-                (!productId || productRouteId(row.value(QStringLiteral("productId"))) == *productId);
-       }))
-    keyed.emplace_back(Store::idOf(row), std::move(row));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<StoreRowKey> keys;
+  if (store < 1) return keys;
+  for (qsizetype i = 0; i < all.size(); ++i)
+    if (productRouteId(all[i].value(QStringLiteral("storeId"))) == store)
+      keys.push_back({Store::idOf(all[i]), productRouteId(all[i].value(QStringLiteral("productId"))), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const StoreRowKey& a, const StoreRowKey& b) { return a.id < b.id; });
+  return keys;
+}
+
+// One product's rows of the store, in id order.
+QList<QJsonObject> productRows(RouteContext& ctx, qint64 productId) {
+  const QList<QJsonObject> all = ctx.store().all(kItems);
   QList<QJsonObject> rows;
-  rows.reserve(qsizetype(keyed.size()));
-  for (auto& [id, row] : keyed) rows.append(std::move(row));
+  for (const StoreRowKey& key : storeRowKeys(ctx, all))
+    if (key.productId == productId) rows.append(all[key.at]);
   return rows;
 }
 
@@ -131,16 +144,17 @@ QJsonObject itemView(QJsonObject row, const QJsonObject& product, const QJsonVal
 }
 
 HttpResponse listItems(RouteContext& ctx) {
-  const QList<QJsonObject> rows = storeRows(ctx);
+  const QList<QJsonObject> all = ctx.store().all(kItems);
+  const std::vector<StoreRowKey> keys = storeRowKeys(ctx, all);
   const int pageIndex = std::max(1, ctx.queryInt(QStringLiteral("PageIndex"), ctx.queryInt(QStringLiteral("PageNumber"), 1)));
   const int pageSize = std::max(1, ctx.queryInt(QStringLiteral("PageSize"), 20));
   const qint64 start = qint64(pageIndex - 1) * pageSize;
-  const qint64 end = std::min<qint64>(rows.size(), start + pageSize);
+  const qint64 end = std::min<qint64>(qint64(keys.size()), start + pageSize);
   // Only the page's products are looked up and judged, each with one pass over the catalogue
   // and the store's rows: a page of a large store costs no look-up per row of it.
   QHash<qint64, QJsonObject> products;
   for (qint64 i = start; i < end; ++i) {
-    const qint64 pid = productRouteId(rows[i].value(QStringLiteral("productId")));
+    const qint64 pid = keys[size_t(i)].productId;
     products.insert(pid, QJsonObject{{QStringLiteral("id"), pid}});
   }
   QSet<qint64> found;
@@ -153,20 +167,18 @@ HttpResponse listItems(RouteContext& ctx) {
     }
   }
   QHash<qint64, QList<QJsonObject>> byProduct;
-  for (const QJsonObject& row : rows) {
-    const qint64 pid = productRouteId(row.value(QStringLiteral("productId")));
-    if (products.contains(pid)) byProduct[pid].append(row);
-  }
+  for (const StoreRowKey& key : keys)
+    if (products.contains(key.productId)) byProduct[key.productId].append(all[key.at]);
   QJsonArray list;
   QHash<qint64, QJsonValue> availability;
   const QSet<qint64> proposed = proposedPhotos(ctx);
   for (qint64 i = start; i < end; ++i) {
-    const qint64 pid = productRouteId(rows[i].value(QStringLiteral("productId")));
-    if (!availability.contains(pid)) availability.insert(pid, availabilityOf(products[pid], byProduct[pid], proposed));
-    list.append(itemView(rows[i], products[pid], availability[pid], true));
+    const StoreRowKey& key = keys[size_t(i)];
+    if (!availability.contains(key.productId)) availability.insert(key.productId, availabilityOf(products[key.productId], byProduct[key.productId], proposed));
+    list.append(itemView(all[key.at], products[key.productId], availability[key.productId], true));
   }
   return ok(QJsonObject{{QStringLiteral("list"), list},
-                        {QStringLiteral("totalCount"), int(rows.size())},
+                        {QStringLiteral("totalCount"), int(keys.size())},
                         {QStringLiteral("pageIndex"), pageIndex},
                         {QStringLiteral("pageSize"), pageSize}});
 }
@@ -178,7 +190,7 @@ HttpResponse itemsOfProduct(RouteContext& ctx) {
   // The seeded products whose item read fails (the import review's retry).
   if (ctx.store().first(QStringLiteral("product_item_read_failures"), [&](const QJsonObject& f) { return productRouteId(f.value(QStringLiteral("productId"))) == pid; }))
     return failure(503, QStringLiteral("تنوع‌های این محصول موقتاً در دسترس نیست."));
-  const QList<QJsonObject> rows = storeRows(ctx, pid);
+  const QList<QJsonObject> rows = productRows(ctx, pid);
   const QJsonValue availability = availabilityOf(*product, rows, proposedPhotos(ctx));
   QJsonArray items;
   QSet<qint64> stocked;
