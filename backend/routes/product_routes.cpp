@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace brivel::backend {
 namespace {
@@ -34,30 +35,51 @@ qint64 storeOf(RouteContext& ctx) { return productRouteId(ctx.account().value(QS
 
 HttpResponse refusedWith(const QString& message) { return HttpResponse::json(200, envelope(false, QJsonValue::Null, message)); }
 
-QList<QJsonObject> storeRows(RouteContext& ctx, std::optional<qint64> productId = std::nullopt) {
+// A row of the store by its keys, read once a request, and its place in the collection.
+struct StoreRowKey {
+  qint64 id;
+  qint64 productId;
+  qsizetype at;
+};
+
+// The store's rows in id order, as keys into `all`.
+std::vector<StoreRowKey> storeRowKeys(RouteContext& ctx, const QList<QJsonObject>& all) {
   const qint64 store = storeOf(ctx);
-  QList<QJsonObject> rows = ctx.store().where(kItems, [&](const QJsonObject& row) {
-    return store > 0 && productRouteId(row.value(QStringLiteral("storeId"))) == store &&
-           (!productId || productRouteId(row.value(QStringLiteral("productId"))) == *productId);
-  });
-  std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) { return Store::idOf(a) < Store::idOf(b); });
+  std::vector<StoreRowKey> keys;
+  if (store < 1) return keys;
+  for (qsizetype i = 0; i < all.size(); ++i)
+    if (productRouteId(all[i].value(QStringLiteral("storeId"))) == store)
+      keys.push_back({Store::idOf(all[i]), productRouteId(all[i].value(QStringLiteral("productId"))), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const StoreRowKey& a, const StoreRowKey& b) { return a.id < b.id; });
+  return keys;
+}
+
+// One product's rows of the store, in id order.
+QList<QJsonObject> productRows(RouteContext& ctx, qint64 productId) {
+  const QList<QJsonObject> all = ctx.store().all(kItems);
+  QList<QJsonObject> rows;
+  for (const StoreRowKey& key : storeRowKeys(ctx, all))
+    if (key.productId == productId) rows.append(all[key.at]);
   return rows;
 }
 
-bool hasPhoto(RouteContext& ctx, const QJsonObject& product) {
-  if (!product.value(QStringLiteral("picture")).toObject().value(QStringLiteral("url")).toString().isEmpty()) return true;
+// The products this store proposed a photo for that is not rejected: read once a request.
+QSet<qint64> proposedPhotos(RouteContext& ctx) {
   const qint64 store = storeOf(ctx);
-  return ctx.store()
-      .first(kSuggestions,
-             [&](const QJsonObject& s) {
-               const QString status = s.value(QStringLiteral("status")).toString().toLower();
-               return productRouteId(s.value(QStringLiteral("storeId"))) == store &&
-                      productRouteId(s.value(QStringLiteral("productId"))) == Store::idOf(product) && status != QLatin1String("rejected");
-             })
-      .has_value();
+  QSet<qint64> proposed;
+  for (const QJsonObject& s : ctx.store().all(kSuggestions))
+    if (productRouteId(s.value(QStringLiteral("storeId"))) == store &&
+        s.value(QStringLiteral("status")).toString().toLower() != QLatin1String("rejected"))
+      proposed.insert(productRouteId(s.value(QStringLiteral("productId"))));
+  return proposed;
 }
 
-QJsonValue availabilityOf(RouteContext& ctx, const QJsonObject& product, const QList<QJsonObject>& rows) {
+bool hasPhoto(const QJsonObject& product, const QSet<qint64>& proposed) {
+  return !product.value(QStringLiteral("picture")).toObject().value(QStringLiteral("url")).toString().isEmpty() ||
+         proposed.contains(Store::idOf(product));
+}
+
+QJsonValue availabilityOf(const QJsonObject& product, const QList<QJsonObject>& rows, const QSet<qint64>& proposed) {
   if (rows.isEmpty()) return QJsonValue::Null;
   for (const QJsonObject& row : rows)
     if (row.value(QStringLiteral("noAvailability")).toBool()) return QJsonValue::Null;
@@ -75,7 +97,7 @@ QJsonValue availabilityOf(RouteContext& ctx, const QJsonObject& product, const Q
   const auto reason = [&](const char* code, const QString& message) {
     reasons.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)}, {QStringLiteral("message"), message}});
   };
-  if (!hasPhoto(ctx, product)) reason("missing_image", QStringLiteral("این محصول عکس ندارد؛ یک عکس برای بررسی بفرستید."));
+  if (!hasPhoto(product, proposed)) reason("missing_image", QStringLiteral("این محصول عکس ندارد؛ یک عکس برای بررسی بفرستید."));
   if (!anyActive) {
     reason("item_inactive", QStringLiteral("همهٔ تنوع‌های این محصول غیرفعال است."));
   } else {
@@ -122,23 +144,41 @@ QJsonObject itemView(QJsonObject row, const QJsonObject& product, const QJsonVal
 }
 
 HttpResponse listItems(RouteContext& ctx) {
-  const QList<QJsonObject> rows = storeRows(ctx);
-  QHash<qint64, QJsonObject> products;
-  QHash<qint64, QList<QJsonObject>> byProduct;
-  for (const QJsonObject& row : rows) byProduct[productRouteId(row.value(QStringLiteral("productId")))].append(row);
+  const QList<QJsonObject> all = ctx.store().all(kItems);
+  const std::vector<StoreRowKey> keys = storeRowKeys(ctx, all);
   const int pageIndex = std::max(1, ctx.queryInt(QStringLiteral("PageIndex"), ctx.queryInt(QStringLiteral("PageNumber"), 1)));
   const int pageSize = std::max(1, ctx.queryInt(QStringLiteral("PageSize"), 20));
-  QJsonArray list;
   const qint64 start = qint64(pageIndex - 1) * pageSize;
+  const qint64 end = std::min<qint64>(qint64(keys.size()), start + pageSize);
+  // Only the page's products are looked up and judged, each with one pass over the catalogue
+  // and the store's rows: a page of a large store costs no look-up per row of it.
+  QHash<qint64, QJsonObject> products;
+  for (qint64 i = start; i < end; ++i) {
+    const qint64 pid = keys[size_t(i)].productId;
+    products.insert(pid, QJsonObject{{QStringLiteral("id"), pid}});
+  }
+  QSet<qint64> found;
+  for (const QJsonObject& product : ctx.store().all(kProducts)) {
+    const qint64 pid = Store::idOf(product);
+    // The first of a repeated id, as a look-up by id finds it.
+    if (products.contains(pid) && !found.contains(pid)) {
+      products.insert(pid, product);
+      found.insert(pid);
+    }
+  }
+  QHash<qint64, QList<QJsonObject>> byProduct;
+  for (const StoreRowKey& key : keys)
+    if (products.contains(key.productId)) byProduct[key.productId].append(all[key.at]);
+  QJsonArray list;
   QHash<qint64, QJsonValue> availability;
-  for (qint64 i = start; i < std::min<qint64>(rows.size(), start + pageSize); ++i) {
-    const qint64 pid = productRouteId(rows[i].value(QStringLiteral("productId")));
-    if (!products.contains(pid)) products.insert(pid, ctx.store().byId(kProducts, pid).value_or(QJsonObject{{QStringLiteral("id"), pid}}));
-    if (!availability.contains(pid)) availability.insert(pid, availabilityOf(ctx, products[pid], byProduct[pid]));
-    list.append(itemView(rows[i], products[pid], availability[pid], true));
+  const QSet<qint64> proposed = proposedPhotos(ctx);
+  for (qint64 i = start; i < end; ++i) {
+    const StoreRowKey& key = keys[size_t(i)];
+    if (!availability.contains(key.productId)) availability.insert(key.productId, availabilityOf(products[key.productId], byProduct[key.productId], proposed));
+    list.append(itemView(all[key.at], products[key.productId], availability[key.productId], true));
   }
   return ok(QJsonObject{{QStringLiteral("list"), list},
-                        {QStringLiteral("totalCount"), int(rows.size())},
+                        {QStringLiteral("totalCount"), int(keys.size())},
                         {QStringLiteral("pageIndex"), pageIndex},
                         {QStringLiteral("pageSize"), pageSize}});
 }
@@ -150,8 +190,8 @@ HttpResponse itemsOfProduct(RouteContext& ctx) {
   // The seeded products whose item read fails (the import review's retry).
   if (ctx.store().first(QStringLiteral("product_item_read_failures"), [&](const QJsonObject& f) { return productRouteId(f.value(QStringLiteral("productId"))) == pid; }))
     return failure(503, QStringLiteral("تنوع‌های این محصول موقتاً در دسترس نیست."));
-  const QList<QJsonObject> rows = storeRows(ctx, pid);
-  const QJsonValue availability = availabilityOf(ctx, *product, rows);
+  const QList<QJsonObject> rows = productRows(ctx, pid);
+  const QJsonValue availability = availabilityOf(*product, rows, proposedPhotos(ctx));
   QJsonArray items;
   QSet<qint64> stocked;
   for (const QJsonObject& row : rows) {

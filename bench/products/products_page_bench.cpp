@@ -5,7 +5,8 @@
 //   bench_products_page [--items N] [--scroll 0|1] [--step PX] [--theme light|dark] [--size WxH]
 //
 // The keystroke and the chip change are applied five times each (cleared in between); the
-// medians are printed.
+// medians are printed. Under `valgrind --tool=callgrind --collect-atstart=no` each of them is
+// collected alone and dumped as "keystroke <n>" and "chip <n>", beside the scroll's frames.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -27,6 +28,23 @@
 #include "tests/support/manual_clock.h"
 
 using namespace brivel;
+
+namespace {
+
+// Switches callgrind's collection on or off (nothing in a native run).
+void toggleCollect() {
+#ifdef BRIVEL_BENCH_CALLGRIND
+  if (RUNNING_ON_VALGRIND) CALLGRIND_TOGGLE_COLLECT;
+#endif
+}
+
+void dump([[maybe_unused]] const QByteArray& name) {
+#ifdef BRIVEL_BENCH_CALLGRIND
+  if (RUNNING_ON_VALGRIND) CALLGRIND_DUMP_STATS_AT(name.constData());
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -60,7 +78,10 @@ int main(int argc, char** argv) {
   std::printf("read and merged: %d items in %.0f ms (%d products)\n", items, double(read.elapsed()), int(all.size()));
 
   test::ManualClock clock;
+  // In front from the start, as the page is in the program's shown window: the bench window's
+  // showing would otherwise count as a return to the foreground and read the whole store again.
   AppLifecycle lifecycle;
+  lifecycle.setState(Qt::ApplicationActive);
   QWidget window;
   window.setLayoutDirection(Qt::RightToLeft);
   QElapsedTimer first;
@@ -87,19 +108,23 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
   // One change applied with the events it posts; wall and processor milliseconds.
-  const auto timed = [](const std::function<void()>& change) {
+  const auto timed = [](const char* name, int round, const std::function<void()>& change) {
     QElapsedTimer wall;
     wall.start();
     const double cpu = bench::threadCpuMs();
+    toggleCollect();
     change();
     QApplication::processEvents();
-    return std::pair{wall.nsecsElapsed() / 1e6, bench::threadCpuMs() - cpu};
+    toggleCollect();
+    const double cpuMs = bench::threadCpuMs() - cpu;
+    dump(QByteArray(name) + ' ' + QByteArray::number(round));
+    return std::pair{wall.nsecsElapsed() / 1e6, cpuMs};
   };
   list->scrollToTop();
   QApplication::processEvents();
   std::vector<double> keyWall, keyCpu, chipWall, chipCpu;
   for (int round = 0; round < 5; ++round) {
-    const auto [w, c] = timed([&] {
+    const auto [w, c] = timed("keystroke", round, [&] {
       page->onQueryChanged(QStringLiteral("17"));
       clock.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
     });
@@ -113,7 +138,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   std::printf("keystroke applied: median %.2f ms, cpu %.2f ms (%d shown)\n", median(keyWall), median(keyCpu), int(page->shown().size()));
   for (int round = 0; round < 5; ++round) {
-    const auto [w, c] = timed([&] { page->setFilter(ProductsPage::Filter::inactive); });
+    const auto [w, c] = timed("chip", round, [&] { page->setFilter(ProductsPage::Filter::inactive); });
     chipWall.push_back(w);
     chipCpu.push_back(c);
     page->setFilter(ProductsPage::Filter::all);

@@ -13,6 +13,7 @@
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/file_chooser.h"
 #include "app/core/utils/digits.h"
+#include "app/core/utils/persian_search.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -212,6 +213,46 @@ class ProductsPageTest : public test::DioClientFixture {
   ScriptedChooser chooser_;
   QStringList pushed_;
 };
+
+// The page looks for a query through every product's text at once: what it finds must be what
+// the shared rule finds product by product, also for a query that would only match across the
+// end of one product's text and the start of the next, or with its words in different products.
+TEST_F(ProductsPageTest, SearchThroughTheWholeStoreFindsWhatTheRuleFinds) {
+  ProductsPage* page = openPage();
+  const QList<Product>& products = page->cubit().state().products;
+  ASSERT_GE(products.size(), 6);
+  const auto fields = [](const Product& p) {
+    return QStringList{p.name, p.codeValue.value_or(QString()), p.brandName.value_or(QString()), p.categoryName.value_or(QString())};
+  };
+  const QString first = searchHaystack(fields(products[0]));
+  const QString second = searchHaystack(fields(products[1]));
+  QStringList queries{QStringLiteral("سگ"), QStringLiteral("غذای سگ"), QStringLiteral("BR-3002"), QStringLiteral("br-۳۰۰۲"),
+                      QStringLiteral("گربه سگ"), QStringLiteral("|"), QStringLiteral("هیچ‌چیز"),
+                      // Across two products' texts, in both orders.
+                      first.right(3) + second.left(3), second.right(3) + first.left(3),
+                      // Words each in another product.
+                      products[0].name.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + products[5].name.section(QLatin1Char(' '), -1)};
+  for (const Product& p : products.mid(0, 6))
+    if (p.brandName) queries << *p.brandName + QLatin1Char(' ') + p.name.section(QLatin1Char(' '), 0, 0);
+  for (const QString& query : queries) {
+    for (ProductsPage::Filter filter : {ProductsPage::Filter::all, ProductsPage::Filter::active, ProductsPage::Filter::inactive}) {
+      page->setFilter(filter);
+      page->onQueryChanged(query);
+      clock_.advance(std::chrono::milliseconds(ProductsPage::kDebounceMs));
+      std::vector<int> expected;
+      std::array<int, 3> counts{0, 0, 0};
+      for (int i = 0; i < products.size(); ++i) {
+        if (!matchesSearch(query, fields(products[i]))) continue;
+        ++counts[0];
+        ++counts[products[i].active ? 1 : 2];
+        if (filter == ProductsPage::Filter::all || (filter == ProductsPage::Filter::active) == products[i].active) expected.push_back(i);
+      }
+      EXPECT_EQ(std::vector<int>(page->shown().cbegin(), page->shown().cend()), expected) << query.toStdString() << " filter " << int(filter);
+      EXPECT_EQ(page->chipCounts(), counts) << query.toStdString();
+      EXPECT_EQ(page->list()->itemCount(), int(expected.size())) << query.toStdString();
+    }
+  }
+}
 
 TEST_F(ProductsPageTest, SearchFilterCountsAndTheEmptyView) {
   ProductsPage* page = openPage();

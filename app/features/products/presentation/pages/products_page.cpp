@@ -3,7 +3,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QStringMatcher>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -189,10 +192,18 @@ void ProductsPage::render() {
 
 QWidget* ProductsPage::buildLoaded() {
   const QList<Product>& products = cubit_->state().products;
-  haystacks_.clear();
-  haystacks_.reserve(products.size());
-  for (const Product& p : products)
-    haystacks_ << searchHaystack({p.name, p.codeValue.value_or(QString()), p.brandName.value_or(QString()), p.categoryName.value_or(QString())});
+  searchText_.clear();
+  searchEnds_.clear();
+  searchEnds_.reserve(size_t(products.size()));
+  active_.clear();
+  active_.reserve(size_t(products.size()));
+  for (const Product& p : products) {
+    searchText_ += searchHaystack({p.name, p.codeValue.value_or(QString()), p.brandName.value_or(QString()), p.categoryName.value_or(QString())});
+    searchEnds_.push_back(searchText_.size());
+    searchText_ += QLatin1Char(' ');
+    active_.push_back(p.active ? 1 : 0);
+  }
+  searchText_.squeeze();
   QWidget* header = buildHeader();
   QPointer<ProductsPage> self(this);
   list_ = new AppAdaptiveList(AppAdaptiveListArgs{
@@ -364,25 +375,56 @@ void ProductsPage::clearSearch() {
 
 void ProductsPage::setFilter(Filter filter) {
   filter_ = filter;
-  applySearch();
+  applyFilter();
 }
 
 void ProductsPage::applySearch() {
   if (!list_) return;
-  const QList<Product>& products = cubit_->state().products;
   const QStringList words = searchWords(applied_);
-  shown_.clear();
-  counts_ = {0, 0, 0};
-  for (int i = 0; i < products.size(); ++i) {
-    if (!words.isEmpty() && !matchesHaystack(words, haystacks_[i])) continue;
-    const bool active = products[i].active;
-    ++counts_[0];
-    if (active) ++counts_[1];
-    if (filter_ == Filter::all || (filter_ == Filter::active) == active) shown_.append(i);
+  const int count = int(searchEnds_.size());
+  found_.clear();
+  if (words.isEmpty()) {
+    found_.resize(size_t(count));
+    for (int i = 0; i < count; ++i) found_[size_t(i)] = i;
+  } else {
+    // The first word through the whole text; the others only in the products it is found in.
+    const QStringMatcher first(words.first());
+    const QStringView text(searchText_);
+    int item = 0;
+    for (qsizetype at = first.indexIn(text); at >= 0 && item < count;) {
+      while (searchEnds_[size_t(item)] < at) ++item;
+      const qsizetype start = item == 0 ? 0 : searchEnds_[size_t(item - 1)] + 1;
+      const QStringView own = text.sliced(start, searchEnds_[size_t(item)] - start);
+      bool all = true;
+      for (qsizetype w = 1; w < words.size() && all; ++w) all = own.contains(words[w]);
+      if (all) found_.push_back(item);
+      at = first.indexIn(text, searchEnds_[size_t(item)] + 1);
+      ++item;
+    }
   }
-  counts_[2] = counts_[0] - counts_[1];
+  int active = 0;
+  for (int i : found_) active += active_[size_t(i)];
+  counts_ = {int(found_.size()), active, int(found_.size()) - active};
+  applyFilter();
+}
+
+void ProductsPage::applyFilter() {
+  if (!list_) return;
+  shown_.clear();
+  if (filter_ == Filter::all) {
+    shown_.resize(qsizetype(found_.size()));
+    std::copy(found_.begin(), found_.end(), shown_.begin());
+  } else {
+    const char wanted = filter_ == Filter::active ? 1 : 0;
+    shown_.reserve(filter_ == Filter::active ? counts_[1] : counts_[2]);
+    for (int i : found_)
+      if (active_[size_t(i)] == wanted) shown_.append(i);
+  }
   refreshHeader();
-  list_->setItemCount(int(shown_.size()));
+  // Other products in the same cards: refilled where they stand rather than hidden and shown again.
+  const int count = int(shown_.size());
+  if (count > 0 && list_->itemCount() > 0) list_->updateItems(count, 0);
+  else list_->setItemCount(count);
 }
 
 void ProductsPage::refreshHeader() {

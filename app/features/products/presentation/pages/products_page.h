@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/core/network/settled_write.h"
 #include "app/features/products/data/models/product.h"
@@ -92,7 +93,10 @@ class ProductsPage : public QWidget {
   void render();
   QWidget* buildLoaded();
   QWidget* buildHeader();
+  // Finds the products holding the applied query, then shows them through the filter.
   void applySearch();
+  // Shows the found products that pass the filter.
+  void applyFilter();
   void refreshHeader();
   void refreshBusy();
   void renderCorrectionList();
@@ -116,8 +120,15 @@ class ProductsPage : public QWidget {
   // Every product being opened: each card stays busy until its own sequence ends.
   QSet<qint64> opening_;
   QHash<qint64, ProductImageSuggestion> suggestions_;
-  // Each loaded product's search text, made once per load.
-  QStringList haystacks_;
+  // Every loaded product's search text, made once per load, joined by blanks (which no searched
+  // word holds) so that a word is looked for through the whole store at once; product i's text
+  // ends at searchEnds_[i].
+  QString searchText_;
+  std::vector<qsizetype> searchEnds_;
+  // Each loaded product's active state, beside the others for the filter's pass.
+  std::vector<char> active_;
+  // The products holding the applied query, as indexes into the loaded list.
+  std::vector<int> found_;
   QList<int> shown_;
   std::array<int, 3> counts_{0, 0, 0};
   bool correctionOpen_ = false;

@@ -193,13 +193,18 @@ class CorrectionReasons : public TintedFrame {
     headRow->addWidget(new AppText(QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1), 1);
     column_->addWidget(head);
   }
-  void setReasons(const QList<ProductAvailabilityReason>& reasons) {
-    for (qsizetype i = lines_.size(); i < reasons.size(); ++i) {
+  // Lines made up to `count`, hidden until a reason fills them.
+  void reserveLines(qsizetype count) {
+    for (qsizetype i = lines_.size(); i < count; ++i) {
       auto* line = new AppText(QString(), AppTextStyles::size12.c(AppColors::textPrimary), 0);
       line->setObjectName(QStringLiteral("productCorrectionReason"));
+      line->hide();
       column_->addWidget(line);
       lines_ << line;
     }
+  }
+  void setReasons(const QList<ProductAvailabilityReason>& reasons) {
+    reserveLines(reasons.size());
     for (qsizetype i = 0; i < lines_.size(); ++i) {
       if (i < reasons.size()) lines_[i]->setText(QStringLiteral("• ") + reasons[i].message);
       lines_[i]->setVisible(i < reasons.size());
@@ -250,30 +255,46 @@ void AvailabilityPanel::setAvailability(const std::optional<ProductAvailability>
   }
   const bool photo = onFix_ && fixable && unavailable && availability->hasReason(QStringLiteral("missing_image"));
   const bool item = onFix_ && fixable && unavailable && availability->needsItemFix();
-  if ((photo || item) && !buttons_) {
-    buttons_ = new QWidget;
-    auto* row = flatRow(buttons_, AppSpacing::sm);
-    row->addStretch(1);
-    column_->addWidget(buttons_);
-  }
   // Each button is made the first time its reason shows; the photo one stays first.
-  const auto button = [&](AppButton*& made, const QString& label, AppIcon icon, const QString& name, int at) {
-    if (made) return;
-    made = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
-    made->setObjectName(name);
-    made->setIcon(icon);
-    QObject::connect(made, &AppButton::pressed, this, [this] {
-      if (onFix_) onFix_();
-    });
-    static_cast<QHBoxLayout*>(buttons_->layout())->insertWidget(at, made);
-  };
-  if (photo) button(photo_, QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"), 0);
-  if (item) button(items_, QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"), photo_ ? 1 : 0);
+  if (photo) makeButton(photo_, QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"), 0);
+  if (item) makeButton(items_, QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"), photo_ ? 1 : 0);
   if (buttons_) {
     if (photo_) photo_->setVisible(photo);
     if (items_) items_->setVisible(item);
     buttons_->setVisible(photo || item);
   }
+}
+
+void AvailabilityPanel::makeButton(AppButton*& made, const QString& label, AppIcon icon, const QString& name, int at) {
+  if (made) return;
+  if (!buttons_) {
+    buttons_ = new QWidget;
+    auto* row = flatRow(buttons_, AppSpacing::sm);
+    row->addStretch(1);
+    column_->addWidget(buttons_);
+  }
+  made = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
+  made->setObjectName(name);
+  made->setIcon(icon);
+  QObject::connect(made, &AppButton::pressed, this, [this] {
+    if (onFix_) onFix_();
+  });
+  static_cast<QHBoxLayout*>(buttons_->layout())->insertWidget(at, made);
+}
+
+void AvailabilityPanel::prepareParts(int lines) {
+  if (!reasons_) {
+    reasons_ = new CorrectionReasons;
+    reasons_->hide();
+    column_->insertWidget(1, reasons_);
+  }
+  static_cast<CorrectionReasons*>(reasons_)->reserveLines(lines);
+  if (!onFix_) return;
+  makeButton(photo_, QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"), 0);
+  makeButton(items_, QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"), 1);
+  photo_->hide();
+  items_->hide();
+  buttons_->hide();
 }
 
 QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix) {
@@ -317,6 +338,8 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   panel_ = new AvailabilityPanel([self] {
     if (self) self->tap();
   });
+  // Most cards of a store in need of fixes show two or three reasons.
+  panel_->prepareParts(3);
   body->addWidget(panel_);
   body->addWidget(new ProductDivider);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/widgets/app_icon.h"
 #include "app/features/products/data/models/product.h"
 #include "app/features/products/data/product_image_suggestion_repository.h"
 
@@ -49,8 +50,13 @@ class AvailabilityPanel : public QWidget {
 
   // `fixable`: the fix buttons may show (a card that is not busy).
   void setAvailability(const std::optional<ProductAvailability>& availability, bool fixable = true);
+  // Makes the reasons box with `lines` lines and the fix buttons now, hidden: a recycled card
+  // then only refills them, instead of building and polishing them in a frame of the scroll.
+  void prepareParts(int lines);
 
  private:
+  void makeButton(AppButton*& made, const QString& label, AppIcon icon, const QString& name, int at);
+
   std::function<void()> onFix_;
   QVBoxLayout* column_;
   StatusBadge* badge_;
