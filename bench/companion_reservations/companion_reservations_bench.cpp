@@ -4,7 +4,10 @@
 // the page's lazy card grid in a 1280×720 window until it has painted. Prints the median and
 // worst of each over the rounds; also the main thread's processor time of the grid.
 //
-//   bench_companion_reservations [--rounds N]
+//   bench_companion_reservations [--rounds N] [--grid-only]
+//
+// --grid-only reads the reserves once and then only builds and paints the grid each round (for a
+// profile of the grid alone: perf record, callgrind).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -119,8 +122,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
   int rounds = 20;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (qstrcmp(argv[i], "--rounds") == 0) rounds = std::max(1, atoi(argv[++i]));
+  bool gridOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, atoi(argv[++i]));
+    if (qstrcmp(argv[i], "--grid-only") == 0) gridOnly = true;
+  }
   loadAppFonts();
   MotionClock::instance().setMode(MotionClock::Mode::Instant);
   app.setStyleSheet(AppTheme::build(false).styleSheet);
@@ -139,21 +145,27 @@ int main(int argc, char** argv) {
   QList<CompanionReservation> read;
   for (int r = 0; r < rounds; ++r) {
     QElapsedTimer t;
+    if (!gridOnly || r == 0) {
+      t.start();
+      QList<CompanionReservation> items;
+      for (const QJsonValue& row : rows) items.append(readCompanionReservation(row.toObject(), {}));
+      pure.push_back(t.nsecsElapsed() / 1e6);
+
+      backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), CompanionReservationsRepository::kReservePath, 200, body, 2));
+      CompanionReservationsRepository repository(client.httpClient());
+      t.restart();
+      read = test::runTask(repository.load()).items;
+      cold.push_back(t.nsecsElapsed() / 1e6);
+      t.restart();
+      test::runTask(repository.load());
+      warm.push_back(t.nsecsElapsed() / 1e6);
+    } else {
+      // What the loads' event loops did between rounds: the last window's leftovers and answers.
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QApplication::processEvents();
+    }
+
     t.start();
-    QList<CompanionReservation> items;
-    for (const QJsonValue& row : rows) items.append(readCompanionReservation(row.toObject(), {}));
-    pure.push_back(t.nsecsElapsed() / 1e6);
-
-    backend.addFault(backend::FaultRule::jsonBody(QStringLiteral("GET"), CompanionReservationsRepository::kReservePath, 200, body, 2));
-    CompanionReservationsRepository repository(client.httpClient());
-    t.restart();
-    read = test::runTask(repository.load()).items;
-    cold.push_back(t.nsecsElapsed() / 1e6);
-    t.restart();
-    test::runTask(repository.load());
-    warm.push_back(t.nsecsElapsed() / 1e6);
-
-    t.restart();
     const double cpuStart = benchThreadCpuMs();
     QWidget window;
     const AppCardGrid* cards = buildAndPaintGrid(window, read);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -86,6 +89,90 @@ QSize measuredMinimumSizeHint(const QFont& font, int maxLines) {
   return {0, metrics.height()};
 }
 
+namespace {
+
+struct LineKey {
+  QString text;
+  QFont font;
+  int extra;  // the direction, or the width elided to
+  bool operator==(const LineKey& other) const { return extra == other.extra && text == other.text && font == other.font; }
+};
+
+size_t qHash(const LineKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.extra); }
+
+// Enough for every text of a few screens of cards; painted on the interface's thread, but a
+// picture drawn elsewhere gets a cache of its own.
+constexpr int kKeptLines = 1024;
+
+// What QPainter::drawText changes in a text before laying it out as one line (tabs, breaks,
+// length variants): such texts are left to it.
+bool drawnAsGiven(const QString& text) {
+  for (const QChar c : text)
+    if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c) || c == QChar::LineSeparator) return false;
+  return true;
+}
+
+}  // namespace
+
+void drawTextLine(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+  if (text.isEmpty() || painter.pen().style() == Qt::NoPen) return;
+  if (!drawnAsGiven(text) || (flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextJustificationForced | Qt::AlignJustify |
+                                       Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs))) {
+    painter.drawText(box, flags, text);
+    return;
+  }
+  thread_local QCache<LineKey, QTextLayout> lines(kKeptLines);
+  // The painter's font is the one drawText lays out with (resolved against the device).
+  LineKey key{text, painter.font(), int(painter.layoutDirection())};
+  QTextLayout* layout = lines.object(key);
+  if (!layout) {
+    layout = new QTextLayout(text, key.font);
+    // As drawText sets its layout up: the direction of the painter, the alignment done here.
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    lines.insert(key, layout);
+  }
+  const QTextLine line = layout->lineAt(0);
+  const qreal height = line.ascent() + line.descent();
+  const Qt::Alignment align = QStyle::visualAlignment(painter.layoutDirection(), Qt::Alignment(flags));
+  qreal y = 0;
+  if (align & Qt::AlignBottom)
+    y = box.height() - height;
+  else if (align & Qt::AlignVCenter)
+    y = (box.height() - height) / 2;
+  const auto offset = [&](qreal width) {
+    if (align & Qt::AlignRight) return box.width() - width;
+    if (align & Qt::AlignHCenter) return (box.width() - width) / 2;
+    return qreal(0);
+  };
+  // Clipped to the box only when the text's bounds leave it, and placed by its advance.
+  const bool clip = !(flags & Qt::TextDontClip) && !box.contains(QRectF(box.x() + offset(line.naturalTextWidth()), box.y() + y, line.naturalTextWidth(), height));
+  if (clip) {
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+  }
+  line.draw(&painter, QPointF(box.x() + offset(line.horizontalAdvance()), box.y() + y));
+  if (clip) painter.restore();
+}
+
+QString elidedTextLine(const QFont& font, const QString& text, int width) {
+  thread_local QCache<LineKey, QString> elided(kKeptLines);
+  const LineKey key{text, font, width};
+  if (const QString* known = elided.object(key)) return *known;
+  auto* shown = new QString(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+  const QString result = *shown;
+  elided.insert(key, shown);
+  return result;
+}
+
 qreal PaintedText::advance(const QString& text) const { return measuredAdvance(advances_, font_, text); }
 
 QRect PaintedText::textRect(const QString& text, int width) const { return measuredTextRect(advances_, font_, maxLines_, text, width, flags()); }
@@ -116,8 +203,7 @@ void PaintedText::paintEvent(QPaintEvent*) {
   painter.setPen(textColor());
   const QString text = paintedText();
   if (maxLines_ == 1) {
-    const QString shown = QFontMetrics(font_).elidedText(text, Qt::ElideRight, width());
-    painter.drawText(rect(), flags(), shown);
+    drawTextLine(painter, QRectF(rect()), flags(), elidedTextLine(font_, text, width()));
     return;
   }
   QRect area = rect();

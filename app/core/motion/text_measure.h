@@ -5,9 +5,12 @@
 
 #include <QFont>
 #include <QHash>
+#include <QRectF>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+class QPainter;
 
 namespace brivel {
 
@@ -19,5 +22,12 @@ QRect measuredTextRect(QHash<QString, qreal>& advances, const QFont& font, int m
                        int limit = 32);
 QSize measuredSizeHint(QHash<QString, qreal>& advances, const QFont& font, int maxLines, const QString& text, int flags, int limit = 32);
 QSize measuredMinimumSizeHint(const QFont& font, int maxLines);
+
+// Draws `text` as one line in the painter's font, as QPainter::drawText(box, flags, text) does
+// (the same pixels), from a layout kept per text, font and direction: shaping a text is most of
+// what drawing it costs, and cards paint the same texts again on every frame.
+void drawTextLine(QPainter& painter, const QRectF& box, int flags, const QString& text);
+// QFontMetrics(font).elidedText(text, Qt::ElideRight, width), kept per text, font and width.
+QString elidedTextLine(const QFont& font, const QString& text, int width);
 
 }  // namespace brivel

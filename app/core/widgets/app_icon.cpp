@@ -1,9 +1,16 @@
 #include "app/core/widgets/app_icon.h"
 
+#include <QCache>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
 #include <QtMath>
+
+#include "app/core/widgets/painted_layer.h"
+
+#include <cmath>
 
 namespace brivel {
 
@@ -622,13 +629,11 @@ AppIcon endChevron(Qt::LayoutDirection direction) {
   return direction == Qt::RightToLeft ? AppIcon::chevronLeft : AppIcon::chevronRight;
 }
 
-void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color, qreal stroke, bool filled) {
-  const Glyph glyph = glyphOf(icon);
-  const qreal side = std::min(box.width(), box.height());
-  const qreal scale = side / 24.0;
-  painter.save();
+namespace {
+
+void drawGlyph(QPainter& painter, const Glyph& glyph, QPointF origin, qreal scale, const QColor& color, qreal stroke, bool filled) {
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.center() - QPointF(side / 2, side / 2));
+  painter.translate(origin);
   painter.scale(scale, scale);
   if (filled && !glyph.closed.isEmpty()) {
     painter.setPen(Qt::NoPen);
@@ -641,7 +646,93 @@ void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QCol
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(glyph.line);
   }
+}
+
+struct LayerKey {
+  QString name;
+  QSizeF size;
+  QPointF phase;  // where in its first pixel the layer starts
+  bool operator==(const LayerKey& o) const { return size == o.size && phase == o.phase && name == o.name; }
+};
+
+size_t qHash(const LayerKey& k, size_t seed = 0) { return qHashMulti(seed, k.name, k.size.width(), k.size.height(), k.phase.x(), k.phase.y()); }
+
+}  // namespace
+
+bool paintKeptLayer(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw) {
+  // A one-layer drawing onto a transparent picture, copied 1:1 to the same place in its pixel,
+  // blends to exactly the pixels the drawing makes. Painters that would copy it otherwise (turned,
+  // scaled, clipped, faded, not raster) draw.
+  const QTransform& device = painter.deviceTransform();
+  const bool copies = device.type() <= QTransform::TxTranslate && !painter.hasClipping() && painter.opacity() == 1.0 &&
+                      painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.paintEngine() &&
+                      painter.paintEngine()->type() == QPaintEngine::Raster && !area.isEmpty() && area.width() <= 256 && area.height() <= 256;
+  if (!copies) {
+    painter.save();
+    draw(painter);
+    painter.restore();
+    return false;
+  }
+  const QPointF at = device.map(area.topLeft());
+  const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+  const LayerKey layerKey{key, area.size(), at - QPointF(pixel)};
+  // Icons, rings and small panels in the theme's colours: a few hundred at most.
+  thread_local QCache<LayerKey, QImage> kept(4 * 1024 * 1024);
+  constexpr int kPad = 4;  // strokes and round caps reach past the area
+  const QImage* image = kept.object(layerKey);
+  if (!image) {
+    auto* made = new QImage(int(std::ceil(area.width() + layerKey.phase.x())) + 2 * kPad, int(std::ceil(area.height() + layerKey.phase.y())) + 2 * kPad,
+                            QImage::Format_ARGB32_Premultiplied);
+    made->fill(Qt::transparent);
+    {
+      QPainter p(made);
+      // The drawing's own coordinates, moved so the area's corner lands at the same place in its pixel.
+      p.translate(QPointF(kPad, kPad) + layerKey.phase - area.topLeft());
+      draw(p);
+    }
+    image = made;
+    if (!kept.insert(layerKey, made, int(made->sizeInBytes()))) {
+      image = nullptr;
+    }
+    if (!image) {
+      painter.save();
+      draw(painter);
+      painter.restore();
+      return false;
+    }
+  }
+  painter.save();
+  painter.resetTransform();
+  // A widget painted into its window's store keeps its offset in the device transform: from there
+  // to the layer's pixel in whole steps.
+  const QPointF base = painter.deviceTransform().map(QPointF(0, 0));
+  painter.drawImage(QPointF(pixel - QPoint(kPad, kPad)) - base, *image);
   painter.restore();
+  return true;
+}
+
+void paintRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border) {
+  paintKeptLayer(painter, box, QStringLiteral("rounded %1x%2 %3 %4").arg(box.width()).arg(box.height()).arg(radius).arg(fill.rgba()), [&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, radius, radius);
+  });
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box, radius, radius);
+  painter.restore();
+}
+
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color, qreal stroke, bool filled) {
+  const qreal side = std::min(box.width(), box.height());
+  const qreal scale = side / 24.0;
+  const QPointF origin = box.center() - QPointF(side / 2, side / 2);
+  // Stroking an icon's paths costs far more than copying its pixels.
+  const QString key = QStringLiteral("icon %1 %2 %3 %4 %5").arg(int(icon)).arg(side).arg(stroke).arg(int(filled)).arg(color.rgba());
+  paintKeptLayer(painter, QRectF(origin, QSizeF(side, side)), key, [&](QPainter& p) { drawGlyph(p, glyphOf(icon), origin, scale, color, stroke, filled); });
 }
 
 AppIconView::AppIconView(AppIcon icon, int size, AdaptiveColor color, QWidget* parent)

@@ -5,6 +5,7 @@
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -38,16 +39,13 @@ void AppIconBox::paintEvent(QPaintEvent*) {
 }
 
 void paintAppIconBox(QPainter& painter, const QRect& rect, AppIcon icon, AdaptiveColor color, const AppIconBoxStyle& style) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
   const QColor c = color.resolved();
-  painter.setPen(QPen(atOpacity(c, style.borderOpacity), 1));
-  painter.setBrush(atOpacity(c, style.fillOpacity));
   const int r = AppRadius::fit(rect.width());
-  painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+  // The tile's ground and icon come from kept pictures (tiles repeat on every card of a list); its
+  // one-pixel outline is drawn, as a copy of it would not blend the same.
+  paintRoundedOutlined(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r, atOpacity(c, style.fillOpacity), atOpacity(c, style.borderOpacity));
   const QRectF iconBox(QPointF(0, 0), QSizeF(style.iconSize, style.iconSize));
   paintAppIcon(painter, icon, iconBox.translated(QRectF(rect).center() - iconBox.center()), c, style.stroke);
-  painter.restore();
 }
 
 }  // namespace brivel

@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "app/core/motion/text_measure.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -49,18 +51,15 @@ QSize StatusBadge::sizeHint() const {
 void StatusBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setLayoutDirection(layoutDirection());
-  painter.setRenderHint(QPainter::Antialiasing);
   const QColor c = color_.resolved();
-  painter.setPen(QPen(atOpacity(c, style_.borderOpacity), 1));
-  painter.setBrush(atOpacity(c, style_.fillOpacity));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, style_.radius);
+  paintRoundedOutlined(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, atOpacity(c, style_.fillOpacity), atOpacity(c, style_.borderOpacity));
   painter.setPen(c);
   const int room = width() - style_.padding.left() - style_.padding.right();
   if (room != shownWidth_) {
-    shown_ = QFontMetrics(font()).elidedText(displayDigits(label_), Qt::ElideRight, room);
+    shown_ = elidedTextLine(font(), displayDigits(label_), room);
     shownWidth_ = room;
   }
-  painter.drawText(rect().marginsRemoved(style_.padding), Qt::AlignCenter, shown_);
+  drawTextLine(painter, QRectF(rect().marginsRemoved(style_.padding)), Qt::AlignCenter, shown_);
 }
 
 }  // namespace brivel

@@ -1,5 +1,6 @@
 #include "app/core/widgets/widget_support.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/core/widgets/painted_item.h"
 
@@ -43,48 +45,85 @@ void AppText::paintEvent(QPaintEvent*) {
   paintTextLines(painter, rect(), text, font(), lines_, alignment(), lines_ == 1 ? advance(text) : 0);
 }
 
+namespace {
+
+struct WrapKey {
+  QString text;
+  QFont font;
+  int width;
+  int maxLines;
+  int layout;  // alignment and direction
+  bool operator==(const WrapKey& o) const {
+    return width == o.width && maxLines == o.maxLines && layout == o.layout && text == o.text && font == o.font;
+  }
+};
+
+size_t qHash(const WrapKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.layout); }
+
+// A wrapped text laid out at one width: its lines, and the last one cut with an ellipsis when the
+// text goes on past the lines allowed.
+struct WrappedText {
+  QTextLayout layout;
+  bool cut = false;
+  QString lastShown;
+};
+
+}  // namespace
+
 void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
                     qreal advance) {
   painter.setFont(font);
-  const QFontMetricsF metrics(font);
   const int width = box.width();
   // The caller's side (start by default, or centred); lines stack from the top.
   const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask ? alignment & Qt::AlignHorizontal_Mask : Qt::AlignLeading;
   if (maxLines == 1) {
     // A text that fits (its measured advance, known from layout) is not shaped a second time to elide.
-    const QString shown = advance <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
-    painter.drawText(QRectF(box), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    const QString shown = advance <= width ? text : elidedTextLine(font, text, width);
+    drawTextLine(painter, QRectF(box), int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
     return;
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
-  QTextOption option(QStyle::visualAlignment(painter.layoutDirection(), align));
-  option.setWrapMode(QTextOption::WordWrap);
-  option.setTextDirection(painter.layoutDirection());
-  // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
-  // lines of a text with line breaks ran into one, over the height of all of them.
-  QString shown = text;
-  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(shown, font);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  qreal y = 0;
-  while (maxLines == 0 || layout.lineCount() < maxLines) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, y));
-    y += metrics.lineSpacing();
+  // Laid out once per text, font, width and direction: cards paint the same texts every frame.
+  thread_local QCache<WrapKey, WrappedText> wrapped(256);
+  const WrapKey key{text, font, width, maxLines, int(align) | (painter.layoutDirection() == Qt::RightToLeft ? 1 << 30 : 0)};
+  const QFontMetricsF metrics(font);
+  WrappedText* laid = wrapped.object(key);
+  if (!laid) {
+    laid = new WrappedText;
+    QTextOption option(QStyle::visualAlignment(painter.layoutDirection(), align));
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(painter.layoutDirection());
+    // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
+    // lines of a text with line breaks ran into one, over the height of all of them.
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout& layout = laid->layout;
+    layout.setText(shown);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0;
+    while (maxLines == 0 || layout.lineCount() < maxLines) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, y));
+      y += metrics.lineSpacing();
+    }
+    layout.endLayout();
+    const int count = layout.lineCount();
+    laid->cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text.size();
+    // The rest of the text, squeezed into the last line with an ellipsis at its end.
+    if (laid->cut) laid->lastShown = metrics.elidedText(text.mid(layout.lineAt(count - 1).textStart()).simplified(), Qt::ElideRight, width);
+    wrapped.insert(key, laid);
   }
-  layout.endLayout();
+  const QTextLayout& layout = laid->layout;
   const int count = layout.lineCount();
-  const bool cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text.size();
   for (int i = 0; i < count; ++i) {
     const QTextLine line = layout.lineAt(i);
-    if (i == count - 1 && cut) {
-      // The rest of the text, squeezed into the last line with an ellipsis at its end.
-      const QString rest = text.mid(line.textStart()).simplified();
-      painter.drawText(QRectF(box.x(), box.y() + line.y(), width, metrics.lineSpacing()), int(align) | Qt::TextSingleLine,
-                       metrics.elidedText(rest, Qt::ElideRight, width));
+    if (i == count - 1 && laid->cut) {
+      drawTextLine(painter, QRectF(box.x(), box.y() + line.y(), width, metrics.lineSpacing()), int(align) | Qt::TextSingleLine, laid->lastShown);
     } else {
       line.draw(&painter, QPointF(box.topLeft()));
     }

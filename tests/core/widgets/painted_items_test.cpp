@@ -3,15 +3,18 @@
 // the ones with label widgets.
 #include <QBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <functional>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
 
@@ -143,6 +146,129 @@ TEST_F(PaintedItemsTest, ChipsAndTilesThatPaintTheirLabelsLookLikeTheOnesWithLab
       }
     }
     for (QWidget* w : std::initializer_list<QWidget*>{chip, paintedChip, tile, paintedTile}) delete w;
+  }
+}
+
+// The kept text layouts and pictures must give the pixels the drawing they replace gives: texts in
+// both directions, every side, boxes narrower and lower than the text; layers at whole and
+// half-pixel places, under the painter's offset, and a painter that must not copy them.
+QImage drawnOn(QSize size, const std::function<void(QPainter&)>& draw) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(250, 248, 240));
+  QPainter painter(&image);
+  draw(painter);
+  return image;
+}
+
+TEST_F(PaintedItemsTest, KeptTextLinesPaintWhatDrawTextPaints) {
+  const QString texts[] = {QStringLiteral("مریم احمدی"), QStringLiteral("۱۴۰۵/۰۹/۳۰ | ۱۴:۰۰"), QStringLiteral("abc مخلوط 123"),
+                           QStringLiteral(" فاصله "), QStringLiteral("…"), QStringLiteral("دو\nخط")};
+  const int flagsList[] = {int(Qt::AlignLeading | Qt::AlignVCenter) | Qt::TextSingleLine, int(Qt::AlignCenter), int(Qt::AlignTrailing | Qt::AlignTop),
+                           int(Qt::AlignLeading | Qt::AlignBottom)};
+  const QRectF boxes[] = {{3, 2, 140, 20}, {5.5, 3.25, 33, 12}, {0, 0, 300, 40}};
+  for (const AppTextStyle& style : {AppTextStyles::size11, AppTextStyles::size14, AppTextStyles::size20}) {
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+      for (const int flags : flagsList) {
+        for (const QString& text : texts) {
+          for (const QRectF& box : boxes) {
+            const auto paint = [&](bool kept) {
+              return drawnOn({320, 50}, [&](QPainter& p) {
+                p.setLayoutDirection(direction);
+                p.setFont(style.font());
+                p.setPen(QColor(20, 90, 200, 230));
+                kept ? drawTextLine(p, box, flags, text) : p.drawText(box, flags, text);
+              });
+            };
+            // The first lays the line out, the second draws what it kept.
+            const QImage first = paint(true);
+            EXPECT_EQ(first, paint(true));
+            EXPECT_EQ(first, paint(false)) << text.toStdString() << " flags " << flags << " at " << box.x() << "," << box.y() << " "
+                                                 << box.width() << "x" << box.height() << " size " << style.pixelSize;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(elidedTextLine(AppTextStyles::size12.font(), texts[1], 40), QFontMetrics(AppTextStyles::size12.font()).elidedText(texts[1], Qt::ElideRight, 40));
+}
+
+TEST_F(PaintedItemsTest, KeptLayersBlendToThePixelsOfTheirDrawing) {
+  QPainterPath circle;
+  circle.addEllipse(QRectF(3.5, 3.5, 41, 41));
+  const std::function<void(QPainter&)> layers[] = {
+      [](QPainter& p) {  // a ring
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(200, 120, 40, 178), 2));
+        p.drawEllipse(QRectF(1, 1, 46, 46));
+      },
+      [&](QPainter& p) {  // a ground under a round clip
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipPath(circle, Qt::IntersectClip);
+        p.fillPath(circle, QColor(30, 100, 200, 36));
+      },
+      [](QPainter& p) {  // an icon's strokes
+        QPainterPath path;
+        path.addEllipse(QPointF(24, 24), 8.5, 8.5);
+        path.moveTo(20, 24);
+        path.lineTo(28, 24);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(20, 150, 90), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+      },
+  };
+  int copied = 0;
+  for (const QPointF at : {QPointF(10, 12), QPointF(37.5, 20.25)}) {
+    for (const QPoint offset : {QPoint(0, 0), QPoint(9, 4)}) {
+      for (size_t i = 0; i < std::size(layers); ++i) {
+        SCOPED_TRACE(testing::Message() << "layer " << i << " at " << at.x() << "," << at.y() << " offset " << offset.x());
+        const auto place = [&](QPainter& p) {
+          p.translate(offset);
+          p.translate(at);
+        };
+        const QImage drawn = drawnOn({120, 90}, [&](QPainter& p) {
+          place(p);
+          layers[i](p);
+        });
+        for (int round = 0; round < 2; ++round) {
+          const QImage kept = drawnOn({120, 90}, [&](QPainter& p) {
+            place(p);
+            copied += paintKeptLayer(p, QRectF(0, 0, 48, 48), QStringLiteral("test layer %1").arg(i), layers[i]);
+          });
+          EXPECT_EQ(kept, drawn) << "round " << round;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(copied, 2 * 2 * 3 * 2);
+  // A painter that turns or clips draws the layer itself, and still paints it.
+  for (const bool turned : {true, false}) {
+    const auto setUp = [&](QPainter& p) {
+      if (turned) {
+        p.translate(60, 10);
+        p.rotate(30);
+      } else {
+        p.setClipRect(QRect(0, 0, 30, 30));
+      }
+    };
+    const QImage drawn = drawnOn({120, 90}, [&](QPainter& p) {
+      setUp(p);
+      layers[0](p);
+    });
+    const QImage kept = drawnOn({120, 90}, [&](QPainter& p) {
+      setUp(p);
+      EXPECT_FALSE(paintKeptLayer(p, QRectF(0, 0, 48, 48), QStringLiteral("test layer 0"), layers[0]));
+    });
+    EXPECT_EQ(kept, drawn) << (turned ? "turned" : "clipped");
+  }
+  // An icon looks the same from its kept picture as drawn under a clip that leaves all of it.
+  for (const QRectF box : {QRectF(10, 10, 20, 20), QRectF(40.5, 12, 14, 14)}) {
+    const auto icon = [&](bool clipped) {
+      return drawnOn({120, 90}, [&](QPainter& p) {
+        if (clipped) p.setClipRect(QRect(0, 0, 120, 90));
+        for (int i = 0; i < 2; ++i) paintAppIcon(p, AppIcon::calendar, box.translated(0, 30 * i), QColor(20, 150, 90), 1.4);
+      });
+    };
+    EXPECT_EQ(icon(false), icon(true)) << box.x();
   }
 }
 

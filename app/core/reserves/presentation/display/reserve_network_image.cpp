@@ -9,13 +9,16 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
@@ -54,39 +57,65 @@ void loadReservePicture(const QString& address, QObject* context, std::function<
 }
 
 void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round) {
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   const qreal side = std::min(box.width(), box.height());
   QPainterPath clip;
+  qreal radius = 0;
   if (round) {
     clip.addEllipse(box);
   } else {
-    const qreal radius = AppRadius::fit(int(side));
+    radius = AppRadius::fit(int(side));
     clip.addRoundedRect(box, radius, radius);
   }
-  p.setClipPath(clip, Qt::IntersectClip);
+  // The square inside the clip where it covers every pixel whole: what lies there needs no clip.
+  const qreal inner = round ? side / std::sqrt(2.0) - 2 : side - 2 * radius - 2;
+  const QRectF whole(box.center().x() - inner / 2, box.center().y() - inner / 2, inner, inner);
+  // The picture or the fallback's ground is made once per picture, size and colour and copied
+  // after: the clip and the scaling cost far more.
+  const QString shape = QStringLiteral("%1 %2x%3").arg(round ? QStringLiteral("round") : QStringLiteral("rounded")).arg(box.width()).arg(box.height());
+  const auto underClip = [&clip](const std::function<void(QPainter&)>& draw) {
+    return [&clip, draw](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setRenderHint(QPainter::SmoothPixmapTransform);
+      q.setClipPath(clip, Qt::IntersectClip);
+      draw(q);
+    };
+  };
   if (!picture.isNull()) {
     // Cover: the picture scaled to fill the square, its middle kept.
     const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
-    p.drawImage(target, picture);
+    paintKeptLayer(p, box, QStringLiteral("picture %1 %2").arg(picture.cacheKey()).arg(shape),
+                   underClip([&](QPainter& q) { q.drawImage(target, picture); }));
   } else if (!fallback.initial.isEmpty()) {
     const QColor tint = fallback.tint.value_or(AppColors::brand);
-    p.fillPath(clip, atOpacity(tint, 0.14));
+    const QColor ground = atOpacity(tint, 0.14);
+    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& q) { q.fillPath(clip, ground); }));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(clip, Qt::IntersectClip);
     QFont font = p.font();
     font.setPixelSize(fallback.initialSize);
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
     p.setPen(tint);
-    p.drawText(box, Qt::AlignCenter, fallback.initial);
+    drawTextLine(p, box, Qt::AlignCenter, fallback.initial);
+    p.restore();
   } else {
-    p.fillPath(clip, QColor(AppColors::surfaceRaised));
+    const QColor ground(AppColors::surfaceRaised);
+    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& q) { q.fillPath(clip, ground); }));
     const qreal iconSide = fallback.iconShare > 0 ? side * fallback.iconShare : 25.0;
     const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
-    paintAppIcon(p, fallback.icon, icon, fallback.iconColor.value_or(AppIconBox::tintFor(fallback.icon)), fallback.iconShare > 0 ? kAppIconStroke : 1.3);
+    const qreal stroke = fallback.iconShare > 0 ? kAppIconStroke : 1.3;
+    const QColor color = fallback.iconColor.value_or(AppIconBox::tintFor(fallback.icon));
+    p.save();
+    if (!whole.contains(icon.adjusted(-stroke - 1, -stroke - 1, stroke + 1, stroke + 1))) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setClipPath(clip, Qt::IntersectClip);
+    }
+    paintAppIcon(p, fallback.icon, icon, color, stroke);
+    p.restore();
   }
-  p.restore();
+  // A thin line is drawn: its pieces may blend a pixel twice where they meet, which a copy would not.
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
@@ -140,10 +169,14 @@ ReserveRingedImage::ReserveRingedImage(std::optional<QString> url, int outer, Re
 void ReserveRingedImage::paintEvent(QPaintEvent* event) {
   {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(atOpacity(ring_, 0.7), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    const QColor ring = atOpacity(ring_, 0.7);
+    const QRectF area(rect());
+    paintKeptLayer(p, area, QStringLiteral("ring %1 %2x%3").arg(ring.rgba()).arg(width()).arg(height()), [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(QPen(ring, 2));
+      q.setBrush(Qt::NoBrush);
+      q.drawEllipse(area.adjusted(1, 1, -1, -1));
+    });
   }
   ReserveNetworkImage::paintEvent(event);
 }
