@@ -4,7 +4,8 @@
 // and the profile (with its history).
 //
 // Every record answers the requests in turn (see fuzz_support.h); the first record's body is
-// also read by the pure readers (JSON elements as a list).
+// also read by the pure readers (JSON elements as a list), and the trip reader over its bytes
+// reads every object and list row as over Qt's values.
 #include <QJsonArray>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/features/driver/data/driver_repository.h"
 #include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/driver_trip_print.h"
 
 using namespace brivel;
 
@@ -38,6 +40,34 @@ void readPure(const QJsonValue& value) {
   try {
     for (const QJsonObject& row : driverTripListRows(value)) checkTrip(readDriverTrip(row).trip);
   } catch (const StateError&) {
+  }
+}
+
+void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + body + "]");
+  if (!own) std::abort();
+  auto at = own->array().begin();
+  for (const QJsonValue& value : values) {
+    const JsonBytesValue mine = *at;
+    ++at;
+    if (test::printed(readDriverTrip(value.toObject())) != test::printed(readDriverTrip(mine.toObject()))) std::abort();
+    QList<QJsonObject> theirRows;
+    QList<JsonBytesObject> myRows;
+    bool theyFailed = false, iFailed = false;
+    try {
+      theirRows = driverTripListRows(value);
+    } catch (const StateError&) {
+      theyFailed = true;
+    }
+    try {
+      myRows = driverTripListRows(mine);
+    } catch (const StateError&) {
+      iFailed = true;
+    }
+    if (theyFailed != iFailed || theirRows.size() != myRows.size()) std::abort();
+    const QList<DriverTripDraft> drafts = readDriverTrips(myRows);
+    for (qsizetype i = 0; i < drafts.size(); ++i)
+      if (test::printed(drafts[i]) != test::printed(readDriverTrip(theirRows[i]))) std::abort();
   }
 }
 
@@ -79,8 +109,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> answers = fuzz::records(data, size);
-  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(fuzz::answerFrom(answers.value(0)).body)) {
+  const QByteArray first = fuzz::answerFrom(answers.value(0)).body;
+  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(first)) {
     for (const QJsonValue& value : *values) readPure(value);
+    readBytesAlike(*values, first);
   }
   fuzz::finish(readRepository(*fuzz::scriptedClient(answers)));
   return 0;
