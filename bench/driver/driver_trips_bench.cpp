@@ -193,7 +193,11 @@ int main(int argc, char** argv) {
     const std::optional<JsonBytesDocument> document = JsonBytesDocument::parse(replyBytes);
     const QList<DriverTripDraft> drafts = readDriverTrips(driverTripListRows(document->root()));
     readerCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-    if (drafts.size() != kTrips) return 1;
+    if (drafts.size() != kTrips) {
+      std::fprintf(stderr, "read %lld trips from the bytes\n", qlonglong(drafts.size()));
+      stopServer();
+      return 1;
+    }
   }
   BRIVEL_BENCH_PART_END("reader");
 

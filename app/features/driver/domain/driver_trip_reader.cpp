@@ -246,8 +246,8 @@ class TripDates {
   std::array<Date, std::size_t(DateKey::count)> dates_;
 };
 
-template <class O>
-double coordinate(const O& nested, std::initializer_list<const char*> nestedKeys, const O& top, std::initializer_list<const char*> topKeys) {
+template <class Nested, class O>
+double coordinate(const Nested& nested, std::initializer_list<const char*> nestedKeys, const O& top, std::initializer_list<const char*> topKeys) {
   ValueOf<O> found = firstPresentOf(nested, nestedKeys);
   if (found.isUndefined()) found = firstPresentOf(top, topKeys);
   const std::optional<double> n = found.isUndefined() ? std::nullopt : nullableDoubleOf(found);
@@ -428,9 +428,41 @@ QString paymentTitleOf(const DriverTrip& t) {
   return QStringLiteral("نقدی / تسویه");
 }
 
+// A trip of the byte reader that answers at once for most keys the reader asks for and the server
+// did not send (most of them): a bit per key length and first byte of the keys sent. Keys sent
+// with escapes are known only by their text, so a trip with one is searched for every key.
+class SentKeys {
+ public:
+  explicit SentKeys(const JsonBytesObject& map) : map_(map) {
+    map.forEach([this](const JsonBytesValue& key, const JsonBytesValue&) {
+      const QByteArrayView raw = key.rawText();
+      if (raw.isEmpty() || raw.contains('\\'))
+        searchAll_ = true;
+      else
+        mark(bucketOf(raw.size(), raw.front()));
+    });
+  }
+
+  JsonBytesValue value(QLatin1StringView key) const {
+    if (!searchAll_ && (key.isEmpty() || !marked(bucketOf(key.size(), key.front().toLatin1())))) return {};
+    return map_.value(key);
+  }
+  bool contains(QLatin1StringView key) const { return !value(key).isUndefined(); }
+
+ private:
+  static std::size_t bucketOf(qsizetype length, char first) { return (std::size_t(length & 31) << 5) | (static_cast<unsigned char>(first) & 31u); }
+  void mark(std::size_t bucket) { bits_[bucket / 64] |= quint64(1) << (bucket % 64); }
+  bool marked(std::size_t bucket) const { return (bits_[bucket / 64] >> (bucket % 64)) & 1; }
+
+  JsonBytesObject map_;
+  std::array<quint64, 16> bits_{};
+  bool searchAll_ = false;
+};
+
 template <class O>
 DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
   using V = ValueOf<O>;
+  using Obj = ObjectOf<V>;
   DriverTripDraft draft;
   DriverTrip& t = draft.trip;
   t.id = intOf(at(map, "id"));
@@ -439,8 +471,8 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
                                           QStringLiteral(")");
   TripDates<O> dates(map);
 
-  const O origin = mapOf(at(map, "origin"));
-  const O destination = mapOf(at(map, "destination"));
+  const Obj origin = mapOf(at(map, "origin"));
+  const Obj destination = mapOf(at(map, "destination"));
   t.originLng = coordinate(origin, {"x", "lng", "longitude"}, map, {"originLng", "fromLongitude", "fromLng", "originX"});
   t.originLat = coordinate(origin, {"y", "lat", "latitude"}, map, {"originLat", "fromLatitude", "fromLat", "originY"});
   t.destinationLng = coordinate(destination, {"x", "lng", "longitude"}, map, {"destinationLng", "toLongitude", "toLng", "destinationX"});
@@ -460,7 +492,7 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
   t.isScheduled = isScheduled;
   t.tripStartAt = start;
 
-  const O service = mapOf(at(map, "petVolanService"));
+  const Obj service = mapOf(at(map, "petVolanService"));
   t.petVolanServiceScheduleId = nullableIntOf(at(map, "petVolanServiceScheduleId"));
   if (!t.petVolanServiceScheduleId) t.petVolanServiceScheduleId = nullableIntOf(at(service, "scheduleId"));
   t.companionReserveId = nullableIntOf(at(map, "companionReserveId"));
@@ -496,13 +528,13 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
   t.cancelDetail = noneWhenEmpty(textOfKeys(map, {"cancelReasonDetail", "cancelDetail"}, {}));
 
   // The pets' rows: the first non-empty list, else the trip's one "userPet".
-  std::vector<O> petRows;
+  std::vector<Obj> petRows;
   const ArrayOf<V> petList = firstNonEmptyList(map, {"tripPets", "userPets", "pets"});
   for (const V& row : petList)
     if (row.isObject()) petRows.push_back(row.toObject());
-  const O userPet = mapOf(at(map, "userPet"));
+  const Obj userPet = mapOf(at(map, "userPet"));
   if (petList.isEmpty() && !userPet.isEmpty()) petRows.push_back(userPet);
-  for (const O& row : petRows) {
+  for (const Obj& row : petRows) {
     PetDraft pet = readPet(row);
     t.pets.append(std::move(pet.pet));
     draft.petPictureIds.append(pet.pictureId);
@@ -514,8 +546,8 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
 
   for (const V& e : arrayOf(at(map, "tripOptions"))) {
     if (!e.isObject()) continue;
-    const O element = e.toObject();
-    O option = mapOf(at(element, "tripOption"));
+    const Obj element = e.toObject();
+    Obj option = mapOf(at(element, "tripOption"));
     if (option.isEmpty()) option = mapOf(at(element, "option"));
     if (option.isEmpty()) option = element;
     const QString name = textOfKeys(option, {"name", "title", "label"}, {});
@@ -528,7 +560,7 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
   }
 
   // The stops: the first non-empty list of two, else the one "tripStop".
-  const auto addStop = [&t](const O& stop) {
+  const auto addStop = [&t](const Obj& stop) {
     const QString address = textOfKeys(stop, {"address", "addressValue", "title"}, {});
     if (!address.isEmpty()) t.stops.append(address);
   };
@@ -541,12 +573,12 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
     addStop(stop.toObject());
   }
 
-  O passenger;
-  for (const O& candidate : {mapOf(at(map, "passenger")), mapOf(at(map, "user")), mapOf(at(map, "booker")), mapOf(at(userPet, "user"))})
+  Obj passenger;
+  for (const Obj& candidate : {mapOf(at(map, "passenger")), mapOf(at(map, "user")), mapOf(at(map, "booker")), mapOf(at(userPet, "user"))})
     if (passenger.isEmpty() && !candidate.isEmpty()) passenger = candidate;
   if (passenger.isEmpty()) {
-    for (const O& row : petRows) {
-      const O owner = mapOf(at(mapOf(at(row, "userPet")), "user"));
+    for (const Obj& row : petRows) {
+      const Obj owner = mapOf(at(mapOf(at(row, "userPet")), "user"));
       if (!owner.isEmpty()) {
         passenger = owner;
         break;
@@ -557,7 +589,7 @@ DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
   if (t.passengerName.isEmpty()) t.passengerName = (jsonText(at(passenger, "firstName")) + QLatin1Char(' ') + jsonText(at(passenger, "lastName"))).trimmed();
   if (t.passengerName.isEmpty()) t.passengerName = QStringLiteral("کاربر بریول");
   t.passengerMobile = textOfKeys(passenger, {"mobile", "phone"}, {});
-  const O passengerPicture = mapOf(at(passenger, "picture"));
+  const Obj passengerPicture = mapOf(at(passenger, "picture"));
   t.passengerPictureUrl = pictureUrl(firstNonEmptyOf<V>({at(passengerPicture, "url"), at(passenger, "pictureUrl")}));
   if (!t.passengerPictureUrl) {
     const V id = firstPresentOf(passengerPicture, {"id"});
@@ -635,14 +667,14 @@ DriverTripDraft readDriverTrip(const QJsonObject& map) {
 
 DriverTripDraft readDriverTrip(const JsonBytesObject& map) {
   MoneyTexts texts;
-  return readTrip(map, texts);
+  return readTrip(SentKeys(map), texts);
 }
 
 QList<DriverTripDraft> readDriverTrips(const QList<JsonBytesObject>& rows) {
   MoneyTexts texts;
   QList<DriverTripDraft> drafts;
   drafts.reserve(rows.size());
-  for (const JsonBytesObject& row : rows) drafts.append(readTrip(row, texts));
+  for (const JsonBytesObject& row : rows) drafts.append(readTrip(SentKeys(row), texts));
   return drafts;
 }
 
