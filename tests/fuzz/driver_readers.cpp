@@ -44,12 +44,7 @@ void readPure(const QJsonValue& value) {
 }
 
 void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
-  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + body + "]");
-  if (!own) std::abort();
-  auto at = own->array().begin();
-  for (const QJsonValue& value : values) {
-    const JsonBytesValue mine = *at;
-    ++at;
+  fuzz::forEachValuePair(values, body, [](const QJsonValue& value, const JsonBytesValue& mine) {
     if (test::printed(readDriverTrip(value.toObject())) != test::printed(readDriverTrip(mine.toObject()))) std::abort();
     QList<QJsonObject> theirRows;
     QList<JsonBytesObject> myRows;
@@ -68,7 +63,7 @@ void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
     const QList<DriverTripDraft> drafts = readDriverTrips(myRows);
     for (qsizetype i = 0; i < drafts.size(); ++i)
       if (test::printed(drafts[i]) != test::printed(readDriverTrip(theirRows[i]))) std::abort();
-  }
+  });
 }
 
 // Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
