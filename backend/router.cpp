@@ -1,5 +1,7 @@
 #include "backend/router.h"
 
+#include <algorithm>
+
 namespace brivel::backend {
 
 std::optional<QJsonObject> BackendState::account(const QString& name) const {
@@ -93,6 +95,11 @@ Router::Match Router::matchMethod(const QByteArray& method, const QString& path)
   Match best;
   const Route* bestRoute = nullptr;
   for (const Route& route : routes_) {
+    // A route without a catch-all matches only a path of as many parts: most routes are passed
+    // over without comparing a text.
+    if (route.segments.size() != parts.size() &&
+        std::none_of(route.segments.begin(), route.segments.end(), [](const Segment& s) { return s.kind == Segment::Rest; }))
+      continue;
     QHash<QString, QString> params;
     if (!matchSegments(route, parts, &params)) continue;
     if (route.method != method) {

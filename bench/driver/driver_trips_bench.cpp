@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
@@ -30,6 +31,17 @@
 #include "backend/dev_backend.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/task_runner.h"
+
+// Under callgrind (--separate-threads=yes) each measured part is a dump of its own: "list-read"
+// (the rounds over the network) and "reader" (the reader alone). Nothing outside valgrind.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BRIVEL_BENCH_PART_BEGIN() CALLGRIND_ZERO_STATS
+#define BRIVEL_BENCH_PART_END(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define BRIVEL_BENCH_PART_BEGIN()
+#define BRIVEL_BENCH_PART_END(name)
+#endif
 
 namespace {
 
@@ -136,16 +148,20 @@ int main(int argc, char** argv) {
 
   QJsonArray list;
   for (int i = 0; i < kTrips; ++i) list.append(benchTrip(i));
-  const QJsonValue reply(QJsonObject{{"isSuccess", true}, {"data", list}});
+  const QJsonObject replyObject{{"isSuccess", true}, {"data", list}};
+  const QJsonValue reply(replyObject);
+  // The reply as the stand-in sends it: the repository reads the rows from these bytes.
+  const QByteArray replyBytes = QJsonDocument(replyObject).toJson(QJsonDocument::Compact);
 
   // Warm the connections and the reader once.
   {
     DriverRepository warm(client.httpClient());
-    test::runTask(warm.readTripList(reply), std::chrono::seconds(60));
+    test::runTask(warm.readTripList(reply, replyBytes), std::chrono::seconds(60));
   }
 
   std::vector<double> wall, mainCpu, cpu;
   qsizetype lookUps = -1;
+  BRIVEL_BENCH_PART_BEGIN();
   for (int r = 0; r < rounds; ++r) {
     onServer(backend, [&] { backend.clearRequestLog(); });
     DriverRepository repository(client.httpClient());
@@ -153,7 +169,7 @@ int main(int argc, char** argv) {
     const double mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     timer.start();
-    const QList<DriverTrip> trips = test::runTask(repository.readTripList(reply), std::chrono::seconds(60));
+    const QList<DriverTrip> trips = test::runTask(repository.readTripList(reply, replyBytes), std::chrono::seconds(60));
     wall.push_back(double(timer.nsecsElapsed()) / 1e6);
     mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
@@ -168,14 +184,32 @@ int main(int argc, char** argv) {
     lookUps = std::count_if(log.begin(), log.end(), [](const backend::LoggedRequest& entry) { return entry.path.startsWith(QStringLiteral("/api/Common/Picture/")); });
   }
 
+  BRIVEL_BENCH_PART_END("list-read");
+
   std::vector<double> readerCpu;
+  BRIVEL_BENCH_PART_BEGIN();
+  for (int r = 0; r < rounds; ++r) {
+    const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const std::optional<JsonBytesDocument> document = JsonBytesDocument::parse(replyBytes);
+    const QList<DriverTripDraft> drafts = readDriverTrips(driverTripListRows(document->root()));
+    readerCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+    if (drafts.size() != kTrips) {
+      std::fprintf(stderr, "read %lld trips from the bytes\n", qlonglong(drafts.size()));
+      stopServer();
+      return 1;
+    }
+  }
+  BRIVEL_BENCH_PART_END("reader");
+
+  // For comparison: the same rows over Qt's objects, as a single trip is read.
+  std::vector<double> qtReaderCpu;
   for (int r = 0; r < rounds; ++r) {
     const QList<QJsonObject> rows = driverTripListRows(reply);
     const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     QList<DriverTripDraft> drafts;
     drafts.reserve(rows.size());
     for (const QJsonObject& row : rows) drafts.append(readDriverTrip(row));
-    readerCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+    qtReaderCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
   }
 
   std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own), session in the %s store\n\n", kTrips, kPictures,
@@ -183,7 +217,9 @@ int main(int argc, char** argv) {
   std::printf("  list read, wall                   median %7.2f ms  worst %7.2f ms\n", median(wall), *std::max_element(wall.begin(), wall.end()));
   std::printf("  list read, main thread processor  median %7.2f ms  worst %7.2f ms\n", median(mainCpu), *std::max_element(mainCpu.begin(), mainCpu.end()));
   std::printf("  list read, whole process          median %7.2f ms  (the stand-in and the network thread too)\n", median(cpu));
-  std::printf("  reader alone, main thread         median %7.2f ms\n", median(readerCpu));
+  std::printf("  reader alone (bytes), main thread median %7.2f ms  (the reply's %lld bytes checked and read)\n", median(readerCpu),
+              qlonglong(replyBytes.size()));
+  std::printf("  reader over Qt's objects          median %7.2f ms  (the rows already parsed)\n", median(qtReaderCpu));
   std::printf("  picture look-ups                  %lld per round\n", qlonglong(lookUps));
   stopServer();
   return 0;

@@ -4,7 +4,8 @@
 // and the profile (with its history).
 //
 // Every record answers the requests in turn (see fuzz_support.h); the first record's body is
-// also read by the pure readers (JSON elements as a list).
+// also read by the pure readers (JSON elements as a list), and the trip reader over its bytes
+// reads every object and list row as over Qt's values.
 #include <QJsonArray>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/features/driver/data/driver_repository.h"
 #include "tests/fuzz/fuzz_client.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/driver_trip_print.h"
 
 using namespace brivel;
 
@@ -39,6 +41,29 @@ void readPure(const QJsonValue& value) {
     for (const QJsonObject& row : driverTripListRows(value)) checkTrip(readDriverTrip(row).trip);
   } catch (const StateError&) {
   }
+}
+
+void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
+  fuzz::forEachValuePair(values, body, [](const QJsonValue& value, const JsonBytesValue& mine) {
+    if (test::printed(readDriverTrip(value.toObject())) != test::printed(readDriverTrip(mine.toObject()))) std::abort();
+    QList<QJsonObject> theirRows;
+    QList<JsonBytesObject> myRows;
+    bool theyFailed = false, iFailed = false;
+    try {
+      theirRows = driverTripListRows(value);
+    } catch (const StateError&) {
+      theyFailed = true;
+    }
+    try {
+      myRows = driverTripListRows(mine);
+    } catch (const StateError&) {
+      iFailed = true;
+    }
+    if (theyFailed != iFailed || theirRows.size() != myRows.size()) std::abort();
+    const QList<DriverTripDraft> drafts = readDriverTrips(myRows);
+    for (qsizetype i = 0; i < drafts.size(); ++i)
+      if (test::printed(drafts[i]) != test::printed(readDriverTrip(theirRows[i]))) std::abort();
+  });
 }
 
 // Named coroutines rather than lambdas: g++ 12 gives the coroutine lambdas of an extern "C"
@@ -79,8 +104,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QList<QByteArray> answers = fuzz::records(data, size);
-  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(fuzz::answerFrom(answers.value(0)).body)) {
+  const QByteArray first = fuzz::answerFrom(answers.value(0)).body;
+  if (const std::optional<QJsonArray> values = fuzz::jsonValuesOf(first)) {
     for (const QJsonValue& value : *values) readPure(value);
+    readBytesAlike(*values, first);
   }
   fuzz::finish(readRepository(*fuzz::scriptedClient(answers)));
   return 0;

@@ -13,8 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+
+#include "app/core/utils/json_bytes.h"
 
 namespace brivel::fuzz {
 
@@ -32,6 +35,20 @@ inline std::optional<QJsonArray> jsonValuesOf(const QByteArray& bytes) {
   const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &error);
   if (error.error != QJsonParseError::NoError) return std::nullopt;
   return document.array();
+}
+
+// Each of `values` (`body` read by jsonValuesOf) beside the byte reader's reading of the same
+// element, for the targets that compare a reader over both; aborts when the byte reader refuses
+// what Qt read.
+template <typename Visit>
+void forEachValuePair(const QJsonArray& values, const QByteArray& body, Visit&& visit) {
+  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + body + "]");
+  if (!own) std::abort();
+  auto at = own->array().begin();
+  for (const QJsonValue& value : values) {
+    visit(value, *at);
+    ++at;
+  }
 }
 
 // One input as several records, split at the byte 0x1E (ASCII record separator).

@@ -39,17 +39,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // The readers over the bytes read every code and page as over Qt's values.
 void readBytesAlike(const QJsonArray& values, const QByteArray& bytes) {
-  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + bytes + "]");
-  if (!own) std::abort();
-  auto at = own->array().begin();
-  for (const QJsonValue& value : values) {
-    const JsonBytesValue mine = *at;
-    ++at;
+  fuzz::forEachValuePair(values, bytes, [](const QJsonValue& value, const JsonBytesValue& mine) {
     if (value.isObject() && !(VenueRebate::fromJson(value.toObject()) == VenueRebate::fromJson(mine.toObject()))) std::abort();
     const VenueRebatePage theirs = VenueRebatePage::fromJson(value);
     const VenueRebatePage page = VenueRebatePage::fromJson(mine);
     if (page.codes != theirs.codes || page.totalCount != theirs.totalCount) std::abort();
-  }
+  });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

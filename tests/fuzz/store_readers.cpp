@@ -113,19 +113,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // The comment reader over the bytes reads every row as over Qt's objects.
 void readBytesAlike(const QJsonArray& values, const QByteArray& body) {
-  const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse("[" + body + "]");
-  if (!own) std::abort();
-  auto at = own->array().begin();
-  for (const QJsonValue& value : values) {
-    const JsonBytesValue mine = *at;
-    ++at;
+  fuzz::forEachValuePair(values, body, [](const QJsonValue& value, const JsonBytesValue& mine) {
     if (value.isObject() && !(StoreComment::parseJson(value.toObject()) == StoreComment::parseJson(mine.toObject()))) std::abort();
     const QList<QJsonObject> theirRows = storeCommentRows(value);
     const QList<JsonBytesObject> myRows = storeCommentRows(mine);
     if (myRows.size() != theirRows.size()) std::abort();
     for (qsizetype i = 0; i < myRows.size(); ++i)
       if (!(StoreComment::parseJson(myRows[i]) == StoreComment::parseJson(theirRows[i]))) std::abort();
-  }
+  });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -36,6 +36,8 @@ struct AccountChanged : std::exception {
 const QString kAccountGeneration = QStringLiteral("brivel_account_generation");
 
 QString requestPath(const HttpRequestOptions& options) {
+  // A scheme is letters before a colon: an "/api/..." path has none without an address parse.
+  if (options.path.startsWith(QLatin1Char('/')) || !options.path.contains(QLatin1Char(':'))) return options.path.section(QLatin1Char('?'), 0, 0);
   const QUrl url(options.path);
   return url.scheme().isEmpty() ? options.path.section(QLatin1Char('?'), 0, 0) : url.path();
 }

@@ -5,9 +5,12 @@
 
 #include <QJsonDocument>
 
+#include "app/core/utils/state_error.h"
+
 #include <cmath>
 
 #include "tests/core/utils/qt_print.h"
+#include "tests/support/driver_trip_print.h"
 
 namespace brivel {
 namespace {
@@ -115,6 +118,69 @@ TEST(DriverTripReader, ServiceRowsAndLists) {
   EXPECT_EQ(driverTripListRows(json(R"({"data": {"list": [{"id": 1}]}})")).size(), 1);
   EXPECT_TRUE(driverTripListRows(json(R"({"data": null})")).isEmpty());
   EXPECT_THROW(driverTripListRows(json(R"({"list": {"id": 1}})")), std::exception);
+}
+
+// A list is read from the reply's bytes: the same trip as from Qt's object, for every object the
+// tree's samples hold and for the readers' odd cases.
+TEST(DriverTripReader, BytesReadAsQtsObjectForEverySample) {
+  const int objects = test::forEachSampleObject([](const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
+    ASSERT_EQ(test::printed(readDriverTrip(own)), test::printed(readDriverTrip(qt))) << where;
+  });
+  EXPECT_GT(objects, 1000);
+}
+
+TEST(DriverTripReader, BytesReadAsQtsObjectForOddRows) {
+  test::forEachOddText(
+      {R"({})",
+       R"({"id":"12","tripStatusId":"76","progressStageId":"2.9","driverStatus":{"label":" DriverStatus_Accepted "},"isCancel":"TRUE"})",
+       R"({"tripStatus":{"id":77},"tripStatusId":null,"cancelInitiatorId":0,"isDone":1,"isCanceled":"0"})",
+       R"({"origin":{"x":"٥١٫٤","y":" 35.7 "},"destination":{"lng":"1e400","lat":1e308},"originLng":51,"toLat":"x","toLng":5})",
+       R"({"origin":[1,2],"fromLatitude":null,"fromLat":"35.7","fromLongitude":{"a":1},"fromLng":51.3})",
+       R"({"scheduledDepartureAt":" 2026-12-20T08:30:00 ","tripStartDateTime":"2026-12-20 08:00","createDate":"2026-12-20T06:00:00Z"})",
+       R"({"scheduledDepartureAt":"1899-12-31","tripStartDateTime":"0001-01-01T00:00:00","createDate":"۲۰۲۶-12-20","doDate":20261220})",
+       R"({"doDate":"  ","createDate":"not a date","date":"2026-13-45","doneDate":"2026-02-30T00:00:00","endDate":"2026-12-19T23:59:59+03:30"})",
+       R"({"acceptDate":"2026-12-18T10:00:00.1234567","cancelDate":"2026-12-18","manualPayDate":true,"progressUpdateDate":null})",
+       R"({"tripPets":[],"userPets":[1,"x"],"pets":[{"name":"third"}],"userPet":{"name":"only","user":{"fullName":"owner"}}})",
+       R"({"tripPets":[{"userPetId":null,"userPet":{"id":"4","name":"  ","petName":"پاپی","breed":"x","petBreed":{"label":"y"},"kind":{"name":"سگ"},
+           "isMale":"true","isSterile":2,"birthday":"2020-01-01","userPetPictures":[1,{"picture":{"id":"9"},"pictureId":8}]}},{"id":5,"age":3,"weight":4.5,
+           "picture":{"url":" /p/5.png "},"pictureUrl":"ignored"},{"pictureId":"x"}]})",
+       R"({"tripOptions":[{"price":"30,000","tripOption":{"title":"باکس"}},{"option":{"label":"همراه","price":-5}},{"name":"","price":9},{"name":"خود","price":0.5},7],
+           "tripStops":[],"stops":[{"addressValue":"ایستگاه"},"x",{"title":" "}],"tripStop":{"address":"تک"}})",
+       R"({"tripStops":{"a":1},"stops":[],"tripStop":{"address":"تک"},"basePrice":"155000","discountPrice":null,"discount":0,"paymentPrice":0,
+           "walletPrice":"0","driverPrice":"x","driverShare":148000,"sitePrice":-0.0,"siteShare":1,"commissionPrice":2.5,"rebatePrice":true})",
+       R"({"passenger":{},"user":{"firstName":"سینا","lastName":"  ","picture":{"id":"12","url":""},"pictureId":13},"booker":{"name":"دیگری"}})",
+       R"({"booker":{"userName":"b","mobile":"0912","picture":{"url":"https://x.test/b.png"}},"tripPets":[{"userPet":{"user":{"fullName":"not used"}}}]})",
+       R"({"tripPets":[{"userPet":{"user":{"name":"صاحب","phone":"0935","pictureUrl":"file:///etc/passwd"}}}]})",
+       R"({"petVolanService":{"scheduleId":"8","active":false,"startDate":"2026-12-01","totalWeeks":"4","endDate":"1899-01-01",
+           "schedules":[{"weekDayNumber":"2","weekDayName":"دوشنبه","time":"08:00","returnTime":""},{"time":7},[]]},"petVolanServiceScheduleId":null})",
+       R"({"tripStartDateTime":"2026-12-20T08:00:00","createDate":"2026-12-20T06:59:00","companionReserveId":"0","schoolReserveId":null})",
+       R"({"price":"185,000","totalPrice":9,"fare":1,"isPaid":"1","fromWallet":true,"distanceMeter":"6200","distance":3,"isReturnLeg":"true",
+           "roundTrip":1,"ownerRidesAlong":null,"userDetail":"  ","note":"یادداشت","scheduledLeadMinutes":"15","stopMinutes":"x","vehicleType":{"label":"ون"},
+           "userRate":"4.5","userComment":" خوب ","driverId":"401"})",
+       R"({"distanceMeter":null,"distanceKm":"9.5","fromAddress":null,"originAddress":"","address":"نشانی","toAddress":7,"ownerRidesAlong":"no"})",
+       R"({"id":1,"id":2,"price":1,"price":2,"user":{"fullName":"سینا"},"cancelReasonCode":{"name":"دلیل"},"cancelReason":"x",
+           "cancelReasonDetail":"","cancelDetail":"جزئیات","cancelReasonCodeId":"3"})",
+       "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFprice\":\"9\",\"\\ufeffnote\":\"x\",\"note\":\"\xEF\xBB\xBFیادداشت\"}"},
+      [](const QJsonDocument& qt, const JsonBytesDocument& own, const std::string& text) {
+        ASSERT_EQ(test::printed(readDriverTrip(own.object())), test::printed(readDriverTrip(qt.object()))) << text;
+      });
+}
+
+TEST(DriverTripReader, ListRowsFromBytesAsFromQtsValue) {
+  test::forEachOddText({R"({"data":[{"id":1},2,null,{"id":3,"price":"5"}]})", R"({"data":{"list":[{"id":1}],"total":1},"list":[{"id":9}]})",
+                        R"({"data":{"total":1},"list":[{"id":9}]})", R"({"data":null})", R"({"data":{"list":null},"list":[{"id":2}]})", R"([{"id":1}])"},
+                       [](const QJsonDocument& qt, const JsonBytesDocument& own, const std::string& text) {
+                         const QJsonValue body = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
+                         const QList<QJsonObject> theirs = driverTripListRows(body);
+                         const QList<DriverTripDraft> mine = readDriverTrips(driverTripListRows(own.root()));
+                         ASSERT_EQ(mine.size(), theirs.size()) << text;
+                         for (qsizetype i = 0; i < mine.size(); ++i) EXPECT_EQ(test::printed(mine[i]), test::printed(readDriverTrip(theirs[i]))) << text;
+                       });
+  for (const char* text : {R"({"list":{"id":1}})", R"({"data":{"list":"x"}})"}) {
+    const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(QByteArray(text));
+    ASSERT_TRUE(own);
+    EXPECT_THROW(driverTripListRows(own->root()), StateError) << text;
+  }
 }
 
 TEST(DriverTrip, DerivedProperties) {

@@ -197,8 +197,17 @@ void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
   shared_->interceptors.push_back(std::move(interceptor));
 }
 
+namespace {
+
+// A scheme is letters before a colon: a path with no colon, or one that starts with a slash (every
+// "/api/..." path), has none without an address parse.
+bool mayNameScheme(const QString& path) { return !path.startsWith(QLatin1Char('/')) && path.contains(QLatin1Char(':')); }
+
+}  // namespace
+
 QUrl HttpClient::resolve(const HttpRequestOptions& options) const {
-  QUrl url(options.path);
+  QUrl url;
+  if (mayNameScheme(options.path)) url = QUrl(options.path);
   if (url.scheme().isEmpty()) {
     QString base = config_.baseUrl.toString();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
@@ -368,24 +377,25 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   const auto sendLimit = options.sendTimeout ? options.sendTimeout : config_.sendTimeout;
   const auto receiveLimit = options.receiveTimeout ? options.receiveTimeout : config_.receiveTimeout;
   const auto uploadLimit = sendLimit ? sendLimit : receiveLimit;
-  QTimer connectTimer, silenceTimer;
-  connectTimer.setSingleShot(true);
-  silenceTimer.setSingleShot(true);
+  // One timer for the three spans: the connect limit until the first sign of the connection,
+  // then the silence limit, restarted by every sign.
+  QTimer limitTimer;
+  limitTimer.setSingleShot(true);
+  bool connecting = true;
   bool sent = false;
   // Some of the request reached the peer.
   bool wentOut = false;
-  QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] { abortWith(Abort::Connect); });
-  QObject::connect(&silenceTimer, &QTimer::timeout, reply, [&] {
-    abortWith(!sent && sendLimit ? Abort::Send : Abort::Receive);
+  QObject::connect(&limitTimer, &QTimer::timeout, reply, [&] {
+    abortWith(connecting ? Abort::Connect : !sent && sendLimit ? Abort::Send : Abort::Receive);
   });
-  if (connectLimit) connectTimer.start(*connectLimit);
+  if (connectLimit) limitTimer.start(*connectLimit);
   auto restartSilence = [&] {
-    connectTimer.stop();
+    connecting = false;
     const auto limit = sent ? receiveLimit : uploadLimit;
     if (limit)
-      silenceTimer.start(*limit);
+      limitTimer.start(*limit);
     else
-      silenceTimer.stop();
+      limitTimer.stop();
   };
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 done, qint64 total) {
     if (done > 0) {
@@ -418,8 +428,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   co_await ReplySettled(reply);
   std::erase_if(shared->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == alive; });
   QObject::disconnect(onCancel);
-  connectTimer.stop();
-  silenceTimer.stop();
+  limitTimer.stop();
   if (!alive) throw abandoned(options);
   reply->disconnect();
   // Released after this frame: the code here still runs inside the reply's finished signal.

@@ -136,12 +136,45 @@ QCoro::Task<DriverTrip> DriverRepository::resolvePictures(DriverTripDraft draft)
   co_return std::move(draft.trip);
 }
 
-QCoro::Task<QList<DriverTrip>> DriverRepository::readTripList(QJsonValue body) {
-  const QList<QJsonObject> rows = driverTripListRows(body);
-  std::vector<QCoro::Task<DriverTrip>> tasks;
-  tasks.reserve(size_t(rows.size()));
-  for (const QJsonObject& row : rows) tasks.push_back(resolvePictures(readDriverTrip(row)));
-  co_return co_await awaitEach(std::move(tasks));
+QCoro::Task<QList<DriverTrip>> DriverRepository::readTripList(QJsonValue body, QByteArray bytes) {
+  QList<DriverTripDraft> drafts;
+  {
+    // The bytes hold what the client read as `body`; a body it did not read as an object has no rows.
+    const std::optional<JsonBytesDocument> document = body.isObject() && !bytes.isEmpty() ? JsonBytesDocument::parse(bytes) : std::nullopt;
+    if (document) {
+      drafts = readDriverTrips(driverTripListRows(document->root()));
+    } else {
+      const QList<QJsonObject> rows = driverTripListRows(body);
+      drafts.reserve(rows.size());
+      for (const QJsonObject& row : rows) drafts.append(readDriverTrip(row));
+    }
+  }
+  // Each picture is looked up once for the whole list, however many trips name it: one wait per
+  // id rather than one per trip and picture.
+  QHash<qint64, qsizetype> slotOf;
+  std::vector<QCoro::Task<std::optional<QString>>> lookUps;
+  const auto need = [&](bool hasUrl, qint64 id) {
+    if (hasUrl || id <= 0 || slotOf.contains(id)) return;
+    slotOf.insert(id, qsizetype(lookUps.size()));
+    lookUps.push_back(pictureUrlById(id));
+  };
+  for (const DriverTripDraft& draft : std::as_const(drafts)) {
+    need(draft.trip.passengerPictureUrl.has_value(), draft.passengerPictureId);
+    for (qsizetype i = 0; i < draft.petPictureIds.size() && i < draft.trip.pets.size(); ++i)
+      need(draft.trip.pets[i].pictureUrl.has_value(), draft.petPictureIds[i]);
+  }
+  const QList<std::optional<QString>> urls = co_await awaitEach(std::move(lookUps));
+  const auto urlOf = [&](qint64 id) { return urls[slotOf.value(id)]; };
+  QList<DriverTrip> trips;
+  trips.reserve(drafts.size());
+  for (DriverTripDraft& draft : drafts) {
+    DriverTrip& trip = draft.trip;
+    if (!trip.passengerPictureUrl && draft.passengerPictureId > 0) trip.passengerPictureUrl = urlOf(draft.passengerPictureId);
+    for (qsizetype i = 0; i < draft.petPictureIds.size() && i < trip.pets.size(); ++i)
+      if (!trip.pets[i].pictureUrl && draft.petPictureIds[i] > 0) trip.pets[i].pictureUrl = urlOf(draft.petPictureIds[i]);
+    trips.append(std::move(trip));
+  }
+  co_return trips;
 }
 
 // --- Codes -----------------------------------------------------------------------------------
@@ -230,13 +263,13 @@ QCoro::Task<DriverOnlineStatus> DriverRepository::setOnline(bool online) {
 QCoro::Task<QList<DriverTrip>> DriverRepository::fetchAvailableTrips() {
   HttpClient& transport = transport_;
   const HttpResponse response = co_await transport.get(QStringLiteral("/api/Driver/TripAvailable"));
-  co_return co_await readTripList(response.data);
+  co_return co_await readTripList(response.data, response.rawBody);
 }
 
 QCoro::Task<QList<DriverTrip>> DriverRepository::fetchUpcomingTrips() {
   HttpClient& transport = transport_;
   const HttpResponse response = co_await transport.get(QStringLiteral("/api/Driver/TripUpcoming"));
-  co_return co_await readTripList(response.data);
+  co_return co_await readTripList(response.data, response.rawBody);
 }
 
 QCoro::Task<QList<DriverTrip>> DriverRepository::loadAvailableTrips() {
@@ -312,7 +345,7 @@ QCoro::Task<QList<DriverTrip>> DriverRepository::loadTripHistory(int pageSize) {
   if (failed) throw ApiFailure::fromDio(*failed, fallback);
   QList<DriverTrip> trips;
   try {
-    trips = co_await readTripList(response->data);
+    trips = co_await readTripList(response->data, response->rawBody);
   } catch (...) {
   }
   std::stable_sort(trips.begin(), trips.end(), [](const DriverTrip& a, const DriverTrip& b) {

@@ -94,8 +94,10 @@ class DriverRepository {
   QCoro::Task<std::optional<QString>> pictureUrlById(qint64 id);
   // A read trip with its pictures looked up.
   QCoro::Task<DriverTrip> resolvePictures(DriverTripDraft draft);
-  // A trip list reply read: every trip at once, in the server's order.
-  QCoro::Task<QList<DriverTrip>> readTripList(QJsonValue body);
+  // A trip list reply read: every trip at once, in the server's order. `body` is the reply as the
+  // client decoded it and `bytes` the reply as sent: an object's rows are read from its bytes
+  // (from `body` when there are none).
+  QCoro::Task<QList<DriverTrip>> readTripList(QJsonValue body, QByteArray bytes = {});
 
   qint64 acceptedStatusId() const { return acceptedStatusId_; }
   qint64 rejectedStatusId() const { return rejectedStatusId_; }

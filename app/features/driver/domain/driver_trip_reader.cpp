@@ -3,7 +3,11 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/status/code_status.h"
@@ -13,69 +17,62 @@
 #include "app/core/utils/state_error.h"
 
 namespace brivel::driver_json {
+namespace {
 
-QJsonObject asMap(const QJsonValue& value) { return value.isObject() ? value.toObject() : QJsonObject(); }
+// The helpers below are written once for Qt's values and the byte reader's (json_bytes.h).
+template <class V>
+using ObjectOf = decltype(std::declval<const V&>().toObject());
+template <class O>
+using ValueOf = decltype(std::declval<const O&>().value(QLatin1StringView("")));
 
-qint64 asInt(const QJsonValue& value) { return jsonInteger(value).value_or(0); }
+template <class V>
+bool given(const V& value) {
+  return !value.isNull() && !value.isUndefined();
+}
 
-std::optional<qint64> asNullableInt(const QJsonValue& value) {
-  if (value.isNull() || value.isUndefined()) return std::nullopt;
+template <class V>
+ObjectOf<V> mapOf(const V& value) {
+  return value.isObject() ? value.toObject() : ObjectOf<V>();
+}
+
+template <class V>
+std::optional<qint64> nullableIntOf(const V& value) {
+  if (!given(value)) return std::nullopt;
   return jsonInteger(value);
 }
 
-double asNum(const QJsonValue& value) { return jsonNumber(value).value_or(0); }
-
-std::optional<double> asNullableDouble(const QJsonValue& value) {
-  if (value.isNull() || value.isUndefined()) return std::nullopt;
+template <class V>
+std::optional<double> nullableDoubleOf(const V& value) {
+  if (!given(value)) return std::nullopt;
   const std::optional<double> n = jsonNumber(value);
   if (n && !std::isfinite(*n)) return std::nullopt;
   return n;
 }
 
-bool asBool(const QJsonValue& value) { return jsonBool(value).value_or(false); }
-
-QString textOf(const QJsonValue& value) {
-  const QString t = jsonText(value);
-  return t == QLatin1StringView("null") ? QString() : t;
-}
-
-QString text(const QJsonObject& map, std::initializer_list<const char*> keys, const QString& fallback) {
+template <class O>
+QString textOfKeys(const O& map, std::initializer_list<const char*> keys, const QString& fallback) {
   for (const char* key : keys) {
-    const QString t = textOf(map.value(QLatin1StringView(key)));
+    QString t = jsonText(map.value(QLatin1StringView(key)));
     if (!t.isEmpty()) return t;
   }
   return fallback;
 }
 
-std::optional<QString> firstNonEmpty(std::initializer_list<QJsonValue> values) {
-  for (const QJsonValue& v : values) {
-    const QString t = textOf(v);
-    if (!t.isEmpty()) return t;
-  }
-  return std::nullopt;
-}
-
-QJsonValue firstPresent(const QJsonObject& map, std::initializer_list<const char*> keys) {
+template <class O>
+ValueOf<O> firstPresentOf(const O& map, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    const QJsonValue v = map.value(QLatin1StringView(key));
-    if (!v.isNull() && !v.isUndefined()) return v;
+    const ValueOf<O> v = map.value(QLatin1StringView(key));
+    if (given(v)) return v;
   }
-  return QJsonValue(QJsonValue::Undefined);
+  return ValueOf<O>(QJsonValue::Undefined);
 }
 
-std::optional<QString> realDate(const QJsonValue& value) {
-  const QString t = textOf(value);
-  if (t.isEmpty() || !parseTehranWallClock(t).isValid()) return std::nullopt;
-  return t;
-}
-
-QString formatPersianDate(const QString& text) {
-  if (text.trimmed().isEmpty()) return {};
-  const QDateTime at = parseTehranWallClock(text.trimmed());
+// A trimmed date text as shown, `at` being what it reads as.
+QString shownDate(const QString& text, const QDateTime& at) {
   if (at.isValid()) return formatJalaliDateTime(at);
   // A placeholder year is a date all the same, and shows nothing. Digits only are read by hand:
   // the format reader cost more than the rest of the trip.
-  const QString head = text.trimmed().left(10);
+  const QString head = text.left(10);
   const auto digits = [&head](qsizetype from, qsizetype count) {
     int n = 0;
     for (qsizetype i = from; i < from + count; ++i) {
@@ -92,6 +89,47 @@ QString formatPersianDate(const QString& text) {
   return text;
 }
 
+}  // namespace
+
+QJsonObject asMap(const QJsonValue& value) { return mapOf(value); }
+
+qint64 asInt(const QJsonValue& value) { return jsonInteger(value).value_or(0); }
+
+std::optional<qint64> asNullableInt(const QJsonValue& value) { return nullableIntOf(value); }
+
+double asNum(const QJsonValue& value) { return jsonNumber(value).value_or(0); }
+
+std::optional<double> asNullableDouble(const QJsonValue& value) { return nullableDoubleOf(value); }
+
+bool asBool(const QJsonValue& value) { return jsonBool(value).value_or(false); }
+
+// jsonText gives no text for "null" already.
+QString textOf(const QJsonValue& value) { return jsonText(value); }
+
+QString text(const QJsonObject& map, std::initializer_list<const char*> keys, const QString& fallback) { return textOfKeys(map, keys, fallback); }
+
+std::optional<QString> firstNonEmpty(std::initializer_list<QJsonValue> values) {
+  for (const QJsonValue& v : values) {
+    const QString t = textOf(v);
+    if (!t.isEmpty()) return t;
+  }
+  return std::nullopt;
+}
+
+QJsonValue firstPresent(const QJsonObject& map, std::initializer_list<const char*> keys) { return firstPresentOf(map, keys); }
+
+std::optional<QString> realDate(const QJsonValue& value) {
+  const QString t = textOf(value);
+  if (t.isEmpty() || !parseTehranWallClock(t).isValid()) return std::nullopt;
+  return t;
+}
+
+QString formatPersianDate(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return {};
+  return shownDate(trimmed, parseTehranWallClock(trimmed));
+}
+
 QString money(double amount) { return formatGroupedNumber(amount) + QStringLiteral(" تومان"); }
 
 bool isRefusal(const QJsonValue& body) { return body.isObject() && body.toObject().value(QLatin1StringView("isSuccess")) == QJsonValue(false); }
@@ -106,13 +144,113 @@ using namespace driver_json;
 // Off unless asked for ("brivel.driver.debug=true"): one line per trip read.
 Q_LOGGING_CATEGORY(lcDriverTrips, "brivel.driver", QtInfoMsg)
 
-QJsonValue at(const QJsonObject& map, const char* key) { return map.value(QLatin1StringView(key)); }
+// The reader below is written once for Qt's objects and the byte reader's (json_bytes.h): the
+// two give the same trip (the reader tests and the fuzz target compare them).
+template <class O>
+ValueOf<O> at(const O& map, const char* key) {
+  return map.value(QLatin1StringView(key));
+}
 
-double coordinate(const QJsonObject& nested, std::initializer_list<const char*> nestedKeys, const QJsonObject& top,
-                  std::initializer_list<const char*> topKeys) {
-  QJsonValue found = firstPresent(nested, nestedKeys);
-  if (found.isUndefined()) found = firstPresent(top, topKeys);
-  const std::optional<double> n = found.isUndefined() ? std::nullopt : asNullableDouble(found);
+template <class V>
+qint64 intOf(const V& value) {
+  return jsonInteger(value).value_or(0);
+}
+template <class V>
+double numOf(const V& value) {
+  return jsonNumber(value).value_or(0);
+}
+template <class V>
+bool boolOf(const V& value) {
+  return jsonBool(value).value_or(false);
+}
+
+// A date text as parseTehranWallClock reads the value's text.
+QDateTime wallClockOf(const QJsonValue& value) { return parseTehranWallClock(jsonText(value)); }
+QDateTime wallClockOf(const JsonBytesValue& value) {
+  // A text is read in place; anything else through its text, as above.
+  return value.isString() ? parseTehranWallClock(value) : parseTehranWallClock(jsonText(value));
+}
+
+QJsonValue qtValue(const QJsonValue& value) { return value; }
+QJsonValue qtValue(const JsonBytesValue& value) { return value.toJsonValue(); }
+
+// The trimmed text when it is a date of 1900 or later.
+template <class V>
+std::optional<QString> realDateOf(const V& value) {
+  if (!wallClockOf(value).isValid()) return std::nullopt;
+  return jsonText(value);
+}
+
+template <class V>
+std::optional<QString> firstNonEmptyOf(std::initializer_list<V> values) {
+  for (const V& v : values) {
+    QString t = jsonText(v);
+    if (!t.isEmpty()) return t;
+  }
+  return std::nullopt;
+}
+
+template <class V>
+using ArrayOf = decltype(std::declval<const V&>().toArray());
+
+template <class V>
+ArrayOf<V> arrayOf(const V& value) {
+  return value.isArray() ? value.toArray() : ArrayOf<V>();
+}
+
+// The date keys a trip is read by.
+enum class DateKey {
+  scheduledDepartureAt, tripStartDateTime, createDate, doDate, acceptDate, arrivedOriginDate, pickedUpDate,
+  arrivedDestinationDate, doneDate, cancelDate, manualPayDate, progressUpdateDate, date, completeDate, completedDate,
+  finishDate, endDate, count
+};
+constexpr std::array<const char*, std::size_t(DateKey::count)> kDateKeys = {
+    "scheduledDepartureAt", "tripStartDateTime", "createDate", "doDate", "acceptDate", "arrivedOriginDate", "pickedUpDate",
+    "arrivedDestinationDate", "doneDate", "cancelDate", "manualPayDate", "progressUpdateDate", "date", "completeDate", "completedDate",
+    "finishDate", "endDate"};
+
+// The dates of one trip: each key's text read and shown once, though several rows show it.
+template <class O>
+class TripDates {
+ public:
+  explicit TripDates(const O& map) : map_(map) {}
+
+  struct Date {
+    bool read = false;
+    QString text;  // trimmed; empty for none
+    QDateTime at;  // what the text reads as
+    std::optional<QString> shown;
+  };
+
+  const Date& of(DateKey key) {
+    Date& d = dates_[std::size_t(key)];
+    if (!d.read) {
+      d.read = true;
+      const ValueOf<O> value = at(map_, kDateKeys[std::size_t(key)]);
+      d.text = jsonText(value);
+      if (!d.text.isEmpty()) d.at = wallClockOf(value);
+    }
+    return d;
+  }
+  const QDateTime& when(DateKey key) { return of(key).at; }
+  // As formatPersianDate shows the key's text.
+  const QString& shown(DateKey key) {
+    of(key);
+    Date& d = dates_[std::size_t(key)];
+    if (!d.shown) d.shown = d.text.isEmpty() ? QString() : shownDate(d.text, d.at);
+    return *d.shown;
+  }
+
+ private:
+  const O& map_;
+  std::array<Date, std::size_t(DateKey::count)> dates_;
+};
+
+template <class Nested, class O>
+double coordinate(const Nested& nested, std::initializer_list<const char*> nestedKeys, const O& top, std::initializer_list<const char*> topKeys) {
+  ValueOf<O> found = firstPresentOf(nested, nestedKeys);
+  if (found.isUndefined()) found = firstPresentOf(top, topKeys);
+  const std::optional<double> n = found.isUndefined() ? std::nullopt : nullableDoubleOf(found);
   return n ? *n : kNoCoordinate;
 }
 
@@ -125,13 +263,6 @@ std::pair<std::optional<QString>, std::optional<QString>> labelParts(const std::
   return {noneWhenEmpty(label->left(cut)), noneWhenEmpty(label->mid(cut + 3))};
 }
 
-QList<QJsonValue> listOf(const QJsonValue& v) {
-  QList<QJsonValue> out;
-  if (v.isArray())
-    for (const QJsonValue& e : v.toArray()) out.append(e);
-  return out;
-}
-
 std::optional<QString> pictureUrl(const std::optional<QString>& path) {
   if (!path) return std::nullopt;
   return DioClient::fileUrl(*path);
@@ -142,125 +273,150 @@ struct PetDraft {
   qint64 pictureId = 0;
 };
 
-PetDraft readPet(const QJsonObject& element) {
-  const QJsonObject nested = asMap(at(element, "userPet"));
-  const QJsonObject pet = nested.isEmpty() ? element : nested;
+template <class O>
+PetDraft readPet(const O& element) {
+  using V = ValueOf<O>;
+  const O nested = mapOf(at(element, "userPet"));
+  const O pet = nested.isEmpty() ? element : nested;
   PetDraft d;
   DriverPetItem& p = d.pet;
-  const QJsonValue userPetId = at(element, "userPetId");
-  p.id = (userPetId.isNull() || userPetId.isUndefined()) ? asInt(at(pet, "id")) : asInt(userPetId);
-  p.name = text(pet, {"name", "petName"}, QStringLiteral("پت همراه"));
-  QJsonObject breed = asMap(at(pet, "petBreed"));
-  if (breed.isEmpty()) breed = asMap(at(pet, "breed"));
-  p.breed = text(breed, {"name", "label"});
-  if (p.breed.isEmpty()) p.breed = text(pet, {"breed", "petBreed"});
-  QJsonObject kind = asMap(at(pet, "pet"));
-  if (kind.isEmpty()) kind = asMap(at(pet, "kind"));
-  p.kind = text(kind, {"name", "label"});
-  if (p.kind.isEmpty()) p.kind = text(pet, {"kind", "petKind"});
-  p.sexLabel = asBool(at(pet, "isMale")) ? QStringLiteral("نر") : QStringLiteral("ماده");
-  p.isSterile = asBool(at(pet, "isSterile"));
-  p.ageLabel = text(pet, {"age"});
+  const V userPetId = at(element, "userPetId");
+  p.id = given(userPetId) ? intOf(userPetId) : intOf(at(pet, "id"));
+  p.name = textOfKeys(pet, {"name", "petName"}, QStringLiteral("پت همراه"));
+  O breed = mapOf(at(pet, "petBreed"));
+  if (breed.isEmpty()) breed = mapOf(at(pet, "breed"));
+  p.breed = textOfKeys(breed, {"name", "label"}, {});
+  if (p.breed.isEmpty()) p.breed = textOfKeys(pet, {"breed", "petBreed"}, {});
+  O kind = mapOf(at(pet, "pet"));
+  if (kind.isEmpty()) kind = mapOf(at(pet, "kind"));
+  p.kind = textOfKeys(kind, {"name", "label"}, {});
+  if (p.kind.isEmpty()) p.kind = textOfKeys(pet, {"kind", "petKind"}, {});
+  p.sexLabel = boolOf(at(pet, "isMale")) ? QStringLiteral("نر") : QStringLiteral("ماده");
+  p.isSterile = boolOf(at(pet, "isSterile"));
+  p.ageLabel = textOfKeys(pet, {"age"}, {});
   if (p.ageLabel.isEmpty()) {
-    const QString birthday = textOf(at(pet, "birthday"));
+    const QString birthday = jsonText(at(pet, "birthday"));
     if (!birthday.isEmpty()) {
       const QString jalali = formatJalali(birthday);
       p.ageLabel = jalali.isEmpty() ? birthday : jalali;
     }
   }
-  p.weight = text(pet, {"weight"});
-  p.microchip = text(pet, {"microChipCode", "microchip"});
-  p.disease = text(pet, {"specificDisease", "disease"});
-  p.medicine = text(pet, {"specificMedicene", "specificMedicine", "medicine"});
-  const QJsonArray gallery = at(pet, "userPetPictures").toArray();
-  QJsonObject first;
-  for (const QJsonValue& g : gallery)
+  p.weight = textOfKeys(pet, {"weight"}, {});
+  p.microchip = textOfKeys(pet, {"microChipCode", "microchip"}, {});
+  p.disease = textOfKeys(pet, {"specificDisease", "disease"}, {});
+  p.medicine = textOfKeys(pet, {"specificMedicene", "specificMedicine", "medicine"}, {});
+  // The gallery's first picture that is an object (a gallery that is no list has none).
+  const V galleryValue = at(pet, "userPetPictures");
+  O first;
+  for (const V& g : arrayOf(galleryValue))
     if (g.isObject()) {
       first = g.toObject();
       break;
     }
-  QJsonObject picture = asMap(at(pet, "picture"));
-  if (picture.isEmpty()) picture = asMap(at(first, "picture"));
-  QJsonValue id = firstPresent(picture, {"id"});
-  if (id.isUndefined()) id = firstPresent(pet, {"pictureId"});
-  if (id.isUndefined()) id = firstPresent(first, {"pictureId"});
-  p.pictureUrl = pictureUrl(firstNonEmpty({at(picture, "url"), at(pet, "pictureUrl")}));
-  if (!p.pictureUrl) d.pictureId = asInt(id);
+  O picture = mapOf(at(pet, "picture"));
+  if (picture.isEmpty()) picture = mapOf(at(first, "picture"));
+  p.pictureUrl = pictureUrl(firstNonEmptyOf<V>({at(picture, "url"), at(pet, "pictureUrl")}));
+  if (!p.pictureUrl) {
+    V id = firstPresentOf(picture, {"id"});
+    if (id.isUndefined()) id = firstPresentOf(pet, {"pictureId"});
+    if (id.isUndefined()) id = firstPresentOf(first, {"pictureId"});
+    d.pictureId = intOf(id);
+  }
   return d;
 }
 
-// The first non-empty list under one of `keys`.
-QList<QJsonValue> firstNonEmptyList(const QJsonObject& map, std::initializer_list<const char*> keys) {
+// The first non-empty list under one of `keys` (elements of any kind count).
+template <class O>
+ArrayOf<ValueOf<O>> firstNonEmptyList(const O& map, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
-    const QList<QJsonValue> list = listOf(at(map, key));
+    const ArrayOf<ValueOf<O>> list = arrayOf(at(map, key));
     if (!list.isEmpty()) return list;
   }
   return {};
 }
 
-std::optional<double> firstAmountOf(const QJsonObject& map, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const QJsonValue v = at(map, key);
-    if (const std::optional<double> amount = jsonNumber(v)) return amount;
-  }
+template <class O>
+std::optional<double> firstAmountOf(const O& map, std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    if (const std::optional<double> amount = jsonNumber(at(map, key))) return amount;
   return std::nullopt;
 }
 
-QList<DriverTripInfo> moneyRowsOf(const QJsonObject& map) {
+// One amount's text, made once for a run of rows that name the same amount.
+class MoneyTexts {
+ public:
+  const QString& of(double amount) {
+    for (const auto& [held, text] : held_)
+      if (held == amount && std::signbit(held) == std::signbit(amount)) return text;
+    if (held_.size() == kHeld) held_.erase(held_.begin());
+    return held_.emplace_back(amount, money(amount)).second;
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 8;
+  std::vector<std::pair<double, QString>> held_;
+};
+
+template <class O>
+QList<DriverTripInfo> moneyRowsOf(const O& map, MoneyTexts& texts) {
   static const std::pair<const char*, const char*> kRows[] = {
       {"basePrice", "مبلغ پایه سفر"}, {"optionsPrice", "خدمات جانبی"}, {"discountPrice", "تخفیف"},     {"discount", "تخفیف"},
       {"rebatePrice", "کد تخفیف"},    {"walletPrice", "پرداخت از کیف پول"}, {"paymentPrice", "پرداخت آنلاین"},
       {"driverPrice", "سهم راننده"},  {"driverShare", "سهم راننده"},  {"sitePrice", "سهم بریول"},     {"siteShare", "سهم بریول"},
       {"commissionPrice", "کمیسیون بریول"}};
   QList<DriverTripInfo> rows;
-  QStringList used;
+  std::array<const char*, std::size(kRows)> used{};
+  std::size_t usedCount = 0;
   for (const auto& [key, label] : kRows) {
-    const QJsonValue v = at(map, key);
-    if (v.isNull() || v.isUndefined()) continue;
-    const QString name = QString::fromUtf8(label);
-    if (used.contains(name)) continue;
-    used.append(name);
-    const double amount = asNum(v);
+    const ValueOf<O> v = at(map, key);
+    if (!given(v)) continue;
+    // One row per label: the first key that names it.
+    const auto same = [label = label](const char* other) { return std::strcmp(other, label) == 0; };
+    if (std::any_of(used.begin(), used.begin() + usedCount, same)) continue;
+    used[usedCount++] = label;
+    const double amount = numOf(v);
     const QLatin1StringView k(key);
     if (amount == 0 && (k == QLatin1StringView("paymentPrice") || k == QLatin1StringView("walletPrice"))) continue;
-    rows.append({name, money(amount)});
+    rows.append({QString::fromUtf8(label), texts.of(amount)});
   }
   return rows;
 }
 
-QList<DriverTripInfo> timelineRowsOf(const QJsonObject& map, const std::optional<QString>& departureLabel) {
+template <class O>
+QList<DriverTripInfo> timelineRowsOf(TripDates<O>& dates, const std::optional<QString>& departureLabel) {
   QList<DriverTripInfo> rows;
   if (departureLabel && !departureLabel->isEmpty()) rows.append({QStringLiteral("حرکت برنامه\u200cریزی\u200cشده"), *departureLabel});
-  static const std::pair<const char*, const char*> kEvents[] = {
-      {"createDate", "ثبت درخواست"},          {"doDate", "زمان سفر"},           {"acceptDate", "پذیرش راننده"},
-      {"arrivedOriginDate", "رسیدن به مبدأ"}, {"pickedUpDate", "تحویل گرفتن پت"}, {"arrivedDestinationDate", "رسیدن به مقصد"},
-      {"doneDate", "پایان سفر"},              {"cancelDate", "زمان لغو"},        {"manualPayDate", "ثبت دستی پرداخت"},
-      {"progressUpdateDate", "آخرین تغییر مرحله"}};
+  static const std::pair<DateKey, const char*> kEvents[] = {
+      {DateKey::createDate, "ثبت درخواست"},          {DateKey::doDate, "زمان سفر"},           {DateKey::acceptDate, "پذیرش راننده"},
+      {DateKey::arrivedOriginDate, "رسیدن به مبدأ"}, {DateKey::pickedUpDate, "تحویل گرفتن پت"}, {DateKey::arrivedDestinationDate, "رسیدن به مقصد"},
+      {DateKey::doneDate, "پایان سفر"},              {DateKey::cancelDate, "زمان لغو"},        {DateKey::manualPayDate, "ثبت دستی پرداخت"},
+      {DateKey::progressUpdateDate, "آخرین تغییر مرحله"}};
   for (const auto& [key, label] : kEvents) {
-    const QString raw = textOf(at(map, key));
-    if (raw.isEmpty()) continue;
-    const QString shown = formatPersianDate(raw);
+    const QString& shown = dates.shown(key);
     if (shown.isEmpty()) continue;
     rows.append({QString::fromUtf8(label), shown});
   }
   return rows;
 }
 
-QList<DriverTripInfo> serviceRowsOf(const QJsonObject& service) {
+template <class O>
+QList<DriverTripInfo> serviceRowsOf(const O& service) {
+  using V = ValueOf<O>;
   QList<DriverTripInfo> rows;
   if (service.isEmpty()) return rows;
-  if (at(service, "active") == QJsonValue(false)) rows.append({QStringLiteral("وضعیت برنامه"), QStringLiteral("توسط کاربر لغو شده")});
-  if (const auto start = realDate(at(service, "startDate"))) rows.append({QStringLiteral("شروع برنامه"), formatJalali(*start)});
-  const std::optional<qint64> weeks = asNullableInt(at(service, "totalWeeks"));
+  const V active = at(service, "active");
+  if (active.isBool() && !active.toBool()) rows.append({QStringLiteral("وضعیت برنامه"), QStringLiteral("توسط کاربر لغو شده")});
+  if (const auto start = realDateOf(at(service, "startDate"))) rows.append({QStringLiteral("شروع برنامه"), formatJalali(*start)});
+  const std::optional<qint64> weeks = nullableIntOf(at(service, "totalWeeks"));
   rows.append({QStringLiteral("مدت برنامه"), weeks ? QString::number(*weeks) + QStringLiteral(" هفته") : QStringLiteral("تا لغو کاربر")});
-  if (const auto end = realDate(at(service, "endDate"))) rows.append({QStringLiteral("پایان برنامه"), formatJalali(*end)});
-  for (const QJsonValue& s : listOf(at(service, "schedules"))) {
+  if (const auto end = realDateOf(at(service, "endDate"))) rows.append({QStringLiteral("پایان برنامه"), formatJalali(*end)});
+  for (const V& s : arrayOf(at(service, "schedules"))) {
     if (!s.isObject()) continue;
-    const QJsonObject row = s.toObject();
-    QString value = QStringLiteral("رفت ") + textOf(at(row, "time"));
-    const QString back = textOf(at(row, "returnTime"));
+    const O row = s.toObject();
+    QString value = QStringLiteral("رفت ") + jsonText(at(row, "time"));
+    const QString back = jsonText(at(row, "returnTime"));
     if (!back.isEmpty()) value += QStringLiteral(" · برگشت ") + back;
-    rows.append({persianWeekdayName(int(asInt(at(row, "weekDayNumber"))), textOf(at(row, "weekDayName"))), value});
+    rows.append({persianWeekdayName(int(intOf(at(row, "weekDayNumber"))), jsonText(at(row, "weekDayName"))), value});
   }
   return rows;
 }
@@ -272,18 +428,51 @@ QString paymentTitleOf(const DriverTrip& t) {
   return QStringLiteral("نقدی / تسویه");
 }
 
-}  // namespace
+// A trip of the byte reader that answers at once for most keys the reader asks for and the server
+// did not send (most of them): a bit per key length and first byte of the keys sent. Keys sent
+// with escapes are known only by their text, so a trip with one is searched for every key.
+class SentKeys {
+ public:
+  explicit SentKeys(const JsonBytesObject& map) : map_(map) {
+    map.forEach([this](const JsonBytesValue& key, const JsonBytesValue&) {
+      const QByteArrayView raw = key.rawText();
+      if (raw.isEmpty() || raw.contains('\\'))
+        searchAll_ = true;
+      else
+        mark(bucketOf(raw.size(), raw.front()));
+    });
+  }
 
-DriverTripDraft readDriverTrip(const QJsonObject& map) {
+  JsonBytesValue value(QLatin1StringView key) const {
+    if (!searchAll_ && (key.isEmpty() || !marked(bucketOf(key.size(), key.front().toLatin1())))) return {};
+    return map_.value(key);
+  }
+  bool contains(QLatin1StringView key) const { return !value(key).isUndefined(); }
+
+ private:
+  static std::size_t bucketOf(qsizetype length, char first) { return (std::size_t(length & 31) << 5) | (static_cast<unsigned char>(first) & 31u); }
+  void mark(std::size_t bucket) { bits_[bucket / 64] |= quint64(1) << (bucket % 64); }
+  bool marked(std::size_t bucket) const { return (bits_[bucket / 64] >> (bucket % 64)) & 1; }
+
+  JsonBytesObject map_;
+  std::array<quint64, 16> bits_{};
+  bool searchAll_ = false;
+};
+
+template <class O>
+DriverTripDraft readTrip(const O& map, MoneyTexts& moneyTexts) {
+  using V = ValueOf<O>;
+  using Obj = ObjectOf<V>;
   DriverTripDraft draft;
   DriverTrip& t = draft.trip;
-  t.id = asInt(at(map, "id"));
-  qCDebug(lcDriverTrips).noquote() << QStringLiteral("سفر ") + QString::number(t.id) + QStringLiteral(": stopMinutes=") + textOf(at(map, "stopMinutes")) +
+  t.id = intOf(at(map, "id"));
+  qCDebug(lcDriverTrips).noquote() << QStringLiteral("سفر ") + QString::number(t.id) + QStringLiteral(": stopMinutes=") + jsonText(at(map, "stopMinutes")) +
                                           QStringLiteral(" (کلید ") + (map.contains(QLatin1StringView("stopMinutes")) ? QStringLiteral("هست") : QStringLiteral("نیست")) +
                                           QStringLiteral(")");
+  TripDates<O> dates(map);
 
-  const QJsonObject origin = asMap(at(map, "origin"));
-  const QJsonObject destination = asMap(at(map, "destination"));
+  const Obj origin = mapOf(at(map, "origin"));
+  const Obj destination = mapOf(at(map, "destination"));
   t.originLng = coordinate(origin, {"x", "lng", "longitude"}, map, {"originLng", "fromLongitude", "fromLng", "originX"});
   t.originLat = coordinate(origin, {"y", "lat", "latitude"}, map, {"originLat", "fromLatitude", "fromLat", "originY"});
   t.destinationLng = coordinate(destination, {"x", "lng", "longitude"}, map, {"destinationLng", "toLongitude", "toLng", "destinationX"});
@@ -292,34 +481,37 @@ DriverTripDraft readDriverTrip(const QJsonObject& map) {
   if (std::isnan(t.originLat) || std::isnan(t.originLng)) t.originLat = t.originLng = kNoCoordinate;
   if (std::isnan(t.destinationLat) || std::isnan(t.destinationLng)) t.destinationLat = t.destinationLng = kNoCoordinate;
 
-  const std::optional<QString> scheduledRaw = realDate(at(map, "scheduledDepartureAt"));
-  const std::optional<QString> startRaw = realDate(at(map, "tripStartDateTime"));
-  const std::optional<QString> departure = scheduledRaw ? scheduledRaw : startRaw;
-  if (departure) t.scheduledDepartureAt = formatPersianDate(*departure);
+  // A placeholder date is none: the departure is the scheduled one, else the trip's start.
+  const bool isScheduled = dates.when(DateKey::scheduledDepartureAt).isValid();
+  const QDateTime start = dates.when(DateKey::tripStartDateTime);
+  if (isScheduled)
+    t.scheduledDepartureAt = dates.shown(DateKey::scheduledDepartureAt);
+  else if (start.isValid())
+    t.scheduledDepartureAt = dates.shown(DateKey::tripStartDateTime);
   std::tie(t.scheduledDateLabel, t.scheduledTimeLabel) = labelParts(t.scheduledDepartureAt);
-  t.isScheduled = scheduledRaw.has_value();
-  if (startRaw) t.tripStartAt = parseTehranWallClock(*startRaw);
+  t.isScheduled = isScheduled;
+  t.tripStartAt = start;
 
-  const QJsonObject service = asMap(at(map, "petVolanService"));
-  t.petVolanServiceScheduleId = asNullableInt(at(map, "petVolanServiceScheduleId"));
-  if (!t.petVolanServiceScheduleId) t.petVolanServiceScheduleId = asNullableInt(at(service, "scheduleId"));
-  t.companionReserveId = asNullableInt(at(map, "companionReserveId"));
-  t.pansionReserveId = asNullableInt(at(map, "pansionReserveId"));
-  t.schoolReserveId = asNullableInt(at(map, "schoolReserveId"));
-  const QDateTime created = parseTehranWallClock(textOf(at(map, "createDate")));
+  const Obj service = mapOf(at(map, "petVolanService"));
+  t.petVolanServiceScheduleId = nullableIntOf(at(map, "petVolanServiceScheduleId"));
+  if (!t.petVolanServiceScheduleId) t.petVolanServiceScheduleId = nullableIntOf(at(service, "scheduleId"));
+  t.companionReserveId = nullableIntOf(at(map, "companionReserveId"));
+  t.pansionReserveId = nullableIntOf(at(map, "pansionReserveId"));
+  t.schoolReserveId = nullableIntOf(at(map, "schoolReserveId"));
+  const QDateTime created = dates.when(DateKey::createDate);
   t.isServiceOccurrence = t.petVolanServiceScheduleId.has_value() ||
-                          (t.tripStartAt.isValid() && created.isValid() && !scheduledRaw && !t.companionReserveId && !t.pansionReserveId &&
+                          (t.tripStartAt.isValid() && created.isValid() && !isScheduled && !t.companionReserveId && !t.pansionReserveId &&
                            !t.schoolReserveId && created.msecsTo(t.tripStartAt) > 3600 * 1000);
 
-  t.progressStageId = asInt(at(map, "progressStageId"));
-  t.tripStatusId = asInt(at(map, "tripStatusId"));
-  t.driverStatusId = asInt(at(map, "driverStatusId"));
-  const QString tripStatus = codeLabelOf(map, QStringLiteral("tripStatus"));
-  const QString driverStatus = codeLabelOf(map, QStringLiteral("driverStatus"));
-  if (asBool(at(map, "isCancel")) || asBool(at(map, "isCanceled")) || asNullableInt(at(map, "cancelInitiatorId")) ||
-      tripStatus == QLatin1StringView("TripStatus_Canceled"))
+  t.progressStageId = intOf(at(map, "progressStageId"));
+  t.tripStatusId = intOf(at(map, "tripStatusId"));
+  t.driverStatusId = intOf(at(map, "driverStatusId"));
+  const QString tripStatus = codeLabelOf(qtValue(at(map, "tripStatus")), qtValue(at(map, "tripStatusId")));
+  const QString driverStatus = codeLabelOf(qtValue(at(map, "driverStatus")), qtValue(at(map, "driverStatusId")));
+  t.cancelInitiatorId = nullableIntOf(at(map, "cancelInitiatorId"));
+  if (boolOf(at(map, "isCancel")) || boolOf(at(map, "isCanceled")) || t.cancelInitiatorId || tripStatus == QLatin1StringView("TripStatus_Canceled"))
     t.statusKind = TripStatusKind::canceled;
-  else if (asBool(at(map, "isDone")) || t.progressStageId == 4 || tripStatus == QLatin1StringView("TripStatus_Compeleted"))
+  else if (boolOf(at(map, "isDone")) || t.progressStageId == 4 || tripStatus == QLatin1StringView("TripStatus_Compeleted"))
     t.statusKind = TripStatusKind::completed;
   else if (tripStatus == QLatin1StringView("TripStatus_Accepted") ||
            (tripStatus.isEmpty() && (t.progressStageId > 0 || driverStatus == QLatin1StringView("DriverStatus_Accepted"))))
@@ -329,20 +521,22 @@ DriverTripDraft readDriverTrip(const QJsonObject& map) {
   if (t.statusKind == TripStatusKind::accepted && t.progressStageId == 0) t.progressStageId = 1;
   t.progressStage = tripProgressStageOf(t.progressStageId);
 
-  t.cancelInitiatorId = asNullableInt(at(map, "cancelInitiatorId"));
-  t.cancelReasonCodeId = asNullableInt(at(map, "cancelReasonCodeId"));
-  QString reason = text(asMap(at(map, "cancelReasonCode")), {"name", "label"});
-  if (reason.isEmpty()) reason = text(map, {"cancelReason", "cancelReasonName"});
+  t.cancelReasonCodeId = nullableIntOf(at(map, "cancelReasonCodeId"));
+  QString reason = textOfKeys(mapOf(at(map, "cancelReasonCode")), {"name", "label"}, {});
+  if (reason.isEmpty()) reason = textOfKeys(map, {"cancelReason", "cancelReasonName"}, {});
   t.cancelReason = noneWhenEmpty(reason);
-  t.cancelDetail = noneWhenEmpty(text(map, {"cancelReasonDetail", "cancelDetail"}));
+  t.cancelDetail = noneWhenEmpty(textOfKeys(map, {"cancelReasonDetail", "cancelDetail"}, {}));
 
-  QList<QJsonValue> petRows = firstNonEmptyList(map, {"tripPets", "userPets", "pets"});
-  const QJsonObject userPet = asMap(at(map, "userPet"));
-  if (petRows.isEmpty() && !userPet.isEmpty()) petRows.append(userPet);
-  for (const QJsonValue& row : petRows) {
-    if (!row.isObject()) continue;
-    PetDraft pet = readPet(row.toObject());
-    t.pets.append(pet.pet);
+  // The pets' rows: the first non-empty list, else the trip's one "userPet".
+  std::vector<Obj> petRows;
+  const ArrayOf<V> petList = firstNonEmptyList(map, {"tripPets", "userPets", "pets"});
+  for (const V& row : petList)
+    if (row.isObject()) petRows.push_back(row.toObject());
+  const Obj userPet = mapOf(at(map, "userPet"));
+  if (petList.isEmpty() && !userPet.isEmpty()) petRows.push_back(userPet);
+  for (const Obj& row : petRows) {
+    PetDraft pet = readPet(row);
+    t.pets.append(std::move(pet.pet));
     draft.petPictureIds.append(pet.pictureId);
   }
   if (t.pets.isEmpty()) {
@@ -350,121 +544,150 @@ DriverTripDraft readDriverTrip(const QJsonObject& map) {
     draft.petPictureIds.append(0);
   }
 
-  for (const QJsonValue& e : listOf(at(map, "tripOptions"))) {
+  for (const V& e : arrayOf(at(map, "tripOptions"))) {
     if (!e.isObject()) continue;
-    const QJsonObject element = e.toObject();
-    QJsonObject option = asMap(at(element, "tripOption"));
-    if (option.isEmpty()) option = asMap(at(element, "option"));
+    const Obj element = e.toObject();
+    Obj option = mapOf(at(element, "tripOption"));
+    if (option.isEmpty()) option = mapOf(at(element, "option"));
     if (option.isEmpty()) option = element;
-    const QString name = text(option, {"name", "title", "label"});
+    const QString name = textOfKeys(option, {"name", "title", "label"}, {});
     if (name.isEmpty()) continue;
-    const QJsonValue priceValue = firstPresent(element, {"price"});
-    const double price = asNum(priceValue.isUndefined() ? at(option, "price") : priceValue);
+    const V priceValue = firstPresentOf(element, {"price"});
+    const double price = numOf(priceValue.isUndefined() ? at(option, "price") : priceValue);
     t.optionNames.append(name);
-    t.optionDetails.append(price > 0 ? name + QStringLiteral(" (") + money(price) + QStringLiteral(")") : name);
-    t.optionItems.append({name, price > 0 ? money(price) : QStringLiteral("بدون هزینه")});
+    t.optionDetails.append(price > 0 ? name + QStringLiteral(" (") + moneyTexts.of(price) + QStringLiteral(")") : name);
+    t.optionItems.append({name, price > 0 ? moneyTexts.of(price) : QStringLiteral("بدون هزینه")});
   }
 
-  QList<QJsonValue> stops = listOf(at(map, "tripStops"));
-  if (stops.isEmpty()) stops = listOf(at(map, "stops"));
-  if (stops.isEmpty() && at(map, "tripStop").isObject()) stops.append(at(map, "tripStop"));
-  for (const QJsonValue& s : stops) {
-    if (!s.isObject()) continue;
-    const QString address = text(s.toObject(), {"address", "addressValue", "title"});
+  // The stops: the first non-empty list of two, else the one "tripStop".
+  const auto addStop = [&t](const Obj& stop) {
+    const QString address = textOfKeys(stop, {"address", "addressValue", "title"}, {});
     if (!address.isEmpty()) t.stops.append(address);
+  };
+  ArrayOf<V> stops = arrayOf(at(map, "tripStops"));
+  if (stops.isEmpty()) stops = arrayOf(at(map, "stops"));
+  if (!stops.isEmpty()) {
+    for (const V& s : stops)
+      if (s.isObject()) addStop(s.toObject());
+  } else if (const V stop = at(map, "tripStop"); stop.isObject()) {
+    addStop(stop.toObject());
   }
 
-  QJsonObject passenger;
-  for (const QJsonObject& candidate : {asMap(at(map, "passenger")), asMap(at(map, "user")), asMap(at(map, "booker")), asMap(at(userPet, "user"))})
+  Obj passenger;
+  for (const Obj& candidate : {mapOf(at(map, "passenger")), mapOf(at(map, "user")), mapOf(at(map, "booker")), mapOf(at(userPet, "user"))})
     if (passenger.isEmpty() && !candidate.isEmpty()) passenger = candidate;
   if (passenger.isEmpty()) {
-    for (const QJsonValue& row : petRows) {
-      const QJsonObject owner = asMap(at(asMap(at(asMap(row), "userPet")), "user"));
+    for (const Obj& row : petRows) {
+      const Obj owner = mapOf(at(mapOf(at(row, "userPet")), "user"));
       if (!owner.isEmpty()) {
         passenger = owner;
         break;
       }
     }
   }
-  t.passengerName = text(passenger, {"fullName", "name", "userName"});
-  if (t.passengerName.isEmpty()) t.passengerName = (textOf(at(passenger, "firstName")) + QLatin1Char(' ') + textOf(at(passenger, "lastName"))).trimmed();
+  t.passengerName = textOfKeys(passenger, {"fullName", "name", "userName"}, {});
+  if (t.passengerName.isEmpty()) t.passengerName = (jsonText(at(passenger, "firstName")) + QLatin1Char(' ') + jsonText(at(passenger, "lastName"))).trimmed();
   if (t.passengerName.isEmpty()) t.passengerName = QStringLiteral("کاربر بریول");
-  t.passengerMobile = text(passenger, {"mobile", "phone"});
-  const QJsonObject passengerPicture = asMap(at(passenger, "picture"));
-  t.passengerPictureUrl = pictureUrl(firstNonEmpty({at(passengerPicture, "url"), at(passenger, "pictureUrl")}));
+  t.passengerMobile = textOfKeys(passenger, {"mobile", "phone"}, {});
+  const Obj passengerPicture = mapOf(at(passenger, "picture"));
+  t.passengerPictureUrl = pictureUrl(firstNonEmptyOf<V>({at(passengerPicture, "url"), at(passenger, "pictureUrl")}));
   if (!t.passengerPictureUrl) {
-    const QJsonValue id = firstPresent(passengerPicture, {"id"});
-    draft.passengerPictureId = asInt(id.isUndefined() ? at(passenger, "pictureId") : id);
+    const V id = firstPresentOf(passengerPicture, {"id"});
+    draft.passengerPictureId = intOf(id.isUndefined() ? at(passenger, "pictureId") : id);
   }
 
-  QString dateText = text(map, {"doDate"});
-  if (dateText.isEmpty()) dateText = text(map, {"createDate"});
-  if (dateText.isEmpty()) dateText = text(map, {"date"});
-  t.dateLabel = formatPersianDate(dateText);
-  for (const char* key : {"doneDate", "completeDate", "completedDate", "finishDate", "arrivedDestinationDate", "endDate", "doDate", "createDate", "date"}) {
-    const QDateTime when = parseTehranWallClock(textOf(at(map, key)));
-    if (when.isValid()) {
+  for (const DateKey key : {DateKey::doDate, DateKey::createDate, DateKey::date})
+    if (!dates.of(key).text.isEmpty()) {
+      t.dateLabel = dates.shown(key);
+      break;
+    }
+  for (const DateKey key : {DateKey::doneDate, DateKey::completeDate, DateKey::completedDate, DateKey::finishDate, DateKey::arrivedDestinationDate,
+                            DateKey::endDate, DateKey::doDate, DateKey::createDate, DateKey::date})
+    if (const QDateTime& when = dates.when(key); when.isValid()) {
       t.eventAt = when;
       break;
     }
-  }
 
-  t.price = asNum(firstPresent(map, {"price", "totalPrice", "fare"}));
-  t.isPaid = asBool(at(map, "isPaid"));
-  t.fromWallet = asBool(at(map, "fromWallet"));
+  t.price = numOf(firstPresentOf(map, {"price", "totalPrice", "fare"}));
+  t.isPaid = boolOf(at(map, "isPaid"));
+  t.fromWallet = boolOf(at(map, "fromWallet"));
   t.paymentTitle = paymentTitleOf(t);
 
-  if (const std::optional<double> meters = asNullableDouble(at(map, "distanceMeter")))
+  if (const std::optional<double> meters = nullableDoubleOf(at(map, "distanceMeter")))
     t.distanceKm = *meters / 1000;
   else
-    t.distanceKm = asNullableDouble(firstPresent(map, {"distance", "distanceKm", "routeDistance"}));
+    t.distanceKm = nullableDoubleOf(firstPresentOf(map, {"distance", "distanceKm", "routeDistance"}));
 
-  t.isReturnLeg = asBool(at(map, "isReturnLeg"));
-  t.roundTrip = asBool(at(map, "roundTrip"));
-  t.originAddress = text(map, {"fromAddress", "originAddress", "address"}, QStringLiteral("مبدأ مشخص شده روی نقشه"));
-  t.destinationAddress = text(map, {"toAddress", "destinationAddress"}, QStringLiteral("مقصد مشخص شده روی نقشه"));
-  const QJsonValue rides = at(map, "ownerRidesAlong");
-  t.ownerRidesAlong = rides.isNull() || rides.isUndefined() || asBool(rides);
-  t.note = text(map, {"userDetail", "note", "description"});
-  t.scheduledLeadMinutes = asNullableInt(at(map, "scheduledLeadMinutes"));
-  t.stopMinutes = asInt(at(map, "stopMinutes"));
-  t.vehicleTypeName = text(asMap(at(map, "vehicleType")), {"name", "label"});
-  t.userRate = asNum(at(map, "userRate"));
-  t.userComment = text(map, {"userComment"});
-  t.driverId = asNullableInt(at(map, "driverId"));
-  t.moneyRows = moneyRowsOf(map);
+  t.isReturnLeg = boolOf(at(map, "isReturnLeg"));
+  t.roundTrip = boolOf(at(map, "roundTrip"));
+  t.originAddress = textOfKeys(map, {"fromAddress", "originAddress", "address"}, QStringLiteral("مبدأ مشخص شده روی نقشه"));
+  t.destinationAddress = textOfKeys(map, {"toAddress", "destinationAddress"}, QStringLiteral("مقصد مشخص شده روی نقشه"));
+  const V rides = at(map, "ownerRidesAlong");
+  t.ownerRidesAlong = !given(rides) || boolOf(rides);
+  t.note = textOfKeys(map, {"userDetail", "note", "description"}, {});
+  t.scheduledLeadMinutes = nullableIntOf(at(map, "scheduledLeadMinutes"));
+  t.stopMinutes = intOf(at(map, "stopMinutes"));
+  t.vehicleTypeName = textOfKeys(mapOf(at(map, "vehicleType")), {"name", "label"}, {});
+  t.userRate = numOf(at(map, "userRate"));
+  t.userComment = textOfKeys(map, {"userComment"}, {});
+  t.driverId = nullableIntOf(at(map, "driverId"));
+  t.moneyRows = moneyRowsOf(map, moneyTexts);
   t.driverShare = firstAmountOf(map, {"driverPrice", "driverShare"});
   t.platformShare = firstAmountOf(map, {"sitePrice", "siteShare", "commissionPrice"});
-  t.timelineRows = timelineRowsOf(map, t.scheduledDepartureAt);
+  t.timelineRows = timelineRowsOf(dates, t.scheduledDepartureAt);
   t.serviceSchedules = serviceRowsOf(service);
   return draft;
 }
 
-QList<QJsonObject> driverTripListRows(const QJsonValue& body) {
-  const QJsonObject map = asMap(body);
-  const QJsonValue data = at(map, "data");
-  QJsonValue list;
+template <class V>
+QList<ObjectOf<V>> tripListRows(const V& body) {
+  const ObjectOf<V> map = mapOf(body);
+  const V data = at(map, "data");
+  V list;
   if (data.isArray())
     list = data;
   else if (data.isObject() && data.toObject().contains(QLatin1StringView("list")))
-    list = data.toObject().value(QLatin1StringView("list"));
+    list = at(data.toObject(), "list");
   else
     list = at(map, "list");
-  if (list.isNull() || list.isUndefined()) return {};
+  if (!given(list)) return {};
   if (!list.isArray()) throw StateError(QStringLiteral("فهرست سفرها خوانده نشد."));
-  QList<QJsonObject> rows;
-  for (const QJsonValue& e : list.toArray())
+  QList<ObjectOf<V>> rows;
+  for (const V& e : list.toArray())
     if (e.isObject()) rows.append(e.toObject());
   return rows;
 }
 
+}  // namespace
+
+DriverTripDraft readDriverTrip(const QJsonObject& map) {
+  MoneyTexts texts;
+  return readTrip(map, texts);
+}
+
+DriverTripDraft readDriverTrip(const JsonBytesObject& map) {
+  MoneyTexts texts;
+  return readTrip(SentKeys(map), texts);
+}
+
+QList<DriverTripDraft> readDriverTrips(const QList<JsonBytesObject>& rows) {
+  MoneyTexts texts;
+  QList<DriverTripDraft> drafts;
+  drafts.reserve(rows.size());
+  for (const JsonBytesObject& row : rows) drafts.append(readTrip(SentKeys(row), texts));
+  return drafts;
+}
+
+QList<QJsonObject> driverTripListRows(const QJsonValue& body) { return tripListRows(body); }
+QList<JsonBytesObject> driverTripListRows(const JsonBytesValue& body) { return tripListRows(body); }
+
 DriverLiveState readDriverLiveState(const QJsonObject& object) {
-  QJsonObject position = asMap(at(object, "counterpartLocation"));
-  if (position.isEmpty()) position = asMap(at(object, "location"));
+  QJsonObject position = asMap(object.value(QLatin1StringView("counterpartLocation")));
+  if (position.isEmpty()) position = asMap(object.value(QLatin1StringView("location")));
   DriverLiveState live;
   live.counterpartLng = asNullableDouble(firstPresent(position, {"x", "lng", "longitude"}));
   live.counterpartLat = asNullableDouble(firstPresent(position, {"y", "lat", "latitude"}));
-  const QString updated = textOf(at(object, "counterpartLocationUpdatedAt"));
+  const QString updated = textOf(object.value(QLatin1StringView("counterpartLocationUpdatedAt")));
   if (!updated.isEmpty()) live.counterpartLocationUpdatedAt = updated;
   return live;
 }

@@ -1,6 +1,8 @@
 // The one reader of the back end's trip objects, whose shape varies between endpoints: values
 // under several keys, nested or flat, numbers as text, placeholder dates. Pure: a picture given
-// only by id is left for the repository to look up, named in the draft.
+// only by id is left for the repository to look up, named in the draft. It reads Qt's objects and
+// the reply's own bytes (json_bytes.h) alike; a list is read from its bytes, where Qt's look-ups
+// and a QString for every key were most of a trip's read.
 #pragma once
 
 #include <QJsonObject>
@@ -9,6 +11,8 @@
 #include <QString>
 
 #include <optional>
+
+#include "app/core/utils/json_bytes.h"
 
 #include "app/features/driver/domain/driver_models.h"
 
@@ -48,10 +52,14 @@ struct DriverTripDraft {
 };
 
 DriverTripDraft readDriverTrip(const QJsonObject& map);
+DriverTripDraft readDriverTrip(const JsonBytesObject& map);
+// The rows of a list, in order; texts that repeat down the list (amounts) are made once.
+QList<DriverTripDraft> readDriverTrips(const QList<JsonBytesObject>& rows);
 
 // The elements of a trip list reply: "data" when a list, else "data"."list", else "list". None
 // for a missing list; throws StateError for a list key holding something else.
 QList<QJsonObject> driverTripListRows(const QJsonValue& body);
+QList<JsonBytesObject> driverTripListRows(const JsonBytesValue& body);
 
 DriverLiveState readDriverLiveState(const QJsonObject& object);
 
