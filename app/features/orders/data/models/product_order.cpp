@@ -236,27 +236,32 @@ TolerantObject::TolerantObject(const QJsonObject& map) : map_(map), keys_(map.ke
   }
 }
 
-QJsonValue TolerantObject::exact(QLatin1StringView key) const {
+qsizetype TolerantObject::exactIndex(QLatin1StringView key) const {
   const quint32 tag = keyTag(key.size(), key.isEmpty() ? 0 : char16_t(key.front().unicode()));
-  if (!(exactBits_ & tagBit(tag))) return QJsonValue(QJsonValue::Undefined);
+  if (!(exactBits_ & tagBit(tag))) return -1;
   for (qsizetype i = 0; i < exactTags_.size(); ++i)
-    if (exactTags_[i] == tag && keys_.at(i) == key) return (map_.constBegin() + i).value();
-  return QJsonValue(QJsonValue::Undefined);
+    if (exactTags_[i] == tag && keys_.at(i) == key) return i;
+  return -1;
+}
+
+QJsonValue TolerantObject::exact(QLatin1StringView key) const {
+  const qsizetype i = exactIndex(key);
+  return i < 0 ? QJsonValue(QJsonValue::Undefined) : (map_.constBegin() + i).value();
 }
 
 QJsonValue TolerantObject::value(std::initializer_list<const char*> keys) const {
   QVarLengthArray<QLatin1StringView, 8> wanted;
-  for (const char* key : keys) wanted.append(QLatin1StringView(key));
-  for (const QLatin1StringView key : wanted) {
-    const QJsonValue v = exact(key);
-    if (!v.isUndefined()) return v;
+  QVarLengthArray<quint32, 8> tags;
+  quint64 bits = 0;
+  for (const char* text : keys) {
+    const QLatin1StringView key(text);
+    if (const qsizetype i = exactIndex(key); i >= 0) return (map_.constBegin() + i).value();
+    wanted.append(key);
+    tags.append(keyTag(key.size(), key.isEmpty() ? 0 : folded(char16_t(key.front().unicode()))));
+    bits |= tagBit(tags.back());
   }
   // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here. Case
   // folding here maps letter to letter, so only a key of the same length can match.
-  QVarLengthArray<quint32, 8> tags;
-  for (const QLatin1StringView key : wanted) tags.append(keyTag(key.size(), key.isEmpty() ? 0 : folded(char16_t(key.front().unicode()))));
-  quint64 bits = 0;
-  for (const quint32 tag : tags) bits |= tagBit(tag);
   if (!(foldedBits_ & bits)) return QJsonValue(QJsonValue::Null);
   for (qsizetype i = 0; i < keys_.size(); ++i) {
     for (qsizetype k = 0; k < wanted.size(); ++k) {
@@ -292,8 +297,9 @@ QString displayText(const QJsonValue& v) {
   }
 }
 
-QString personName(const QJsonValue& v) {
-  QString s = displayText(v);
+QString personName(const QJsonValue& v) { return cleanPersonName(displayText(v)); }
+
+QString cleanPersonName(QString s) {
   if (s.isEmpty()) return s;
   // Ã Ø Ù Û Ð Ñ: the Latin-1 readings of the lead bytes of Persian letters in UTF-8.
   const bool garbled = std::any_of(s.cbegin(), s.cend(), isGarbleMark);
@@ -370,7 +376,8 @@ ProductOrderItem ProductOrderItem::parseJson(const QJsonObject& line) {
   QJsonValue name = firstOf(product, {"name", "title"});
   if (name.isNull()) name = firstOf(productItem, {"productName"});
   if (name.isNull()) name = firstOf(line, {"productName", "name"});
-  item.name = text(QJsonValue(displayText(name)), QStringLiteral("محصول فروشگاه"));
+  const QString shownName = displayText(name);
+  item.name = shownName.isEmpty() ? QStringLiteral("محصول فروشگاه") : shownName;
   QJsonValue price = firstOf(line, {"price"});
   if (price.isNull()) price = firstOf(productItem, {"price"});
   item.price = number(price);
@@ -464,9 +471,11 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   if (first.isNull()) first = tolerant(rootKeys, {"firstName"});
   QJsonValue last = tolerant(buyerKeys, {"lastName"});
   if (last.isNull()) last = tolerant(rootKeys, {"lastName"});
-  const QString b = personName(QJsonValue(personName(first) + QLatin1Char(' ') + personName(last)));
-  const QString c = personName(QJsonValue(personName(tolerant(addressKeys, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
-                                          personName(tolerant(addressKeys, {"lastName", "receiverLastName"}))));
+  // Joined names are cleaned as texts (as personName reads a text value: trimmed first).
+  const QString b = order_json::cleanPersonName((personName(first) + QLatin1Char(' ') + personName(last)).trimmed());
+  const QString c = order_json::cleanPersonName((personName(tolerant(addressKeys, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
+                                                  personName(tolerant(addressKeys, {"lastName", "receiverLastName"})))
+                                                     .trimmed());
   for (const QString& name : {a, b, c})
     if (!name.isEmpty()) {
       o.customerName = name;

@@ -186,6 +186,9 @@ class TolerantObject {
   bool isEmpty() const { return keys_.isEmpty(); }
 
  private:
+  // The member written exactly so; -1 when there is none.
+  qsizetype exactIndex(QLatin1StringView key) const;
+
   QJsonObject map_;
   // In the object's (sorted) order, each with its length and first letter (exact and case
   // folded) packed, so a scan compares whole keys only when those agree.
@@ -201,6 +204,8 @@ QString displayText(const QJsonValue& v);
 // A cleaned person name: Latin-1-garbled UTF-8 repaired, "null" words and blank runs dropped;
 // empty for placeholders.
 QString personName(const QJsonValue& v);
+// personName of a text value, the text already trimmed.
+QString cleanPersonName(QString trimmed);
 std::optional<int> shipmentStatusCode(const QJsonValue& v);
 std::optional<QString> shipmentStatusLabel(const QJsonValue& v);
 }  // namespace order_json
