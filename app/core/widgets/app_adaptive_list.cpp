@@ -205,9 +205,11 @@ void AppAdaptiveList::arrange() {
   const qint64 top = scrolled - origin;
   const qint64 grew = rows_->layout(top, top + viewport()->height(), args_.padding.left(), -origin + scrolled);
   updateRange();
-  if (grew != 0) {
+  // Rows measured shorter than estimated near the end can shrink the range under the place just
+  // laid out; the scroll that follows comes while arranging and is not arranged by itself.
+  if (grew != 0 || verticalScrollBar()->value() != scrolled) {
     // Rows above the screen turned out taller or shorter than estimated: keep what is shown in place.
-    verticalScrollBar()->setValue(int(scrolled + grew));
+    if (grew != 0) verticalScrollBar()->setValue(int(scrolled + grew));
     const qint64 now = verticalScrollBar()->value();
     if (args_.header) args_.header->move(args_.padding.left(), int(args_.padding.top() - now));
     rows_->layout(now - origin, now - origin + viewport()->height(), args_.padding.left(), -origin + now);

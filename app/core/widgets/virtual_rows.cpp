@@ -1,5 +1,7 @@
 #include "app/core/widgets/virtual_rows.h"
 
+#include <QApplication>
+
 #include <algorithm>
 
 namespace brivel {
@@ -146,6 +148,25 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
   }
   ensureTops();
   const int first = rowAt(top);
+  // The shown views of rows that leave the band are filled with the rows that come in, where they
+  // stand: hiding one view and showing another walks both widget trees (about a fifth of a
+  // scroll frame). The band's end is foreseen from the heights known now; a row that comes in
+  // after all (rows measured shorter) takes another view.
+  const int foreseenLast = rowAt(bottom - 1);
+  QWidget* focused = QApplication::focusWidget();
+  QList<QWidget*> leaving;
+  for (auto it = live_.begin(); it != live_.end();) {
+    QWidget* view = it.value();
+    // A view holding the keyboard is left to hide, as before, so the focus never lands on
+    // another row's content.
+    const bool holdsFocus = focused && (view == focused || view->isAncestorOf(focused));
+    if ((it.key() < first || it.key() > foreseenLast) && !holdsFocus) {
+      leaving << view;
+      it = live_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   qint64 grewAbove = 0;
   int changedFrom = count_;
   QHash<int, QWidget*> shown;
@@ -153,7 +174,10 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
   int row = first;
   for (; row < count_ && y < bottom; ++row) {
     QWidget* view = live_.take(row);
-    if (!view) view = bind(pool_.isEmpty() ? nullptr : pool_.takeLast(), row);
+    if (!view) {
+      QWidget* recycled = !leaving.isEmpty() ? leaving.takeLast() : pool_.isEmpty() ? nullptr : pool_.takeLast();
+      view = bind(recycled, row);
+    }
     if (!view) continue;
     shown.insert(row, view);
     if (heights_[size_t(row)] < 0) {
@@ -176,6 +200,10 @@ qint64 VirtualRows::layout(qint64 top, qint64 bottom, int left, qint64 origin) {
     y += h + spacing_;
   }
   for (QWidget* view : std::as_const(live_)) {
+    view->hide();
+    pool_ << view;
+  }
+  for (QWidget* view : std::as_const(leaving)) {
     view->hide();
     pool_ << view;
   }

@@ -53,8 +53,9 @@ class VirtualRows {
   bool isMeasured(int row) const { return heights_[size_t(row)] >= 0; }
 
   // Gives a view to every row meeting [top, bottom) (in the rows' own coordinates), measures
-  // them, and places them at x `left`, y rowTop − `origin` in the host. Views of other rows are
-  // kept for reuse, hidden. Returns how much the rows wholly above `top` grew while being measured
+  // them, and places them at x `left`, y rowTop − `origin` in the host. Views of rows that left go
+  // first to rows that came in, shown as they are; those left over are kept for reuse, hidden
+  // (and a view holding the keyboard is never given another row). Returns how much the rows wholly above `top` grew while being measured
   // (a scroller keeps its place by moving by as much).
   qint64 layout(qint64 top, qint64 bottom, int left, qint64 origin);
   // Makes views for the rows after the last shown one, kept for reuse, until `views` are held: the

@@ -136,6 +136,81 @@ TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
   EXPECT_EQ(lastCard->geometry().bottom() + 1 + 24, list->viewport()->height());
 }
 
+// Counts the show and hide events of the views it watches.
+class ShowCounter : public QObject {
+ public:
+  int shows = 0;
+  int hides = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shows;
+    if (event->type() == QEvent::Hide) ++hides;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A scroll fills the views of the rows that leave with the rows that come in where they stand:
+// no view is hidden and another shown, the views kept for reuse stay hidden and their number
+// steady, and a view holding the keyboard is never filled with another row.
+TEST_F(LongListTest, ScrollingMovesViewsRatherThanHidingAndShowingThem) {
+  ShowCounter counter;
+  auto* list = show(new AppAdaptiveList({.itemCount = 1000,
+                                         .itemBuilder =
+                                             [&](QWidget* r, int i) {
+                                               QWidget* card = buildCard(r, i);
+                                               if (!r) card->installEventFilter(&counter);
+                                               return card;
+                                             }}),
+                    QSize(400, 800));
+  settleLists();
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->setValue(bar->value() + 10);
+  settleLists();
+  const int views = list->rowViewCount();
+  // What shows: every shown card is the view of its item, in or at the edge of the list (a row's
+  // gap may still meet it), and the others are hidden.
+  const auto shownCards = [&] {
+    int shown = 0;
+    for (ItemCard* card : list->viewport()->findChildren<ItemCard*>()) {
+      if (card->isHidden()) continue;
+      ++shown;
+      EXPECT_TRUE(card->geometry().adjusted(0, -20, 0, 20).intersects(list->viewport()->rect())) << card->index << " shows outside the list";
+      EXPECT_EQ(list->itemView(card->index), card) << card->index;
+    }
+    return shown;
+  };
+  int shown = shownCards();
+  int entered = 0;
+  for (const int step : {30, 30, 45, 700, 2000, 30, -30, -700, -45, 7000, -2000}) {
+    SCOPED_TRACE(step);
+    counter.shows = counter.hides = 0;
+    bar->setValue(bar->value() + step);
+    settleLists();
+    const int now = shownCards();
+    // A view is shown only when the screen holds more rows than before, hidden only when fewer.
+    EXPECT_EQ(counter.shows, std::max(0, now - shown));
+    EXPECT_EQ(counter.hides, std::max(0, shown - now));
+    entered += std::abs(step) >= 700 ? now : 0;
+    shown = now;
+  }
+  EXPECT_GT(entered, 40);
+  EXPECT_EQ(list->rowViewCount(), views);
+
+  ItemCard* focused = nullptr;
+  for (ItemCard* card : list->viewport()->findChildren<ItemCard*>())
+    if (!card->isHidden()) focused = card;
+  ASSERT_NE(focused, nullptr);
+  const int focusedIndex = focused->index;
+  focused->setFocusPolicy(Qt::StrongFocus);
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+  bar->setValue(bar->value() + 3000);
+  settleLists();
+  EXPECT_TRUE(focused->isHidden() || focused->index == focusedIndex) << "the focused view shows item " << focused->index;
+  shownCards();
+}
+
 // A further page or a changed tail: what came before keeps its views, heights and place, only the
 // changed items are filled again, and no view is built for it.
 TEST_F(LongListTest, AdaptiveListUpdatesOnlyTheChangedTail) {
@@ -169,8 +244,9 @@ TEST_F(LongListTest, AdaptiveListUpdatesOnlyTheChangedTail) {
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(list->itemView(24), kept);
     EXPECT_EQ(kept->y(), keptY);
-    // Only the empty second slot of the last wide row, now filled, needs a view of its own.
-    EXPECT_EQ(built, builtBefore + (columns - 1));
+    // At most the empty second slot of the last wide row, now filled, needs a view of its own (a
+    // recycled row may hold one already).
+    EXPECT_LE(built, builtBefore + (columns - 1));
     ASSERT_FALSE(bound.isEmpty());
     for (const int i : bound) EXPECT_GE(i, 30 - 30 % columns) << "only the rows from the first changed item";
     auto* grown = static_cast<ItemCard*>(list->itemView(30));

@@ -124,6 +124,39 @@ TEST(ProductOrderReaders, ContactAmountsAndLines) {
   EXPECT_EQ(stores.shares.size(), 2);
 }
 
+// Without an address object the address comes from the order's own text and point, as the
+// address reader takes them; other keys of the order are no address.
+TEST(ProductOrderReaders, AddressFromTheOrderItself) {
+  const char* cases[] = {R"({"addressText":"تهران، ولیعصر"})",
+                         R"({"address":"تهران"})",
+                         R"({"userAddress":" شیراز "})",
+                         R"({"location":{"x":51.4,"y":35.7}})",
+                         R"({"latitude":35.7,"longitude":51.4})",
+                         R"({"lat":"35.7","lng":51.4})",
+                         R"({"lat":35.7,"long":51.4})",
+                         R"({"Address":"تهران","Lat":35.7,"Lng":51.4,"city":{"name":"تهران"}})",
+                         R"({"address":{"addressValue":"قم"},"lat":35.7,"lng":51.4})",
+                         "{}"};
+  int withText = 0;
+  int withPoint = 0;
+  for (const char* json : cases) {
+    const QJsonObject root = object(json);
+    const QJsonObject record = root.value(QLatin1String("address")).toObject();
+    const BrivelAddressInfo expected = BrivelAddressInfo::parse(record, root);
+    const BrivelAddressInfo read = ProductOrder::parseJson(root).addressInfo;
+    EXPECT_EQ(read.fullText(), expected.fullText()) << json;
+    EXPECT_EQ(read.isEmpty(), expected.isEmpty()) << json;
+    ASSERT_EQ(read.hasPoint(), expected.hasPoint()) << json;
+    if (read.hasPoint()) {
+      EXPECT_EQ(read.point()->lat(), expected.point()->lat()) << json;
+      ++withPoint;
+    }
+    if (!read.address().isEmpty()) ++withText;
+  }
+  EXPECT_EQ(withText, 4);
+  EXPECT_EQ(withPoint, 5);
+}
+
 TEST(ProductOrderReaders, ReceiptNotesAndDelivery) {
   struct Case {
     const char* json;

@@ -22,10 +22,23 @@ QJsonValue at(const QJsonObject& map, const char* key) {
   return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
 }
 
+QJsonValue at(const order_json::TolerantObject& map, const char* key) {
+  const QJsonValue v = map.exact(QLatin1StringView(key));
+  return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+}
+
 // The first of the keys whose value is present and not null.
 QJsonValue firstOf(const QJsonObject& map, Keys keys) {
   for (const char* key : keys) {
     const QJsonValue v = map.value(QLatin1StringView(key));
+    if (!v.isUndefined() && !v.isNull()) return v;
+  }
+  return QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue firstOf(const order_json::TolerantObject& map, Keys keys) {
+  for (const char* key : keys) {
+    const QJsonValue v = map.exact(QLatin1StringView(key));
     if (!v.isUndefined() && !v.isNull()) return v;
   }
   return QJsonValue(QJsonValue::Null);
@@ -112,8 +125,8 @@ std::optional<bool> nullableBool(const QJsonValue& v) {
 
 bool isTrue(const QJsonValue& v) { return v.isBool() && v.toBool(); }
 
-std::optional<int> labelId(const QJsonObject& map, const char* key) {
-  const QJsonValue v = map.value(QLatin1StringView(key));
+std::optional<int> labelId(const order_json::TolerantObject& map, const char* key) {
+  const QJsonValue v = map.exact(QLatin1StringView(key));
   if (!v.isObject()) return std::nullopt;
   const int id = codeIdOf(text(v.toObject().value(QLatin1StringView("label"))));
   return id > 0 ? std::optional(id) : std::nullopt;
@@ -139,10 +152,10 @@ QJsonObject findBuyerMap(const QJsonValue& node, int depth) {
     if (!order_json::personName(order_json::tolerant(keys, {"fullName", "displayName", "firstName", "lastName"})).isEmpty() &&
         !order_json::displayText(order_json::tolerant(keys, {"mobile", "phoneNumber", "phone", "email"})).isEmpty())
       return map;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-      const QString key = it.key().toLower();
+    for (qsizetype i = 0; i < keys.keys().size(); ++i) {
+      const QString key = keys.keys().at(i).toLower();
       if (key.contains(QLatin1String("product")) || key.contains(QLatin1String("store"))) continue;
-      const QJsonObject found = findBuyerMap(it.value(), depth + 1);
+      const QJsonObject found = findBuyerMap((map.constBegin() + i).value(), depth + 1);
       if (!found.isEmpty()) return found;
     }
     return {};
@@ -154,6 +167,16 @@ QJsonObject findBuyerMap(const QJsonValue& node, int depth) {
     }
   }
   return {};
+}
+
+// What BrivelAddressInfo::parse reads of the root object it is given.
+constexpr const char* kRootAddressKeys[] = {"addressText", "address", "userAddress", "location", "latitude", "lat", "longitude", "lng", "long"};
+
+bool isGarbleMark(QChar c) {
+  switch (c.unicode()) {
+    case 0xC3: case 0xD8: case 0xD9: case 0xDB: case 0xD0: case 0xD1: return true;
+    default: return false;
+  }
 }
 
 const QHash<QString, int>& shipmentCodes() {
@@ -190,23 +213,59 @@ const QHash<QString, QString>& shipmentLabels() {
 
 namespace order_json {
 
-TolerantObject::TolerantObject(const QJsonObject& map) : map_(map) {}
+namespace {
+
+quint32 keyTag(qsizetype size, char16_t first) { return quint32(std::min<qsizetype>(size, 0xFFFF)) << 16 | first; }
+char16_t folded(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+  return QChar(c).toCaseFolded().unicode();
+}
+quint64 tagBit(quint32 tag) { return quint64(1) << ((tag * 0x9E3779B1u) >> 26); }
+
+}  // namespace
+
+TolerantObject::TolerantObject(const QJsonObject& map) : map_(map), keys_(map.keys()) {
+  exactTags_.reserve(keys_.size());
+  foldedTags_.reserve(keys_.size());
+  for (const QString& key : std::as_const(keys_)) {
+    const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
+    exactTags_.append(keyTag(key.size(), first));
+    foldedTags_.append(keyTag(key.size(), folded(first)));
+    exactBits_ |= tagBit(exactTags_.back());
+    foldedBits_ |= tagBit(foldedTags_.back());
+  }
+}
+
+qsizetype TolerantObject::exactIndex(QLatin1StringView key) const {
+  const quint32 tag = keyTag(key.size(), key.isEmpty() ? 0 : char16_t(key.front().unicode()));
+  if (!(exactBits_ & tagBit(tag))) return -1;
+  for (qsizetype i = 0; i < exactTags_.size(); ++i)
+    if (exactTags_[i] == tag && keys_.at(i) == key) return i;
+  return -1;
+}
+
+QJsonValue TolerantObject::exact(QLatin1StringView key) const {
+  const qsizetype i = exactIndex(key);
+  return i < 0 ? QJsonValue(QJsonValue::Undefined) : (map_.constBegin() + i).value();
+}
 
 QJsonValue TolerantObject::value(std::initializer_list<const char*> keys) const {
-  for (const char* key : keys) {
-    const auto it = map_.constFind(QLatin1StringView(key));
-    if (it != map_.constEnd()) return it.value();
-  }
-  // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here. The keys
-  // are read once for every fallback on this object: reading one makes a string of it.
-  if (!keys_) keys_ = map_.keys();
   QVarLengthArray<QLatin1StringView, 8> wanted;
-  for (const char* key : keys) wanted.append(QLatin1StringView(key));
-  for (qsizetype i = 0; i < keys_->size(); ++i) {
-    const QString& held = keys_->at(i);
-    for (const QLatin1StringView key : wanted) {
-      // Case folding here maps letter to letter, so only a key of the same length can match.
-      if (key.size() == held.size() && held.compare(key, Qt::CaseInsensitive) == 0) return (map_.constBegin() + i).value();
+  QVarLengthArray<quint32, 8> tags;
+  quint64 bits = 0;
+  for (const char* text : keys) {
+    const QLatin1StringView key(text);
+    if (const qsizetype i = exactIndex(key); i >= 0) return (map_.constBegin() + i).value();
+    wanted.append(key);
+    tags.append(keyTag(key.size(), key.isEmpty() ? 0 : folded(char16_t(key.front().unicode()))));
+    bits |= tagBit(tags.back());
+  }
+  // QJsonObject keeps its keys sorted, so "the map's own order" is the sorted one here. Case
+  // folding here maps letter to letter, so only a key of the same length can match.
+  if (!(foldedBits_ & bits)) return QJsonValue(QJsonValue::Null);
+  for (qsizetype i = 0; i < keys_.size(); ++i) {
+    for (qsizetype k = 0; k < wanted.size(); ++k) {
+      if (foldedTags_[i] == tags[k] && keys_.at(i).compare(wanted[k], Qt::CaseInsensitive) == 0) return (map_.constBegin() + i).value();
     }
   }
   return QJsonValue(QJsonValue::Null);
@@ -238,11 +297,12 @@ QString displayText(const QJsonValue& v) {
   }
 }
 
-QString personName(const QJsonValue& v) {
-  QString s = displayText(v);
+QString personName(const QJsonValue& v) { return cleanPersonName(displayText(v)); }
+
+QString cleanPersonName(QString s) {
   if (s.isEmpty()) return s;
-  static const QString garbledMarks = QStringLiteral("ÃØÙÛÐÑ");
-  const bool garbled = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return garbledMarks.contains(c); });
+  // Ã Ø Ù Û Ð Ñ: the Latin-1 readings of the lead bytes of Persian letters in UTF-8.
+  const bool garbled = std::any_of(s.cbegin(), s.cend(), isGarbleMark);
   if (garbled) {
     const bool latin1 = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
     if (latin1) {
@@ -316,7 +376,8 @@ ProductOrderItem ProductOrderItem::parseJson(const QJsonObject& line) {
   QJsonValue name = firstOf(product, {"name", "title"});
   if (name.isNull()) name = firstOf(productItem, {"productName"});
   if (name.isNull()) name = firstOf(line, {"productName", "name"});
-  item.name = text(QJsonValue(displayText(name)), QStringLiteral("محصول فروشگاه"));
+  const QString shownName = displayText(name);
+  item.name = shownName.isEmpty() ? QStringLiteral("محصول فروشگاه") : shownName;
   QJsonValue price = firstOf(line, {"price"});
   if (price.isNull()) price = firstOf(productItem, {"price"});
   item.price = number(price);
@@ -372,6 +433,7 @@ ProductOrderShare ProductOrderShare::parseJson(const QJsonObject& share) {
 
 ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   const TolerantObject rootKeys(root);
+  // Every look-up of the order itself goes through its keys read once.
   const QJsonValue storesValue = tolerant(rootKeys, {"productOrderStores", "stores"});
   const QJsonArray stores = storesValue.isArray() ? storesValue.toArray() : QJsonArray();
   const QJsonObject nestedOrder = stores.isEmpty() ? QJsonObject() : asMap(tolerant(asMap(stores.first()), {"productOrder", "order"}));
@@ -387,20 +449,20 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   const TolerantObject addressKeys(address);
 
   ProductOrder o;
-  o.id = text(at(root, "id"));
-  o.orderCode = text(at(root, "orderCode"), o.id);
-  o.state = int(labelId(root, "productOrderState").value_or(int(integer(firstOf(root, {"productOrderStateId", "stateId", "state"}), 19))));
-  o.status = int(labelId(root, "productOrderStatus").value_or(int(integer(firstOf(root, {"productOrderStatusId", "statusId", "status"}), 15))));
-  o.finalPrice = number(firstOf(root, {"finalPrice", "paymentPrice", "price"}));
-  o.basePrice = number(at(root, "basePrice"));
-  o.discountPrice = number(at(root, "discountPrice"));
-  o.deliveryPrice = number(at(root, "deliveryPrice"));
-  o.walletPrice = number(at(root, "walletPrice"));
-  o.paymentPrice = number(firstOf(root, {"paymentPrice", "finalPrice"}));
-  o.price = number(at(root, "price"), o.basePrice - o.discountPrice);
-  o.isPaid = isTrue(root.value(QLatin1StringView("isPaid")));
-  o.createDate = nullableText(firstOf(root, {"createDate", "createdAt"}));
-  o.trackingCode = nullableText(at(root, "trackingCode"));
+  o.id = text(at(rootKeys, "id"));
+  o.orderCode = text(at(rootKeys, "orderCode"), o.id);
+  o.state = int(labelId(rootKeys, "productOrderState").value_or(int(integer(firstOf(rootKeys, {"productOrderStateId", "stateId", "state"}), 19))));
+  o.status = int(labelId(rootKeys, "productOrderStatus").value_or(int(integer(firstOf(rootKeys, {"productOrderStatusId", "statusId", "status"}), 15))));
+  o.finalPrice = number(firstOf(rootKeys, {"finalPrice", "paymentPrice", "price"}));
+  o.basePrice = number(at(rootKeys, "basePrice"));
+  o.discountPrice = number(at(rootKeys, "discountPrice"));
+  o.deliveryPrice = number(at(rootKeys, "deliveryPrice"));
+  o.walletPrice = number(at(rootKeys, "walletPrice"));
+  o.paymentPrice = number(firstOf(rootKeys, {"paymentPrice", "finalPrice"}));
+  o.price = number(at(rootKeys, "price"), o.basePrice - o.discountPrice);
+  o.isPaid = isTrue(rootKeys.exact(QLatin1StringView("isPaid")));
+  o.createDate = nullableText(firstOf(rootKeys, {"createDate", "createdAt"}));
+  o.trackingCode = nullableText(at(rootKeys, "trackingCode"));
 
   QJsonValue fullName = tolerant(buyerKeys, {"fullName", "displayName", "name"});
   if (fullName.isNull()) fullName = tolerant(rootKeys, {"buyerName", "customerName"});
@@ -409,9 +471,11 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   if (first.isNull()) first = tolerant(rootKeys, {"firstName"});
   QJsonValue last = tolerant(buyerKeys, {"lastName"});
   if (last.isNull()) last = tolerant(rootKeys, {"lastName"});
-  const QString b = personName(QJsonValue(personName(first) + QLatin1Char(' ') + personName(last)));
-  const QString c = personName(QJsonValue(personName(tolerant(addressKeys, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
-                                          personName(tolerant(addressKeys, {"lastName", "receiverLastName"}))));
+  // Joined names are cleaned as texts (as personName reads a text value: trimmed first).
+  const QString b = order_json::cleanPersonName((personName(first) + QLatin1Char(' ') + personName(last)).trimmed());
+  const QString c = order_json::cleanPersonName((personName(tolerant(addressKeys, {"firstName", "receiverFirstName"})) + QLatin1Char(' ') +
+                                                  personName(tolerant(addressKeys, {"lastName", "receiverLastName"})))
+                                                     .trimmed());
   for (const QString& name : {a, b, c})
     if (!name.isEmpty()) {
       o.customerName = name;
@@ -423,18 +487,24 @@ ProductOrder ProductOrder::parseJson(const QJsonObject& root) {
   if (!o.customerMobile) o.customerMobile = nullableDisplayText(tolerant(rootKeys, {"buyerMobile", "customerMobile"}));
   o.customerEmail = nullableDisplayText(tolerant(buyerKeys, {"email"}));
   if (!o.customerEmail) o.customerEmail = nullableDisplayText(tolerant(rootKeys, {"buyerEmail"}));
-  o.customerPictureUrl = pictureUrl(asMap(buyer.value(QLatin1StringView("picture"))));
-  o.addressText = nullableText(firstOf(address, {"addressValue", "address"}));
-  o.cityName = nullableText(at(asMap(address.value(QLatin1StringView("city"))), "name"));
-  o.postalCode = nullableText(at(address, "postalCode"));
-  o.addressInfo = BrivelAddressInfo::parse(address, root);
-  o.userDescription = nullableText(at(root, "userDescription"));
-  o.adminDescription = nullableText(at(root, "adminDescription"));
-  o.cancelRequestDate = nullableText(firstOf(root, {"hasCancelRequestDate", "cancelRequestDate"}));
-  const QJsonObject deliveryType = asMap(root.value(QLatin1StringView("deliveryType")));
+  o.customerPictureUrl = pictureUrl(asMap(buyerKeys.exact(QLatin1StringView("picture"))));
+  o.addressText = nullableText(firstOf(addressKeys, {"addressValue", "address"}));
+  o.cityName = nullableText(at(asMap(addressKeys.exact(QLatin1StringView("city"))), "name"));
+  o.postalCode = nullableText(at(addressKeys, "postalCode"));
+  // The address reader takes from the order itself only its address text and its point; an order
+  // with neither and no address object has the empty address, read once (most orders: a tenth
+  // of their read).
+  static const BrivelAddressInfo noAddress = BrivelAddressInfo::parse(QJsonObject(), QJsonObject());
+  bool addressAtRoot = false;
+  for (const char* key : kRootAddressKeys) addressAtRoot = addressAtRoot || !rootKeys.exact(QLatin1StringView(key)).isUndefined();
+  o.addressInfo = address.isEmpty() && !addressAtRoot ? noAddress : BrivelAddressInfo::parse(address, root);
+  o.userDescription = nullableText(at(rootKeys, "userDescription"));
+  o.adminDescription = nullableText(at(rootKeys, "adminDescription"));
+  o.cancelRequestDate = nullableText(firstOf(rootKeys, {"hasCancelRequestDate", "cancelRequestDate"}));
+  const QJsonObject deliveryType = asMap(rootKeys.exact(QLatin1StringView("deliveryType")));
   o.deliveryTypeName = nullableText(at(deliveryType, "name"));
   o.deliveryTypeLabel = nullableText(at(deliveryType, "label"));
-  o.stateDescription = nullableText(at(root, "stateDescription"));
+  o.stateDescription = nullableText(at(rootKeys, "stateDescription"));
   o.userReceived = nullableBool(tolerant(rootKeys, {"userReceived"}));
   o.userReceivedDate = nullableText(tolerant(rootKeys, {"userReceivedDate"}));
   o.userReceiveNote = nullableText(tolerant(rootKeys, {"userReceiveNote"}));

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QString>
 
 #include <memory>
@@ -171,22 +172,40 @@ namespace order_json {
 // The value under the first key written exactly so (null included), else under the first key of
 // the object whose lower-cased form equals one lower-cased; null otherwise.
 QJsonValue tolerant(const QJsonObject& map, std::initializer_list<const char*> keys);
-// An object read by tolerant() more than once: its keys are read once, on the first fallback,
-// not on every look-up that misses.
+// An object read field by field: its keys are read once, and every look-up (exact, or
+// tolerant()'s case-insensitive fallback) scans them rather than the object (QJsonObject's own
+// look-up costs some hundred instructions a key).
 class TolerantObject {
  public:
   explicit TolerantObject(const QJsonObject& map);
+  // The value of the member written exactly so; undefined when there is none.
+  QJsonValue exact(QLatin1StringView key) const;
   QJsonValue value(std::initializer_list<const char*> keys) const;
+  const QJsonObject& object() const { return map_; }
+  const QStringList& keys() const { return keys_; }
+  bool isEmpty() const { return keys_.isEmpty(); }
 
  private:
+  // The member written exactly so; -1 when there is none.
+  qsizetype exactIndex(QLatin1StringView key) const;
+
   QJsonObject map_;
-  mutable std::optional<QStringList> keys_;
+  // In the object's (sorted) order, each with its length and first letter (exact and case
+  // folded) packed, so a scan compares whole keys only when those agree.
+  QStringList keys_;
+  QVarLengthArray<quint32, 16> exactTags_;
+  QVarLengthArray<quint32, 16> foldedTags_;
+  // A bit per tag held: most look-ups ask for keys the object does not have.
+  quint64 exactBits_ = 0;
+  quint64 foldedBits_ = 0;
 };
 QJsonValue tolerant(const TolerantObject& map, std::initializer_list<const char*> keys);
 QString displayText(const QJsonValue& v);
 // A cleaned person name: Latin-1-garbled UTF-8 repaired, "null" words and blank runs dropped;
 // empty for placeholders.
 QString personName(const QJsonValue& v);
+// personName of a text value, the text already trimmed.
+QString cleanPersonName(QString trimmed);
 std::optional<int> shipmentStatusCode(const QJsonValue& v);
 std::optional<QString> shipmentStatusLabel(const QJsonValue& v);
 }  // namespace order_json

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "app/core/design/app_text_styles.h"
@@ -15,6 +16,7 @@
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_flow.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
@@ -58,6 +60,43 @@ class ExtraBadge : public QWidget {
 
  private:
   QString text_;
+};
+
+// The thumbnail painted once for its picture, size and colours: a card scrolled past repaints it
+// every frame, and the picture's smooth scaling under a rounded clip was a tenth of that frame.
+class OrderThumbnail : public ReserveNetworkImage {
+ public:
+  using ReserveNetworkImage::ReserveNetworkImage;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    const ReserveImageFallback& f = fallback();
+    const Key key{picture().cacheKey(), size(), dpr, QColor(AppColors::border).rgba(), QColor(AppColors::surfaceRaised).rgba(),
+                  QColor(f.iconColor.value_or(AppIconBox::tintFor(f.icon))).rgba()};
+    if (pixmap_.isNull() || !(key == key_)) {
+      key_ = key;
+      pixmap_ = QPixmap((QSizeF(size()) * dpr).toSize());
+      pixmap_.setDevicePixelRatio(dpr);
+      pixmap_.fill(Qt::transparent);
+      QPainter p(&pixmap_);
+      paintReservePicture(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), picture(), f, false);
+    }
+    QPainter(this).drawPixmap(0, 0, pixmap_);
+  }
+
+ private:
+  struct Key {
+    qint64 picture = 0;
+    QSize size;
+    qreal dpr = 0;
+    QRgb border = 0;
+    QRgb surface = 0;
+    QRgb icon = 0;
+    bool operator==(const Key&) const = default;
+  };
+  Key key_;
+  QPixmap pixmap_;
 };
 
 }  // namespace
@@ -107,7 +146,7 @@ OrderSummaryCard::OrderSummaryCard(OrderSummaryCardData data, std::function<void
   auto* topRow = flatRow(top, AppSpacing::md);
   auto* thumb = new QWidget;
   thumb->setFixedSize(56, 56);
-  picture_ = new ReserveNetworkImage(std::nullopt, 56, ReserveImageFallback{.icon = AppIcon::box, .iconShare = 0.45});
+  picture_ = new OrderThumbnail(std::nullopt, 56, ReserveImageFallback{.icon = AppIcon::box, .iconShare = 0.45});
   picture_->setObjectName(QStringLiteral("orderThumbnail"));
   picture_->setParent(thumb);
   auto* badge = new ExtraBadge;
