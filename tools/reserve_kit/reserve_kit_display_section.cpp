@@ -66,8 +66,7 @@ ReserveDetailData displayDataOf(const QJsonObject& reserve) {
     const QJsonObject item = v.toObject();
     d.packages.append(ReservePackageInfo{item.value(QStringLiteral("packageName")).toString(), item.value(QStringLiteral("serviceName")).toString(),
                                          item.value(QStringLiteral("price")).toDouble(),
-                                         reserveImageUrl(QJsonObject{{QStringLiteral("picture"), item.value(QStringLiteral("packagePicture"))}},
-                                                         {})});
+                                         reserveImageUrl(QJsonObject{{QStringLiteral("picture"), item.value(QStringLiteral("packagePicture"))}})});
   }
   d.clinicName = QStringLiteral("کلینیک دامپزشکی آرامش");
   const QDateTime at = QDateTime::fromString(reserve.value(QStringLiteral("doDate")).toString(), Qt::ISODate);
