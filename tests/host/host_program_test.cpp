@@ -52,6 +52,8 @@ TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels)
   EXPECT_EQ(done.probe(QStringLiteral("arg")), (QStringList{QStringLiteral("--autostart"), QStringLiteral("دو کلمه")}));
   EXPECT_EQ(done.probe(QStringLiteral("webview-folder")),
             QStringList{folder.dataHome() + QStringLiteral("/Brivel Provider/WebView2")});
+  // The host began opening the keyring's session at its start and told the application once.
+  EXPECT_EQ(done.probe(QStringLiteral("secure-session-opened")), QStringList{QStringLiteral("yes")});
   // Qt Multimedia and the sound server's libraries wait for the first notification sound.
   EXPECT_EQ(done.probe(QStringLiteral("multimedia-loaded")), QStringList{QStringLiteral("no")});
 
@@ -106,7 +108,7 @@ TEST(HostProgram, SecondStartExitsWithZeroWhenTheFirstCopyDoesNotAnswer) {
   auto second = folder.start("stay");
   const auto done = finish(*second, 30000);
   EXPECT_TRUE(done.finished);
-  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
   EXPECT_TRUE(done.probe(QStringLiteral("shown")).isEmpty());
 }
 
