@@ -86,6 +86,11 @@ TEST(HostProgram, SecondStartRaisesTheFirstWindowAndExitsWithZero) {
   EXPECT_EQ(secondDone.exitCode, 0);
   EXPECT_LT(clock.elapsed(), 15000);
   EXPECT_TRUE(secondDone.probe(QStringLiteral("shown")).isEmpty()) << "the second copy opened no window";
+  // An earlier version's guard (QLockFile on the same file) sees the running copy too.
+  QLockFile earlierVersion(QDir(folder.runtimeFolder()).filePath(QString::fromLatin1(kGuardName) + QStringLiteral(".lock")));
+  earlierVersion.setStaleLockTime(0);
+  EXPECT_FALSE(earlierVersion.tryLock(0));
+  EXPECT_EQ(earlierVersion.error(), QLockFile::LockFailedError);
 
   EXPECT_TRUE(test::waitUntil(
       [&] {
