@@ -15,7 +15,10 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   auto* content = static_cast<QWidget*>(api->contentWidget);
   brivel::traceStartup("app-entry");
   brivel::BrivelLogo::prepareOnDarkPicture();
-  brivel::KeychainSecureStore::prepareSession();
+  if (api->whenSecureStoreSessionOpened != nullptr)
+    brivel::KeychainSecureStore::followSessionOpening(api->whenSecureStoreSessionOpened, api->hostContext);
+  else
+    brivel::KeychainSecureStore::prepareSession();
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();

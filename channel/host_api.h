@@ -8,7 +8,7 @@
 
 extern "C" {
 
-#define BRIVEL_HOST_API_VERSION 1u
+#define BRIVEL_HOST_API_VERSION 2u
 
 // Called exactly once with the encoded answer; size 0 means "not implemented".
 // May be called from any thread.
@@ -28,6 +28,10 @@ struct BrivelHostApi {
                       BrivelReplyFn reply, void* replyContext);
   // The root view is built and laid out: the host shows its (so far hidden) window now.
   void (*showWindow)(void* hostContext);
+  // The host began opening the secure store's session first thing (the Secret Service's key
+  // exchange): calls `opened(openedContext)` once, from any thread, when that opening ended, at
+  // once when it already has. Null when the host opens none; the application opens its own.
+  void (*whenSecureStoreSessionOpened)(void* hostContext, void (*opened)(void* openedContext), void* openedContext);
 };
 
 // Returns 0 when the root view was built; anything else makes the host exit with code 1.

@@ -13,6 +13,7 @@
 #include "channel/host_api.h"
 #include "channel/startup_trace.h"
 #include "host/command_line.h"
+#include "host/early_start.h"
 #include "host/host_constants.h"
 #include "host/host_messenger.h"
 #include "host/host_window.h"
@@ -33,6 +34,10 @@ struct HostContext {
 void sendMessage(void* context, const char* channel, const std::uint8_t* data, std::size_t size, BrivelReplyFn reply,
                  void* replyContext) {
   static_cast<HostContext*>(context)->messenger->send(channel, data, size, reply, replyContext);
+}
+
+void whenSessionOpened(void* /*context*/, void (*opened)(void*), void* openedContext) {
+  whenSecureStoreSessionOpened(opened, openedContext);
 }
 
 void showWindow(void* context) {
@@ -62,6 +67,9 @@ void ensureWebViewDataFolderVariable() {
 
 int runHost(int argc, char** argv) {
   traceStartup("host-main");
+  // Both only wait on the system: they run while the window and the library come.
+  const bool opensSession = startSecureStoreSessionOpening();
+  FontConfigurationReading fontConfiguration;
   const auto guard = makeSingleInstance();
   if (guard->start() == SingleInstance::Start::HandedOver) return 0;
   ensureWebViewDataFolderVariable();
@@ -104,6 +112,7 @@ int runHost(int argc, char** argv) {
 
   const BrivelAppMainFn entry = resolveAppEntry(QDir(programFolder).filePath(QString::fromLatin1(kHostDataFolder)));
   if (entry == nullptr) return 1;
+  fontConfiguration.finish();
   const std::vector<std::string> args = CommandLineArgsUtf8();
   std::vector<const char*> argPointers;
   for (const auto& arg : args) argPointers.push_back(arg.c_str());
@@ -115,6 +124,7 @@ int runHost(int argc, char** argv) {
       .argv = argPointers.data(),
       .sendMessage = &sendMessage,
       .showWindow = &showWindow,
+      .whenSecureStoreSessionOpened = opensSession ? &whenSessionOpened : nullptr,
   };
   if (entry(&api) != 0) return 1;
   return QApplication::exec();

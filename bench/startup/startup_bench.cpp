@@ -8,7 +8,10 @@
 //   bench_startup [--runs N] [--panel PATH] [--minimal PATH] [--session PATH] [--account NAME]
 //
 // The panel uses the user's secure store: the bench stores a seed account's session there for the
-// hub runs and clears it before the sign-in runs and at the end (bench_startup_session).
+// hub runs and clears it before the sign-in runs and at the end (bench_startup_session). The
+// started programs get a runtime folder of the bench's own (XDG_RUNTIME_DIR), so a panel that
+// someone else runs on the machine never takes a start over.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +236,22 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--account")) account = argv[i + 1];
   }
 
+  // A runtime folder of the bench's own: the panel's single-instance guard lives there, so a copy
+  // that someone else runs on the machine cannot take over a start.
+  char runtimeFolder[] = "/tmp/bench_startup_XXXXXX";
+  if (mkdtemp(runtimeFolder) == nullptr) {
+    std::fprintf(stderr, "bench_startup: no runtime folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  setenv("XDG_RUNTIME_DIR", runtimeFolder, 1);
+  struct RemoveRuntimeFolder {
+    const char* path;
+    ~RemoveRuntimeFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeRuntimeFolder{runtimeFolder};
+
   // The sign-in runs: no session stored, and no request leaves the machine.
   std::string origins;
   SessionHelper helper;
@@ -283,6 +303,7 @@ int main(int argc, char** argv) {
   std::printf("  painted hub \"/profiles\" (stored session): %.1f ms, ratio %.2f (processor %.1f ms, ratio %.2f); peak memory %.1f MiB, "
               "ratio %.2f\n",
               hm, hm / wm, hc, hc / wc, hr, hr / wr);
+  window.printMarks("minimal window");
   signIn.printMarks("sign-in page");
   hub.printMarks("hub");
   std::printf("Qt Multimedia mapped at the painted page: sign-in %d of %d runs, hub %d of %d runs\n", signIn.multimediaRuns, runs,

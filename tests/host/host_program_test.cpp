@@ -52,6 +52,8 @@ TEST(HostProgram, HandsTheApplicationAHiddenWindowItsArgumentsAndTheTwoChannels)
   EXPECT_EQ(done.probe(QStringLiteral("arg")), (QStringList{QStringLiteral("--autostart"), QStringLiteral("دو کلمه")}));
   EXPECT_EQ(done.probe(QStringLiteral("webview-folder")),
             QStringList{folder.dataHome() + QStringLiteral("/Brivel Provider/WebView2")});
+  // The host began opening the keyring's session at its start and told the application once.
+  EXPECT_EQ(done.probe(QStringLiteral("secure-session-opened")), QStringList{QStringLiteral("yes")});
   // Qt Multimedia and the sound server's libraries wait for the first notification sound.
   EXPECT_EQ(done.probe(QStringLiteral("multimedia-loaded")), QStringList{QStringLiteral("no")});
 
@@ -84,6 +86,11 @@ TEST(HostProgram, SecondStartRaisesTheFirstWindowAndExitsWithZero) {
   EXPECT_EQ(secondDone.exitCode, 0);
   EXPECT_LT(clock.elapsed(), 15000);
   EXPECT_TRUE(secondDone.probe(QStringLiteral("shown")).isEmpty()) << "the second copy opened no window";
+  // An earlier version's guard (QLockFile on the same file) sees the running copy too.
+  QLockFile earlierVersion(QDir(folder.runtimeFolder()).filePath(QString::fromLatin1(kGuardName) + QStringLiteral(".lock")));
+  earlierVersion.setStaleLockTime(0);
+  EXPECT_FALSE(earlierVersion.tryLock(0));
+  EXPECT_EQ(earlierVersion.error(), QLockFile::LockFailedError);
 
   EXPECT_TRUE(test::waitUntil(
       [&] {
@@ -106,7 +113,7 @@ TEST(HostProgram, SecondStartExitsWithZeroWhenTheFirstCopyDoesNotAnswer) {
   auto second = folder.start("stay");
   const auto done = finish(*second, 30000);
   EXPECT_TRUE(done.finished);
-  EXPECT_EQ(done.exitCode, 0);
+  EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
   EXPECT_TRUE(done.probe(QStringLiteral("shown")).isEmpty());
 }
 

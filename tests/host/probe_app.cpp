@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/core/platform/host_channel.h"
@@ -39,6 +40,18 @@ QString describe(const brivel::MethodResult& result) {
                                            QString::fromStdString(result.errorMessage()));
 }
 
+// Set from the host's thread once it told that the secure store's session opening ended.
+std::atomic<bool> sessionOpened{false};
+
+// Closes `window` once the host told the session's opening ended (or after ten seconds).
+void closeWhenSessionOpened(QWidget* window, int turnsLeft = 100) {
+  if (sessionOpened || turnsLeft == 0) {
+    window->close();
+    return;
+  }
+  QTimer::singleShot(100, window, [window, turnsLeft] { closeWhenSessionOpened(window, turnsLeft - 1); });
+}
+
 QCoro::Task<void> exchange(const brivel::HostChannel* channel, QWidget* window) {
   const QString notification = QString::fromLatin1(brivel::kNotificationAudioChannel);
   say("notification", describe(co_await channel->invokeMethod(notification, QStringLiteral("playNotifSound"))));
@@ -49,7 +62,7 @@ QCoro::Task<void> exchange(const brivel::HostChannel* channel, QWidget* window) 
   say("unknown-channel",
       describe(co_await channel->invokeMethod(QStringLiteral("pet.brivel.provider/none"), QStringLiteral("x"))));
   channel->playNotifSound();
-  QTimer::singleShot(200, window, &QWidget::close);
+  QTimer::singleShot(200, window, [window] { closeWhenSessionOpened(window); });
 }
 
 const brivel::ChannelValue& entry(const brivel::ChannelValue& map, const char* key) {
@@ -126,6 +139,17 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
   say("webview-folder", qEnvironmentVariable("WEBVIEW2_USER_DATA_FOLDER"));
   say("multimedia-loaded", mapped("libQt6Multimedia"));
   for (int i = 0; i < api->argc; ++i) say("arg", QString::fromUtf8(api->argv[i]));
+  if (api->whenSecureStoreSessionOpened != nullptr) {
+    api->whenSecureStoreSessionOpened(
+        api->hostContext,
+        [](void*) {
+          say("secure-session-opened", QStringLiteral("yes"));
+          sessionOpened = true;
+        },
+        nullptr);
+  } else {
+    sessionOpened = true;
+  }
   api->showWindow(api->hostContext);
   say("shown", window->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
   if (mode == "stay") return 0;

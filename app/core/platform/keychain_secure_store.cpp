@@ -10,10 +10,7 @@
 #include <memory>
 #include <thread>
 
-#if defined(Q_OS_LINUX)
-#include <dlfcn.h>
-#endif
-
+#include "channel/secret_service_session.h"
 #include "channel/startup_trace.h"
 
 namespace brivel {
@@ -45,62 +42,11 @@ SecureStoreError failure(const QString& operation, const QKeychain::Job& job) {
   return SecureStoreError(kindOf(job.error()), operation, job.key(), job.errorString());
 }
 
-// Finished (a default future is) unless prepareSession started the opening.
+// Finished (a default future is) unless prepareSession or followSessionOpening started waiting.
 QFuture<void>& keychainSessionOpening() {
   static QFuture<void> opening;
   return opening;
 }
-
-#if defined(Q_OS_LINUX)
-// QtKeychain loads libsecret at run time, so this does too (the same library, so the same
-// instance). Every lookup and store of libsecret goes through its shared backend, created once
-// with its session (the key exchange) and kept by the library for the rest of the process, so
-// creating it here leaves the first request only its own round trip. The backend is created in a
-// main context of this thread's own: its key exchange then runs here, and the answers of the
-// requests, made from the main thread, come back there as before.
-struct KeychainBackendOpening {
-  bool done = false;
-  void* (*finish)(void* result, void** error) = nullptr;
-  void (*freeError)(void* error) = nullptr;
-};
-
-void keychainBackendOpened(void* /*source*/, void* result, void* data) {
-  auto* opening = static_cast<KeychainBackendOpening*>(data);
-  void* error = nullptr;
-  // Not released: like libsecret's own callers, the reference is the one the library caches.
-  opening->finish(result, &error);
-  if (error != nullptr) opening->freeError(error);  // the first request meets it again and reports it
-  opening->done = true;
-}
-
-void keychainOpenSecretBackend() {
-  void* library = dlopen("libsecret-1.so.0", RTLD_NOW);
-  if (library == nullptr) return;
-  const auto symbol = [library](const char* name) { return dlsym(library, name); };
-  // secret_backend_get(SecretBackendFlags, GCancellable*, GAsyncReadyCallback, gpointer)
-  const auto getBackend = reinterpret_cast<void (*)(int, void*, void (*)(void*, void*, void*), void*)>(
-      symbol("secret_backend_get"));
-  KeychainBackendOpening opening;
-  opening.finish = reinterpret_cast<void* (*)(void*, void**)>(symbol("secret_backend_get_finish"));
-  opening.freeError = reinterpret_cast<void (*)(void*)>(symbol("g_error_free"));
-  const auto newContext = reinterpret_cast<void* (*)()>(symbol("g_main_context_new"));
-  const auto pushContext = reinterpret_cast<void (*)(void*)>(symbol("g_main_context_push_thread_default"));
-  const auto popContext = reinterpret_cast<void (*)(void*)>(symbol("g_main_context_pop_thread_default"));
-  const auto iterate = reinterpret_cast<int (*)(void*, int)>(symbol("g_main_context_iteration"));
-  const auto unrefContext = reinterpret_cast<void (*)(void*)>(symbol("g_main_context_unref"));
-  if (getBackend == nullptr || opening.finish == nullptr || opening.freeError == nullptr || newContext == nullptr ||
-      pushContext == nullptr || popContext == nullptr || iterate == nullptr || unrefContext == nullptr)
-    return;
-  constexpr int kOpenSession = 1 << 1;  // SECRET_BACKEND_OPEN_SESSION
-  void* context = newContext();
-  pushContext(context);
-  getBackend(kOpenSession, nullptr, &keychainBackendOpened, &opening);
-  // Ends: every D-Bus call of the opening has a time limit of its own.
-  while (!opening.done) iterate(context, 1);
-  popContext(context);
-  unrefContext(context);
-}
-#endif
 
 }  // namespace
 
@@ -112,11 +58,21 @@ void KeychainSecureStore::prepareSession() {
   promise.start();
   // Detached: a keyring that never answers must not hold up the end of the process.
   std::thread([promise = std::move(promise)]() mutable {
-    keychainOpenSecretBackend();
+    openSecretServiceSession();
     traceStartup("secure-store-session-opened");
     promise.finish();
   }).detach();
 #endif
+}
+
+void KeychainSecureStore::followSessionOpening(void (*whenOpened)(void*, void (*)(void*), void*), void* context) {
+  if (!keychainSessionOpening().isFinished()) return;
+  auto promise = std::make_unique<QPromise<void>>();
+  keychainSessionOpening() = promise->future();
+  promise->start();
+  whenOpened(
+      context, [](void* opened) { std::unique_ptr<QPromise<void>>(static_cast<QPromise<void>*>(opened))->finish(); },
+      promise.release());
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)

@@ -33,6 +33,10 @@ class KeychainSecureStore final : public SecureStore {
   // Linux that is the Secret Service's key exchange, the costliest step of the first read. The
   // first operation of every store waits for it (at most its own time limit). Call once, early.
   static void prepareSession();
+  // Instead of prepareSession, where the host began opening the session at its own start: the
+  // first operation waits for `whenOpened` to call back (as long as for the thread's opening).
+  static void followSessionOpening(void (*whenOpened)(void* context, void (*opened)(void*), void* openedContext),
+                                   void* context);
 
   // For the operations that start after the call.
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }

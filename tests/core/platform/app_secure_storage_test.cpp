@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "channel/secret_service_session.h"
+
 #include "tests/core/platform/secret_service.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/task_runner.h"
@@ -68,6 +72,44 @@ TEST(KeychainSecureStore, OperationsStartedWhileTheSessionOpensWaitForItAndSucce
   EXPECT_EQ(runTask(std::move(read)), std::nullopt);
   EXPECT_NO_THROW(runTask(std::move(write)));
   EXPECT_EQ(runTask(std::move(readBack)), QStringLiteral("session"));
+  runTask(storage.remove(key));
+  EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+}
+
+// Where the host began opening the session at its own start, the operations queued meanwhile wait
+// for its word, which comes from the host's opening thread, and then reach the keyring as usual.
+TEST(KeychainSecureStore, OperationsWaitForTheHostsSessionOpeningAndThenSucceed) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  auto store = test::isolatedKeychainStore();
+  AppSecureStorage storage(*store);
+  const QString key = QStringLiteral("brivel_opened_by_host");
+  struct Host {
+    int asked = 0;
+    void (*opened)(void*) = nullptr;
+    void* openedContext = nullptr;
+  } host;
+  const auto whenOpened = [](void* context, void (*opened)(void*), void* openedContext) {
+    auto* asked = static_cast<Host*>(context);
+    ++asked->asked;
+    asked->opened = opened;
+    asked->openedContext = openedContext;
+  };
+  KeychainSecureStore::followSessionOpening(whenOpened, &host);
+  KeychainSecureStore::followSessionOpening(whenOpened, &host);  // asks nothing new while it waits
+  ASSERT_EQ(host.asked, 1);
+
+  auto write = storage.write(key, QStringLiteral("session"));
+  auto readBack = storage.read(key);
+  // The keyring answers a write in milliseconds; this one waits for the word.
+  EXPECT_FALSE(test::waitUntil([&write] { return write.isReady(); }, std::chrono::milliseconds(500)))
+      << "no operation starts before the host's word";
+  std::thread opening([&host] {
+    openSecretServiceSession();
+    host.opened(host.openedContext);
+  });
+  EXPECT_NO_THROW(runTask(std::move(write)));
+  EXPECT_EQ(runTask(std::move(readBack)), QStringLiteral("session"));
+  opening.join();
   runTask(storage.remove(key));
   EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
 }

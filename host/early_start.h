@@ -1,0 +1,33 @@
+// Work the host starts on threads of its own as its first step, beside building the application
+// object and the window and loading the application library: the parts of the first page's way
+// that wait on the system, not on the window.
+#pragma once
+
+#include <thread>
+
+namespace brivel {
+
+// Begins opening the secure store's session (Linux: the Secret Service's key exchange); false
+// where the host opens none. Once per process; the opening may outlive the caller.
+bool startSecureStoreSessionOpening();
+// Calls `opened(context)` once the opening begun above ended (from its thread, or at once here
+// when it already has or none was begun).
+void whenSecureStoreSessionOpened(void (*opened)(void* context), void* context);
+
+// Reads the font configuration (Linux: fontconfig's files and caches, which the first font query
+// reads otherwise) on a thread of its own from its construction. finish() waits for it: call it
+// before any font is asked for, so that Qt finds the configuration made instead of making its own.
+class FontConfigurationReading {
+ public:
+  FontConfigurationReading();
+  ~FontConfigurationReading() { finish(); }
+  FontConfigurationReading(const FontConfigurationReading&) = delete;
+  FontConfigurationReading& operator=(const FontConfigurationReading&) = delete;
+
+  void finish();
+
+ private:
+  std::thread reading_;
+};
+
+}  // namespace brivel
