@@ -1,6 +1,7 @@
 #include "app/core/map/presentation/brivel_map_view.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -181,6 +182,12 @@ QJsonObject BrivelMapView::gestures() const {
 }
 
 void BrivelMapView::onStyle(const QString& styleText) {
+  // Before the web view exists, so its picture is composed in this window from its first frame.
+  // Its ancestors become native windows too; their other children stay as they are.
+  if (params_.ownWindow && !inOwnWindow() && brivelMapSoftwareOpenGl()) {
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_NativeWindow);
+  }
   surface_ = brivelMapSurfaceFactory()(this);
   if (!surface_) {
     fail();

@@ -45,6 +45,10 @@ struct BrivelMapViewParams {
   std::function<void(const BrivelMapPoint&)> onCameraMove;
   std::function<void(const BrivelMapPoint&)> onCameraIdle;
   std::function<void(BrivelMapController*)> onMapCreated;
+  // Nothing outside the view is laid over it, so under a software OpenGL it may show the map in a
+  // native window of its own: a picture of the map then redraws the map's area, not the whole
+  // window's. Read when the map is made; a real graphics driver is left as it is.
+  bool ownWindow = false;
 };
 
 class BrivelMapView : public QWidget {
@@ -75,6 +79,8 @@ class BrivelMapView : public QWidget {
   const BrivelMapPoint& cameraCenter() const { return cameraCenter_; }
   // Null until the map exists.
   BrivelMapController* controller() const { return controller_; }
+  // Whether the map is shown in a native window of its own (see BrivelMapViewParams::ownWindow).
+  bool inOwnWindow() const { return testAttribute(Qt::WA_NativeWindow); }
   // Whether the style has arrived and the map surface was made.
   bool hasSurface() const { return surface_ != nullptr; }
   // The map could not be shown (no map module, a page that did not load, no map made): the
