@@ -327,6 +327,54 @@ TEST_F(BrivelMapWeb, AViewInItsOwnWindowKeepsThePageAroundItAndShowsTilesAndASli
   };
   checkScreen("first parent");
 
+  // A toast or a dialog of the window laid over the page still shows above the map (a native
+  // window would hide it), and the live map comes back when it is gone.
+  auto* overlay = new QWidget(&window);
+  overlay->setAutoFillBackground(true);
+  QPalette blue = overlay->palette();
+  blue.setColor(QPalette::Window, QColor(0, 0, 230));
+  overlay->setPalette(blue);
+  overlay->setGeometry(QRect(view->mapTo(&window, QPoint(100, 100)), QSize(60, 40)));
+  overlay->show();
+  overlay->raise();
+  EXPECT_TRUE(waitUntil([&] {
+    const QColor c = onScreen(view).pixelColor(130, 120);
+    return c.blue() > 200 && c.red() < 40 && c.green() < 40;
+  }, 3s)) << "the overlay is hidden by the map";
+  overlay->setGeometry(QRect(first->mapTo(&window, QPoint(0, 0)), QSize(60, 8)));
+  EXPECT_TRUE(waitUntil([&] {
+    const QColor c = onScreen(first).pixelColor(20, 4);
+    return c.blue() > 200 && c.red() < 40 && c.green() < 40;
+  }, 3s)) << "the overlay is hidden by the map's parent";
+  // Laid over the map again at once: the map's picture under it is still the map's.
+  overlay->setGeometry(QRect(view->mapTo(&window, QPoint(100, 100)), QSize(60, 40)));
+  EXPECT_TRUE(waitUntil([&] { return onScreen(view).pixelColor(130, 120).blue() > 200 && placeDotPixelsIn(view) > 40; }, 3s))
+      << "the overlay over the map's picture";
+  // What the overlay draws later reaches the screen too (a dialog's own changes).
+  QPalette red = overlay->palette();
+  red.setColor(QPalette::Window, QColor(230, 0, 0));
+  overlay->setPalette(red);
+  overlay->update();
+  EXPECT_TRUE(waitUntil([&] {
+    const QColor c = onScreen(view).pixelColor(130, 120);
+    return c.red() > 200 && c.green() < 40 && c.blue() < 40;
+  }, 3s)) << "the overlay's change";
+  // And nothing repaints over and over while the overlay stands still.
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } count;
+  view->installEventFilter(&count);
+  waitUntil([] { return false; }, 500ms);
+  view->removeEventFilter(&count);
+  EXPECT_LE(count.paints, 2);
+  snapshotOf(&window, "map_own_window_overlay.png");
+  delete overlay;
+  EXPECT_TRUE(waitUntil([&] { return placeDotPixelsIn(view) > 40 && magentaIn(view).has_value(); }, 5s)) << "the live map is back";
+
   // As the tracking page moves its map from one reply's section to the next.
   view->hide();
   view->setParent(&window);

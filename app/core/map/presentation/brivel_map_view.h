@@ -3,7 +3,9 @@
 // created when the view is first shown, never before.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -100,6 +102,7 @@ class BrivelMapView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QCoro::Task<void> start();
@@ -112,6 +115,11 @@ class BrivelMapView : public QWidget {
   void placeOverlays();
   void fail();
   QJsonObject gestures() const;
+  void watchWindow();
+  void checkCoveredLater();
+  // A child of the watched window stacked over the one holding this view.
+  bool stackedOver(const QObject* child) const;
+  void setCovered(bool covered);
 
   BrivelMapViewParams params_;
   BrivelMapPoint cameraCenter_;
@@ -123,6 +131,15 @@ class BrivelMapView : public QWidget {
   QToolButton* zoomOut_ = nullptr;
   QLabel* attribution_ = nullptr;
   QWidget* failure_ = nullptr;
+  // In a window of its own: the window watched for layers over the map, and the map's last
+  // picture shown while one covers it.
+  QPointer<QWidget> watchedWindow_;
+  bool checkQueued_ = false;
+  bool covered_ = false;
+  QPixmap still_;
+  QElapsedTimer shownAgain_;
+  bool repaintForLayer_ = false;
+  bool inOwnPass_ = false;
 };
 
 }  // namespace brivel
