@@ -4,7 +4,11 @@
 // timed, so what a picture costs is split by kind (the tween's ticks, the web engine's own tasks,
 // the web view's scene and the window's composition). Goal: no frame over 16 ms.
 //
-//   bench_tracking_map [--size WxH] [--slides N]
+//   bench_tracking_map [--size WxH] [--slides N] [--in-window] [--shots PREFIX]
+//
+// Under a software OpenGL the map is composed in a native window of its own (only the map's area
+// is redrawn per picture); --in-window keeps it in the page's window, as a real graphics driver
+// does, for comparison. --shots saves the screen before and after the slides (PREFIX-before.png).
 //
 // A picture is one composition of the window (its update request); a web frame is one new frame
 // of the map page drawn by the web view (what moves the pin on screen). A frame's work is all the
@@ -16,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QScreen>
+#include <QPixmap>
 #include <QDir>
 #include <QFile>
 
@@ -145,13 +151,23 @@ int main(int argc, char** argv) {
   TimedApplication app(argc, argv);
   QSize size(1280, 720);
   int slides = 5;
+  bool inWindow = false;
+  QString shots;
   const QStringList args = app.arguments();
-  for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--size")) {
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--in-window")) {
+      inWindow = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) break;
+    if (args[i] == QLatin1String("--shots")) {
+      shots = args[++i];
+    } else if (args[i] == QLatin1String("--size")) {
       const QStringList wh = args[i + 1].split(QLatin1Char('x'));
       if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+      ++i;
     } else if (args[i] == QLatin1String("--slides")) {
-      slides = std::max(1, args[i + 1].toInt());
+      slides = std::max(1, args[++i].toInt());
     }
   }
 
@@ -173,6 +189,11 @@ int main(int argc, char** argv) {
   map->setFixedWidth(std::min(720, size.width()) - 2 * 24);
   column->addWidget(map, 0, Qt::AlignHCenter);
   column->addStretch(1);
+  if (inWindow) {
+    BrivelMapViewParams params = map->view()->params();
+    params.ownWindow = false;
+    map->view()->setParams(std::move(params));
+  }
   window.show();
   QElapsedTimer ready;
   ready.start();
@@ -188,6 +209,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const auto shoot = [&](const char* when) {
+    if (shots.isEmpty()) return;
+    const QPoint at = window.mapToGlobal(QPoint(0, 0));
+    window.screen()->grabWindow(0, at.x(), at.y(), window.width(), window.height()).save(shots + QLatin1Char('-') + QLatin1String(when) + ".png");
+  };
+  shoot("before");
   std::vector<double> gaps;
   qint64 lastTick = -1;
   QObject::connect(map, &ShipmentTrackingMap::courierMoved, map, [&] {
@@ -223,6 +250,7 @@ int main(int argc, char** argv) {
   }
 
   const auto slidesAfter = threadTimes();
+  shoot("after");
   // What the process spends while the map stands still, for comparison.
   const auto idleBefore = threadTimes();
   wait(1000);
@@ -269,8 +297,8 @@ int main(int argc, char** argv) {
   }
   double recorded = 0;
   for (const auto& [begin, end] : spans) recorded += double(end - begin) / 1e6;
-  std::printf("tracking map slide: %d slides of %d ms, window %dx%d, map %dx%d\n", slides, ShipmentTrackingMap::kSlideMs, size.width(),
-              size.height(), map->width(), map->height());
+  std::printf("tracking map slide: %d slides of %d ms, window %dx%d, map %dx%d %s\n", slides, ShipmentTrackingMap::kSlideMs, size.width(),
+              size.height(), map->width(), map->height(), map->view()->inOwnWindow() ? "in its own window" : "in the page's window");
   printRow("frame's main-thread work", frameWork);
   printRow("between pictures", pictureGaps);
   printRow("web frame's main-thread work", webWork);

@@ -4,7 +4,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QLibrary>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -55,6 +59,42 @@ bool ensureSharedOpenGlContext() {
   return true;
 }
 
+// The renderer's name, read once through the shared context.
+bool rendererIsSoftware() {
+  QOpenGLContext* context = QOpenGLContext::globalShareContext();
+  QOffscreenSurface surface;
+  surface.setFormat(context->format());
+  surface.create();
+  if (!surface.isValid() || !context->makeCurrent(&surface)) return false;
+  const auto* name = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+  const QString renderer = QString::fromLatin1(name ? name : "").toLower();
+  context->doneCurrent();
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader", "gdi generic"}) {
+    if (renderer.contains(QLatin1String(software))) return true;
+  }
+  return false;
+}
+
+bool softwareOpenGl() {
+  static std::optional<bool> software;
+  if (!software) {
+    if (!ensureSharedOpenGlContext()) return false;
+    software = rendererIsSoftware();
+  }
+  return *software;
+}
+
+// The engine's own compositing redraws the whole page for every frame of it, through the software
+// rasteriser on its GPU thread; drawn on the processor instead it redraws only what changed (a
+// sliding pin). The map itself stays on WebGL. Read when the engine starts, at the first map; the
+// engine's flags as given (QTWEBENGINE_CHROMIUM_FLAGS naming compositing) stand.
+void composePagesInSoftware() {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.contains("gpu-compositing")) return;
+  flags.append(flags.isEmpty() ? "" : " ").append("--disable-gpu-compositing");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 // As root the web engine cannot start its sandbox and ends the whole process at the first page,
 // unless the sandbox is switched off (scripts/demo does so for a root demo). The program never
 // switches it off itself.
@@ -78,6 +118,11 @@ BrivelMapSurfaceFactory brivelMapSurfaceFactory() {
 
 void setBrivelMapSurfaceFactory(BrivelMapSurfaceFactory factory) { factoryOverride() = std::move(factory); }
 
+bool brivelMapSoftwareOpenGl() {
+  // A stand-in surface (tests) draws no web pictures, and no driver is loaded for it.
+  return !factoryOverride() && softwareOpenGl();
+}
+
 std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent) {
   if (webEngineRefusesToStart()) {
     qWarning("[BrivelMap] Map not shown: the web engine does not run as root with its sandbox; run as a normal user, "
@@ -93,6 +138,7 @@ std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent) {
   static QLibrary* module = nullptr;
   static BrivelMapModuleEntry entry = nullptr;
   if (!entry) {
+    if (softwareOpenGl()) composePagesInSoftware();
     if (!module) module = new QLibrary(modulePath());
     entry = reinterpret_cast<BrivelMapModuleEntry>(module->resolve(kBrivelMapModuleEntry));
     if (!entry) {

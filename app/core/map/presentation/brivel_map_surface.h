@@ -44,6 +44,12 @@ void setBrivelMapSurfaceFactory(BrivelMapSurfaceFactory factory);
 // The module's surface; null when the module cannot be loaded (the reason goes to the log).
 std::unique_ptr<BrivelMapSurface> createWebMapSurface(QWidget* parent);
 
+// Whether the web engine draws with a software OpenGL (Mesa's llvmpipe under Xvfb, a machine
+// without a graphics driver): then every picture of a web view is drawn again on the processor
+// over the whole window it is composed in. Makes the shared OpenGL context the engine needs when
+// it is not there yet; false without OpenGL.
+bool brivelMapSoftwareOpenGl();
+
 // The entry the module exports.
 inline constexpr char kBrivelMapModuleEntry[] = "brivel_create_map_surface";
 using BrivelMapModuleEntry = BrivelMapSurface* (*)(QWidget* parent);

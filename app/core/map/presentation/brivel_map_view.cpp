@@ -1,6 +1,7 @@
 #include "app/core/map/presentation/brivel_map_view.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
+#include <QChildEvent>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -145,6 +149,7 @@ BrivelMapView::~BrivelMapView() {
 
 void BrivelMapView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (inOwnWindow()) watchWindow();
   if (started_) return;
   started_ = true;
   cameraCenter_ = params_.center;
@@ -181,6 +186,13 @@ QJsonObject BrivelMapView::gestures() const {
 }
 
 void BrivelMapView::onStyle(const QString& styleText) {
+  // Before the web view exists, so its picture is composed in this window from its first frame.
+  // Its ancestors become native windows too; their other children stay as they are.
+  if (params_.ownWindow && !inOwnWindow() && brivelMapSoftwareOpenGl()) {
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_NativeWindow);
+  }
+  if (inOwnWindow()) watchWindow();
   surface_ = brivelMapSurfaceFactory()(this);
   if (!surface_) {
     fail();
@@ -248,6 +260,8 @@ void BrivelMapView::fail() {
   controller_ = nullptr;
   delete loading_;
   loading_ = nullptr;
+  covered_ = false;
+  still_ = {};
   auto* retry = new AppButton(QStringLiteral("تلاش مجدد"), AppButtonVariant::secondary, AppButtonSize::small);
   retry->setObjectName(QStringLiteral("brivelMapRetry"));
   retry->setIcon(AppIcon::refresh);
@@ -366,9 +380,117 @@ void BrivelMapView::resizeEvent(QResizeEvent* event) {
   placeOverlays();
 }
 
+// A native window shows nothing of the window's own children laid over it (dialogs, sheets,
+// toasts and their backdrops): while one covers the map, the web view steps aside and the map's
+// last picture is painted in its place, under them.
+void BrivelMapView::watchWindow() {
+  QWidget* top = window();
+  if (top == this || top == watchedWindow_) return;
+  if (watchedWindow_) {
+    watchedWindow_->removeEventFilter(this);
+    for (QObject* child : watchedWindow_->children()) child->removeEventFilter(this);
+  }
+  watchedWindow_ = top;
+  top->installEventFilter(this);
+  for (QObject* child : top->children()) {
+    if (child->isWidgetType()) child->installEventFilter(this);
+  }
+  checkCoveredLater();
+}
+
+bool BrivelMapView::eventFilter(QObject* watched, QEvent* event) {
+  if (watchedWindow_) {
+    switch (event->type()) {
+      case QEvent::ChildAdded:
+        if (watched == watchedWindow_) {
+          QObject* child = static_cast<QChildEvent*>(event)->child();
+          if (child->isWidgetType()) child->installEventFilter(this);
+        }
+        checkCoveredLater();
+        break;
+      case QEvent::Paint:
+        // What a layer over the map draws reaches the screen only when the map's own window is
+        // drawn again, which the layer's paint alone does not ask for.
+        if (covered_ && !inOwnPass_ && stackedOver(watched)) {
+          const auto* w = static_cast<QWidget*>(watched);
+          const QRect over = static_cast<QPaintEvent*>(event)->rect().translated(w->mapTo(watchedWindow_, QPoint(0, 0)));
+          const QRect mine(mapTo(watchedWindow_, QPoint(0, 0)), size());
+          // All of it: a part under an opaque layer alone would not be drawn, nor its window.
+          if (over.intersects(mine)) {
+            repaintForLayer_ = true;
+            update();
+          }
+        }
+        break;
+      case QEvent::ChildRemoved:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::ZOrderChange:
+        checkCoveredLater();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool BrivelMapView::stackedOver(const QObject* child) const {
+  if (!watchedWindow_ || child->parent() != watchedWindow_) return false;
+  bool above = false;
+  for (const QObject* sibling : watchedWindow_->children()) {
+    if (sibling == child) return above;
+    if (auto* w = qobject_cast<const QWidget*>(sibling); w && (w == this || w->isAncestorOf(this))) above = true;
+  }
+  return false;
+}
+
+void BrivelMapView::checkCoveredLater() {
+  if (checkQueued_) return;
+  checkQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    checkQueued_ = false;
+    QWidget* top = watchedWindow_;
+    if (!top || !surface_) return;
+    const QRect mine(mapTo(top, QPoint(0, 0)), size());
+    bool covered = false;
+    for (QObject* child : top->children()) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (w && !w->isWindow() && w->isVisible() && stackedOver(w) && w->geometry().intersects(mine)) covered = true;
+    }
+    setCovered(covered && isVisible());
+  }, Qt::QueuedConnection);
+}
+
+void BrivelMapView::setCovered(bool covered) {
+  if (covered == covered_ || !surface_) return;
+  covered_ = covered;
+  QWidget* map = surface_->widget();
+  if (covered) {
+    // Shown again a moment ago, the web view may not have drawn a new frame yet: the picture
+    // taken before stays.
+    if (still_.isNull() || !shownAgain_.isValid() || shownAgain_.elapsed() > 1000) still_ = screen()->grabWindow(internalWinId());
+    map->hide();
+  } else {
+    map->show();
+    shownAgain_.start();
+  }
+  update();
+}
+
 void BrivelMapView::paintEvent(QPaintEvent*) {
+  // A pass asked for by a layer's paint paints that layer again: until the event loop's next
+  // turn, its paints ask for nothing more.
+  if (repaintForLayer_) {
+    repaintForLayer_ = false;
+    inOwnPass_ = true;
+    QMetaObject::invokeMethod(this, [this] { inOwnPass_ = false; }, Qt::QueuedConnection);
+  }
   QPainter p(this);
   p.fillRect(rect(), kBackground.resolved());
+  if (covered_ && !still_.isNull()) p.drawPixmap(rect(), still_);
   if (surface_ && surface_->widget()->isVisible()) {
     // The web view is composed under the window's backing store: what lies under it must stay
     // see-through, or (in the light theme) the background colour hid the whole map.

@@ -3,7 +3,9 @@
 // created when the view is first shown, never before.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -45,6 +47,10 @@ struct BrivelMapViewParams {
   std::function<void(const BrivelMapPoint&)> onCameraMove;
   std::function<void(const BrivelMapPoint&)> onCameraIdle;
   std::function<void(BrivelMapController*)> onMapCreated;
+  // Nothing outside the view is laid over it, so under a software OpenGL it may show the map in a
+  // native window of its own: a picture of the map then redraws the map's area, not the whole
+  // window's. Read when the map is made; a real graphics driver is left as it is.
+  bool ownWindow = false;
 };
 
 class BrivelMapView : public QWidget {
@@ -75,6 +81,8 @@ class BrivelMapView : public QWidget {
   const BrivelMapPoint& cameraCenter() const { return cameraCenter_; }
   // Null until the map exists.
   BrivelMapController* controller() const { return controller_; }
+  // Whether the map is shown in a native window of its own (see BrivelMapViewParams::ownWindow).
+  bool inOwnWindow() const { return testAttribute(Qt::WA_NativeWindow); }
   // Whether the style has arrived and the map surface was made.
   bool hasSurface() const { return surface_ != nullptr; }
   // The map could not be shown (no map module, a page that did not load, no map made): the
@@ -94,6 +102,7 @@ class BrivelMapView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QCoro::Task<void> start();
@@ -106,6 +115,11 @@ class BrivelMapView : public QWidget {
   void placeOverlays();
   void fail();
   QJsonObject gestures() const;
+  void watchWindow();
+  void checkCoveredLater();
+  // A child of the watched window stacked over the one holding this view.
+  bool stackedOver(const QObject* child) const;
+  void setCovered(bool covered);
 
   BrivelMapViewParams params_;
   BrivelMapPoint cameraCenter_;
@@ -117,6 +131,15 @@ class BrivelMapView : public QWidget {
   QToolButton* zoomOut_ = nullptr;
   QLabel* attribution_ = nullptr;
   QWidget* failure_ = nullptr;
+  // In a window of its own: the window watched for layers over the map, and the map's last
+  // picture shown while one covers it.
+  QPointer<QWidget> watchedWindow_;
+  bool checkQueued_ = false;
+  bool covered_ = false;
+  QPixmap still_;
+  QElapsedTimer shownAgain_;
+  bool repaintForLayer_ = false;
+  bool inOwnPass_ = false;
 };
 
 }  // namespace brivel

@@ -71,6 +71,7 @@ ShipmentTrackingMap::ShipmentTrackingMap(BrivelMapPoint store, BrivelMapPoint co
   params.zoom = kInitialZoom;
   params.interactive = true;
   params.showControls = false;
+  params.ownWindow = true;
   QPointer<ShipmentTrackingMap> self(this);
   params.onMapCreated = [self](BrivelMapController* controller) {
     if (self) self->fitOnce(controller);
