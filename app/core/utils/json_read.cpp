@@ -298,7 +298,7 @@ bool sameKeyList(const std::vector<QLatin1StringView>& held, std::span<const QLa
 }
 
 // The one-pass search of the wanted keys over the object's keys, remembered as a layout.
-void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const QLatin1StringView> keys) {
+void learnLayout(JsonLayout& layout, const QJsonObject& object, const QCborMap& map, std::span<const QLatin1StringView> keys) {
   layout.wanted.assign(keys.begin(), keys.end());
   layout.keys.clear();
   layout.slot.clear();
@@ -307,7 +307,8 @@ void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const 
   // An object walks its keys in sorted order: with `keys` sorted too, the search for the next key
   // starts where the last one was found and mostly hits at once. Any order still reads right.
   std::size_t next = 0;
-  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+  auto stored = map.constBegin();
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++stored) {
     const QString key = it.key();
     int found = -1;
     for (std::size_t step = 0; !key.isEmpty() && step < keys.size(); ++step) {
@@ -322,7 +323,9 @@ void learnLayout(JsonLayout& layout, const QJsonObject& object, std::span<const 
       next = i + 1;
       break;
     }
-    layout.keys.emplace_back(key);
+    // Kept as stored, not as its text: a key with a leading byte order mark reads as the key
+    // without it, and an object with that other key must not be taken for this layout.
+    layout.keys.push_back(stored.key());
     layout.slot.push_back(found);
   }
 }
@@ -341,7 +344,7 @@ const JsonLayout& layoutOf(const QJsonObject& object, const QCborMap& map, std::
   for (const JsonLayout& layout : layouts)
     if (layout.keys.size() == std::size_t(object.size()) && sameKeyList(layout.wanted, keys) && fitsLayout(layout, map)) return layout;
   JsonLayout& fresh = layouts[nextSlot++ % layouts.size()];
-  learnLayout(fresh, object, keys);
+  learnLayout(fresh, object, map, keys);
   return fresh;
 }
 

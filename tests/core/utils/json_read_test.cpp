@@ -182,14 +182,17 @@ TEST(JsonRead, FieldsReadInOnePassMatchTheirLookUps) {
 }
 
 // Rows of one key list whose keys differ (renamed, missing, extra, another letter case, another
-// script), in turn and more of them than the reader remembers: each row reads what its own
-// look-ups give, never a field placed by another row's keys.
+// script, a leading byte order mark, whose key reads as the key without it), in turn and more of
+// them than the reader remembers: each row reads what its own look-ups give, never a field placed
+// by another row's keys.
 TEST(JsonRead, FieldsOfRowsWithOtherKeysReadInTurn) {
   static constexpr std::array<QLatin1StringView, 3> keys{QLatin1StringView("id"), QLatin1StringView("name"), QLatin1StringView("price")};
   std::vector<QJsonObject> rows{object(R"({"id": 1, "name": "a", "price": 5})"), object(R"({"id": 2, "nam": "b", "price": 6})"),
                                 object(R"({"ie": 3, "name": "c", "price": 7})"), object(R"({"id": 4, "name": "d"})"),
                                 object(R"({"ID": 5, "name": "e", "price": 8})"), object(R"({"id": 6, "name": "f", "price": 9, "q": 1})"),
-                                object(R"({"id": 7, "نام": "g", "price": 1})"),  object(R"({"id": 8, "name": "h", "pricf": 2})")};
+                                object(R"({"id": 7, "نام": "g", "price": 1})"),  object(R"({"id": 8, "name": "h", "pricf": 2})"),
+                                object("{\"\xEF\xBB\xBFid\": 9}"),                   object(R"({"id": 10})"),
+                                object("{\"id\": 11, \"\xEF\xBB\xBFname\": \"i\"}"),       object(R"({"id": 12, "name": "j"})")};
   for (int i = 0; i < 40; ++i) rows.push_back(QJsonObject{{QStringLiteral("k%1").arg(i), i}, {QStringLiteral("name"), i}});
   for (int round = 0; round < 2; ++round) {
     for (const QJsonObject& row : rows) {
