@@ -3,6 +3,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -328,7 +331,46 @@ std::optional<QString> DioClient::fileUrl(const QString& path, const QUrl& fileB
 
 std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
   static const QString base = dioFileBaseText(AppConfig::fileBaseUrl());
-  return dioFileUrlOn(path, base);
+  // The addresses a list asks for again and again (a package's or a service's picture on each of
+  // its reserves, a booker's on each of theirs) are made once: the host is fixed for the process,
+  // so the same path bytes give the same address, shared. A few paths are kept per thread.
+  constexpr qsizetype kLongest = 96;
+  struct Made {
+    std::array<char, kLongest> path{};
+    qsizetype size = -1;
+    std::uint64_t tag = 0;  // a few of the path's bytes, compared before them all
+    std::uint64_t used = 0;  // when last asked for: the longest unused makes room
+    std::optional<QString> address;
+  };
+  thread_local std::array<Made, 8> made;
+  thread_local std::uint64_t asked = 0;
+  const qsizetype size = path.size();
+  if (size == 0 || size > kLongest) return dioFileUrlOn(path, base);
+  ++asked;
+  // The first and the last eight bytes (paths of one list mostly differ in their ends).
+  std::uint64_t tag = 0;
+  if (size >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, path.data(), 8);
+    std::memcpy(&last, path.data() + size - 8, 8);
+    tag = first ^ std::rotl(last, 1);
+  } else {
+    std::memcpy(&tag, path.data(), std::size_t(size));
+  }
+  Made* oldest = made.data();
+  for (Made& m : made) {
+    if (m.tag == tag && m.size == size && std::memcmp(m.path.data(), path.data(), std::size_t(size)) == 0) {
+      m.used = asked;
+      return m.address;
+    }
+    if (m.used < oldest->used) oldest = &m;
+  }
+  oldest->address = dioFileUrlOn(path, base);
+  std::memcpy(oldest->path.data(), path.data(), std::size_t(size));
+  oldest->size = size;
+  oldest->tag = tag;
+  oldest->used = asked;
+  return oldest->address;
 }
 
 std::optional<QString> DioClient::fileUrl(QLatin1StringView path, const QUrl& fileBase) {

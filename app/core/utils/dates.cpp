@@ -229,6 +229,16 @@ QString formatTehranDeadline(const QDateTime& dateTime, const QDateTime& now) {
 
 namespace {
 
+// The instant held at Tehran's offset. Such a value cannot be Qt's compact form, so each is its
+// own allocation; a copy of one value already at that offset moved to the instant skips setting
+// the offset anew (a third of the making).
+QDateTime tehranAt(qint64 utcMs) {
+  static const QDateTime tehranEpoch = QDateTime::fromMSecsSinceEpoch(0, Qt::OffsetFromUTC, kTehranOffsetSeconds);
+  QDateTime at = tehranEpoch;
+  at.setMSecsSinceEpoch(utcMs);
+  return at;
+}
+
 template <class View>
 QDateTime tehranWallClockOf(View text) {
   const View trimmed = text.trimmed();
@@ -247,7 +257,7 @@ QDateTime tehranWallClockOf(View text) {
   const qint64 tehranMs = utcMs + qint64(kTehranOffsetSeconds) * 1000;
   const qint64 tehranDay = (tehranMs >= 0 ? tehranMs / kDayMs : (tehranMs - kDayMs + 1) / kDayMs) + kEpochDay;
   if (tehranDay < kFirstDay) return {};
-  return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::OffsetFromUTC, kTehranOffsetSeconds);
+  return tehranAt(utcMs);
 }
 
 }  // namespace

@@ -201,6 +201,22 @@ QString sexText(const V& isMale) { return isMale.toBool() ? QStringLiteral("نر
 // which costs a file check per reserve read.
 QDateTime nowOr(const QDateTime& now) { return now.isValid() ? now : QDateTime::currentDateTimeUtc(); }
 
+// The given time, else the current one taken when an age is first counted: one reserve's pets are
+// dated alike, and a reserve without a birthday asks for no clock.
+class LazyNow {
+ public:
+  explicit LazyNow(const QDateTime& given) : given_(given) {}
+  const QDateTime& get() {
+    if (given_.isValid()) return given_;
+    if (!made_) made_ = QDateTime::currentDateTimeUtc();
+    return *made_;
+  }
+
+ private:
+  const QDateTime& given_;
+  std::optional<QDateTime> made_;
+};
+
 std::optional<QString> usablePicture(const QJsonValue& v) {
   const QString text = petTextRead(v);
   if (text.isEmpty()) return std::nullopt;
@@ -292,7 +308,7 @@ qint64 userPetIdOf(const ReservePetValues<V>& reserve) {
 // One pet from its nested user pet (or pet) object, or, without one, from the reserve's own keys.
 // `reserve` is null for a list element given as the user pet itself: it has no keys of its own.
 template <class O>
-std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, qint64 id, const QDateTime& now) {
+std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, qint64 id, LazyNow& now) {
   using V = ValueOf<O>;
   const bool hasNested = !nested.isEmpty();
   const auto own = [reserve](const char* key) { return reserve ? reserve->value(QLatin1String(key)) : V(QJsonValue::Undefined); };
@@ -342,7 +358,8 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
   pet.specificDisease = pickField({f_specificDisease, f_petSpecificDisease, f_petDisease});
   pet.specificMedicine = pickField({f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine});
   pet.age = pickField({f_age, f_petAge});
-  if (pet.age.isEmpty()) pet.age = reserveAgeText(pet.birthday, now);
+  // Without a birthday there is no age to count (reserveAgeText gives none).
+  if (pet.age.isEmpty() && !pet.birthday.isEmpty()) pet.age = reserveAgeText(pet.birthday, now.get());
   if (pet.name.isEmpty() && pet.id <= 0) return std::nullopt;
   if (pet.name.isEmpty()) pet.name = QStringLiteral("پت");
   return pet;
@@ -350,21 +367,21 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
 
 template <class O>
 std::optional<CompanionReservationPet> petOfReserve(const O& json, const ValueOf<O>& userPet, const ValueOf<O>& petValue, qint64 id,
-                                                    const QDateTime& now) {
+                                                    LazyNow& now) {
   O nested = petMapRead(userPet);
   if (nested.isEmpty()) nested = petMapRead(petValue);
   return petOf(nested, &json, id, now);
 }
 
 template <class O>
-std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, const QDateTime& now) {
+std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, LazyNow& now) {
   return petOfReserve(json, json.value(QLatin1String("userPet")), json.value(QLatin1String("pet")), id, now);
 }
 
 template <class O>
 QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
   using V = ValueOf<O>;
-  const QDateTime at = nowOr(now);
+  LazyNow at(now);
   QList<CompanionReservationPet> pets;
   V list = V(QJsonValue::Undefined);
   for (const V* v : {&own.pets, &own.userPets, &own.petItems}) {
@@ -394,7 +411,10 @@ QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<V
     }
   }
   if (pets.isEmpty()) {
-    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, userPetIdOf(own), at)) pets.append(*single);
+    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, userPetIdOf(own), at)) {
+      pets.reserve(1);  // room for exactly one, without the list's growth steps
+      pets.append(std::move(*single));
+    }
   }
   return pets;
 }
@@ -450,7 +470,8 @@ QString reserveAgeText(const QString& birthday, const QDateTime& now) {
 }
 
 std::optional<CompanionReservationPet> reservePetFromJson(const QJsonObject& json, qint64 id, const QDateTime& now) {
-  return petOfReserve(json, id, now);
+  LazyNow at(now);
+  return petOfReserve(json, id, at);
 }
 
 QList<CompanionReservationPet> reservePetsFromJson(const QJsonObject& reserve, const QDateTime& now) {

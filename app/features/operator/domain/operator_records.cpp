@@ -1,9 +1,11 @@
 #include "app/features/operator/domain/operator_records.h"
 
 #include <QJsonArray>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #include "app/core/network/dio_client.h"
@@ -82,35 +84,81 @@ std::optional<QString> firstNonEmpty(std::initializer_list<V> candidates) {
   return std::nullopt;
 }
 
+// Whether a value has a text by firstNonEmpty's rule, without making it when it is plain ASCII.
+bool hasText(const QJsonValue& v) { return !jsonText(v).isEmpty(); }
+bool hasText(const JsonBytesValue& v) {
+  if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) return !ascii->isEmpty();
+  return !jsonText(v).isEmpty();
+}
+
+// The first candidate with a text by firstNonEmpty's rule; undefined when none has one.
 template <class V>
-std::optional<qint64> firstPositiveInteger(std::initializer_list<V> candidates) {
+V firstWithText(std::initializer_list<V> candidates) {
   for (const V& c : candidates)
-    if (const qint64 n = asInt(c); n > 0) return n;
-  return std::nullopt;
+    if (hasText(c)) return c;
+  return V(QJsonValue::Undefined);
 }
 
-// DioClient::fileUrl of firstNonEmpty; a plain ASCII text of the reply's bytes is made into the
-// address without its own text first.
-std::optional<QString> fileUrlOfFirst(std::initializer_list<QJsonValue> candidates) {
-  if (const std::optional<QString> direct = firstNonEmpty(candidates)) return DioClient::fileUrl(*direct);
-  return std::nullopt;
+// Of one candidate: false when it has no text (the next one is asked); else true, `url` taking
+// DioClient::fileUrl of its text (none for a refused address). A plain ASCII text of the reply's
+// bytes is made into the address without its own text first.
+bool fileUrlOfText(const QJsonValue& v, std::optional<QString>& url) {
+  const QString t = jsonText(v);
+  if (t.isEmpty()) return false;
+  url = DioClient::fileUrl(t);
+  return true;
 }
-std::optional<QString> fileUrlOfFirst(std::initializer_list<JsonBytesValue> candidates) {
-  for (const JsonBytesValue& c : candidates) {
-    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(c)) {
-      if (!ascii->isEmpty()) return DioClient::fileUrl(*ascii);
-      continue;
-    }
-    if (const QString t = jsonText(c); !t.isEmpty()) return DioClient::fileUrl(t);
+bool fileUrlOfText(const JsonBytesValue& v, std::optional<QString>& url) {
+  if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) {
+    if (ascii->isEmpty()) return false;
+    url = DioClient::fileUrl(*ascii);
+    return true;
   }
-  return std::nullopt;
+  const QString t = jsonText(v);
+  if (t.isEmpty()) return false;
+  url = DioClient::fileUrl(t);
+  return true;
 }
 
-template <class V>
-OperatorPictureSource pictureSource(std::initializer_list<V> texts, std::initializer_list<V> ids) {
+// A candidate of a picture source: a value already read, or a key of an object looked up only
+// when the candidates before it gave nothing.
+template <class O>
+struct Candidate {
+  using V = ValueOf<O>;
+  Candidate(const V& v) : value(&v) {}  // NOLINT: a read value stands for itself
+  template <std::size_t N>
+  Candidate(const O& o, const char (&k)[N]) : object(&o), key(k, N - 1) {}
+  V get() const { return value ? *value : object->value(key); }
+  const V* value = nullptr;
+  const O* object = nullptr;
+  QLatin1StringView key;
+};
+
+// Where a picture's look-up goes: the first text of its object's "url", "path", "filePath" and
+// the further texts, as a file-host address; without one, the first id above 0 of its object's
+// "id", "pictureId" and the further ids.
+template <class O>
+OperatorPictureSource pictureSource(const O& pic, std::initializer_list<Candidate<O>> texts, std::initializer_list<Candidate<O>> ids) {
   OperatorPictureSource source;
-  source.url = fileUrlOfFirst(texts);
-  if (!source.url) source.id = firstPositiveInteger(ids);
+  bool decided = false;
+  static constexpr std::array<QLatin1StringView, 3> kTexts{QLatin1StringView("url"), QLatin1StringView("path"), QLatin1StringView("filePath")};
+  static constexpr std::array<QLatin1StringView, 2> kIds{QLatin1StringView("id"), QLatin1StringView("pictureId")};
+  for (const QLatin1StringView key : kTexts)
+    if ((decided = fileUrlOfText(pic.value(key), source.url))) break;
+  if (!decided)
+    for (const Candidate<O>& c : texts)
+      if (fileUrlOfText(c.get(), source.url)) break;
+  if (source.url) return source;
+  for (const QLatin1StringView key : kIds)
+    if (const qint64 n = asInt(pic.value(key)); n > 0) {
+      source.id = n;
+      return source;
+    }
+  for (const Candidate<O>& c : ids)
+    if (const qint64 n = asInt(c.get()); n > 0) {
+      source.id = n;
+      return source;
+    }
   return source;
 }
 
@@ -324,7 +372,8 @@ struct CreateDate {
   std::optional<QDateTime> at;
 };
 struct SharedTexts {
-  JsonBytesMemo<QString> petName, breed, kind, age, birthday, bookerName, mobile, email, centre, service, package, packageName, packageSubtitle;
+  JsonBytesMemo<QString> petName, breed, kind, age, birthday, bookerName, mobile, email, centre, service, package, packageName, packageSubtitle,
+      startTime, endTime;
   JsonBytesMemo<ReserveDate> date;
   JsonBytesMemo<CreateDate> created;
 };
@@ -385,7 +434,7 @@ struct Contexts {
   O r, p, pet, kind, breed, user, sa, service, centre, time;
   std::array<V, kRowKeyCount> row;
   std::array<V, kPetKeyCount> petField;
-  QList<O> packages;
+  QVarLengthArray<O, 4> packages;
   O firstPackage;
 
   explicit Contexts(const O& json) : r(json), row(fieldsOf<V>(json, kRowKeys)) {
@@ -419,10 +468,7 @@ struct Contexts {
 
 template <class O>
 OperatorPictureSource packagePicture(const O& k) {
-  const O pic = recordMap(k.value(QLatin1StringView("picture")));
-  return pictureSource<ValueOf<O>>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
-                        k.value(QLatin1StringView("pictureUrl")), k.value(QLatin1StringView("imageUrl"))},
-                       {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), k.value(QLatin1StringView("pictureId"))});
+  return pictureSource<O>(recordMap(k.value(QLatin1StringView("picture"))), {{k, "pictureUrl"}, {k, "imageUrl"}}, {{k, "pictureId"}});
 }
 
 }  // namespace
@@ -435,29 +481,18 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
   const auto& row = c.row;
   const auto& pet = c.petField;
   OperatorReserveSources s;
+  s.pet = pictureSource<O>(recordMap(pet[p_picture]), {pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
+                           {pet[p_pictureId], pet[p_iconId], row[r_petPictureId]});
+  s.booker = pictureSource<O>(recordMap(c.user.value(QLatin1StringView("picture"))), {{c.user, "pictureUrl"}, {c.user, "imageUrl"}},
+                              {{c.user, "pictureId"}});
   {
-    const O pic = recordMap(pet[p_picture]);
-    s.pet = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
-                           pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
-                          {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), pet[p_pictureId], pet[p_iconId],
-                           row[r_petPictureId]});
+    const V own = c.service.value(QLatin1StringView("picture"));
+    s.service = pictureSource<O>(own.isObject() ? own.toObject() : recordMap(c.sa.value(QLatin1StringView("picture"))),
+                                 {{c.service, "pictureUrl"}, {c.service, "imageUrl"}}, {{c.service, "pictureId"}});
   }
-  {
-    const O pic = recordMap(c.user.value(QLatin1StringView("picture")));
-    s.booker = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
-                              c.user.value(QLatin1StringView("pictureUrl")), c.user.value(QLatin1StringView("imageUrl"))},
-                             {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")), c.user.value(QLatin1StringView("pictureId"))});
-  }
-  {
-    const O pic = c.service.value(QLatin1StringView("picture")).isObject() ? c.service.value(QLatin1StringView("picture")).toObject()
-                                                                                   : recordMap(c.sa.value(QLatin1StringView("picture")));
-    s.service = pictureSource<V>({pic.value(QLatin1StringView("url")), pic.value(QLatin1StringView("path")), pic.value(QLatin1StringView("filePath")),
-                               c.service.value(QLatin1StringView("pictureUrl")), c.service.value(QLatin1StringView("imageUrl"))},
-                              {pic.value(QLatin1StringView("id")), pic.value(QLatin1StringView("pictureId")),
-                               c.service.value(QLatin1StringView("pictureId"))});
-  }
+  s.packages.reserve(c.packages.size());
   for (const O& k : c.packages) s.packages.append(packagePicture(k));
-  if (!firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]})) {
+  if (firstWithText<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]}).isUndefined()) {
     V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
     if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
     s.slotId = asInt(slot);
@@ -467,12 +502,21 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
 }
 
 
-// The hours as shown: "start تا end", the start alone, or empty without a start.
-QString timeLabelOf(const QString& rawStart, const QString& rawEnd) {
-  const QString start = normalizeTime(rawStart);
-  const QString end = normalizeTime(rawEnd);
-  return start.isEmpty() ? QString() : end.isEmpty() ? start : start + QStringLiteral(" تا ") + end;
+// The hours as shown: "start تا end", the start alone, or empty without a start; of texts
+// normalizeTime made.
+QString timeLabelOfNormal(const QString& start, const QString& end) {
+  if (start.isEmpty()) return {};
+  if (end.isEmpty()) return start;
+  static constexpr QStringView kTo = u" تا ";
+  QString label(start.size() + kTo.size() + end.size(), Qt::Uninitialized);
+  QChar* out = label.data();
+  out = std::copy(start.cbegin(), start.cend(), out);
+  out = std::copy(kTo.begin(), kTo.end(), out);
+  std::copy(end.cbegin(), end.cend(), out);
+  return label;
 }
+
+QString timeLabelOf(const QString& rawStart, const QString& rawEnd) { return timeLabelOfNormal(normalizeTime(rawStart), normalizeTime(rawEnd)); }
 
 OperatorReserveSources bookerMapped(OperatorReserveSources s, const QJsonObject& row) {
   s.bookerMap = firstMap(row, {"user", "booker"});
@@ -482,6 +526,101 @@ OperatorReserveSources bookerMapped(OperatorReserveSources s, const JsonBytesObj
   // Only the address loader reads it, and only for a service at the customer's place.
   if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
   return s;
+}
+
+// The desk's state of a row and its status as shown.
+struct ItemStatus {
+  QString operatorState;
+  bool isCancelled = false;
+  bool isCompleted = false;
+  CompanionStatusKind statusKind = CompanionStatusKind::neutral;
+  QString statusTitle;
+};
+
+template <class V>
+ItemStatus statusOf(const std::array<V, kRowKeyCount>& r) {
+  ItemStatus out;
+  out.operatorState = codeLabelOf(qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]));
+  if (out.operatorState.isEmpty()) out.operatorState = QStringLiteral("OperatorState_InComplete");
+  const QString base = reserveStatusLabel(ReserveStateFields{qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]), qtValue(r[r_state]),
+                                                             qtValue(r[r_stateId]), qtValue(r[r_isCancel]), qtValue(r[r_isReserved])});
+  out.isCancelled = base == QLatin1String("OperatorState_Cancelled");
+  out.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r[r_isDone]) || !jsonText(r[r_doneDate]).isEmpty();
+  const QString effective = out.isCancelled   ? QStringLiteral("OperatorState_Cancelled")
+                            : out.isCompleted ? QStringLiteral("CompanianReserveState_Complete")
+                                              : base;
+  if (const std::optional<CodeStatus> status = codeStatus(effective)) {
+    out.statusKind = status->kind;
+    out.statusTitle = status->title;
+  }
+  return out;
+}
+
+// Scalar values of the reply's bytes as one key: each value's kind and bytes (a text as sent, a
+// number as read). Equal keys are values statusOf reads alike. A list, an object (a label sent
+// as one) or values past the room make no key.
+class ScalarsKey {
+ public:
+  bool add(const JsonBytesValue& v) {
+    char tag = 0;
+    QByteArrayView bytes;
+    qint64 whole = 0;
+    double real = 0;
+    switch (v.type()) {
+      case QJsonValue::Undefined: tag = 'u'; break;
+      case QJsonValue::Null: tag = 'n'; break;
+      case QJsonValue::Bool: tag = v.toBool() ? 't' : 'f'; break;
+      case QJsonValue::Double:
+        if (v.isInteger()) {
+          tag = 'i';
+          whole = v.toInteger();
+          bytes = QByteArrayView(reinterpret_cast<const char*>(&whole), sizeof whole);
+        } else {
+          tag = 'r';
+          real = v.toDouble();
+          bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
+        }
+        break;
+      case QJsonValue::String:
+        tag = 's';
+        bytes = v.rawText();
+        break;
+      default: return false;
+    }
+    const auto length = std::uint32_t(bytes.size());
+    if (std::size_t(bytes.size()) + 1 + sizeof length > room_.size() - size_) return false;
+    room_[size_++] = tag;
+    std::memcpy(room_.data() + size_, &length, sizeof length);
+    size_ += sizeof length;
+    if (length) std::memcpy(room_.data() + size_, bytes.data(), length);
+    size_ += length;
+    return true;
+  }
+  bool operator==(const ScalarsKey& other) const { return size_ == other.size_ && std::memcmp(room_.data(), other.room_.data(), size_) == 0; }
+
+ private:
+  std::array<char, 256> room_{};
+  std::size_t size_ = 0;
+};
+
+// statusOf, made once for a run of rows that send the same state fields.
+ItemStatus sharedStatus(const std::array<QJsonValue, kRowKeyCount>& r) { return statusOf(r); }
+ItemStatus sharedStatus(const std::array<JsonBytesValue, kRowKeyCount>& r) {
+  struct Last {
+    ScalarsKey key;
+    ItemStatus status;
+    bool held = false;
+  };
+  thread_local Last last;
+  ScalarsKey key;
+  for (const RowKey k : {r_operatorState, r_operatorStateId, r_state, r_stateId, r_isCancel, r_isReserved, r_isDone, r_doneDate})
+    if (!key.add(r[k])) return statusOf(r);
+  if (!last.held || !(key == last.key)) {
+    last.status = statusOf(r);
+    last.key = key;
+    last.held = true;
+  }
+  return last.status;
 }
 
 // The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
@@ -535,9 +674,23 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
   }
   {
     // Without a start the slot's hours come with the look-ups.
-    const QString start = firstNonEmpty<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}).value_or(QString());
-    const QString end = firstNonEmpty<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}).value_or(QString());
-    item.timeLabel = timeLabelOf(start, end);
+    // Rows of one slot repeat their hours: each side is made once for a run of the same bytes.
+    constexpr auto kTime = [](const auto& value) { return normalizeTime(jsonText(value)); };
+    const QString start = shared(texts.startTime, firstWithText<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}), kTime);
+    const QString end = shared(texts.endTime, firstWithText<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}), kTime);
+    // The label too, while both sides are the texts made for the row before.
+    struct LastLabel {
+      QString start, end, label;
+    };
+    thread_local LastLabel last;
+    // One string shared, at the same place and size: the same text (held here, it cannot change).
+    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size(); };
+    if (!start.isEmpty() && !end.isEmpty() && same(start, last.start) && same(end, last.end)) {
+      item.timeLabel = last.label;
+    } else {
+      item.timeLabel = timeLabelOfNormal(start, end);
+      last = {start, end, item.timeLabel};
+    }
   }
   {
     CreateDate created = shared(texts.created, r[r_createDate], [](const auto& value) {
@@ -548,20 +701,13 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
     item.createDate = std::move(created.text);
     item.createdAt = std::move(created.at);
   }
-  item.operatorState = codeLabelOf(qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]));
-  if (item.operatorState.isEmpty()) item.operatorState = QStringLiteral("OperatorState_InComplete");
   {
-    const QString base = reserveStatusLabel(ReserveStateFields{qtValue(r[r_operatorState]), qtValue(r[r_operatorStateId]), qtValue(r[r_state]),
-                                                               qtValue(r[r_stateId]), qtValue(r[r_isCancel]), qtValue(r[r_isReserved])});
-    item.isCancelled = base == QLatin1String("OperatorState_Cancelled");
-    item.isCompleted = base == QLatin1String("CompanianReserveState_Complete") || flag(r[r_isDone]) || !jsonText(r[r_doneDate]).isEmpty();
-    const QString effective = item.isCancelled   ? QStringLiteral("OperatorState_Cancelled")
-                              : item.isCompleted ? QStringLiteral("CompanianReserveState_Complete")
-                                                 : base;
-    if (const std::optional<CodeStatus> status = codeStatus(effective)) {
-      item.statusKind = status->kind;
-      item.statusTitle = status->title;
-    }
+    ItemStatus status = sharedStatus(r);
+    item.operatorState = std::move(status.operatorState);
+    item.isCancelled = status.isCancelled;
+    item.isCompleted = status.isCompleted;
+    item.statusKind = status.statusKind;
+    item.statusTitle = std::move(status.statusTitle);
   }
   item.operatorDetail = textIn(r, {r_operatorDetail, r_discription});
   item.bookerDetail = textIn(r, {r_bookerDetail});
@@ -594,14 +740,15 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
   item.petPictureUrl = sources.pet.url;
   item.bookerPictureUrl = sources.booker.url;
   item.servicePictureUrl = sources.service.url;
-  for (int i = 0; i < c.packages.size(); ++i) {
+  item.packages.reserve(c.packages.size());
+  for (qsizetype i = 0; i < c.packages.size(); ++i) {
     const O& k = c.packages[i];
     ReservePackageInfo info;
     info.name = sharedText(texts.packageName, k, {"name", "title"}, QStringLiteral("پکیج"));
     info.subtitle = sharedText(texts.packageSubtitle, k, {"discription", "description"});
     info.price = asNum(k.value(QLatin1StringView("price")));
     info.imageUrl = sources.packages[i].url;
-    item.packages.append(info);
+    item.packages.append(std::move(info));
   }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
   return item;

@@ -243,6 +243,20 @@ struct RoleSlots {
         package(slotOf(d.packageKey, kItemKeys, {i_clinicServicePackageId, i_coachServicePackageId, i_groomerServicePackageId})) {}
 };
 
+// The slots of the descriptor the last reserve was read with: a list's rows share one. Known by
+// its keys' strings (held here, so shared: their texts cannot change in place).
+const RoleSlots& roleSlotsOf(const RolePanelDescriptor& d) {
+  struct Held {
+    QString owner, service, package;
+    RoleSlots slots;
+  };
+  thread_local std::optional<Held> held;
+  const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size(); };
+  if (!held || !same(d.ownerKey, held->owner) || !same(d.serviceKey, held->service) || !same(d.packageKey, held->package))
+    held.emplace(Held{d.ownerKey, d.serviceKey, d.packageKey, RoleSlots(d)});
+  return held->slots;
+}
+
 
 // The texts and dates the rows of one answer mostly repeat (the booker's, the assignee's, the
 // lines' names; the deadline, payment and creation dates), made once for a run of rows that
@@ -349,7 +363,7 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   std::array<V, kKeyCount> v;
   readRow(json, v);
 
-  const RoleSlots slots(d);
+  const RoleSlots& slots = roleSlotsOf(d);
   SharedValues& shared = sharedValues();
   RoleReserve r;
   r.descriptor = &d;
@@ -369,7 +383,9 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   if (given(v[k_items])) {
     if (!v[k_items].isArray()) throw JsonTypeError(QStringLiteral("items"));
     std::size_t position = 0;
-    for (const auto items = v[k_items].toArray(); const V& element : items)
+    const auto items = v[k_items].toArray();
+    r.items.reserve(std::min<qsizetype>(items.size(), 16));  // a sent size asks for no more than a few
+    for (const V& element : items)
       if (element.isObject()) r.items.append(itemOf(d, slots, element.toObject(), position++));
   }
   if (r.items.isEmpty()) {
@@ -380,7 +396,8 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
     only.durationMinutes = r.durationMinutes;
     only.serviceId = integer(at(json, d.serviceKey));
     only.packageId = integer(at(json, d.packageKey));
-    r.items.append(only);
+    r.items.reserve(1);
+    r.items.append(std::move(only));
   }
 
   ReservePetsRead pets =
