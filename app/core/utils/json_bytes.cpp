@@ -37,6 +37,8 @@ struct SpareNodes {
 thread_local SpareNodes spareNodes;
 thread_local bool threadEnding = false;
 struct SpareKeeper {
+  // The open containers' list of the thread's last document (as deep as it went: a few KiB at most).
+  std::vector<std::uint32_t> open;
   ~SpareKeeper() {
     std::free(spareNodes.nodes);
     spareNodes = {};
@@ -77,9 +79,14 @@ class Parser {
     limit_ = spare.nodes + spare.capacity;
     // A compact reply has a value for every seven to ten bytes.
     if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity() < want) grow(want);
+    if (!threadEnding) open_.swap(spareKeeper.open);
+    open_.clear();
     open_.reserve(32);
   }
-  ~Parser() { const json_bytes::NodeList dropped(nodes_, capacity()); }
+  ~Parser() {
+    const json_bytes::NodeList dropped(nodes_, capacity());
+    if (!threadEnding && open_.capacity() > spareKeeper.open.capacity()) open_.swap(spareKeeper.open);
+  }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -139,6 +146,7 @@ class Parser {
   bool key();
   bool text();
   bool number();
+  bool shortDecimal(const char* start, const char* digits, std::ptrdiff_t digitCount, double* out) const;
   bool literal(const char* rest, std::size_t need, Kind kind);
   bool utf8Char();
 
@@ -372,6 +380,26 @@ bool wholeNumber(double d, qint64* n) {
   return double(*n) == d;
 }
 
+// A decimal of a few digits ("12.5", "-0.75"): its digits as a whole number over a power of ten,
+// both exact in a double, so the one division rounds as a full conversion does. Taken only for
+// digits, ".", digits (at most 15 in all) and nothing else up to p_.
+bool Parser::shortDecimal(const char* start, const char* digits, std::ptrdiff_t digitCount, double* out) const {
+  if (digitCount < 1 || digits + digitCount >= p_ || digits[digitCount] != '.') return false;
+  const char* fraction = digits + digitCount + 1;
+  const std::ptrdiff_t fractionCount = p_ - fraction;
+  if (fractionCount < 1 || digitCount + fractionCount > 15) return false;
+  std::uint64_t whole = 0;
+  for (const char* q = digits; q < p_; ++q) {
+    if (q == digits + digitCount) continue;
+    if (!isDigit(*q)) return false;
+    whole = whole * 10 + std::uint64_t(*q - '0');
+  }
+  static constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double d = double(whole) / kTens[std::size_t(fractionCount)];
+  *out = *start == '-' ? -d : d;
+  return true;
+}
+
 bool Parser::number() {
   const char* start = p_;
   bool isInt = true;
@@ -405,6 +433,14 @@ bool Parser::number() {
   if (plain && digitCount >= 1 && digitCount <= 18) {
     const auto n = qint64(sum);
     add(Kind::integer).integer = *start == '-' ? -n : n;
+    return true;
+  }
+  if (double d; shortDecimal(start, digits, digitCount, &d)) {
+    if (qint64 n; wholeNumber(d, &n)) {
+      add(Kind::integer).integer = n;
+    } else {
+      add(Kind::real).real = d;
+    }
     return true;
   }
   const QByteArray text = QByteArray::fromRawData(start, p_ - start);

@@ -114,6 +114,9 @@ class JsonBytesValue {
   QByteArrayView rawText() const { return isString() ? QByteArrayView(bytes_ + node_->pos, node_->len) : QByteArrayView(); }
   // Whether a text was sent with a backslash in it (its rawText() is not its text).
   bool hasEscapes() const { return isString() && node_->escaped; }
+  // A member's key (the key of forEach, nothing else): the first eight bytes of its rawText(),
+  // zero-padded, as one little-endian word.
+  std::uint64_t keyPrefix() const { return node_->prefix; }
 
  private:
   friend class JsonBytesObject;

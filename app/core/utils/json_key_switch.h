@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -36,6 +37,8 @@ class JsonKeySwitch {
       const std::size_t bucket = bucketOf(std::size_t(keys[i].size()), keys[i].front().toLatin1());
       next_[i] = head_[bucket];
       head_[bucket] = std::int8_t(i);
+      for (qsizetype b = 0; b < keys[i].size() && b < 8; ++b)
+        prefix_[i] |= std::uint64_t(static_cast<unsigned char>(keys[i].data()[b])) << (8 * b);
     }
   }
 
@@ -57,6 +60,20 @@ class JsonKeySwitch {
   // The index of a member's key (a text value of the byte reader); npos for any other.
   int find(const JsonBytesValue& key) const {
     const QByteArrayView raw = key.rawText();
+    if constexpr (std::endian::native == std::endian::little) {
+      // The key's first eight bytes are noted with it: one compare of them, then its tail.
+      if (!raw.isEmpty()) {
+        const std::uint64_t prefix = key.keyPrefix();
+        const auto size = std::size_t(raw.size());
+        for (int i = head_[bucketOf(size, raw.front())]; i >= 0; i = next_[std::size_t(i)]) {
+          const QLatin1StringView wanted = keys_[std::size_t(i)];
+          if (prefix_[std::size_t(i)] == prefix && std::size_t(wanted.size()) == size && (size <= 8 || sameBytes(wanted.data(), raw.data(), size)))
+            return i;
+        }
+      }
+      if (!key.hasEscapes()) return npos;
+      return findEscaped(key);
+    }
     const int at = find(raw);
     // No wanted key holds a backslash: a key sent with escapes is known by its text.
     if (at != npos || !key.hasEscapes()) return at;
@@ -102,6 +119,7 @@ class JsonKeySwitch {
   std::array<QLatin1StringView, N> keys_;
   std::array<std::int8_t, 1024> head_{};
   std::array<std::int8_t, N> next_{};
+  std::array<std::uint64_t, N> prefix_{};  // each key's first eight bytes, as JsonBytesValue::keyPrefix
 };
 
 // jsonReadFields (json_read.h) over the switch's keys, for either kind of object: one pass over

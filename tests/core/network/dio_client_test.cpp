@@ -524,5 +524,25 @@ TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {
   }
 }
 
+// The app's own host keeps the addresses a list asks for again: paths asked for in turn, more
+// than are kept, of one length differing in one byte (first, middle, last) or only in their
+// middles, refused and long ones among them, each time give the address the text path gives.
+TEST(DioClientFileUrl, AddressesAskedForAgainAreTheSame) {
+  QList<QByteArray> paths;
+  for (int i = 0; i < 12; ++i) paths << QByteArrayLiteral("/p/1000.png").replace(3, 4, QByteArray::number(1000 + i));
+  // The same first and last eight bytes, another middle.
+  for (const char c : {'a', 'b', 'c'}) paths << "/StaticFile/" + QByteArray(4, c) + "/pet.png";
+  paths << "/q/1000.png" << "/p/1000.pnh" << "/p/1000.png " << "files/p/1000.png" << "file:/p/1000.png" << "https://cdn.example/a.png"
+        << "a" << "ab" << "abcdefgh" << "abcdefgi" << QByteArray(97, 'x') << QByteArray(96, 'x') << "  " << "";
+  for (int round = 0; round < 3; ++round) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      // Forwards, then backwards, then each twice: the kept ones are asked for in other orders.
+      const QByteArray& path = round == 1 ? paths[paths.size() - 1 - i] : paths[i];
+      for (int again = 0; again < (round == 2 ? 2 : 1); ++again)
+        ASSERT_EQ(DioClient::fileUrl(QLatin1StringView(path)), DioClient::fileUrl(QString::fromLatin1(path))) << path.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivel

@@ -113,8 +113,9 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
   }
 }
 
-// The texts and dates rows share are made once for a run of rows with the same bytes: rows of one
-// list in turn, where a value repeats in the same bytes, comes in other bytes or as another kind.
+// The texts, dates, hours, states and picture addresses rows share are made once for a run of
+// rows with the same bytes: rows of one list in turn, where a value repeats in the same bytes,
+// comes in other bytes or as another kind.
 TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
   const QByteArray list = R"([
     {"id":1,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
@@ -127,7 +128,18 @@ TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
      "userPets":[{"userPet":{"name":" پاپی ","birthday":"bad","pet":{"name":"گربه"}}}],
      "companionAssistance":{"assistance":{"title":"ویزیت"}},"companionAssistancePackages":[{"title":"عمومی"},{"name":"عمومی"}]},
     {"id":4,"date":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"name":"مریم"},
-     "userPets":[{"userPet":{"name":"پاپی","age":"۲ سال","birthday":"2021-03-21"}}],"companionAssistancePackages":[{"name":null}]}
+     "userPets":[{"userPet":{"name":"پاپی","age":"۲ سال","birthday":"2021-03-21"}}],"companionAssistancePackages":[{"name":null}]},
+    {"id":5,"stateId":32,"isCancel":false,"startTime":"9:05","endTime":"10:00","user":{"fullName":"a","pictureUrl":"/u/11.png"},
+     "companionAssistance":{"assistance":{"name":"s","imageUrl":"/s.png"}},"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png"}]},
+    {"id":6,"stateId":32,"isCancel":false,"startTime":"9:05","endTime":"10:00","user":{"fullName":"a","pictureUrl":"/u/12.png"},
+     "companionAssistance":{"assistance":{"name":"s","imageUrl":"/s.png"}},"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png"}]},
+    {"id":7,"stateId":"32","isCancel":"false","startTime":"9:05","endTime":"11:00","user":{"fullName":"a","pictureUrl":"http://x.test/u/12.png"},
+     "companionAssistance":{"assistance":{"name":"s","imageUrl":"file:/s.png"}}},
+    {"id":8,"stateId":32.0,"isCancel":1,"isDone":true,"startTime":"10:00","endTime":"9:05","operatorState":{"label":"OperatorState_Cancelled"},
+     "user":{"pictureUrl":"/u/11.png"}},
+    {"id":9,"stateId":32,"isCancel":false,"doneDate":"2024-05-02","startTime":" 9:05 ","endTime":"10:00","time":"8:00"},
+    {"id":10,"stateId":32,"isCancel":false,"doneDate":"2024-05-02","companionTime":{"startTime":"9:05","endTime":"10:00"}},
+    {"id":11,"state":{"id":33},"operatorStateId":35,"isReserved":true,"startTime":"\u0039:05","endTime":10}
   ])";
   const QJsonArray theirs = QJsonDocument::fromJson(list).array();
   const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);
