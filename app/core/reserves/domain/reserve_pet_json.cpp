@@ -378,8 +378,10 @@ std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, La
   return petOfReserve(json, json.value(QLatin1String("userPet")), json.value(QLatin1String("pet")), id, now);
 }
 
+// `ownId`: userPetIdOf(own) when the caller has it already.
 template <class O>
-QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
+QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now,
+                                      std::optional<qint64> ownId = std::nullopt) {
   using V = ValueOf<O>;
   LazyNow at(now);
   QList<CompanionReservationPet> pets;
@@ -411,7 +413,7 @@ QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<V
     }
   }
   if (pets.isEmpty()) {
-    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, userPetIdOf(own), at)) {
+    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, ownId ? *ownId : userPetIdOf(own), at)) {
       pets.reserve(1);  // room for exactly one, without the list's growth steps
       pets.append(std::move(*single));
     }
@@ -421,7 +423,8 @@ QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<V
 
 template <class O>
 ReservePetsRead petsReadOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
-  return {petsOf(reserve, own, now), petNameOf(own), userPetIdOf(own)};
+  const qint64 id = userPetIdOf(own);
+  return {petsOf(reserve, own, now, id), petNameOf(own), id};
 }
 
 }  // namespace

@@ -31,7 +31,11 @@ enum Key : std::size_t {
   k_callEndDate,
   k_cancelDetail,
   k_clinicId,
+  k_clinicServiceId,
+  k_clinicServicePackageId,
   k_coachId,
+  k_coachServiceId,
+  k_coachServicePackageId,
   k_commissionCalculated,
   k_commissionPercent,
   k_completeDetail,
@@ -48,6 +52,8 @@ enum Key : std::size_t {
   k_finalProviderShare,
   k_finalSiteShare,
   k_groomerId,
+  k_groomerServiceId,
+  k_groomerServicePackageId,
   k_id,
   k_isCancel,
   k_isHomeService,
@@ -101,7 +107,11 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("callEndDate"),
     QLatin1StringView("cancelDetail"),
     QLatin1StringView("clinicId"),
+    QLatin1StringView("clinicServiceId"),
+    QLatin1StringView("clinicServicePackageId"),
     QLatin1StringView("coachId"),
+    QLatin1StringView("coachServiceId"),
+    QLatin1StringView("coachServicePackageId"),
     QLatin1StringView("commissionCalculated"),
     QLatin1StringView("commissionPercent"),
     QLatin1StringView("completeDetail"),
@@ -118,6 +128,8 @@ constexpr std::array<QLatin1StringView, kKeyCount> kKeys{
     QLatin1StringView("finalProviderShare"),
     QLatin1StringView("finalSiteShare"),
     QLatin1StringView("groomerId"),
+    QLatin1StringView("groomerServiceId"),
+    QLatin1StringView("groomerServicePackageId"),
     QLatin1StringView("id"),
     QLatin1StringView("isCancel"),
     QLatin1StringView("isHomeService"),
@@ -236,9 +248,13 @@ std::size_t slotOf(const QString& key, const std::array<QLatin1StringView, N>& k
 
 // The descriptor's keys found in the tables, once per reserve.
 struct RoleSlots {
-  std::size_t owner, service, package;
+  std::size_t owner;
+  std::size_t rowService, rowPackage;  // the line's keys of a reserve sent without lines
+  std::size_t service, package;
   explicit RoleSlots(const RolePanelDescriptor& d)
       : owner(slotOf(d.ownerKey, kKeys, {k_clinicId, k_coachId, k_groomerId})),
+        rowService(slotOf(d.serviceKey, kKeys, {k_clinicServiceId, k_coachServiceId, k_groomerServiceId})),
+        rowPackage(slotOf(d.packageKey, kKeys, {k_clinicServicePackageId, k_coachServicePackageId, k_groomerServicePackageId})),
         service(slotOf(d.serviceKey, kItemKeys, {i_clinicServiceId, i_coachServiceId, i_groomerServiceId})),
         package(slotOf(d.packageKey, kItemKeys, {i_clinicServicePackageId, i_coachServicePackageId, i_groomerServicePackageId})) {}
 };
@@ -394,8 +410,8 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
     only.packageName = jsonText(v[k_packageName]);
     only.packagePrice = jsonAmount(v[k_packagePrice]);
     only.durationMinutes = r.durationMinutes;
-    only.serviceId = integer(at(json, d.serviceKey));
-    only.packageId = integer(at(json, d.packageKey));
+    only.serviceId = integer(slots.rowService == npos ? at(json, d.serviceKey) : v[slots.rowService]);
+    only.packageId = integer(slots.rowPackage == npos ? at(json, d.packageKey) : v[slots.rowPackage]);
     r.items.reserve(1);
     r.items.append(std::move(only));
   }
