@@ -683,8 +683,8 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
       QString start, end, label;
     };
     thread_local LastLabel last;
-    // One string shared, at the same place and size: the same text (held here, it cannot change).
-    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size(); };
+    // A string at the same place and size: the same text (held here, it cannot change).
+    const auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
     if (!start.isEmpty() && !end.isEmpty() && same(start, last.start) && same(end, last.end)) {
       item.timeLabel = last.label;
     } else {

@@ -260,14 +260,14 @@ struct RoleSlots {
 };
 
 // The slots of the descriptor the last reserve was read with: a list's rows share one. Known by
-// its keys' strings (held here, so shared: their texts cannot change in place).
+// its keys' strings at the same place and size (held here, so their texts cannot change).
 const RoleSlots& roleSlotsOf(const RolePanelDescriptor& d) {
   struct Held {
     QString owner, service, package;
     RoleSlots slots;
   };
   thread_local std::optional<Held> held;
-  const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size(); };
+  const auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
   if (!held || !same(d.ownerKey, held->owner) || !same(d.serviceKey, held->service) || !same(d.packageKey, held->package))
     held.emplace(Held{d.ownerKey, d.serviceKey, d.packageKey, RoleSlots(d)});
   return held->slots;
