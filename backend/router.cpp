@@ -51,34 +51,41 @@ void Router::add(const QByteArray& method, const QString& pattern, RouteHandler 
     if (part.startsWith(QLatin1String("{*")) && part.endsWith(QLatin1Char('}'))) {
       route.segments.append({Segment::Rest, part.mid(2, part.size() - 3)});
       route.rank += QLatin1Char('2');
+      route.hasRest = true;
     } else if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
       route.segments.append({Segment::Param, part.mid(1, part.size() - 2)});
       route.rank += QLatin1Char('1');
     } else {
-      route.segments.append({Segment::Literal, part});
+      route.segments.append({Segment::Literal, part.toCaseFolded()});
       route.rank += QLatin1Char('0');
     }
   }
   routes_.append(std::move(route));
 }
 
-bool Router::matchSegments(const Route& route, const QStringList& parts, QHash<QString, QString>* params) {
+bool Router::matchSegments(const Route& route, const QStringList& folded) {
+  qsizetype i = 0;
+  for (const Segment& segment : route.segments) {
+    if (i >= folded.size()) return false;
+    if (segment.kind == Segment::Rest) return true;
+    if (segment.kind == Segment::Literal && segment.text != folded[i]) return false;
+    ++i;
+  }
+  return i == folded.size();
+}
+
+QHash<QString, QString> Router::paramsOf(const Route& route, const QStringList& parts) {
+  QHash<QString, QString> params;
   qsizetype i = 0;
   for (const Segment& segment : route.segments) {
     if (segment.kind == Segment::Rest) {
-      if (i >= parts.size()) return false;
-      params->insert(segment.text, parts.mid(i).join(QLatin1Char('/')));
-      return true;
+      params.insert(segment.text, parts.mid(i).join(QLatin1Char('/')));
+      break;
     }
-    if (i >= parts.size()) return false;
-    if (segment.kind == Segment::Literal) {
-      if (segment.text.compare(parts[i], Qt::CaseInsensitive) != 0) return false;
-    } else {
-      params->insert(segment.text, parts[i]);
-    }
+    if (segment.kind == Segment::Param) params.insert(segment.text, parts[i]);
     ++i;
   }
-  return i == parts.size();
+  return params;
 }
 
 Router::Match Router::match(const QByteArray& method, const QString& path) const {
@@ -92,25 +99,26 @@ Router::Match Router::match(const QByteArray& method, const QString& path) const
 
 Router::Match Router::matchMethod(const QByteArray& method, const QString& path) const {
   const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  // Literals are kept folded, so each route is compared with plain equality (a size check first)
+  // instead of a letter-case-blind comparison of every route's texts.
+  QStringList folded = parts;
+  for (QString& part : folded) part = part.toCaseFolded();
   Match best;
   const Route* bestRoute = nullptr;
   for (const Route& route : routes_) {
     // A route without a catch-all matches only a path of as many parts: most routes are passed
     // over without comparing a text.
-    if (route.segments.size() != parts.size() &&
-        std::none_of(route.segments.begin(), route.segments.end(), [](const Segment& s) { return s.kind == Segment::Rest; }))
-      continue;
-    QHash<QString, QString> params;
-    if (!matchSegments(route, parts, &params)) continue;
+    if (route.segments.size() != parts.size() && !route.hasRest) continue;
+    if (!matchSegments(route, folded)) continue;
     if (route.method != method) {
       best.pathKnown = true;
       continue;
     }
     if (bestRoute && bestRoute->rank <= route.rank) continue;
     bestRoute = &route;
-    best.params = std::move(params);
   }
   if (bestRoute) {
+    best.params = paramsOf(*bestRoute, parts);
     best.handler = &bestRoute->handler;
     best.access = bestRoute->access;
   }

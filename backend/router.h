@@ -89,7 +89,7 @@ class Router {
  private:
   struct Segment {
     enum Kind { Literal, Param, Rest } kind;
-    QString text;
+    QString text;  // a literal case-folded
   };
   struct Route {
     QByteArray method;
@@ -97,9 +97,13 @@ class Router {
     QString rank;  // per segment 0 literal, 1 parameter, 2 catch-all: the smaller one wins
     RouteHandler handler;
     Access access;
+    bool hasRest = false;
   };
   Match matchMethod(const QByteArray& method, const QString& path) const;
-  static bool matchSegments(const Route& route, const QStringList& parts, QHash<QString, QString>* params);
+  // Whether the path's parts (case-folded) fit the pattern; the parameters are read, as sent,
+  // only for the route that wins.
+  static bool matchSegments(const Route& route, const QStringList& folded);
+  static QHash<QString, QString> paramsOf(const Route& route, const QStringList& parts);
 
   QList<Route> routes_;
 };

@@ -51,10 +51,24 @@ bool Store::loadDirectory(const QString& dir, QString* error) {
   // "<collection>+<anything>.json" adds its objects to the collection instead of replacing it,
   // after every whole collection of the folder, so an area seeds rows in a file of its own.
   for (const auto& [collection, objects] : additions) collections_[collection].append(objects);
+  for (auto it = collections_.cbegin(); it != collections_.cend(); ++it) reindex(it.key());
   return true;
 }
 
-void Store::clear() { collections_.clear(); }
+void Store::clear() {
+  collections_.clear();
+  firstById_.clear();
+}
+
+void Store::reindex(const QString& collection) {
+  QHash<qint64, qsizetype>& index = firstById_[collection];
+  index.clear();
+  const QList<QJsonObject>& list = collections_[collection];
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const qint64 id = idOf(list[i]);
+    if (!index.contains(id)) index.insert(id, i);
+  }
+}
 
 QStringList Store::collections() const {
   QStringList names = collections_.keys();
@@ -73,7 +87,11 @@ QList<QJsonObject> Store::where(const QString& collection, const std::function<b
 }
 
 std::optional<QJsonObject> Store::byId(const QString& collection, qint64 id) const {
-  return first(collection, [id](const QJsonObject& o) { return idOf(o) == id; });
+  const auto index = firstById_.constFind(collection);
+  if (index == firstById_.cend()) return std::nullopt;
+  const auto at = index->constFind(id);
+  if (at == index->cend()) return std::nullopt;
+  return collections_.value(collection).at(*at);
 }
 
 std::optional<QJsonObject> Store::first(const QString& collection, const std::function<bool(const QJsonObject&)>& pred) const {
@@ -91,6 +109,8 @@ QJsonObject Store::insert(const QString& collection, QJsonObject object) {
     object.insert(QStringLiteral("id"), next);
   }
   list.append(object);
+  QHash<qint64, qsizetype>& index = firstById_[collection];
+  if (const qint64 id = idOf(object); !index.contains(id)) index.insert(id, list.size() - 1);
   return object;
 }
 
@@ -100,6 +120,7 @@ bool Store::update(const QString& collection, qint64 id, const QJsonObject& patc
   for (QJsonObject& o : *it) {
     if (idOf(o) != id) continue;
     for (auto p = patch.begin(); p != patch.end(); ++p) o.insert(p.key(), p.value());
+    if (patch.contains(QStringLiteral("id"))) reindex(collection);
     return true;
   }
   return false;
@@ -108,10 +129,15 @@ bool Store::update(const QString& collection, qint64 id, const QJsonObject& patc
 bool Store::remove(const QString& collection, qint64 id) {
   auto it = collections_.find(collection);
   if (it == collections_.end()) return false;
-  return it->removeIf([id](const QJsonObject& o) { return idOf(o) == id; }) > 0;
+  if (it->removeIf([id](const QJsonObject& o) { return idOf(o) == id; }) == 0) return false;
+  reindex(collection);
+  return true;
 }
 
-void Store::replace(const QString& collection, const QList<QJsonObject>& objects) { collections_.insert(collection, objects); }
+void Store::replace(const QString& collection, const QList<QJsonObject>& objects) {
+  collections_.insert(collection, objects);
+  reindex(collection);
+}
 
 qint64 Store::idOf(const QJsonObject& object) {
   const QJsonValue id = object.value(QStringLiteral("id"));

@@ -38,7 +38,13 @@ class Store {
   static qint64 idOf(const QJsonObject& object);
 
  private:
+  void reindex(const QString& collection);
+
   QHash<QString, QList<QJsonObject>> collections_;
+  // Per collection, each id's first position: a look-up by id (a picture, a trip) is asked for
+  // many times a list and would otherwise read the id of every object before it. Kept in step by
+  // every change, so that the const readers only read it.
+  QHash<QString, QHash<qint64, qsizetype>> firstById_;
 };
 
 }  // namespace brivel::backend

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -97,7 +98,11 @@ ScriptedNetwork::Script inTurn(QList<QByteArray> answers) {
 }
 
 void finish(QCoro::Task<> task) {
-  for (int turn = 0; turn < 1000 && !task.isReady(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  for (int turn = 0; turn < 1000 && !task.isReady(); ++turn) {
+    // A long answer is read or decoded on the pool: its turn comes once that work is done.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   if (!task.isReady()) {
     std::fprintf(stderr, "fuzz: the reader did not finish\n");
     std::abort();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -18,6 +20,7 @@
 #include "app/core/network/friendly_dio_exception.h"
 #include "app/core/network/settled_write.h"
 #include "app/core/utils/state_error.h"
+#include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/platform/activity.h"
 #include "tests/support/dio_client_fixture.h"
@@ -31,6 +34,7 @@ using test::waitUntil;
 namespace be = brivel::backend;
 
 const QString kWrite = QStringLiteral("/api/Test/Write");
+const QString kBody = QStringLiteral("/api/Test/Body");
 const QString kNoAnswer = QStringLiteral("ارتباط با سرور انجام نشد. اینترنت را بررسی کنید.");
 
 // Test routes that count what they stored, registered once per suite (the back end outlives
@@ -48,6 +52,7 @@ class HttpTransportTest : public test::DioClientFixture {
       }, be::Access::Public);
     }
     api.get(kWrite, [](be::RouteContext&) { return be::HttpResponse::json(200, QJsonObject{}); }, be::Access::Public);
+    api.get(kBody, [](be::RouteContext&) { return be::HttpResponse::bytes(200, body(), "application/json"); }, be::Access::Public);
   }
   void SetUp() override {
     DioClientFixture::SetUp();
@@ -58,6 +63,11 @@ class HttpTransportTest : public test::DioClientFixture {
   static QMap<QByteArray, int>& stored() {
     static QMap<QByteArray, int> counts;
     return counts;
+  }
+  // What kBody answers.
+  static QByteArray& body() {
+    static QByteArray bytes;
+    return bytes;
   }
   static QByteArray& lastBody() {
     static QByteArray body;
@@ -70,6 +80,61 @@ class HttpTransportTest : public test::DioClientFixture {
     return n;
   }
 };
+
+// A reply's body as its callers read it: JSON as JSON (a bare scalar too), anything else as its
+// text, nothing as null. A long body, decoded off the UI thread, reads as a short one.
+TEST_F(HttpTransportTest, ABodyReadsAsJsonElseAsItsText) {
+  QJsonArray rows;
+  for (int i = 0; i < 2000; ++i) rows.append(QJsonObject{{"id", i}, {"name", QStringLiteral("ردیف %1").arg(i)}, {"price", 1.5 * i}});
+  const QByteArray longList = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+  ASSERT_GT(longList.size(), 64 * 1024);
+  const auto text = [](const QByteArray& bytes) { return QJsonValue(QString::fromUtf8(bytes)); };
+  const struct {
+    QByteArray body;
+    QJsonValue data;
+  } cases[] = {
+      {R"({"a":1})", QJsonObject{{"a", 1}}},
+      {" \n[1,\"x\"] ", QJsonArray{1, QStringLiteral("x")}},
+      {"5", 5},
+      {R"( "x" )", QStringLiteral("x")},
+      {"true", true},
+      {"null", QJsonValue::Null},
+      {"", QJsonValue()},
+      {"  ", QJsonValue()},
+      {R"({"a":1} x)", text(R"({"a":1} x)")},
+      {R"({"a":1},{"b":2})", text(R"({"a":1},{"b":2})")},
+      {R"([1,2)", text(R"([1,2)")},
+      {"خطای سرور", QStringLiteral("خطای سرور")},
+      {longList, rows},
+      {"  " + longList + "\n", rows},
+      {longList + ",1", text(longList + ",1")},
+      {longList.chopped(1), text(longList.chopped(1))},
+  };
+  for (const auto& c : cases) {
+    body() = c.body;
+    const HttpResponse response = runTask(http().get(kBody));
+    EXPECT_EQ(response.rawBody, c.body);
+    EXPECT_EQ(response.data, c.data) << c.body.left(60).toStdString();
+  }
+
+  // A caller that reads the bytes gets a success undecoded, and a failure decoded all the same.
+  HttpRequestOptions bytesOnly;
+  bytesOnly.path = kBody;
+  readBodyBytesOnly(bytesOnly);
+  body() = R"({"a":1})";
+  const HttpResponse undecoded = runTask(http().fetch(bytesOnly));
+  EXPECT_TRUE(undecoded.data.isUndefined());
+  EXPECT_EQ(undecoded.rawBody, body());
+  backend().addFault(be::FaultRule::jsonBody("GET", kBody, 502, QJsonObject{{"message", QStringLiteral("سرور در دسترس نیست")}}));
+  std::optional<HttpResponse> failed;
+  try {
+    runTask(http().fetch(bytesOnly));
+  } catch (const HttpError& error) {
+    failed = error.response();
+  }
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->data.toObject().value(QStringLiteral("message")).toString(), QStringLiteral("سرور در دسترس نیست"));
+}
 
 TEST_F(HttpTransportTest, AWriteWhoseAnswerIsLostAfterItWasStoredIsSentOnce) {
   MultipartForm form;

@@ -12,9 +12,11 @@
 #include <cmath>
 
 #include "app/core/network/api_failure.h"
+#include "app/core/platform/activity.h"
 #include "app/core/utils/state_error.h"
 #include "backend/routes/routes.h"
 #include "tests/core/utils/qt_print.h"
+#include "tests/support/driver_trip_print.h"
 #include "tests/features/driver/driver_test_support.h"
 #include "tests/support/write_faults.h"
 
@@ -96,6 +98,51 @@ TEST_F(DriverRepositoryTest, OffersAreReadTogetherWithOneLookUpPerPicture) {
   EXPECT_TRUE(runTask(repo->loadAvailableTrips()).isEmpty());
   backend().addFault(be::FaultRule::jsonBody("GET", "/api/Driver/TripAvailable", 502, QJsonObject{}));
   EXPECT_THROW(runTask(repo->fetchAvailableTrips()), std::exception);
+}
+
+// A long list is read off the UI thread in parts: every sample object as a row gives what the
+// one-pass read over Qt's objects gives, each picture looked up once, the app busy until the list
+// is read, and a list key holding something else refused as a short list's is.
+TEST_F(DriverRepositoryTest, LongListsAreReadInPartsAsShortOnes) {
+  signInAs(QStringLiteral("driver"));
+  auto repo = repository();
+  QJsonArray rows;
+  test::forEachSampleObject([&rows](const QJsonObject& qt, const JsonBytesObject&, const std::string&) {
+    if (rows.size() < 3000) rows.append(qt);
+  });
+  const QJsonObject reply{{"isSuccess", true}, {"data", rows}};
+  const QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+  ASSERT_GT(bytes.size(), 128 * 1024);
+  const QList<DriverTrip> inParts = runTask(repo->readTripList(reply, bytes));
+  const QList<DriverTrip> inOne = runTask(repo->readTripList(reply));
+  ASSERT_EQ(inParts.size(), rows.size());
+  ASSERT_EQ(inOne.size(), rows.size());
+  for (qsizetype i = 0; i < inParts.size(); ++i)
+    ASSERT_EQ(test::printed(DriverTripDraft{inParts[i]}), test::printed(DriverTripDraft{inOne[i]})) << "row " << i;
+  QHash<QString, int> lookUps;
+  for (const auto& entry : backend().requestLog())
+    if (entry.path.startsWith(QStringLiteral("/api/Common/Picture/"))) ++lookUps[entry.path];
+  EXPECT_FALSE(lookUps.isEmpty());
+  for (auto it = lookUps.cbegin(); it != lookUps.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+
+  // Rows with no pictures: nothing on the network while the list is read.
+  QJsonArray plain;
+  for (int i = 0; i < 400; ++i) plain.append(QJsonObject{{"id", i + 1}, {"fromAddress", QStringLiteral("تهران، خیابان ولیعصر، کوچه %1").arg(i)}, {"price", 185000}});
+  const QJsonObject plainReply{{"data", plain}};
+  const QByteArray plainBytes = QJsonDocument(plainReply).toJson(QJsonDocument::Compact);
+  ASSERT_GT(plainBytes.size(), 32 * 1024);
+  ASSERT_TRUE(Activity::instance().isIdle());
+  QCoro::Task<QList<DriverTrip>> reading = repo->readTripList(plainReply, plainBytes);
+  EXPECT_FALSE(Activity::instance().isIdle());
+  const QList<DriverTrip> read = runTask(std::move(reading));
+  EXPECT_TRUE(Activity::instance().isIdle());
+  ASSERT_EQ(read.size(), 400);
+  EXPECT_EQ(read[399].id, 400);
+  EXPECT_EQ(read[399].originAddress, QStringLiteral("تهران، خیابان ولیعصر، کوچه 399"));
+
+  const QJsonObject refused{{"list", QStringLiteral("x").repeated(40 * 1024)}};
+  EXPECT_THROW(runTask(repo->readTripList(refused, QJsonDocument(refused).toJson(QJsonDocument::Compact))), StateError);
+  EXPECT_THROW(runTask(repo->readTripList(refused)), StateError);
 }
 
 TEST_F(DriverRepositoryTest, CurrentTripIsNoneOnceFinished) {

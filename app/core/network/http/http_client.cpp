@@ -1,6 +1,7 @@
 #include "app/core/network/http/http_client.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QJsonArray>
@@ -19,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/platform/activity.h"
+#include "app/core/platform/on_pool.h"
 
 namespace brivel {
 
@@ -99,13 +102,24 @@ class ReplySettled {
 };
 
 QJsonValue decodeBody(const QByteArray& raw) {
-  if (raw.trimmed().isEmpty()) return QJsonValue();
+  const QByteArrayView trimmed = QByteArrayView(raw).trimmed();
+  if (trimmed.isEmpty()) return QJsonValue();
   QJsonParseError error{};
+  // An object or a list reads as it is, without a copy of the body; what does not (an error
+  // answer's text, a body with something after it) is tried as below.
+  if (trimmed.front() == '{' || trimmed.front() == '[') {
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
+    if (error.error == QJsonParseError::NoError) return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+  }
   // Wrapping in a list also accepts bodies that are a bare JSON scalar.
   const QJsonDocument doc = QJsonDocument::fromJson("[" + raw + "]", &error);
   if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1) return doc.array().at(0);
   return QJsonValue(QString::fromUtf8(raw));
 }
+
+// A body this long is decoded off the UI thread: a list of a few hundred rows takes it
+// milliseconds, and the callers of the longest lists read the bytes themselves.
+constexpr qsizetype kDecodedOnPoolFrom = 64 * 1024;
 
 HttpHeaders readHeaders(const QNetworkReply* reply) {
   HttpHeaders headers;
@@ -468,8 +482,17 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   response.statusCode = status.toInt();
   response.headers = readHeaders(reply);
   response.rawBody = reply->readAll();
-  response.data = decodeBody(response.rawBody);
-  if (response.statusCode < 200 || response.statusCode > 299) {
+  const bool success = response.statusCode >= 200 && response.statusCode <= 299;
+  if (success && options.extraFlag(kReadsBodyBytes)) {
+    // Its caller reads the bytes.
+    response.data = QJsonValue(QJsonValue::Undefined);
+  } else if (response.rawBody.size() >= kDecodedOnPoolFrom) {
+    QFuture<QJsonValue> decoding = onPool([raw = response.rawBody] { return decodeBody(raw); });
+    response.data = co_await decoding;
+  } else {
+    response.data = decodeBody(response.rawBody);
+  }
+  if (!success) {
     throw HttpError(HttpErrorType::BadResponse, options, response,
                     QStringLiteral("The server answered with status %1.").arg(response.statusCode));
   }

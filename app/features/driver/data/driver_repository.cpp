@@ -1,7 +1,9 @@
 #include "app/features/driver/data/driver_repository.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +12,12 @@
 #include "app/core/network/api_failure.h"
 #include "app/core/network/app_config.h"
 #include "app/core/network/dio_client.h"
+#include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/http_client.h"
 #include "app/core/network/settled_write.h"
+#include "app/core/platform/activity.h"
 #include "app/core/platform/clock.h"
+#include "app/core/platform/on_pool.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/state_error.h"
 #include "app/features/auth/data/auth_api.h"
@@ -98,6 +103,43 @@ DriverOnlineStatus parseOnline(const HttpResponse& response, std::optional<bool>
   return result;
 }
 
+// A list this long is read off the UI thread (a few hundred trips take ten milliseconds or more
+// there), in parts, so the picture look-ups of the first rows go out while the rest are read.
+constexpr qsizetype kPooledTripListBytes = 32 * 1024;
+constexpr qsizetype kFirstPartRows = 8;
+
+// A trip list's bytes checked and its rows found; no document when the bytes do not parse. The
+// rows point into the document, which every part shares until it is read.
+struct ParsedTripList {
+  std::shared_ptr<const JsonBytesDocument> document;
+  QList<JsonBytesObject> rows;
+};
+
+ParsedTripList parseTripList(const QByteArray& bytes) {
+  std::optional<JsonBytesDocument> document = JsonBytesDocument::parse(bytes);
+  if (!document) return {};
+  ParsedTripList list;
+  list.document = std::make_shared<const JsonBytesDocument>(std::move(*document));
+  list.rows = driverTripListRows(list.document->root());
+  return list;
+}
+
+// Enough parts for every thread of the pool, none so small that handing it over costs more than
+// reading it.
+qsizetype tripRowsPerTask(qsizetype rows) {
+  const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  return std::clamp((rows + threads - 1) / threads, qsizetype(16), qsizetype(64));
+}
+
+// A trip list's read: its rows are read from the bytes, which the client leaves undecoded.
+QCoro::Task<HttpResponse> getTripList(HttpClient& transport, QString path, QueryItems query = {}) {
+  HttpRequestOptions options;
+  options.path = std::move(path);
+  options.query = std::move(query);
+  readBodyBytesOnly(options);
+  co_return co_await transport.fetch(std::move(options));
+}
+
 template <typename T>
 QCoro::Task<QList<T>> awaitEach(std::vector<QCoro::Task<T>> tasks) {
   // The tasks run from the moment they were made; waiting in order keeps the server's order.
@@ -137,18 +179,6 @@ QCoro::Task<DriverTrip> DriverRepository::resolvePictures(DriverTripDraft draft)
 }
 
 QCoro::Task<QList<DriverTrip>> DriverRepository::readTripList(QJsonValue body, QByteArray bytes) {
-  QList<DriverTripDraft> drafts;
-  {
-    // The bytes hold what the client read as `body`; a body it did not read as an object has no rows.
-    const std::optional<JsonBytesDocument> document = body.isObject() && !bytes.isEmpty() ? JsonBytesDocument::parse(bytes) : std::nullopt;
-    if (document) {
-      drafts = readDriverTrips(driverTripListRows(document->root()));
-    } else {
-      const QList<QJsonObject> rows = driverTripListRows(body);
-      drafts.reserve(rows.size());
-      for (const QJsonObject& row : rows) drafts.append(readDriverTrip(row));
-    }
-  }
   // Each picture is looked up once for the whole list, however many trips name it: one wait per
   // id rather than one per trip and picture.
   QHash<qint64, qsizetype> slotOf;
@@ -158,11 +188,56 @@ QCoro::Task<QList<DriverTrip>> DriverRepository::readTripList(QJsonValue body, Q
     slotOf.insert(id, qsizetype(lookUps.size()));
     lookUps.push_back(pictureUrlById(id));
   };
-  for (const DriverTripDraft& draft : std::as_const(drafts)) {
-    need(draft.trip.passengerPictureUrl.has_value(), draft.passengerPictureId);
-    for (qsizetype i = 0; i < draft.petPictureIds.size() && i < draft.trip.pets.size(); ++i)
-      need(draft.trip.pets[i].pictureUrl.has_value(), draft.petPictureIds[i]);
+  const auto needAll = [&](const QList<DriverTripDraft>& read) {
+    for (const DriverTripDraft& draft : read) {
+      need(draft.trip.passengerPictureUrl.has_value(), draft.passengerPictureId);
+      for (qsizetype i = 0; i < draft.petPictureIds.size() && i < draft.trip.pets.size(); ++i)
+        need(draft.trip.pets[i].pictureUrl.has_value(), draft.petPictureIds[i]);
+    }
+  };
+
+  QList<DriverTripDraft> drafts;
+  // The bytes hold what the client read as `body` (undefined when it left them to be read here); a
+  // body it read as anything but an object has no rows.
+  const bool fromBytes = (body.isObject() || body.isUndefined()) && !bytes.isEmpty();
+  std::optional<ParsedTripList> parsed;
+  if (fromBytes && bytes.size() >= kPooledTripListBytes) {
+    // Idle waits see the list as still being read while it is off this thread.
+    const Activity::Scope reading;
+    QFuture<ParsedTripList> parsing = onPool([bytes] { return parseTripList(bytes); });
+    ParsedTripList list = co_await parsing;
+    if (list.document) {
+      std::vector<QFuture<QList<DriverTripDraft>>> parts;
+      const qsizetype chunk = tripRowsPerTask(list.rows.size());
+      // Each part holds the document its rows point into. The first is short: its look-ups, and
+      // the session read they wait for, start at once.
+      for (qsizetype from = 0, take = std::min(kFirstPartRows, chunk); from < list.rows.size(); from += take, take = chunk)
+        parts.push_back(onPool([document = list.document, rows = list.rows.mid(from, take)] { return readDriverTrips(rows); }));
+      drafts.reserve(list.rows.size());
+      // In order: the look-ups of the first rows go out while the later rows are still read.
+      for (QFuture<QList<DriverTripDraft>>& part : parts) {
+        QList<DriverTripDraft> read = co_await part;
+        needAll(read);
+        drafts.append(std::move(read));
+      }
+    }
+    parsed.emplace(std::move(list));
+  } else if (fromBytes) {
+    ParsedTripList list = parseTripList(bytes);
+    if (list.document) {
+      drafts = readDriverTrips(list.rows);
+      needAll(drafts);
+    }
+    parsed.emplace(std::move(list));
   }
+  if (!parsed || !parsed->document) {
+    const QList<QJsonObject> rows = driverTripListRows(body);
+    drafts.reserve(rows.size());
+    for (const QJsonObject& row : rows) drafts.append(readDriverTrip(row));
+    needAll(drafts);
+  }
+  parsed.reset();
+
   const QList<std::optional<QString>> urls = co_await awaitEach(std::move(lookUps));
   const auto urlOf = [&](qint64 id) { return urls[slotOf.value(id)]; };
   QList<DriverTrip> trips;
@@ -262,13 +337,13 @@ QCoro::Task<DriverOnlineStatus> DriverRepository::setOnline(bool online) {
 
 QCoro::Task<QList<DriverTrip>> DriverRepository::fetchAvailableTrips() {
   HttpClient& transport = transport_;
-  const HttpResponse response = co_await transport.get(QStringLiteral("/api/Driver/TripAvailable"));
+  const HttpResponse response = co_await getTripList(transport, QStringLiteral("/api/Driver/TripAvailable"));
   co_return co_await readTripList(response.data, response.rawBody);
 }
 
 QCoro::Task<QList<DriverTrip>> DriverRepository::fetchUpcomingTrips() {
   HttpClient& transport = transport_;
-  const HttpResponse response = co_await transport.get(QStringLiteral("/api/Driver/TripUpcoming"));
+  const HttpResponse response = co_await getTripList(transport, QStringLiteral("/api/Driver/TripUpcoming"));
   co_return co_await readTripList(response.data, response.rawBody);
 }
 
@@ -330,14 +405,14 @@ QCoro::Task<QList<DriverTrip>> DriverRepository::loadTripHistory(int pageSize) {
   try {
     QueryItems sorted = query;
     sorted.append({QStringLiteral("SortBy"), QStringLiteral("1")});
-    response = co_await transport.get(QStringLiteral("/api/Driver/Trip"), sorted);
+    response = co_await getTripList(transport, QStringLiteral("/api/Driver/Trip"), sorted);
   } catch (const HttpError& error) {
     failed = error.clone();
   }
   if (failed && failed->statusCode().value_or(0) >= 500) {
     failed.reset();
     try {
-      response = co_await transport.get(QStringLiteral("/api/Driver/Trip"), query);
+      response = co_await getTripList(transport, QStringLiteral("/api/Driver/Trip"), query);
     } catch (const HttpError& error) {
       failed = error.clone();
     }

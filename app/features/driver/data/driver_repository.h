@@ -95,8 +95,9 @@ class DriverRepository {
   // A read trip with its pictures looked up.
   QCoro::Task<DriverTrip> resolvePictures(DriverTripDraft draft);
   // A trip list reply read: every trip at once, in the server's order. `body` is the reply as the
-  // client decoded it and `bytes` the reply as sent: an object's rows are read from its bytes
-  // (from `body` when there are none).
+  // client decoded it (undefined when the client left it to the bytes) and `bytes` the reply as
+  // sent: an object's rows are read from its bytes (from `body` when there are none), a long
+  // list's off the UI thread.
   QCoro::Task<QList<DriverTrip>> readTripList(QJsonValue body, QByteArray bytes = {});
 
   qint64 acceptedStatusId() const { return acceptedStatusId_; }
