@@ -146,8 +146,10 @@ TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
   ASSERT_TRUE(own);
   for (int round = 0; round < 2; ++round) {
     qsizetype i = 0;
-    for (const JsonBytesValue& row : own->array())
-      expectSameItems(theirs.at(i++).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+    for (const JsonBytesValue& row : own->array()) {
+      expectSameItems(theirs.at(i).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+      ++i;
+    }
   }
 }
 

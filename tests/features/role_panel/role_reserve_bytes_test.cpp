@@ -120,8 +120,10 @@ TEST(RoleReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
   // Twice over, so the second round starts from the memos the first left.
   for (int round = 0; round < 2; ++round) {
     qsizetype i = 0;
-    for (const JsonBytesValue& row : own->array())
-      expectSameReserves(theirs.at(i++).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+    for (const JsonBytesValue& row : own->array()) {
+      expectSameReserves(theirs.at(i).toObject(), row.toObject(), "row " + std::to_string(i) + " round " + std::to_string(round));
+      ++i;
+    }
   }
 }
 
