@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +52,25 @@ void boxPass(QImage& image, int r, bool horizontal) {
   }
 }
 
+// The words between runs of ASCII white space (tab, line feed, vertical tab, form feed, carriage
+// return, space), as a regular expression's \s splits them: other spaces and the zero-width
+// non-joiner stay inside a word. By hand, since the first page would otherwise start the
+// regular expression engine for it.
+QStringList spacedWords(const QString& text) {
+  QStringList words;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const char16_t c = i < text.size() ? text[i].unicode() : u' ';
+    const bool space = c == u' ' || (c >= u'\t' && c <= u'\r');
+    if (!space && start < 0) start = i;
+    if (space && start >= 0) {
+      words.append(text.mid(start, i - start));
+      start = -1;
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 QImage blurredImage(const QImage& source, qreal sigma) {
@@ -69,7 +87,7 @@ QImage blurredImage(const QImage& source, qreal sigma) {
 
 BlurText::BlurText(const QString& text, AppTextStyle style, QWidget* parent)
     : QWidget(parent),
-      words_(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)),
+      words_(spacedWords(text)),
       style_(style),
       font_(style.font()),
       clock_(new MotionAnimation(0, this)) {

@@ -149,15 +149,23 @@ QCoro::Task<TokenPair> TokenStorage::readPair() {
     throw TokenStorageError(kUnreadableSession);
   }
 
-  // No current record: move the tokens of older versions into one, once.
+  // No current record: move the tokens of older versions into one, once. Only an older version
+  // writes those keys, and it cannot run beside this one (the single-instance guard), so once
+  // they were found empty this process does not ask for them again.
+  if (legacyFoundEmpty_) co_return TokenPair{};
+  // Both asked for at once, so nothing queued on the store meanwhile comes between them.
+  auto accessRead = store_.read(kLegacyAccess);
+  auto refreshRead = store_.read(kLegacyRefresh);
   TokenPair legacy;
-  const std::optional<QString> legacyAccess = co_await store_.read(kLegacyAccess);
+  const std::optional<QString> legacyAccess = co_await std::move(accessRead);
   legacy.access = token(legacyAccess);
-  const std::optional<QString> legacyRefresh = co_await store_.read(kLegacyRefresh);
+  const std::optional<QString> legacyRefresh = co_await std::move(refreshRead);
   legacy.refresh = token(legacyRefresh);
   if (legacy.access || legacy.refresh) {
     co_await writePair(legacy);
     co_await removeLegacy();
+  } else {
+    legacyFoundEmpty_ = true;
   }
   co_return legacy;
 }

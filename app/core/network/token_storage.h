@@ -1,6 +1,7 @@
 // The signed-in session in the secure store: one record with the access and refresh tokens,
-// migrated once from the two keys of older versions, and the compare-and-swap that the session
-// renewal needs. Two in-memory counters: `revision` moves on every change of the stored pair,
+// migrated once from the two keys of older versions (read together, and not again in a process
+// that found them empty), and the compare-and-swap that the session renewal needs. Two in-memory
+// counters: `revision` moves on every change of the stored pair,
 // `accountGeneration` only on sign-in and sign-out. Every read is a step of its own in the queue;
 // a read queued right behind another (no save, renewal or sign-out asked for between them) takes
 // the pair that one found instead of asking the store again, so a hundred requests started
@@ -108,6 +109,8 @@ class TokenStorage {
   // The generation of the pair the queue has stored last.
   qint64 storedGeneration_ = 0;
   std::shared_ptr<ReadRun> readRun_;
+  // Both keys of older versions were read and held no token.
+  bool legacyFoundEmpty_ = false;
 };
 
 // The access and refresh tokens inside a sign-in or renewal answer: the first match of a

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #endif
 
 namespace brivel {
@@ -114,8 +115,14 @@ PlatformAppearance& PlatformAppearance::instance() {
   return appearance;
 }
 
+// Both settings are asked for at once and their answers taken at the first use: the start asks
+// while it waits for the keyring, instead of the first page's build waiting for two round trips.
 PortalAppearance::PortalAppearance(QDBusConnection bus, QString service, QObject* parent)
-    : PlatformAppearance(parent), bus_(std::move(bus)), service_(std::move(service)) {}
+    : PlatformAppearance(parent), bus_(std::move(bus)), service_(std::move(service)) {
+  if (!bus_.isConnected()) return;
+  colorScheme_ = ask(kAppearance, kColorScheme);
+  enableAnimations_ = ask(kGnomeInterface, kEnableAnimations);
+}
 
 bool PortalAppearance::isLight() {
   ensureRead();
@@ -131,17 +138,24 @@ void PortalAppearance::ensureRead() {
   if (read_) return;
   read_ = true;
   if (!bus_.isConnected()) return;
-  if (const auto scheme = read(kAppearance, kColorScheme)) light_ = lightFromColorScheme(*scheme);
-  if (const auto enable = read(kGnomeInterface, kEnableAnimations)) animationsDisabled_ = disabledFromEnableAnimations(*enable);
+  if (const auto scheme = answer(colorScheme_)) light_ = lightFromColorScheme(*scheme);
+  if (const auto enable = answer(enableAnimations_)) animationsDisabled_ = disabledFromEnableAnimations(*enable);
   bus_.connect(service_, QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettingsInterface),
                QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
-std::optional<QVariant> PortalAppearance::read(const char* nameSpace, const char* key) {
+QDBusPendingCall PortalAppearance::ask(const char* nameSpace, const char* key) {
   auto message = QDBusMessage::createMethodCall(service_, QString::fromLatin1(kPortalPath),
                                                 QString::fromLatin1(kSettingsInterface), QStringLiteral("Read"));
   message << QString::fromLatin1(nameSpace) << QString::fromLatin1(key);
-  const QDBusMessage reply = bus_.call(message, QDBus::Block, kPortalTimeoutMs);
+  return bus_.asyncCall(message, kPortalTimeoutMs);
+}
+
+std::optional<QVariant> PortalAppearance::answer(std::optional<QDBusPendingCall>& call) {
+  if (!call) return std::nullopt;
+  call->waitForFinished();
+  const QDBusMessage reply = call->reply();
+  call.reset();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   return reply.arguments().constFirst();
 }

@@ -9,6 +9,7 @@
 
 #ifndef Q_OS_WIN
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #endif
 
@@ -34,7 +35,8 @@ class PlatformAppearance : public QObject {
 
 #ifndef Q_OS_WIN
 // Linux: the freedesktop settings portal ("org.freedesktop.appearance" "color-scheme" and GNOME's
-// "enable-animations"); values are read once and then followed through SettingChanged.
+// "enable-animations"); both are asked for when it is made, taken at the first use and then
+// followed through SettingChanged.
 class PortalAppearance final : public PlatformAppearance {
   Q_OBJECT
  public:
@@ -51,10 +53,14 @@ class PortalAppearance final : public PlatformAppearance {
 
  private:
   void ensureRead();
-  std::optional<QVariant> read(const char* nameSpace, const char* key);
+  QDBusPendingCall ask(const char* nameSpace, const char* key);
+  // The answer of `call` (waited for, as long as its time limit), once.
+  static std::optional<QVariant> answer(std::optional<QDBusPendingCall>& call);
 
   QDBusConnection bus_;
   QString service_;
+  std::optional<QDBusPendingCall> colorScheme_;
+  std::optional<QDBusPendingCall> enableAnimations_;
   bool read_ = false;
   bool light_ = true;
   bool animationsDisabled_ = false;

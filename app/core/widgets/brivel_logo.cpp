@@ -1,5 +1,6 @@
 #include "app/core/widgets/brivel_logo.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -26,7 +27,13 @@ namespace {
 // runs beside the rest of the start instead of in the first page's layout.
 const std::shared_future<QImage>& decodedLogo(bool onDark) {
   const auto decode = [](const char* path) {
-    return std::async(std::launch::async, [path] { return QImage(QString::fromLatin1(path)); }).share();
+    return std::async(std::launch::async, [path] {
+             // Qt's own PNG reader, named: left to find the format, the reader first loads every
+             // image plugin on the system to ask whether it reads PNG (ten libraries, 1.4 MB).
+             QImageReader reader(QString::fromLatin1(path), "png");
+             reader.setAutoDetectImageFormat(false);
+             return reader.read();
+           }).share();
   };
   if (onDark) {
     static const std::shared_future<QImage> dark = decode(BrivelLogo::kOnDarkPicture);

@@ -1,6 +1,10 @@
 // Version comparison, the two decisions on a release, and the installed version.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <functional>
+
 #include "app/core/app_update/domain/app_release.h"
 #include "app/core/app_update/domain/app_version.h"
 #include "app/core/app_update/domain/installed_app_version.h"
@@ -84,6 +88,30 @@ TEST(InstalledAppVersion, ParseAcceptsTwoToFourNumbersWithASuffixAndADecimalBuil
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->version(), QStringLiteral("1.0.36"));
   EXPECT_EQ(parsed->build(), 40);
+}
+
+// The version rule is matched by hand; every short text over the characters that matter must be
+// judged as the rule's regular expression judges it.
+TEST(InstalledAppVersion, ParseJudgesEveryShortTextAsTheVersionPatternDoes) {
+  const QRegularExpression versionPattern(QStringLiteral("^[0-9]+(?:\\.[0-9]+){1,3}(?:[-+][A-Za-z0-9.+-]+)?$"));
+  const QRegularExpression buildPattern(QStringLiteral("^[0-9]+$"));
+  const QString alphabet = QStringLiteral("10.-+aZ_\u06F1");
+  int checked = 0;
+  std::function<void(const QString&)> visit = [&](const QString& text) {
+    const bool version = InstalledAppVersion::parse(text, QStringLiteral("1")).has_value();
+    EXPECT_EQ(version, versionPattern.match(text).hasMatch()) << "version " << text.toStdString();
+    const bool build = InstalledAppVersion::parse(QStringLiteral("1.0"), text).has_value();
+    EXPECT_EQ(build, buildPattern.match(text).hasMatch()) << "build " << text.toStdString();
+    ++checked;
+    if (text.size() < 5)
+      for (const QChar c : alphabet) visit(text + c);
+  };
+  visit(QString());
+  EXPECT_GT(checked, 60000);
+  for (const char* text : {"1.0.0.1-rc.1+b", "10.20.30.40", "1.0.0.0.0", "1.0-a-", "0.0+.", "12345678901234567890.1"})
+    EXPECT_EQ(InstalledAppVersion::parse(QString::fromUtf8(text), QStringLiteral("1")).has_value(),
+              versionPattern.match(QString::fromUtf8(text)).hasMatch())
+        << text;
 }
 
 TEST(InstalledAppVersion, LoadFallsBackToTheBuildsOwnVersionWhenThePlatformAnswerIsUnusable) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QRegularExpression>
 
 #include "app/core/motion/animated_counter.h"
 #include "app/core/motion/animated_number_text.h"
@@ -164,6 +165,19 @@ TEST_F(TextEffectsTest, WordRotationStepsEveryIntervalUnlessTheDesktopAsksForNoA
   advance(10 * 2400);
   EXPECT_EQ(still.index(), 0);
   EXPECT_EQ(rotating.index(), 0) << "a running rotation stops when the desktop asks";
+}
+
+// Words are split by hand at the white space a regular expression's \s finds: every other
+// character, the zero-width non-joiner and other spaces among them, stays inside its word.
+TEST_F(TextEffectsTest, BlurTextSplitsWordsWhereTheWhiteSpacePatternDoes) {
+  QString text = QStringLiteral("  \u0645\u06CC\u200C\u0631\u0648\u062F\t\n");
+  for (char32_t c = 1; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    text += QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b ") + QChar(char16_t(c)) + QChar(char16_t(c));
+  }
+  const BlurText blur(text);
+  EXPECT_EQ(blur.words(), text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
+  EXPECT_EQ(BlurText(QStringLiteral(" \t ")).words(), QStringList());
 }
 
 TEST_F(TextEffectsTest, BlurTextOfTwelveWordsEndsAfter1690Ms) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <vector>
 
@@ -292,6 +294,32 @@ TEST(TokenStorage, ReadsAskedForTogetherShareOneStoreReadButNeverOneBeforeAChang
   // Nothing kept once read: a pair written by another program is read next time.
   backend.values.insert(kSession, QStringLiteral(R"({"version":1,"access":"a9","refresh":"r9"})"));
   EXPECT_EQ(runTask(tokens.readSession()).tokens(), (TokenPair{"a9", "r9"}));
+}
+
+// A user who never signed in has no record: the first read looks at both older keys, one right
+// after the other even when other work is queued on the store meanwhile; later reads of the
+// process ask for the record only.
+TEST(TokenStorage, WithoutARecordTheOlderKeysAreReadTogetherAndOnceAProcess) {
+  FakeSecureStore backend;
+  AppSecureStorage secure(backend);
+  TokenStorage tokens(secure);
+  const QString other = QStringLiteral("other_key");
+
+  auto first = tokens.readSession();
+  for (int turn = 0; turn < 100 && !backend.log.contains("read " + kLegacyAccess); ++turn) QCoreApplication::processEvents();
+  auto unrelated = secure.read(other);  // queued while the first older key is being read
+  EXPECT_EQ(runTask(std::move(first)).tokens(), TokenPair{});
+  runTask(std::move(unrelated));
+  EXPECT_EQ(backend.log, (QStringList{"read " + kSession, "read " + kLegacyAccess, "read " + kLegacyRefresh, "read " + other}));
+
+  backend.log.clear();
+  EXPECT_EQ(runTask(tokens.readSession()).tokens(), TokenPair{});
+  EXPECT_EQ(runTask(tokens.accessToken()), std::nullopt);
+  EXPECT_EQ(backend.log, (QStringList{"read " + kSession, "read " + kSession}));
+
+  // A sign-in in this process writes the record, which is what later reads find.
+  runTask(tokens.save(QStringLiteral("a1"), QStringLiteral("r1")));
+  EXPECT_EQ(runTask(tokens.readSession()).tokens(), (TokenPair{"a1", "r1"}));
 }
 
 TEST(TokenStorage, MigratesEvenWhenDeletingALegacyKeyFails) {

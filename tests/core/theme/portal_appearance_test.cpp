@@ -24,9 +24,11 @@ class FakeSettingsPortal : public QObject, protected QDBusContext {
  public:
   std::optional<QVariant> colorScheme;
   std::optional<QVariant> enableAnimations;
+  int reads = 0;
 
  public Q_SLOTS:
   QDBusVariant Read(const QString& nameSpace, const QString& key) {
+    ++reads;
     const std::optional<QVariant>* value = nullptr;
     if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) value = &colorScheme;
     if (nameSpace == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("enable-animations")) {
@@ -105,6 +107,20 @@ TEST_F(PortalAppearanceTest, FollowsTheDesktopWhenItChanges) {
   ASSERT_TRUE(animations.wait(3000));
   EXPECT_TRUE(appearance.animationsDisabled());
   EXPECT_EQ(brightness.count(), 1);
+}
+
+// The start makes the appearance long before the first page asks: both settings are on their way
+// from the start, and the first question takes their answers instead of asking again.
+TEST_F(PortalAppearanceTest, AsksForBothSettingsWhenMadeAndAnswersFromThoseReplies) {
+  portal_.colorScheme = QVariant(1u);
+  portal_.enableAnimations = QVariant(false);
+  PortalAppearance appearance(bus_, service_);
+  for (int i = 0; i < 300 && portal_.reads < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(portal_.reads, 2) << "both asked before anyone wanted them";
+  portal_.colorScheme = QVariant(2u);  // too late for the answers already given
+  EXPECT_FALSE(appearance.isLight());
+  EXPECT_TRUE(appearance.animationsDisabled());
+  EXPECT_EQ(portal_.reads, 2);
 }
 
 TEST_F(PortalAppearanceTest, WithoutAPortalTheDesktopCountsAsLightWithAnimations) {

@@ -1,17 +1,55 @@
 #include "app/core/app_update/domain/installed_app_version.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace brivel {
 
+namespace {
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// At least one ASCII digit from `at` on; moves `at` past them.
+bool digits(const QString& text, qsizetype& at) {
+  const qsizetype start = at;
+  while (at < text.size() && isDigit(text[at])) ++at;
+  return at > start;
+}
+
+// "1.0.36", two to four numbers, and an optional suffix of "-" or "+" and ASCII letters, digits
+// and ".+-". Matched by hand: the start checks it, and a regular expression would bring up its
+// engine for nothing else.
+bool isVersion(const QString& text) {
+  qsizetype at = 0;
+  if (!digits(text, at)) return false;
+  int dots = 0;
+  while (dots < 3 && at + 1 < text.size() && text[at] == u'.' && isDigit(text[at + 1])) {
+    ++at;
+    digits(text, at);
+    ++dots;
+  }
+  if (dots == 0) return false;
+  if (at == text.size()) return true;
+  if (text[at] != u'-' && text[at] != u'+') return false;
+  if (++at == text.size()) return false;
+  for (; at < text.size(); ++at) {
+    const QChar c = text[at];
+    const bool allowed = isDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'+' || c == u'-';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool isBuildNumber(const QString& text) {
+  qsizetype at = 0;
+  return digits(text, at) && at == text.size();
+}
+
+}  // namespace
+
 std::optional<InstalledAppVersion> InstalledAppVersion::parse(const QString& versionText, const QString& buildText) {
-  static const QRegularExpression versionPattern(
-      QStringLiteral("^[0-9]+(?:\\.[0-9]+){1,3}(?:[-+][A-Za-z0-9.+-]+)?$"));
-  static const QRegularExpression buildPattern(QStringLiteral("^[0-9]+$"));
   const QString version = versionText.trimmed();
   const QString build = buildText.trimmed();
-  if (!versionPattern.match(version).hasMatch() || !buildPattern.match(build).hasMatch()) return std::nullopt;
+  if (!isVersion(version) || !isBuildNumber(build)) return std::nullopt;
   bool ok = false;
   const qint64 number = build.toLongLong(&ok);
   if (!ok) return std::nullopt;
