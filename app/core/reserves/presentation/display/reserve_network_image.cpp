@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -108,6 +109,23 @@ void deliverLater(QObject* context, std::function<void(const QImage&)> done, con
   QMetaObject::invokeMethod(context, [done = std::move(done), image] { done(image); }, Qt::QueuedConnection);
 }
 
+// Where decoded pictures come back to: an object of the thread the views live on.
+QObject* pictureHome() {
+  static QObject* home = new QObject;
+  return home;
+}
+
+// The end of `address`'s request: kept or failed, and every waiter told.
+void settlePicture(const QString& address, const QImage& image) {
+  PictureLoader& loader = pictureLoader();
+  if (image.isNull()) loader.fail(address);
+  else loader.keep(address, image);
+  // Taken out first: a waiter may ask for this address again.
+  const QList<PictureWaiter> waiters = loader.inFlight.take(address);
+  for (const PictureWaiter& waiter : waiters)
+    if (waiter.context) waiter.done(image);
+}
+
 }  // namespace
 
 const QImage* cachedReservePicture(const QString& address) { return pictureLoader().find(address); }
@@ -153,15 +171,19 @@ void loadReservePicture(const QString& address, QObject* context, std::function<
   QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(address)));
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address] {
     reply->deleteLater();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
-    PictureLoader& loader = pictureLoader();
-    if (image.isNull()) loader.fail(address);
-    else loader.keep(address, image);
-    // Taken out first: a waiter may ask for this address again.
-    const QList<PictureWaiter> waiters = loader.inFlight.take(address);
-    for (const PictureWaiter& waiter : waiters)
-      if (waiter.context) waiter.done(image);
+    QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+      settlePicture(address, QImage());
+      return;
+    }
+    // Decoded on a worker: a photo's decoding takes several milliseconds, a frame's worth when a
+    // row of cards brings three.
+    QObject* home = pictureHome();
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), address, home] {
+      QImage image;
+      image.loadFromData(bytes);
+      QMetaObject::invokeMethod(home, [address, image] { settlePicture(address, image); }, Qt::QueuedConnection);
+    });
   });
 }
 

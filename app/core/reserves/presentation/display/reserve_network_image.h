@@ -35,8 +35,8 @@ struct ReserveImageFallback {
 const QImage* cachedReservePicture(const QString& address);
 // Whether `address` is one to load: http(s) with a host.
 bool isReservePictureAddress(const QString& address);
-// Fetches `address` into the process's pictures; `done` gets the picture (null after a failure)
-// while `context` lives, never inside this call. Asks for an address being fetched join that
+// Fetches `address` into the process's pictures (decoded off this thread); `done` gets the
+// picture (null after a failure) while `context` lives, never inside this call. Asks for an address being fetched join that
 // request; a kept picture is given without one; an address that failed is given as failed,
 // without a request, for half a minute, and tried once more after.
 void loadReservePicture(const QString& address, QObject* context, std::function<void(const QImage&)> done);
