@@ -3,7 +3,10 @@
 // times of a scroll to the end, and one keystroke and one chip change applied. The catalogue's
 // pictures come from the stand-in's file host.
 //
-//   bench_products_page [--items N] [--scroll 0|1] [--step PX] [--theme light|dark] [--size WxH]
+//   bench_products_page [--items N] [--scroll 0|1] [--pictures 0|1] [--step PX] [--theme light|dark] [--size WxH]
+//
+// --pictures 0: the file host has no picture, every one fails (once: a failed address is not
+// asked again at once).
 //
 // The keystroke and the chip change are applied five times each (cleared in between); the
 // medians are printed. Under `valgrind --tool=callgrind --collect-atstart=no` each of them is
@@ -70,9 +73,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int items = 50000;
   bool scroll = true;
+  bool pictures = true;
   const bench::ScrollOptions options = bench::scrollOptions(app.arguments(), [&](const QString& name, const QString& value) {
     if (name == QLatin1String("--items")) items = value.toInt();
     if (name == QLatin1String("--scroll")) scroll = value != QLatin1String("0");
+    if (name == QLatin1String("--pictures")) pictures = value != QLatin1String("0");
   });
   const bench::BenchLook look(options.light());
   bench::SignedInBackend signedIn(QStringLiteral("seller"));
@@ -93,10 +98,10 @@ int main(int argc, char** argv) {
   signedIn.backend.router(backend::Origin::File)
       .get(
           QStringLiteral("/products/{name}"),
-          [pictures = productPictures()](backend::RouteContext& ctx) {
+          [served = pictures ? productPictures() : QList<QByteArray>()](backend::RouteContext& ctx) {
             const QString name = ctx.param(QStringLiteral("name"));
-            if (name.section(QLatin1Char('.'), 0, 0).endsWith(QLatin1Char('7'))) return backend::HttpResponse::empty(404);
-            return backend::HttpResponse::bytes(200, pictures[qsizetype(qHash(name) % size_t(pictures.size()))], "image/png");
+            if (served.isEmpty() || name.section(QLatin1Char('.'), 0, 0).endsWith(QLatin1Char('7'))) return backend::HttpResponse::empty(404);
+            return backend::HttpResponse::bytes(200, served[qsizetype(qHash(name) % size_t(served.size()))], "image/png");
           },
           backend::Access::Public);
 
