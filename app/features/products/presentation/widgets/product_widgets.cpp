@@ -427,6 +427,9 @@ void ProductCard::tap() {
 void ProductCard::bind(ProductCardData data) {
   // Another product's number appears at once; a new price of the same product animates.
   const bool sameProduct = bound_ && data.product.id == data_.product.id;
+  // Held while the parts are refilled: each part shown would otherwise lay the whole card out
+  // again at once, at its old size.
+  for (QLayout* layout : std::as_const(layouts_)) layout->setEnabled(false);
   data_ = std::move(data);
   bound_ = true;
   shape_ = cardShape(data_);
@@ -471,6 +474,7 @@ void ProductCard::bind(ProductCardData data) {
   // A text that changed drops only its own layout's measure: the boxes around it keep the last
   // product's, until a layout pass that a card measured at once (a recycled one) has not had.
   for (QLayout* layout : std::as_const(layouts_)) {
+    layout->setEnabled(true);
     layout->invalidate();
     layout->parentWidget()->updateGeometry();
   }
