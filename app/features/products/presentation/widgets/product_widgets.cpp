@@ -308,13 +308,15 @@ namespace {
 // Past this many, the kept heights start over (a few megabytes).
 constexpr qsizetype kKeptCardHeights = 100'000;
 
-// Everything a card's height follows: the texts that wrap or size its chips, the reasons and the
-// fix buttons they call for, and which parts show. The picture, the badge, the price and the
-// figures are one line or a fixed size.
+// Everything a card's layout follows: the texts that wrap or size its chips, the reasons and the
+// fix buttons they call for, which parts show, and how wide its figures are. The picture, the
+// badge and the price are a fixed size or one line in a box that does not follow its text.
 size_t cardShape(const ProductCardData& data) {
   const Product& p = data.product;
   size_t seed = qHashMulti(0, p.name, p.categoryName.value_or(QString()), p.brandName.value_or(QString()), p.statusName.value_or(QString()),
                            p.active, data.busy, p.discountPercent > 0, p.availability.has_value());
+  // The figures' boxes are as wide as their texts.
+  seed = qHashMulti(seed, QString::number(p.sellCount).size(), p.rateAvg == 0);
   if (p.availability) {
     seed = qHashMulti(seed, p.availability->isAvailable, p.availability->reasons.size());
     for (const ProductAvailabilityReason& reason : p.availability->reasons) seed = qHashMulti(seed, reason.code, reason.message);
@@ -430,7 +432,9 @@ void ProductCard::bind(ProductCardData data) {
   // Held while the parts are refilled: each part shown would otherwise lay the whole card out
   // again at once, at its old size.
   for (QLayout* layout : std::as_const(layouts_)) layout->setEnabled(false);
+  const size_t shapeWas = shape_;
   data_ = std::move(data);
+  const bool wasBound = bound_;
   bound_ = true;
   shape_ = cardShape(data_);
   const Product& p = data_.product;
@@ -472,9 +476,12 @@ void ProductCard::bind(ProductCardData data) {
   spinner_->setVisible(data_.busy);
   edit_->setVisible(!data_.busy);
   // A text that changed drops only its own layout's measure: the boxes around it keep the last
-  // product's, until a layout pass that a card measured at once (a recycled one) has not had.
+  // product's, until a layout pass that a card measured at once (a recycled one) has not had. A
+  // card of the same shape is laid out as it was.
+  const bool reshaped = shape_ != shapeWas || !wasBound;
   for (QLayout* layout : std::as_const(layouts_)) {
     layout->setEnabled(true);
+    if (!reshaped) continue;
     layout->invalidate();
     layout->parentWidget()->updateGeometry();
   }
