@@ -1,14 +1,20 @@
 // "/products" over a store of 50,000 items (one catalogue product each) on the stand-in back end:
 // the 50 pages read and merged, the first painted frame, the widgets the grid holds, the frame
-// times of a scroll to the end, and one keystroke and one chip change applied.
+// times of a scroll to the end, and one keystroke and one chip change applied. The catalogue's
+// pictures come from the stand-in's file host.
 //
-//   bench_products_page [--items N] [--scroll 0|1] [--step PX] [--theme light|dark] [--size WxH]
+//   bench_products_page [--items N] [--scroll 0|1] [--pictures 0|1] [--step PX] [--theme light|dark] [--size WxH]
+//
+// --pictures 0: the file host has no picture, every one fails (once: a failed address is not
+// asked again at once).
 //
 // The keystroke and the chip change are applied five times each (cleared in between); the
 // medians are printed. Under `valgrind --tool=callgrind --collect-atstart=no` each of them is
 // collected alone and dumped as "keystroke <n>" and "chip <n>", beside the scroll's frames.
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
 #include <QScrollBar>
 
@@ -44,6 +50,22 @@ void dump([[maybe_unused]] const QByteArray& name) {
 #endif
 }
 
+// Product pictures as the file host serves them: PNGs of 256 px in a few tints, made before the
+// run so that the stand-in (on the page's thread) spends no frame encoding them.
+QList<QByteArray> productPictures() {
+  QList<QByteArray> pictures;
+  for (int hue = 0; hue < 360; hue += 30) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(hue, 120, 220));
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, "PNG");
+    pictures << bytes;
+  }
+  return pictures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,9 +73,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int items = 50000;
   bool scroll = true;
+  bool pictures = true;
   const bench::ScrollOptions options = bench::scrollOptions(app.arguments(), [&](const QString& name, const QString& value) {
     if (name == QLatin1String("--items")) items = value.toInt();
     if (name == QLatin1String("--scroll")) scroll = value != QLatin1String("0");
+    if (name == QLatin1String("--pictures")) pictures = value != QLatin1String("0");
   });
   const bench::BenchLook look(options.light());
   bench::SignedInBackend signedIn(QStringLiteral("seller"));
@@ -69,6 +93,17 @@ int main(int argc, char** argv) {
   // One catalogue product per item: the stand-in answers a product it does not know by its id.
   for (int i = 300; i < items; ++i) rows[i].insert(QStringLiteral("productId"), 100000 + i);
   signedIn.backend.store().replace(QStringLiteral("seller_product_items"), rows);
+  // The catalogue's pictures from the stand-in's file host (every tenth one missing, as a store's
+  // broken links are): nothing leaves the machine.
+  signedIn.backend.router(backend::Origin::File)
+      .get(
+          QStringLiteral("/products/{name}"),
+          [served = pictures ? productPictures() : QList<QByteArray>()](backend::RouteContext& ctx) {
+            const QString name = ctx.param(QStringLiteral("name"));
+            if (served.isEmpty() || name.section(QLatin1Char('.'), 0, 0).endsWith(QLatin1Char('7'))) return backend::HttpResponse::empty(404);
+            return backend::HttpResponse::bytes(200, served[qsizetype(qHash(name) % size_t(served.size()))], "image/png");
+          },
+          backend::Access::Public);
 
   // The read alone: 50 pages of 1000 rows, merged per product.
   ProductRepository repository(signedIn.client->httpClient());
@@ -86,7 +121,8 @@ int main(int argc, char** argv) {
   window.setLayoutDirection(Qt::RightToLeft);
   QElapsedTimer first;
   first.start();
-  auto* page = new ProductsPage(ProductsPageSeams{.client = &signedIn.client->httpClient(), .timers = &clock, .lifecycle = &lifecycle});
+  auto* page = new ProductsPage(ProductsPageSeams{
+      .client = &signedIn.client->httpClient(), .fileHost = signedIn.backend.fileUrl(), .timers = &clock, .lifecycle = &lifecycle});
   bench::showAlone(window, options.size, page);
   // Long enough for a run under valgrind; a native one is loaded in seconds.
   if (!test::waitUntil([&] { return page->cubit().state().kind == ProductsState::Kind::loaded && page->list(); }, std::chrono::minutes(60))) {

@@ -154,7 +154,22 @@ QImage renderCardShadow(const AppCardStyle& style, QSize size, qreal dpr, bool w
   const int side = int(std::ceil((2 * units + 1) / dpr));
   const QSize device = size * dpr;
   if (whole || dpr != std::floor(dpr) || size.width() <= side || size.height() <= side) return blurredCardShape(style, size, dpr);
-  const QImage small = blurredCardShape(style, QSize(side, side), dpr);
+  // The square depends on the style and the ratio only: blurred once, it serves every height a
+  // list's cards take (a card's height follows its texts, so a long list brings many).
+  thread_local QHash<QString, QImage> squares;
+  const QString key = QStringLiteral("%1@%2 r%3 b%4 o%5 c%6")
+                          .arg(side)
+                          .arg(dpr)
+                          .arg(style.radius)
+                          .arg(style.shadowBlur)
+                          .arg(style.shadowOffsetY)
+                          .arg(style.lightShadow.rgba());
+  auto found = squares.constFind(key);
+  if (found == squares.constEnd()) {
+    if (squares.size() >= 16) squares.clear();
+    found = squares.insert(key, blurredCardShape(style, QSize(side, side), dpr));
+  }
+  const QImage& small = *found;
   const int s = small.width();
   const int c = s / 2;
   // Device pixel `i` of a line of `length` taken from the small square's line.

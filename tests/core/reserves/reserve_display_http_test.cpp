@@ -1,7 +1,8 @@
 // The reserve display kit against the stand-in back end over real HTTP: the pet readers over the
 // seeded reserve shapes, the client and pet sections' fetch (once per id, merged, stale answers
-// dropped, the breed cache), each state of the pet records list, and the reschedule button under
-// the faults a network gives.
+// dropped, the breed cache), each state of the pet records list, the reschedule button under
+// the faults a network gives, and the shared picture loader (one request an address, failures
+// not asked again at once, a bounded store of pictures).
 #include "app/core/reserves/presentation/display/reserve_client_pet_sections.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,14 @@
 #include "app/core/reserves/data/reserve_pet_lookup.h"
 #include "app/core/reserves/domain/reserve_pet_json.h"
 #include "app/core/reserves/presentation/display/reserve_detail_body.h"
+#include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/reserve_reschedule_button.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/dio_client_fixture.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/png_bytes.h"
 
 namespace brivel {
 namespace {
@@ -385,6 +388,137 @@ TEST_F(ReserveDisplayHttpTest, RescheduleUnderFaultsArrivesOnceAndShowsTheError)
   }
   DioClient::actingForbiddenHook = nullptr;
   acting_.exit();
+}
+
+class ReservePictureLoaderTest : public test::DioClientFixture {
+ public:
+  void SetUp() override {
+    DioClientFixture::SetUp();
+    ASSERT_TRUE(backend().reset());
+    forgetReservePictures();
+    setReservePictureClock(&clock_);
+    window_ = std::make_unique<QWidget>();
+  }
+  void TearDown() override {
+    window_.reset();
+    test::waitUntil([] { return Activity::instance().isIdle(); });
+    setReservePictureClock(nullptr);
+    forgetReservePictures();
+  }
+
+  // The file host's address of `path`, served when `png` is given.
+  QString picture(const QString& path, const QByteArray& png = {}) {
+    if (!png.isEmpty()) backend().files().put(path, png, "image/png");
+    return backend().fileUrl().resolved(QUrl(QStringLiteral("/StaticFile/") + path)).toString();
+  }
+  int asked(const QString& path) const {
+    int n = 0;
+    for (const auto& e : backend().requestLog())
+      if (e.method == "GET" && e.path.endsWith(path)) ++n;
+    return n;
+  }
+  ReserveNetworkImage* view(const std::optional<QString>& url) { return new ReserveNetworkImage(url, 48, {}, false, window_.get()); }
+  bool settled(const QList<ReserveNetworkImage*>& views) {
+    return test::waitUntil([&] { return std::none_of(views.begin(), views.end(), [](auto* v) { return v->isLoading(); }); });
+  }
+
+  test::ManualClock clock_;
+  std::unique_ptr<QWidget> window_;
+};
+
+// Views of one address at once share one request and one decoded copy; a later view, a rebind
+// to the same address and a caller of the loader take the kept picture without a request.
+TEST_F(ReservePictureLoaderTest, OneRequestAnAddressWhileInFlightAndAfter) {
+  const QString address = picture(QStringLiteral("shared/a.png"), test::pngBytes(Qt::blue, 8));
+  const QList<ReserveNetworkImage*> views{view(address), view(address), view(QStringLiteral("  ") + address)};
+  for (ReserveNetworkImage* v : views) EXPECT_TRUE(v->isLoading());
+  ASSERT_TRUE(settled(views));
+  EXPECT_EQ(asked(QStringLiteral("shared/a.png")), 1);
+  for (ReserveNetworkImage* v : views) {
+    EXPECT_TRUE(v->showsPicture());
+    EXPECT_EQ(v->picture().cacheKey(), views[0]->picture().cacheKey()) << "one decoded copy";
+  }
+  ReserveNetworkImage* later = view(address);
+  EXPECT_TRUE(later->showsPicture()) << "at once, from the kept pictures";
+  EXPECT_FALSE(later->isLoading());
+  later->setUrl(address);
+  views[0]->setUrl(std::nullopt);
+  EXPECT_FALSE(views[0]->showsPicture());
+  views[0]->setUrl(address);
+  EXPECT_TRUE(views[0]->showsPicture());
+  bool called = false;
+  QImage given;
+  loadReservePicture(address, window_.get(), [&](const QImage& image) {
+    called = true;
+    given = image;
+  });
+  EXPECT_FALSE(called) << "never inside the call";
+  ASSERT_TRUE(test::waitUntil([&] { return called; }));
+  EXPECT_FALSE(given.isNull());
+  EXPECT_EQ(asked(QStringLiteral("shared/a.png")), 1);
+}
+
+// A failed address is not asked again for half a minute (new views, rebinds, the loader's
+// callers all get the fallback at once), then once more; a view given another address meanwhile
+// keeps that one.
+TEST_F(ReservePictureLoaderTest, AFailedAddressWaitsHalfAMinuteBeforeItIsAskedAgain) {
+  const QString missing = picture(QStringLiteral("gone/b.png"));
+  ReserveNetworkImage* first = view(missing);
+  ASSERT_TRUE(settled({first}));
+  EXPECT_FALSE(first->showsPicture());
+  EXPECT_EQ(asked(QStringLiteral("gone/b.png")), 1);
+  const QString other = picture(QStringLiteral("gone/c.png"), test::pngBytes(Qt::green));
+  for (int rebind = 0; rebind < 3; ++rebind) {
+    first->setUrl(other);
+    first->setUrl(missing);
+    ReserveNetworkImage* again = view(missing);
+    EXPECT_FALSE(again->isLoading());
+    EXPECT_FALSE(again->showsPicture());
+    delete again;
+  }
+  EXPECT_FALSE(first->isLoading());
+  bool failed = false;
+  loadReservePicture(missing, window_.get(), [&](const QImage& image) { failed = image.isNull(); });
+  ASSERT_TRUE(test::waitUntil([&] { return failed; }));
+  test::waitUntil([] { return Activity::instance().isIdle(); });
+  EXPECT_EQ(asked(QStringLiteral("gone/b.png")), 1);
+  EXPECT_EQ(asked(QStringLiteral("gone/c.png")), 1) << "joined while in flight, kept after";
+
+  clock_.advance(std::chrono::seconds(29));
+  EXPECT_FALSE(view(missing)->isLoading());
+  // Served now: after the half minute the next view asks once and shows it.
+  picture(QStringLiteral("gone/b.png"), test::pngBytes(Qt::yellow));
+  clock_.advance(std::chrono::seconds(2));
+  ReserveNetworkImage* retried = view(missing);
+  EXPECT_TRUE(retried->isLoading());
+  ASSERT_TRUE(settled({retried}));
+  EXPECT_TRUE(retried->showsPicture());
+  EXPECT_EQ(asked(QStringLiteral("gone/b.png")), 2);
+}
+
+// The kept pictures stay within their bound, the least recently used going first; a view keeps
+// the picture it shows when the store lets it go.
+TEST_F(ReservePictureLoaderTest, KeptPicturesAreBoundedAndTheLeastRecentlyUsedGoFirst) {
+  // 4 MB each once decoded: fourteen are over the bound.
+  const QByteArray big = test::pngBytes(Qt::darkCyan, 1024);
+  QStringList addresses;
+  QList<ReserveNetworkImage*> views;
+  for (int i = 0; i < 14; ++i) {
+    addresses << picture(QStringLiteral("big/%1.png").arg(i), big);
+    views << view(addresses.last());
+    ASSERT_TRUE(settled({views.last()}));
+    ASSERT_TRUE(views.last()->showsPicture());
+    // The first stays in use: looked at again before each new one.
+    ASSERT_NE(cachedReservePicture(addresses.first()), nullptr);
+  }
+  EXPECT_NE(cachedReservePicture(addresses.first()), nullptr) << "the most recently used stays";
+  EXPECT_EQ(cachedReservePicture(addresses[1]), nullptr) << "the least recently used went";
+  EXPECT_NE(cachedReservePicture(addresses.last()), nullptr);
+  EXPECT_TRUE(views[1]->showsPicture()) << "a shown picture is the view's own";
+  ReserveNetworkImage* again = view(addresses[1]);
+  EXPECT_TRUE(again->isLoading()) << "a picture let go is asked for again";
+  ASSERT_TRUE(settled({again}));
+  EXPECT_EQ(asked(QStringLiteral("big/1.png")), 2);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
+
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/file_chooser.h"
@@ -252,6 +254,52 @@ TEST_F(ProductsPageTest, SearchThroughTheWholeStoreFindsWhatTheRuleFinds) {
       EXPECT_EQ(page->list()->itemCount(), int(expected.size())) << query.toStdString();
     }
   }
+}
+
+// A card's height kept by its shape must be the height it measures: one card rebound through the
+// seeded store and variants of each product that change one thing its height may follow (twice,
+// the second time from the kept heights), busy and not, at the widths of one, two and three
+// columns, against a fresh card measured with nothing kept.
+TEST_F(ProductsPageTest, CardHeightsKeptByShapeAreTheMeasuredHeights) {
+  ProductsPage* page = openPage();
+  const QList<Product>& seeded = page->cubit().state().products;
+  ASSERT_GE(seeded.size(), 20);
+  QList<Product> products;
+  for (const Product& p : seeded) {
+    products << p;
+    Product longer = p;
+    longer.name = p.name + QLatin1Char(' ') + p.name + QLatin1Char(' ') + p.name;
+    Product bare = p;
+    bare.categoryName.reset();
+    bare.brandName = QStringLiteral("برندی با نامی بلند برای آنکه تراشه‌ها به سطر بعد بروند");
+    Product otherReasons = p;
+    if (otherReasons.availability && !otherReasons.availability->reasons.isEmpty()) otherReasons.availability->reasons.first().message += QStringLiteral(" و توضیحی بلند که به سطر دیگری می‌رود");
+    else otherReasons.availability = ProductAvailability{false, {{QStringLiteral("missing_image"), QStringLiteral("این محصول عکس ندارد")}}};
+    Product discounted = p;
+    discounted.discountPercent = p.discountPercent > 0 ? 0 : 15;
+    discounted.basePrice = 200000;
+    products << longer << bare << otherReasons << discounted;
+  }
+  const auto heights = std::make_shared<ProductCardHeights>();
+  ProductCard recycled(backend().fileUrl(), [](const Product&) {}, heights, window_.get());
+  recycled.setLayoutDirection(Qt::RightToLeft);
+  std::set<int> seen;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Product& p : products) {
+      for (const bool busy : {false, true}) {
+        ProductCard fresh(backend().fileUrl(), [](const Product&) {}, nullptr, window_.get());
+        fresh.setLayoutDirection(Qt::RightToLeft);
+        fresh.bind({p, busy, std::nullopt});
+        recycled.bind({p, busy, std::nullopt});
+        for (const int width : {300, 520, 1232}) {
+          const int measured = fresh.heightForWidth(width);
+          seen.insert(measured);
+          EXPECT_EQ(recycled.heightForWidth(width), measured) << p.id << " busy " << busy << " at " << width << " pass " << pass;
+        }
+      }
+    }
+  }
+  EXPECT_GE(seen.size(), 4u) << "the seeds give cards of several heights";
 }
 
 TEST_F(ProductsPageTest, SearchFilterCountsAndTheEmptyView) {

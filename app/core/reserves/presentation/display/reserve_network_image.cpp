@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/text_measure.h"
 #include "app/core/network/http/http_client.h"
+#include "app/core/platform/clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/painted_layer.h"
@@ -24,35 +26,164 @@
 namespace brivel {
 namespace {
 
-// Decoded pictures by URL for the process: reserve sheets show the same few pictures again and
-// again. Failures are not kept, so a later sheet tries once more.
-QHash<QString, QImage>& reservePictureCache() {
-  static QHash<QString, QImage> cache;
-  return cache;
+// A failed address is not asked for again before this: a list rebinding its rows, or a screen
+// building its cards again, would otherwise send a request for it at every pass.
+constexpr qint64 kRetryAfterMs = 30'000;
+// The decoded pictures kept: the most recently used, within both bounds.
+constexpr qsizetype kKeptBytes = 48ll << 20;
+constexpr qsizetype kKeptPictures = 256;
+constexpr qsizetype kKeptFailures = 512;
+
+struct KeptPicture {
+  QImage image;
+  quint64 used = 0;
+};
+
+struct PictureWaiter {
+  QPointer<QObject> context;
+  std::function<void(const QImage&)> done;
+};
+
+// The process's pictures by address: views of one address share one decoded copy and one
+// request while it is in flight.
+struct PictureLoader {
+  QHash<QString, KeptPicture> kept;
+  qsizetype keptBytes = 0;
+  quint64 tick = 0;
+  QHash<QString, QList<PictureWaiter>> inFlight;
+  // The clock's milliseconds of each address's last failure.
+  QHash<QString, qint64> failedAt;
+  const Clock* clock = nullptr;
+
+  qint64 now() const { return (clock ? *clock : Clock::system()).now().toMSecsSinceEpoch(); }
+
+  const QImage* find(const QString& address) {
+    const auto found = kept.find(address);
+    if (found == kept.end()) return nullptr;
+    found->used = ++tick;
+    return &found->image;
+  }
+
+  bool failedLately(const QString& address) {
+    const auto found = failedAt.constFind(address);
+    if (found == failedAt.constEnd()) return false;
+    if (now() - *found < kRetryAfterMs) return true;
+    failedAt.erase(found);
+    return false;
+  }
+
+  void keep(const QString& address, const QImage& image) {
+    failedAt.remove(address);
+    if (const auto old = kept.constFind(address); old != kept.constEnd()) keptBytes -= old->image.sizeInBytes();
+    kept.insert(address, KeptPicture{image, ++tick});
+    keptBytes += image.sizeInBytes();
+    // The least recently used go first; the newest stays even when it alone is over the bound.
+    while (kept.size() > 1 && (kept.size() > kKeptPictures || keptBytes > kKeptBytes)) {
+      auto oldest = kept.begin();
+      for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->used < oldest->used) oldest = it;
+      keptBytes -= oldest->image.sizeInBytes();
+      kept.erase(oldest);
+    }
+  }
+
+  void fail(const QString& address) {
+    if (failedAt.size() >= kKeptFailures) {
+      const qint64 at = now();
+      failedAt.removeIf([at](const auto& entry) { return at - entry.value() >= kRetryAfterMs; });
+      if (failedAt.size() >= kKeptFailures) failedAt.clear();
+    }
+    failedAt.insert(address, now());
+  }
+};
+
+PictureLoader& pictureLoader() {
+  static PictureLoader loader;
+  return loader;
+}
+
+// `done` with `image` from the event loop, while `context` lives: a caller is never called back
+// inside its own call.
+void deliverLater(QObject* context, std::function<void(const QImage&)> done, const QImage& image) {
+  if (!context) return;
+  QMetaObject::invokeMethod(context, [done = std::move(done), image] { done(image); }, Qt::QueuedConnection);
+}
+
+// Where decoded pictures come back to: an object of the thread the views live on.
+QObject* pictureHome() {
+  static QObject* home = new QObject;
+  return home;
+}
+
+// The end of `address`'s request: kept or failed, and every waiter told.
+void settlePicture(const QString& address, const QImage& image) {
+  PictureLoader& loader = pictureLoader();
+  if (image.isNull()) loader.fail(address);
+  else loader.keep(address, image);
+  // Taken out first: a waiter may ask for this address again.
+  const QList<PictureWaiter> waiters = loader.inFlight.take(address);
+  for (const PictureWaiter& waiter : waiters)
+    if (waiter.context) waiter.done(image);
 }
 
 }  // namespace
 
-const QImage* cachedReservePicture(const QString& address) {
-  const auto found = reservePictureCache().constFind(address);
-  return found == reservePictureCache().constEnd() ? nullptr : &*found;
+const QImage* cachedReservePicture(const QString& address) { return pictureLoader().find(address); }
+
+bool reservePictureFailedLately(const QString& address) { return pictureLoader().failedLately(address); }
+
+void setReservePictureClock(const Clock* clock) { pictureLoader().clock = clock; }
+
+void forgetReservePictures() {
+  PictureLoader& loader = pictureLoader();
+  loader.kept.clear();
+  loader.keptBytes = 0;
+  loader.failedAt.clear();
 }
 
 bool isReservePictureAddress(const QString& address) {
+  // Only a text starting "http" (after blanks) can have that scheme: anything else skips the parse.
+  qsizetype at = 0;
+  while (at < address.size() && address[at].isSpace()) ++at;
+  if (!QStringView(address).sliced(at).startsWith(QLatin1String("http"), Qt::CaseInsensitive)) return false;
+  if (pictureLoader().kept.contains(address)) return true;
   const QUrl parsed(address);
   const QString scheme = parsed.scheme().toLower();
-  return !address.isEmpty() && parsed.isValid() && !parsed.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return parsed.isValid() && !parsed.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void loadReservePicture(const QString& address, QObject* context, std::function<void(const QImage&)> done) {
+  PictureLoader& loader = pictureLoader();
+  if (const QImage* kept = loader.find(address)) {
+    deliverLater(context, std::move(done), *kept);
+    return;
+  }
+  if (loader.failedLately(address)) {
+    deliverLater(context, std::move(done), QImage());
+    return;
+  }
+  const auto joined = loader.inFlight.find(address);
+  if (joined != loader.inFlight.end()) {
+    joined->append(PictureWaiter{context, std::move(done)});
+    return;
+  }
+  loader.inFlight.insert(address, {PictureWaiter{context, std::move(done)}});
   QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(address)));
-  QPointer<QObject> alive(context);
-  QObject::connect(reply, &QNetworkReply::finished, reply, [alive, reply, address, done = std::move(done)] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address] {
     reply->deleteLater();
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
-    if (!image.isNull()) reservePictureCache().insert(address, image);
-    if (alive) done(image);
+    QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    if (bytes.isEmpty()) {
+      settlePicture(address, QImage());
+      return;
+    }
+    // Decoded on a worker: a photo's decoding takes several milliseconds, a frame's worth when a
+    // row of cards brings three.
+    QObject* home = pictureHome();
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), address, home] {
+      QImage image;
+      image.loadFromData(bytes);
+      QMetaObject::invokeMethod(home, [address, image] { settlePicture(address, image); }, Qt::QueuedConnection);
+    });
   });
 }
 
@@ -133,20 +264,24 @@ ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, R
 }
 
 void ReserveNetworkImage::setUrl(const std::optional<QString>& url) {
-  const QString address = url.value_or(QString()).trimmed();
-  if (address == address_ && (loading_ || !picture_.isNull())) return;
-  address_ = address;
+  QString address = url ? url->trimmed() : QString();
+  // The same address again (a recycled row given its own product back): as it stands, shown,
+  // loading or failed.
+  if (bound_ && address == address_) return;
+  bound_ = true;
+  address_ = std::move(address);
   loading_ = false;
   picture_ = QImage();
   update();
-  if (!isReservePictureAddress(address)) return;  // no picture to try: the fallback at once
-  if (const QImage* cached = cachedReservePicture(address)) {
+  if (!isReservePictureAddress(address_)) return;  // no picture to try: the fallback at once
+  if (const QImage* cached = cachedReservePicture(address_)) {
     picture_ = *cached;
     return;
   }
+  if (reservePictureFailedLately(address_)) return;
   loading_ = true;
   QPointer<ReserveNetworkImage> self(this);
-  loadReservePicture(address, this, [self, address](const QImage& image) {
+  loadReservePicture(address_, this, [self, address = address_](const QImage& image) {
     // A view given another address since keeps that one.
     if (!self || self->address_ != address) return;
     self->loading_ = false;

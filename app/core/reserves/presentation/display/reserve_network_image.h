@@ -16,6 +16,8 @@
 
 namespace brivel {
 
+class Clock;
+
 struct ReserveImageFallback {
   AppIcon icon = AppIcon::image;
   // Of the side; 0: the sheet parts' fixed 25 px icon.
@@ -28,13 +30,22 @@ struct ReserveImageFallback {
   std::optional<AdaptiveColor> iconColor;
 };
 
-// The picture at `address` when one was decoded in this process (null otherwise).
+// The picture at `address` when one is kept in this process (null otherwise); the pointer holds
+// until the next picture comes in. The kept pictures are the most recently used, within a bound.
 const QImage* cachedReservePicture(const QString& address);
 // Whether `address` is one to load: http(s) with a host.
 bool isReservePictureAddress(const QString& address);
-// Fetches `address` into the process's picture cache; `done` gets the picture (null after a
-// failure) while `context` lives. Failures are not kept, so a later view tries once more.
+// Fetches `address` into the process's pictures (decoded off this thread); `done` gets the
+// picture (null after a failure) while `context` lives, never inside this call. Asks for an address being fetched join that
+// request; a kept picture is given without one; an address that failed is given as failed,
+// without a request, for half a minute, and tried once more after.
 void loadReservePicture(const QString& address, QObject* context, std::function<void(const QImage&)> done);
+// `address` failed less than half a minute ago: a view shows its fallback without asking again.
+bool reservePictureFailedLately(const QString& address);
+// The clock the failures are timed by (null: the system's); for tests.
+void setReservePictureClock(const Clock* clock);
+// Drops every kept picture and failure.
+void forgetReservePictures();
 // The picture covering `box` (its middle kept) in a rounded square or a circle, else the fallback.
 void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round);
 
@@ -65,6 +76,8 @@ class ReserveNetworkImage : public QWidget {
   ReserveImageFallback fallback_;
   bool round_;
   bool loading_ = false;
+  // An address was given (the first one may be none).
+  bool bound_ = false;
   QString address_;
   QImage picture_;
 };

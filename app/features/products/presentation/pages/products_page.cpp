@@ -85,6 +85,7 @@ ProductsPage::ProductsPage(ProductsPageSeams seams, QWidget* parent)
       cubit_(new ProductsCubit(repository_, this)),
       debounce_((seams_.timers ? *seams_.timers : TimerSource::system()).createTimer(this)) {
   setObjectName(QStringLiteral("productsPage"));
+  cardHeights_ = std::make_shared<ProductCardHeights>();
   if (seams_.fileHost.isEmpty()) seams_.fileHost = AppConfig::fileBaseUrl();
   if (!seams_.push) {
     seams_.push = [this](QString location) -> QCoro::Task<QVariant> {
@@ -454,9 +455,12 @@ QWidget* ProductsPage::cardFor(QWidget* recycled, int index) {
   auto* card = dynamic_cast<ProductCard*>(recycled);
   if (!card) {
     QPointer<ProductsPage> self(this);
-    card = new ProductCard(seams_.fileHost, [self](const Product& p) {
-      if (self) self->editProduct(p);
-    });
+    card = new ProductCard(
+        seams_.fileHost,
+        [self](const Product& p) {
+          if (self) self->editProduct(p);
+        },
+        cardHeights_);
   }
   const auto suggestion = suggestions_.constFind(product.id);
   card->bind(ProductCardData{product, opening_.contains(product.id),

@@ -33,6 +33,7 @@ class AppLifecycle;
 class AppSearchField;
 class AppText;
 class HttpClient;
+class ProductCardHeights;
 class ProductRepository;
 class ProductsCubit;
 class Timer;
@@ -131,6 +132,8 @@ class ProductsPage : public QWidget {
   std::vector<int> found_;
   QList<int> shown_;
   std::array<int, 3> counts_{0, 0, 0};
+  // The cards' heights by shape and width, for every card of the page.
+  std::shared_ptr<ProductCardHeights> cardHeights_;
   bool correctionOpen_ = false;
 
   AppAdaptiveList* list_ = nullptr;

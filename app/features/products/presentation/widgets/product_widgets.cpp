@@ -303,8 +303,41 @@ QWidget* availabilityPanel(const std::optional<ProductAvailability>& availabilit
   return panel;
 }
 
-ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, QWidget* parent)
-    : QWidget(parent), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
+namespace {
+
+// Past this many, the kept heights start over (a few megabytes).
+constexpr qsizetype kKeptCardHeights = 100'000;
+
+// Everything a card's layout follows: the texts that wrap or size its chips, the reasons and the
+// fix buttons they call for, which parts show, and how wide its figures are. The picture, the
+// badge and the price are a fixed size or one line in a box that does not follow its text.
+size_t cardShape(const ProductCardData& data) {
+  const Product& p = data.product;
+  size_t seed = qHashMulti(0, p.name, p.categoryName.value_or(QString()), p.brandName.value_or(QString()), p.statusName.value_or(QString()),
+                           p.active, data.busy, p.discountPercent > 0, p.availability.has_value());
+  // The figures' boxes are as wide as their texts.
+  seed = qHashMulti(seed, QString::number(p.sellCount).size(), p.rateAvg == 0);
+  if (p.availability) {
+    seed = qHashMulti(seed, p.availability->isAvailable, p.availability->reasons.size());
+    for (const ProductAvailabilityReason& reason : p.availability->reasons) seed = qHashMulti(seed, reason.code, reason.message);
+  }
+  return seed;
+}
+
+}  // namespace
+
+std::optional<int> ProductCardHeights::find(size_t shape, int width) const {
+  const auto found = heights_.constFind({shape, width});
+  return found == heights_.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void ProductCardHeights::keep(size_t shape, int width, int height) {
+  if (heights_.size() >= kKeptCardHeights) heights_.clear();
+  heights_.insert({shape, width}, height);
+}
+
+ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, std::shared_ptr<ProductCardHeights> heights, QWidget* parent)
+    : QWidget(parent), heights_(std::move(heights)), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("productCard"));
   auto* content = new QWidget;
   auto* body = flatColumn(content, AppSpacing::md);
@@ -350,6 +383,8 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   priceColumn->addWidget(new AppText(QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1));
   price_ = new AnimatedNumberText(QString(), AppTextStyles::size14.c(AppColors::textPrimary));
   price_->setObjectName(QStringLiteral("productPrice"));
+  // One line: the card's height then never follows the price.
+  price_->setMaxLines(1);
   priceColumn->addWidget(price_);
   basePrice_ = new StruckText(QString());
   basePrice_->setObjectName(QStringLiteral("productBasePrice"));
@@ -369,6 +404,21 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &ProductCard::tap);
+  layouts_ = findChildren<QLayout*>();
+}
+
+int ProductCard::heightForWidth(int width) const {
+  if (!heights_ || !bound_) return QWidget::heightForWidth(width);
+  if (const std::optional<int> known = heights_->find(shape_, width)) return *known;
+  const int height = QWidget::heightForWidth(width);
+  heights_->keep(shape_, width, height);
+  return height;
+}
+
+void ProductCard::changeEvent(QEvent* event) {
+  // Another font or style measures every card anew.
+  if (heights_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) heights_->clear();
+  QWidget::changeEvent(event);
 }
 
 void ProductCard::tap() {
@@ -379,8 +429,14 @@ void ProductCard::tap() {
 void ProductCard::bind(ProductCardData data) {
   // Another product's number appears at once; a new price of the same product animates.
   const bool sameProduct = bound_ && data.product.id == data_.product.id;
+  // Held while the parts are refilled: each part shown would otherwise lay the whole card out
+  // again at once, at its old size.
+  for (QLayout* layout : std::as_const(layouts_)) layout->setEnabled(false);
+  const size_t shapeWas = shape_;
   data_ = std::move(data);
+  const bool wasBound = bound_;
   bound_ = true;
+  shape_ = cardShape(data_);
   const Product& p = data_.product;
   setProperty("productId", p.id);
   card_->setBorderColor(p.active ? AppColors::success : AppColors::danger);
@@ -419,7 +475,16 @@ void ProductCard::bind(ProductCardData data) {
   rating_->setText(p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1));
   spinner_->setVisible(data_.busy);
   edit_->setVisible(!data_.busy);
-  updateGeometry();
+  // A text that changed drops only its own layout's measure: the boxes around it keep the last
+  // product's, until a layout pass that a card measured at once (a recycled one) has not had. A
+  // card of the same shape is laid out as it was.
+  const bool reshaped = shape_ != shapeWas || !wasBound;
+  for (QLayout* layout : std::as_const(layouts_)) {
+    layout->setEnabled(true);
+    if (!reshaped) continue;
+    layout->invalidate();
+    layout->parentWidget()->updateGeometry();
+  }
 }
 
 QWidget* productCorrectionCard(const Product& product, bool busy, std::function<void()> onTap, const QUrl& fileHost) {

@@ -7,7 +7,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/widgets/app_icon.h"
@@ -15,6 +18,7 @@
 #include "app/features/products/data/product_image_suggestion_repository.h"
 
 class QHBoxLayout;
+class QLayout;
 class QVBoxLayout;
 
 namespace brivel {
@@ -75,10 +79,26 @@ struct ProductCardData {
   std::optional<ProductImageSuggestion> suggestion;
 };
 
+// Card heights by what a card's height follows (its texts, its reasons, which of its parts show)
+// and its width, shared by a page's cards: cards that look alike are measured once, and a card
+// scrolled back into view, searched or filtered again is not measured again.
+class ProductCardHeights {
+ public:
+  std::optional<int> find(size_t shape, int width) const;
+  void keep(size_t shape, int width, int height);
+  void clear() { heights_.clear(); }
+  qsizetype size() const { return heights_.size(); }
+
+ private:
+  QHash<std::pair<size_t, int>, int> heights_;
+};
+
 class ProductCard : public QWidget {
   Q_OBJECT
  public:
-  ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, QWidget* parent = nullptr);
+  // With `heights`, the card's height at a width is measured once for every card of that shape.
+  ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, std::shared_ptr<ProductCardHeights> heights = {},
+              QWidget* parent = nullptr);
 
   // Fills the card's parts in place (made once, with the card).
   void bind(ProductCardData data);
@@ -86,7 +106,18 @@ class ProductCard : public QWidget {
   // Taps while busy do nothing.
   void tap();
 
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  std::shared_ptr<ProductCardHeights> heights_;
+  // Every layout of the card, made with it.
+  QList<QLayout*> layouts_;
+  // What the card's height follows, hashed: set by bind.
+  size_t shape_ = 0;
   QUrl fileHost_;
   std::function<void(const Product&)> onTap_;
   ProductCardData data_;
