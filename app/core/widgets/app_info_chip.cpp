@@ -14,8 +14,8 @@ namespace brivel {
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent)
     : AppInfoChip(icon, std::move(label), color, false, parent) {}
 
-AppInfoChip* AppInfoChip::painted(AppIcon icon, QString label, AdaptiveColor color) {
-  return new AppInfoChip(icon, std::move(label), color, true, nullptr);
+AppInfoChip* AppInfoChip::painted(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent) {
+  return new AppInfoChip(icon, std::move(label), color, true, parent);
 }
 
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, bool paintsLabel, QWidget* parent)

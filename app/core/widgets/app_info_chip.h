@@ -23,7 +23,7 @@ class AppInfoChip : public TintedFrame {
   AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent = nullptr);
   // A chip that paints its label too (one widget in all), for a label that never changes: many
   // cards on screen each show several.
-  static AppInfoChip* painted(AppIcon icon, QString label, AdaptiveColor color);
+  static AppInfoChip* painted(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent = nullptr);
 
   // The label's widget; null for a painted chip.
   AppText* labelText() const { return label_; }

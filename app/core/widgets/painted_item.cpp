@@ -1,6 +1,7 @@
 #include "app/core/widgets/painted_item.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/text_measure.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -199,6 +201,88 @@ void PaintedTextItem::paint(QPainter& painter) const {
   painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
   paintTextLines(painter, box, shown_, font_.resolve(host()->font()), maxLines_, Qt::AlignLeading | Qt::AlignVCenter,
                  maxLines_ == 1 ? measuredAdvance(*advances_, font_, shown_, kSharedAdvances) : 0);
+  painter.restore();
+}
+
+PaintedLayoutItem::PaintedLayoutItem(const QWidget* host, QSizePolicy policy, QLayout* layout, std::function<void(QPainter&, const QRect&)> ground)
+    : PaintedItem(host, policy), layout_(layout), ground_(std::move(ground)) {}
+
+PaintedLayoutItem::~PaintedLayoutItem() { delete layout_; }
+
+void PaintedLayoutItem::add(PaintedItem* item) {
+  layout_->addItem(item);
+  items_.append(item);
+  invalidate();
+}
+
+bool PaintedLayoutItem::hasHeightForWidth() const { return layout_->hasHeightForWidth(); }
+
+void PaintedLayoutItem::invalidate() {
+  PaintedItem::invalidate();
+  layout_->invalidate();
+}
+
+// As a widget answers from its layout (QWidget::sizeHint through QLayout::totalSizeHint).
+QSize PaintedLayoutItem::hint() const {
+  QSize s = layout_->sizeHint();
+  if (layout_->hasHeightForWidth()) s.setHeight(layout_->heightForWidth(s.width()));
+  return s;
+}
+
+QSize PaintedLayoutItem::minimumHint() const { return layout_->minimumSize(); }
+
+int PaintedLayoutItem::heightAt(int width) const { return layout_->heightForWidth(width); }
+
+void PaintedLayoutItem::setGeometry(const QRect& rect) {
+  PaintedItem::setGeometry(rect);
+  layout_->setGeometry(geometry());
+}
+
+void PaintedLayoutItem::paint(QPainter& painter) const {
+  if (ground_) ground_(painter, geometry());
+  for (const PaintedItem* item : items_) item->paint(painter);
+}
+
+namespace {
+
+constexpr int kCountFlags = int(Qt::AlignLeading | Qt::AlignVCenter) | int(Qt::TextWordWrap);
+
+}  // namespace
+
+PaintedCountItem::PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased)
+    : PaintedItem(host, textPolicy(0)), text_(text), runs_(findNumberRuns(text)), final_(displayDigits(text)), style_(style), font_(style.font()), eased_(std::move(eased)),
+      counts_(std::any_of(runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.animated; })) {}
+
+QString PaintedCountItem::shownText() const {
+  const qreal eased = eased_ ? eased_() : 1;
+  if (eased >= 1 || !counts_) return final_;
+  return displayDigits(numberTextAt(text_, runs_, {}, eased));
+}
+
+QSize PaintedCountItem::hint() const {
+  if (!hint_.isValid()) hint_ = measuredSizeHint(advances_, font_, 0, final_, kCountFlags);
+  return hint_;
+}
+
+QSize PaintedCountItem::minimumHint() const { return measuredMinimumSizeHint(font_, 0); }
+
+int PaintedCountItem::heightAt(int width) const {
+  if (width != hfwWidth_) {
+    hfwWidth_ = width;
+    hfwHeight_ = measuredTextRect(advances_, font_, 0, final_, width, kCountFlags).height();
+  }
+  return hfwHeight_;
+}
+
+void PaintedCountItem::paint(QPainter& painter) const {
+  // As the counting text widget paints itself: clipped to its box, the whole text laid out by drawText.
+  const QRect box = geometry();
+  painter.save();
+  painter.setClipRect(box, Qt::IntersectClip);
+  painter.setLayoutDirection(host()->layoutDirection());
+  painter.setFont(font_);
+  painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
+  painter.drawText(box, kCountFlags, shownText());
   painter.restore();
 }
 
