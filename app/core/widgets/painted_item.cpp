@@ -251,6 +251,7 @@ constexpr int kCountFlags = int(Qt::AlignLeading | Qt::AlignVCenter) | int(Qt::T
 
 PaintedCountItem::PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased)
     : PaintedItem(host, textPolicy(0)), text_(text), runs_(findNumberRuns(text)), final_(displayDigits(text)), style_(style), font_(style.font()), eased_(std::move(eased)),
+      advances_(&measuresOf(style).advances),
       counts_(std::any_of(runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.animated; })) {}
 
 QString PaintedCountItem::shownText() const {
@@ -260,7 +261,7 @@ QString PaintedCountItem::shownText() const {
 }
 
 QSize PaintedCountItem::hint() const {
-  if (!hint_.isValid()) hint_ = measuredSizeHint(advances_, font_, 0, final_, kCountFlags);
+  if (!hint_.isValid()) hint_ = measuredSizeHint(*advances_, font_, 0, final_, kCountFlags, kSharedAdvances);
   return hint_;
 }
 
@@ -269,7 +270,7 @@ QSize PaintedCountItem::minimumHint() const { return measuredMinimumSizeHint(fon
 int PaintedCountItem::heightAt(int width) const {
   if (width != hfwWidth_) {
     hfwWidth_ = width;
-    hfwHeight_ = measuredTextRect(advances_, font_, 0, final_, width, kCountFlags).height();
+    hfwHeight_ = measuredTextRect(*advances_, font_, 0, final_, width, kCountFlags, kSharedAdvances).height();
   }
   return hfwHeight_;
 }

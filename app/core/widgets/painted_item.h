@@ -175,8 +175,9 @@ class PaintedCountItem : public PaintedItem {
   AppTextStyle style_;
   QFont font_;
   std::function<qreal()> eased_;
+  // Shared by the texts of one style, as the text items' are: a list's amounts repeat.
+  QHash<QString, qreal>* advances_;
   bool counts_;
-  mutable QHash<QString, qreal> advances_;
   mutable QSize hint_;
   mutable int hfwWidth_ = -1;
   mutable int hfwHeight_ = 0;
