@@ -243,36 +243,16 @@ void PaintedLayoutItem::paint(QPainter& painter) const {
   for (const PaintedItem* item : items_) item->paint(painter);
 }
 
-namespace {
-
-constexpr int kCountFlags = int(Qt::AlignLeading | Qt::AlignVCenter) | int(Qt::TextWordWrap);
-
-}  // namespace
-
 PaintedCountItem::PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased)
-    : PaintedItem(host, textPolicy(0)), text_(text), runs_(findNumberRuns(text)), final_(displayDigits(text)), style_(style), font_(style.font()), eased_(std::move(eased)),
-      advances_(&measuresOf(style).advances),
+    : PaintedTextItem(host, text, style, 0),
+      runs_(findNumberRuns(text)),
+      eased_(std::move(eased)),
       counts_(std::any_of(runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.animated; })) {}
 
 QString PaintedCountItem::shownText() const {
   const qreal eased = eased_ ? eased_() : 1;
-  if (eased >= 1 || !counts_) return final_;
-  return displayDigits(numberTextAt(text_, runs_, {}, eased));
-}
-
-QSize PaintedCountItem::hint() const {
-  if (!hint_.isValid()) hint_ = measuredSizeHint(*advances_, font_, 0, final_, kCountFlags, kSharedAdvances);
-  return hint_;
-}
-
-QSize PaintedCountItem::minimumHint() const { return measuredMinimumSizeHint(font_, 0); }
-
-int PaintedCountItem::heightAt(int width) const {
-  if (width != hfwWidth_) {
-    hfwWidth_ = width;
-    hfwHeight_ = measuredTextRect(*advances_, font_, 0, final_, width, kCountFlags, kSharedAdvances).height();
-  }
-  return hfwHeight_;
+  if (eased >= 1 || !counts_) return shown();
+  return displayDigits(numberTextAt(text(), runs_, {}, eased));
 }
 
 void PaintedCountItem::paint(QPainter& painter) const {
@@ -281,9 +261,9 @@ void PaintedCountItem::paint(QPainter& painter) const {
   painter.save();
   painter.setClipRect(box, Qt::IntersectClip);
   painter.setLayoutDirection(host()->layoutDirection());
-  painter.setFont(font_);
-  painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
-  painter.drawText(box, kCountFlags, shownText());
+  painter.setFont(font());
+  painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
+  painter.drawText(box, flags(), shownText());
   painter.restore();
 }
 

@@ -105,10 +105,13 @@ class PaintedTextItem : public PaintedItem {
   QSize hint() const override;
   QSize minimumHint() const override;
   int heightAt(int width) const override;
+  int flags() const;
+  const QFont& font() const { return font_; }
+  const AppTextStyle& style() const { return style_; }
+  // The text as painted and measured: its digits made Persian.
+  const QString& shown() const { return shown_; }
 
  private:
-  int flags() const;
-
   QString text_;
   QString shown_;
   AppTextStyle style_;
@@ -151,36 +154,21 @@ class PaintedLayoutItem : public PaintedItem {
 
 // A sentence whose numbers count up, as AnimatedNumberText shows it (free wrapping, leading and
 // vertically centred), painted at the share of the count that `eased` gives (0 to 1). It is measured
-// at its final text, so the layout around it stays put while it counts.
-class PaintedCountItem : public PaintedItem {
+// as a text item at its final text, so the layout around it stays put while it counts.
+class PaintedCountItem : public PaintedTextItem {
  public:
   PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased);
 
   // Whether any number of the text counts.
   bool counts() const { return counts_; }
-  // The text as given, and as on screen now (digits made Persian).
-  QString text() const { return text_; }
+  // The text as on screen now (digits made Persian).
   QString shownText() const;
   void paint(QPainter& painter) const override;
 
- protected:
-  QSize hint() const override;
-  QSize minimumHint() const override;
-  int heightAt(int width) const override;
-
  private:
-  QString text_;
   QList<NumberRun> runs_;
-  QString final_;
-  AppTextStyle style_;
-  QFont font_;
   std::function<qreal()> eased_;
-  // Shared by the texts of one style, as the text items' are: a list's amounts repeat.
-  QHash<QString, qreal>* advances_;
   bool counts_;
-  mutable QSize hint_;
-  mutable int hfwWidth_ = -1;
-  mutable int hfwHeight_ = 0;
 };
 
 }  // namespace brivel
