@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "app/core/design/app_fonts.h"
@@ -95,9 +96,12 @@ QJsonArray benchReserves() {
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   const QList<CompanionReservation> visible = companionVisibleReservations(read, CompanionReservationKind::all, CompanionReservationFilter::all);
-  auto* cards = new AppCardGrid(int(visible.size()), [visible](QWidget*, int index) -> QWidget* {
-    return new ReservationCard(companionReservationCardArgs(visible.value(index)));
+  // As the page makes them: inside the grid they stand in.
+  auto grid = std::make_shared<AppCardGrid*>(nullptr);
+  auto* cards = new AppCardGrid(int(visible.size()), [visible, grid](QWidget*, int index) -> QWidget* {
+    return new ReservationCard(companionReservationCardArgs(visible.value(index)), *grid);
   });
+  *grid = cards;
   layout->addWidget(new AppPage({cards}));
   window.show();
   window.repaint();

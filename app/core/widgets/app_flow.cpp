@@ -11,7 +11,7 @@ AppFlow::AppFlow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
 }
 
 void AppFlow::add(QWidget* child) {
-  child->setParent(this);
+  if (child->parentWidget() != this) child->setParent(this);
   items_.append(child);
   // A child that is not hidden on purpose shows with the flow; showing it now, before the flow
   // has its place, would polish it early and again with every move of the flow.

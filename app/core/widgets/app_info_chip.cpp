@@ -14,35 +14,62 @@ namespace brivel {
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent)
     : AppInfoChip(icon, std::move(label), color, false, parent) {}
 
-AppInfoChip* AppInfoChip::painted(AppIcon icon, QString label, AdaptiveColor color) {
-  return new AppInfoChip(icon, std::move(label), color, true, nullptr);
+AppInfoChip* AppInfoChip::painted(AppIcon icon, QString label, AdaptiveColor color, QWidget* parent) {
+  return new AppInfoChip(icon, std::move(label), color, true, parent);
 }
 
 AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, bool paintsLabel, QWidget* parent)
     : TintedFrame(TintedFrameStyle{color, 0.10, color, 0.35, AppRadius::fit(28)}, parent), icon_(icon), color_(color) {
   setObjectName(QStringLiteral("appInfoChip"));
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  if (paintsLabel) {
+    paintedLabel_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(color), 1);
+    return;
+  }
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(AppSpacing::sm, AppSpacing::xs, AppSpacing::sm, AppSpacing::xs);
+  row->setContentsMargins(kMargins);
   row->setSpacing(AppSpacing::xs);
   // A row adds no spacing beside an empty item such as a spacer: the icon's place holds the gap
   // to the label too.
-  iconPlace_ = new QSpacerItem(kIconSize + AppSpacing::xs, kIconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  iconPlace_ = new QSpacerItem(kIconPlace, kIconSize, QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addItem(iconPlace_);
-  if (paintsLabel) {
-    paintedLabel_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(color), 1);
-    row->addItem(paintedLabel_);
-    row->setStretch(1, 1);
-    return;
-  }
   label_ = new AppText(std::move(label), AppTextStyles::size11.c(color), 1);
   label_->setObjectName(QStringLiteral("infoChipLabel"));
   row->addWidget(label_, 1);
 }
 
+AppInfoChip::~AppInfoChip() { delete paintedLabel_; }
+
+QSize AppInfoChip::sizeHint() const {
+  if (!paintedLabel_) return TintedFrame::sizeHint();
+  const QSize label = paintedLabel_->sizeHint();
+  return {kMargins.left() + kIconPlace + label.width() + kMargins.right(), kMargins.top() + std::max(kIconSize, label.height()) + kMargins.bottom()};
+}
+
+QSize AppInfoChip::minimumSizeHint() const {
+  if (!paintedLabel_) return TintedFrame::minimumSizeHint();
+  const QSize label = paintedLabel_->minimumSize();
+  return {kMargins.left() + kIconPlace + label.width() + kMargins.right(), kMargins.top() + std::max(kIconSize, label.height()) + kMargins.bottom()};
+}
+
+void AppInfoChip::placePainted() {
+  // The row inside the margins: the icon's place keeps its width at the leading side, the label
+  // takes the rest at its own height, centred.
+  const QRect row = rect().marginsRemoved(kMargins);
+  const int labelWidth = std::max(0, row.width() - kIconPlace);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  paintedIconPlace_ = QRect(rtl ? row.x() + row.width() - kIconPlace : row.x(), row.y(), kIconPlace, row.height());
+  paintedLabel_->setGeometry(QRect(rtl ? row.x() : row.x() + kIconPlace, row.y(), labelWidth, row.height()));
+}
+
+void AppInfoChip::resizeEvent(QResizeEvent* event) {
+  TintedFrame::resizeEvent(event);
+  if (paintedLabel_) placePainted();
+}
+
 QRect AppInfoChip::iconRect() const {
   // At the outer side of its place, centred in the row's height, as a fixed-size widget stood.
-  const QRect place = iconPlace_->geometry();
+  const QRect place = iconPlace_ ? iconPlace_->geometry() : paintedIconPlace_;
   const int x = layoutDirection() == Qt::RightToLeft ? place.x() + place.width() - kIconSize : place.x();
   return {x, place.y() + (place.height() - kIconSize) / 2, kIconSize, kIconSize};
 }

@@ -11,6 +11,18 @@
 
 namespace brivel {
 
+namespace {
+
+TintedFrameStyle moneyTileStyle(AdaptiveColor color) { return TintedFrameStyle{color, 0.08, color, 0.30, AppRadius::sm}; }
+
+template <typename Column>
+void setUpMoneyColumn(Column* column) {
+  column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
+  column->setSpacing(AppSpacing::xxs);
+}
+
+}  // namespace
+
 AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, QWidget* parent)
     : AppMoneyTile(std::move(label), std::move(amount), color, std::move(unit), expand, false, parent) {}
 
@@ -19,14 +31,13 @@ AppMoneyTile* AppMoneyTile::painted(QString label, QString amount, AdaptiveColor
 }
 
 AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, QString unit, bool expand, bool paintsCaption, QWidget* parent)
-    : TintedFrame(TintedFrameStyle{color, 0.08, color, 0.30, AppRadius::sm}, parent), unit_(std::move(unit)) {
+    : TintedFrame(moneyTileStyle(color), parent), unit_(std::move(unit)) {
   setObjectName(QStringLiteral("appMoneyTile"));
   QSizePolicy policy(expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
   if (expand) policy.setHorizontalStretch(1);
   setSizePolicy(policy);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
-  column->setSpacing(AppSpacing::xxs);
+  setUpMoneyColumn(column);
   if (paintsCaption) {
     paintedCaption_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(AppColors::textSecondary), 1);
     column->addItem(paintedCaption_);
@@ -38,6 +49,21 @@ AppMoneyTile::AppMoneyTile(QString label, QString amount, AdaptiveColor color, Q
   amount_ = new AnimatedNumberText(amountText(amount, unit_), AppTextStyles::size12.c(color));
   amount_->setObjectName(QStringLiteral("moneyTileAmount"));
   column->addWidget(amount_);
+}
+
+PaintedLayoutItem* moneyTileItem(const QWidget* host, const QString& label, const QString& amount, AdaptiveColor color, const QString& unit,
+                                 std::function<qreal()> eased, PaintedCountItem** count) {
+  auto* column = new QVBoxLayout;
+  setUpMoneyColumn(column);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHorizontalStretch(1);
+  const TintedFrameStyle style = moneyTileStyle(color);
+  auto* tile = new PaintedLayoutItem(host, policy, column, [style](QPainter& painter, const QRect& box) { paintTintedFrame(painter, box, style); });
+  tile->add(new PaintedTextItem(host, label, AppTextStyles::size11.c(AppColors::textSecondary), 1));
+  auto* shown = new PaintedCountItem(host, AppMoneyTile::amountText(amount, unit), AppTextStyles::size12.c(color), std::move(eased));
+  tile->add(shown);
+  if (count) *count = shown;
+  return tile;
 }
 
 QString AppMoneyTile::amountText(const QString& amount, const QString& unit) {

@@ -4,13 +4,23 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/tinted_frame.h"
 
 namespace brivel {
 
 class AnimatedNumberText;
+class PaintedCountItem;
+class PaintedLayoutItem;
 class PaintedTextItem;
+
+// An expanding painted tile as a leaf of its host's layout, placed and painted as the widget is; its
+// amount counts at the share `eased` gives (see PaintedCountItem), which `count` receives. In a box
+// layout give it a stretch of 1, as the widget's size policy gives the widget.
+PaintedLayoutItem* moneyTileItem(const QWidget* host, const QString& label, const QString& amount, AdaptiveColor color, const QString& unit,
+                                 std::function<qreal()> eased, PaintedCountItem** count = nullptr);
 
 // The tile is its own tinted frame: a card shows several, and each widget costs a polish.
 class AppMoneyTile : public TintedFrame {

@@ -1,6 +1,7 @@
 #include "app/core/widgets/painted_item.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/text_measure.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
@@ -199,6 +201,69 @@ void PaintedTextItem::paint(QPainter& painter) const {
   painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
   paintTextLines(painter, box, shown_, font_.resolve(host()->font()), maxLines_, Qt::AlignLeading | Qt::AlignVCenter,
                  maxLines_ == 1 ? measuredAdvance(*advances_, font_, shown_, kSharedAdvances) : 0);
+  painter.restore();
+}
+
+PaintedLayoutItem::PaintedLayoutItem(const QWidget* host, QSizePolicy policy, QLayout* layout, std::function<void(QPainter&, const QRect&)> ground)
+    : PaintedItem(host, policy), layout_(layout), ground_(std::move(ground)) {}
+
+PaintedLayoutItem::~PaintedLayoutItem() { delete layout_; }
+
+void PaintedLayoutItem::add(PaintedItem* item) {
+  layout_->addItem(item);
+  items_.append(item);
+  invalidate();
+}
+
+bool PaintedLayoutItem::hasHeightForWidth() const { return layout_->hasHeightForWidth(); }
+
+void PaintedLayoutItem::invalidate() {
+  PaintedItem::invalidate();
+  layout_->invalidate();
+}
+
+// As a widget answers from its layout (QWidget::sizeHint through QLayout::totalSizeHint).
+QSize PaintedLayoutItem::hint() const {
+  QSize s = layout_->sizeHint();
+  if (layout_->hasHeightForWidth()) s.setHeight(layout_->heightForWidth(s.width()));
+  return s;
+}
+
+QSize PaintedLayoutItem::minimumHint() const { return layout_->minimumSize(); }
+
+int PaintedLayoutItem::heightAt(int width) const { return layout_->heightForWidth(width); }
+
+void PaintedLayoutItem::setGeometry(const QRect& rect) {
+  PaintedItem::setGeometry(rect);
+  layout_->setGeometry(geometry());
+}
+
+void PaintedLayoutItem::paint(QPainter& painter) const {
+  if (ground_) ground_(painter, geometry());
+  for (const PaintedItem* item : items_) item->paint(painter);
+}
+
+PaintedCountItem::PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased)
+    : PaintedTextItem(host, text, style, 0),
+      runs_(findNumberRuns(text)),
+      eased_(std::move(eased)),
+      counts_(std::any_of(runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.animated; })) {}
+
+QString PaintedCountItem::shownText() const {
+  const qreal eased = eased_ ? eased_() : 1;
+  if (eased >= 1 || !counts_) return shown();
+  return displayDigits(numberTextAt(text(), runs_, {}, eased));
+}
+
+void PaintedCountItem::paint(QPainter& painter) const {
+  // As the counting text widget paints itself: clipped to its box, the whole text laid out by drawText.
+  const QRect box = geometry();
+  painter.save();
+  painter.setClipRect(box, Qt::IntersectClip);
+  painter.setLayoutDirection(host()->layoutDirection());
+  painter.setFont(font());
+  painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
+  painter.drawText(box, flags(), shownText());
   painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QLayoutItem>
 #include <QRect>
 #include <QSizePolicy>
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_number_text.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
 
@@ -103,10 +105,13 @@ class PaintedTextItem : public PaintedItem {
   QSize hint() const override;
   QSize minimumHint() const override;
   int heightAt(int width) const override;
+  int flags() const;
+  const QFont& font() const { return font_; }
+  const AppTextStyle& style() const { return style_; }
+  // The text as painted and measured: its digits made Persian.
+  const QString& shown() const { return shown_; }
 
  private:
-  int flags() const;
-
   QString text_;
   QString shown_;
   AppTextStyle style_;
@@ -118,6 +123,52 @@ class PaintedTextItem : public PaintedItem {
   mutable QSize minimumHint_;
   mutable int hfwWidth_ = -1;
   mutable int hfwHeight_ = 0;
+};
+
+// A widget of `policy` whose layout holds painted items (a tile's caption and amount), as one
+// painted item: sized by its layout as that widget is (hint, minimum, height for width), it lays the
+// layout out in its own box and paints `ground` under the items. Owns the layout.
+class PaintedLayoutItem : public PaintedItem {
+ public:
+  PaintedLayoutItem(const QWidget* host, QSizePolicy policy, QLayout* layout, std::function<void(QPainter&, const QRect&)> ground);
+  ~PaintedLayoutItem() override;
+
+  // Appends `item` to the layout; it is painted with this item.
+  void add(PaintedItem* item);
+
+  bool hasHeightForWidth() const override;
+  void invalidate() override;
+  void setGeometry(const QRect& rect) override;
+  void paint(QPainter& painter) const override;
+
+ protected:
+  QSize hint() const override;
+  QSize minimumHint() const override;
+  int heightAt(int width) const override;
+
+ private:
+  QLayout* layout_;
+  std::function<void(QPainter&, const QRect&)> ground_;
+  QList<PaintedItem*> items_;  // owned by the layout
+};
+
+// A sentence whose numbers count up, as AnimatedNumberText shows it (free wrapping, leading and
+// vertically centred), painted at the share of the count that `eased` gives (0 to 1). It is measured
+// as a text item at its final text, so the layout around it stays put while it counts.
+class PaintedCountItem : public PaintedTextItem {
+ public:
+  PaintedCountItem(const QWidget* host, const QString& text, AppTextStyle style, std::function<qreal()> eased);
+
+  // Whether any number of the text counts.
+  bool counts() const { return counts_; }
+  // The text as on screen now (digits made Persian).
+  QString shownText() const;
+  void paint(QPainter& painter) const override;
+
+ private:
+  QList<NumberRun> runs_;
+  std::function<qreal()> eased_;
+  bool counts_;
 };
 
 }  // namespace brivel

@@ -6,10 +6,38 @@
 
 #include "app/core/motion/text_measure.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
+
+QSize statusBadgeSize(const QFontMetrics& metrics, const QString& label, const StatusBadgeStyle& style) {
+  const QMargins& p = style.padding;
+  return {metrics.horizontalAdvance(label) + p.left() + p.right() + 1, int(style.text.pixelSize * style.text.lineHeight) + p.top() + p.bottom()};
+}
+
+void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown, const QColor& color, const StatusBadgeStyle& style) {
+  paintRoundedOutlined(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), style.radius, atOpacity(color, style.fillOpacity), atOpacity(color, style.borderOpacity));
+  painter.setPen(color);
+  drawTextLine(painter, QRectF(box.marginsRemoved(style.padding)), Qt::AlignCenter, shown);
+}
+
+PaintedBoxItem* statusBadgeItem(const QWidget* host, const QString& label, AdaptiveColor color, Qt::Alignment alignment, StatusBadgeStyle style) {
+  const QFont font = style.text.font();
+  return new PaintedBoxItem(
+      host, statusBadgeSize(QFontMetrics(font), label, style),
+      [host, shown = displayDigits(label), color, style, font](QPainter& painter, const QRect& box) {
+        // As the widget's own painter: its direction and its font.
+        painter.save();
+        painter.setLayoutDirection(host->layoutDirection());
+        const QFont resolved = font.resolve(host->font());
+        painter.setFont(resolved);
+        paintStatusBadge(painter, box, elidedTextLine(resolved, shown, box.width() - style.padding.left() - style.padding.right()), color.resolved(), style);
+        painter.restore();
+      },
+      alignment);
+}
 
 StatusBadge::StatusBadge(QString label, AdaptiveColor color, StatusBadgeStyle style, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), color_(color), style_(style) {
@@ -42,24 +70,19 @@ void StatusBadge::setColor(AdaptiveColor color) {
 
 QSize StatusBadge::sizeHint() const {
   if (hint_.isValid()) return hint_;
-  const QFontMetrics metrics(font());
-  const QMargins& p = style_.padding;
-  hint_ = QSize(metrics.horizontalAdvance(label_) + p.left() + p.right() + 1, int(style_.text.pixelSize * style_.text.lineHeight) + p.top() + p.bottom());
+  hint_ = statusBadgeSize(QFontMetrics(font()), label_, style_);
   return hint_;
 }
 
 void StatusBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setLayoutDirection(layoutDirection());
-  const QColor c = color_.resolved();
-  paintRoundedOutlined(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius, atOpacity(c, style_.fillOpacity), atOpacity(c, style_.borderOpacity));
-  painter.setPen(c);
   const int room = width() - style_.padding.left() - style_.padding.right();
   if (room != shownWidth_) {
     shown_ = elidedTextLine(font(), displayDigits(label_), room);
     shownWidth_ = room;
   }
-  drawTextLine(painter, QRectF(rect().marginsRemoved(style_.padding)), Qt::AlignCenter, shown_);
+  paintStatusBadge(painter, rect(), shown_, color_.resolved(), style_);
 }
 
 }  // namespace brivel

@@ -6,6 +6,13 @@
 
 #include "app/core/design/app_styles.h"
 
+class QFontMetrics;
+class QPainter;
+
+namespace brivel {
+class PaintedBoxItem;
+}
+
 namespace brivel {
 
 struct StatusBadgeStyle {
@@ -15,6 +22,16 @@ struct StatusBadgeStyle {
   qreal fillOpacity = 0.12;
   qreal borderOpacity = 0.55;
 };
+
+// The badge's size for `label` in `metrics` (of the style's font), and the badge painted into `box`
+// with its label already cut to the room inside the padding (`shown`), in the painter's font: the
+// widget and a card that paints its badge itself share them.
+QSize statusBadgeSize(const QFontMetrics& metrics, const QString& label, const StatusBadgeStyle& style);
+void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown, const QColor& color, const StatusBadgeStyle& style);
+
+// A badge as a leaf of its host's layout, placed and painted as the widget would be.
+PaintedBoxItem* statusBadgeItem(const QWidget* host, const QString& label, AdaptiveColor color, Qt::Alignment alignment = {},
+                                StatusBadgeStyle style = {});
 
 class StatusBadge : public QWidget {
   Q_OBJECT

@@ -2,10 +2,21 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/widget_support.h"
 
 namespace brivel {
+
+void paintTintedFrame(QPainter& painter, const QRect& box, const TintedFrameStyle& style) {
+  const qreal pen = style.borderWidth;
+  const qreal r = std::min<qreal>(style.radius, std::min(box.width(), box.height()) / 2.0);
+  // The stroke stays inside the box whatever its width.
+  const qreal inset = pen / 2;
+  paintRoundedPanel(painter, QRectF(box).adjusted(inset, inset, -inset, -inset), r, atOpacity(style.fill.resolved(), style.fillOpacity),
+                    atOpacity(style.border.resolved(), style.borderOpacity), pen);
+}
 
 TintedFrame::TintedFrame(TintedFrameStyle style, QWidget* parent) : QWidget(parent), style_(style) {}
 
@@ -20,11 +31,7 @@ QColor TintedFrame::borderColor() const { return atOpacity(style_.border.resolve
 
 void TintedFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const qreal pen = style_.borderWidth;
-  const qreal r = std::min<qreal>(style_.radius, std::min(width(), height()) / 2.0);
-  // The stroke stays inside the widget whatever its width.
-  const qreal inset = pen / 2;
-  paintRoundedPanel(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, fillColor(), borderColor(), pen);
+  paintTintedFrame(painter, rect(), style_);
 }
 
 QWidget* horizontalRule() {

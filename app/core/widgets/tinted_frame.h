@@ -7,6 +7,8 @@
 #include "app/core/design/app_radius.h"
 #include "app/core/theme/adaptive_color.h"
 
+class QPainter;
+
 namespace brivel {
 
 struct TintedFrameStyle {
@@ -17,6 +19,9 @@ struct TintedFrameStyle {
   int radius = AppRadius::md;
   qreal borderWidth = 1;
 };
+
+// Paints the frame into `box` as the widget of that geometry paints itself (the stroke inside it).
+void paintTintedFrame(QPainter& painter, const QRect& box, const TintedFrameStyle& style);
 
 class TintedFrame : public QWidget {
   Q_OBJECT

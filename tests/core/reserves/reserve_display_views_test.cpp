@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/core/network/api_failure.h"
@@ -28,6 +29,7 @@
 #include "app/core/reserves/presentation/display/result_sheet_widgets.h"
 #include "app/core/reserves/presentation/display/staff_pieces.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon_box.h"
@@ -332,6 +334,41 @@ TEST(ReservationCardChips, WrapAtNarrowWidthsAndKeepTheirTexts) {
       EXPECT_LE(chip->geometry().right(), chips->width());
     }
   }
+  card.hide();
+}
+
+// What the card paints has no widget to be read out or focused: the card says it, takes the focus
+// before what the caller gave it (a menu) and opens on Enter and Space as on a tap.
+TEST(ReservationCardFocus, TheCardIsReadOutFocusedFirstAndOpensFromTheKeyboard) {
+  int opened = 0;
+  auto* menu = new QPushButton(QStringLiteral("…"));
+  ReservationCard card({.title = QStringLiteral("مریم احمدی"),
+                        .subtitle = QStringLiteral("رزرو #3108"),
+                        .statusLabel = QStringLiteral("پرداخت شده"),
+                        .serviceTitle = QStringLiteral("آرایش و شستشو"),
+                        .dateText = QStringLiteral("۱۴۰۵/۰۹/۲۷ · ساعت ۱۰:۳۰"),
+                        .amount = 450000,
+                        .remaining = 0,
+                        .trailing = menu,
+                        .onTap = [&opened] { ++opened; }});
+  EXPECT_EQ(card.card()->accessibleName(), QStringLiteral("مریم احمدی، پرداخت شده"));
+  const QString described = card.card()->accessibleDescription();
+  for (const QString& part : {QStringLiteral("رزرو #۳۱۰۸"), QStringLiteral("آرایش و شستشو"), QStringLiteral("۱۴۰۵/۰۹/۲۷ · ساعت ۱۰:۳۰"),
+                              QStringLiteral("مبلغ ۴۵۰٬۰۰۰ تومان"), QStringLiteral("مانده ۰ تومان")})
+    EXPECT_TRUE(described.contains(part)) << part.toStdString();
+
+  card.resize(420, card.heightForWidth(420));
+  card.show();
+  QApplication::processEvents();
+  card.card()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(card.card()->hasFocus());
+  QWidget* next = card.card()->nextInFocusChain();
+  while (next != menu && next != card.card() && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, menu) << "the card's own pieces take no focus of their own";
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(card.card(), key);
+  EXPECT_EQ(opened, 3);
+  QTest::mouseClick(menu, Qt::LeftButton);
+  EXPECT_EQ(opened, 3) << "the menu is not the card";
   card.hide();
 }
 

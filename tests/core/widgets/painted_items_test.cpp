@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/text_measure.h"
@@ -15,6 +16,7 @@
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/painted_layer.h"
+#include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/core/widgets/widget_test_support.h"
 
@@ -147,6 +149,105 @@ TEST_F(PaintedItemsTest, ChipsAndTilesThatPaintTheirLabelsLookLikeTheOnesWithLab
     }
     for (QWidget* w : std::initializer_list<QWidget*>{chip, paintedChip, tile, paintedTile}) delete w;
   }
+}
+
+// A badge and money tiles in a row, as a reservation card shows them: widgets, or items the row's
+// widget paints. The amounts count when the row is shown.
+class MoneyRow : public QWidget {
+ public:
+  MoneyRow(bool painted, const QString& badge) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (painted) {
+      items_.append(statusBadgeItem(this, badge, AppColors::warning, Qt::AlignTop));
+      row->addItem(items_.last());
+    } else {
+      row->addWidget(new StatusBadge(badge, AppColors::warning), 0, Qt::AlignTop);
+    }
+    const std::tuple<QString, QString, AdaptiveColor> tiles[] = {{QStringLiteral("مبلغ"), QStringLiteral("۴۵۰٬۰۰۰"), AppColors::brand},
+                                                                {QStringLiteral("پرداختی"), QStringLiteral("۱۰۰٬۰۰۰"), AppColors::success},
+                                                                {QStringLiteral("مانده"), QStringLiteral("۳۵۰٬۰۰۰"), AppColors::warning}};
+    for (const auto& [label, amount, color] : tiles) {
+      if (!painted) {
+        row->addWidget(AppMoneyTile::painted(label, amount, color, QStringLiteral("تومان")));
+        continue;
+      }
+      PaintedCountItem* count = nullptr;
+      items_.append(moneyTileItem(this, label, amount, color, QStringLiteral("تومان"), [this] { return eased_; }, &count));
+      counts_.append(count);
+      row->addItem(items_.last());
+      row->setStretch(row->count() - 1, 1);
+    }
+  }
+  QList<QRect> places() const {
+    QList<QRect> out;
+    for (const QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) out.append(w->geometry());
+    for (const PaintedItem* i : items_) out.append(i->geometry());
+    return out;
+  }
+  qreal eased_ = 1;
+  QList<PaintedCountItem*> counts_;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    for (const PaintedItem* i : std::as_const(items_)) i->paint(painter);
+  }
+
+ private:
+  QList<PaintedItem*> items_;
+};
+
+TEST_F(PaintedItemsTest, BadgesAndMoneyTilesAsItemsTakeThePlacesAndPixelsOfTheirWidgets) {
+  for (const bool light : {true, false}) {
+    setLight(light);
+    for (const QString& badge : {QStringLiteral("پیش‌پرداخت شده"), QString()}) {
+      MoneyRow widgets(false, badge);
+      MoneyRow painted(true, badge);
+      for (MoneyRow* row : {&widgets, &painted}) {
+        row->setParent(&window_);
+        row->show();
+      }
+      window_.show();
+      QApplication::processEvents();
+      // Down to widths where the amounts wrap and the tiles hold less than they ask for.
+      for (const int width : {560, 330, 200}) {
+        SCOPED_TRACE(testing::Message() << (light ? "light" : "dark") << " at " << width << " badge " << badge.size());
+        ASSERT_EQ(painted.heightForWidth(width), widgets.heightForWidth(width));
+        EXPECT_EQ(painted.sizeHint(), widgets.sizeHint());
+        EXPECT_EQ(painted.minimumSizeHint(), widgets.minimumSizeHint());
+        const int height = widgets.heightForWidth(width);
+        widgets.resize(width, height);
+        painted.resize(width, height);
+        QApplication::processEvents();
+        EXPECT_EQ(painted.places(), widgets.places());
+        EXPECT_EQ(painted.grab().toImage(), widgets.grab().toImage());
+      }
+    }
+  }
+}
+
+TEST_F(PaintedItemsTest, APaintedCountShowsItsShareAndKeepsTheRoomOfItsFinalText) {
+  MoneyRow row(true, QStringLiteral("ثبت شده"));
+  ASSERT_EQ(row.counts_.size(), 3);
+  PaintedCountItem* amount = row.counts_.first();
+  EXPECT_TRUE(amount->counts());
+  const QSize room = amount->sizeHint();
+  const struct {
+    qreal eased;
+    QString shown;
+  } steps[] = {{0, QStringLiteral("۰ تومان")}, {0.5, QStringLiteral("۲۲۵٬۰۰۰ تومان")}, {1, QStringLiteral("۴۵۰٬۰۰۰ تومان")}};
+  for (const auto& step : steps) {
+    row.eased_ = step.eased;
+    amount->invalidate();
+    EXPECT_EQ(amount->shownText(), step.shown) << step.eased;
+    EXPECT_EQ(amount->sizeHint(), room) << "the row does not move while it counts";
+  }
+  // A text with no count in it (a phone number starts with a zero) is shown as it stands.
+  PaintedCountItem phone(&row, QStringLiteral("09121234567"), AppTextStyles::size12, [] { return 0.0; });
+  EXPECT_FALSE(phone.counts());
+  EXPECT_EQ(phone.shownText(), QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷"));
 }
 
 // The kept text layouts and pictures must give the pixels the drawing they replace gives: texts in

@@ -1,8 +1,10 @@
 #include "app/core/reserves/presentation/display/reservation_card.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -11,6 +13,10 @@
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
+#include "app/core/motion/animated_number_text.h"
+#include "app/core/motion/motion_clock.h"
+#include "app/core/motion/motion_curves.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/reserves/presentation/display/reserve_sheet_parts.h"
@@ -22,6 +28,7 @@
 #include "app/core/widgets/app_info_chip.h"
 #include "app/core/widgets/app_money_tile.h"
 #include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -47,41 +54,111 @@ namespace {
 
 QString cardFa(double value) { return formatPersianNumber(std::round(value), 0); }
 
-// The card's static parts (names, the service box, its icon tile and texts) are items of its
-// layout that this one widget paints, in the places their widgets had.
+// The card's static parts (names, the avatar, the status, the service box, the amounts) are items
+// of its layout that this one widget paints, in the places their widgets had; only what takes
+// input (the chips' flow aside, the caller's leading tile, menu and footer) stays a widget.
 class ReservationCardBody : public QWidget {
  public:
-  PaintedTextItem* text(const QString& value, AppTextStyle style, int maxLines) {
-    auto* item = new PaintedTextItem(this, value, style, maxLines);
-    painted_.append(item);
-    return item;
+  explicit ReservationCardBody(QWidget* parent) : QWidget(parent), count_(new MotionAnimation(AnimatedNumberText::kDurationMs, this)) {
+    connect(count_, &QVariantAnimation::valueChanged, this, &ReservationCardBody::updateCounts);
+    connect(count_, &QAbstractAnimation::finished, this, &ReservationCardBody::updateCounts);
   }
+
+  PaintedTextItem* text(const QString& value, AppTextStyle style, int maxLines) { return keep(new PaintedTextItem(this, value, style, maxLines)); }
   PaintedBoxItem* box(QSize size, std::function<void(QPainter&, const QRect&)> paint, Qt::Alignment alignment) {
-    auto* item = new PaintedBoxItem(this, size, std::move(paint), alignment);
-    painted_.append(item);
-    return item;
+    return keep(new PaintedBoxItem(this, size, std::move(paint), alignment));
   }
   // A tinted panel under the items of `layout`, painted before them.
   void panel(QLayout* layout, TintedFrameStyle style) { panels_.append({layout, style}); }
 
+  // The avatar: a circle of `side` with a ring in the status colour around the picture or the initial.
+  PaintedBoxItem* avatar(const std::optional<QString>& url, int side, ReserveImageFallback fallback, AdaptiveColor ring) {
+    avatarFallback_ = std::move(fallback);
+    const QString address = url.value_or(QString()).trimmed();
+    if (isReservePictureAddress(address)) {
+      if (const QImage* cached = cachedReservePicture(address)) {
+        avatarPicture_ = *cached;
+      } else {
+        QPointer<ReservationCardBody> self(this);
+        loadReservePicture(address, this, [self](const QImage& image) {
+          if (!self) return;
+          self->avatarPicture_ = image;
+          if (self->avatar_) self->update(self->avatar_->geometry());
+        });
+      }
+    }
+    avatar_ = box(QSize(side, side), [this, ring](QPainter& painter, const QRect& area) { paintAvatar(painter, area, ring); }, Qt::AlignTop);
+    return avatar_;
+  }
+
+  PaintedBoxItem* badge(const QString& label, AdaptiveColor color) { return keep(statusBadgeItem(this, label, color, Qt::AlignTop)); }
+
+  // A money tile: the caption over the amount, which counts up when the card is first shown.
+  PaintedLayoutItem* moneyTile(const QString& label, const QString& amount, AdaptiveColor color) {
+    PaintedCountItem* count = nullptr;
+    auto* tile = keep(moneyTileItem(this, label, amount, color, QStringLiteral("تومان"), [this] { return eased(); }, &count));
+    if (count->counts()) counts_.append(count);
+    return tile;
+  }
+
  protected:
   bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    if (!counts_.isEmpty()) count_->play();
+    updateCounts();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    for (const auto& [layout, style] : std::as_const(panels_)) {
-      // As a tinted frame paints itself: the stroke inside the box.
-      const QRectF box = layout->geometry();
-      const qreal r = std::min<qreal>(style.radius, std::min(box.width(), box.height()) / 2.0);
-      const qreal inset = style.borderWidth / 2;
-      paintRoundedPanel(painter, box.adjusted(inset, inset, -inset, -inset), r, atOpacity(style.fill.resolved(), style.fillOpacity),
-                        atOpacity(style.border.resolved(), style.borderOpacity), style.borderWidth);
-    }
+    for (const auto& [layout, style] : std::as_const(panels_)) paintTintedFrame(painter, layout->geometry(), style);
     for (const PaintedItem* item : std::as_const(painted_)) item->paint(painter);
   }
 
  private:
+  template <typename Item>
+  Item* keep(Item* item) {
+    painted_.append(item);
+    return item;
+  }
+
+  // As the counting amounts did: nothing counted before the first show, all of it once the count ends.
+  qreal eased() const {
+    if (!started_) return 0;
+    if (count_->state() == QAbstractAnimation::Stopped) return 1;
+    return MotionCurves::standard().valueForProgress(count_->t());
+  }
+
+  void updateCounts() {
+    for (const PaintedCountItem* count : std::as_const(counts_)) update(count->geometry());
+  }
+
+  void paintAvatar(QPainter& painter, const QRect& area, AdaptiveColor ringColor) const {
+    // As the ringed picture widget paints itself, with a painter as it starts.
+    painter.save();
+    painter.setFont(font());
+    painter.setLayoutDirection(layoutDirection());
+    const QColor ring = atOpacity(ringColor, 0.7);
+    const QRectF outer(area);
+    paintKeptLayer(painter, outer, QStringLiteral("ring %1 %2x%3").arg(ring.rgba()).arg(area.width()).arg(area.height()), [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(QPen(ring, 2));
+      q.setBrush(Qt::NoBrush);
+      q.drawEllipse(outer.adjusted(1, 1, -1, -1));
+    });
+    paintReservePicture(painter, QRectF(area.adjusted(3, 3, -3, -3)).adjusted(0.5, 0.5, -0.5, -0.5), avatarPicture_, avatarFallback_, true);
+    painter.restore();
+  }
+
   QList<PaintedItem*> painted_;  // owned by the layouts
   QList<std::pair<QLayout*, TintedFrameStyle>> panels_;
+  PaintedBoxItem* avatar_ = nullptr;
+  ReserveImageFallback avatarFallback_;
+  QImage avatarPicture_;
+  MotionAnimation* count_;
+  QList<PaintedCountItem*> counts_;
+  bool started_ = false;
 };
 
 }  // namespace
@@ -89,7 +166,17 @@ class ReservationCardBody : public QWidget {
 ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QWidget(parent), initial_(nameInitial(args.title)) {
   setObjectName(QStringLiteral("reservationCard"));
   setLayoutDirection(Qt::RightToLeft);
-  auto* content = new ReservationCardBody;
+  // Built from the top down, each piece made inside its parent: a tree moved under another parent
+  // is walked whole to take the style sheet's style again, and each move of a piece walked it anew.
+  AppCardArgs cardArgs;
+  cardArgs.style.padding = QMargins(12, 12, 12, 12);
+  cardArgs.borderColor = args.statusColor.withOpacity(0.4);
+  cardArgs.tappable = bool(args.onTap);
+  card_ = new AppCard(nullptr, cardArgs, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(card_);
+  auto* content = new ReservationCardBody(card_->face());
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(AppSpacing::md);
@@ -100,17 +187,15 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
     top->addWidget(args.leading, 0, Qt::AlignTop);
   } else {
     // The avatar: a circle of 48 with a ring in the status colour around the picture or initial.
-    top->addWidget(new ReserveRingedImage(args.avatarUrl, 48,
-                                          {.initial = nameInitial(args.title), .tint = AppColors::tintFor(args.title), .initialSize = 16},
-                                          args.statusColor),
-                   0, Qt::AlignTop);
+    top->addItem(content->avatar(args.avatarUrl, 48, {.initial = nameInitial(args.title), .tint = AppColors::tintFor(args.title), .initialSize = 16},
+                                 args.statusColor));
   }
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
   names->addItem(content->text(args.title, AppTextStyles::size14.c(AppColors::textPrimary), 1));
   if (!args.subtitle.isEmpty()) names->addItem(content->text(args.subtitle, AppTextStyles::size12.c(AppColors::textMuted), 1));
   top->addLayout(names, 1);
-  top->addWidget(new StatusBadge(args.statusLabel, args.statusColor), 0, Qt::AlignTop);
+  top->addItem(content->badge(args.statusLabel, args.statusColor));
   if (args.trailing) top->addWidget(args.trailing, 0, Qt::AlignTop);
   column->addLayout(top);
 
@@ -142,12 +227,12 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
       {AppIcon::user, args.assignee.isEmpty() ? QString() : QStringLiteral("مسئول: ") + args.assignee, AppColors::orange},
   };
   // The chips wrap to further lines at narrow widths rather than squeezing their texts.
-  auto* chipRow = new AppFlow(AppSpacing::sm);
+  auto* chipRow = new AppFlow(AppSpacing::sm, content);
   chipRow->setObjectName(QStringLiteral("reservationCardChips"));
   for (const Chip& chip : chips) {
     if (chip.text.trimmed().isEmpty()) continue;
     chips_ << chip.text;
-    chipRow->add(AppInfoChip::painted(chip.icon, chip.text, chip.color));
+    chipRow->add(AppInfoChip::painted(chip.icon, chip.text, chip.color, chipRow));
   }
   if (chips_.isEmpty()) {
     delete chipRow;
@@ -155,32 +240,34 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
     column->addWidget(chipRow);
   }
 
+  QStringList moneyTold;
   if (args.amount > 0) {
     auto* money = new QHBoxLayout;
     money->setSpacing(AppSpacing::sm);
-    money->addWidget(AppMoneyTile::painted(QStringLiteral("مبلغ"), cardFa(args.amount), AppColors::brand, QStringLiteral("تومان")));
-    money_ << QStringLiteral("مبلغ");
-    if (args.paid) {
-      money->addWidget(AppMoneyTile::painted(QStringLiteral("پرداختی"), cardFa(*args.paid), AppColors::success, QStringLiteral("تومان")));
-      money_ << QStringLiteral("پرداختی");
-    }
+    const auto tile = [&](const QString& label, double amount, AdaptiveColor color) {
+      // Each tile takes an equal share of the row.
+      money->addItem(content->moneyTile(label, cardFa(amount), color));
+      money->setStretch(money->count() - 1, 1);
+      money_ << label;
+      moneyTold << label + QLatin1Char(' ') + AppMoneyTile::amountText(cardFa(amount), QStringLiteral("تومان"));
+    };
+    tile(QStringLiteral("مبلغ"), args.amount, AppColors::brand);
+    if (args.paid) tile(QStringLiteral("پرداختی"), *args.paid, AppColors::success);
     if (args.remaining) {
       remainingColor_ = *args.remaining > 0 ? AppColors::warning : AppColors::textMuted;
-      money->addWidget(AppMoneyTile::painted(QStringLiteral("مانده"), cardFa(*args.remaining), *remainingColor_, QStringLiteral("تومان")));
-      money_ << QStringLiteral("مانده");
+      tile(QStringLiteral("مانده"), *args.remaining, *remainingColor_);
     }
     column->addLayout(money);
   }
   if (args.footer) column->addWidget(args.footer);
 
-  AppCardArgs cardArgs;
-  cardArgs.style.padding = QMargins(12, 12, 12, 12);
-  cardArgs.borderColor = args.statusColor.withOpacity(0.4);
-  cardArgs.tappable = bool(args.onTap);
-  card_ = new AppCard(content, cardArgs);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(card_);
+  card_->face()->layout()->addWidget(content);
+  // What is painted has no widget of its own to be read out: the card, which takes the focus, says it.
+  card_->setAccessibleName(args.title.trimmed().isEmpty() ? args.statusLabel : args.title + QStringLiteral("، ") + args.statusLabel);
+  QStringList described{args.subtitle, args.serviceTitle, args.serviceDetail};
+  described << chips_ << moneyTold;
+  described.removeAll(QString());
+  card_->setAccessibleDescription(displayDigits(described.join(QStringLiteral("، "))));
   if (args.onTap) connect(card_, &AppCard::tapped, this, [f = args.onTap] { f(); });
 
   // The card's own pieces paint themselves from the theme and hold no stock controls: their

@@ -370,7 +370,9 @@ QWidget* CompanionReservationsPage::cardFor(int index, QWidget*) {
   args.onTap = [self, r] {
     if (self) self->details(r);
   };
-  auto* card = new ReservationCard(std::move(args));
+  // Made inside the grid it will stand in (the first inside its tour mark): moved under the grid
+  // afterwards, the whole card would be walked once more for the style sheet's style.
+  auto* card = new ReservationCard(std::move(args), index != 0 ? grid_ : nullptr);
   card->setObjectName(QStringLiteral("companionReservation_%1").arg(r.id));
   if (index != 0) return card;
   return reservationsCoach(QStringLiteral("کارت رزرو"),
