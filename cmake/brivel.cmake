@@ -53,6 +53,21 @@ if(NOT BRIVEL_LINKER STREQUAL "default")
   endif()
 endif()
 
+# Optimised builds on Linux put each function in a section of its own, so that the linker can
+# lay the code run at start side by side (app/CMakeLists.txt, cmake/startup-order.txt): spread
+# over the library, each function run mapped the 64 KiB around it. Costs no compile time.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+   AND NOT BRIVEL_SANITIZE AND NOT BRIVEL_FUZZ)
+  set(_brivel_function_sections_default ON)
+else()
+  set(_brivel_function_sections_default OFF)
+endif()
+option(BRIVEL_FUNCTION_SECTIONS "One section per function, ordered at link by the start-up order"
+       ${_brivel_function_sections_default})
+if(BRIVEL_FUNCTION_SECTIONS)
+  add_compile_options(-ffunction-sections)
+endif()
+
 # The fuzz preset (clang): every library carries the fuzzer's coverage counters and the
 # sanitizers; only the fuzz targets link libFuzzer's own main (brivel_fuzz_target).
 option(BRIVEL_FUZZ "Build the libFuzzer targets (clang only)" OFF)

@@ -6,7 +6,10 @@
 // modules bring in, at their first use: a run that has it fails the bench.
 //
 //   bench_startup [--runs N] [--panel PATH] [--minimal PATH] [--session PATH] [--account NAME]
+//                 [--limit-ms MS]
 //
+// --limit-ms is how long a start may take to its milestone (20 s; a panel run under a profiler
+// needs more: scripts/startup-order).
 // The panel uses the user's secure store: the bench stores a seed account's session there for the
 // hub runs and clears it before the sign-in runs and at the end (bench_startup_session). The
 // started programs get a runtime folder of the bench's own (XDG_RUNTIME_DIR), so a panel that
@@ -78,7 +81,7 @@ bool mapsHold(pid_t pid, const char* name) {
 
 // Starts `program`, waits for the line "brivel-startup: <milestone>" on stderr, then ends the
 // program and reads its peak RSS.
-Sample runOnce(const std::string& program, const std::string& milestone, int limitMs) {
+Sample runOnce(const std::string& program, const std::string& milestone, double limitMs) {
   int err[2];
   if (pipe(err) != 0) return {};
   const auto start = Clock::now();
@@ -228,12 +231,14 @@ int main(int argc, char** argv) {
   std::string minimal = besideSelf(argv[0], "bench_startup_minimal");
   std::string session = besideSelf(argv[0], "bench_startup_session");
   std::string account = "seller";
+  double limitMs = 20000;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--panel")) panel = argv[i + 1];
     if (!std::strcmp(argv[i], "--minimal")) minimal = argv[i + 1];
     if (!std::strcmp(argv[i], "--session")) session = argv[i + 1];
     if (!std::strcmp(argv[i], "--account")) account = argv[i + 1];
+    if (!std::strcmp(argv[i], "--limit-ms")) limitMs = std::max(1.0, std::atof(argv[i + 1]));
   }
 
   // A runtime folder of the bench's own: the panel's single-instance guard lives there, so a copy
@@ -266,7 +271,7 @@ int main(int argc, char** argv) {
   // Hub runs first: the helper stored the session; closing it clears the session for the rest.
   Series hub, signIn, window;
   for (int i = 0; i < runs; ++i) {
-    const Sample h = runOnce(panel, "page-painted /profiles", 20000);
+    const Sample h = runOnce(panel, "page-painted /profiles", limitMs);
     if (h.readyMs < 0) {
       std::fprintf(stderr, "bench_startup: the panel with a stored session did not paint \"/profiles\" first (%s)\n",
                    h.firstPage.empty() ? "no page painted" : h.firstPage.c_str());
@@ -282,8 +287,8 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < runs; ++i) {
     // Alternate the two so that neither profits alone from a warm cache.
-    const Sample m = runOnce(minimal, "first-frame", 20000);
-    const Sample p = runOnce(panel, "page-painted /login", 20000);
+    const Sample m = runOnce(minimal, "first-frame", limitMs);
+    const Sample p = runOnce(panel, "page-painted /login", limitMs);
     if (m.readyMs < 0 || p.readyMs < 0) {
       std::fprintf(stderr, "bench_startup: a program did not reach its milestone (minimal %.0f ms, panel %.0f ms%s%s)\n",
                    m.readyMs, p.readyMs, p.firstPage.empty() ? "" : ", first page ", p.firstPage.c_str());
