@@ -53,12 +53,19 @@ QJsonValue qtValue(const JsonBytesValue& v) { return v.toJsonValue(); }
 
 template <class O>
 QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return jsonText(o, keys, fallback); }
+// Whether jsonText can give a value anything: a missing key, a null, an object or a list gives
+// nothing, told without the call (most of the alternative keys a row is asked for are missing).
 template <class V>
-qint64 asInt(const V& v) { return jsonInteger(v).value_or(0); }
+bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
 template <class V>
-double asNum(const V& v) { return jsonNumber(v).value_or(0); }
+bool mayHaveText(const V& v);
+// jsonInteger, jsonNumber and jsonBool read nothing but texts, numbers and flags either.
 template <class V>
-bool flag(const V& v) { return jsonBool(v).value_or(false); }
+qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
+template <class V>
+double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
+template <class V>
+bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
 
 // "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
 // what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
@@ -87,6 +94,7 @@ std::optional<QString> firstNonEmpty(std::initializer_list<V> candidates) {
 // Whether a value has a text by firstNonEmpty's rule, without making it when it is plain ASCII.
 bool hasText(const QJsonValue& v) { return !jsonText(v).isEmpty(); }
 bool hasText(const JsonBytesValue& v) {
+  if (!mayHaveText(v)) return false;
   if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) return !ascii->isEmpty();
   return !jsonText(v).isEmpty();
 }
@@ -109,6 +117,7 @@ bool fileUrlOfText(const QJsonValue& v, std::optional<QString>& url) {
   return true;
 }
 bool fileUrlOfText(const JsonBytesValue& v, std::optional<QString>& url) {
+  if (!mayHaveText(v)) return false;
   if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) {
     if (ascii->isEmpty()) return false;
     url = DioClient::fileUrl(*ascii);
@@ -338,6 +347,7 @@ std::array<V, N> fieldsOf(const auto& object, const std::array<QLatin1StringView
 template <class V, std::size_t N>
 QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
   for (const std::size_t key : keys) {
+    if (!mayHaveText(fields[key])) continue;
     QString t = jsonText(fields[key]);
     if (!t.isEmpty()) return t;
   }
@@ -397,7 +407,9 @@ constexpr auto kText = [](const auto& v) { return jsonText(v); };
 template <class O>
 QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
   for (const char* key : keys) {
-    QString t = shared(memo, o.value(QLatin1StringView(key)), kText);
+    const ValueOf<O> v = o.value(QLatin1StringView(key));
+    if (!mayHaveText(v)) continue;
+    QString t = shared(memo, v, kText);
     if (!t.isEmpty()) return t;
   }
   return fallback;
@@ -408,6 +420,7 @@ template <class V, std::size_t N>
 QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
                      const QString& fallback = {}) {
   for (const std::size_t key : keys) {
+    if (!mayHaveText(fields[key])) continue;
     QString t = shared(memo, fields[key], kText);
     if (!t.isEmpty()) return t;
   }
@@ -626,13 +639,11 @@ ItemStatus sharedStatus(const std::array<JsonBytesValue, kRowKeyCount>& r) {
 // The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
 // sources as OperatorReserveSources::of reads them.
 template <class O>
-OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
+void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, OperatorReserveSources& sources) {
   using V = ValueOf<O>;
-  const Contexts<O> c(json);
   const auto& r = c.row;
   const auto& pet = c.petField;
   SharedTexts& texts = sharedTexts();
-  OperatorReserveItem item;
   item.id = asInt(r[r_id]);
   item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
   item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
@@ -751,6 +762,29 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
     item.packages.append(std::move(info));
   }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
+}
+
+template <class O>
+OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
+  const Contexts<O> c(json);
+  OperatorReserveItem item;
+  fillItem(c, json, item, sources);
+  return item;
+}
+
+// isServiceReservePaid of the row, over the fields its read took out already.
+template <class V>
+bool paidIn(const std::array<V, kRowKeyCount>& r) {
+  return isServiceReservePaid(ServicePaidFields<V>{r[r_isReserved], r[r_operatorState], r[r_operatorStateId], r[r_paymentPrice], r[r_state],
+                                                   r[r_stateId], r[r_walletPrice]});
+}
+
+template <class O>
+std::optional<OperatorReserveItem> paidItemOf(const O& json, OperatorReserveSources& sources) {
+  std::optional<OperatorReserveItem> item;
+  const Contexts<O> c(json);
+  if (!paidIn(c.row)) return item;
+  fillItem(c, json, item.emplace(), sources);
   return item;
 }
 
@@ -763,6 +797,12 @@ OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
 
 OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
 OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const QJsonObject& row, OperatorReserveSources& sources) {
+  return paidItemOf(row, sources);
+}
+std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources) {
+  return paidItemOf(row, sources);
+}
 
 void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
   // A row without a start shows its slot's hours.
