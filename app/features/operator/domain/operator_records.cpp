@@ -377,7 +377,8 @@ constexpr std::array<QLatin1StringView, kPackageKeyCount> kPackageKeys{
 template <class V, std::size_t N>
 std::array<V, N> fieldsOf(const auto& object, const std::array<QLatin1StringView, N>& keys) {
   std::array<V, N> fields;
-  fields.fill(V(QJsonValue::Undefined));
+  // A byte reader's value starts undefined; Qt's starts null.
+  if constexpr (!std::is_same_v<V, JsonBytesValue>) fields.fill(V(QJsonValue::Undefined));
   jsonReadFields(object, keys, fields);
   return fields;
 }
