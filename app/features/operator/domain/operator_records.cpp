@@ -374,12 +374,25 @@ constexpr std::array<QLatin1StringView, kPackageKeyCount> kPackageKeys{
     QLatin1StringView("name"),        QLatin1StringView("picture"),     QLatin1StringView("pictureId"),
     QLatin1StringView("pictureUrl"),  QLatin1StringView("price"),       QLatin1StringView("title")};
 
+// The lists as the byte reader's tables know them again at once.
+const JsonFieldKeys kRowFields{kRowKeys};
+const JsonFieldKeys kPetFields{kPetKeys};
+const JsonFieldKeys kUserFields{kUserKeys};
+const JsonFieldKeys kServiceFields{kServiceKeys};
+const JsonFieldKeys kAssistanceFields{kAssistanceKeys};
+const JsonFieldKeys kPackageFields{kPackageKeys};
+
 template <class V, std::size_t N>
-std::array<V, N> fieldsOf(const auto& object, const std::array<QLatin1StringView, N>& keys) {
+std::array<V, N> fieldsOf(const auto& object, const JsonFieldKeys& keys) {
+  Q_ASSERT(keys.keys().size() == N);
   std::array<V, N> fields;
   // A byte reader's value starts undefined; Qt's starts null.
-  if constexpr (!std::is_same_v<V, JsonBytesValue>) fields.fill(V(QJsonValue::Undefined));
-  jsonReadFields(object, keys, fields);
+  if constexpr (std::is_same_v<V, JsonBytesValue>) {
+    object.readFields(keys, fields);
+  } else {
+    fields.fill(V(QJsonValue::Undefined));
+    jsonReadFields(object, keys.keys(), fields);
+  }
   return fields;
 }
 
@@ -494,7 +507,7 @@ struct Contexts {
   // The list's first package, else the row's single one.
   std::array<V, kPackageKeyCount> firstPackage;
 
-  explicit Contexts(const O& json) : r(json), row(fieldsOf<V>(json, kRowKeys)) {
+  explicit Contexts(const O& json) : r(json), row(fieldsOf<V, kRowKeyCount>(json, kRowFields)) {
     for (const auto jsonList = row[r_userPets].toArray(); const V& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
@@ -503,20 +516,20 @@ struct Contexts {
     if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
     const O inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
-    petField = fieldsOf<V>(pet, kPetKeys);
+    petField = fieldsOf<V, kPetKeyCount>(pet, kPetFields);
     kind = mapIn<O>(petField, {p_pet, p_kind});
     breed = mapIn<O>(petField, {p_petBreed, p_breed});
     user = mapIn<O>(row, {r_user, r_booker});
-    userField = fieldsOf<V>(user, kUserKeys);
+    userField = fieldsOf<V, kUserKeyCount>(user, kUserFields);
     sa = recordMap(row[r_companionAssistance]);
-    saField = fieldsOf<V>(sa, kAssistanceKeys);
+    saField = fieldsOf<V, kAssistanceKeyCount>(sa, kAssistanceFields);
     service = recordMap(saField[a_assistance]);
-    serviceField = fieldsOf<V>(service, kServiceKeys);
+    serviceField = fieldsOf<V, kServiceKeyCount>(service, kServiceFields);
     centre = saField[a_companion].isObject() ? saField[a_companion].toObject() : recordMap(row[r_companion]);
     time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
     for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
-      if (v.isObject()) packages.append(fieldsOf<V>(v.toObject(), kPackageKeys));
-    firstPackage = packages.isEmpty() ? fieldsOf<V>(recordMap(row[r_companionAssistancePackage]), kPackageKeys) : packages.first();
+      if (v.isObject()) packages.append(fieldsOf<V, kPackageKeyCount>(v.toObject(), kPackageFields));
+    firstPackage = packages.isEmpty() ? fieldsOf<V, kPackageKeyCount>(recordMap(row[r_companionAssistancePackage]), kPackageFields) : packages.first();
   }
 
   qint64 assistanceType() const {
