@@ -382,18 +382,17 @@ const JsonFieldKeys kServiceFields{kServiceKeys};
 const JsonFieldKeys kAssistanceFields{kAssistanceKeys};
 const JsonFieldKeys kPackageFields{kPackageKeys};
 
+// The fields of `keys` read into `fields`, as they were made (each value undefined, or null for
+// Qt's, which is made undefined here): read in place, the arrays of a row are not copied.
 template <class V, std::size_t N>
-std::array<V, N> fieldsOf(const auto& object, const JsonFieldKeys& keys) {
+void readFieldsInto(const auto& object, const JsonFieldKeys& keys, std::array<V, N>& fields) {
   Q_ASSERT(keys.keys().size() == N);
-  std::array<V, N> fields;
-  // A byte reader's value starts undefined; Qt's starts null.
   if constexpr (std::is_same_v<V, JsonBytesValue>) {
     object.readFields(keys, fields);
   } else {
     fields.fill(V(QJsonValue::Undefined));
     jsonReadFields(object, keys.keys(), fields);
   }
-  return fields;
 }
 
 // jsonText over fields read in one pass: the first of `keys` with a text.
@@ -507,7 +506,8 @@ struct Contexts {
   // The list's first package, else the row's single one.
   std::array<V, kPackageKeyCount> firstPackage;
 
-  explicit Contexts(const O& json) : r(json), row(fieldsOf<V, kRowKeyCount>(json, kRowFields)) {
+  explicit Contexts(const O& json) : r(json) {
+    readFieldsInto(json, kRowFields, row);
     for (const auto jsonList = row[r_userPets].toArray(); const V& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
@@ -516,20 +516,23 @@ struct Contexts {
     if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
     const O inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
-    petField = fieldsOf<V, kPetKeyCount>(pet, kPetFields);
+    readFieldsInto(pet, kPetFields, petField);
     kind = mapIn<O>(petField, {p_pet, p_kind});
     breed = mapIn<O>(petField, {p_petBreed, p_breed});
     user = mapIn<O>(row, {r_user, r_booker});
-    userField = fieldsOf<V, kUserKeyCount>(user, kUserFields);
+    readFieldsInto(user, kUserFields, userField);
     sa = recordMap(row[r_companionAssistance]);
-    saField = fieldsOf<V, kAssistanceKeyCount>(sa, kAssistanceFields);
+    readFieldsInto(sa, kAssistanceFields, saField);
     service = recordMap(saField[a_assistance]);
-    serviceField = fieldsOf<V, kServiceKeyCount>(service, kServiceFields);
+    readFieldsInto(service, kServiceFields, serviceField);
     centre = saField[a_companion].isObject() ? saField[a_companion].toObject() : recordMap(row[r_companion]);
     time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
     for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
-      if (v.isObject()) packages.append(fieldsOf<V, kPackageKeyCount>(v.toObject(), kPackageFields));
-    firstPackage = packages.isEmpty() ? fieldsOf<V, kPackageKeyCount>(recordMap(row[r_companionAssistancePackage]), kPackageFields) : packages.first();
+      if (v.isObject()) readFieldsInto(v.toObject(), kPackageFields, packages.emplace_back());
+    if (packages.isEmpty())
+      readFieldsInto(recordMap(row[r_companionAssistancePackage]), kPackageFields, firstPackage);
+    else
+      firstPackage = packages.first();
   }
 
   qint64 assistanceType() const {
