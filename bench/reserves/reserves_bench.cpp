@@ -158,10 +158,10 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
     items.reserve(rows.size());
     for (const brivel::JsonBytesValue& row : rows) {
       if (!row.isObject()) continue;
-      const brivel::JsonBytesObject record = row.toObject();
-      if (!brivel::isServiceReservePaid(record)) continue;
       brivel::OperatorReserveSources sources;
-      items.append(brivel::OperatorReserveItem::read(record, sources));
+      std::optional<brivel::OperatorReserveItem> item = brivel::OperatorReserveItem::readPaid(row.toObject(), sources);
+      if (!item) continue;
+      items.append(std::move(*item));
       benchmark::DoNotOptimize(sources.slotId);
     }
     if (items.size() != 1000) state.SkipWithError("rows lost");

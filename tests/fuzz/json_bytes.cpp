@@ -48,6 +48,12 @@ void walk(const QJsonValue& qt, const JsonBytesValue& own, int depth) {
       if (bool(present & (quint64(1) << i)) != object.contains(kKeys[i])) std::abort();
       if (test::canonicalJson(fields[i]) != test::canonicalJson(object.value(kKeys[i]))) std::abort();
     }
+    // The same list made once for good reads the same.
+    static const JsonFieldKeys fixed{kKeys};
+    std::array<JsonBytesValue, kKeys.size()> again;
+    if (mine.readFields(fixed, again) != present) std::abort();
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+      if (test::canonicalJson(again[i]) != test::canonicalJson(fields[i])) std::abort();
     // Paired by the byte reader's members: Qt's iteration gives keys as texts, which may not be
     // the keys (a leading byte order mark dropped).
     QMap<QString, JsonBytesValue> members;

@@ -147,34 +147,42 @@ constexpr std::array<QLatin1StringView, kPaidKeyCount> kPaidKeys{QLatin1StringVi
                                                                 QLatin1StringView("state"),           QLatin1StringView("stateId"),
                                                                 QLatin1StringView("walletPrice")};
 
-template <class O>
-bool servicePaidOf(const O& json) {
-  using V = decltype(json.value(QLatin1StringView("")));
-  std::array<V, kPaidKeyCount> v;
-  v.fill(V(QJsonValue::Undefined));
-  const quint64 present = jsonReadFields(json, kPaidKeys, v);
-  const QString state = codeLabelOfValues(v[k_state], v[k_stateId]);
+template <class V>
+bool servicePaidOf(const ServicePaidFields<V>& v) {
+  const QString state = codeLabelOfValues(v.state, v.stateId);
   if (state == QLatin1String("CompanianReserveState_Paid") ||
       state == QLatin1String("CompanianReserveState_PrePaid") ||
       state == QLatin1String("CompanianReserveState_Complete")) {
     return true;
   }
-  if (jsonBool(v[k_isReserved]).value_or(false)) return true;
-  if (codeLabelOfValues(v[k_operatorState], v[k_operatorStateId]) == QLatin1String("OperatorState_Complete")) {
+  if (jsonBool(v.isReserved).value_or(false)) return true;
+  if (codeLabelOfValues(v.operatorState, v.operatorStateId) == QLatin1String("OperatorState_Complete")) {
     return true;
   }
   if (state == QLatin1String("CompanianReserveState_Registered")) return false;
-  const bool hasPayment = present & (quint64(1) << k_paymentPrice);
-  const bool hasWallet = present & (quint64(1) << k_walletPrice);
+  const bool hasPayment = !v.paymentPrice.isUndefined();
+  const bool hasWallet = !v.walletPrice.isUndefined();
   if (!hasPayment && !hasWallet) return true;
-  const double payment = jsonNumber(v[k_paymentPrice]).value_or(0);
-  const double wallet = jsonNumber(v[k_walletPrice]).value_or(0);
+  const double payment = jsonNumber(v.paymentPrice).value_or(0);
+  const double wallet = jsonNumber(v.walletPrice).value_or(0);
   return payment + wallet > 0;
+}
+
+template <class O>
+bool servicePaidOf(const O& json) {
+  using V = decltype(json.value(QLatin1StringView("")));
+  std::array<V, kPaidKeyCount> v;
+  v.fill(V(QJsonValue::Undefined));
+  jsonReadFields(json, kPaidKeys, v);
+  return servicePaidOf(ServicePaidFields<V>{v[k_isReserved], v[k_operatorState], v[k_operatorStateId], v[k_paymentPrice], v[k_state],
+                                            v[k_stateId], v[k_walletPrice]});
 }
 
 }  // namespace
 
 bool isServiceReservePaid(const QJsonObject& json) { return servicePaidOf(json); }
 bool isServiceReservePaid(const JsonBytesObject& json) { return servicePaidOf(json); }
+bool isServiceReservePaid(const ServicePaidFields<QJsonValue>& fields) { return servicePaidOf(fields); }
+bool isServiceReservePaid(const ServicePaidFields<JsonBytesValue>& fields) { return servicePaidOf(fields); }
 
 }  // namespace brivel

@@ -45,4 +45,13 @@ QString reserveStatusLabel(const ReserveStateFields& fields);
 bool isServiceReservePaid(const QJsonObject& json);
 bool isServiceReservePaid(const JsonBytesObject& json);
 
+// The fields isServiceReservePaid reads, for a reader that has already taken them out of the row
+// (undefined when the key is missing; a null member is present), so the row is not read twice.
+template <class V>
+struct ServicePaidFields {
+  V isReserved, operatorState, operatorStateId, paymentPrice, state, stateId, walletPrice;
+};
+bool isServiceReservePaid(const ServicePaidFields<QJsonValue>& fields);
+bool isServiceReservePaid(const ServicePaidFields<JsonBytesValue>& fields);
+
 }  // namespace brivel

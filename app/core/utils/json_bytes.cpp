@@ -10,9 +10,11 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -740,17 +742,7 @@ struct KeyTable {
 // same texts at the same places.
 static_assert(sizeof(QLatin1StringView) == sizeof(qsizetype) + sizeof(const char*));
 
-KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
-  thread_local std::array<KeyTable, 32> tables;
-  thread_local std::size_t next = 0;
-  const auto same = [keys](const KeyTable& table) {
-    // The same views (a list made on the stack may reuse an address with other keys), compared
-    // as one block.
-    return table.keys == keys.data() && table.count == keys.size() && std::memcmp(table.views.data(), keys.data(), keys.size_bytes()) == 0;
-  };
-  for (KeyTable& table : tables)
-    if (same(table)) return table;
-  KeyTable& table = tables[next++ % tables.size()];
+void fillTable(KeyTable& table, std::span<const QLatin1StringView> keys) {
   table.keys = keys.data();
   table.count = keys.size();
   std::copy(keys.begin(), keys.end(), table.views.begin());
@@ -764,7 +756,59 @@ KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
     while (table.slot[s] >= 0) s = (s + 1) & 255;
     table.slot[s] = std::int16_t(i);
   }
+}
+
+KeyTable& keyTableOf(std::span<const QLatin1StringView> keys) {
+  thread_local std::array<KeyTable, 32> tables;
+  thread_local std::size_t next = 0;
+  const auto same = [keys](const KeyTable& table) {
+    // The same views (a list made on the stack may reuse an address with other keys), compared
+    // as one block.
+    return table.keys == keys.data() && table.count == keys.size() && std::memcmp(table.views.data(), keys.data(), keys.size_bytes()) == 0;
+  };
+  for (KeyTable& table : tables)
+    if (same(table)) return table;
+  KeyTable& table = tables[next++ % tables.size()];
+  fillTable(table, keys);
   return table;
+}
+
+// The table of a list that lives as long as the program: found by its number.
+KeyTable& keyTableOf(const JsonFieldKeys& keys) {
+  thread_local std::vector<std::unique_ptr<KeyTable>> tables;
+  if (keys.id() >= tables.size()) tables.resize(keys.id() + 1);
+  std::unique_ptr<KeyTable>& table = tables[keys.id()];
+  if (!table) {
+    table = std::make_unique<KeyTable>();
+    fillTable(*table, keys.keys());
+  }
+  return *table;
+}
+
+// readFields' pass over an object's members with the table of its key list.
+quint64 readFieldsWith(const Node* node, const char* bytes, KeyTable& table, std::span<JsonBytesValue> into) {
+  quint64 present = 0;
+  const WantedKey* const wanted = table.wanted.data();
+  const std::size_t count = table.wanted.size();
+  const std::uint32_t members = node->len;
+  const Node* at = node + 1;
+  for (std::uint32_t place = 0; place < members; ++place) {
+    const Node* value = at + 1;
+    // Mostly the key this place held in the last object.
+    std::size_t i = count;
+    if (const std::int8_t g = place < KeyTable::kGuessed ? table.guess[place] : KeyTable::kNone;
+        g != KeyTable::kNone && !at->escaped && plainKeyIs(at, bytes, wanted[std::size_t(g)])) [[likely]] {
+      i = std::size_t(g);
+    } else {
+      i = table.find(at, bytes, place);
+    }
+    if (i < count) {
+      into[i] = JsonBytesValue(value, bytes);
+      present |= quint64(1) << i;
+    }
+    at = value + value->span;
+  }
+  return present;
 }
 
 bool isAscii(QStringView text) {
@@ -957,30 +1001,20 @@ JsonBytesValue JsonBytesObject::value(QStringView key) const {
 
 quint64 JsonBytesObject::readFields(std::span<const QLatin1StringView> keys, std::span<JsonBytesValue> into) const {
   Q_ASSERT(keys.size() <= into.size() && keys.size() <= 64);
-  quint64 present = 0;
-  if (keys.empty() || isEmpty()) return present;
-  KeyTable& table = keyTableOf(keys);
-  const WantedKey* const wanted = table.wanted.data();
-  const char* const bytes = bytes_;
-  const std::uint32_t members = node_->len;
-  const Node* at = node_ + 1;
-  for (std::uint32_t place = 0; place < members; ++place) {
-    const Node* value = at + 1;
-    // Mostly the key this place held in the last object.
-    std::size_t i = keys.size();
-    if (const std::int8_t g = place < KeyTable::kGuessed ? table.guess[place] : KeyTable::kNone;
-        g != KeyTable::kNone && !at->escaped && plainKeyIs(at, bytes, wanted[std::size_t(g)])) [[likely]] {
-      i = std::size_t(g);
-    } else {
-      i = table.find(at, bytes, place);
-    }
-    if (i < keys.size()) {
-      into[i] = JsonBytesValue(value, bytes);
-      present |= quint64(1) << i;
-    }
-    at = value + value->span;
-  }
-  return present;
+  if (keys.empty() || isEmpty()) return 0;
+  return readFieldsWith(node_, bytes_, keyTableOf(keys), into);
+}
+
+quint64 JsonBytesObject::readFields(const JsonFieldKeys& keys, std::span<JsonBytesValue> into) const {
+  Q_ASSERT(keys.keys().size() <= into.size());
+  if (keys.keys().empty() || isEmpty()) return 0;
+  return readFieldsWith(node_, bytes_, keyTableOf(keys), into);
+}
+
+JsonFieldKeys::JsonFieldKeys(std::span<const QLatin1StringView> keys) : keys_(keys) {
+  static std::atomic<std::size_t> made{0};
+  Q_ASSERT(keys.size() <= 64);
+  id_ = made.fetch_add(1, std::memory_order_relaxed);
 }
 
 QJsonObject JsonBytesObject::toJsonObject() const {

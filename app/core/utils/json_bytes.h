@@ -80,6 +80,22 @@ class NodeList {
 class JsonBytesObject;
 class JsonBytesArray;
 
+// A key list made once for the program's life (a reader's constant list, at most 64 keys), for
+// JsonBytesObject::readFields: its table is made once per thread and found by the list's number,
+// where a list given as a span is compared with the lists met before. Its keys must outlive it.
+class JsonFieldKeys {
+ public:
+  explicit JsonFieldKeys(std::span<const QLatin1StringView> keys);
+  JsonFieldKeys(const JsonFieldKeys&) = delete;
+  JsonFieldKeys& operator=(const JsonFieldKeys&) = delete;
+  std::span<const QLatin1StringView> keys() const { return keys_; }
+  std::size_t id() const { return id_; }
+
+ private:
+  std::span<const QLatin1StringView> keys_;
+  std::size_t id_ = 0;
+};
+
 class JsonBytesValue {
  public:
   JsonBytesValue() = default;  // undefined, as a missing key's value
@@ -144,6 +160,7 @@ class JsonBytesObject {
   // key; left as it was when missing); bit i of the answer tells it was present. At most 64 keys,
   // fastest in sorted order.
   quint64 readFields(std::span<const QLatin1StringView> keys, std::span<JsonBytesValue> into) const;
+  quint64 readFields(const JsonFieldKeys& keys, std::span<JsonBytesValue> into) const;
 
   // Members in the order sent (duplicates included), as key and value.
   template <typename Visit>

@@ -142,7 +142,25 @@ TEST(CodeStatus, AServiceReservationIsPaidByStateFlagOperatorOrMoney) {
       {R"({"state": {"label": "CompanianReserveState_Complete"}, "paymentPrice": 0})", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isServiceReservePaid(object(c.json)), c.paid) << c.json;
+    const QJsonObject row = object(c.json);
+    EXPECT_EQ(isServiceReservePaid(row), c.paid) << c.json;
+    // The same rule over the fields a reader has taken out already, of both kinds of object.
+    const auto field = [&row](const char* key) { return row.value(QLatin1StringView(key)); };
+    EXPECT_EQ(isServiceReservePaid(ServicePaidFields<QJsonValue>{field("isReserved"), field("operatorState"), field("operatorStateId"),
+                                                                 field("paymentPrice"), field("state"), field("stateId"), field("walletPrice")}),
+              c.paid)
+        << c.json;
+    const QByteArray bytes(c.json);
+    const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(doc) << c.json;
+    const JsonBytesObject own = doc->object();
+    EXPECT_EQ(isServiceReservePaid(own), c.paid) << c.json;
+    const auto ownField = [&own](const char* key) { return own.value(QLatin1StringView(key)); };
+    EXPECT_EQ(isServiceReservePaid(ServicePaidFields<JsonBytesValue>{ownField("isReserved"), ownField("operatorState"), ownField("operatorStateId"),
+                                                                     ownField("paymentPrice"), ownField("state"), ownField("stateId"),
+                                                                     ownField("walletPrice")}),
+              c.paid)
+        << c.json;
   }
 }
 

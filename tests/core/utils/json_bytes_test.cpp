@@ -188,16 +188,20 @@ TEST(JsonBytes, ReadsFieldsOfRowsInAnyOrder) {
   const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(rows);
   ASSERT_TRUE(doc);
   ASSERT_EQ(qt.size(), doc->array().size());
-  qsizetype row = 0;
-  for (const JsonBytesValue& own : doc->array()) {
-    const QJsonObject object = qt[row].toObject();
-    std::array<JsonBytesValue, keys.size()> into;
-    const quint64 present = own.toObject().readFields(keys, into);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(bool(present & (quint64(1) << i)), object.contains(keys[i])) << row << " " << keys[i].data();
-      EXPECT_EQ(test::canonicalJson(into[i]), test::canonicalJson(object.value(keys[i]))) << row << " " << keys[i].data();
+  // The list given as a span, and made once for good (its own table, found by its number).
+  static const JsonFieldKeys fixed{keys};
+  for (const bool once : {false, true}) {
+    qsizetype row = 0;
+    for (const JsonBytesValue& own : doc->array()) {
+      const QJsonObject object = qt[row].toObject();
+      std::array<JsonBytesValue, keys.size()> into;
+      const quint64 present = once ? own.toObject().readFields(fixed, into) : own.toObject().readFields(keys, into);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(bool(present & (quint64(1) << i)), object.contains(keys[i])) << row << " " << keys[i].data() << " once " << once;
+        EXPECT_EQ(test::canonicalJson(into[i]), test::canonicalJson(object.value(keys[i]))) << row << " " << keys[i].data() << " once " << once;
+      }
+      ++row;
     }
-    ++row;
   }
 }
 

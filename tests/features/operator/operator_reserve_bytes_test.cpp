@@ -75,6 +75,21 @@ void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const st
     first.applyLookups(found, read);
     ASSERT_EQ(dump(first), item) << where;
   }
+  // The paid rule and the record in one read (the repository's way), both kinds: the item only for
+  // a paid row, and then the same one; the sources left as they were for any other.
+  const bool paid = isServiceReservePaid(qt);
+    for (const bool fromBytes : {true, false}) {
+    OperatorReserveSources read;
+    read.slotId = -1;
+    const std::optional<OperatorReserveItem> item = fromBytes ? OperatorReserveItem::readPaid(own, read) : OperatorReserveItem::readPaid(qt, read);
+    ASSERT_EQ(item.has_value(), paid) << where << " bytes " << fromBytes;
+    if (!item) {
+      ASSERT_EQ(read.slotId, -1) << where;
+      continue;
+    }
+    ASSERT_EQ(dump(read), sources) << where;
+    ASSERT_EQ(dump(*item), dump(OperatorReserveItem::fromRow(qt))) << where;
+  }
 }
 
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {

@@ -119,9 +119,7 @@ QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject r
   co_return item;
 }
 
-QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(JsonBytesObject row) {
-  OperatorReserveSources sources;
-  OperatorReserveItem item = OperatorReserveItem::read(row, sources);
+QCoro::Task<OperatorReserveItem> OperatorRepository::withLookups(OperatorReserveItem item, OperatorReserveSources sources, JsonBytesObject row) {
   // Only a service at the customer's place has its address read, and only that row is made a
   // Qt object for the loader; the row itself is not read after this.
   QJsonObject addressRow = sources.atCustomerPlace ? row.toJsonObject() : QJsonObject();
@@ -297,7 +295,9 @@ QCoro::Task<QList<OperatorReserveItem>> OperatorRepository::loadReservesByState(
     for (const JsonBytesValue& row : operatorPageRows(page)) {
       if (!row.isObject()) continue;
       const JsonBytesObject record = row.toObject();
-      if (isServiceReservePaid(record)) pending.push_back(toReserveItem(record));
+      OperatorReserveSources sources;
+      if (std::optional<OperatorReserveItem> item = OperatorReserveItem::readPaid(record, sources))
+        pending.push_back(withLookups(std::move(*item), std::move(sources), record));
     }
   }
   QList<OperatorReserveItem> items;

@@ -53,12 +53,19 @@ QJsonValue qtValue(const JsonBytesValue& v) { return v.toJsonValue(); }
 
 template <class O>
 QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return jsonText(o, keys, fallback); }
+// Whether jsonText can give a value anything: a missing key, a null, an object or a list gives
+// nothing, told without the call (most of the alternative keys a row is asked for are missing).
 template <class V>
-qint64 asInt(const V& v) { return jsonInteger(v).value_or(0); }
+bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
 template <class V>
-double asNum(const V& v) { return jsonNumber(v).value_or(0); }
+bool mayHaveText(const V& v);
+// jsonInteger, jsonNumber and jsonBool read nothing but texts, numbers and flags either.
 template <class V>
-bool flag(const V& v) { return jsonBool(v).value_or(false); }
+qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
+template <class V>
+double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
+template <class V>
+bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
 
 // "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
 // what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
@@ -87,6 +94,7 @@ std::optional<QString> firstNonEmpty(std::initializer_list<V> candidates) {
 // Whether a value has a text by firstNonEmpty's rule, without making it when it is plain ASCII.
 bool hasText(const QJsonValue& v) { return !jsonText(v).isEmpty(); }
 bool hasText(const JsonBytesValue& v) {
+  if (!mayHaveText(v)) return false;
   if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) return !ascii->isEmpty();
   return !jsonText(v).isEmpty();
 }
@@ -109,6 +117,7 @@ bool fileUrlOfText(const QJsonValue& v, std::optional<QString>& url) {
   return true;
 }
 bool fileUrlOfText(const JsonBytesValue& v, std::optional<QString>& url) {
+  if (!mayHaveText(v)) return false;
   if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(v)) {
     if (ascii->isEmpty()) return false;
     url = DioClient::fileUrl(*ascii);
@@ -120,18 +129,11 @@ bool fileUrlOfText(const JsonBytesValue& v, std::optional<QString>& url) {
   return true;
 }
 
-// A candidate of a picture source: a value already read, or a key of an object looked up only
-// when the candidates before it gave nothing.
+// A candidate of a picture source: a value the row's read took out (not copied).
 template <class O>
 struct Candidate {
-  using V = ValueOf<O>;
-  Candidate(const V& v) : value(&v) {}  // NOLINT: a read value stands for itself
-  template <std::size_t N>
-  Candidate(const O& o, const char (&k)[N]) : object(&o), key(k, N - 1) {}
-  V get() const { return value ? *value : object->value(key); }
-  const V* value = nullptr;
-  const O* object = nullptr;
-  QLatin1StringView key;
+  Candidate(const ValueOf<O>& v) : value(&v) {}  // NOLINT: a read value stands for itself
+  const ValueOf<O>* value;
 };
 
 // Where a picture's look-up goes: the first text of its object's "url", "path", "filePath" and
@@ -143,19 +145,23 @@ OperatorPictureSource pictureSource(const O& pic, std::initializer_list<Candidat
   bool decided = false;
   static constexpr std::array<QLatin1StringView, 3> kTexts{QLatin1StringView("url"), QLatin1StringView("path"), QLatin1StringView("filePath")};
   static constexpr std::array<QLatin1StringView, 2> kIds{QLatin1StringView("id"), QLatin1StringView("pictureId")};
-  for (const QLatin1StringView key : kTexts)
-    if ((decided = fileUrlOfText(pic.value(key), source.url))) break;
+  // Most sources have no picture object: nothing to look up in it.
+  const bool hasPicture = !pic.isEmpty();
+  if (hasPicture)
+    for (const QLatin1StringView key : kTexts)
+      if ((decided = fileUrlOfText(pic.value(key), source.url))) break;
   if (!decided)
     for (const Candidate<O>& c : texts)
-      if (fileUrlOfText(c.get(), source.url)) break;
+      if (fileUrlOfText(*c.value, source.url)) break;
   if (source.url) return source;
-  for (const QLatin1StringView key : kIds)
-    if (const qint64 n = asInt(pic.value(key)); n > 0) {
-      source.id = n;
-      return source;
-    }
+  if (hasPicture)
+    for (const QLatin1StringView key : kIds)
+      if (const qint64 n = asInt(pic.value(key)); n > 0) {
+        source.id = n;
+        return source;
+      }
   for (const Candidate<O>& c : ids)
-    if (const qint64 n = asInt(c.get()); n > 0) {
+    if (const qint64 n = asInt(*c.value); n > 0) {
       source.id = n;
       return source;
     }
@@ -326,18 +332,74 @@ constexpr std::array<QLatin1StringView, kPetKeyCount> kPetKeys{
     QLatin1StringView("weight")};
 static_assert(kPetKeyCount <= 64);
 
+// The booker's, the service's, the reserved service's and a package's keys, the same way (each
+// small object was asked for a key at a time, some a few times over).
+enum UserKey : std::size_t { u_email, u_fullName, u_imageUrl, u_mobile, u_name, u_phone, u_picture, u_pictureId, u_pictureUrl, u_userName, kUserKeyCount };
+constexpr std::array<QLatin1StringView, kUserKeyCount> kUserKeys{
+    QLatin1StringView("email"), QLatin1StringView("fullName"),  QLatin1StringView("imageUrl"),   QLatin1StringView("mobile"),
+    QLatin1StringView("name"),  QLatin1StringView("phone"),     QLatin1StringView("picture"),    QLatin1StringView("pictureId"),
+    QLatin1StringView("pictureUrl"), QLatin1StringView("userName")};
+enum ServiceKey : std::size_t {
+  s_assistanceGroup,
+  s_assistanceGroupId,
+  s_imageUrl,
+  s_name,
+  s_picture,
+  s_pictureId,
+  s_pictureUrl,
+  s_title,
+  kServiceKeyCount
+};
+constexpr std::array<QLatin1StringView, kServiceKeyCount> kServiceKeys{
+    QLatin1StringView("assistanceGroup"), QLatin1StringView("assistanceGroupId"), QLatin1StringView("imageUrl"), QLatin1StringView("name"),
+    QLatin1StringView("picture"),         QLatin1StringView("pictureId"),         QLatin1StringView("pictureUrl"), QLatin1StringView("title")};
+enum AssistanceKey : std::size_t { a_assistance, a_companion, a_companionAssistanceTypeId, a_name, a_picture, a_title, kAssistanceKeyCount };
+constexpr std::array<QLatin1StringView, kAssistanceKeyCount> kAssistanceKeys{
+    QLatin1StringView("assistance"), QLatin1StringView("companion"), QLatin1StringView("companionAssistanceTypeId"),
+    QLatin1StringView("name"),       QLatin1StringView("picture"),   QLatin1StringView("title")};
+enum PackageKey : std::size_t {
+  k_description,
+  k_discription,
+  k_imageUrl,
+  k_name,
+  k_picture,
+  k_pictureId,
+  k_pictureUrl,
+  k_price,
+  k_title,
+  kPackageKeyCount
+};
+constexpr std::array<QLatin1StringView, kPackageKeyCount> kPackageKeys{
+    QLatin1StringView("description"), QLatin1StringView("discription"), QLatin1StringView("imageUrl"),
+    QLatin1StringView("name"),        QLatin1StringView("picture"),     QLatin1StringView("pictureId"),
+    QLatin1StringView("pictureUrl"),  QLatin1StringView("price"),       QLatin1StringView("title")};
+
+// The lists as the byte reader's tables know them again at once.
+const JsonFieldKeys kRowFields{kRowKeys};
+const JsonFieldKeys kPetFields{kPetKeys};
+const JsonFieldKeys kUserFields{kUserKeys};
+const JsonFieldKeys kServiceFields{kServiceKeys};
+const JsonFieldKeys kAssistanceFields{kAssistanceKeys};
+const JsonFieldKeys kPackageFields{kPackageKeys};
+
+// The fields of `keys` read into `fields`, as they were made (each value undefined, or null for
+// Qt's, which is made undefined here): read in place, the arrays of a row are not copied.
 template <class V, std::size_t N>
-std::array<V, N> fieldsOf(const auto& object, const std::array<QLatin1StringView, N>& keys) {
-  std::array<V, N> fields;
-  fields.fill(V(QJsonValue::Undefined));
-  jsonReadFields(object, keys, fields);
-  return fields;
+void readFieldsInto(const auto& object, const JsonFieldKeys& keys, std::array<V, N>& fields) {
+  Q_ASSERT(keys.keys().size() == N);
+  if constexpr (std::is_same_v<V, JsonBytesValue>) {
+    object.readFields(keys, fields);
+  } else {
+    fields.fill(V(QJsonValue::Undefined));
+    jsonReadFields(object, keys.keys(), fields);
+  }
 }
 
 // jsonText over fields read in one pass: the first of `keys` with a text.
 template <class V, std::size_t N>
 QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
   for (const std::size_t key : keys) {
+    if (!mayHaveText(fields[key])) continue;
     QString t = jsonText(fields[key]);
     if (!t.isEmpty()) return t;
   }
@@ -397,7 +459,9 @@ constexpr auto kText = [](const auto& v) { return jsonText(v); };
 template <class O>
 QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
   for (const char* key : keys) {
-    QString t = shared(memo, o.value(QLatin1StringView(key)), kText);
+    const ValueOf<O> v = o.value(QLatin1StringView(key));
+    if (!mayHaveText(v)) continue;
+    QString t = shared(memo, v, kText);
     if (!t.isEmpty()) return t;
   }
   return fallback;
@@ -408,6 +472,7 @@ template <class V, std::size_t N>
 QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
                      const QString& fallback = {}) {
   for (const std::size_t key : keys) {
+    if (!mayHaveText(fields[key])) continue;
     QString t = shared(memo, fields[key], kText);
     if (!t.isEmpty()) return t;
   }
@@ -434,10 +499,15 @@ struct Contexts {
   O r, p, pet, kind, breed, user, sa, service, centre, time;
   std::array<V, kRowKeyCount> row;
   std::array<V, kPetKeyCount> petField;
-  QVarLengthArray<O, 4> packages;
-  O firstPackage;
+  std::array<V, kUserKeyCount> userField;
+  std::array<V, kAssistanceKeyCount> saField;
+  std::array<V, kServiceKeyCount> serviceField;
+  QVarLengthArray<std::array<V, kPackageKeyCount>, 4> packages;
+  // The list's first package, else the row's single one.
+  std::array<V, kPackageKeyCount> firstPackage;
 
-  explicit Contexts(const O& json) : r(json), row(fieldsOf<V>(json, kRowKeys)) {
+  explicit Contexts(const O& json) : r(json) {
+    readFieldsInto(json, kRowFields, row);
     for (const auto jsonList = row[r_userPets].toArray(); const V& v : jsonList)
       if (v.isObject()) {
         p = v.toObject();
@@ -446,29 +516,35 @@ struct Contexts {
     if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
     const O inner = recordMap(p.value(QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
-    petField = fieldsOf<V>(pet, kPetKeys);
+    readFieldsInto(pet, kPetFields, petField);
     kind = mapIn<O>(petField, {p_pet, p_kind});
     breed = mapIn<O>(petField, {p_petBreed, p_breed});
     user = mapIn<O>(row, {r_user, r_booker});
+    readFieldsInto(user, kUserFields, userField);
     sa = recordMap(row[r_companionAssistance]);
-    service = recordMap(sa.value(QLatin1StringView("assistance")));
-    centre = sa.value(QLatin1StringView("companion")).isObject() ? sa.value(QLatin1StringView("companion")).toObject() : recordMap(row[r_companion]);
+    readFieldsInto(sa, kAssistanceFields, saField);
+    service = recordMap(saField[a_assistance]);
+    readFieldsInto(service, kServiceFields, serviceField);
+    centre = saField[a_companion].isObject() ? saField[a_companion].toObject() : recordMap(row[r_companion]);
     time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
     for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
-      if (v.isObject()) packages.append(v.toObject());
-    firstPackage = packages.isEmpty() ? recordMap(row[r_companionAssistancePackage]) : packages.first();
+      if (v.isObject()) readFieldsInto(v.toObject(), kPackageFields, packages.emplace_back());
+    if (packages.isEmpty())
+      readFieldsInto(recordMap(row[r_companionAssistancePackage]), kPackageFields, firstPackage);
+    else
+      firstPackage = packages.first();
   }
 
   qint64 assistanceType() const {
     V v = row[r_companionAssistanceTypeId];
-    if (!present(v)) v = sa.value(QLatin1StringView("companionAssistanceTypeId"));
+    if (!present(v)) v = saField[a_companionAssistanceTypeId];
     return asInt(v);
   }
 };
 
-template <class O>
-OperatorPictureSource packagePicture(const O& k) {
-  return pictureSource<O>(recordMap(k.value(QLatin1StringView("picture"))), {{k, "pictureUrl"}, {k, "imageUrl"}}, {{k, "pictureId"}});
+template <class O, class V>
+OperatorPictureSource packagePicture(const std::array<V, kPackageKeyCount>& k) {
+  return pictureSource<O>(recordMap(k[k_picture]), {k[k_pictureUrl], k[k_imageUrl]}, {k[k_pictureId]});
 }
 
 }  // namespace
@@ -483,15 +559,16 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
   OperatorReserveSources s;
   s.pet = pictureSource<O>(recordMap(pet[p_picture]), {pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
                            {pet[p_pictureId], pet[p_iconId], row[r_petPictureId]});
-  s.booker = pictureSource<O>(recordMap(c.user.value(QLatin1StringView("picture"))), {{c.user, "pictureUrl"}, {c.user, "imageUrl"}},
-                              {{c.user, "pictureId"}});
+  const auto& user = c.userField;
+  s.booker = pictureSource<O>(recordMap(user[u_picture]), {user[u_pictureUrl], user[u_imageUrl]}, {user[u_pictureId]});
   {
-    const V own = c.service.value(QLatin1StringView("picture"));
-    s.service = pictureSource<O>(own.isObject() ? own.toObject() : recordMap(c.sa.value(QLatin1StringView("picture"))),
-                                 {{c.service, "pictureUrl"}, {c.service, "imageUrl"}}, {{c.service, "pictureId"}});
+    const auto& service = c.serviceField;
+    const V& own = service[s_picture];
+    s.service = pictureSource<O>(own.isObject() ? own.toObject() : recordMap(c.saField[a_picture]), {service[s_pictureUrl], service[s_imageUrl]},
+                                 {service[s_pictureId]});
   }
   s.packages.reserve(c.packages.size());
-  for (const O& k : c.packages) s.packages.append(packagePicture(k));
+  for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
   if (firstWithText<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]}).isUndefined()) {
     V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
     if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
@@ -626,13 +703,11 @@ ItemStatus sharedStatus(const std::array<JsonBytesValue, kRowKeyCount>& r) {
 // The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
 // sources as OperatorReserveSources::of reads them.
 template <class O>
-OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
+void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, OperatorReserveSources& sources) {
   using V = ValueOf<O>;
-  const Contexts<O> c(json);
   const auto& r = c.row;
   const auto& pet = c.petField;
   SharedTexts& texts = sharedTexts();
-  OperatorReserveItem item;
   item.id = asInt(r[r_id]);
   item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
   item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
@@ -651,13 +726,16 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
     if (!present(v)) v = c.p.value(QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
-  item.bookerName = sharedText(texts.bookerName, c.user, {"fullName", "name", "userName"}, QStringLiteral("کاربر بریول"));
-  item.bookerMobile = sharedText(texts.mobile, c.user, {"mobile", "phone"});
-  item.bookerEmail = sharedText(texts.email, c.user, {"email"});
+  item.bookerName = sharedTextIn(texts.bookerName, c.userField, {u_fullName, u_name, u_userName}, QStringLiteral("کاربر بریول"));
+  item.bookerMobile = sharedTextIn(texts.mobile, c.userField, {u_mobile, u_phone});
+  item.bookerEmail = sharedTextIn(texts.email, c.userField, {u_email});
   item.bookerTitle = flag(r[r_isFemale]) ? QStringLiteral("خانم") : QStringLiteral("آقا");
   item.companionName = sharedText(texts.centre, c.centre, {"name", "title"});
-  item.serviceName = sharedText(texts.service, c.service.isEmpty() ? c.sa : c.service, {"name", "title"}, QStringLiteral("خدمت کلینیک"));
-  item.packageName = sharedText(texts.package, c.firstPackage, {"name", "title"});
+  // A service object that is there names the service, or leaves it to the fallback; the reserve's
+  // own names only without one.
+  item.serviceName = c.service.isEmpty() ? sharedTextIn(texts.service, c.saField, {a_name, a_title}, QStringLiteral("خدمت کلینیک"))
+                                         : sharedTextIn(texts.service, c.serviceField, {s_name, s_title}, QStringLiteral("خدمت کلینیک"));
+  item.packageName = sharedTextIn(texts.package, c.firstPackage, {k_name, k_title});
   item.mode = companionReservationModeOf(c.assistanceType());
   item.modeLabel = companionReservationModeLabel(item.mode);
 
@@ -721,8 +799,8 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
       text(recordMap(recordMap(r[r_companionAssistancePackageOnlineSelection]).value(QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
   item.callEndDate = textIn(r, {r_callEndDate});
   {
-    V group = c.service.value(QLatin1StringView("assistanceGroupId"));
-    if (!present(group)) group = recordMap(c.service.value(QLatin1StringView("assistanceGroup"))).value(QLatin1StringView("id"));
+    V group = c.serviceField[s_assistanceGroupId];
+    if (!present(group)) group = recordMap(c.serviceField[s_assistanceGroup]).value(QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
   if (const V& v = r[r_userResponse]; v.isBool()) item.userResponse = v.toBool();
@@ -742,15 +820,38 @@ OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
   item.servicePictureUrl = sources.service.url;
   item.packages.reserve(c.packages.size());
   for (qsizetype i = 0; i < c.packages.size(); ++i) {
-    const O& k = c.packages[i];
+    const auto& k = c.packages[i];
     ReservePackageInfo info;
-    info.name = sharedText(texts.packageName, k, {"name", "title"}, QStringLiteral("پکیج"));
-    info.subtitle = sharedText(texts.packageSubtitle, k, {"discription", "description"});
-    info.price = asNum(k.value(QLatin1StringView("price")));
+    info.name = sharedTextIn(texts.packageName, k, {k_name, k_title}, QStringLiteral("پکیج"));
+    info.subtitle = sharedTextIn(texts.packageSubtitle, k, {k_discription, k_description});
+    info.price = asNum(k[k_price]);
     info.imageUrl = sources.packages[i].url;
     item.packages.append(std::move(info));
   }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
+}
+
+template <class O>
+OperatorReserveItem itemOf(const O& json, OperatorReserveSources& sources) {
+  const Contexts<O> c(json);
+  OperatorReserveItem item;
+  fillItem(c, json, item, sources);
+  return item;
+}
+
+// isServiceReservePaid of the row, over the fields its read took out already.
+template <class V>
+bool paidIn(const std::array<V, kRowKeyCount>& r) {
+  return isServiceReservePaid(ServicePaidFields<V>{r[r_isReserved], r[r_operatorState], r[r_operatorStateId], r[r_paymentPrice], r[r_state],
+                                                   r[r_stateId], r[r_walletPrice]});
+}
+
+template <class O>
+std::optional<OperatorReserveItem> paidItemOf(const O& json, OperatorReserveSources& sources) {
+  std::optional<OperatorReserveItem> item;
+  const Contexts<O> c(json);
+  if (!paidIn(c.row)) return item;
+  fillItem(c, json, item.emplace(), sources);
   return item;
 }
 
@@ -763,6 +864,12 @@ OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
 
 OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
 OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
+std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const QJsonObject& row, OperatorReserveSources& sources) {
+  return paidItemOf(row, sources);
+}
+std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources) {
+  return paidItemOf(row, sources);
+}
 
 void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
   // A row without a start shows its slot's hours.

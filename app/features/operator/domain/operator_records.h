@@ -116,6 +116,10 @@ struct OperatorReserveItem {
   // fromRow(row, found) gives.
   static OperatorReserveItem read(const QJsonObject& row, OperatorReserveSources& sources);
   static OperatorReserveItem read(const JsonBytesObject& row, OperatorReserveSources& sources);
+  // read() of a row that isServiceReservePaid counts; none (and `sources` untouched) for any
+  // other. The rule reads the fields the record's read takes out, not the row again.
+  static std::optional<OperatorReserveItem> readPaid(const QJsonObject& row, OperatorReserveSources& sources);
+  static std::optional<OperatorReserveItem> readPaid(const JsonBytesObject& row, OperatorReserveSources& sources);
   void applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources);
 };
 
