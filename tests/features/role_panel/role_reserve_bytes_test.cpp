@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/core/reserves/domain/reserve_pet_json.h"
 #include "app/core/utils/json_bytes.h"
 #include "app/core/utils/json_strict.h"
 #include "app/features/role_panel/domain/role_reserve.h"
@@ -67,34 +68,84 @@ TEST(RoleReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
 }
 
 // The readers' tolerance rules, one odd row each.
-TEST(RoleReserveBytes, OddRowsReadAsFromQtsObject) {
-  const char* rows[] = {
-      R"({})",
-      R"({"id":"12","status":"2","ownerDecision":1.9,"isCancel":"TRUE","mode":{"id":"37"},"price":"1,250,000","finalAmount":null})",
-      R"({"id":-3,"status":null,"mode":"x","isHomeService":1,"pickupRequested":"true","dailyPrice":"150000","stayDays":"5"})",
-      R"({"items":{"a":1}})",
-      R"({"items":[1,"x",null,{"status":3,"packagePrice":"۱۲۰٬۰۰۰","clinicServiceId":"5"},{"packagePictureUrl":" /p.png "}]})",
-      R"({"items":[],"serviceName":"  حمام  ","packageName":7,"packagePrice":true})",
-      R"({"doDate":"2026-12-20T10:30:00Z","endDate":"2026-12-20T11:00:00+03:30","completedAt":"0001-01-01T00:00:00","doneDate":"2026-12-20"})",
-      R"({"doDate":12,"endDate":{"a":1},"paidDate":"bad","createDate":"null"})",
-      R"({"booker":{"email":"a@b.ir","picture":{"url":"https://x.test/p.png"}},"bookerPictureUrl":"/q.png"})",
-      R"({"booker":"x","bookerImageUrl":"/b.png","picture":"/r.png"})",
-      R"({"pets":[{"userPet":{"id":5,"name":"پاپی","picture":{"path":"p/5.png"}}},{"userPetId":5,"petName":"dup"},{"id":6,"name":"دوم"},{},[]]})",
-      R"({"userPets":[],"petName":"","userPet":{"id":"9","name":"  "},"petPicture":{"filePath":"f.png"},"petImageUrl":"/i.png"})",
-      R"({"petItems":"x","userPetId":null,"pet":{"name":"گربه","isMale":true,"birthday":"2020-01-01"}})",
-      R"({"petVolanTrip":{"price":"90,000","isPaid":"true","driverName":"علی"},"petVolanTrip":{"price":1}})",
-      R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","bookerName":"\u0633\u0627\u0631\u0627"})",
-      R"({"clinicId":"4","coachId":5.5,"groomerId":[1],"assigneeUserId":"۷","commissionPercent":"12٫5"})",
-      // Keys that read as the reader's once a leading byte order mark is dropped are other keys.
-      "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFstatus\":\"2\",\"\\ufeffbookerName\":\"x\"}",
-  };
-  for (const char* row : rows) {
+const char* const kOddRows[] = {
+    R"({})",
+    R"({"id":"12","status":"2","ownerDecision":1.9,"isCancel":"TRUE","mode":{"id":"37"},"price":"1,250,000","finalAmount":null})",
+    R"({"id":-3,"status":null,"mode":"x","isHomeService":1,"pickupRequested":"true","dailyPrice":"150000","stayDays":"5"})",
+    R"({"items":{"a":1}})",
+    R"({"items":[1,"x",null,{"status":3,"packagePrice":"۱۲۰٬۰۰۰","clinicServiceId":"5"},{"packagePictureUrl":" /p.png "}]})",
+    R"({"items":[],"serviceName":"  حمام  ","packageName":7,"packagePrice":true})",
+    R"({"doDate":"2026-12-20T10:30:00Z","endDate":"2026-12-20T11:00:00+03:30","completedAt":"0001-01-01T00:00:00","doneDate":"2026-12-20"})",
+    R"({"doDate":12,"endDate":{"a":1},"paidDate":"bad","createDate":"null"})",
+    R"({"booker":{"email":"a@b.ir","picture":{"url":"https://x.test/p.png"}},"bookerPictureUrl":"/q.png"})",
+    R"({"booker":"x","bookerImageUrl":"/b.png","picture":"/r.png"})",
+    R"({"pets":[{"userPet":{"id":5,"name":"پاپی","picture":{"path":"p/5.png"}}},{"userPetId":5,"petName":"dup"},{"id":6,"name":"دوم"},{},[]]})",
+    R"({"userPets":[],"petName":"","userPet":{"id":"9","name":"  "},"petPicture":{"filePath":"f.png"},"petImageUrl":"/i.png"})",
+    R"({"petItems":"x","userPetId":null,"pet":{"name":"گربه","isMale":true,"birthday":"2020-01-01"}})",
+    R"({"petVolanTrip":{"price":"90,000","isPaid":"true","driverName":"علی"},"petVolanTrip":{"price":1}})",
+    R"({"id":1,"id":2,"reserveCode":"a","reserve\u0043ode":"b","bookerName":"\u0633\u0627\u0631\u0627"})",
+    R"({"clinicId":"4","coachId":5.5,"groomerId":[1],"assigneeUserId":"۷","commissionPercent":"12٫5"})",
+    // The booker's picture in each of its places, texts of every kind; the user pet read once for
+    // the pet, its id and its name.
+    R"({"booker":{"bookerPicture":{"path":"b/1.png"},"picture":{"url":null},"email":" x@y.ir "},"reserveCode":" R-1 "})",
+    R"({"booker":{"picture":"","imageUrl":"/i.png","pictureUrl":"null","picture":{}},"reserveCode":"null","addressValue":12.5})",
+    R"({"booker":{"userPetPictures":[{},{"picture":{"url":" /u.png "}}],"email":7},"reserveCode":"ر-۱","bookerNote":true})",
+    R"({"booker":{"picture":{"url":"javascript:x"}},"bookerPictureUrl":"/q.png","reserveCode":"R\u002d1","cancelDetail":"  "})",
+    R"({"userPet":{"id":3,"id":"4","name":"پاپی","name":"  دوم ","pet":{"name":"سگ"},"petBreed":{"name":"پودل"},"isSterile":"TRUE",
+        "weight":12.5,"petSize":2,"birthDate":"2024-01-01","microChipCode":"m","petAge":"۲ سال","picture":"/up.png"},"userPetId":null})",
+    R"({"userPet":{},"pet":{"id":8,"petKind":"گربه","petBreed":"x","gender":"ماده","isMale":null,"userPetPictures":[{"picture":{"url":"/k.png"}}]}})",
+    R"({"userPet":{"name":null,"petName":"نام"},"userPetId":"12","petName":7})",
+    R"({"userPet":{"id":3,"name":"پاپی"},"userPetId":9})",
+    R"({"userPet":[1],"petName":"پت","userPetId":"x","petPicture":null,"userPetPicture":"/pp.png","weight":"3","isSterile":1})",
+    R"({"items":[{"bookerPicture":{"url":"/bp.png"},"picture":null},{"userPetPictures":[{"picture":{"url":"/l.png"}}]},{"imageUrl":" "}]})",
+    // Keys that read as the reader's once a leading byte order mark is dropped are other keys.
+    "{\"\xEF\xBB\xBFid\":5,\"id\":2,\"\xEF\xBB\xBFstatus\":\"2\",\"\\ufeffbookerName\":\"x\"}",
+};
+
+template <typename Visit>
+void forEachOddRow(Visit&& visit) {
+  for (const char* row : kOddRows) {
     const QByteArray bytes(row);
     const QJsonObject qt = QJsonDocument::fromJson(bytes).object();
     const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(bytes);
     ASSERT_TRUE(own) << row;
-    expectSameReserves(qt, own->object(), row);
+    visit(qt, own->object(), row);
   }
+}
+
+TEST(RoleReserveBytes, OddRowsReadAsFromQtsObject) { forEachOddRow(expectSameReserves); }
+
+// The reserve's pets, pet name and pet id are the pet readers' (reservePetsFromJson,
+// reservePetName, reserveUserPetId), which read the reserve on their own.
+void expectPetsOfThePetReaders(const QJsonObject& qt, const JsonBytesObject& own, const std::string& where) {
+  const auto petsOf = [](const QList<CompanionReservationPet>& pets) {
+    QStringList out;
+    for (const CompanionReservationPet& p : pets)
+      out << QString::number(p.id) << p.name << opt(p.pictureUrl) << p.age << p.kindName << p.breedName << p.sex << p.weight << p.size
+          << p.birthday << p.microChipCode << QString::number(p.isSterile) << p.specificDisease << p.specificMedicine;
+    return out.join(QLatin1Char('|')).toStdString();
+  };
+  const RolePanelDescriptor& d = *rolePanels().front();
+  const auto check = [&](const auto& json, const char* reader) {
+    RoleReserve r;
+    try {
+      r = RoleReserve::fromJson(d, json);
+    } catch (const JsonTypeError&) {
+      return;  // "items" is not a list: no reserve
+    }
+    ASSERT_EQ(petsOf(r.pets), petsOf(reservePetsFromJson(json))) << where << " from " << reader;
+    EXPECT_EQ(r.userPetId, reserveUserPetId(json)) << where << " from " << reader;
+    if (const QString name = reservePetName(json); !name.isEmpty()) {
+      EXPECT_EQ(r.petName, name) << where << " from " << reader;
+    }
+  };
+  check(qt, "Qt's objects");
+  check(own, "the bytes");
+}
+
+TEST(RoleReserveBytes, PetsAreThoseOfThePetReaders) {
+  forEachOddRow(expectPetsOfThePetReaders);
+  EXPECT_GT(test::forEachSampleObject(expectPetsOfThePetReaders), 1000);
 }
 
 // The texts and dates rows share are made once for a run of rows with the same bytes: rows of one

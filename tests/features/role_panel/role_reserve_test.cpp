@@ -364,7 +364,9 @@ TEST(RoleReserve, DatesFollowTheTehranTable) {
     SCOPED_TRACE(c.text);
     const RoleReserve r = RoleReserve::fromJson(groomerPanel(), QJsonObject{{"doDate", QString::fromUtf8(c.text)}});
     EXPECT_EQ(r.doDate.has_value(), c.tehran != nullptr);
-    if (r.doDate) EXPECT_EQ(*r.doDate, test::tehranInstant(c));
+    if (r.doDate) {
+      EXPECT_EQ(*r.doDate, test::tehranInstant(c));
+    }
   }
 }
 

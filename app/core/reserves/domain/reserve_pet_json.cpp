@@ -8,10 +8,12 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -163,18 +165,51 @@ constexpr std::array<QLatin1StringView, kPetFieldCount> kPetFields{
     QLatin1StringView("userPetPictures"),
     QLatin1StringView("weight")};
 
+constexpr JsonKeySwitch<kPetFieldCount> kPetSwitch(kPetFields);
+
 template <class V>
 using PetFields = std::array<V, kPetFieldCount>;
 static_assert(kPetFieldCount <= 64);
 
-// The first of `keys` whose text is not empty.
+constexpr quint64 bitsOf(std::initializer_list<PetField> keys) {
+  quint64 bits = 0;
+  for (const PetField key : keys) bits |= quint64(1) << key;
+  return bits;
+}
+// A nested pet's picture keys: without any of them there is no picture to look for.
+constexpr quint64 kPictureFields = bitsOf({f_picture, f_bookerPicture, f_petPictureUrl, f_petImageUrl, f_pictureUrl, f_imageUrl, f_userPetPictures});
+
+// A pet object's fields read in one pass (or none read: all undefined); `present` has bit i for
+// field i sent.
 template <class V>
-QString pickField(const PetFields<V>& fields, std::initializer_list<PetField> keys) {
+struct PetFieldsRead {
+  PetFields<V> f;
+  quint64 present = 0;
+  PetFieldsRead() {
+    // A byte reader's value starts undefined; Qt's starts null.
+    if constexpr (!std::is_same_v<V, JsonBytesValue>) f.fill(V(QJsonValue::Undefined));
+  }
+  template <class O>
+  explicit PetFieldsRead(const O& object) : PetFieldsRead() {
+    present = jsonReadFields(object, kPetSwitch, f);
+  }
+};
+
+// The first of `Keys` whose text is not empty; `present`: the fields sent (one not sent is empty,
+// and most aliases are not sent).
+template <class V>
+QString firstText(const PetFields<V>& fields, std::initializer_list<PetField> keys) {
   for (const PetField key : keys) {
     QString text = petTextRead(fields[key]);
     if (!text.isEmpty()) return text;
   }
   return {};
+}
+template <PetField... Keys, class V>
+Q_ALWAYS_INLINE QString pickField(const PetFields<V>& fields, quint64 present) {
+  constexpr quint64 wanted = ((quint64(1) << Keys) | ...);
+  if (!(present & wanted)) return {};
+  return firstText(fields, {Keys...});
 }
 
 // The first of `keys` present and not null.
@@ -218,12 +253,14 @@ class LazyNow {
 };
 
 std::optional<QString> usablePicture(const QJsonValue& v) {
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
   const QString text = petTextRead(v);
   if (text.isEmpty()) return std::nullopt;
   return DioClient::fileUrl(text);  // none for a scheme the image loaders do not take
 }
 
 std::optional<QString> usablePicture(const JsonBytesValue& v) {
+  if (v.isUndefined() || v.isNull()) return std::nullopt;  // most picture keys are not sent
   // A stored path is mostly plain ASCII: its address is made from the bytes, trimmed and "null"
   // refused as petTextRead would, without making the path's text first.
   if (const std::optional<QLatin1StringView> text = jsonAsciiText(v)) {
@@ -244,8 +281,10 @@ std::optional<QString> imageOfPicture(const V& picture, const decltype(picture.t
   }
   auto object = petMapRead(picture);
   if (object.isEmpty()) object = fallbackObject;
-  for (const char* key : {"url", "path", "filePath"}) {
-    if (auto url = usablePicture(object.value(QLatin1String(key)))) return url;
+  if (!object.isEmpty()) {
+    for (const char* key : {"url", "path", "filePath"}) {
+      if (auto url = usablePicture(object.value(QLatin1String(key)))) return url;
+    }
   }
   for (const V& v : further) {
     if (auto url = usablePicture(v)) return url;
@@ -305,35 +344,29 @@ qint64 userPetIdOf(const ReservePetValues<V>& reserve) {
   return petIntRead(petMapRead(reserve.userPet).value(QLatin1String("id")));
 }
 
-// One pet from its nested user pet (or pet) object, or, without one, from the reserve's own keys.
+// One pet into `pet` from the fields of its nested user pet (or pet) object (`hasNested`), or,
+// without one, of the reserve's own keys; false when it has neither a name nor an id.
 // `reserve` is null for a list element given as the user pet itself: it has no keys of its own.
 template <class O>
-std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, qint64 id, LazyNow& now) {
+bool fillPet(CompanionReservationPet& pet, const PetFieldsRead<ValueOf<O>>& read, bool hasNested, const O* reserve, qint64 id, LazyNow& now) {
   using V = ValueOf<O>;
-  const bool hasNested = !nested.isEmpty();
   const auto own = [reserve](const char* key) { return reserve ? reserve->value(QLatin1String(key)) : V(QJsonValue::Undefined); };
-
-  CompanionReservationPet pet;
-  PetFields<V> f;
-  f.fill(V(QJsonValue::Undefined));
-  quint64 present = 0;
-  if (hasNested) present = jsonReadFields(nested, kPetFields, f);
-  else if (reserve) present = jsonReadFields(*reserve, kPetFields, f);
-  // Most aliases are absent: a field none of whose keys came is empty at once.
-  const auto pickField = [&f, present](std::initializer_list<PetField> keys) {
-    quint64 wanted = 0;
-    for (const PetField key : keys) wanted |= quint64(1) << key;
-    return (present & wanted) ? brivel::pickField(f, keys) : QString();
-  };
+  const PetFields<V>& f = read.f;
+  const quint64 present = read.present;
   pet.name = hasNested ? petNameText(f[f_name]) : QString();
   if (pet.name.isEmpty()) pet.name = petNameText(f[f_petName]);
-  const V nestedId = hasNested ? f[f_id] : V(QJsonValue::Undefined);
-  pet.id = id >= 1 ? id : petIntRead(nestedId.isUndefined() || nestedId.isNull() ? own("userPetId") : nestedId);
+  if (id >= 1) {
+    pet.id = id;
+  } else {
+    const V nestedId = hasNested ? f[f_id] : V(QJsonValue::Undefined);
+    pet.id = petIntRead(nestedId.isUndefined() || nestedId.isNull() ? own("userPetId") : nestedId);
+  }
   const V isMale = presentField(f, {f_isMale, f_petIsMale});
-  pet.sex = isMale.isBool() ? sexText(isMale) : pickField({f_gender, f_petGender});
+  pet.sex = isMale.isBool() ? sexText(isMale) : pickField<f_gender, f_petGender>(f, present);
   if (hasNested) {
-    pet.pictureUrl = imageUrlOfFields(f[f_picture], f[f_bookerPicture], {f[f_petPictureUrl], f[f_petImageUrl], f[f_pictureUrl], f[f_imageUrl]},
-                                      f[f_userPetPictures]);
+    if (present & kPictureFields)
+      pet.pictureUrl = imageUrlOfFields(f[f_picture], f[f_bookerPicture], {f[f_petPictureUrl], f[f_petImageUrl], f[f_pictureUrl], f[f_imageUrl]},
+                                        f[f_userPetPictures]);
   } else if (reserve) {
     // Only the pet's own picture keys of the reserve, in reserveImageUrl's order.
     V picture = V(QJsonValue::Undefined);
@@ -346,22 +379,33 @@ std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, 
     }
     pet.pictureUrl = imageOfPicture<V>(picture, {}, {own("petPictureUrl"), own("petImageUrl")});
   }
-  pet.kindName = petTextRead(petMapRead(f[f_pet]).value(QLatin1String("name")));
-  if (pet.kindName.isEmpty()) pet.kindName = pickField({f_petKind, f_petKindName, f_petTypeName, f_kindName});
-  pet.breedName = petTextRead(petMapRead(f[f_petBreed]).value(QLatin1String("name")));
-  if (pet.breedName.isEmpty()) pet.breedName = pickField({f_petBreedName, f_petBreed, f_breedName});
-  pet.weight = pickField({f_weight, f_petWeight});
-  pet.size = pickField({f_size, f_petSize});
-  pet.birthday = pickField({f_birthday, f_petBirthday, f_birthDate});
-  pet.microChipCode = pickField({f_microChipCode, f_petMicroChipCode, f_petMicrochip});
+  if (f[f_pet].isObject()) pet.kindName = petTextRead(f[f_pet].toObject().value(QLatin1String("name")));
+  if (pet.kindName.isEmpty()) pet.kindName = pickField<f_petKind, f_petKindName, f_petTypeName, f_kindName>(f, present);
+  if (f[f_petBreed].isObject()) pet.breedName = petTextRead(f[f_petBreed].toObject().value(QLatin1String("name")));
+  if (pet.breedName.isEmpty()) pet.breedName = pickField<f_petBreedName, f_petBreed, f_breedName>(f, present);
+  pet.weight = pickField<f_weight, f_petWeight>(f, present);
+  pet.size = pickField<f_size, f_petSize>(f, present);
+  pet.birthday = pickField<f_birthday, f_petBirthday, f_birthDate>(f, present);
+  pet.microChipCode = pickField<f_microChipCode, f_petMicroChipCode, f_petMicrochip>(f, present);
   pet.isSterile = petFlagRead(presentField(f, {f_isSterile, f_petIsSterile}));
-  pet.specificDisease = pickField({f_specificDisease, f_petSpecificDisease, f_petDisease});
-  pet.specificMedicine = pickField({f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine});
-  pet.age = pickField({f_age, f_petAge});
+  pet.specificDisease = pickField<f_specificDisease, f_petSpecificDisease, f_petDisease>(f, present);
+  pet.specificMedicine = pickField<f_specificMedicene, f_specificMedicine, f_petSpecificMedicene, f_petMedicine>(f, present);
+  pet.age = pickField<f_age, f_petAge>(f, present);
   // Without a birthday there is no age to count (reserveAgeText gives none).
   if (pet.age.isEmpty() && !pet.birthday.isEmpty()) pet.age = reserveAgeText(pet.birthday, now.get());
-  if (pet.name.isEmpty() && pet.id <= 0) return std::nullopt;
+  if (pet.name.isEmpty() && pet.id <= 0) return false;
   if (pet.name.isEmpty()) pet.name = QStringLiteral("پت");
+  return true;
+}
+
+// One pet from its nested user pet (or pet) object, or, without one, from the reserve's own keys.
+// `reserve` is null for a list element given as the user pet itself: it has no keys of its own.
+template <class O>
+std::optional<CompanionReservationPet> petOf(const O& nested, const O* reserve, qint64 id, LazyNow& now) {
+  const bool hasNested = !nested.isEmpty();
+  const PetFieldsRead<ValueOf<O>> read = hasNested ? PetFieldsRead<ValueOf<O>>(nested) : reserve ? PetFieldsRead<ValueOf<O>>(*reserve) : PetFieldsRead<ValueOf<O>>();
+  std::optional<CompanionReservationPet> pet(std::in_place);
+  if (!fillPet(*pet, read, hasNested, reserve, id, now)) return std::nullopt;
   return pet;
 }
 
@@ -378,12 +422,10 @@ std::optional<CompanionReservationPet> petOfReserve(const O& json, qint64 id, La
   return petOfReserve(json, json.value(QLatin1String("userPet")), json.value(QLatin1String("pet")), id, now);
 }
 
-// `ownId`: userPetIdOf(own) when the caller has it already.
+// The pets of the reserve's list ("pets", "userPets" or "petItems"), duplicates of one user pet once.
 template <class O>
-QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now,
-                                      std::optional<qint64> ownId = std::nullopt) {
+QList<CompanionReservationPet> listedPetsOf(const ReservePetValues<ValueOf<O>>& own, LazyNow& at) {
   using V = ValueOf<O>;
-  LazyNow at(now);
   QList<CompanionReservationPet> pets;
   V list = V(QJsonValue::Undefined);
   for (const V* v : {&own.pets, &own.userPets, &own.petItems}) {
@@ -412,19 +454,56 @@ QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<V
       pets.append(std::move(*pet));
     }
   }
-  if (pets.isEmpty()) {
-    if (std::optional<CompanionReservationPet> single = petOfReserve(reserve, own.userPet, own.pet, ownId ? *ownId : userPetIdOf(own), at)) {
-      pets.reserve(1);  // room for exactly one, without the list's growth steps
-      pets.append(std::move(*single));
-    }
+  return pets;
+}
+
+// The one pet the reserve's own keys describe, as a list of it (empty without one). `userPet`:
+// the fields of the reserve's user pet object when that is its nested pet, read already.
+template <class O>
+QList<CompanionReservationPet> singlePetOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, qint64 id,
+                                           const PetFieldsRead<ValueOf<O>>* userPet, LazyNow& at) {
+  QList<CompanionReservationPet> pets;
+  // Made in its place in a list of room for one: no growth steps, no move.
+  pets.reserve(1);
+  bool made = false;
+  if (userPet) {
+    made = fillPet(pets.emplaceBack(), *userPet, true, &reserve, id, at);
+  } else {
+    O nested = petMapRead(own.userPet);
+    if (nested.isEmpty()) nested = petMapRead(own.pet);
+    const bool hasNested = !nested.isEmpty();
+    made = fillPet(pets.emplaceBack(), PetFieldsRead<ValueOf<O>>(hasNested ? nested : reserve), hasNested, &reserve, id, at);
   }
+  if (!made) return {};
+  return pets;
+}
+
+// `ownId`: userPetIdOf(own) when the caller has it already.
+template <class O>
+QList<CompanionReservationPet> petsOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now,
+                                      std::optional<qint64> ownId = std::nullopt) {
+  LazyNow at(now);
+  QList<CompanionReservationPet> pets = listedPetsOf<O>(own, at);
+  if (pets.isEmpty()) pets = singlePetOf(reserve, own, ownId ? *ownId : userPetIdOf(own), nullptr, at);
   return pets;
 }
 
 template <class O>
 ReservePetsRead petsReadOf(const O& reserve, const ReservePetValues<ValueOf<O>>& own, const QDateTime& now) {
-  const qint64 id = userPetIdOf(own);
-  return {petsOf(reserve, own, now, id), petNameOf(own), id};
+  using V = ValueOf<O>;
+  // The user pet object is read once: its "id" and "name" are the reserve's pet id and name when
+  // the reserve sends none of its own, and it is the nested pet of the single pet.
+  const O userPet = petMapRead(own.userPet);
+  const PetFieldsRead<V> userPetFields = userPet.isEmpty() ? PetFieldsRead<V>() : PetFieldsRead<V>(userPet);
+  ReservePetsRead read;
+  if (!own.userPetId.isUndefined() && !own.userPetId.isNull()) read.userPetId = petIntRead(own.userPetId);
+  else read.userPetId = petIntRead(userPetFields.f[f_id]);
+  LazyNow at(now);
+  read.pets = listedPetsOf<O>(own, at);
+  if (read.pets.isEmpty()) read.pets = singlePetOf(reserve, own, read.userPetId, userPet.isEmpty() ? nullptr : &userPetFields, at);
+  read.petName = petNameText(own.petName);
+  if (read.petName.isEmpty()) read.petName = petNameText(userPetFields.f[f_name]);
+  return read;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ inline JsonBytesValue at(const JsonBytesObject& object, const QString& key) { re
 inline JsonBytesValue at(const JsonBytesObject& object, const char* key) { return object.value(QLatin1StringView(key)); }
 
 template <class V>
-qint64 integer(const V& value) { return jsonInteger(value).value_or(0); }
+qint64 integer(const V& value) { return value.isUndefined() ? 0 : jsonInteger(value).value_or(0); }
 template <class V>
 std::optional<QDateTime> date(const V& value) {
   QDateTime at = parseTehranWallClock(value);
@@ -38,6 +38,14 @@ inline std::optional<QString> picture(const QJsonValue& value) {
 // Present and not null.
 template <class V>
 bool given(const V& value) { return !value.isNull() && !value.isUndefined(); }
+// jsonText, with no call for a value not sent (most optional texts are not) and a plain ASCII
+// text made from its bytes without UTF-8 decoding.
+inline QString sentText(const JsonBytesValue& value) {
+  if (!given(value)) return {};
+  if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(value)) return ascii->isEmpty() ? QString() : QString(*ascii);
+  return jsonText(value);
+}
+inline QString sentText(const QJsonValue& value) { return jsonText(value); }
 // The map elements of a list key; a value that is present but not a list fails the record, as the
 // back end's contract says.
 QList<QJsonObject> objects(const QJsonObject& object, const QString& key);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "app/core/reserves/domain/reserve_pet_json.h"
 #include "app/core/theme/app_colors.h"
@@ -235,6 +236,10 @@ constexpr std::array<QLatin1StringView, kItemKeyCount> kItemKeys{
     QLatin1StringView("status"),
     QLatin1StringView("userPetPictures")};
 constexpr JsonKeySwitch<kItemKeyCount> kItemSwitch(kItemKeys);
+// The line's picture keys: a line sending none of them has no picture.
+constexpr quint64 kItemPictureKeys = (quint64(1) << i_bookerPicture) | (quint64(1) << i_imageUrl) | (quint64(1) << i_packageImageUrl) |
+                                     (quint64(1) << i_packagePictureUrl) | (quint64(1) << i_picture) | (quint64(1) << i_pictureUrl) |
+                                     (quint64(1) << i_userPetPictures);
 
 // Where a descriptor's key is in a table of every role's keys: npos for a key of none of them
 // (looked up on its own).
@@ -288,24 +293,34 @@ SharedValues& sharedValues() {
 }
 
 QString text(JsonBytesMemo<QString>& memo, const JsonBytesValue& value) {
-  return memo.get(value, [](const JsonBytesValue& v) { return jsonText(v); });
+  if (!given(value)) return {};
+  return memo.get(value, [](const JsonBytesValue& v) { return sentText(v); });
 }
 QString text(JsonBytesMemo<QString>&, const QJsonValue& value) { return jsonText(value); }
 std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>& memo, const JsonBytesValue& value) {
+  if (!value.isString()) return std::nullopt;  // only a text is a date; most optional dates are not sent
   return memo.get(value, [](const JsonBytesValue& v) { return date(v); });
 }
 std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>&, const QJsonValue& value) { return date(value); }
 
+// The booker object's keys: its e-mail and reserveImageUrl's picture keys with the booker's two
+// further keys, read in one pass.
+enum BookerKey : std::size_t { b_bookerPicture, b_email, b_imageUrl, b_picture, b_pictureUrl, b_userPetPictures, kBookerKeyCount };
+constexpr std::array<QLatin1StringView, kBookerKeyCount> kBookerKeys{QLatin1StringView("bookerPicture"), QLatin1StringView("email"),
+                                                                      QLatin1StringView("imageUrl"),      QLatin1StringView("picture"),
+                                                                      QLatin1StringView("pictureUrl"),    QLatin1StringView("userPetPictures")};
+constexpr JsonKeySwitch<kBookerKeyCount> kBookerSwitch(kBookerKeys);
+
 template <class O>
-RoleReserveItem itemOf(const RolePanelDescriptor& d, const RoleSlots& slots, const O& json, std::size_t position) {
+void fillItem(RoleReserveItem& item, const RolePanelDescriptor& d, const RoleSlots& slots, const O& json, std::size_t position) {
   using V = ValueOf<O>;
   std::array<V, kItemKeyCount> v;
-  jsonReadFields(json, kItemSwitch, v);
+  const quint64 present = jsonReadFields(json, kItemSwitch, v);
   SharedValues& shared = sharedValues();
   const std::size_t memo = std::min<std::size_t>(position, shared.serviceName.size() - 1);
-  RoleReserveItem item;
-  item.imageUrl = reserveImageUrlOfFields(v[i_picture], v[i_bookerPicture],
-                                          {v[i_packagePictureUrl], v[i_packageImageUrl], v[i_pictureUrl], v[i_imageUrl]}, v[i_userPetPictures]);
+  if (present & kItemPictureKeys)
+    item.imageUrl = reserveImageUrlOfFields(v[i_picture], v[i_bookerPicture],
+                                            {v[i_packagePictureUrl], v[i_packageImageUrl], v[i_pictureUrl], v[i_imageUrl]}, v[i_userPetPictures]);
   item.serviceName = text(shared.serviceName[memo], v[i_serviceName]);
   item.packageName = text(shared.packageName[memo], v[i_packageName]);
   item.packagePrice = jsonAmount(v[i_packagePrice]);
@@ -313,7 +328,6 @@ RoleReserveItem itemOf(const RolePanelDescriptor& d, const RoleSlots& slots, con
   item.serviceId = integer(slots.service == npos ? at(json, d.serviceKey) : v[slots.service]);
   item.packageId = integer(slots.package == npos ? at(json, d.packageKey) : v[slots.package]);
   item.status = given(v[i_status]) ? integer(v[i_status]) : 1;
-  return item;
 }
 
 }  // namespace
@@ -367,9 +381,9 @@ LinkedTrip tripOf(const O& json) {
   LinkedTrip trip;
   trip.price = jsonAmount(at(json, "price"));
   trip.isPaid = jsonFlag(at(json, "isPaid"));
-  trip.tripStatusLabel = jsonText(at(json, "tripStatusLabel"));
-  trip.driverStatusLabel = jsonText(at(json, "driverStatusLabel"));
-  trip.driverName = jsonText(at(json, "driverName"));
+  trip.tripStatusLabel = sentText(at(json, "tripStatusLabel"));
+  trip.driverStatusLabel = sentText(at(json, "driverStatusLabel"));
+  trip.driverName = sentText(at(json, "driverName"));
   return trip;
 }
 
@@ -385,7 +399,7 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.descriptor = &d;
   r.id = integer(v[k_id]);
   r.ownerId = integer(slots.owner == npos ? at(json, d.ownerKey) : v[slots.owner]);
-  r.reserveCode = jsonText(v[k_reserveCode]);
+  r.reserveCode = sentText(v[k_reserveCode]);
   r.doDate = sharedDate(shared.doDate, v[k_doDate]);
   r.endDate = sharedDate(shared.endDate, v[k_endDate]);
   if (!r.endDate) r.endDate = r.doDate;
@@ -394,7 +408,7 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.mode = jsonModeId(v[k_mode]);
   if (r.mode == 0 && r.isHomeService) r.mode = kModeAtHome;
   if (d.pickupFlag) r.pickupRequested = jsonFlag(v[k_pickupRequested]);
-  r.addressValue = jsonText(v[k_addressValue]);
+  r.addressValue = sentText(v[k_addressValue]);
 
   if (given(v[k_items])) {
     if (!v[k_items].isArray()) throw JsonTypeError(QStringLiteral("items"));
@@ -402,12 +416,12 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
     const auto items = v[k_items].toArray();
     r.items.reserve(std::min<qsizetype>(items.size(), 16));  // a sent size asks for no more than a few
     for (const V& element : items)
-      if (element.isObject()) r.items.append(itemOf(d, slots, element.toObject(), position++));
+      if (element.isObject()) fillItem(r.items.emplaceBack(), d, slots, element.toObject(), position++);
   }
   if (r.items.isEmpty()) {
     RoleReserveItem only;
-    only.serviceName = jsonText(v[k_serviceName]);
-    only.packageName = jsonText(v[k_packageName]);
+    only.serviceName = sentText(v[k_serviceName]);
+    only.packageName = sentText(v[k_packageName]);
     only.packagePrice = jsonAmount(v[k_packagePrice]);
     only.durationMinutes = r.durationMinutes;
     only.serviceId = integer(slots.rowService == npos ? at(json, d.serviceKey) : v[slots.rowService]);
@@ -430,16 +444,20 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.bookerName = text(shared.bookerName, v[k_bookerName]);
   if (r.bookerName.isEmpty()) r.bookerName = kDefaultBooker;
   r.bookerMobile = text(shared.bookerMobile, v[k_bookerMobile]);
-  const auto booker = v[k_booker].toObject();
+  std::array<V, kBookerKeyCount> booker;
+  if constexpr (!std::is_same_v<V, JsonBytesValue>) booker.fill(V(QJsonValue::Undefined));
+  const quint64 bookerSent = v[k_booker].isObject() ? jsonReadFields(v[k_booker].toObject(), kBookerSwitch, booker) : 0;
   r.bookerEmail = text(shared.bookerEmail, v[k_bookerEmail]);
-  if (r.bookerEmail.isEmpty()) r.bookerEmail = text(shared.bookerEmail, at(booker, "email"));
-  static constexpr std::array<QLatin1StringView, 2> bookerKeys{QLatin1StringView("pictureUrl"), QLatin1StringView("imageUrl")};
-  r.bookerPictureUrl = reserveImageUrl(booker, bookerKeys);
+  if (r.bookerEmail.isEmpty()) r.bookerEmail = text(shared.bookerEmail, booker[b_email]);
+  // reserveImageUrl of the booker with its "pictureUrl" and "imageUrl".
+  if (bookerSent & ~(quint64(1) << b_email))
+    r.bookerPictureUrl =
+        reserveImageUrlOfFields(booker[b_picture], booker[b_bookerPicture], {booker[b_pictureUrl], booker[b_imageUrl]}, booker[b_userPetPictures]);
   if (!r.bookerPictureUrl) {
     // Only the booker's own keys of the reserve: its "picture" is not the booker's.
     r.bookerPictureUrl = reserveImageUrlOf({v[k_bookerPictureUrl], v[k_bookerImageUrl]});
   }
-  r.bookerNote = jsonText(v[k_bookerNote]);
+  r.bookerNote = sentText(v[k_bookerNote]);
   r.assigneeUserId = integer(v[k_assigneeUserId]);
   r.assigneeName = text(shared.assigneeName, v[k_assigneeName]);
   r.price = jsonAmount(v[k_price]);
@@ -448,7 +466,7 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.paymentPrice = jsonAmount(v[k_paymentPrice]);
   if (given(v[k_finalAmount])) r.finalAmount = jsonAmount(v[k_finalAmount]);
   r.receivedAtVenue = jsonAmount(v[k_receivedAtVenue]);
-  r.completeDetail = jsonText(v[k_completeDetail]);
+  r.completeDetail = sentText(v[k_completeDetail]);
   // "doneDate" only when "completedAt" is missing: a placeholder "completedAt" is no completion.
   r.completedAt = sharedDate(shared.completedAt, given(v[k_completedAt]) ? v[k_completedAt] : v[k_doneDate]);
   r.debtAmount = jsonAmount(v[k_debtAmount]);
@@ -465,8 +483,8 @@ RoleReserve reserveOf(const RolePanelDescriptor& d, const O& json) {
   r.status = integer(v[k_status]);
   r.ownerDecision = integer(v[k_ownerDecision]);
   r.isCancel = jsonFlag(v[k_isCancel]);
-  r.ownerDecisionReason = jsonText(v[k_ownerDecisionReason]);
-  r.cancelDetail = jsonText(v[k_cancelDetail]);
+  r.ownerDecisionReason = sentText(v[k_ownerDecisionReason]);
+  r.cancelDetail = sentText(v[k_cancelDetail]);
   r.ownerApprovalDeadline = sharedDate(shared.deadline, v[k_ownerApprovalDeadline]);
   r.rescheduleCount = integer(v[k_rescheduleCount]);
   r.originalDoDate = sharedDate(shared.originalDoDate, v[k_originalDoDate]);
