@@ -3,14 +3,18 @@
 // 100 pictures between them by id. Each round reads the reply with a new repository, so every
 // picture is looked up again over loopback from the stand-in back end, once per id. The stand-in
 // serves from a thread of its own, so the main thread's processor time is the panel's work alone.
-// Prints the median and worst round (wall, main thread and whole process), the reader alone, and
-// the look-ups per round. Every look-up reads the session, as every request does: from an
-// in-memory store, or with `--store keyring` from the platform's (run it on a session bus with an
-// unlocked keyring, as scripts/test does; a service name of its own keeps the user's session).
+// Prints the median and worst round (wall, main thread and whole process), the reader alone, the
+// look-ups per round, and each thread's time on a processor and waiting for one (the kernel's
+// schedstat), which shows which thread bounds the wall. Every look-up reads the session, as every
+// request does: from an in-memory store, or with `--store keyring` from the platform's (run it on
+// a session bus with an unlocked keyring, as scripts/test does; a service name of its own keeps
+// the user's session).
 //
 //   bench_driver [--rounds N] [--store memory|keyring]
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/features/driver/data/driver_repository.h"
@@ -101,6 +107,26 @@ void onServer(backend::DevBackend& backend, Work work) {
   QMetaObject::invokeMethod(&backend, work, Qt::BlockingQueuedConnection);
 }
 
+// Each thread's time on a processor and waiting for one, in ns (Linux's schedstat), by thread id.
+struct ThreadTimes {
+  std::string name;
+  double runNs = 0;
+  double waitNs = 0;
+};
+std::map<int, ThreadTimes> threadTimes() {
+  std::map<int, ThreadTimes> times;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    if (fields.size() < 2) continue;
+    times[tid.toInt()] = {comm.readAll().trimmed().toStdString(), fields[0].toDouble(), fields[1].toDouble()};
+  }
+  return times;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -117,6 +143,7 @@ int main(int argc, char** argv) {
   if (const qsizetype at = args.indexOf(QStringLiteral("--store")); at >= 0 && at + 1 < args.size()) keyring = args[at + 1] == QLatin1String("keyring");
 
   QThread serverThread;
+  serverThread.setObjectName(QStringLiteral("stand-in"));
   serverThread.start();
   auto* server = new backend::DevBackend;
   server->moveToThread(&serverThread);
@@ -161,6 +188,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> wall, mainCpu, cpu;
   qsizetype lookUps = -1;
+  // Per thread name: time on a processor and waiting for one, summed over the rounds.
+  std::map<std::string, ThreadTimes> perThread;
   BRIVEL_BENCH_PART_BEGIN();
   for (int r = 0; r < rounds; ++r) {
     onServer(backend, [&] { backend.clearRequestLog(); });
@@ -168,9 +197,17 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     const double mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const std::map<int, ThreadTimes> threadsBefore = threadTimes();
     timer.start();
     const QList<DriverTrip> trips = test::runTask(repository.readTripList(reply, replyBytes), std::chrono::seconds(60));
     wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    for (const auto& [tid, after] : threadTimes()) {
+      const auto before = threadsBefore.find(tid);
+      const ThreadTimes start = before != threadsBefore.end() ? before->second : ThreadTimes{};
+      ThreadTimes& sum = perThread[tid == int(QCoreApplication::applicationPid()) ? std::string("main") : after.name];
+      sum.runNs += after.runNs - start.runNs;
+      sum.waitNs += after.waitNs - start.waitNs;
+    }
     mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
     cpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
     const qsizetype pictured = std::count_if(trips.begin(), trips.end(), [](const DriverTrip& trip) { return trip.passengerPictureUrl.has_value(); });
@@ -221,6 +258,10 @@ int main(int argc, char** argv) {
               qlonglong(replyBytes.size()));
   std::printf("  reader over Qt's objects          median %7.2f ms  (the rows already parsed)\n", median(qtReaderCpu));
   std::printf("  picture look-ups                  %lld per round\n", qlonglong(lookUps));
+  std::printf("\n  each thread of the list read, mean a round: on a processor / waiting for one\n");
+  for (const auto& [name, sum] : perThread)
+    if (sum.runNs / rounds >= 2e5)
+      std::printf("    %-28s %7.2f ms / %7.2f ms\n", name.c_str(), sum.runNs / rounds / 1e6, sum.waitNs / rounds / 1e6);
   stopServer();
   return 0;
 }

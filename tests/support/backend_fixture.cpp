@@ -2,6 +2,8 @@
 
 #include "tests/support/task_runner.h"
 
+#include "app/core/network/http/http_connections.h"
+
 #include <QCoroNetworkReply>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
@@ -60,6 +62,9 @@ void BackendFixture::SetUp() {
   ASSERT_NE(gBackend, nullptr) << "the stand-in back end did not start";
   QString error;
   ASSERT_TRUE(gBackend->reset(&error)) << error.toStdString();
+  // The clients' requests start on fresh connections to the stand-in just reset, not on ones an
+  // earlier test left idle.
+  clearHttpConnectionCache();
 }
 
 backend::DevBackend& BackendFixture::backend() { return *gBackend; }

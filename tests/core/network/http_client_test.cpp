@@ -341,21 +341,27 @@ class HeldStepInterceptor : public HttpInterceptor {
   bool hold_;
 };
 
-// Whatever goes under a running request, the request ends as cancelled and the caller resumes:
-// nothing of its chain stays suspended (LeakSanitizer reports that at exit), and nothing of a
-// client that went is read again (AddressSanitizer reports that).
+// Whatever goes under a running request, or a cancel while it waits for its answer, the request
+// ends as cancelled and the caller resumes at once: nothing of its chain stays suspended
+// (LeakSanitizer reports that at exit), and nothing of a client that went is read again
+// (AddressSanitizer reports that), also when the reply's abort reaches it later on another thread.
 TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnderIt) {
-  enum class Goes { Client, Manager, ClientWhileARequestStepWaits };
+  enum class Goes { Client, Manager, ClientWhileARequestStepWaits, Cancelled };
   struct Case {
     const char* what;
     Goes goes;
     int errorSteps;  // only a client that is still there runs its error steps
     int arrivals;
+    bool callersManager = true;  // else the client's own, whose replies run on a thread of their own
   };
   const Case cases[] = {
       {"the client, while the answer is awaited", Goes::Client, 0, 1},
       {"the manager, while the answer is awaited", Goes::Manager, 1, 1},
       {"the client, while a request step waits", Goes::ClientWhileARequestStepWaits, 0, 0},
+      {"the client sending on its own manager, while the answer is awaited", Goes::Client, 0, 1, false},
+      {"the client sending on its own manager, while a request step waits", Goes::ClientWhileARequestStepWaits, 0, 0, false},
+      {"a cancel, while the answer is awaited", Goes::Cancelled, 1, 1},
+      {"a cancel, while the answer is awaited on the client's own manager", Goes::Cancelled, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,16 +373,20 @@ TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnder
     slow.delayMs = 20000;
     backend().addFault(slow);
     auto manager = std::make_unique<QNetworkAccessManager>();
-    auto client = std::make_unique<HttpClient>(HttpClientConfig{backend().apiUrl(), {}, {}, {}, {}}, manager.get());
+    auto client = std::make_unique<HttpClient>(HttpClientConfig{backend().apiUrl(), {}, {}, {}, {}}, c.callersManager ? manager.get() : nullptr);
     const bool holdStep = c.goes == Goes::ClientWhileARequestStepWaits;
     auto steps = std::make_shared<HeldStepInterceptor>(holdStep);
     client->addInterceptor(steps);
 
     std::optional<HttpErrorType> failure;
     bool resumed = false;
+    auto cancel = std::make_shared<CancelToken>();
     auto call = [&]() -> QCoro::Task<void> {
+      HttpRequestOptions options;
+      options.path = kWrite;
+      options.cancelToken = cancel;
       try {
-        co_await client->get(kWrite);
+        co_await client->fetch(options);
       } catch (const HttpError& error) {
         failure = error.type();
       }
@@ -391,6 +401,8 @@ TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnder
 
     if (c.goes == Goes::Manager)
       manager.reset();
+    else if (c.goes == Goes::Cancelled)
+      cancel->cancel();
     else
       client.reset();
     if (holdStep) {
@@ -401,6 +413,10 @@ TEST_F(HttpTransportTest, ARequestEndsAsCancelledWhenItsClientOrManagerGoesUnder
     EXPECT_EQ(failure, std::optional(HttpErrorType::Cancel));
     EXPECT_EQ(steps->errorSteps, c.errorSteps);
     EXPECT_EQ(arrivals("GET"), c.arrivals);
+    // Whatever the aborted reply still sends back finds the request ended.
+    client.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([] { return HttpClient::requestsInFlight() == 0; }));
   }
   backend().clearFaults();
 }

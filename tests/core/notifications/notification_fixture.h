@@ -68,7 +68,8 @@ class NotificationFixture : public BackendFixture {
     int quiet = 0;
     waitUntil([&] {
       const auto replies = sharedNetworkAccessManager()->findChildren<QNetworkReply*>();
-      const bool busy = std::any_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return !reply->isFinished(); });
+      const bool busy = HttpClient::requestsInFlight() > 0 ||
+                        std::any_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return !reply->isFinished(); });
       quiet = busy ? 0 : quiet + 1;
       return quiet >= 10;
     });

@@ -10,18 +10,21 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <optional>
 #include <coroutine>
+#include <functional>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/cancel_token.h"
+#include "app/core/network/http/http_connections.h"
 #include "app/core/platform/activity.h"
 #include "app/core/platform/on_pool.h"
 
@@ -66,40 +69,12 @@ QNetworkAccessManager* sharedNetworkAccessManager() {
   return sharedManager;
 }
 
-struct HttpClient::Shared {
-  std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
-  std::vector<QPointer<QNetworkReply>> inFlight;
-  bool gone = false;
-};
-
 namespace {
 
 HttpError abandoned(const HttpRequestOptions& options) {
   return HttpError(HttpErrorType::Cancel, options, std::nullopt,
                    QStringLiteral("The request was abandoned: its client or network manager went."));
 }
-
-// Resumes when the reply finishes or when it is destroyed unfinished (its manager was deleted
-// under it): waiting for `finished` alone would leave the whole awaiting chain suspended.
-class ReplySettled {
- public:
-  explicit ReplySettled(QNetworkReply* reply) : reply_(reply) {}
-  bool await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    // No connection handle is kept: it would hold its own slot alive.
-    auto fired = std::make_shared<bool>(false);
-    auto wake = [fired, waiting] {
-      if (std::exchange(*fired, true)) return;
-      waiting.resume();
-    };
-    QObject::connect(reply_, &QNetworkReply::finished, wake);
-    QObject::connect(reply_, &QObject::destroyed, wake);
-  }
-  void await_resume() const noexcept {}
-
- private:
-  QPointer<QNetworkReply> reply_;
-};
 
 QJsonValue decodeBody(const QByteArray& raw) {
   const QByteArrayView trimmed = QByteArrayView(raw).trimmed();
@@ -120,13 +95,6 @@ QJsonValue decodeBody(const QByteArray& raw) {
 // A body this long is decoded off the UI thread: a list of a few hundred rows takes it
 // milliseconds, and the callers of the longest lists read the bytes themselves.
 constexpr qsizetype kDecodedOnPoolFrom = 64 * 1024;
-
-HttpHeaders readHeaders(const QNetworkReply* reply) {
-  HttpHeaders headers;
-  for (const auto& [name, value] : reply->rawHeaderPairs())
-    headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
-  return headers;
-}
 
 HttpErrorType classify(QNetworkReply::NetworkError error) {
   switch (error) {
@@ -196,7 +164,312 @@ class OneShotBody : public QIODevice {
   qint64 offset_ = 0;
 };
 
+
+using Limit = std::optional<std::chrono::milliseconds>;
+
+// What an ended reply told, read on the reply's own thread.
+struct ReplyOutcome {
+  Abort abortedBy = Abort::None;
+  // Destroyed unfinished: its manager went under it.
+  bool destroyed = false;
+  QVariant status;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorString;
+  QList<QNetworkReply::RawHeaderPair> headers;
+  QByteArray body;
+  // All of the request went out / some of it reached the peer.
+  bool sent = false;
+  bool wentOut = false;
+};
+
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+struct ReplySetup {
+  Limit connectLimit;
+  Limit sendLimit;
+  Limit receiveLimit;
+  Progress onSend;
+  Progress onReceive;
+  std::function<void(ReplyOutcome)> done;
+};
+
+// Keeps one reply's limits and progress on the reply's thread and hands its outcome on once, when
+// it finishes or is destroyed unfinished. Held by the reply's connections: it goes with the reply.
+class ReplyWatch : public std::enable_shared_from_this<ReplyWatch> {
+ public:
+  static std::shared_ptr<ReplyWatch> watch(QNetworkReply* reply, ReplySetup setup) {
+    auto watch = std::shared_ptr<ReplyWatch>(new ReplyWatch(reply, std::move(setup)));
+    watch->connect();
+    // A reply may have ended before it was watched (one of a manager of the caller's).
+    if (reply->isFinished()) watch->finish();
+    return watch;
+  }
+
+  // Aborting finishes the reply at once: the outcome is handed on inside this call.
+  void abortWith(Abort why) {
+    if (ended_ || !reply_) return;
+    // Ending lets go of what held the watch.
+    const std::shared_ptr<ReplyWatch> keep = shared_from_this();
+    if (abortedBy_ == Abort::None) abortedBy_ = why;
+    reply_->abort();
+  }
+
+ private:
+  ReplyWatch(QNetworkReply* reply, ReplySetup setup) : reply_(reply), setup_(std::move(setup)) {}
+
+  // Three spans: until the connection is up (connect limit), while the body goes out (each
+  // piece sent restarts the send limit, or the receive limit when there is none), and from the
+  // last byte sent on (the longest silence while the answer arrives). One timer for the three:
+  // the connect limit until the first sign of the connection, then the silence limit,
+  // restarted by every sign.
+  void connect() {
+    QNetworkReply* reply = reply_;
+    ReplyWatch* self = this;
+    const std::shared_ptr<ReplyWatch> held = shared_from_this();
+    // The reply's: it goes with the reply, never inside its own signal.
+    timer_ = new QTimer(reply);
+    timer_->setSingleShot(true);
+    QObject::connect(timer_, &QTimer::timeout, reply, [self] {
+      self->abortWith(self->connecting_ ? Abort::Connect : !self->sent_ && self->setup_.sendLimit ? Abort::Send : Abort::Receive);
+    });
+    if (setup_.connectLimit) timer_->start(*setup_.connectLimit);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [self](qint64 done, qint64 total) {
+      if (done > 0) {
+        self->wentOut_ = true;
+        self->restartSilence();
+      }
+      if (self->setup_.onSend && total > 0) self->setup_.onSend(done, total);
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [self] {
+      self->sent_ = true;
+      self->wentOut_ = true;
+      self->restartSilence();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] {
+      self->sent_ = true;
+      self->restartSilence();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [self](qint64 done, qint64 total) {
+      if (done > 0) {
+        self->sent_ = true;
+        self->restartSilence();
+      }
+      if (self->setup_.onReceive) self->setup_.onReceive(done, total);
+    });
+    // These two hold the watch; both go with the reply.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [held] { held->finish(); });
+    QObject::connect(reply, &QObject::destroyed, [held] {
+      if (held->ended_) return;
+      held->ended_ = true;
+      ReplyOutcome outcome;
+      outcome.destroyed = true;
+      held->setup_.done(std::move(outcome));
+    });
+  }
+
+  void restartSilence() {
+    connecting_ = false;
+    const Limit limit = sent_ ? setup_.receiveLimit : setup_.sendLimit ? setup_.sendLimit : setup_.receiveLimit;
+    if (limit)
+      timer_->start(*limit);
+    else
+      timer_->stop();
+  }
+
+  void finish() {
+    if (ended_) return;
+    ended_ = true;
+    timer_->stop();
+    QNetworkReply* reply = reply_;
+    ReplyOutcome outcome;
+    outcome.abortedBy = abortedBy_;
+    outcome.sent = sent_;
+    outcome.wentOut = wentOut_;
+    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    outcome.error = reply->error();
+    if (!outcome.status.isValid()) {
+      outcome.errorString = reply->errorString();
+    } else {
+      // Read into the request's own forms where the request runs: the reply's thread has the
+      // most to do of a request.
+      outcome.headers = reply->rawHeaderPairs();
+      outcome.body = reply->readAll();
+    }
+    // Nothing of the reply is read after this; released once its finished signal is over.
+    reply->disconnect();
+    reply->deleteLater();
+    setup_.done(std::move(outcome));
+  }
+
+  QPointer<QNetworkReply> reply_;
+  ReplySetup setup_;
+  QTimer* timer_ = nullptr;
+  Abort abortedBy_ = Abort::None;
+  bool ended_ = false;
+  bool connecting_ = true;
+  bool sent_ = false;
+  bool wentOut_ = false;
+};
+
+QNetworkReply* sendOn(QNetworkAccessManager* manager, QNetworkRequest request, const QByteArray& verb, bool hasBody, QByteArray payload,
+                      QList<QByteArray> chunks) {
+  if (isWrite(verb)) {
+    // A body Qt cannot rewind: when the connection closes before the answer, Qt reports
+    // ContentReSendError instead of sending the write a second time.
+    if (chunks.isEmpty()) chunks << payload;
+    auto* body = new OneShotBody(std::move(chunks));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // That refusal to resend was measured over HTTP/1.1 only; over HTTPS Qt would otherwise
+    // negotiate HTTP/2, whose stream handling was never shown to keep it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply* reply = manager->sendCustomRequest(request, verb, body);
+    body->setParent(reply);
+    return reply;
+  }
+  if (!hasBody) return manager->sendCustomRequest(request, verb);
+  for (const QByteArray& c : std::as_const(chunks)) payload += c;
+  return manager->sendCustomRequest(request, verb, payload);
+}
+
+// One request's reply as its request sees it (on the request's thread), wherever the reply runs.
+struct PendingReply {
+  // The request's thread's side.
+  std::coroutine_handle<> waiting;
+  std::optional<ReplyOutcome> outcome;
+  // Its reply runs on the reply thread, not on the request's.
+  bool remote = false;
+  // The reply's thread's side.
+  std::weak_ptr<ReplyWatch> watch;
+
+  void settle(ReplyOutcome ended) {
+    if (outcome) return;
+    outcome.emplace(std::move(ended));
+    if (waiting) std::exchange(waiting, {}).resume();
+  }
+};
+
+// Awaited by value (QCoro copies awaiters): the state is the pending reply's.
+struct ReplySettled {
+  PendingReply* pending;
+  bool await_ready() const noexcept { return pending->outcome.has_value(); }
+  void await_suspend(std::coroutine_handle<> waiting) const noexcept { pending->waiting = waiting; }
+  void await_resume() const noexcept {}
+};
+
+// The thread the client's own requests run their replies on: Qt's set-up of a request and the
+// signals of its reply cost more than everything else of a request, and the UI thread keeps
+// only the request's own steps. A request learns its outcome through a queued call back.
+class ReplyThread {
+ public:
+  // The one running, if any.
+  static ReplyThread* running() { return current; }
+
+  // On the GUI thread; null once the application is ending.
+  static ReplyThread* instance() {
+    if (stopped) return nullptr;
+    if (!current) {
+      current = new ReplyThread();
+      qAddPostRoutine([] {
+        stopped = true;
+        std::unique_ptr<ReplyThread> going(std::exchange(current, nullptr));
+        going->stop();
+      });
+    }
+    return current;
+  }
+
+  template <typename Work>
+  void post(Work work) {
+    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+  }
+
+  // On the reply thread only.
+  QNetworkAccessManager* manager() {
+    if (!manager_) manager_ = new QNetworkAccessManager();
+    return manager_;
+  }
+
+  // Requests waiting for a reply of this thread, on the GUI thread.
+  std::vector<std::shared_ptr<PendingReply>> waiting;
+
+  void forget(const PendingReply* pending) {
+    std::erase_if(waiting, [&](const std::shared_ptr<PendingReply>& p) { return p.get() == pending; });
+  }
+
+  void clearConnectionCache() {
+    QMetaObject::invokeMethod(context_, [this] { if (manager_) manager_->clearConnectionCache(); }, Qt::BlockingQueuedConnection);
+  }
+
+ private:
+  ReplyThread() {
+    thread_.setObjectName(QStringLiteral("brivel replies"));
+    thread_.start();
+    context_ = new QObject();
+    context_->moveToThread(&thread_);
+  }
+
+  void stop() {
+    // Requests still waiting end first, as abandoned, while the application is whole for whatever
+    // their callers do next (a request sent from there ends the same way, at once).
+    while (!waiting.empty()) {
+      const std::shared_ptr<PendingReply> pending = waiting.back();
+      waiting.pop_back();
+      ReplyOutcome gone;
+      gone.error = QNetworkReply::OperationCanceledError;
+      pending->settle(std::move(gone));
+    }
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+          if (manager_) {
+            std::vector<QPointer<QNetworkReply>> replies;
+            for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) replies.emplace_back(reply);
+            abortAll(replies);
+            delete manager_;
+            manager_ = nullptr;
+          }
+          context_->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+
+  static inline ReplyThread* current = nullptr;
+  static inline bool stopped = false;
+
+  QThread thread_;
+  QObject* context_ = nullptr;
+  QNetworkAccessManager* manager_ = nullptr;
+};
+
+// Ends a request's reply: at once where the reply runs on the request's thread (its abort finishes
+// it inside this call); for the reply thread's, the request is told now and the reply aborted
+// there after.
+void abortPending(const std::shared_ptr<PendingReply>& pending, Abort why) {
+  if (pending->outcome) return;
+  if (!pending->remote) {
+    if (const std::shared_ptr<ReplyWatch> watch = pending->watch.lock()) watch->abortWith(why);
+    return;
+  }
+  ReplyThread* replies = ReplyThread::instance();
+  ReplyOutcome aborted;
+  aborted.abortedBy = why;
+  aborted.error = QNetworkReply::OperationCanceledError;
+  pending->settle(std::move(aborted));
+  if (replies) replies->post([pending, why] {
+    if (const std::shared_ptr<ReplyWatch> watch = pending->watch.lock()) watch->abortWith(why);
+  });
+}
+
 }  // namespace
+
+struct HttpClient::Shared {
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
+  std::vector<std::shared_ptr<PendingReply>> inFlight;
+  bool gone = false;
+};
 
 HttpClient::HttpClient(HttpClientConfig config, QNetworkAccessManager* manager)
     : config_(std::move(config)), manager_(manager), shared_(std::make_shared<Shared>()) {}
@@ -204,7 +477,7 @@ HttpClient::HttpClient(HttpClientConfig config, QNetworkAccessManager* manager)
 HttpClient::~HttpClient() {
   shared_->gone = true;
   // A copy: each request takes its reply off the list as it resumes.
-  abortAll(std::vector<QPointer<QNetworkReply>>(shared_->inFlight));
+  for (const std::shared_ptr<PendingReply>& pending : std::vector(shared_->inFlight)) abortPending(pending, Abort::None);
 }
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
@@ -325,6 +598,11 @@ BRIVEL_HTTP_VERB(patch, "PATCH")
 BRIVEL_HTTP_VERB(del, "DELETE")
 #undef BRIVEL_HTTP_VERB
 
+void clearHttpConnectionCache() {
+  if (ReplyThread* replies = ReplyThread::running()) replies->clearConnectionCache();
+  sharedNetworkAccessManager()->clearConnectionCache();
+}
+
 // Reads the client only until its reply is sent; after that only the frame and `shared`.
 QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   const std::shared_ptr<Shared> shared = shared_;
@@ -352,104 +630,81 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
     payload = raw->bytes;
     if (!raw->contentType.isEmpty()) request.setRawHeader("Content-Type", raw->contentType.toUtf8());
   }
-
-  QNetworkAccessManager* manager = manager_ ? manager_ : sharedNetworkAccessManager();
+  const bool hasBody = !std::holds_alternative<std::monostate>(options.body);
   const QByteArray verb = options.method.toUpper().toLatin1();
-  QNetworkReply* reply = nullptr;
-  if (isWrite(verb)) {
-    // A body Qt cannot rewind: when the connection closes before the answer, Qt reports
-    // ContentReSendError instead of sending the write a second time.
-    if (chunks.isEmpty()) chunks << payload;
-    auto* body = new OneShotBody(std::move(chunks));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    // That refusal to resend was measured over HTTP/1.1 only; over HTTPS Qt would otherwise
-    // negotiate HTTP/2, whose stream handling was never shown to keep it.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    reply = manager->sendCustomRequest(request, verb, body);
-    body->setParent(reply);
-  } else if (std::holds_alternative<std::monostate>(options.body)) {
-    reply = manager->sendCustomRequest(request, verb);
-  } else {
-    for (const QByteArray& c : std::as_const(chunks)) payload += c;
-    reply = manager->sendCustomRequest(request, verb, payload);
+
+  ReplySetup setup;
+  setup.connectLimit = options.connectTimeout ? options.connectTimeout : config_.connectTimeout;
+  setup.sendLimit = options.sendTimeout ? options.sendTimeout : config_.sendTimeout;
+  setup.receiveLimit = options.receiveTimeout ? options.receiveTimeout : config_.receiveTimeout;
+
+  auto pending = std::make_shared<PendingReply>();
+  // The client's own requests run their replies on the reply thread; a manager of the caller's
+  // lives on the caller's thread, and so does a request sent from another thread.
+  const QCoreApplication* app = QCoreApplication::instance();
+  const bool onGuiThread = app && QThread::currentThread() == app->thread();
+  ReplyThread* replyThread = !manager_ && onGuiThread ? ReplyThread::instance() : nullptr;
+  QNetworkAccessManager* manager = manager_;
+  if (!manager && !replyThread) {
+    // The application is ending: the reply thread has stopped.
+    if (onGuiThread) throw abandoned(options);
+    manager = sharedNetworkAccessManager();
   }
-  const QPointer<QNetworkReply> alive(reply);
-  shared->inFlight.push_back(alive);
+  if (replyThread) {
+    pending->remote = true;
+    // Progress is told on this thread, and never after the request has ended.
+    const auto toHere = [pending](const ProgressCallback& callback) -> Progress {
+      if (!callback) return {};
+      // Shared, so the reply thread never copies the caller's callback itself.
+      auto shared = std::make_shared<const ProgressCallback>(callback);
+      return [pending, shared](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending, shared, done, total] {
+          if (!pending->outcome) (*shared)(done, total);
+        }, Qt::QueuedConnection);
+      };
+    };
+    setup.onSend = toHere(options.onSendProgress);
+    setup.onReceive = toHere(options.onReceiveProgress);
+    setup.done = [pending](ReplyOutcome outcome) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [pending, outcome = std::move(outcome)]() mutable {
+        pending->settle(std::move(outcome));
+      }, Qt::QueuedConnection);
+    };
+    replyThread->waiting.push_back(pending);
+    replyThread->post([replyThread, pending, request = std::move(request), verb, hasBody, payload = std::move(payload),
+                       chunks = std::move(chunks), setup = std::move(setup)]() mutable {
+      QNetworkReply* reply = sendOn(replyThread->manager(), std::move(request), verb, hasBody, std::move(payload), std::move(chunks));
+      pending->watch = ReplyWatch::watch(reply, std::move(setup));
+    });
+  } else {
+    // Called in this frame's lifetime only: the frame waits until the reply has ended.
+    setup.onSend = [&options](qint64 done, qint64 total) { options.onSendProgress(done, total); };
+    if (!options.onSendProgress) setup.onSend = {};
+    setup.onReceive = [&options](qint64 done, qint64 total) { options.onReceiveProgress(done, total); };
+    if (!options.onReceiveProgress) setup.onReceive = {};
+    setup.done = [raw = pending.get()](ReplyOutcome outcome) { raw->settle(std::move(outcome)); };
+    QNetworkReply* reply = sendOn(manager, std::move(request), verb, hasBody, std::move(payload), std::move(chunks));
+    pending->watch = ReplyWatch::watch(reply, std::move(setup));
+  }
+  shared->inFlight.push_back(pending);
 
   Activity::Scope busy;
-  Abort abortedBy = Abort::None;
-  auto abortWith = [reply, &abortedBy](Abort why) {
-    if (abortedBy == Abort::None) abortedBy = why;
-    reply->abort();
-  };
-
-  // Three spans: until the connection is up (connect limit), while the body goes out (each
-  // piece sent restarts the send limit, or the receive limit when there is none), and from the
-  // last byte sent on (the longest silence while the answer arrives).
-  const auto connectLimit = options.connectTimeout ? options.connectTimeout : config_.connectTimeout;
-  const auto sendLimit = options.sendTimeout ? options.sendTimeout : config_.sendTimeout;
-  const auto receiveLimit = options.receiveTimeout ? options.receiveTimeout : config_.receiveTimeout;
-  const auto uploadLimit = sendLimit ? sendLimit : receiveLimit;
-  // One timer for the three spans: the connect limit until the first sign of the connection,
-  // then the silence limit, restarted by every sign.
-  QTimer limitTimer;
-  limitTimer.setSingleShot(true);
-  bool connecting = true;
-  bool sent = false;
-  // Some of the request reached the peer.
-  bool wentOut = false;
-  QObject::connect(&limitTimer, &QTimer::timeout, reply, [&] {
-    abortWith(connecting ? Abort::Connect : !sent && sendLimit ? Abort::Send : Abort::Receive);
-  });
-  if (connectLimit) limitTimer.start(*connectLimit);
-  auto restartSilence = [&] {
-    connecting = false;
-    const auto limit = sent ? receiveLimit : uploadLimit;
-    if (limit)
-      limitTimer.start(*limit);
-    else
-      limitTimer.stop();
-  };
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 done, qint64 total) {
-    if (done > 0) {
-      wentOut = true;
-      restartSilence();
-    }
-    if (options.onSendProgress && total > 0) options.onSendProgress(done, total);
-  });
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
-    sent = true;
-    wentOut = true;
-    restartSilence();
-  });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-    sent = true;
-    restartSilence();
-  });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 done, qint64 total) {
-    if (done > 0) {
-      sent = true;
-      restartSilence();
-    }
-    if (options.onReceiveProgress) options.onReceiveProgress(done, total);
-  });
   // Disconnected before this frame ends: a cancel after the answer must not reach it.
   QMetaObject::Connection onCancel;
   if (options.cancelToken)
-    onCancel = QObject::connect(options.cancelToken.get(), &CancelToken::cancelled, reply, [&] { abortWith(Abort::Cancel); });
+    onCancel = QObject::connect(options.cancelToken.get(), &CancelToken::cancelled, options.cancelToken.get(),
+                                [pending] { abortPending(pending, Abort::Cancel); });
 
-  co_await ReplySettled(reply);
-  std::erase_if(shared->inFlight, [&](const QPointer<QNetworkReply>& r) { return r.isNull() || r == alive; });
+  co_await ReplySettled{pending.get()};
+  std::erase_if(shared->inFlight, [&](const std::shared_ptr<PendingReply>& p) { return p == pending; });
+  if (pending->remote)
+    if (ReplyThread* replies = ReplyThread::instance()) replies->forget(pending.get());
   QObject::disconnect(onCancel);
-  limitTimer.stop();
-  if (!alive) throw abandoned(options);
-  reply->disconnect();
-  // Released after this frame: the code here still runs inside the reply's finished signal.
-  reply->deleteLater();
+  ReplyOutcome ended = std::move(*pending->outcome);
+  if (ended.destroyed) throw abandoned(options);
 
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QNetworkReply::NetworkError netError = reply->error();
+  const Abort abortedBy = ended.abortedBy;
+  const QNetworkReply::NetworkError netError = ended.error;
   // Aborted by none of the limits above: its client or manager is going.
   if (abortedBy == Abort::None && netError == QNetworkReply::OperationCanceledError) throw abandoned(options);
 
@@ -466,22 +721,21 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
       break;
   }
 
-  if (!status.isValid()) {
+  if (!ended.status.isValid()) {
     HttpErrorType type = classify(netError);
     // Once a write went out, a closed connection may follow a stored write. A closed connection
     // or a refused resend means it did go out, though Qt may not have said so (a write without
     // a body on a kept-alive connection).
     const bool wentOutAnyway = netError == QNetworkReply::RemoteHostClosedError || netError == QNetworkReply::ContentReSendError;
-    if (type == HttpErrorType::ConnectionError && (sent || wentOut || wentOutAnyway) && isWrite(verb)) type = HttpErrorType::AnswerLost;
-    throw HttpError(type, options, std::nullopt,
-                    QStringLiteral("The request failed: %1").arg(reply->errorString()));
+    if (type == HttpErrorType::ConnectionError && (ended.sent || ended.wentOut || wentOutAnyway) && isWrite(verb)) type = HttpErrorType::AnswerLost;
+    throw HttpError(type, options, std::nullopt, QStringLiteral("The request failed: %1").arg(ended.errorString));
   }
 
   HttpResponse response;
   response.request = options;
-  response.statusCode = status.toInt();
-  response.headers = readHeaders(reply);
-  response.rawBody = reply->readAll();
+  response.statusCode = ended.status.toInt();
+  for (const auto& [name, value] : std::as_const(ended.headers)) response.headers.set(QString::fromLatin1(name), QString::fromUtf8(value));
+  response.rawBody = std::move(ended.body);
   const bool success = response.statusCode >= 200 && response.statusCode <= 299;
   if (success && options.extraFlag(kReadsBodyBytes)) {
     // Its caller reads the bytes.
