@@ -23,6 +23,7 @@
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
 #include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -286,9 +287,15 @@ class PaintedChipItem : public PaintedItem {
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font_);
     const QColor tint = AppColors::tintFor(text_);
-    p.setPen(Qt::NoPen);
-    p.setBrush(atOpacity(tint, 0.12));
-    p.drawRoundedRect(QRectF(geometry()), 6, 6);
+    const QColor fill = atOpacity(tint, 0.12);
+    const QRectF box(geometry());
+    // Chips of one size and tint repeat down the list: the ground is drawn once and copied.
+    paintKeptLayer(p, box, QStringLiteral("productChip/%1x%2/%3").arg(box.width()).arg(box.height()).arg(fill.name(QColor::HexArgb)), [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(Qt::NoPen);
+      q.setBrush(fill);
+      q.drawRoundedRect(box, 6, 6);
+    });
     p.setPen(tint);
     drawTextLine(p, QRectF(geometry()), Qt::AlignCenter, text_);
     p.restore();
