@@ -1,4 +1,7 @@
 #include "app/core/widgets/app_flow.h"
+#include "app/core/widgets/flow_boxes.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -41,25 +44,37 @@ QSize AppFlow::minimumSizeHint() const {
 
 void AppFlow::resizeEvent(QResizeEvent*) { place(width(), true); }
 
-int AppFlow::place(int width, bool apply, int* rows) const {
-  int x = 0, y = 0, row = 0, count = 0;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  for (QWidget* w : items_) {
-    if (w->isHidden()) continue;
-    QSize s = w->sizeHint();
+int flowBoxes(const QSize* sizes, int count, int width, int gap, bool rtl, QRect* placed, int* rows) {
+  int x = 0, y = 0, row = 0, made = 0;
+  for (int i = 0; i < count; ++i) {
+    QSize s = sizes[i];
     s.setWidth(std::min(s.width(), std::max(1, width)));
     if (x > 0 && x + s.width() > width) {
       x = 0;
-      y += row + gap_;
+      y += row + gap;
       row = 0;
     }
-    if (x == 0) ++count;
-    if (apply) w->setGeometry(rtl ? width - x - s.width() : x, y, s.width(), s.height());
-    x += s.width() + gap_;
+    if (x == 0) ++made;
+    if (placed) placed[i] = QRect(rtl ? width - x - s.width() : x, y, s.width(), s.height());
+    x += s.width() + gap;
     row = std::max(row, s.height());
   }
-  if (rows) *rows = count;
-  return count == 0 ? 0 : y + row;
+  if (rows) *rows = made;
+  return made == 0 ? 0 : y + row;
+}
+
+int AppFlow::place(int width, bool apply, int* rows) const {
+  QVarLengthArray<QWidget*, 8> shown;
+  QVarLengthArray<QSize, 8> sizes;
+  for (QWidget* w : items_) {
+    if (w->isHidden()) continue;
+    shown.append(w);
+    sizes.append(w->sizeHint());
+  }
+  QVarLengthArray<QRect, 8> placed(apply ? sizes.size() : 0);
+  const int height = flowBoxes(sizes.data(), int(sizes.size()), width, gap_, layoutDirection() == Qt::RightToLeft, apply ? placed.data() : nullptr, rows);
+  for (qsizetype i = 0; i < placed.size(); ++i) shown[i]->setGeometry(placed[i]);
+  return height;
 }
 
 }  // namespace brivel

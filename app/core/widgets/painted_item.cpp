@@ -199,7 +199,7 @@ void PaintedTextItem::paint(QPainter& painter) const {
   painter.setClipRect(box, Qt::IntersectClip);
   painter.setLayoutDirection(host()->layoutDirection());
   painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
-  paintTextLines(painter, box, shown_, font_.resolve(host()->font()), maxLines_, Qt::AlignLeading | Qt::AlignVCenter,
+  paintTextLines(painter, box, shown_, font_.resolve(host()->font()), maxLines_, textAlignment_,
                  maxLines_ == 1 ? measuredAdvance(*advances_, font_, shown_, kSharedAdvances) : 0);
   painter.restore();
 }

@@ -99,6 +99,8 @@ class PaintedTextItem : public PaintedItem {
 
   // The text as given (before its digits are made Persian).
   QString text() const { return text_; }
+  // Where the lines sit in the item's box, as AppText::setAlignment (leading, centred vertically).
+  void setTextAlignment(Qt::Alignment alignment) { textAlignment_ = alignment; }
   void paint(QPainter& painter) const override;
 
  protected:
@@ -117,6 +119,7 @@ class PaintedTextItem : public PaintedItem {
   AppTextStyle style_;
   QFont font_;
   int maxLines_;
+  Qt::Alignment textAlignment_ = Qt::AlignLeading | Qt::AlignVCenter;
   // Of font_, shared by the items of one text style: cards repeat their captions and chip texts.
   QHash<QString, qreal>* advances_;
   mutable QSize hint_;

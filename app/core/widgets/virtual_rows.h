@@ -14,7 +14,10 @@ namespace brivel {
 
 // Builds the view of `row`. `recycled` is a view that an earlier row gave back (or null): the
 // builder fills it with `row` and returns it, or returns a new view (the recycled one is then
-// deleted).
+// deleted). The view is measured at once, before any layout pass: its heightForWidth must already
+// answer for the new row. A view refilled in place whose nested layouts hold changed texts must
+// drop their measures itself (a box keeps the height-for-width it last computed, and a widget's
+// item in its parent's layout keeps its sizes, until invalidated or laid out again).
 using RowBuilder = std::function<QWidget*(QWidget* recycled, int row)>;
 
 // The height `view` asks for at `width`, within its minimum and maximum height.

@@ -18,6 +18,7 @@
 #include "app/core/utils/persian_search.h"
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_button.h"
+#include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
 #include "app/core/widgets/app_search_field.h"
 #include "app/core/widgets/app_text_field.h"
@@ -300,6 +301,57 @@ TEST_F(ProductsPageTest, CardHeightsKeptByShapeAreTheMeasuredHeights) {
     }
   }
   EXPECT_GE(seen.size(), 4u) << "the seeds give cards of several heights";
+}
+
+// The card's texts, chips, badge, reasons box and figures are painted from a layout made at each
+// bind: a card rebound from product to product paints what a card made for each one paints, and
+// tells a screen reader what it paints.
+TEST_F(ProductsPageTest, ARecycledCardPaintsAndSaysWhatAFreshOneDoes) {
+  ProductsPage* page = openPage();
+  QList<Product> products = page->cubit().state().products;
+  ASSERT_GE(products.size(), 20);
+  Product bare = products[0];
+  bare.categoryName.reset();
+  bare.brandName = QStringLiteral("برندی با نامی بلند برای آنکه تراشه‌ها به سطر بعد بروند");
+  bare.availability = ProductAvailability{false, {{QStringLiteral("missing_image"), QStringLiteral("این محصول عکس ندارد")},
+                                                  {QStringLiteral("no_sellable_variant"), QStringLiteral("تنوع فعالی با قیمت و موجودی ندارد")}}};
+  Product unknown = products[1];
+  unknown.availability.reset();
+  unknown.discountPercent = 20;
+  unknown.basePrice = 250000;
+  products << bare << unknown;
+  ProductCard recycled(backend().fileUrl(), [](const Product&) {}, nullptr, window_.get());
+  int reasonsSeen = 0;
+  for (const Product& p : products) {
+    ProductCard fresh(backend().fileUrl(), [](const Product&) {}, nullptr, window_.get());
+    fresh.bind({p, false, std::nullopt});
+    recycled.bind({p, false, std::nullopt});
+    for (const int width : {300, 520}) {
+      const int height = fresh.heightForWidth(width);
+      ASSERT_EQ(recycled.heightForWidth(width), height) << p.id;
+      fresh.resize(width, height);
+      recycled.resize(width, height);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(recycled.grab().toImage(), fresh.grab().toImage()) << p.id << " at " << width;
+    }
+    auto* face = recycled.findChild<AppCard*>();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->accessibleName(), p.name);
+    const QString said = face->accessibleDescription();
+    for (const std::optional<QString>& part : {p.categoryName, p.brandName}) {
+      if (part && !part->trimmed().isEmpty()) {
+        EXPECT_TRUE(said.contains(*part)) << p.id << " " << said.toStdString();
+      }
+    }
+    EXPECT_TRUE(said.contains(displayDigits(formatAmount(p.price)))) << p.id;
+    if (p.availability && !p.availability->isAvailable)
+      for (const ProductAvailabilityReason& reason : p.availability->reasons) {
+        EXPECT_TRUE(said.contains(displayDigits(reason.message))) << p.id << " " << said.toStdString();
+        ++reasonsSeen;
+      }
+    EXPECT_EQ(said.contains(QStringLiteral("اطلاعات وضعیت دریافت نشده")), !p.availability) << p.id;
+  }
+  EXPECT_GE(reasonsSeen, 3);
 }
 
 TEST_F(ProductsPageTest, SearchFilterCountsAndTheEmptyView) {

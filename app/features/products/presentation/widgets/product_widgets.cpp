@@ -1,24 +1,29 @@
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/border_beam.h"
 #include "app/core/motion/pressable.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/network/dio_client.h"
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
-#include "app/core/widgets/app_flow.h"
+#include "app/core/widgets/flow_boxes.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
@@ -26,58 +31,6 @@
 namespace brivel {
 
 namespace {
-
-// A hairline in the theme's border colour.
-class ProductDivider : public QWidget {
- public:
-  ProductDivider() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(AppColors::border)); }
-};
-
-// A text in a small box tinted by the text itself.
-class TintedChip : public QWidget {
- public:
-  explicit TintedChip(const QString& text) : text_(text) {
-    setObjectName(QStringLiteral("productChip"));
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
-  }
-  void setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    hint_ = QSize();
-    updateGeometry();
-    update();
-  }
-  // Asked for many times a frame by the card's flow: the text is measured once.
-  QSize sizeHint() const override {
-    if (!hint_.isValid()) hint_ = QSize(fontMetrics().horizontalAdvance(text_) + 16, 22);
-    return hint_;
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::FontChange) hint_ = QSize();
-    QWidget::changeEvent(event);
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = AppColors::tintFor(text_);
-    p.setPen(Qt::NoPen);
-    p.setBrush(atOpacity(tint, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-    p.setPen(tint);
-    p.drawText(rect(), Qt::AlignCenter, text_);
-  }
-
- private:
-  QString text_;
-  mutable QSize hint_;
-};
 
 // An amount crossed out: the list price beside a discounted one.
 class StruckText : public QWidget {
@@ -140,22 +93,6 @@ class PhotoBadge : public QWidget {
 };
 
 QString tomanText(double amount) { return toPersianDigits(formatAmount(amount)) + QStringLiteral(" تومان"); }
-
-QWidget* metricBox(const QString& label, const QString& value, AdaptiveColor color, const QString& name, AppText** valueText = nullptr) {
-  auto* box = new TintedFrame(TintedFrameStyle{.fill = color, .fillOpacity = 0.12, .border = color, .borderOpacity = 0, .radius = 8, .borderWidth = 0});
-  box->setObjectName(name);
-  auto* column = flatColumn(box, 0);
-  column->setContentsMargins(10, 4, 10, 4);
-  auto* v = new AppText(value, AppTextStyles::size13.c(color), 1);
-  v->setObjectName(name + QStringLiteral("Value"));
-  v->setAlignment(Qt::AlignCenter);
-  if (valueText) *valueText = v;
-  auto* l = new AppText(label, AppTextStyles::size11.c(AppColors::textSecondary), 1);
-  l->setAlignment(Qt::AlignCenter);
-  column->addWidget(v);
-  column->addWidget(l);
-  return box;
-}
 
 }  // namespace
 
@@ -336,75 +273,248 @@ void ProductCardHeights::keep(size_t shape, int width, int height) {
   heights_.insert({shape, width}, height);
 }
 
+namespace {
+
+// A text in a small box tinted by the text itself.
+class PaintedChipItem : public PaintedItem {
+ public:
+  PaintedChipItem(const QWidget* host, const QString& text) : PaintedItem(host, QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)), text_(text) {
+    font_ = host->font();
+    font_.setPixelSize(11);
+  }
+  void paint(QPainter& p) const override {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font_);
+    const QColor tint = AppColors::tintFor(text_);
+    const QColor fill = atOpacity(tint, 0.12);
+    const QRectF box(geometry());
+    // Chips of one size and tint repeat down the list: the ground is drawn once and copied.
+    paintKeptLayer(p, box, QStringLiteral("productChip/%1x%2/%3").arg(box.width()).arg(box.height()).arg(fill.name(QColor::HexArgb)), [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(Qt::NoPen);
+      q.setBrush(fill);
+      q.drawRoundedRect(box, 6, 6);
+    });
+    p.setPen(tint);
+    drawTextLine(p, QRectF(geometry()), Qt::AlignCenter, text_);
+    p.restore();
+  }
+
+ protected:
+  QSize hint() const override {
+    // A store repeats its categories and brands: each is measured once.
+    static QHash<QString, int> widths;
+    static QFont measuredIn;
+    if (font_ != measuredIn) {
+      widths.clear();
+      measuredIn = font_;
+    }
+    if (const auto known = widths.constFind(text_); known != widths.constEnd()) return {*known + 16, 22};
+    if (widths.size() >= 4096) widths.clear();
+    const int width = QFontMetrics(font_).horizontalAdvance(text_);
+    widths.insert(text_, width);
+    return {width + 16, 22};
+  }
+
+ private:
+  QString text_;
+  QFont font_;
+};
+
+// A hairline across the width in the theme's border colour, as a widget of height 1.
+class DividerItem : public PaintedItem {
+ public:
+  explicit DividerItem(const QWidget* host) : PaintedItem(host, QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)) {}
+  QSize sizeHint() const override { return {0, 1}; }
+  QSize minimumSize() const override { return {0, 1}; }
+  QSize maximumSize() const override { return {QWIDGETSIZE_MAX, 1}; }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  void paint(QPainter& p) const override { p.fillRect(geometry(), QColor(AppColors::border)); }
+};
+
+PaintedTextItem* centredText(const QWidget* host, const QString& text, AppTextStyle style) {
+  auto* item = new PaintedTextItem(host, text, style, 1);
+  item->setTextAlignment(Qt::AlignCenter);
+  return item;
+}
+
+// Items in rows that wrap at the width, as AppFlow places its children (a chip wider than a row
+// is narrowed to it); a hidden widget's item takes no room.
+class ChipFlow : public QLayout {
+ public:
+  explicit ChipFlow(int gap) : gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+  ~ChipFlow() override { qDeleteAll(items_); }
+
+  void addItem(QLayoutItem* item) override {
+    items_.append(item);
+    invalidate();
+  }
+  void insertItem(int index, QLayoutItem* item) {
+    items_.insert(std::clamp<qsizetype>(index, 0, items_.size()), item);
+    invalidate();
+  }
+  int count() const override { return int(items_.size()); }
+  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= items_.size()) return nullptr;
+    QLayoutItem* item = items_.takeAt(index);
+    invalidate();
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(width, QRect()); }
+  QSize sizeHint() const override {
+    int wide = 0;
+    for (const QLayoutItem* item : items_)
+      if (!item->isEmpty()) wide += item->sizeHint().width() + (wide > 0 ? gap_ : 0);
+    return {wide, place(std::max(1, geometry().width() > 0 ? geometry().width() : wide), QRect())};
+  }
+  QSize minimumSize() const override { return {0, place(std::max(1, geometry().width()), QRect())}; }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    place(rect.width(), rect);
+  }
+
+ private:
+  // The height at `width`; places the items in `into` when it is valid.
+  int place(int width, const QRect& into) const {
+    QVarLengthArray<QLayoutItem*, 4> shown;
+    QVarLengthArray<QSize, 4> sizes;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      shown.append(item);
+      sizes.append(item->widget() ? item->widget()->sizeHint() : item->sizeHint());
+    }
+    const bool apply = into.isValid();
+    QVarLengthArray<QRect, 4> placed(apply ? sizes.size() : 0);
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    const int height = flowBoxes(sizes.data(), int(sizes.size()), width, gap_, rtl, apply ? placed.data() : nullptr);
+    for (qsizetype i = 0; i < placed.size(); ++i) shown[i]->setGeometry(placed[i].translated(into.topLeft()));
+    return height;
+  }
+
+  int gap_;
+  QList<QLayoutItem*> items_;
+};
+
+QVBoxLayout* subColumn(int spacing) {
+  auto* layout = new QVBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QHBoxLayout* subRow(int spacing) {
+  auto* layout = new QHBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+const TintedFrameStyle kReasonsFrame{.fill = AppColors::warning, .fillOpacity = 0.1, .border = AppColors::warning, .borderOpacity = 0.35, .radius = 10};
+
+TintedFrameStyle metricFrame(AdaptiveColor color) {
+  return TintedFrameStyle{.fill = color, .fillOpacity = 0.12, .border = color, .borderOpacity = 0, .radius = 8, .borderWidth = 0};
+}
+
+}  // namespace
+
+// Paints the card's static parts: framed boxes (under) and painted items, placed by its layout.
+class ProductCardBody : public QWidget {
+ public:
+  ProductCardBody() { setObjectName(QStringLiteral("productCardBody")); }
+
+  QList<QLayout*> layouts;
+  QList<std::pair<const QLayout*, TintedFrameStyle>> grounds;
+  QList<const PaintedItem*> painted;
+
+ protected:
+  bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
+  void paintEvent(QPaintEvent* event) override {
+    // A scroll exposes a strip of the card: only what meets it is painted, as only the widgets
+    // meeting it were.
+    const QRect exposed = event->rect();
+    QPainter p(this);
+    p.setLayoutDirection(layoutDirection());
+    for (const auto& [layout, style] : std::as_const(grounds))
+      if (layout->geometry().intersects(exposed)) paintTintedFrame(p, layout->geometry(), style);
+    for (const PaintedItem* item : std::as_const(painted))
+      if (item->geometry().intersects(exposed)) item->paint(p);
+  }
+};
+
+namespace {
+
+// The parts of a card's body that change with its product, and where they sit.
+struct CardBodyParts {
+  QVBoxLayout* text = nullptr;       // the name at 0
+  ChipFlow* chips = nullptr;         // category and brand before the status
+  QVBoxLayout* panel = nullptr;      // the availability badge at 0, the reasons box at 1
+  QVBoxLayout* sales = nullptr;      // the figure at 0
+  QVBoxLayout* rating = nullptr;
+  QVBoxLayout* price = nullptr;
+  QVBoxLayout* reasons = nullptr;    // in the panel, when shown
+  QList<PaintedItem*> fixed;         // painted parts that never change
+};
+
+}  // namespace
+
 ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, std::shared_ptr<ProductCardHeights> heights, QWidget* parent)
     : QWidget(parent), heights_(std::move(heights)), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("productCard"));
-  auto* content = new QWidget;
-  auto* body = flatColumn(content, AppSpacing::md);
-
-  auto* top = new QWidget;
-  auto* topRow = flatRow(top, AppSpacing::md);
-  auto* thumb = new QWidget;
-  thumb->setFixedSize(64, 64);
+  body_ = new ProductCardBody;
+  thumb_ = new QWidget(body_);
+  thumb_->setFixedSize(64, 64);
   picture_ = productThumbnail(std::nullopt, 64, fileHost_);
-  picture_->setParent(thumb);
+  picture_->setParent(thumb_);
   badge_ = new PhotoBadge(AppIcon::imagePlus, AppColors::info, QString());
-  badge_->setParent(thumb);
+  badge_->setParent(thumb_);
   badge_->hide();
-  topRow->addWidget(thumb, 0, Qt::AlignTop);
-  auto* text = new QWidget;
-  auto* textColumn = flatColumn(text, AppSpacing::xs);
-  name_ = new AppText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), 2);
-  name_->setObjectName(QStringLiteral("productName"));
-  textColumn->addWidget(name_);
-  chips_ = new AppFlow(AppSpacing::xs);
-  categoryChip_ = new TintedChip(QString());
-  brandChip_ = new TintedChip(QString());
-  status_ = new StatusBadge(QString(), AppColors::success);
+  status_ = new StatusBadge(QString(), AppColors::success, {}, body_);
   status_->setObjectName(QStringLiteral("productStatus"));
-  for (QWidget* chip : {categoryChip_, brandChip_, static_cast<QWidget*>(status_)}) chips_->add(chip);
-  textColumn->addWidget(chips_);
-  topRow->addWidget(text, 1);
-  body->addWidget(top);
 
+  // The fix buttons, made now (hidden) so that a recycled card only shows them.
   QPointer<ProductCard> self(this);
-  panel_ = new AvailabilityPanel([self] {
-    if (self) self->tap();
-  });
-  // Most cards of a store in need of fixes show two or three reasons.
-  panel_->prepareParts(3);
-  body->addWidget(panel_);
-  body->addWidget(new ProductDivider);
+  buttons_ = new QWidget(body_);
+  // At the start side, the photo one first.
+  auto* buttonRow = flatRow(buttons_, AppSpacing::sm);
+  const auto fixButton = [&](const QString& label, AppIcon icon, const QString& name) {
+    auto* button = new AppButton(label, AppButtonVariant::tertiary, AppButtonSize::small);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    QObject::connect(button, &AppButton::pressed, this, [self] {
+      if (self) self->tap();
+    });
+    buttonRow->addWidget(button);
+    button->hide();
+    return button;
+  };
+  photo_ = fixButton(QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"));
+  items_ = fixButton(QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"));
+  buttonRow->addStretch(1);
+  buttons_->hide();
 
-  auto* bottom = new QWidget;
-  auto* bottomRow = flatRow(bottom, AppSpacing::sm);
-  auto* priceBox = new QWidget;
-  auto* priceColumn = flatColumn(priceBox, 0);
-  priceColumn->addWidget(new AppText(QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1));
-  price_ = new AnimatedNumberText(QString(), AppTextStyles::size14.c(AppColors::textPrimary));
+  price_ = new AnimatedNumberText(QString(), AppTextStyles::size14.c(AppColors::textPrimary), body_);
   price_->setObjectName(QStringLiteral("productPrice"));
   // One line: the card's height then never follows the price.
   price_->setMaxLines(1);
-  priceColumn->addWidget(price_);
   basePrice_ = new StruckText(QString());
+  basePrice_->setParent(body_);
   basePrice_->setObjectName(QStringLiteral("productBasePrice"));
-  priceColumn->addWidget(basePrice_);
-  bottomRow->addWidget(priceBox, 1);
-  bottomRow->addWidget(metricBox(QStringLiteral("فروش"), QString(), AppColors::success, QStringLiteral("productSales"), &sales_));
-  bottomRow->addWidget(metricBox(QStringLiteral("امتیاز"), QString(), AppColors::warning, QStringLiteral("productRating"), &rating_));
-  spinner_ = new AppSpinner(18, 2, AppColors::brand);
+  rating_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::warning), 1, body_);
+  rating_->setObjectName(QStringLiteral("productRatingValue"));
+  rating_->setAlignment(Qt::AlignCenter);
+  spinner_ = new AppSpinner(18, 2, AppColors::brand, body_);
   spinner_->setObjectName(QStringLiteral("productBusy"));
-  bottomRow->addWidget(spinner_);
-  edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info);
+  edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info, {}, body_);
   edit_->setObjectName(QStringLiteral("productEdit"));
-  bottomRow->addWidget(edit_);
-  body->addWidget(bottom);
 
-  card_ = new AppCard(content, AppCardArgs{.tappable = true});
+  card_ = new AppCard(body_, AppCardArgs{.tappable = true});
   auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &ProductCard::tap);
-  layouts_ = findChildren<QLayout*>();
 }
 
 int ProductCard::heightForWidth(int width) const {
@@ -416,8 +526,11 @@ int ProductCard::heightForWidth(int width) const {
 }
 
 void ProductCard::changeEvent(QEvent* event) {
-  // Another font or style measures every card anew.
-  if (heights_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) heights_->clear();
+  // Another font or style measures every card anew, and the painted parts take the new font.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    if (heights_) heights_->clear();
+    if (bound_) buildBody();
+  }
   QWidget::changeEvent(event);
 }
 
@@ -429,12 +542,7 @@ void ProductCard::tap() {
 void ProductCard::bind(ProductCardData data) {
   // Another product's number appears at once; a new price of the same product animates.
   const bool sameProduct = bound_ && data.product.id == data_.product.id;
-  // Held while the parts are refilled: each part shown would otherwise lay the whole card out
-  // again at once, at its old size.
-  for (QLayout* layout : std::as_const(layouts_)) layout->setEnabled(false);
-  const size_t shapeWas = shape_;
   data_ = std::move(data);
-  const bool wasBound = bound_;
   bound_ = true;
   shape_ = cardShape(data_);
   const Product& p = data_.product;
@@ -454,37 +562,125 @@ void ProductCard::bind(ProductCardData data) {
   } else {
     badge->hide();
   }
-  name_->setText(p.name);
-  const QString category = p.categoryName.value_or(QString());
-  const QString brand = p.brandName.value_or(QString());
-  static_cast<TintedChip*>(categoryChip_)->setText(category);
-  categoryChip_->setVisible(!category.trimmed().isEmpty());
-  static_cast<TintedChip*>(brandChip_)->setText(brand);
-  brandChip_->setVisible(!brand.trimmed().isEmpty());
   status_->setLabel(p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
   status_->setColor(p.active ? AppColors::success : AppColors::danger);
-  chips_->updateGeometry();
 
-  panel_->setAvailability(p.availability, !data_.busy);
+  const bool unavailable = p.availability && !p.availability->isAvailable;
+  const bool fixable = !data_.busy && unavailable;
+  const bool photo = fixable && p.availability->hasReason(QStringLiteral("missing_image"));
+  const bool item = fixable && p.availability->needsItemFix();
+  photo_->setVisible(photo);
+  items_->setVisible(item);
+  buttons_->setVisible(photo || item);
 
   if (sameProduct) price_->setText(tomanText(p.price));
   else price_->jumpTo(tomanText(p.price));
   if (p.discountPercent > 0) static_cast<StruckText*>(basePrice_)->setText(tomanText(p.basePrice));
   basePrice_->setVisible(p.discountPercent > 0);
-  sales_->setText(toPersianDigits(QString::number(p.sellCount)));
   rating_->setText(p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1));
   spinner_->setVisible(data_.busy);
   edit_->setVisible(!data_.busy);
-  // A text that changed drops only its own layout's measure: the boxes around it keep the last
-  // product's, until a layout pass that a card measured at once (a recycled one) has not had. A
-  // card of the same shape is laid out as it was.
-  const bool reshaped = shape_ != shapeWas || !wasBound;
-  for (QLayout* layout : std::as_const(layouts_)) {
-    layout->setEnabled(true);
-    if (!reshaped) continue;
-    layout->invalidate();
-    layout->parentWidget()->updateGeometry();
+  buildBody();
+}
+
+void ProductCard::buildBody() {
+  const Product& p = data_.product;
+  // A layout made anew measures afresh: no box around a changed text keeps the last product's
+  // measure, which a recycled card measured at once has not yet had a layout pass to drop.
+  delete body_->layout();
+  body_->layouts.clear();
+  body_->grounds.clear();
+  body_->painted.clear();
+  const auto paint = [&](PaintedItem* item) {
+    body_->painted << item;
+    return item;
+  };
+  const auto keep = [&](auto* layout) {
+    body_->layouts << layout;
+    return layout;
+  };
+
+  auto* body = keep(flatColumn(body_, AppSpacing::md));
+  auto* top = keep(subRow(AppSpacing::md));
+  top->addWidget(thumb_, 0, Qt::AlignTop);
+  auto* text = keep(subColumn(AppSpacing::xs));
+  text->addItem(paint(new PaintedTextItem(body_, p.name, AppTextStyles::size14.c(AppColors::textPrimary), 2)));
+  auto* chips = keep(new ChipFlow(AppSpacing::xs));
+  const QString category = p.categoryName.value_or(QString());
+  const QString brand = p.brandName.value_or(QString());
+  if (!category.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, category)));
+  if (!brand.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, brand)));
+  chips->addWidget(status_);
+  text->addLayout(chips);
+  top->addLayout(text, 1);
+  body->addLayout(top);
+
+  // The sellability panel: its badge, the reasons and the fix buttons they call for.
+  auto* panel = keep(subColumn(AppSpacing::sm));
+  if (!p.availability) panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("اطلاعات وضعیت دریافت نشده"), AppColors::textSecondary, Qt::AlignLeading)));
+  else if (p.availability->isAvailable) panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("موجود"), AppColors::success, Qt::AlignLeading)));
+  else panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("ناموجود"), AppColors::warning, Qt::AlignLeading)));
+  if (p.availability && !p.availability->isAvailable && !p.availability->reasons.isEmpty()) {
+    auto* reasons = keep(subColumn(4));
+    reasons->setContentsMargins(10, 8, 10, 8);
+    auto* head = keep(subRow(6));
+    head->addItem(paint(new PaintedBoxItem(body_, QSize(16, 16), [](QPainter& painter, const QRect& box) {
+      paintAppIcon(painter, AppIcon::info, QRectF(box), AppColors::warning.resolved(), kAppIconStroke * 16 / 20.0);
+    })));
+    auto* title = paint(new PaintedTextItem(body_, QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1));
+    head->addItem(title);
+    head->setStretch(1, 1);
+    reasons->addLayout(head);
+    for (const ProductAvailabilityReason& reason : p.availability->reasons)
+      reasons->addItem(paint(new PaintedTextItem(body_, QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0)));
+    body_->grounds.append({reasons, kReasonsFrame});
+    panel->addLayout(reasons);
   }
+  panel->addWidget(buttons_);
+  body->addLayout(panel);
+  body->addItem(paint(new DividerItem(body_)));
+
+  auto* bottom = keep(subRow(AppSpacing::sm));
+  auto* priceColumn = keep(subColumn(0));
+  priceColumn->addItem(paint(new PaintedTextItem(body_, QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1)));
+  priceColumn->addWidget(price_);
+  priceColumn->addWidget(basePrice_);
+  bottom->addLayout(priceColumn, 1);
+  const auto metric = [&](const QString& label, AdaptiveColor color, PaintedItem* value, QWidget* valueWidget) {
+    auto* column = keep(subColumn(0));
+    column->setContentsMargins(10, 4, 10, 4);
+    if (value) column->addItem(paint(value));
+    else column->addWidget(valueWidget);
+    column->addItem(paint(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary))));
+    body_->grounds.append({column, metricFrame(color)});
+    bottom->addLayout(column);
+  };
+  metric(QStringLiteral("فروش"), AppColors::success,
+         centredText(body_, toPersianDigits(QString::number(p.sellCount)), AppTextStyles::size13.c(AppColors::success)), nullptr);
+  metric(QStringLiteral("امتیاز"), AppColors::warning, nullptr, rating_);
+  bottom->addWidget(spinner_);
+  bottom->addWidget(edit_);
+  body->addLayout(bottom);
+
+  // What the painted parts say, for a screen reader on the card.
+  QStringList described;
+  for (const QString& part : {category, brand, status_->label()})
+    if (!part.trimmed().isEmpty()) described << part;
+  described << (!p.availability ? QStringLiteral("اطلاعات وضعیت دریافت نشده") : p.availability->isAvailable ? QStringLiteral("موجود") : QStringLiteral("ناموجود"));
+  if (p.availability && !p.availability->isAvailable)
+    for (const ProductAvailabilityReason& reason : p.availability->reasons) described << reason.message;
+  described << QStringLiteral("قیمت فروش ") + tomanText(p.price);
+  if (p.discountPercent > 0) described << tomanText(p.basePrice);
+  described << QStringLiteral("فروش ") + toPersianDigits(QString::number(p.sellCount)) << QStringLiteral("امتیاز ") + rating_->text();
+  card_->setAccessibleName(p.name);
+  card_->setAccessibleDescription(displayDigits(described.join(QStringLiteral("، "))));
+
+  // The boxes around the body keep its last measure until told.
+  for (QWidget* w = body_; w && w != this; w = w->parentWidget()) {
+    if (w->layout()) w->layout()->invalidate();
+    w->updateGeometry();
+  }
+  body_->update();
 }
 
 QWidget* productCorrectionCard(const Product& product, bool busy, std::function<void()> onTap, const QUrl& fileHost) {

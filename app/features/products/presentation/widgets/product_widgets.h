@@ -26,7 +26,6 @@ namespace brivel {
 class AnimatedNumberText;
 class AppButton;
 class AppCard;
-class AppFlow;
 class AppIconBox;
 class AppSpinner;
 class AppText;
@@ -93,6 +92,11 @@ class ProductCardHeights {
   QHash<std::pair<size_t, int>, int> heights_;
 };
 
+class ProductCardBody;
+
+// A product's card. Its texts, chips, badge, reasons box, divider and figures' boxes are painted by
+// one body widget from a layout made at every bind; what takes focus or input (the card, the fix
+// buttons), moves (the spinner, a counting price) or is loaded (the picture) stays a widget.
 class ProductCard : public QWidget {
   Q_OBJECT
  public:
@@ -113,9 +117,10 @@ class ProductCard : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Lays the body out anew for data_ with the painted parts it shows.
+  void buildBody();
+
   std::shared_ptr<ProductCardHeights> heights_;
-  // Every layout of the card, made with it.
-  QList<QLayout*> layouts_;
   // What the card's height follows, hashed: set by bind.
   size_t shape_ = 0;
   QUrl fileHost_;
@@ -123,17 +128,16 @@ class ProductCard : public QWidget {
   ProductCardData data_;
   bool bound_ = false;
   AppCard* card_ = nullptr;
+  ProductCardBody* body_ = nullptr;
+  QWidget* thumb_ = nullptr;
   ReserveNetworkImage* picture_ = nullptr;
   QWidget* badge_ = nullptr;
-  AppText* name_ = nullptr;
-  AppFlow* chips_ = nullptr;
-  QWidget* categoryChip_ = nullptr;
-  QWidget* brandChip_ = nullptr;
   StatusBadge* status_ = nullptr;
-  AvailabilityPanel* panel_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  AppButton* photo_ = nullptr;
+  AppButton* items_ = nullptr;
   AnimatedNumberText* price_ = nullptr;
   QWidget* basePrice_ = nullptr;
-  AppText* sales_ = nullptr;
   AppText* rating_ = nullptr;
   AppSpinner* spinner_ = nullptr;
   AppIconBox* edit_ = nullptr;
