@@ -249,8 +249,15 @@ void drawPanelSlices(QPainter& painter, const QImage& picture, int c, int d, qre
   painter.drawImage(QRectF(x0 + c, y0 + h - c, midW, c), picture, QRect(c * d, (c + 1) * d, d, c * d));
   painter.drawImage(QRectF(x0, y0 + c, c, midH), picture, QRect(0, c * d, c * d, d));
   painter.drawImage(QRectF(x0 + w - c, y0 + c, c, midH), picture, QRect((c + 1) * d, c * d, c * d, d));
-  // The middle is the fill alone (a row of the middle column would stretch just the same).
-  if (fill) painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, QRect(c * d, c * d, d, d));
+  // The middle is the fill alone (a row of the middle column would stretch just the same). An
+  // opaque one is laid down as a plain fill: the same pixels, without blending each one.
+  if (!fill) return;
+  const QRect middle(c * d, c * d, d, d);
+  const QRgb pixel = reinterpret_cast<const QRgb*>(picture.constScanLine(middle.y()))[middle.x()];
+  if (qAlpha(pixel) == 255 && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver)
+    painter.fillRect(QRectF(x0 + c, y0 + c, midW, midH), QColor::fromRgba(pixel));
+  else
+    painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, middle);
 }
 
 }  // namespace
