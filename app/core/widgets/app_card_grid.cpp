@@ -201,6 +201,16 @@ bool AppCardGrid::focusNextPrevChild(bool next) {
   if (to < 0 || to >= count()) return QWidget::focusNextPrevChild(next);
   openBand();
   QWidget* target = cardView(to);
+  if (!target) {
+    // Past the band: laid out as far as that card for once.
+    const bool wide = columnsWide_ == 1;
+    const VirtualRows& rows = *columns_[wide ? to % 2 : 0];
+    const int row = wide ? to / 2 : to;
+    reach_ = {rows.rowTop(row), rows.rowTop(row) + rows.rowHeight(row)};
+    arrangeLazy();
+    reach_.reset();
+    target = cardView(to);
+  }
   QWidget* stop = target ? tabStopIn(target, next) : nullptr;
   if (!stop) return QWidget::focusNextPrevChild(next);
   stop->setFocus(Qt::TabFocusReason);
@@ -271,8 +281,12 @@ void AppCardGrid::arrangeLazy() {
   const int w = columnWidth(width(), wide);
   const QRect band = visibleBand();
   const int overscan = bandOpen_ ? kOverscan : 0;
-  const qint64 top = band.isEmpty() ? 0 : band.top() - overscan;
-  const qint64 bottom = band.isEmpty() ? 0 : band.bottom() + 1 + overscan;
+  qint64 top = band.isEmpty() ? 0 : band.top() - overscan;
+  qint64 bottom = band.isEmpty() ? 0 : band.bottom() + 1 + overscan;
+  if (reach_) {
+    top = std::min(top, reach_->first);
+    bottom = std::max(bottom, reach_->second);
+  }
   for (int column = 0; column < 2; ++column) {
     VirtualRows& rows = *columns_[column];
     rows.setWidth(w);

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/core/widgets/app_adaptive_list.h"
 
@@ -86,6 +88,8 @@ class AppCardGrid : public QWidget {
   // The band past the screen is built (false until the first frame is painted).
   bool bandOpen_ = false;
   bool idleAwaited_ = false;
+  // Rows [first, second) laid out besides the band, for a card the keyboard moves to.
+  std::optional<std::pair<qint64, qint64>> reach_;
   qint64 lastHeight_ = -1;
 };
 
