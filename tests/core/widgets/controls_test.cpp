@@ -456,19 +456,21 @@ TEST_F(ControlsTest, AFlowShowsItsChildrenWithItselfAndPolishesNoneBeforehand) {
   EXPECT_TRUE(late->isVisible());
 }
 
+struct RoundedPanelCase {
+  QRectF box;
+  qreal radius;
+  qreal pen;
+  QColor fill;
+  QColor border;
+  qreal scale = 1;  // the painter's
+  int dpr = 1;      // the device's
+};
+
 // The cached panel paints what an antialiased rounded rectangle paints, at any size it serves and
 // in either appearance's colours; sizes too small for its corners and a painter that scales fall
 // back to the plain drawing.
 TEST(RoundedPanel, PaintsTheSamePixelsAsAnAntialiasedRoundedRect) {
-  struct Case {
-    QRectF box;
-    qreal radius;
-    qreal pen;
-    QColor fill;
-    QColor border;
-    qreal scale;  // the painter's
-    int dpr;      // the device's
-  };
+  using Case = RoundedPanelCase;
   const Case cases[] = {
       {QRectF(0.5, 0.5, 119, 39), 8, 1, QColor(255, 255, 255), QColor(200, 200, 210), 1, 1},
       {QRectF(0.5, 0.5, 299, 179), 15.5, 1, QColor(30, 30, 40), QColor(80, 80, 90), 1, 1},
@@ -512,13 +514,7 @@ TEST(RoundedPanel, PaintsTheSamePixelsAsAnAntialiasedRoundedRect) {
 // it exactly as the picture of its own pixels would: no piece is blended twice or scaled into
 // other values, over opaque and see-through grounds, on a painter moved by whole pixels.
 TEST(RoundedPanel, ALargePanelBlendsAsOnePictureOfItsPixels) {
-  struct Case {
-    QRectF box;
-    qreal radius;
-    qreal pen;
-    QColor fill;
-    QColor border;
-  };
+  using Case = RoundedPanelCase;
   const Case cases[] = {
       {QRectF(0.5, 0.5, 599, 279), 16, 1, QColor(255, 255, 255), QColor(200, 120, 40, 102)},
       {QRectF(0.5, 0.5, 560, 70), 12, 1, QColor(120, 60, 200, 20), QColor(120, 60, 200, 64)},
