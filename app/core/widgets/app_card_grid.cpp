@@ -1,6 +1,10 @@
 #include "app/core/widgets/app_card_grid.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <algorithm>
@@ -13,6 +17,24 @@ namespace {
 
 // Visible band around the screen that is built ahead, so a short scroll finds its cards ready.
 constexpr int kOverscan = 120;
+
+bool takesTab(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && !w->focusProxy();
+}
+
+// The first (or last) widget of `view` that Tab stops at, in the window's focus chain.
+QWidget* tabStopIn(QWidget* view, bool first) {
+  QWidget* found = nullptr;
+  QWidget* w = view;
+  do {
+    if ((w == view || view->isAncestorOf(w)) && takesTab(w)) {
+      if (first) return w;
+      found = w;
+    }
+    w = w->nextInFocusChain();
+  } while (w && w != view);
+  return found;
+}
 
 }  // namespace
 
@@ -118,17 +140,87 @@ bool AppCardGrid::event(QEvent* event) {
         arrangeLazy();
       }
       break;
+    case QEvent::Paint:
+      // The first frame has the cards in sight; the band waits until the loop has nothing to do.
+      if (isLazy() && !bandOpen_ && !idleAwaited_) {
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread())) {
+          idleAwaited_ = true;
+          connect(
+              loop, &QAbstractEventDispatcher::aboutToBlock, this,
+              [this] { QMetaObject::invokeMethod(this, &AppCardGrid::openBand, Qt::QueuedConnection); }, Qt::SingleShotConnection);
+        }
+      }
+      break;
     default:
       break;
   }
   return QWidget::event(event);
 }
 
-bool AppCardGrid::eventFilter(QObject*, QEvent* event) {
-  // A scroller moves the page under its viewport: the cards on screen change.
+bool AppCardGrid::eventFilter(QObject* watched, QEvent* event) {
+  // A scroller moves the page under its viewport: the cards on screen change, and the band
+  // ahead is wanted now.
+  if (event->type() == QEvent::Move && !bandOpen_ && static_cast<QMoveEvent*>(event)->oldPos() != static_cast<QMoveEvent*>(event)->pos()) {
+    const auto* page = static_cast<QWidget*>(watched);
+    const QWidget* viewport = page->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (area && area->viewport() == viewport) bandOpen_ = true;
+  }
   if (event->type() == QEvent::Move || event->type() == QEvent::Resize) arrangeLazy();
   if (event->type() == QEvent::ParentChange) watchAncestors();
   return false;
+}
+
+void AppCardGrid::openBand() {
+  if (bandOpen_) return;
+  bandOpen_ = true;
+  arrangeLazy();
+}
+
+int AppCardGrid::cardIndexOf(const QWidget* widget) const {
+  const QWidget* view = widget;
+  while (view && view->parentWidget() != this) view = view->parentWidget();
+  if (!view) return -1;
+  const bool wide = columnsWide_ == 1;
+  for (int column = 0; column < (wide ? 2 : 1); ++column) {
+    const int row = columns_[column]->rowAt(view->y());
+    if (columns_[column]->viewAt(row) == view) return wide ? 2 * row + column : row;
+  }
+  return -1;
+}
+
+bool AppCardGrid::focusNextPrevChild(bool next) {
+  QWidget* focused = QApplication::focusWidget();
+  const int index = isLazy() && focused ? cardIndexOf(focused) : -1;
+  if (index < 0) return QWidget::focusNextPrevChild(next);
+  // Tab goes from card to card in their order, whatever order their views were built in, and
+  // reaches a card not built yet (past the screen) by building it.
+  QWidget* view = cardView(index);
+  if (focused != (next ? tabStopIn(view, false) : tabStopIn(view, true))) return QWidget::focusNextPrevChild(next);
+  const int to = index + (next ? 1 : -1);
+  if (to < 0 || to >= count()) return QWidget::focusNextPrevChild(next);
+  openBand();
+  QWidget* target = cardView(to);
+  if (!target) {
+    // Past the band: laid out as far as that card for once.
+    const bool wide = columnsWide_ == 1;
+    const VirtualRows& rows = *columns_[wide ? to % 2 : 0];
+    const int row = wide ? to / 2 : to;
+    reach_ = {rows.rowTop(row), rows.rowTop(row) + rows.rowHeight(row)};
+    arrangeLazy();
+    reach_.reset();
+    target = cardView(to);
+  }
+  QWidget* stop = target ? tabStopIn(target, next) : nullptr;
+  if (!stop) return QWidget::focusNextPrevChild(next);
+  stop->setFocus(Qt::TabFocusReason);
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      area->ensureWidgetVisible(stop);
+      break;
+    }
+  }
+  return true;
 }
 
 void AppCardGrid::watchAncestors() {
@@ -188,8 +280,13 @@ void AppCardGrid::arrangeLazy() {
   if (columnsWide_ != int(wide)) resetColumns(wide);
   const int w = columnWidth(width(), wide);
   const QRect band = visibleBand();
-  const qint64 top = band.isEmpty() ? 0 : band.top() - kOverscan;
-  const qint64 bottom = band.isEmpty() ? 0 : band.bottom() + 1 + kOverscan;
+  const int overscan = bandOpen_ ? kOverscan : 0;
+  qint64 top = band.isEmpty() ? 0 : band.top() - overscan;
+  qint64 bottom = band.isEmpty() ? 0 : band.bottom() + 1 + overscan;
+  if (reach_) {
+    top = std::min(top, reach_->first);
+    bottom = std::max(bottom, reach_->second);
+  }
   for (int column = 0; column < 2; ++column) {
     VirtualRows& rows = *columns_[column];
     rows.setWidth(w);

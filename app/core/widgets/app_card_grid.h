@@ -3,7 +3,10 @@
 //
 // Given as views, all cards live at once (short grids inside a page). Given as a count and a
 // builder, only the cards on screen have views, which are reused for other cards as the page
-// scrolls, so a grid of tens of thousands of cards costs a screenful of widgets.
+// scrolls, so a grid of tens of thousands of cards costs a screenful of widgets. The first frame
+// gets only the cards in sight; the band past them (for a short scroll) is built once that frame
+// is painted and the event loop is idle, or at once when the page scrolls or the keyboard moves on
+// from the last card built.
 #pragma once
 
 #include <QList>
@@ -12,6 +15,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/core/widgets/app_adaptive_list.h"
 
@@ -55,6 +60,7 @@ class AppCardGrid : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
@@ -64,6 +70,10 @@ class AppCardGrid : public QWidget {
   void watchAncestors();
   void arrangeLazy();
   void resetColumns(bool wide);
+  // Builds the band around the screen from now on.
+  void openBand();
+  // The card whose view holds `widget`, or -1.
+  int cardIndexOf(const QWidget* widget) const;
   // The part of the grid that its ancestors leave visible, in its own coordinates.
   QRect visibleBand() const;
 
@@ -75,6 +85,11 @@ class AppCardGrid : public QWidget {
   int columnsWide_ = -1;
   QList<QPointer<QWidget>> watched_;
   bool arranging_ = false;
+  // The band past the screen is built (false until the first frame is painted).
+  bool bandOpen_ = false;
+  bool idleAwaited_ = false;
+  // Rows [first, second) laid out besides the band, for a card the keyboard moves to.
+  std::optional<std::pair<qint64, qint64>> reach_;
   qint64 lastHeight_ = -1;
 };
 

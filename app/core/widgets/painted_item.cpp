@@ -263,7 +263,14 @@ void PaintedCountItem::paint(QPainter& painter) const {
   painter.setLayoutDirection(host()->layoutDirection());
   painter.setFont(font());
   painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
-  painter.drawText(box, flags(), shownText());
+  const QString text = shownText();
+  // The final text in the room it measured for one line is that one line: drawn from a kept
+  // layout, as drawText lays out a wrapping text that needs no wrap (the counting ones change
+  // every frame and are laid out anew).
+  if (text == shown() && !text.contains(QLatin1Char('\n')) && hint().width() <= box.width())
+    drawTextLine(painter, QRectF(box), (flags() & ~int(Qt::TextWordWrap)) | Qt::TextSingleLine, text);
+  else
+    painter.drawText(box, flags(), text);
   painter.restore();
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/text_measure.h"
@@ -236,6 +237,40 @@ size_t qHash(const PanelKey& k, size_t seed = 0) {
 // Small panels (chips, tiles) are kept whole: drawing nine slices costs more than their pixels.
 constexpr int kWholePanelArea = 12000;
 
+// An edge slice of the corner picture stretched to `size` device pixels, kept: a stretched draw
+// scales every pixel it blends, a kept strip is blended straight (the same sums, the same pixels).
+// Cards of a column share their width, so their top and bottom edges are made once.
+const QImage& keptEdge(const QImage& picture, const QRect& source, QSize size) {
+  struct Key {
+    qint64 picture;
+    QRect source;
+    QSize size;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return qHashMulti(0, k.picture, k.source.x(), k.source.y(), k.source.width(), k.source.height(), k.size.width(), k.size.height());
+    }
+  };
+  thread_local std::unordered_map<Key, QImage, KeyHash> edges;
+  thread_local qsizetype held = 0;
+  const Key key{picture.cacheKey(), source, size};
+  if (const auto found = edges.find(key); found != edges.end()) return found->second;
+  QImage edge(size, QImage::Format_ARGB32_Premultiplied);
+  edge.fill(Qt::transparent);
+  {
+    QPainter p(&edge);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, source);
+  }
+  edge.setDevicePixelRatio(picture.devicePixelRatio());
+  if (held + edge.sizeInBytes() > 4 * 1024 * 1024) {
+    edges.clear();
+    held = 0;
+  }
+  held += edge.sizeInBytes();
+  return edges.emplace(key, std::move(edge)).first->second;
+}
+
 // The nine slices of the corner picture that make a panel of `w` by `h` at `x0`, `y0`.
 void drawPanelSlices(QPainter& painter, const QImage& picture, int c, int d, qreal x0, qreal y0, qreal w, qreal h, bool fill) {
   const qreal midW = w - 2 * c, midH = h - 2 * c;
@@ -245,12 +280,26 @@ void drawPanelSlices(QPainter& painter, const QImage& picture, int c, int d, qre
   painter.drawImage(QRectF(x0 + w - c, y0, c, c), picture, srcCorner[1]);
   painter.drawImage(QRectF(x0, y0 + h - c, c, c), picture, srcCorner[2]);
   painter.drawImage(QRectF(x0 + w - c, y0 + h - c, c, c), picture, srcCorner[3]);
-  painter.drawImage(QRectF(x0 + c, y0, midW, c), picture, QRect(c * d, 0, d, c * d));
-  painter.drawImage(QRectF(x0 + c, y0 + h - c, midW, c), picture, QRect(c * d, (c + 1) * d, d, c * d));
-  painter.drawImage(QRectF(x0, y0 + c, c, midH), picture, QRect(0, c * d, c * d, d));
-  painter.drawImage(QRectF(x0 + w - c, y0 + c, c, midH), picture, QRect((c + 1) * d, c * d, c * d, d));
-  // The middle is the fill alone (a row of the middle column would stretch just the same).
-  if (fill) painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, QRect(c * d, c * d, d, d));
+  const auto edge = [&](const QRectF& target, const QRect& source) {
+    // Whole pixels of a plain painter only: the kept strip is drawn 1:1.
+    if (painter.transform().type() <= QTransform::TxTranslate && painter.opacity() == 1)
+      painter.drawImage(target.topLeft(), keptEdge(picture, source, (target.size() * d).toSize()));
+    else
+      painter.drawImage(target, picture, source);
+  };
+  edge(QRectF(x0 + c, y0, midW, c), QRect(c * d, 0, d, c * d));
+  edge(QRectF(x0 + c, y0 + h - c, midW, c), QRect(c * d, (c + 1) * d, d, c * d));
+  edge(QRectF(x0, y0 + c, c, midH), QRect(0, c * d, c * d, d));
+  edge(QRectF(x0 + w - c, y0 + c, c, midH), QRect((c + 1) * d, c * d, c * d, d));
+  // The middle is the fill alone (a row of the middle column would stretch just the same). An
+  // opaque one is laid down as a plain fill: the same pixels, without blending each one.
+  if (!fill) return;
+  const QRect middle(c * d, c * d, d, d);
+  const QRgb pixel = reinterpret_cast<const QRgb*>(picture.constScanLine(middle.y()))[middle.x()];
+  if (qAlpha(pixel) == 255 && painter.opacity() == 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver)
+    painter.fillRect(QRectF(x0 + c, y0 + c, midW, midH), QColor::fromRgba(pixel));
+  else
+    painter.drawImage(QRectF(x0 + c, y0 + c, midW, midH), picture, middle);
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
 
 #include "app/core/widgets/app_adaptive_list.h"
 #include "app/core/widgets/app_card_grid.h"
@@ -47,7 +52,40 @@ void settleLists() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-class LongListTest : public WidgetTest {};
+// Runs the event loop until it would wait for more: what the app does once a frame is painted.
+void idle() {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  loop.exec();
+  settleLists();
+}
+
+// The boxes of the cards that have views, in the viewport's coordinates, by card.
+std::map<int, QRect> builtCards(const AppCardGrid& grid, const QWidget& viewport) {
+  std::map<int, QRect> boxes;
+  for (int i = 0; i < grid.count() && int(boxes.size()) < grid.cardViewCount(); ++i)
+    if (const QWidget* view = grid.cardView(i)) boxes[i] = QRect(view->mapTo(&viewport, QPoint()), view->size());
+  return boxes;
+}
+
+class LongListTest : public WidgetTest {
+ protected:
+  // A lazy grid of focusable cards in a page 700 px high, shown and painted.
+  AppCardGrid* focusableGrid(int* built = nullptr) {
+    auto* grid = new AppCardGrid(20000, [built](QWidget* r, int i) {
+      QWidget* card = buildCard(r, i, built);
+      card->setFocusPolicy(Qt::StrongFocus);
+      return card;
+    });
+    window_.resize(920, 720);
+    page_ = show(new AppPage({grid}), QSize(900, 700));
+    settleLists();
+    return grid;
+  }
+  QWidget& viewport() const { return *page_->scrollArea()->viewport(); }
+
+  AppPage* page_ = nullptr;
+};
 
 TEST_F(LongListTest, CardGridColumnsFollowTheWidthAndTheCount) {
   struct Case {
@@ -307,6 +345,68 @@ TEST_F(LongListTest, LazyCardGridInAPageBuildsOnlyWhatIsOnScreen) {
   EXPECT_LT(built, 100);
   ASSERT_NE(grid->cardView(19999), nullptr);
   EXPECT_EQ(static_cast<ItemCard*>(grid->cardView(19999))->index, 19999);
+}
+
+TEST_F(LongListTest, ALazyGridPaintsOnlyTheCardsInSightAndBuildsTheBandPastThemWhenIdle) {
+  int built = 0;
+  AppCardGrid* grid = focusableGrid(&built);
+  const int bottom = viewport().height();
+  std::map<int, QRect> cards = builtCards(*grid, viewport());
+  ASSERT_FALSE(cards.empty());
+  EXPECT_EQ(int(cards.size()), grid->cardViewCount());
+  for (const auto& [index, box] : cards) EXPECT_LT(box.top(), bottom) << "card " << index << " is out of sight";
+  const int inSight = built;
+
+  idle();
+  cards = builtCards(*grid, viewport());
+  int past = 0;
+  for (const auto& [index, box] : cards) {
+    EXPECT_LT(box.top(), bottom + 120) << "card " << index << " lies beyond the band";
+    if (box.top() >= bottom) ++past;
+  }
+  EXPECT_GT(past, 0) << "the band past the screen was not built";
+  EXPECT_EQ(built, inSight + past);
+  idle();
+  EXPECT_EQ(built, inSight + past) << "built again when idle once more";
+}
+
+TEST_F(LongListTest, AScrollBuildsTheBandAtOnce) {
+  AppCardGrid* grid = focusableGrid();
+  const int bottom = viewport().height();
+  page_->scrollArea()->verticalScrollBar()->setValue(10);
+  settleLists();
+  int past = 0;
+  for (const auto& [index, box] : builtCards(*grid, viewport())) {
+    EXPECT_LT(box.top(), bottom + 120) << "card " << index << " lies beyond the band";
+    if (box.top() >= bottom) ++past;
+  }
+  EXPECT_GT(past, 0);
+}
+
+TEST_F(LongListTest, TabGoesThroughTheCardsInTheirOrderAndBuildsTheNextOneOnDemand) {
+  AppCardGrid* grid = focusableGrid();
+  // From the last card in sight (the band past it is not built yet) on, across the two columns
+  // whatever order their views were built in, past the band: each next card is built for the
+  // keyboard and scrolled into sight.
+  const int last = builtCards(*grid, viewport()).rbegin()->first;
+  ASSERT_EQ(grid->cardView(last + 1), nullptr);
+  grid->cardView(last)->setFocus(Qt::TabFocusReason);
+  for (int to = last + 1; to <= last + 30; ++to) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settleLists();
+    auto* focused = dynamic_cast<ItemCard*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "Tab to card " << to << " left the cards";
+    ASSERT_EQ(focused->index, to);
+    EXPECT_EQ(grid->cardView(to), focused);
+    EXPECT_TRUE(viewport().rect().contains(QRect(focused->mapTo(&viewport(), QPoint()), focused->size()))) << "card " << to << " is not in sight";
+  }
+  for (int to = last + 29; to >= last + 26; --to) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settleLists();
+    auto* focused = dynamic_cast<ItemCard*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->index, to);
+  }
 }
 
 }  // namespace

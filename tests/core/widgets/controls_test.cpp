@@ -456,19 +456,21 @@ TEST_F(ControlsTest, AFlowShowsItsChildrenWithItselfAndPolishesNoneBeforehand) {
   EXPECT_TRUE(late->isVisible());
 }
 
+struct RoundedPanelCase {
+  QRectF box;
+  qreal radius;
+  qreal pen;
+  QColor fill;
+  QColor border;
+  qreal scale = 1;  // the painter's
+  int dpr = 1;      // the device's
+};
+
 // The cached panel paints what an antialiased rounded rectangle paints, at any size it serves and
 // in either appearance's colours; sizes too small for its corners and a painter that scales fall
 // back to the plain drawing.
 TEST(RoundedPanel, PaintsTheSamePixelsAsAnAntialiasedRoundedRect) {
-  struct Case {
-    QRectF box;
-    qreal radius;
-    qreal pen;
-    QColor fill;
-    QColor border;
-    qreal scale;  // the painter's
-    int dpr;      // the device's
-  };
+  using Case = RoundedPanelCase;
   const Case cases[] = {
       {QRectF(0.5, 0.5, 119, 39), 8, 1, QColor(255, 255, 255), QColor(200, 200, 210), 1, 1},
       {QRectF(0.5, 0.5, 299, 179), 15.5, 1, QColor(30, 30, 40), QColor(80, 80, 90), 1, 1},
@@ -505,6 +507,48 @@ TEST(RoundedPanel, PaintsTheSamePixelsAsAnAntialiasedRoundedRect) {
         worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
       }
     EXPECT_LE(worst, 2) << c.box.width() << "x" << c.box.height() << " r" << c.radius << " pen " << c.pen;
+  }
+}
+
+// A large panel (drawn in pieces, its long edges from kept strips) blends onto whatever lies under
+// it exactly as the picture of its own pixels would: no piece is blended twice or scaled into
+// other values, over opaque and see-through grounds, on a painter moved by whole pixels.
+TEST(RoundedPanel, ALargePanelBlendsAsOnePictureOfItsPixels) {
+  using Case = RoundedPanelCase;
+  const Case cases[] = {
+      {QRectF(0.5, 0.5, 599, 279), 16, 1, QColor(255, 255, 255), QColor(200, 120, 40, 102)},
+      {QRectF(0.5, 0.5, 560, 70), 12, 1, QColor(120, 60, 200, 20), QColor(120, 60, 200, 64)},
+      {QRectF(0, 0, 300, 200), 8, 0, QColor(10, 120, 200, 140), QColor(0, 0, 0, 0)},
+      {QRectF(1, 1, 398, 118), 20, 2, QColor(30, 30, 40), QColor(250, 100, 0, 90)},
+  };
+  for (const Case& c : cases) {
+    const QSize size(int(c.box.right()) + 12, int(c.box.bottom()) + 12);
+    QImage ground(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        ground.setPixel(x, y, qPremultiply(qRgba((x * 7) % 256, (y * 5) % 256, (x * y) % 256, (x + y) % 3 ? 255 : (x * 3 + y) % 256)));
+    QImage alone(size, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    {
+      QPainter painter(&alone);
+      painter.translate(4, 4);
+      paintRoundedPanel(painter, c.box, c.radius, c.fill, c.border, c.pen);
+    }
+    QImage expected = ground;
+    {
+      QPainter painter(&expected);
+      painter.drawImage(0, 0, alone);
+    }
+    QImage painted = ground;
+    {
+      QPainter painter(&painted);
+      painter.translate(4, 4);
+      paintRoundedPanel(painter, c.box, c.radius, c.fill, c.border, c.pen);
+    }
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) differing += painted.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0) << c.box.width() << "x" << c.box.height() << " r" << c.radius << " pen " << c.pen;
   }
 }
 

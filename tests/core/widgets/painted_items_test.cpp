@@ -293,6 +293,38 @@ TEST_F(PaintedItemsTest, KeptTextLinesPaintWhatDrawTextPaints) {
   EXPECT_EQ(elidedTextLine(AppTextStyles::size12.font(), texts[1], 40), QFontMetrics(AppTextStyles::size12.font()).elidedText(texts[1], Qt::ElideRight, 40));
 }
 
+// A wrapping text given at least the room it measures for one line (a counted amount that has
+// finished counting) is one line: drawn from a kept layout as a single line, the same pixels as
+// drawText wrapping it, at every such width, in both directions and at each alignment.
+TEST_F(PaintedItemsTest, AWrappingTextThatFitsItsBoxPaintsAsOneKeptLine) {
+  const QString texts[] = {QStringLiteral("۱۵۰٬۰۰۰ تومان"), QStringLiteral("۱٬۲۵۰٬۰۰۰٬۰۰۰ تومان"), QStringLiteral("12,500 toman"),
+                           QStringLiteral("مانده ۳۰۰ abc 42"), QStringLiteral("۰ تومان")};
+  const int aligns[] = {int(Qt::AlignLeading | Qt::AlignVCenter), int(Qt::AlignHCenter | Qt::AlignVCenter), int(Qt::AlignTrailing | Qt::AlignVCenter)};
+  for (const AppTextStyle& style : {AppTextStyles::size11, AppTextStyles::size12, AppTextStyles::size13, AppTextStyle{16, QFont::Bold, 1.5, std::nullopt}}) {
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+      for (const QString& text : texts) {
+        QHash<QString, qreal> advances;
+        const int room = measuredSizeHint(advances, style.font(), 0, text, Qt::TextWordWrap).width();
+        for (int width = room; width <= room + 40; width += 5) {
+          for (const int align : aligns) {
+            const QRectF box(4, 3, width, 22);
+            const auto paint = [&](bool kept) {
+              return drawnOn({width + 10, 30}, [&](QPainter& p) {
+                p.setLayoutDirection(direction);
+                p.setFont(style.font());
+                p.setPen(QColor(20, 90, 200, 230));
+                kept ? drawTextLine(p, box, align | Qt::TextSingleLine, text) : p.drawText(box, align | Qt::TextWordWrap, text);
+              });
+            };
+            EXPECT_EQ(paint(true), paint(false)) << text.toStdString() << " align " << align << " width " << width << " size " << style.pixelSize
+                                                 << (direction == Qt::RightToLeft ? " rtl" : " ltr");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PaintedItemsTest, KeptLayersBlendToThePixelsOfTheirDrawing) {
   QPainterPath circle;
   circle.addEllipse(QRectF(3.5, 3.5, 41, 41));

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/core/reserves/domain/reserve_detail_rules.h"
 #include "app/core/reserves/domain/reserve_display_text.h"
@@ -126,16 +127,27 @@ QString companionReservationModeText(CompanionReservationMode mode) {
 QList<CompanionReservation> companionVisibleReservations(const QList<CompanionReservation>& items, CompanionReservationKind kind,
                                                         CompanionReservationFilter filter) {
   if (kind == CompanionReservationKind::consultation) return {};
-  QList<std::pair<QDateTime, CompanionReservation>> entries;
-  for (const CompanionReservation& r : items)
-    if (companionReservationMatches(r, filter)) entries.append({displayVisitDate(r.doDate), r});
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    if (a.first.isValid() != b.first.isValid()) return a.first.isValid();
-    return a.first.isValid() && a.first > b.first;
+  // The visit instants sorted with the places of their reserves: a reserve is a large value,
+  // moved many times by the sort, and copied once here.
+  struct Entry {
+    bool valid;
+    qint64 at;
+    qsizetype index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(size_t(items.size()));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (!companionReservationMatches(items[i], filter)) continue;
+    const QDateTime at = displayVisitDate(items[i].doDate);
+    entries.push_back({at.isValid(), at.isValid() ? at.toMSecsSinceEpoch() : 0, i});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.valid != b.valid) return a.valid;
+    return a.valid && a.at > b.at;
   });
   QList<CompanionReservation> out;
-  out.reserve(entries.size());
-  for (auto& entry : entries) out.append(std::move(entry.second));
+  out.reserve(qsizetype(entries.size()));
+  for (const Entry& entry : entries) out.append(items[entry.index]);
   return out;
 }
 
