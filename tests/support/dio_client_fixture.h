@@ -18,10 +18,8 @@ namespace brivel::test {
 class DioClientFixture : public BackendFixture {
  protected:
   void SetUp() override {
+    // BackendFixture::SetUp starts each test on fresh connections, the shared manager's too.
     BackendFixture::SetUp();
-    // Pictures go through the process's shared manager: each test starts on fresh connections to
-    // the stand-in it has just reset, not on ones an earlier test left idle.
-    sharedNetworkAccessManager()->clearConnectionCache();
     secure_ = std::make_unique<AppSecureStorage>(store_);
     tokens_ = std::make_unique<TokenStorage>(*secure_);
     client_ = std::make_unique<DioClient>(backend().apiUrl(), *tokens_, acting_);

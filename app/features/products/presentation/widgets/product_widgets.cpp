@@ -116,6 +116,18 @@ std::optional<QString> productPhotoBadgeTooltip(const std::optional<QString>& pi
 
 namespace {
 
+struct AvailabilityLook {
+  QString label;
+  AdaptiveColor color;
+};
+
+// The sellability badge's text and colour, wherever it is shown or read out.
+AvailabilityLook availabilityLook(const std::optional<ProductAvailability>& availability) {
+  if (!availability) return {QStringLiteral("اطلاعات وضعیت دریافت نشده"), AppColors::textSecondary};
+  if (availability->isAvailable) return {QStringLiteral("موجود"), AppColors::success};
+  return {QStringLiteral("ناموجود"), AppColors::warning};
+}
+
 // "موارد نیازمند اصلاح" over one line per reason; lines are kept and refilled.
 class CorrectionReasons : public TintedFrame {
  public:
@@ -170,16 +182,9 @@ AvailabilityPanel::AvailabilityPanel(std::function<void()> onFix, QWidget* paren
 }
 
 void AvailabilityPanel::setAvailability(const std::optional<ProductAvailability>& availability, bool fixable) {
-  if (!availability) {
-    badge_->setLabel(QStringLiteral("اطلاعات وضعیت دریافت نشده"));
-    badge_->setColor(AppColors::textSecondary);
-  } else if (availability->isAvailable) {
-    badge_->setLabel(QStringLiteral("موجود"));
-    badge_->setColor(AppColors::success);
-  } else {
-    badge_->setLabel(QStringLiteral("ناموجود"));
-    badge_->setColor(AppColors::warning);
-  }
+  const AvailabilityLook look = availabilityLook(availability);
+  badge_->setLabel(look.label);
+  badge_->setColor(look.color);
   const bool unavailable = availability && !availability->isAvailable;
   const bool showReasons = unavailable && !availability->reasons.isEmpty();
   if (showReasons && !reasons_) {
@@ -217,21 +222,6 @@ void AvailabilityPanel::makeButton(AppButton*& made, const QString& label, AppIc
     if (onFix_) onFix_();
   });
   static_cast<QHBoxLayout*>(buttons_->layout())->insertWidget(at, made);
-}
-
-void AvailabilityPanel::prepareParts(int lines) {
-  if (!reasons_) {
-    reasons_ = new CorrectionReasons;
-    reasons_->hide();
-    column_->insertWidget(1, reasons_);
-  }
-  static_cast<CorrectionReasons*>(reasons_)->reserveLines(lines);
-  if (!onFix_) return;
-  makeButton(photo_, QStringLiteral("ارسال عکس"), AppIcon::imagePlus, QStringLiteral("productFixPhoto"), 0);
-  makeButton(items_, QStringLiteral("ویرایش قیمت و موجودی"), AppIcon::edit, QStringLiteral("productFixItems"), 1);
-  photo_->hide();
-  items_->hide();
-  buttons_->hide();
 }
 
 QWidget* availabilityPanel(const std::optional<ProductAvailability>& availability, std::function<void()> onFix) {
@@ -617,9 +607,8 @@ void ProductCard::buildBody() {
 
   // The sellability panel: its badge, the reasons and the fix buttons they call for.
   auto* panel = keep(subColumn(AppSpacing::sm));
-  if (!p.availability) panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("اطلاعات وضعیت دریافت نشده"), AppColors::textSecondary, Qt::AlignLeading)));
-  else if (p.availability->isAvailable) panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("موجود"), AppColors::success, Qt::AlignLeading)));
-  else panel->addItem(paint(statusBadgeItem(body_, QStringLiteral("ناموجود"), AppColors::warning, Qt::AlignLeading)));
+  const AvailabilityLook look = availabilityLook(p.availability);
+  panel->addItem(paint(statusBadgeItem(body_, look.label, look.color, Qt::AlignLeading)));
   if (p.availability && !p.availability->isAvailable && !p.availability->reasons.isEmpty()) {
     auto* reasons = keep(subColumn(4));
     reasons->setContentsMargins(10, 8, 10, 8);
@@ -666,7 +655,7 @@ void ProductCard::buildBody() {
   QStringList described;
   for (const QString& part : {category, brand, status_->label()})
     if (!part.trimmed().isEmpty()) described << part;
-  described << (!p.availability ? QStringLiteral("اطلاعات وضعیت دریافت نشده") : p.availability->isAvailable ? QStringLiteral("موجود") : QStringLiteral("ناموجود"));
+  described << look.label;
   if (p.availability && !p.availability->isAvailable)
     for (const ProductAvailabilityReason& reason : p.availability->reasons) described << reason.message;
   described << QStringLiteral("قیمت فروش ") + tomanText(p.price);

@@ -53,9 +53,6 @@ class AvailabilityPanel : public QWidget {
 
   // `fixable`: the fix buttons may show (a card that is not busy).
   void setAvailability(const std::optional<ProductAvailability>& availability, bool fixable = true);
-  // Makes the reasons box with `lines` lines and the fix buttons now, hidden: a recycled card
-  // then only refills them, instead of building and polishing them in a frame of the scroll.
-  void prepareParts(int lines);
 
  private:
   void makeButton(AppButton*& made, const QString& label, AppIcon icon, const QString& name, int at);
