@@ -19,8 +19,6 @@ namespace brivel {
 
 namespace {
 
-PageArguments queryId(const NavigationState& s) { return {{QStringLiteral("id"), argument(intOrZero(s.query(QStringLiteral("id"))))}}; }
-
 ShellFactory companionShell(CompanionShellRoot root, const CompanionShellServices& services) {
   return providerShell(companionShellDescriptor(root, services));
 }

@@ -229,7 +229,7 @@ TEST_F(OrdersTest, OnlyTheNewestLoadPublishes) {
   EXPECT_EQ(c->state().currentFilter, ProductOrderState::cancelled);
   for (const ProductOrderPtr& o : c->state().orders) EXPECT_EQ(o->displayState(), ProductOrderState::cancelled);
   for (const OrdersState& s : published)
-    if (s.kind == OrdersState::Kind::loaded) EXPECT_EQ(s.currentFilter, ProductOrderState::cancelled);
+    if (s.kind == OrdersState::Kind::loaded) { EXPECT_EQ(s.currentFilter, ProductOrderState::cancelled); }
 }
 
 TEST_F(OrdersTest, FurtherPagesAndTheQuietRefreshKeepThem) {
@@ -280,7 +280,7 @@ TEST_F(OrdersTest, MutationsReplaceTheShownOrder) {
   EXPECT_EQ(test::runTask(c->saveTracking(order, QStringLiteral("  PX-9  "))), std::nullopt);
   EXPECT_EQ(storedOrder(9028).trackingCode, QStringLiteral("PX-9"));
   for (const ProductOrderPtr& o : c->state().orders)
-    if (o->id == QLatin1String("9028")) EXPECT_EQ(o->trackingCode, QStringLiteral("PX-9"));
+    if (o->id == QLatin1String("9028")) { EXPECT_EQ(o->trackingCode, QStringLiteral("PX-9")); }
   // A refusal gives the server's sentence; an unknown id gives no order.
   EXPECT_EQ(test::runTask(c->updateStatus(order, 18)), QStringLiteral("این تغییر مرحله برای سفارش مجاز نیست."));
   EXPECT_FALSE(test::runTask(c->getOrderDetails(QStringLiteral("nope"))));
@@ -424,8 +424,9 @@ TEST_F(OrdersTest, ThePageAddsPagesAndReusesItsCards) {
       bar->setValue(bar->value() + 300);
       QCoreApplication::processEvents();
       for (int i = 0; i < orders.size(); ++i)
-        if (QWidget* view = list->itemView(i))
+        if (QWidget* view = list->itemView(i)) {
           EXPECT_EQ(view->findChild<AppText*>("orderCode")->text(), QStringLiteral("سفارش #") + orders[i]->orderCode) << i;
+        }
     }
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(list->itemView(int(orders.size()) - 1));
@@ -632,10 +633,10 @@ TEST_F(OrdersTest, TheSheetsWritesUnderEveryFault) {
       EXPECT_EQ(w.held(storedOrder(id)), succeeds);
       EXPECT_EQ(w.held(*sheet->order()), succeeds);  // the sheet shows what the server holds
       EXPECT_EQ(count(w.method.toUtf8(), w.path), fault == test::WriteFault::Renewal ? 2 : 1);
-      if (succeeds) EXPECT_EQ(lastToast(), w.success);
+      if (succeeds) { EXPECT_EQ(lastToast(), w.success); }
       else EXPECT_NE(lastToast(), w.success);
-      if (QString::fromLatin1(w.name) == QLatin1String("tracking")) EXPECT_EQ(sheet->trackingText(), QStringLiteral("PX-42"));
-      if (QString::fromLatin1(w.name) == QLatin1String("note")) EXPECT_EQ(sheet->noteText(), QStringLiteral("با دقت بسته\u200cبندی شود"));
+      if (QString::fromLatin1(w.name) == QLatin1String("tracking")) { EXPECT_EQ(sheet->trackingText(), QStringLiteral("PX-42")); }
+      if (QString::fromLatin1(w.name) == QLatin1String("note")) { EXPECT_EQ(sheet->noteText(), QStringLiteral("با دقت بسته\u200cبندی شود")); }
       EXPECT_EQ(sheet->changed(), succeeds);
       sheet->closeSheet();
       ASSERT_TRUE(test::waitUntil([&] { return sheetResult_.has_value(); }));
