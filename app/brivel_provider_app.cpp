@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <memory>
+#include <thread>
 
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
@@ -34,6 +34,21 @@
 #include "channel/startup_trace.h"
 
 namespace brivel {
+
+namespace {
+
+// Not Qt's pool: its threads are waited for only once the application's graphics are gone, and
+// the font list cannot be read then. Post routines run before that.
+std::thread* fontListReading = nullptr;
+
+void finishFontListReading() {
+  if (fontListReading == nullptr) return;
+  fontListReading->join();
+  delete fontListReading;
+  fontListReading = nullptr;
+}
+
+}  // namespace
 
 void prepareApplication() {
   installAppRoutes();
@@ -57,9 +72,12 @@ void prepareApplication() {
   QFont font(loadAppFonts());
   traceStartup("fonts-loaded");
   // The system's font list is read once for the process, under Qt's lock, by whichever thread asks
-  // first: here on the pool, beside the root view's build, instead of at the first page's first
+  // first: here on a thread, beside the root view's build, instead of at the first page's first
   // text (about 7 M instructions).
-  QThreadPool::globalInstance()->start([family = font.family()] { QFontDatabase::hasFamily(family); });
+  if (fontListReading == nullptr) {
+    fontListReading = new std::thread([family = font.family()] { QFontDatabase::hasFamily(family); });
+    qAddPostRoutine(finishFontListReading);
+  }
   font.setPixelSize(AppTextStyles::size13.pixelSize);
   QApplication::setFont(font);
 }
