@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -12,17 +13,20 @@
 #include <QWindow>
 
 #include <memory>
+#include <thread>
 
 #include "app/core/app_update/presentation/app_update_gate.h"
 #include "app/core/design/app_fonts.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/notifications/presentation/widgets/live_notification_toast_gate.h"
+#include "app/core/platform/keychain_secure_store.h"
 #include "app/core/presentation/window_overlay_host.h"
 #include "app/core/router/app_router.h"
 #include "app/routes/app_routes.h"
 #include "app/core/router/router_view.h"
 #include "app/core/setup/panel_menu.h"
 #include "app/core/setup/sign_out.h"
+#include "app/features/auth/presentation/pages/login_page.h"
 #include "app/features/auth/presentation/view_models/role_selection_view_model.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
@@ -30,6 +34,21 @@
 #include "channel/startup_trace.h"
 
 namespace brivel {
+
+namespace {
+
+// Not Qt's pool: its threads are waited for only once the application's graphics are gone, and
+// the font list cannot be read then. Post routines run before that.
+std::thread* fontListReading = nullptr;
+
+void finishFontListReading() {
+  if (fontListReading == nullptr) return;
+  fontListReading->join();
+  delete fontListReading;
+  fontListReading = nullptr;
+}
+
+}  // namespace
 
 void prepareApplication() {
   installAppRoutes();
@@ -52,6 +71,13 @@ void prepareApplication() {
   QApplication::setLayoutDirection(Qt::RightToLeft);
   QFont font(loadAppFonts());
   traceStartup("fonts-loaded");
+  // The system's font list is read once for the process, under Qt's lock, by whichever thread asks
+  // first: here on a thread, beside the root view's build, instead of at the first page's first
+  // text (about 7 M instructions).
+  if (fontListReading == nullptr) {
+    fontListReading = new std::thread([family = font.family()] { QFontDatabase::hasFamily(family); });
+    qAddPostRoutine(finishFontListReading);
+  }
   font.setPixelSize(AppTextStyles::size13.pixelSize);
   QApplication::setFont(font);
 }
@@ -185,7 +211,27 @@ void BrivelProviderApp::tellFirstFrame() {
   shownWindow_ = nullptr;
   traceStartup("first-frame");
   // Let the paint finish before anyone reacts (the host shows the window, tools grab it).
-  QTimer::singleShot(0, this, &BrivelProviderApp::firstFramePainted);
+  QTimer::singleShot(0, this, [this] {
+    Q_EMIT firstFramePainted();
+    prepareFirstPageFonts();
+  });
+}
+
+// Until the keyring's session is open nothing of the first page can start (the theme and the
+// session record are read from it), and the main thread has nothing else to do: the sign-in page's
+// fonts are made meanwhile, its costliest part otherwise. One font a turn of the event loop; the
+// open session or a page on screen ends it, since every turn after that belongs to the keyring's
+// reads (each takes several) and the page makes what is left itself.
+void BrivelProviderApp::prepareFirstPageFonts() {
+  if (!KeychainSecureStore::sessionOpening() || (routerView_ && routerView_->currentPage())) {
+    fontPreparation_.reset();
+    return;
+  }
+  if (!fontPreparation_) fontPreparation_.emplace(LoginPage::firstTextStyles());
+  if (fontPreparation_->prepareNext())
+    QTimer::singleShot(0, this, &BrivelProviderApp::prepareFirstPageFonts);
+  else
+    fontPreparation_.reset();
 }
 
 }  // namespace brivel

@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
+#include "app/core/design/text_style_preparation.h"
+
 namespace brivel {
 
 class AppUpdateGate;
@@ -33,6 +37,7 @@ class BrivelProviderApp : public QWidget {
   void buildPages();
   void watchFirstPage();
   void tellFirstFrame();
+  void prepareFirstPageFonts();
 
   bool firstFrameSeen_ = false;
   // The window whose first expose is awaited, until it came.
@@ -43,6 +48,8 @@ class BrivelProviderApp : public QWidget {
   bool appliedLight_ = false;
   AppUpdateGate* updateGate_ = nullptr;
   RouterView* routerView_ = nullptr;
+  // Until the first page is on screen.
+  std::optional<AppTextStylePreparation> fontPreparation_;
 };
 
 // A tooltip shows after the pointer rested this long.

@@ -75,6 +75,8 @@ void KeychainSecureStore::followSessionOpening(void (*whenOpened)(void*, void (*
       promise.release());
 }
 
+bool KeychainSecureStore::sessionOpening() { return !keychainSessionOpening().isFinished(); }
+
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout) {}
 

@@ -38,6 +38,10 @@ class KeychainSecureStore final : public SecureStore {
   static void followSessionOpening(void (*whenOpened)(void* context, void (*opened)(void*), void* openedContext),
                                    void* context);
 
+  // Whether the opening that prepareSession or followSessionOpening began has not ended yet: until
+  // then no operation of any store starts.
+  static bool sessionOpening();
+
   // For the operations that start after the call.
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 

@@ -8,6 +8,14 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+#include <atomic>
+
+#include "app/core/design/app_fonts.h"
+#include "app/core/design/text_style_preparation.h"
 #include "app/core/motion/motion_clock.h"
 #include "app/core/motion/motion_effect.h"
 #include "app/core/motion/pressable.h"
@@ -23,6 +31,21 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_overlay_host.h"
 #include "tests/support/type_text.h"
+
+#if defined(__linux__)
+namespace {
+std::atomic<int> fontconfigMatches{0};
+}  // namespace
+
+// Qt asks fontconfig for one match for every font engine it makes: counted here, in front of the
+// library's own function.
+extern "C" Q_DECL_EXPORT void* FcFontMatch(void* config, void* pattern, void* result) {
+  using Match = void* (*)(void*, void*, void*);
+  static const auto next = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+  ++fontconfigMatches;
+  return next(config, pattern, result);
+}
+#endif
 
 namespace brivel::test {
 namespace {
@@ -354,6 +377,46 @@ TEST_F(LoginPageTest, LeavingRecoveryReturnsToThePasswordStepAndDiscardsItsState
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<ForgotPasswordStep*>(page_->step())->error().has_value(); }));
   EXPECT_EQ(*qobject_cast<ForgotPasswordStep*>(page_->step())->error(), QStringLiteral("کمی بعد دوباره تلاش کنید."));
 }
+
+#if defined(__linux__)
+// The start makes the fonts of firstTextStyles() while it waits for the keyring: the page, wide
+// and narrow, painted, must need no other.
+class LoginPageFontsTest : public AuthBackendTest {};
+
+TEST_F(LoginPageFontsTest, TheSignInPageNeedsNoFontBeyondItsFirstTextStyles) {
+  const QFont appFont = QApplication::font();
+  QFont font(loadAppFonts());
+  font.setPixelSize(AppTextStyles::size13.pixelSize);
+  QApplication::setFont(font);  // as the application sets it
+  const int before = fontconfigMatches;
+  AppTextStylePreparation preparation(LoginPage::firstTextStyles());
+  int steps = 1;
+  while (preparation.prepareNext()) ++steps;
+  EXPECT_EQ(steps, LoginPage::firstTextStyles().size() + 1);
+  const int prepared = fontconfigMatches;
+  if (prepared == before) {
+    QApplication::setFont(appFont);
+    GTEST_SKIP() << "no font made: this process made them before, or fontconfig's matches are not counted";
+  }
+  for (const QSize size : {QSize(1280, 720), QSize(400, 800)}) {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    LoginPageOptions options;
+    options.transport = &http();
+    options.services.tokens = tokens_.get();
+    options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
+    auto* page = new LoginPage(options, &window);
+    window.resize(size);
+    page->resize(size);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->isWide(), size.width() >= LoginPage::kWideFromWidth);
+    page->grab();
+    EXPECT_EQ(fontconfigMatches, prepared) << "fonts the start did not prepare, at " << size.width() << "x" << size.height();
+  }
+  QApplication::setFont(appFont);
+}
+#endif
 
 }  // namespace
 }  // namespace brivel::test

@@ -215,6 +215,11 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
 
 LoginPage::~LoginPage() { cubit_->close(); }
 
+QList<AppTextStyle> LoginPage::firstTextStyles() {
+  return {AppTextStyles::size20, AppTextStyles::size13, AppTextStyles::size11,
+          AppTextStyles::size14, AppTextStyles::size12, AppTextStyles::size24};
+}
+
 MotionEffect* LoginPage::stepEffect() const {
   return step_ && stepEffect_ && step_->graphicsEffect() == stepEffect_.data() ? stepEffect_.data() : nullptr;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/design/app_text_styles.h"
 #include "app/features/auth/presentation/cubit/auth_cubit.h"
 #include "app/features/auth/presentation/widgets/login_steps.h"
 
@@ -38,6 +39,10 @@ class LoginPage : public QWidget {
 
   explicit LoginPage(LoginPageOptions options = {}, QWidget* parent = nullptr);
   ~LoginPage() override;
+
+  // The text styles of the page as it first shows (the mobile step's, the brand panel's), in the
+  // order it first uses them: the start prepares their fonts while it waits for the keyring.
+  static QList<AppTextStyle> firstTextStyles();
 
   AuthCubit* cubit() const { return cubit_; }
   // The step on screen and its key ("mobile", "password", "otp", "forgot", "locked",
