@@ -450,14 +450,25 @@ class Parser {
     limit_ = nodes_ + capacity;
     return nodes_ + count;
   }
+  // The same, with the open containers' nodes (the innermost is `at`) moved along.
+  Node* grow(Node* next, std::size_t capacity, Node*& at, std::uint32_t depth) {
+    const Node* const old = nodes_;
+    std::vector<std::size_t> open(depth);
+    for (std::uint32_t i = 0; i < depth; ++i) open[i] = std::size_t(open_[i] - old);
+    const std::size_t innermost = std::size_t(at - old);
+    next = grow(next, capacity);
+    for (std::uint32_t i = 0; i < depth; ++i) open_[i] = nodes_ + open[i];
+    at = nodes_ + innermost;
+    return next;
+  }
 
   const char* const begin_;
   const char* const end_;
   Node* nodes_ = nullptr;
   Node* limit_ = nullptr;  // the storage's end
   const std::uint64_t generation_;
-  // The open containers' node indices, outermost first.
-  std::array<std::uint32_t, kJsonMaxDepth> open_;
+  // The open containers' nodes, outermost first.
+  std::array<Node*, kJsonMaxDepth> open_;
 };
 
 // What a value was: noted (a text, a number or a literal), a container's first byte, or a fault.
@@ -558,14 +569,14 @@ bool Parser::run() {
   const char* const end = end_;
   Node* next = nodes_;
   std::uint32_t depth = 0;
-  std::uint32_t at = 0;
+  Node* at = nullptr;
   std::uint32_t count = 0;
   Kind kind = Kind::null;
   char c;
 
   // Room for `n` more nodes; the capacity (bytes / 6 + 16) has room for the first container.
 #define BRIVEL_JSON_ROOM(n) \
-  if (next + (n) > limit_) [[unlikely]] next = grow(next, capacity() * 2 + (n))
+  if (next + (n) > limit_) [[unlikely]] next = grow(next, capacity() * 2 + (n), at, depth)
 
   if (end - p > 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
   if (!eatSpace(p, end)) return false;
@@ -581,10 +592,10 @@ bool Parser::run() {
 open:
   // A container at `next` (room made), its first byte taken.
   if (depth >= std::uint32_t(kJsonMaxDepth)) return false;
-  if (depth > 0) nodes_[at].len = count;
-  at = std::uint32_t(next - nodes_);
+  if (depth > 0) at->len = count;
+  at = next++;
   open_[depth++] = at;
-  note(next++, headOf(kind), 0, 0, generation_);
+  note(at, headOf(kind), 0, 0, generation_);
   count = 0;
   if (!eatSpace(p, end)) return false;
   if (kind == Kind::array) {
@@ -678,12 +689,12 @@ elementNext:
   goto element;
 
 close:
-  nodes_[at].len = count;
-  nodes_[at].span = std::uint32_t(std::size_t(next - nodes_) - at);
+  at->len = count;
+  at->span = std::uint32_t(next - at);
   if (--depth > 0) {
     at = open_[depth - 1];
-    count = nodes_[at].len;
-    if (nodes_[at].kind == Kind::object) goto memberNext;
+    count = at->len;
+    if (at->kind == Kind::object) goto memberNext;
     goto elementNext;
   }
 #undef BRIVEL_JSON_ROOM
