@@ -360,28 +360,26 @@ const char* number(const char* p, const char* end, Node* node) {
   return p;
 }
 
-// A whole number of one to seven digits (the most common: ids, amounts, codes) read from one
-// eight-byte word of them, its digits found and summed together: where it ends, or none for
-// anything else (left to number()). p is at its first digit or its "-", with ten bytes there.
+// A whole number of two to seven digits, the first not 0 (the most common: ids, amounts,
+// codes), read from one eight-byte word of them, its digits found and summed together: where it
+// ends, or none for anything else (left to number()). p is at its first digit, with the second
+// a digit and ten bytes there.
 BRIVEL_JSON_INLINE const char* shortWhole(const char* p, qint64* out) {
-  const bool negative = *p == '-';
-  const char* digits = p + (negative ? 1 : 0);
-  const std::uint64_t word = load8(digits);
+  const std::uint64_t word = load8(p);
   const std::uint64_t values = word - 0x3030303030303030ull;
   // Bytes below '0' wrap under the subtraction, bytes above '9' pass 0x80 under the addition: the
   // first non-digit's top bit is set (later bytes' may be, falsely, by a borrow or a carry).
   const std::uint64_t other = (values | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
   if (!other) return nullptr;
   const unsigned count = unsigned(std::countr_zero(other)) / 8;
-  if (count == 0 || (count > 1 && digits[0] == '0')) return nullptr;
-  if (const char after = digits[count]; after == '.' || (after | 0x20) == 'e') return nullptr;
+  if (const char after = p[count]; after == '.' || (after | 0x20) == 'e') return nullptr;
   // The digits moved to the word's top (its first digit the most significant), then summed in
   // pairs, fours and eights.
   std::uint64_t v = values << (8 * (8 - count));
   v = (v * 10) + (v >> 8);
   v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) + (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-  *out = negative ? -qint64(v) : qint64(v);
-  return digits + count;
+  *out = qint64(v);
+  return p + count;
 }
 
 BRIVEL_JSON_INLINE std::uint32_t load32(const char* p) {
@@ -471,11 +469,14 @@ class Parser {
   std::array<Node*, kJsonMaxDepth> open_;
 };
 
-// What a value was: noted (a text, a number or a literal), a container's first byte, or a fault.
-enum class Met { scalar, object, array, fault };
+// What a value was: noted (a text, a number or a literal; `near` when it ended within
+// kNearBytes), a container's first byte, or a fault.
+enum class Met { scalar, near, object, array, fault };
 
 // The value at p (a byte there, room for its node), noted at `next` unless it opens a container;
-// p past it, or past the container's first byte.
+// p past it, or past the container's first byte. `kNear`: at least kNearBytes bytes are there.
+constexpr std::ptrdiff_t kNearBytes = 40;
+template <bool kNear>
 BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* end, Node*& next) {
   const char c = *p;
   if (c == '"') {
@@ -485,7 +486,7 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
     // A text of up to 31 bytes, ASCII or two-byte letters and no escapes (a code, a date, a
     // name), is found in one or two blocks; anything else goes on from the first byte that needs
     // a look. With 34 bytes there, its closing quote is not the last byte.
-    if (end - text >= 34) {
+    if (kNear || end - text >= 34) {
       TextBlock block = textBlock(text);
       unsigned len = block.taken;
       if (len == 16) {
@@ -495,7 +496,7 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
       if (block.stop && text[len] == '"') {
         note(next++, headOf(Kind::string), std::uint32_t(text - begin), len, 0);
         p = text + len + 1;
-        return Met::scalar;
+        return kNear ? Met::near : Met::scalar;
       }
       from = text + len;
     }
@@ -506,19 +507,22 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
     p = rest.quote + 1;
     return Met::scalar;
   }
-  if (unsigned(c - '0') < 10 || c == '-') {
-    if (end - p >= 16) {
-      // One digit (a state, a flag, a count) alone.
-      if (const char after = p[1]; c != '-' && unsigned(after - '0') >= 10 && after != '.' && (after | 0x20) != 'e') {
-        note(next++, headOf(Kind::integer), 0, 0, std::uint64_t(c - '0'));
-        p += 1;
-        return Met::scalar;
-      }
-      qint64 n;
-      if (const char* after = shortWhole(p, &n)) {
-        note(next++, headOf(Kind::integer), 0, 0, bitsOf(n));
-        p = after;
-        return Met::scalar;
+  if (unsigned(c - '0') < 10) {
+    if (kNear || end - p >= 16) {
+      if (const char after = p[1]; unsigned(after - '0') >= 10) {
+        // One digit (a state, a flag, a count) alone.
+        if (after != '.' && (after | 0x20) != 'e') {
+          note(next++, headOf(Kind::integer), 0, 0, std::uint64_t(c - '0'));
+          p += 1;
+          return kNear ? Met::near : Met::scalar;
+        }
+      } else if (c != '0') {
+        qint64 n;
+        if (const char* past = shortWhole(p, &n)) {
+          note(next++, headOf(Kind::integer), 0, 0, bitsOf(n));
+          p = past;
+          return kNear ? Met::near : Met::scalar;
+        }
       }
     }
     p = number(p, end, next++);
@@ -573,6 +577,13 @@ bool Parser::run() {
   std::uint32_t count = 0;
   Kind kind = Kind::null;
   char c;
+  // Up to here a key's fast path and its value's have all the bytes they look at: the key's 32
+  // and two after it, then the value's.
+  const char* const nearEnd = end - begin > 34 + kNearBytes ? end - (34 + kNearBytes) : begin;
+  // A member starting up to `near` has those bytes and room for its nodes too: every node noted
+  // takes a byte of its own (a closing quote, a digit, a letter, an opening bracket), so from a
+  // key's first byte p with room for r nodes, those of every member starting before p + r - 3 fit.
+  const char* near = begin;
 
   // Room for `n` more nodes; the capacity (bytes / 6 + 16) has room for the first container.
 #define BRIVEL_JSON_ROOM(n) \
@@ -610,11 +621,15 @@ open:
 member:
   // p is after a key's opening quote: room for the key and its value.
   ++count;
-  BRIVEL_JSON_ROOM(2);
+  if (p > near) [[unlikely]] {
+    BRIVEL_JSON_ROOM(2);
+    const std::ptrdiff_t room = limit_ - next;
+    near = nearEnd - p > room - 3 ? p + (room - 3) : nearEnd;
+  }
 #ifdef BRIVEL_JSON_BYTES_SSE2
   // Most keys are short ASCII texts without escapes: found whole in one or two looks at sixteen
   // bytes. With 34 bytes there, the prefix is one load and the two bytes after the key are there.
-  if (end - p >= 34) {
+  if (p <= near) {
     unsigned len = unsigned(std::countr_zero(markedOf(p) | 0x10000u));
     if (len == 16) len = 16 + unsigned(std::countr_zero(markedOf(p + 16) | 0x10000u));
     if (len < 32 && p[len] == '"') {
@@ -623,7 +638,13 @@ member:
       // Compact: the colon and the value at once.
       if (p[0] == ':' && static_cast<unsigned char>(p[1]) > ' ') {
         ++p;
-        goto memberValue;
+        switch (valueAt<true>(p, begin, end, next)) {
+          case Met::near: goto memberNextNear;
+          case Met::scalar: goto memberNext;
+          case Met::object: kind = Kind::object; goto open;
+          case Met::array: kind = Kind::array; goto open;
+          case Met::fault: return false;
+        }
       }
       goto colon;
     }
@@ -644,8 +665,8 @@ colon:
   }
   if (!eatSpace(p, end)) return false;
 
-memberValue:
-  switch (valueAt(p, begin, end, next)) {
+  switch (valueAt<false>(p, begin, end, next)) {
+    case Met::near:
     case Met::scalar: break;
     case Met::object: kind = Kind::object; goto open;
     case Met::array: kind = Kind::array; goto open;
@@ -654,10 +675,13 @@ memberValue:
 
 memberNext:
   // After a member: "," and the next one, or the object's end.
-  if (end - p >= 2 && load16(p) == word16(",\"")) {
+  if (end - p < 2) goto memberEnd;
+memberNextNear:
+  if (load16(p) == word16(",\"")) {
     p += 2;
     goto member;
   }
+memberEnd:
   if (!eatSpace(p, end)) return false;
   c = *p++;
   if (c == '}') goto close;
@@ -668,7 +692,8 @@ element:
   // p is at an element's first byte.
   ++count;
   BRIVEL_JSON_ROOM(1);
-  switch (valueAt(p, begin, end, next)) {
+  switch (valueAt<false>(p, begin, end, next)) {
+    case Met::near:
     case Met::scalar: break;
     case Met::object: kind = Kind::object; goto open;
     case Met::array: kind = Kind::array; goto open;
