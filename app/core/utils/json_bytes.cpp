@@ -252,26 +252,6 @@ TextEnd textEnd(const char* p, const char* end) {
   }
 }
 
-// A decimal of a few digits ("12.5", "-0.75"): its digits as a whole number over a power of ten,
-// both exact in a double, so the one division rounds as a full conversion does. Taken only for
-// digits, ".", digits (at most 15 in all) and nothing else up to p.
-bool shortDecimal(const char* start, const char* digits, std::ptrdiff_t digitCount, const char* p, double* out) {
-  if (digitCount < 1 || digits + digitCount >= p || digits[digitCount] != '.') return false;
-  const char* fraction = digits + digitCount + 1;
-  const std::ptrdiff_t fractionCount = p - fraction;
-  if (fractionCount < 1 || digitCount + fractionCount > 15) return false;
-  std::uint64_t whole = 0;
-  for (const char* q = digits; q < p; ++q) {
-    if (q == digits + digitCount) continue;
-    if (!isDigit(*q)) return false;
-    whole = whole * 10 + std::uint64_t(*q - '0');
-  }
-  static constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double d = double(whole) / kTens[std::size_t(fractionCount)];
-  *out = *start == '-' ? -d : d;
-  return true;
-}
-
 // Whole within qint64: QJsonDocument keeps such a double as a whole number.
 bool wholeNumber(double d, qint64* n) {
   constexpr double top = 9223372036854775808.0;  // 2^63
@@ -303,6 +283,7 @@ const char* number(const char* p, const char* end, Node* node) {
   const char* start = p;
   bool isInt = true;
   bool plain = true;  // digits only, after an optional "-"
+  bool exponent = false;
   if (p < end && *p == '-') ++p;
   const char* digits = p;
   // Summed while scanned (wrapping past 18 digits, where the sum is not used).
@@ -313,17 +294,19 @@ const char* number(const char* p, const char* end, Node* node) {
     while (p < end && isDigit(*p)) sum = sum * 10 + std::uint64_t(*p++ - '0');
   }
   const std::ptrdiff_t digitCount = p - digits;
+  const char* fraction = nullptr;
   if (p < end && *p == '.') {
     plain = false;
-    ++p;
+    fraction = ++p;
     while (p < end && isDigit(*p)) {
       isInt = isInt && *p == '0';
-      ++p;
+      sum = sum * 10 + std::uint64_t(*p++ - '0');
     }
   }
   if (p < end && (*p == 'e' || *p == 'E')) {
     isInt = false;
     plain = false;
+    exponent = true;
     ++p;
     if (p < end && (*p == '-' || *p == '+')) ++p;
     while (p < end && isDigit(*p)) ++p;
@@ -341,8 +324,13 @@ const char* number(const char* p, const char* end, Node* node) {
     note(node, headOf(Kind::integer), 0, 0, bitsOf(*start == '-' ? -n : n));
     return p;
   }
-  if (double d; shortDecimal(start, digits, digitCount, p, &d)) {
-    noteDouble(d);
+  // A decimal of a few digits ("12.5", "-0.75"): its digits as a whole number over a power of
+  // ten, both exact in a double, so the one division rounds as a full conversion does.
+  if (const std::ptrdiff_t fractionCount = fraction ? p - fraction : 0;
+      !exponent && digitCount >= 1 && fractionCount >= 1 && digitCount + fractionCount <= 15) {
+    static constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double d = double(sum) / kTens[std::size_t(fractionCount)];
+    noteDouble(*start == '-' ? -d : d);
     return p;
   }
   const QByteArray text = QByteArray::fromRawData(start, p - start);
@@ -483,14 +471,15 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
     const char* text = p + 1;
     const char* from = text;
 #ifdef BRIVEL_JSON_BYTES_SSE2
-    // A text of up to 31 bytes, ASCII or two-byte letters and no escapes (a code, a date, a
-    // name), is found in one or two blocks; anything else goes on from the first byte that needs
-    // a look. With 34 bytes there, its closing quote is not the last byte.
+    // A text of up to 30 bytes, ASCII or two-byte letters and no escapes (a code, a date, a
+    // name), is found in one or two blocks (the second from a letter the first cut); anything
+    // else goes on from the first byte that needs a look. With 34 bytes there, its closing quote
+    // is not the last byte.
     if (kNear || end - text >= 34) {
       TextBlock block = textBlock(text);
       unsigned len = block.taken;
-      if (len == 16) {
-        block = textBlock(text + 16);
+      if (!block.stop && !block.odd) {
+        block = textBlock(text + len);
         len += block.taken;
       }
       if (block.stop && text[len] == '"') {
