@@ -193,11 +193,14 @@ struct TextBlock {
 
 BRIVEL_JSON_INLINE TextBlock textBlock(const char* p) {
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned stops =
-      unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')))));
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+  // Mostly plain ASCII up to a quote: the first byte that is a quote, a backslash or above 0x7F.
+  const unsigned marked = unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk))) | 0x10000u));
+  if (marked == 16) return {16, false, false};
+  if (static_cast<signed char>(p[marked]) >= 0) return {marked, true, false};
+  const unsigned stops = unsigned(_mm_movemask_epi8(special));
   const unsigned high = unsigned(_mm_movemask_epi8(chunk));
   const unsigned n = unsigned(std::countr_zero(stops | 0x10000u));  // the bytes before a quote or backslash
-  if ((high & ((1u << n) - 1)) == 0) return {n, n < 16, false};
   // As signed bytes: continuations are below -64 (0xC0), two-byte leads between -63 and -32.
   const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(chunk, _mm_set1_epi8(char(0xC0)))));
   const unsigned lead = unsigned(
@@ -496,6 +499,10 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
     p = rest.quote + 1;
     return Met::scalar;
   }
+  if (c == '{') {
+    ++p;
+    return Met::object;
+  }
   if (unsigned(c - '0') < 10) {
     if (kNear || end - p >= 16) {
       if (const char after = p[1]; unsigned(after - '0') >= 10) {
@@ -518,7 +525,6 @@ BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* en
     return p ? Met::scalar : Met::fault;
   }
   switch (c) {
-    case '{': ++p; return Met::object;
     case '[': ++p; return Met::array;
     // As Qt asks, a literal's letters and one more byte must be there.
     case 't':
@@ -597,6 +603,11 @@ open:
   open_[depth++] = at;
   note(at, headOf(kind), 0, 0, generation_);
   count = 0;
+  if (kind == Kind::object && p < end && *p == '"') {
+    // Compact: the first member at once.
+    ++p;
+    goto member;
+  }
   if (!eatSpace(p, end)) return false;
   if (kind == Kind::array) {
     if (*p != ']') goto element;
