@@ -206,10 +206,11 @@ BRIVEL_JSON_INLINE TextBlock textBlock(const char* p) {
   const unsigned lead = unsigned(
       _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(char(0xC1))), _mm_cmplt_epi8(chunk, _mm_set1_epi8(char(0xE0))))));
   // A lead in the block's last byte is left for the next block, with its continuation.
-  const unsigned taken = n == 16 && (lead >> 15) ? 15 : n;
-  // The byte after those taken is checked too when it is in the block: a lead needs it.
-  const unsigned pairMask = taken < 16 ? (2u << taken) - 1 : 0xFFFFu;
-  const unsigned bad = (high & ~(cont | lead) & ((1u << taken) - 1)) | ((cont ^ (lead << 1)) & pairMask);
+  const unsigned taken = n - ((lead >> 15) & (n >> 4));
+  // Those taken hold no other high byte, and each lead is followed by a continuation and each
+  // continuation led, the byte after them included (a lead needs it; past the block it is 0).
+  const unsigned pairMask = (2u << taken) - 1;
+  const unsigned bad = ((high ^ cont ^ lead) & (pairMask >> 1)) | ((cont ^ (lead << 1)) & pairMask);
   if (!bad) return {taken, taken == n && n < 16, false};
   // The whole letters before the odd byte are taken.
   unsigned first = unsigned(std::countr_zero(bad));
@@ -682,6 +683,10 @@ memberNextNear:
     goto member;
   }
 memberEnd:
+  if (p < end && *p == '}') {
+    ++p;
+    goto close;
+  }
   if (!eatSpace(p, end)) return false;
   c = *p++;
   if (c == '}') goto close;
