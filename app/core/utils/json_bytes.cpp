@@ -47,8 +47,11 @@ struct SpareKeeper {
   }
 };
 thread_local SpareKeeper spareKeeper;
-// Larger lists are freed: a thread keeps at most this many nodes' storage (1.5 MiB).
-constexpr std::size_t kSpareMostNodes = std::size_t(1) << 16;
+// Larger lists are freed: a thread keeps at most this many nodes' storage (6 MiB, the room
+// made for a reply of 1.5 MB). A page of 1,000 rows (0.6-1 MB) needs more than 65,536: made
+// anew for each page, its allocation cost the allocator's sweep of the small blocks freed since
+// (malloc_consolidate), about a fourteenth of the parse.
+constexpr std::size_t kSpareMostNodes = std::size_t(1) << 18;
 
 }  // namespace
 
