@@ -8,6 +8,7 @@
 #include <atomic>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -39,8 +40,6 @@ struct SpareNodes {
 thread_local SpareNodes spareNodes;
 thread_local bool threadEnding = false;
 struct SpareKeeper {
-  // The open containers' list of the thread's last document (as deep as it went: a few KiB at most).
-  std::vector<std::uint32_t> open;
   ~SpareKeeper() {
     std::free(spareNodes.nodes);
     spareNodes = {};
@@ -48,8 +47,11 @@ struct SpareKeeper {
   }
 };
 thread_local SpareKeeper spareKeeper;
-// Larger lists are freed: a thread keeps at most this many nodes' storage (1.5 MiB).
-constexpr std::size_t kSpareMostNodes = std::size_t(1) << 16;
+// Larger lists are freed: a thread keeps at most this many nodes' storage (6 MiB, the room
+// made for a reply of 1.5 MB). A page of 1,000 rows (0.6-1 MB) needs more than 65,536: made
+// anew for each page, its allocation cost the allocator's sweep of the small blocks freed since
+// (malloc_consolidate), about a fourteenth of the parse.
+constexpr std::size_t kSpareMostNodes = std::size_t(1) << 18;
 
 }  // namespace
 
@@ -73,127 +75,35 @@ namespace {
 // byte after the backslash, a number may end in "." or start "-.", and the last value of a
 // document must not end on its last byte (the closing bracket always follows).
 
-class Parser {
- public:
-  Parser(const char* begin, const char* end, std::uint64_t generation) : begin_(begin), p_(begin), end_(end), generation_(generation) {
-    const SpareNodes spare = std::exchange(spareNodes, {});
-    nodes_ = next_ = spare.nodes;
-    limit_ = spare.nodes + spare.capacity;
-    // A compact reply has a value for every seven to ten bytes.
-    if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity() < want) grow(want);
-    if (!threadEnding) open_.swap(spareKeeper.open);
-    open_.clear();
-    open_.reserve(32);
-  }
-  ~Parser() {
-    const json_bytes::NodeList dropped(nodes_, capacity());
-    if (!threadEnding && open_.capacity() > spareKeeper.open.capacity()) open_.swap(spareKeeper.open);
-  }
-  Parser(const Parser&) = delete;
-  Parser& operator=(const Parser&) = delete;
+#if defined(__GNUC__)
+#define BRIVEL_JSON_INLINE inline __attribute__((always_inline))
+#else
+#define BRIVEL_JSON_INLINE inline
+#endif
 
-  bool run();
-  // The nodes noted, handed over.
-  json_bytes::NodeList takeNodes() {
-    json_bytes::NodeList taken(nodes_, capacity());
-    nodes_ = next_ = limit_ = nullptr;
-    return taken;
-  }
-
- private:
-  bool eatSpace() {
-    // Most replies come compact: the next byte is already no white space.
-    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return true;
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
-    return p_ < end_;
-  }
-  // The next node, fresh but for its kind. The list is filled in place and grown by doubling,
-  // never cleared first: zeroing a block before writing it cost as much as the writing.
-  Node& add(Kind kind) {
-    if (next_ == limit_) [[unlikely]]
-      grow(capacity() * 2);
-    Node& node = *next_++;
-    node = Node();
-    node.kind = kind;
-    return node;
-  }
-  void grow(std::size_t capacity) {
-    // A Node is trivially copyable: moved by realloc, made by the writes above. Nothing noted
-    // yet, nothing is moved.
-    const std::size_t count = this->count();
-    if (count == 0) {
-      std::free(nodes_);
-      nodes_ = next_ = limit_ = nullptr;
-    }
-    void* more = std::realloc(nodes_, capacity * sizeof(Node));
-    if (!more) throw std::bad_alloc();
-    nodes_ = static_cast<Node*>(more);
-    next_ = nodes_ + count;
-    limit_ = nodes_ + capacity;
-  }
-  // The next byte after white space, taken; 0 when it is none of the structural ones.
-  char nextToken() {
-    if (!eatSpace()) return 0;
-    const char token = *p_++;
-    switch (token) {
-      case '[': case '{': case ':': case ',': case ']': case '}': case '"': return token;
-      default: return 0;
-    }
-  }
-  bool open(Kind kind);
-  bool close();
-  // A value at p_ (not at the end). Opens a container; notes anything else.
-  bool value();
-  bool string(bool isKey);
-  bool key();
-  bool text();
-  bool number();
-  bool shortDecimal(const char* start, const char* digits, std::ptrdiff_t digitCount, double* out) const;
-  bool literal(const char* rest, std::size_t need, Kind kind);
-  bool utf8Char();
-
-  const char* begin_;
-  const char* p_;
-  const char* end_;
-  std::size_t count() const { return std::size_t(next_ - nodes_); }
-  std::size_t capacity() const { return std::size_t(limit_ - nodes_); }
-
-  Node* nodes_ = nullptr;
-  Node* next_ = nullptr;   // after the last node noted
-  Node* limit_ = nullptr;  // the storage's end
-  std::uint64_t generation_;
-  // The open containers' node indices, innermost last.
-  std::vector<std::uint32_t> open_;
-};
-
-bool Parser::open(Kind kind) {
-  if (open_.size() >= std::size_t(kJsonMaxDepth)) return false;
-  open_.push_back(std::uint32_t(count()));
-  add(kind).generation = generation_;
-  return true;
+BRIVEL_JSON_INLINE std::uint64_t load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
 }
 
-bool Parser::close() {
-  const std::uint32_t at = open_.back();
-  open_.pop_back();
-  nodes_[at].span = std::uint32_t(count() - at);
-  return true;
+BRIVEL_JSON_INLINE bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// White space skipped; whether a byte is left. Most replies come compact: the next byte is
+// already no white space.
+BRIVEL_JSON_INLINE bool eatSpace(const char*& p, const char* end) {
+  if (p < end && static_cast<unsigned char>(*p) > ' ') return true;
+  while (p < end && isSpace(*p)) ++p;
+  return p < end;
 }
 
-bool Parser::literal(const char* rest, std::size_t need, Kind kind) {
-  // The letter is taken; as Qt asks, the rest and one more byte must be there.
-  if (std::size_t(end_ - p_) < need) return false;
-  const std::size_t n = std::strlen(rest);
-  if (std::memcmp(p_, rest, n) != 0) return false;
-  p_ += n;
-  add(kind);
-  return true;
-}
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One UTF-8 character at p_ (its first byte at or above 0x80): no overlong form, no surrogate,
+// One UTF-8 character at p (its first byte at or above 0x80): no overlong form, no surrogate,
 // nothing past U+10FFFF, nothing cut off.
-bool Parser::utf8Char() {
-  const auto b = static_cast<unsigned char>(*p_);
+bool utf8Char(const char*& p, const char* end) {
+  const auto b = static_cast<unsigned char>(*p);
   std::ptrdiff_t need;
   char32_t min, uc;
   if (b <= 0xC1) return false;
@@ -206,14 +116,14 @@ bool Parser::utf8Char() {
   } else {
     return false;
   }
-  if (end_ - p_ < need) return false;
+  if (end - p < need) return false;
   for (std::ptrdiff_t i = 1; i < need; ++i) {
-    const auto c = static_cast<unsigned char>(p_[i]);
+    const auto c = static_cast<unsigned char>(p[i]);
     if ((c & 0xC0) != 0x80) return false;
     uc = (uc << 6) | (c & 0x3F);
   }
   if (uc < min || (uc >= 0xD800 && uc <= 0xDFFF) || uc > 0x10FFFF) return false;
-  p_ += need;
+  p += need;
   return true;
 }
 
@@ -247,8 +157,6 @@ std::uint64_t markedBytes(std::uint64_t word) {
   return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word) & highs;
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // Per byte: 0 for a plain ASCII byte of a text, 1 for the quote, the backslash and any byte
 // above 0x7F, which need a look.
 constexpr std::array<std::uint8_t, 256> kTextByte = [] {
@@ -259,120 +167,97 @@ constexpr std::array<std::uint8_t, 256> kTextByte = [] {
   return table;
 }();
 
-// p_ is after the opening quote. Most keys are short ASCII texts without escapes: found whole
-// in one look at sixteen bytes, without string()'s loop.
-inline bool Parser::key() {
-#ifdef BRIVEL_JSON_BYTES_SSE2
-  if (end_ - p_ >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
-    const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)));
-    const unsigned len = marked ? unsigned(std::countr_zero(marked)) : 16;
-    if (len < 16 && p_[len] == '"' && end_ - (p_ + len) >= 2) {
-      Node& node = add(Kind::string);
-      node.pos = std::uint32_t(p_ - begin_);
-      node.len = len;
-      // Sixteen bytes are there: the prefix is one load, its bytes past the key cleared.
-      std::uint64_t word;
-      std::memcpy(&word, p_, 8);
-      node.prefix = len >= 8 ? word : word & ((std::uint64_t(1) << (8 * len)) - 1);
-      p_ += len + 1;
-      return true;
-    }
+// The escape after a backslash, checked and passed over: where it ends, or none.
+BRIVEL_JSON_INLINE const char* escape(const char* p, const char* end) {
+  if (p >= end) return nullptr;
+  if (*p++ == 'u') {
+    if (end - p < 4) return nullptr;
+    for (int i = 0; i < 4; ++i)
+      if (!isHex(*p++)) return nullptr;
   }
-#endif
-  return string(true);
+  return p;
 }
 
-// p_ is after a value's opening quote. A short ASCII text without escapes (a code, a date, a
-// kind) is found in one or two looks at sixteen bytes, without string()'s loop.
-inline bool Parser::text() {
-#ifdef BRIVEL_JSON_BYTES_SSE2
-  if (end_ - p_ >= 32) {
-    for (unsigned look = 0; look < 32; look += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + look));
-      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
-      if (const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)))) {
-        const unsigned len = look + unsigned(std::countr_zero(marked));
-        if (p_[len] != '"' || end_ - (p_ + len) < 2) break;
-        Node& node = add(Kind::string);
-        node.pos = std::uint32_t(p_ - begin_);
-        node.len = len;
-        p_ += len + 1;
-        return true;
-      }
-    }
-  }
-#endif
-  return string(false);
-}
+struct TextEnd {
+  const char* quote;  // the closing quote; none when the text is cut off or not UTF-8
+  bool escaped;       // a backslash came
+};
 
-bool Parser::string(bool isKey) {
-  const char* start = p_;
+#ifdef BRIVEL_JSON_BYTES_SSE2
+// Sixteen bytes of a text at p, looked at together: `taken` of them are plain ASCII or whole
+// letters of two bytes (Persian: a lead byte C2..DF and one continuation byte 80..BF) and need
+// nothing more; then comes a quote or a backslash (`stop`), or a byte for the full check (`odd`:
+// a longer letter or a stray byte), or the next block.
+struct TextBlock {
+  unsigned taken;
+  bool stop;
+  bool odd;
+};
+
+BRIVEL_JSON_INLINE TextBlock textBlock(const char* p) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+  // Mostly plain ASCII up to a quote: the first byte that is a quote, a backslash or above 0x7F.
+  const unsigned marked = unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk))) | 0x10000u));
+  if (marked == 16) return {16, false, false};
+  if (static_cast<signed char>(p[marked]) >= 0) return {marked, true, false};
+  const unsigned stops = unsigned(_mm_movemask_epi8(special));
+  const unsigned high = unsigned(_mm_movemask_epi8(chunk));
+  const unsigned n = unsigned(std::countr_zero(stops | 0x10000u));  // the bytes before a quote or backslash
+  // As signed bytes: continuations are below -64 (0xC0), two-byte leads between -63 and -32.
+  const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(chunk, _mm_set1_epi8(char(0xC0)))));
+  const unsigned lead = unsigned(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(char(0xC1))), _mm_cmplt_epi8(chunk, _mm_set1_epi8(char(0xE0))))));
+  // A lead in the block's last byte is left for the next block, with its continuation.
+  const unsigned taken = n - ((lead >> 15) & (n >> 4));
+  // Those taken hold no other high byte, and each lead is followed by a continuation and each
+  // continuation led, the byte after them included (a lead needs it; past the block it is 0).
+  const unsigned pairMask = (2u << taken) - 1;
+  const unsigned bad = ((high ^ cont ^ lead) & (pairMask >> 1)) | ((cont ^ (lead << 1)) & pairMask);
+  if (!bad) return {taken, taken == n && n < 16, false};
+  // The whole letters before the odd byte are taken.
+  unsigned first = unsigned(std::countr_zero(bad));
+  if (first > 0 && ((lead >> (first - 1)) & 1)) --first;
+  return {first, false, true};
+}
+#endif
+
+// The rest of a text from p (inside it, past its opening quote, at a character).
+TextEnd textEnd(const char* p, const char* end) {
   bool escaped = false;
-  while (p_ < end_) {
-    // Plain ASCII runs are most of a reply: skipped sixteen or eight bytes a step, to the first
-    // byte that needs a look.
-    bool found = false;
+  for (;;) {
 #ifdef BRIVEL_JSON_BYTES_SSE2
-    while (end_ - p_ >= 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-      const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
-      // The top bit of each byte: set for the quote and backslash found, and for bytes above 0x7F.
-      if (const unsigned marked = unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)))) {
-        p_ += std::countr_zero(marked);
-        found = true;
-        break;
-      }
-      p_ += 16;
+    while (end - p >= 16) {
+      const TextBlock block = textBlock(p);
+      p += block.taken;
+      if (block.stop) goto special;
+      if (block.odd && !utf8Char(p, end)) return {nullptr, escaped};
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
-      for (std::uint64_t word; !found && end_ - p_ >= 8;) {
-        std::memcpy(&word, p_, 8);
-        if (const std::uint64_t marked = markedBytes(word)) {
-          p_ += std::countr_zero(marked) / 8;
+      while (end - p >= 8) {
+        if (const std::uint64_t marked = markedBytes(load8(p))) {
+          p += std::countr_zero(marked) / 8;
           break;
         }
-        p_ += 8;
+        p += 8;
       }
     }
-    while (p_ < end_ && !kTextByte[static_cast<unsigned char>(*p_)]) ++p_;
-    if (p_ >= end_) break;
-    const char c = *p_;
-    if (c == '"') break;
-    if (c == '\\') {
-      escaped = true;
-      if (++p_ >= end_) return false;
-      if (*p_++ == 'u') {
-        if (end_ - p_ < 4) return false;
-        for (int i = 0; i < 4; ++i)
-          if (!isHex(*p_++)) return false;
-      }
+    while (p < end && !kTextByte[static_cast<unsigned char>(*p)]) ++p;
+    if (p >= end) return {nullptr, escaped};
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      if (!utf8Char(p, end)) return {nullptr, escaped};
       continue;
     }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      ++p_;
-      continue;
-    }
-    // Two-byte characters (Persian letters) in a run, without the general check's call.
-    while (end_ - p_ >= 2 && static_cast<unsigned char>(p_[0]) >= 0xC2 && static_cast<unsigned char>(p_[0]) <= 0xDF &&
-           (static_cast<unsigned char>(p_[1]) & 0xC0) == 0x80)
-      p_ += 2;
-    if (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80 && !utf8Char()) return false;
+#ifdef BRIVEL_JSON_BYTES_SSE2
+  special:
+#endif
+    if (*p == '"') return {p, escaped};
+    escaped = true;
+    p = escape(p + 1, end);
+    if (!p) return {nullptr, escaped};
   }
-  if (end_ - p_ < 2) return false;  // no closing quote, or it is the last byte
-  Node& node = add(Kind::string);
-  node.escaped = escaped;
-  node.pos = std::uint32_t(start - begin_);
-  node.len = std::uint32_t(p_ - start);
-  // Only keys are compared.
-  if (isKey) node.prefix = prefixOf(start, node.len);
-  ++p_;
-  return true;
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whole within qint64: QJsonDocument keeps such a double as a whole number.
 bool wholeNumber(double d, qint64* n) {
@@ -382,176 +267,472 @@ bool wholeNumber(double d, qint64* n) {
   return double(*n) == d;
 }
 
-// A decimal of a few digits ("12.5", "-0.75"): its digits as a whole number over a power of ten,
-// both exact in a double, so the one division rounds as a full conversion does. Taken only for
-// digits, ".", digits (at most 15 in all) and nothing else up to p_.
-bool Parser::shortDecimal(const char* start, const char* digits, std::ptrdiff_t digitCount, double* out) const {
-  if (digitCount < 1 || digits + digitCount >= p_ || digits[digitCount] != '.') return false;
-  const char* fraction = digits + digitCount + 1;
-  const std::ptrdiff_t fractionCount = p_ - fraction;
-  if (fractionCount < 1 || digitCount + fractionCount > 15) return false;
-  std::uint64_t whole = 0;
-  for (const char* q = digits; q < p_; ++q) {
-    if (q == digits + digitCount) continue;
-    if (!isDigit(*q)) return false;
-    whole = whole * 10 + std::uint64_t(*q - '0');
-  }
-  static constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double d = double(whole) / kTens[std::size_t(fractionCount)];
-  *out = *start == '-' ? -d : d;
-  return true;
+// A node's first word: its kind, whether a text was escaped, and its span of one.
+constexpr std::uint64_t headOf(Kind kind, bool escaped = false) {
+  return std::uint64_t(kind) | (std::uint64_t(escaped) << 8) | (std::uint64_t(1) << 32);
+}
+static_assert(offsetof(Node, kind) == 0 && offsetof(Node, escaped) == 1 && offsetof(Node, span) == 4 && offsetof(Node, pos) == 8 &&
+              offsetof(Node, len) == 12 && offsetof(Node, integer) == 16 && sizeof(Node) == 24);
+
+// A node written whole in three words: its head, its place (pos and len) and its value.
+BRIVEL_JSON_INLINE void note(Node* node, std::uint64_t head, std::uint32_t pos, std::uint32_t len, std::uint64_t value) {
+  const std::uint64_t place = std::uint64_t(pos) | (std::uint64_t(len) << 32);
+  std::memcpy(reinterpret_cast<char*>(node), &head, 8);
+  std::memcpy(reinterpret_cast<char*>(node) + 8, &place, 8);
+  std::memcpy(reinterpret_cast<char*>(node) + 16, &value, 8);
 }
 
-bool Parser::number() {
-  const char* start = p_;
+BRIVEL_JSON_INLINE std::uint64_t bitsOf(qint64 n) { return std::uint64_t(n); }
+BRIVEL_JSON_INLINE std::uint64_t bitsOf(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// A number at p, in any of its forms, noted: where it ends, or none.
+const char* number(const char* p, const char* end, Node* node) {
+  const char* start = p;
   bool isInt = true;
   bool plain = true;  // digits only, after an optional "-"
-  if (p_ < end_ && *p_ == '-') ++p_;
-  const char* digits = p_;
+  bool exponent = false;
+  if (p < end && *p == '-') ++p;
+  const char* digits = p;
   // Summed while scanned (wrapping past 18 digits, where the sum is not used).
   std::uint64_t sum = 0;
-  if (p_ < end_ && *p_ == '0') {
-    ++p_;
+  if (p < end && *p == '0') {
+    ++p;
   } else {
-    while (p_ < end_ && isDigit(*p_)) sum = sum * 10 + std::uint64_t(*p_++ - '0');
+    while (p < end && isDigit(*p)) sum = sum * 10 + std::uint64_t(*p++ - '0');
   }
-  const std::ptrdiff_t digitCount = p_ - digits;
-  if (p_ < end_ && *p_ == '.') {
+  const std::ptrdiff_t digitCount = p - digits;
+  const char* fraction = nullptr;
+  if (p < end && *p == '.') {
     plain = false;
-    ++p_;
-    while (p_ < end_ && isDigit(*p_)) {
-      isInt = isInt && *p_ == '0';
-      ++p_;
+    fraction = ++p;
+    while (p < end && isDigit(*p)) {
+      isInt = isInt && *p == '0';
+      sum = sum * 10 + std::uint64_t(*p++ - '0');
     }
   }
-  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+  if (p < end && (*p == 'e' || *p == 'E')) {
     isInt = false;
     plain = false;
-    ++p_;
-    if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
-    while (p_ < end_ && isDigit(*p_)) ++p_;
+    exponent = true;
+    ++p;
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    while (p < end && isDigit(*p)) ++p;
   }
-  if (p_ >= end_) return false;
+  if (p >= end) return nullptr;
+  const auto noteDouble = [node](double d) {
+    if (qint64 n; wholeNumber(d, &n)) {
+      note(node, headOf(Kind::integer), 0, 0, bitsOf(n));
+    } else {
+      note(node, headOf(Kind::real), 0, 0, bitsOf(d));
+    }
+  };
   if (plain && digitCount >= 1 && digitCount <= 18) {
     const auto n = qint64(sum);
-    add(Kind::integer).integer = *start == '-' ? -n : n;
-    return true;
+    note(node, headOf(Kind::integer), 0, 0, bitsOf(*start == '-' ? -n : n));
+    return p;
   }
-  if (double d; shortDecimal(start, digits, digitCount, &d)) {
-    if (qint64 n; wholeNumber(d, &n)) {
-      add(Kind::integer).integer = n;
-    } else {
-      add(Kind::real).real = d;
-    }
-    return true;
+  // A decimal of a few digits ("12.5", "-0.75"): its digits as a whole number over a power of
+  // ten, both exact in a double, so the one division rounds as a full conversion does.
+  if (const std::ptrdiff_t fractionCount = fraction ? p - fraction : 0;
+      !exponent && digitCount >= 1 && fractionCount >= 1 && digitCount + fractionCount <= 15) {
+    static constexpr std::array<double, 16> kTens{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double d = double(sum) / kTens[std::size_t(fractionCount)];
+    noteDouble(*start == '-' ? -d : d);
+    return p;
   }
-  const QByteArray text = QByteArray::fromRawData(start, p_ - start);
+  const QByteArray text = QByteArray::fromRawData(start, p - start);
   bool ok = false;
   if (isInt) {
     const qlonglong n = text.toLongLong(&ok);
     if (ok) {
-      add(Kind::integer).integer = n;
-      return true;
+      note(node, headOf(Kind::integer), 0, 0, bitsOf(qint64(n)));
+      return p;
     }
   }
   const double d = text.toDouble(&ok);
-  if (!ok) return false;
-  if (qint64 n; wholeNumber(d, &n)) {
-    add(Kind::integer).integer = n;
-  } else {
-    add(Kind::real).real = d;
-  }
-  return true;
+  if (!ok) return nullptr;
+  noteDouble(d);
+  return p;
 }
 
-bool Parser::value() {
-  switch (*p_++) {
-    case 'n': return literal("ull", 4, Kind::null);
-    case 't': return literal("rue", 4, Kind::trueValue);
-    case 'f': return literal("alse", 5, Kind::falseValue);
-    case '"': return text();
-    case '[': return open(Kind::array);
-    case '{': return open(Kind::object);
-    case ',': case ']': case '}': return false;
+// A whole number of two to seven digits, the first not 0 (the most common: ids, amounts,
+// codes), read from one eight-byte word of them, its digits found and summed together: where it
+// ends, or none for anything else (left to number()). p is at its first digit, with the second
+// a digit and ten bytes there.
+BRIVEL_JSON_INLINE const char* shortWhole(const char* p, qint64* out) {
+  const std::uint64_t word = load8(p);
+  const std::uint64_t values = word - 0x3030303030303030ull;
+  // Bytes below '0' wrap under the subtraction, bytes above '9' pass 0x80 under the addition: the
+  // first non-digit's top bit is set (later bytes' may be, falsely, by a borrow or a carry).
+  const std::uint64_t other = (values | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
+  if (!other) return nullptr;
+  const unsigned count = unsigned(std::countr_zero(other)) / 8;
+  if (const char after = p[count]; after == '.' || (after | 0x20) == 'e') return nullptr;
+  // The digits moved to the word's top (its first digit the most significant), then summed in
+  // pairs, fours and eights.
+  std::uint64_t v = values << (8 * (8 - count));
+  v = (v * 10) + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) + (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  *out = qint64(v);
+  return p + count;
+}
+
+BRIVEL_JSON_INLINE std::uint32_t load32(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+BRIVEL_JSON_INLINE std::uint16_t load16(const char* p) {
+  std::uint16_t word;
+  std::memcpy(&word, p, 2);
+  return word;
+}
+// Bytes as a little-endian word, to compare with a load.
+constexpr std::uint32_t word32(const char (&text)[5]) {
+  return std::uint32_t(std::uint8_t(text[0])) | (std::uint32_t(std::uint8_t(text[1])) << 8) | (std::uint32_t(std::uint8_t(text[2])) << 16) |
+         (std::uint32_t(std::uint8_t(text[3])) << 24);
+}
+constexpr std::uint16_t word16(const char (&text)[3]) { return std::uint16_t(std::uint8_t(text[0]) | (std::uint8_t(text[1]) << 8)); }
+
+#ifdef BRIVEL_JSON_BYTES_SSE2
+// Of sixteen bytes, those that are a quote, a backslash or above 0x7F, as bits.
+BRIVEL_JSON_INLINE unsigned markedOf(const char* p) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(special, chunk)));
+}
+#endif
+
+class Parser {
+ public:
+  Parser(const char* begin, const char* end, std::uint64_t generation) : begin_(begin), end_(end), generation_(generation) {
+    const SpareNodes spare = std::exchange(spareNodes, {});
+    nodes_ = spare.nodes;
+    limit_ = spare.nodes + spare.capacity;
+    // A compact reply has a value for every seven to ten bytes.
+    if (const std::size_t want = std::size_t(end - begin) / 6 + 16; capacity() < want) grow(nodes_, want);
+  }
+  ~Parser() { const json_bytes::NodeList dropped(nodes_, capacity()); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  bool run();
+  // The nodes noted, handed over.
+  json_bytes::NodeList takeNodes() {
+    json_bytes::NodeList taken(nodes_, capacity());
+    nodes_ = limit_ = nullptr;
+    return taken;
+  }
+
+ private:
+  std::size_t capacity() const { return std::size_t(limit_ - nodes_); }
+  // The storage grown to `capacity` nodes; the place after the last node noted (`next`) in it.
+  // A Node is trivially copyable: moved by realloc, made by the writes of run(). The list is
+  // filled in place and grown by doubling, never cleared first: zeroing a block before writing
+  // it cost as much as the writing.
+  Node* grow(Node* next, std::size_t capacity) {
+    const std::size_t count = std::size_t(next - nodes_);
+    if (count == 0) {
+      // Nothing noted yet, nothing is moved.
+      std::free(nodes_);
+      nodes_ = limit_ = nullptr;
+    }
+    void* more = std::realloc(nodes_, capacity * sizeof(Node));
+    if (!more) throw std::bad_alloc();
+    nodes_ = static_cast<Node*>(more);
+    limit_ = nodes_ + capacity;
+    return nodes_ + count;
+  }
+  // The same, with the open containers' nodes (the innermost is `at`) moved along.
+  Node* grow(Node* next, std::size_t capacity, Node*& at, std::uint32_t depth) {
+    const Node* const old = nodes_;
+    std::vector<std::size_t> open(depth);
+    for (std::uint32_t i = 0; i < depth; ++i) open[i] = std::size_t(open_[i] - old);
+    const std::size_t innermost = std::size_t(at - old);
+    next = grow(next, capacity);
+    for (std::uint32_t i = 0; i < depth; ++i) open_[i] = nodes_ + open[i];
+    at = nodes_ + innermost;
+    return next;
+  }
+
+  const char* const begin_;
+  const char* const end_;
+  Node* nodes_ = nullptr;
+  Node* limit_ = nullptr;  // the storage's end
+  const std::uint64_t generation_;
+  // The open containers' nodes, outermost first.
+  std::array<Node*, kJsonMaxDepth> open_;
+};
+
+// What a value was: noted (a text, a number or a literal; `near` when it ended within
+// kNearBytes), a container's first byte, or a fault.
+enum class Met { scalar, near, object, array, fault };
+
+// The value at p (a byte there, room for its node), noted at `next` unless it opens a container;
+// p past it, or past the container's first byte. `kNear`: at least kNearBytes bytes are there.
+constexpr std::ptrdiff_t kNearBytes = 40;
+template <bool kNear>
+BRIVEL_JSON_INLINE Met valueAt(const char*& p, const char* begin, const char* end, Node*& next) {
+  const char c = *p;
+  if (c == '"') {
+    const char* text = p + 1;
+    const char* from = text;
+#ifdef BRIVEL_JSON_BYTES_SSE2
+    // A text of up to 30 bytes, ASCII or two-byte letters and no escapes (a code, a date, a
+    // name), is found in one or two blocks (the second from a letter the first cut); anything
+    // else goes on from the first byte that needs a look. With 34 bytes there, its closing quote
+    // is not the last byte.
+    if (kNear || end - text >= 34) {
+      TextBlock block = textBlock(text);
+      unsigned len = block.taken;
+      if (!block.stop && !block.odd) {
+        block = textBlock(text + len);
+        len += block.taken;
+      }
+      if (block.stop && text[len] == '"') {
+        note(next++, headOf(Kind::string), std::uint32_t(text - begin), len, 0);
+        p = text + len + 1;
+        return kNear ? Met::near : Met::scalar;
+      }
+      from = text + len;
+    }
+#endif
+    const TextEnd rest = textEnd(from, end);
+    if (!rest.quote || end - rest.quote < 2) return Met::fault;  // no closing quote, or it is the last byte
+    note(next++, headOf(Kind::string, rest.escaped), std::uint32_t(text - begin), std::uint32_t(rest.quote - text), 0);
+    p = rest.quote + 1;
+    return Met::scalar;
+  }
+  if (c == '{') {
+    ++p;
+    return Met::object;
+  }
+  if (unsigned(c - '0') < 10) {
+    if (kNear || end - p >= 16) {
+      if (const char after = p[1]; unsigned(after - '0') >= 10) {
+        // One digit (a state, a flag, a count) alone.
+        if (after != '.' && (after | 0x20) != 'e') {
+          note(next++, headOf(Kind::integer), 0, 0, std::uint64_t(c - '0'));
+          p += 1;
+          return kNear ? Met::near : Met::scalar;
+        }
+      } else if (c != '0') {
+        qint64 n;
+        if (const char* past = shortWhole(p, &n)) {
+          note(next++, headOf(Kind::integer), 0, 0, bitsOf(n));
+          p = past;
+          return kNear ? Met::near : Met::scalar;
+        }
+      }
+    }
+    p = number(p, end, next++);
+    return p ? Met::scalar : Met::fault;
+  }
+  switch (c) {
+    case '[': ++p; return Met::array;
+    // As Qt asks, a literal's letters and one more byte must be there.
+    case 't':
+      if (end - p < 5 || load32(p) != word32("true")) return Met::fault;
+      note(next++, headOf(Kind::trueValue), 0, 0, 0);
+      p += 4;
+      return Met::scalar;
+    case 'f':
+      if (end - p < 6 || load32(p + 1) != word32("alse")) return Met::fault;
+      note(next++, headOf(Kind::falseValue), 0, 0, 0);
+      p += 5;
+      return Met::scalar;
+    case 'n':
+      if (end - p < 5 || load32(p) != word32("null")) return Met::fault;
+      note(next++, headOf(Kind::null), 0, 0, 0);
+      p += 4;
+      return Met::scalar;
+    case ',':
+    case ']':
+    case '}': return Met::fault;
     default:
-      --p_;
-      return number();
+      // Anything else is a number's or none.
+      p = number(p, end, next++);
+      return p ? Met::scalar : Met::fault;
   }
 }
 
-// A loop over the open containers in place of recursion: a deep text costs no stack.
+// A key's first eight bytes, of a key of `len` bytes (at most 31) read as one word.
+constexpr std::array<std::uint64_t, 32> kPrefixMask = [] {
+  std::array<std::uint64_t, 32> masks{};
+  for (std::size_t len = 0; len < masks.size(); ++len) masks[len] = len >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * len)) - 1;
+  return masks;
+}();
+
+// One loop over the bytes in place of recursion, a state for each place in a container (a deep
+// text costs no stack). The innermost container is node `at`, with `count` members or elements
+// so far (noted in its node when it closes or a container opens inside it).
 bool Parser::run() {
-  if (end_ - p_ > 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
-  const char first = nextToken();
-  if (first == '[') {
-    if (!open(Kind::array)) return false;
-  } else if (first == '{') {
-    if (!open(Kind::object)) return false;
+  const char* p = begin_;
+  const char* const begin = begin_;
+  const char* const end = end_;
+  Node* next = nodes_;
+  std::uint32_t depth = 0;
+  Node* at = nullptr;
+  std::uint32_t count = 0;
+  Kind kind = Kind::null;
+  char c;
+  // Up to here a key's fast path and its value's have all the bytes they look at: the key's 32
+  // and two after it, then the value's.
+  const char* const nearEnd = end - begin > 34 + kNearBytes ? end - (34 + kNearBytes) : begin;
+  // A member starting up to `near` has those bytes and room for its nodes too: every node noted
+  // takes a byte of its own (a closing quote, a digit, a letter, an opening bracket), so from a
+  // key's first byte p with room for r nodes, those of every member starting before p + r - 3 fit.
+  const char* near = begin;
+
+  // Room for `n` more nodes; the capacity (bytes / 6 + 16) has room for the first container.
+#define BRIVEL_JSON_ROOM(n) \
+  if (next + (n) > limit_) [[unlikely]] next = grow(next, capacity() * 2 + (n), at, depth)
+
+  if (end - p > 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  if (!eatSpace(p, end)) return false;
+  c = *p++;
+  if (c == '{') {
+    kind = Kind::object;
+  } else if (c == '[') {
+    kind = Kind::array;
   } else {
     return false;
   }
-  // Whether the innermost container has just been opened (no member or element yet).
-  bool fresh = true;
-  while (!open_.empty()) {
-    Node& container = nodes_[open_.back()];
-    if (container.kind == Kind::object) {
-      // Compact replies: the next member follows at once.
-      if (!fresh && end_ - p_ >= 2 && p_[0] == ',' && p_[1] == '"') {
-        p_ += 2;
-      } else if (char token = nextToken(); !fresh) {
-        // After a member: "," and the next one, or the end.
-        if (token == '}') {
-          close();
-          fresh = false;
-          continue;
-        }
-        if (token != ',') return false;
-        token = nextToken();
-        if (token != '"') return false;
-      } else if (token == '}') {
-        close();
-        fresh = false;
-        continue;
-      } else if (token != '"') {
-        return false;
-      }
-      ++nodes_[open_.back()].len;
-      if (!key()) return false;
-      if (p_ < end_ && *p_ == ':') {
-        ++p_;
-      } else if (nextToken() != ':') {
-        return false;
-      }
-      if (!eatSpace()) return false;
-    } else {
-      if (fresh) {
-        if (!eatSpace()) return false;
-        if (*p_ == ']') {
-          ++p_;
-          close();
-          fresh = false;
-          continue;
-        }
-      } else if (p_ < end_ && *p_ == ',') {
-        ++p_;
-      } else {
-        const char token = nextToken();
-        if (token == ']') {
-          close();
-          fresh = false;
-          continue;
-        }
-        if (token != ',') return false;
-      }
-      if (!eatSpace()) return false;
-      ++container.len;
-    }
-    const std::size_t depth = open_.size();
-    if (!value()) return false;
-    fresh = open_.size() > depth;
+
+open:
+  // A container at `next` (room made), its first byte taken.
+  if (depth >= std::uint32_t(kJsonMaxDepth)) return false;
+  if (depth > 0) at->len = count;
+  at = next++;
+  open_[depth++] = at;
+  note(at, headOf(kind), 0, 0, generation_);
+  count = 0;
+  if (kind == Kind::object && p < end && *p == '"') {
+    // Compact: the first member at once.
+    ++p;
+    goto member;
   }
-  eatSpace();
-  return p_ == end_;
+  if (!eatSpace(p, end)) return false;
+  if (kind == Kind::array) {
+    if (*p != ']') goto element;
+    ++p;
+    goto close;
+  }
+  c = *p++;
+  if (c == '}') goto close;
+  if (c != '"') return false;
+
+member:
+  // p is after a key's opening quote: room for the key and its value.
+  ++count;
+  if (p > near) [[unlikely]] {
+    BRIVEL_JSON_ROOM(2);
+    const std::ptrdiff_t room = limit_ - next;
+    near = nearEnd - p > room - 3 ? p + (room - 3) : nearEnd;
+  }
+#ifdef BRIVEL_JSON_BYTES_SSE2
+  // Most keys are short ASCII texts without escapes: found whole in one or two looks at sixteen
+  // bytes. With 34 bytes there, the prefix is one load and the two bytes after the key are there.
+  if (p <= near) {
+    unsigned len = unsigned(std::countr_zero(markedOf(p) | 0x10000u));
+    if (len == 16) len = 16 + unsigned(std::countr_zero(markedOf(p + 16) | 0x10000u));
+    if (len < 32 && p[len] == '"') {
+      note(next++, headOf(Kind::string), std::uint32_t(p - begin), len, load8(p) & kPrefixMask[len]);
+      p += len + 1;
+      // Compact: the colon and the value at once.
+      if (p[0] == ':' && static_cast<unsigned char>(p[1]) > ' ') {
+        ++p;
+        switch (valueAt<true>(p, begin, end, next)) {
+          case Met::near: goto memberNextNear;
+          case Met::scalar: goto memberNext;
+          case Met::object: kind = Kind::object; goto open;
+          case Met::array: kind = Kind::array; goto open;
+          case Met::fault: return false;
+        }
+      }
+      goto colon;
+    }
+  }
+#endif
+  {
+    const TextEnd text = textEnd(p, end);
+    if (!text.quote || end - text.quote < 2) return false;  // no closing quote, or it is the last byte
+    const auto len = std::size_t(text.quote - p);
+    note(next++, headOf(Kind::string, text.escaped), std::uint32_t(p - begin), std::uint32_t(len), prefixOf(p, len));
+    p = text.quote + 1;
+  }
+colon:
+  if (p < end && *p == ':') {
+    ++p;
+  } else if (!eatSpace(p, end) || *p++ != ':') {
+    return false;
+  }
+  if (!eatSpace(p, end)) return false;
+
+  switch (valueAt<false>(p, begin, end, next)) {
+    case Met::near:
+    case Met::scalar: break;
+    case Met::object: kind = Kind::object; goto open;
+    case Met::array: kind = Kind::array; goto open;
+    case Met::fault: return false;
+  }
+
+memberNext:
+  // After a member: "," and the next one, or the object's end.
+  if (end - p < 2) goto memberEnd;
+memberNextNear:
+  if (load16(p) == word16(",\"")) {
+    p += 2;
+    goto member;
+  }
+memberEnd:
+  if (p < end && *p == '}') {
+    ++p;
+    goto close;
+  }
+  if (!eatSpace(p, end)) return false;
+  c = *p++;
+  if (c == '}') goto close;
+  if (c != ',' || !eatSpace(p, end) || *p++ != '"') return false;
+  goto member;
+
+element:
+  // p is at an element's first byte.
+  ++count;
+  BRIVEL_JSON_ROOM(1);
+  switch (valueAt<false>(p, begin, end, next)) {
+    case Met::near:
+    case Met::scalar: break;
+    case Met::object: kind = Kind::object; goto open;
+    case Met::array: kind = Kind::array; goto open;
+    case Met::fault: return false;
+  }
+
+elementNext:
+  // After an element: "," and the next one, or the list's end.
+  if (p < end && *p == ',') {
+    ++p;
+  } else {
+    if (!eatSpace(p, end)) return false;
+    c = *p++;
+    if (c == ']') goto close;
+    if (c != ',') return false;
+  }
+  if (!eatSpace(p, end)) return false;
+  goto element;
+
+close:
+  at->len = count;
+  at->span = std::uint32_t(next - at);
+  if (--depth > 0) {
+    at = open_[depth - 1];
+    count = at->len;
+    if (at->kind == Kind::object) goto memberNext;
+    goto elementNext;
+  }
+#undef BRIVEL_JSON_ROOM
+  eatSpace(p, end);
+  return p == end;
 }
 
 // --- Reading ----------------------------------------------------------------------------------
@@ -668,12 +849,6 @@ struct WantedKey {
   std::uint32_t len;
   std::uint64_t prefix;
 };
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
 
 // Bytes 8 to n of two texts of n > 8 bytes (the prefixes hold the first eight): eight-byte loads
 // within both, the last one overlapping, where a call to memcmp cost more than the compare.

@@ -87,6 +87,77 @@ TEST(JsonBytes, DecodesTextsAsQtDoes) {
   }
 }
 
+// Where a text sits against the sixteen-byte blocks and the document's end: texts of two-byte
+// letters of every length, shifted by 0 to 3 ASCII bytes so a letter falls across each block
+// boundary (15/16/17, 31/32/33), as keys and as values, near the end of the document and far
+// from it (trailing white space moves the end); and one bad byte at each place of such a text
+// (a stray continuation, a lead with no continuation, the leads Qt refuses, a longer letter,
+// the text cut off inside a letter).
+TEST(JsonBytes, ChecksLettersAcrossBlocksAsQtDoes) {
+  const QByteArray letter = "\xD9\x85";  // two bytes
+  const QByteArray ends[] = {"", " ", QByteArray(40, ' '), QByteArray(90, ' ')};
+  for (int shift = 0; shift <= 3; ++shift) {
+    for (int letters = 0; letters <= 20; ++letters) {
+      const QByteArray text = QByteArray(shift, 'a') + letter.repeated(letters);
+      for (const QByteArray& tail : ends) {
+        EXPECT_TRUE(readsAsQt("{\"k\":\"" + text + "\",\"n\":1}" + tail)) << shift << " " << letters;
+        EXPECT_TRUE(readsAsQt("{\"" + text + "\":\"" + text + "\"}" + tail)) << shift << " " << letters;
+        EXPECT_TRUE(readsAsQt("[\"" + text + "\",\"" + text + "x\"]" + tail)) << shift << " " << letters;
+      }
+    }
+  }
+  const QByteArray odd[] = {"\x80", "\xBF", "\xC0", "\xC1", "\xC2", "\xDF", "\xE0", "\xE2\x80\x8C", "\xED\xA0\x80", "\xF0\x9F\x98\x80",
+                            "\xF4\x90\x80\x80", "\xF5", "\xFF", "\"", "\\", "\\n", "\\u06", "\x01", "\xD9\x85\x85"};
+  const QByteArray run = (QByteArray("a") + letter.repeated(20)).left(40);
+  for (qsizetype at = 0; at <= run.size(); ++at) {
+    for (const QByteArray& bad : odd) {
+      const QByteArray text = run.left(at) + bad + run.mid(at);
+      for (const QByteArray& tail : ends) {
+        EXPECT_TRUE(readsAsQt("{\"k\":\"" + text + "\",\"n\":1}" + tail)) << at << " " << bad.toHex().toStdString();
+        EXPECT_TRUE(readsAsQt("{\"" + text + "\":1}" + tail)) << at << " " << bad.toHex().toStdString();
+      }
+    }
+    // Cut off there: a letter's lead may be the last byte.
+    EXPECT_TRUE(readsAsQt("[\"" + run.left(at))) << at;
+  }
+}
+
+// Numbers of each form as members and elements, far from the end and near it: one digit, the
+// whole numbers read from one word (two to seven digits), longer ones, leading zeros, signs,
+// short decimals, exponents and what Qt refuses.
+TEST(JsonBytes, ReadsNumbersAsQtDoes) {
+  const QByteArray numbers[] = {"0", "7", "-7", "-0", "10", "99", "1234567", "12345678", "123456789", "9999999999", "01", "00", "-01",
+                                "0.5", "12.5", "-12.5", "1.", "-.5", "12.50", "7.0", "1234567.25", "123456789012.345", "0.1234567890123456",
+                                "1e5", "1E5", "12e-3", "7e", "1.5e2", "-", "--1", "1-", "+1", ".5", "0x1", "1.2.3", "9223372036854775808"};
+  const QByteArray ends[] = {"", " ", QByteArray(40, ' '), QByteArray(90, ' ')};
+  for (const QByteArray& n : numbers) {
+    for (const QByteArray& tail : ends) {
+      EXPECT_TRUE(readsAsQt("{\"a\":" + n + ",\"b\":" + n + "}" + tail)) << n.toStdString();
+      EXPECT_TRUE(readsAsQt("[" + n + "," + n + " ]" + tail)) << n.toStdString();
+      EXPECT_TRUE(readsAsQt("{\"a\":" + n + "}" + tail)) << n.toStdString();
+    }
+  }
+}
+
+// More nodes than the first room (a value for every six bytes) and deep nesting: dense members
+// and elements of one byte each, and rows of objects in lists, of many sizes (the node list grows
+// while containers are open).
+TEST(JsonBytes, ReadsDenseDocumentsAsQtDoes) {
+  for (const int n : {1, 2, 15, 16, 17, 100, 1000, 5000}) {
+    QByteArray members = "{", elements = "[", rows = "{\"list\":[";
+    for (int i = 0; i < n; ++i) {
+      const QByteArray sep = i ? "," : "";
+      members += sep + "\"" + QByteArray::number(i % 10) + "\":" + QByteArray::number(i % 10);
+      elements += sep + QByteArray::number(i % 10);
+      rows += sep + "{\"a\":" + QByteArray::number(i % 10) + ",\"b\":[1,{\"c\":0}],\"d\":\"x\"}";
+    }
+    EXPECT_TRUE(readsAsQt(members + "}")) << n;
+    EXPECT_TRUE(readsAsQt(elements + "]")) << n;
+    EXPECT_TRUE(readsAsQt(rows + "]}")) << n;
+    EXPECT_TRUE(readsAsQt(QByteArray(std::min(n, 1024), '[') + elements + "]" + QByteArray(std::min(n, 1024), ']'))) << n;
+  }
+}
+
 // A dropped document's storage serves the thread's next one: documents alive together, moved or
 // dropped on another thread keep their own nodes (the sanitisers watch the reads).
 TEST(JsonBytes, DocumentsKeepTheirNodesWhileOthersComeAndGo) {
@@ -241,7 +312,9 @@ TEST(JsonBytes, ReadersGiveQtsAnswers) {
     EXPECT_EQ(jsonPicturePath(own), jsonPicturePath(qt)) << value;
     EXPECT_EQ(parseTehranWallClock(own), parseTehranWallClock(qt)) << value;
     // A plain ASCII text's view is its jsonText.
-    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(own)) EXPECT_EQ(QString(*ascii), jsonText(qt)) << value;
+    if (const std::optional<QLatin1StringView> ascii = jsonAsciiText(own)) {
+      EXPECT_EQ(QString(*ascii), jsonText(qt)) << value;
+    }
   }
 }
 
