@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 namespace brivel {
@@ -231,12 +234,39 @@ namespace {
 
 // The instant held at Tehran's offset. Such a value cannot be Qt's compact form, so each is its
 // own allocation; a copy of one value already at that offset moved to the instant skips setting
-// the offset anew (a third of the making).
+// the offset anew (a third of the making). The instants made last are kept per thread and a
+// repeated one is shared (a list repeats its slots, deadlines and creation times), a copy instead
+// of an allocation.
 QDateTime tehranAt(qint64 utcMs) {
+  struct Made {
+    qint64 utcMs = std::numeric_limits<qint64>::min();
+    QDateTime at;
+  };
+  thread_local std::array<Made, 64> made;
+  Made& slot = made[std::size_t((quint64(utcMs) * 0x9E3779B97F4A7C15ull) >> 58)];
+  if (slot.utcMs == utcMs) return slot.at;
   static const QDateTime tehranEpoch = QDateTime::fromMSecsSinceEpoch(0, Qt::OffsetFromUTC, kTehranOffsetSeconds);
   QDateTime at = tehranEpoch;
   at.setMSecsSinceEpoch(utcMs);
+  slot.utcMs = utcMs;
+  slot.at = at;
   return at;
+}
+
+// A fixed offset, not the zone database: Tehran has kept +03:30 all year since 2022, and a fixed
+// offset is what the back end writes and costs no zone look-up per row. The instant is counted
+// here and the value made once: a list reads thousands of these, and a placeholder year is turned
+// away before any value is made.
+QDateTime tehranInstant(const IsoFields& parts) {
+  constexpr qint64 kDayMs = 86400000;
+  constexpr qint64 kEpochDay = 2440588;      // 1970-01-01
+  constexpr qint64 kFirstDay = 2415021;      // 1900-01-01
+  const qint64 writtenMs = (parts.julianDay() - kEpochDay) * kDayMs + parts.msecsSinceStartOfDay();
+  const qint64 utcMs = writtenMs - qint64(parts.hasZone ? parts.offsetSeconds : kTehranOffsetSeconds) * 1000;
+  const qint64 tehranMs = utcMs + qint64(kTehranOffsetSeconds) * 1000;
+  const qint64 tehranDay = (tehranMs >= 0 ? tehranMs / kDayMs : (tehranMs - kDayMs + 1) / kDayMs) + kEpochDay;
+  if (tehranDay < kFirstDay) return {};
+  return tehranAt(utcMs);
 }
 
 template <class View>
@@ -245,19 +275,71 @@ QDateTime tehranWallClockOf(View text) {
   if (trimmed.isEmpty()) return {};
   const std::optional<IsoFields> parts = isoFields(trimmed);
   if (!parts) return {};
-  // A fixed offset, not the zone database: Tehran has kept +03:30 all year since 2022, and a
-  // fixed offset is what the back end writes and costs no zone look-up per row. The instant is
-  // counted here and the value made once: a list reads thousands of these, and a placeholder
-  // year is turned away before any value is made.
-  constexpr qint64 kDayMs = 86400000;
-  constexpr qint64 kEpochDay = 2440588;      // 1970-01-01
-  constexpr qint64 kFirstDay = 2415021;      // 1900-01-01
-  const qint64 writtenMs = (parts->julianDay() - kEpochDay) * kDayMs + parts->msecsSinceStartOfDay();
-  const qint64 utcMs = writtenMs - qint64(parts->hasZone ? parts->offsetSeconds : kTehranOffsetSeconds) * 1000;
-  const qint64 tehranMs = utcMs + qint64(kTehranOffsetSeconds) * 1000;
-  const qint64 tehranDay = (tehranMs >= 0 ? tehranMs / kDayMs : (tehranMs - kDayMs + 1) / kDayMs) + kEpochDay;
-  if (tehranDay < kFirstDay) return {};
-  return tehranAt(utcMs);
+  return tehranInstant(*parts);
+}
+
+// The shape the back end writes, "yyyy-MM-ddTHH:mm:ss" with an optional fraction and "Z" or
+// "±hh:mm", read at its fixed places. None for any other text (blanks around it, a date alone,
+// other separators, a value out of range), which isoFields reads: for the texts taken here it
+// gives the same fields.
+std::optional<IsoFields> writtenIsoFields(QByteArrayView s) {
+  if constexpr (std::endian::native != std::endian::little) return std::nullopt;
+  const char* p = s.data();
+  const qsizetype n = s.size();
+  if (n < 19) return std::nullopt;
+  // "yyyy-MM-" and "HH:mm:ss" as two words, the day and "T" between them: each byte is checked
+  // against its place at once (a digit is 0x30-0x39: its high nibble 3, its low one below ten).
+  const auto word = [p](qsizetype at) {
+    std::uint64_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    return w;
+  };
+  const auto digitsAt = [](std::uint64_t w, std::uint64_t digitBytes) {
+    const std::uint64_t high = (w & (digitBytes * 0xF0)) == (digitBytes * 0x30);
+    return high && (((w & (digitBytes * 0x0F)) + digitBytes * 0x06) & (digitBytes * 0x10)) == 0;
+  };
+  const std::uint64_t date = word(0), time = word(11);
+  // Little-endian bytes: "-" at 4 and 7 of the date, ":" at 2 and 5 of the time, digits elsewhere.
+  if ((date & 0xFF0000FF00000000ull) != 0x2D00002D00000000ull || (time & 0x0000FF0000FF0000ull) != 0x00003A00003A0000ull || p[10] != 'T')
+    return std::nullopt;
+  if (!digitsAt(date, 0x0001010001010101ull) || !digitsAt(time, 0x0101000101000101ull)) return std::nullopt;
+  const unsigned d8 = unsigned(static_cast<unsigned char>(p[8]) - '0'), d9 = unsigned(static_cast<unsigned char>(p[9]) - '0');
+  if (d8 > 9 || d9 > 9) return std::nullopt;
+  const auto digit = [](std::uint64_t w, int byte) { return int((w >> (8 * byte)) & 0x0F); };
+  IsoFields f;
+  f.year = digit(date, 0) * 1000 + digit(date, 1) * 100 + digit(date, 2) * 10 + digit(date, 3);
+  f.month = digit(date, 5) * 10 + digit(date, 6);
+  f.day = int(d8 * 10 + d9);
+  f.hour = digit(time, 0) * 10 + digit(time, 1);
+  f.minute = digit(time, 3) * 10 + digit(time, 4);
+  f.second = digit(time, 6) * 10 + digit(time, 7);
+  if (!isCivilDate(f.year, f.month, f.day) || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
+  const auto two = [p](qsizetype i, int& out) {
+    const unsigned a = unsigned(static_cast<unsigned char>(p[i]) - '0'), b = unsigned(static_cast<unsigned char>(p[i + 1]) - '0');
+    out = int(a * 10 + b);
+    return a <= 9 && b <= 9;
+  };
+  const auto digitAt = [p](qsizetype i) { return unsigned(static_cast<unsigned char>(p[i]) - '0'); };
+  qsizetype i = 19;
+  if (i < n && p[i] == '.') {
+    const qsizetype first = ++i;
+    for (; i < n && digitAt(i) <= 9; ++i)
+      if (i - first < 3) f.msec = f.msec * 10 + int(digitAt(i));
+    if (i == first) return std::nullopt;
+    for (qsizetype d = i - first; d < 3; ++d) f.msec *= 10;
+  }
+  if (i == n) return f;
+  if (p[i] == 'Z') {
+    if (i + 1 != n) return std::nullopt;
+    f.hasZone = true;
+    return f;
+  }
+  int oh = 0, om = 0;
+  if ((p[i] != '+' && p[i] != '-') || i + 6 != n || p[i + 3] != ':' || !two(i + 1, oh) || !two(i + 4, om) || oh > 23 || om > 59)
+    return std::nullopt;
+  f.hasZone = true;
+  f.offsetSeconds = (p[i] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+  return f;
 }
 
 }  // namespace
@@ -273,6 +355,7 @@ QDateTime parseTehranWallClock(const JsonBytesValue& value) {
   // (ASCII white space trimmed, as QString would); when it does not read, only a text with other
   // bytes or escapes may still read as a QString (its white space trimmed, its escapes undone).
   const QByteArrayView raw = value.rawText();
+  if (const std::optional<IsoFields> written = writtenIsoFields(raw)) return tehranInstant(*written);
   if (QDateTime at = tehranWallClockOf(raw); at.isValid() || raw.isEmpty()) return at;
   const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; };
   if (std::all_of(raw.begin(), raw.end(), plain)) return {};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,13 +21,17 @@ class JsonBytesMemo {
  public:
   static constexpr qsizetype kLongest = 256;
 
-  // make(value) on a miss; the remembered value on a hit.
+  // make(value) on a miss; the remembered value on a hit. A reference, valid until the next get:
+  // a hit assigned to a field is one copy, with no value in between.
   template <class Make>
-  T get(const JsonBytesValue& value, Make&& make) {
-    if (!value.isString()) return make(value);
+  const T& get(const JsonBytesValue& value, Make&& make) {
     const QByteArrayView raw = value.rawText();
-    if (raw.size() > kLongest) return make(value);
-    if (raw.size() == size_ && std::memcmp(raw.data(), raw_.data(), std::size_t(raw.size())) == 0) return held_;
+    if (!value.isString() || raw.size() > kLongest) {
+      // Not remembered: the last text's value stays for the next row.
+      once_ = make(value);
+      return once_;
+    }
+    if (raw.size() == size_ && sameBytes(raw.data(), raw_.data(), raw.size())) return held_;
     held_ = make(value);
     std::memcpy(raw_.data(), raw.data(), std::size_t(raw.size()));
     size_ = raw.size();
@@ -34,9 +39,28 @@ class JsonBytesMemo {
   }
 
  private:
+  // Eight bytes a step, the last step overlapping: the texts are short (dates, names), where a call
+  // to memcmp cost more than the compare.
+  static bool sameBytes(const char* a, const char* b, qsizetype n) {
+    const auto word = [](const char* p) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      return w;
+    };
+    if (n < 8) {
+      for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+      return true;
+    }
+    for (qsizetype i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
+  }
+
   std::array<char, kLongest> raw_{};
   qsizetype size_ = -1;
   T held_{};
+  T once_{};
 };
 
 }  // namespace brivel

@@ -221,10 +221,36 @@ std::optional<bool> boolOrTrueTextOf(const V& value) {
 
 }  // namespace
 
+namespace {
+// No byte above 0x7F and no backslash: eight bytes a step (the last step overlapping), where a
+// byte at a time was most of a picture path's read.
+bool plainAscii(QByteArrayView raw) {
+  constexpr quint64 kHigh = 0x8080808080808080ull;
+  constexpr quint64 kOnes = 0x0101010101010101ull;
+  constexpr quint64 kBackslashes = 0x5C5C5C5C5C5C5C5Cull;
+  const auto plainWord = [](const char* p) {
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    const quint64 x = w ^ kBackslashes;  // a zero byte where a backslash was
+    return ((w | ((x - kOnes) & ~x)) & kHigh) == 0;
+  };
+  const char* p = raw.data();
+  const qsizetype n = raw.size();
+  if (n < 8) {
+    for (qsizetype i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) >= 0x80 || p[i] == '\\') return false;
+    return true;
+  }
+  for (qsizetype i = 0; i + 8 < n; i += 8)
+    if (!plainWord(p + i)) return false;
+  return plainWord(p + n - 8);
+}
+}  // namespace
+
 std::optional<QLatin1StringView> jsonAsciiText(const JsonBytesValue& value) {
+  if (!value.isString()) return std::nullopt;
   const QByteArrayView raw = value.rawText();
-  if (!value.isString() || !std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; }))
-    return std::nullopt;
+  if (!plainAscii(raw)) return std::nullopt;
   const char* begin = raw.data();
   const char* end = begin + raw.size();
   while (begin < end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;

@@ -285,6 +285,89 @@ TEST_F(LocalZone, FormatJalaliDateTimeShowsTehranTimeWhateverTheMachine) {
 
 TEST(Dates, TehranWallClockReadsZonelessTextsAsWrittenAndZonedOnesAsInstants) { expectTehranWallClockTable(); }
 
+// The reply's bytes read as the text reads (the written shape is read at its fixed places, all
+// else as a QString): the table, each place of the written shape spoiled in turn, and a sweep of
+// hours (every hour around the old spring and autumn clock changes of 1978-2023, every 53rd from
+// 1900 to 2100) in every zone form, each against the instant built by QDateTime. Tehran is +03:30
+// all year here: the old daylight years are not applied.
+TEST(Dates, TehranWallClockFromBytesReadsAsTheText) {
+  QList<QByteArray> texts;
+  for (const test::TehranDateCase& c : test::kTehranDateCases) texts.append(c.text);
+  const QByteArray written = "2026-12-20T14:05:09";
+  for (qsizetype at = 0; at < written.size(); ++at)
+    for (const char spoil : {'/', ':', ' ', 'T', '-', 'Z', 'a', '\x7F'}) {
+      QByteArray text = written;
+      text[at] = spoil;
+      texts.append(text);
+    }
+  for (const char* tail : {"", ".", ".5", ".12", ".123", ".1234567890", ".Z", "Z", "z", "ZZ", "Z ", " ", "+03:30", "-03:30", "+0330", "+03",
+                           "+03:3", "+03:300", "+24:00", "+23:59", "-00:60", "+-03:30", "-+03:30", "+03:30Z", ",5", ".5+04:30", ".5x"})
+    texts.append(written + tail);
+  for (const char* date : {"2024-02-29", "2023-02-29", "2100-02-29", "2000-02-29", "0000-01-01", "1900-01-01", "9999-12-31", "2026-00-10",
+                           "2026-04-31", "2026-12-32"})
+    texts.append(QByteArray(date) + "T23:59:59");
+  texts.append("2026-12-20t14:05:09");
+  texts.append("2026-12-20T14:05:09\\u002B03:30");  // escaped: read as its text
+
+  QList<QDateTime> expected;
+  const char* const zones[] = {"", "Z", "+03:30", "+04:30", "-05:00", ".5", ".123Z", ".1234567+03:30"};
+  const int zoneSeconds[] = {12600, 0, 12600, 16200, -18000, 12600, 0, 12600};
+  const int zoneMs[] = {0, 0, 0, 0, 0, 500, 123, 123};
+  const auto addHour = [&](const QDateTime& wall, int form) {
+    const QDate d = wall.date();
+    const QTime t = wall.time();
+    texts.append(QByteArray::number(d.year()).rightJustified(4, '0') + '-' + QByteArray::number(d.month()).rightJustified(2, '0') + '-' +
+                 QByteArray::number(d.day()).rightJustified(2, '0') + 'T' + QByteArray::number(t.hour()).rightJustified(2, '0') + ':' +
+                 QByteArray::number(t.minute()).rightJustified(2, '0') + ':' + QByteArray::number(t.second()).rightJustified(2, '0') + zones[form]);
+    expected.append(QDateTime(d, t, Qt::OffsetFromUTC, zoneSeconds[form]).addMSecs(zoneMs[form]).toOffsetFromUtc(kTehranOffsetSeconds));
+  };
+  const qsizetype firstSwept = texts.size();
+  int form = 0;
+  for (int year = 1978; year <= 2023; ++year)
+    for (const int month : {3, 9})
+      for (QDateTime wall(QDate(year, month, 15), QTime(0, 17, 42), Qt::UTC); wall.date() <= QDate(year, month, 30); wall = wall.addSecs(3600))
+        addHour(wall, form++ % 8);
+  for (QDateTime wall(QDate(1900, 1, 2), QTime(0, 0, 0), Qt::UTC); wall.date().year() < 2100; wall = wall.addSecs(53 * 3600 + 61))
+    addHour(wall, form++ % 8);
+
+  QByteArray list = "[";
+  for (const QByteArray& text : texts) list += '"' + text + "\",";
+  list.back() = ']';
+  const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(list);
+  ASSERT_TRUE(doc);
+  qsizetype i = 0;
+  for (const JsonBytesValue& value : doc->array()) {
+    const QByteArray& text = texts[i];
+    const QDateTime own = parseTehranWallClock(value);
+    const QDateTime theirs = parseTehranWallClock(value.toString());
+    ASSERT_EQ(own.isValid(), theirs.isValid()) << text.toStdString();
+    if (own.isValid()) {
+      EXPECT_EQ(own, theirs) << text.toStdString();
+      EXPECT_EQ(own.offsetFromUtc(), kTehranOffsetSeconds) << text.toStdString();
+      EXPECT_EQ(own.date(), theirs.date()) << text.toStdString();
+      EXPECT_EQ(own.time(), theirs.time()) << text.toStdString();
+    }
+    if (i >= firstSwept) {
+      const QDateTime& want = expected[i - firstSwept];
+      ASSERT_TRUE(own.isValid()) << text.toStdString();
+      EXPECT_EQ(own.toMSecsSinceEpoch(), want.toMSecsSinceEpoch()) << text.toStdString();
+      EXPECT_EQ(own.date(), want.date()) << text.toStdString();
+      EXPECT_EQ(own.time(), want.time()) << text.toStdString();
+    }
+    ++i;
+  }
+  EXPECT_EQ(i, texts.size());
+  // A value made again (kept from before) is the same value.
+  const QByteArray again = R"(["2026-12-20T14:05:09","2026-12-20T10:35:09Z","2026-12-20T14:05:09"])";
+  const std::optional<JsonBytesDocument> twice = JsonBytesDocument::parse(again);
+  ASSERT_TRUE(twice);
+  QList<QDateTime> made;
+  for (const JsonBytesValue& value : twice->array()) made.append(parseTehranWallClock(value));
+  EXPECT_EQ(made[0], made[1]);
+  EXPECT_EQ(made[0], made[2]);
+  EXPECT_EQ(made[2].time(), QTime(14, 5, 9));
+}
+
 TEST_F(LocalZone, TehranWallClockAndTodayDoNotFollowTheMachine) {
   for (const char* tz : {"UTC0", "EST5", "JST-9"}) {
     SCOPED_TRACE(tz);

@@ -1,4 +1,6 @@
 #include "app/core/utils/json_bytes.h"
+#include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 #include "app/core/utils/dates.h"
 
@@ -276,6 +278,73 @@ TEST(JsonBytes, ReadsFieldsOfRowsInAnyOrder) {
   }
 }
 
+// A key switch finds a member as JsonBytesObject::value finds it: its own keys (of every length
+// around the eight-byte words it compares, two that differ only inside, one only in its last
+// byte), none of the near misses, escaped keys by their text, and the last of duplicates.
+TEST(JsonBytes, KeySwitchFindsMembersAsLookUpsDo) {
+  static constexpr std::array<QLatin1StringView, 14> keys{
+      QLatin1StringView("a"),        QLatin1StringView("id"),       QLatin1StringView("abcdefg"),           QLatin1StringView("abcdefgh"),
+      QLatin1StringView("abcdefghi"), QLatin1StringView("specificMedicene"), QLatin1StringView("specificMedicine"),
+      QLatin1StringView("abcdefghijklmnopq"), QLatin1StringView("abcdefghijklmnopqrstuvwx"), QLatin1StringView("abcdefghijklmnopqrstuvwxy"),
+      QLatin1StringView("clinicServiceId"), QLatin1StringView("clinicServicePackageId"), QLatin1StringView("userPet"), QLatin1StringView("userPets")};
+  static constexpr JsonKeySwitch<keys.size()> keySwitch(keys);
+  QList<QByteArray> members;
+  for (const QLatin1StringView key : keys) {
+    const QByteArray k(key.data(), key.size());
+    members << k << k + "x" << k.chopped(1) << "X" + k.mid(1) << k.left(k.size() - 1) + char(k.back() + 1);
+    if (k.size() > 9) members << k.left(8) + char(k[8] + 1) + k.mid(9);
+    members << k.toUpper();
+  }
+  members << "" << "\\u0069d" << "user\\u0050ets" << "\\u0639" << "id\\u0000";
+  for (const QByteArray& member : members) {
+    const QByteArray bytes = "{\"" + member + "\":1,\"" + member + "\":2}";
+    const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(bytes);
+    ASSERT_TRUE(doc) << bytes.toStdString();
+    const JsonBytesObject object = doc->object();
+    std::array<JsonBytesValue, keys.size()> into;
+    const quint64 present = jsonReadFields(object, keySwitch, into);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const JsonBytesValue byLookUp = object.value(keys[i]);
+      EXPECT_EQ(bool(present & (quint64(1) << i)), !byLookUp.isUndefined()) << member.toStdString() << " " << keys[i].data();
+      EXPECT_EQ(into[i].toInteger(-1), byLookUp.toInteger(-1)) << member.toStdString() << " " << keys[i].data();
+    }
+    const int found = keySwitch.find(QByteArrayView(member));
+    if (!member.contains('\\')) EXPECT_EQ(found == JsonKeySwitch<keys.size()>::npos, present == 0) << member.toStdString();
+  }
+}
+
+// A memo gives what the bytes sent make: a text that differs from the last in any one byte, at
+// any length around the eight-byte steps it compares, is made anew.
+TEST(JsonBytes, MemoMakesEveryOtherTextAnew) {
+  JsonBytesMemo<QString> memo;
+  int made = 0;
+  const auto make = [&made](const JsonBytesValue& v) {
+    ++made;
+    return v.toString();
+  };
+  for (int size = 0; size <= 40; ++size) {
+    const QByteArray base(size, 'a');
+    QByteArray list = "[\"" + base + "\",\"" + base + "\"";
+    for (int at = 0; at < size; ++at) {
+      QByteArray other = base;
+      other[at] = 'b';
+      list += ",\"" + other + "\",\"" + base + "\"";
+    }
+    list += ",1,\"" + base + "\"]";
+    const std::optional<JsonBytesDocument> doc = JsonBytesDocument::parse(list);
+    ASSERT_TRUE(doc);
+    made = 0;
+    int asked = 0;
+    for (const JsonBytesValue& v : doc->array()) {
+      EXPECT_EQ(memo.get(v, make), v.isString() ? v.toString() : QString()) << size << " " << asked;
+      ++asked;
+    }
+    // The first text once, then each different one and the base again after it; the number is
+    // made each time and leaves the base remembered.
+    EXPECT_EQ(made, 1 + 2 * size + 1) << size;
+  }
+}
+
 // The shared readers give the same answer over either kind of value.
 TEST(JsonBytes, ReadersGiveQtsAnswers) {
   const char* values[] = {"null", "true", "false", "0", "1", "-1", "2.5", "1e3", "1.0", "9007199254740993", "9223372036854775807",
@@ -287,6 +356,10 @@ TEST(JsonBytes, ReadersGiveQtsAnswers) {
                           "\"\xD8\xB9\xD9\x84\xDB\x8C\xC2\x85\"", "\" \xD8\xB9\xD9\x84\xDB\x8C\v\"", "\"\x0b\x0c\"",
                           // Amounts read on their bytes, and what only the general rule reads.
                           "\"-1,250\"", "\"-\"", "\",,\"", "\"1,234,567,890,123,456\"", "\"-0\"", "\"-,5\"", "\"1,2,3\"", "\"1\\u002C2\"",
+                          // Plain ASCII found eight bytes a step: a backslash or a byte above 0x7F at either end.
+                          "\"abcdefg\"", "\"abcdefgh\"", "\"abcdefghi\"", "\"abcdefghijklmnop\"", "\"abcdefghijklmnopq\"",
+                          "\"\\u0061bcdefgh\"", "\"abcdefgh\\u0069\"", "\"abcdefghijklmno\xC3\xA9\"", "\"\xC3\xA9" "bcdefghijklmnop\"",
+                          "\"abcdefg\x7F\"", "\" abcdefghijklmnopq \"", "\"null    \"", "\" null\"",
                           // Dates read on their bytes, and what only a QString reads.
                           "\" 2026-12-20T10:30:00Z \"", "\"\xC2\xA0" "2026-12-20\"", "\"2026-12-20T10:30:00\\u002B03:30\"",
                           "\"2026-02-30\"", "\"0001-01-01T00:00:00\"", "\"1899-12-31T23:00:00-05:00\"", "\"2026-12-20T10:30\"",

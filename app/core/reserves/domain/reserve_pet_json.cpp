@@ -272,6 +272,19 @@ std::optional<QString> usablePicture(const JsonBytesValue& v) {
   return DioClient::fileUrl(text);
 }
 
+// A picture object's "url", "path" and "filePath", in that order: from the reply's bytes in one
+// pass over its members.
+constexpr std::array<QLatin1StringView, 3> kPictureObjectKeys{QLatin1StringView("url"), QLatin1StringView("path"), QLatin1StringView("filePath")};
+constexpr JsonKeySwitch<3> kPictureObjectSwitch(kPictureObjectKeys);
+std::array<QJsonValue, 3> pictureObjectFields(const QJsonObject& object) {
+  return {object.value(kPictureObjectKeys[0]), object.value(kPictureObjectKeys[1]), object.value(kPictureObjectKeys[2])};
+}
+std::array<JsonBytesValue, 3> pictureObjectFields(const JsonBytesObject& object) {
+  std::array<JsonBytesValue, 3> fields;
+  jsonReadFields(object, kPictureObjectSwitch, fields);
+  return fields;
+}
+
 // reserveImageUrl's order over one picture value (a text, else an object's url/path/filePath)
 // and then the further values.
 template <class V>
@@ -282,8 +295,8 @@ std::optional<QString> imageOfPicture(const V& picture, const decltype(picture.t
   auto object = petMapRead(picture);
   if (object.isEmpty()) object = fallbackObject;
   if (!object.isEmpty()) {
-    for (const char* key : {"url", "path", "filePath"}) {
-      if (auto url = usablePicture(object.value(QLatin1String(key)))) return url;
+    for (const V& v : pictureObjectFields(object)) {
+      if (auto url = usablePicture(v)) return url;
     }
   }
   for (const V& v : further) {

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 
 #include <optional>
+#include <type_traits>
 
 #include "app/core/network/dio_client.h"
 #include "app/core/utils/dates.h"
@@ -23,7 +24,12 @@ inline JsonBytesValue at(const JsonBytesObject& object, const QString& key) { re
 inline JsonBytesValue at(const JsonBytesObject& object, const char* key) { return object.value(QLatin1StringView(key)); }
 
 template <class V>
-qint64 integer(const V& value) { return value.isUndefined() ? 0 : jsonInteger(value).value_or(0); }
+qint64 integer(const V& value) {
+  // A whole number as sent is jsonInteger's answer as it stands (most ids and counts).
+  if constexpr (std::is_same_v<V, JsonBytesValue>)
+    if (value.isInteger()) return value.toInteger();
+  return value.isUndefined() ? 0 : jsonInteger(value).value_or(0);
+}
 template <class V>
 std::optional<QDateTime> date(const V& value) {
   QDateTime at = parseTehranWallClock(value);

@@ -292,13 +292,16 @@ SharedValues& sharedValues() {
   return values;
 }
 
-QString text(JsonBytesMemo<QString>& memo, const JsonBytesValue& value) {
-  if (!given(value)) return {};
+// The memo's own value: assigned to its field, one copy.
+const QString kNoText;
+const std::optional<QDateTime> kNoDate;
+const QString& text(JsonBytesMemo<QString>& memo, const JsonBytesValue& value) {
+  if (!given(value)) return kNoText;
   return memo.get(value, [](const JsonBytesValue& v) { return sentText(v); });
 }
 QString text(JsonBytesMemo<QString>&, const QJsonValue& value) { return jsonText(value); }
-std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>& memo, const JsonBytesValue& value) {
-  if (!value.isString()) return std::nullopt;  // only a text is a date; most optional dates are not sent
+const std::optional<QDateTime>& sharedDate(JsonBytesMemo<std::optional<QDateTime>>& memo, const JsonBytesValue& value) {
+  if (!value.isString()) return kNoDate;  // only a text is a date; most optional dates are not sent
   return memo.get(value, [](const JsonBytesValue& v) { return date(v); });
 }
 std::optional<QDateTime> sharedDate(JsonBytesMemo<std::optional<QDateTime>>&, const QJsonValue& value) { return date(value); }
