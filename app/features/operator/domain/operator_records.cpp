@@ -458,6 +458,8 @@ constexpr auto kText = [](const auto& v) { return jsonText(v); };
 // jsonText(object, keys, fallback) through a memo.
 template <class O>
 QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
+  // Most rows send no breed, kind or centre object.
+  if (o.isEmpty()) return fallback;
   for (const char* key : keys) {
     const ValueOf<O> v = o.value(QLatin1StringView(key));
     if (!mayHaveText(v)) continue;
@@ -551,12 +553,12 @@ OperatorPictureSource packagePicture(const std::array<V, kPackageKeyCount>& k) {
 
 namespace {
 
+// The row's look-up sources into `s`; its packages' only with `withPackages`.
 template <class O>
-OperatorReserveSources sourcesOf(const Contexts<O>& c) {
+void sourcesInto(const Contexts<O>& c, OperatorReserveSources& s, bool withPackages = true) {
   using V = ValueOf<O>;
   const auto& row = c.row;
   const auto& pet = c.petField;
-  OperatorReserveSources s;
   s.pet = pictureSource<O>(recordMap(pet[p_picture]), {pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
                            {pet[p_pictureId], pet[p_iconId], row[r_petPictureId]});
   const auto& user = c.userField;
@@ -567,17 +569,19 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
     s.service = pictureSource<O>(own.isObject() ? own.toObject() : recordMap(c.saField[a_picture]), {service[s_pictureUrl], service[s_imageUrl]},
                                  {service[s_pictureId]});
   }
-  s.packages.reserve(c.packages.size());
-  for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
+  if (withPackages) {
+    s.packages.clear();
+    s.packages.reserve(c.packages.size());
+    for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
+  }
+  s.slotId = 0;
   if (firstWithText<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]}).isUndefined()) {
     V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
     if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
-  return s;
 }
-
 
 // The hours as shown: "start تا end", the start alone, or empty without a start; of texts
 // normalizeTime made.
@@ -595,13 +599,17 @@ QString timeLabelOfNormal(const QString& start, const QString& end) {
 
 QString timeLabelOf(const QString& rawStart, const QString& rawEnd) { return timeLabelOfNormal(normalizeTime(rawStart), normalizeTime(rawEnd)); }
 
-OperatorReserveSources bookerMapped(OperatorReserveSources s, const QJsonObject& row) {
-  s.bookerMap = firstMap(row, {"user", "booker"});
-  return s;
-}
-OperatorReserveSources bookerMapped(OperatorReserveSources s, const JsonBytesObject& row) {
+void mapBooker(OperatorReserveSources& s, const QJsonObject& row) { s.bookerMap = firstMap(row, {"user", "booker"}); }
+void mapBooker(OperatorReserveSources& s, const JsonBytesObject& row) {
   // Only the address loader reads it, and only for a service at the customer's place.
-  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
+  s.bookerMap = s.atCustomerPlace ? firstMap(row, {"user", "booker"}).toJsonObject() : QJsonObject();
+}
+
+template <class O>
+OperatorReserveSources sourcesOf(const Contexts<O>& c, const O& row) {
+  OperatorReserveSources s;
+  sourcesInto(c, s);
+  mapBooker(s, row);
   return s;
 }
 
@@ -700,6 +708,51 @@ ItemStatus sharedStatus(const std::array<JsonBytesValue, kRowKeyCount>& r) {
   return last.status;
 }
 
+// The row's packages as shown and their picture sources.
+template <class O>
+void makePackages(const Contexts<O>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  SharedTexts& texts = sharedTexts();
+  infos.clear();
+  sources.clear();
+  if (c.packages.isEmpty()) return;
+  infos.reserve(c.packages.size());
+  sources.reserve(c.packages.size());
+  for (const auto& k : c.packages) {
+    OperatorPictureSource& source = sources.emplace_back(packagePicture<O>(k));
+    ReservePackageInfo& info = infos.emplace_back();
+    info.name = sharedTextIn(texts.packageName, k, {k_name, k_title}, QStringLiteral("پکیج"));
+    info.subtitle = sharedTextIn(texts.packageSubtitle, k, {k_discription, k_description});
+    info.price = asNum(k[k_price]);
+    info.imageUrl = source.url;
+  }
+}
+void packagesInto(const Contexts<QJsonObject>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  makePackages(c, infos, sources);
+}
+// Rows of one centre's service mostly send the same packages: both lists are made once for a run
+// of rows whose packages send the same values, and shared. A package with a picture object (or
+// too long to keep) makes no key and is read each time.
+void packagesInto(const Contexts<JsonBytesObject>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  struct Last {
+    ScalarsKey key;
+    QList<ReservePackageInfo> infos;
+    QList<OperatorPictureSource> sources;
+    bool held = false;
+  };
+  thread_local Last last;
+  ScalarsKey key;
+  for (const auto& k : c.packages)
+    for (const JsonBytesValue& v : k)
+      if (!key.add(v)) return makePackages(c, infos, sources);
+  if (!last.held || !(key == last.key)) {
+    makePackages(c, last.infos, last.sources);
+    last.key = key;
+    last.held = true;
+  }
+  infos = last.infos;
+  sources = last.sources;
+}
+
 // The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
 // sources as OperatorReserveSources::of reads them.
 template <class O>
@@ -710,8 +763,11 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   SharedTexts& texts = sharedTexts();
   item.id = asInt(r[r_id]);
   item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
-  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
-  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"}, sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName}));
+  // The pet's own texts only when its breed or kind object names none.
+  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"});
+  if (item.petBreed.isEmpty()) item.petBreed = sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName});
+  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"});
+  if (item.petKind.isEmpty()) item.petKind = sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName});
   item.petGender = flag(pet[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
   item.petWeight = textIn(pet, {p_weight});
@@ -814,20 +870,12 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.discount = asNum(r[r_discount]);
   item.rebatePrice = asNum(r[r_rebatePrice]);
 
-  sources = bookerMapped(sourcesOf(c), json);
+  sourcesInto(c, sources, false);
+  mapBooker(sources, json);
+  packagesInto(c, item.packages, sources.packages);
   item.petPictureUrl = sources.pet.url;
   item.bookerPictureUrl = sources.booker.url;
   item.servicePictureUrl = sources.service.url;
-  item.packages.reserve(c.packages.size());
-  for (qsizetype i = 0; i < c.packages.size(); ++i) {
-    const auto& k = c.packages[i];
-    ReservePackageInfo info;
-    info.name = sharedTextIn(texts.packageName, k, {k_name, k_title}, QStringLiteral("پکیج"));
-    info.subtitle = sharedTextIn(texts.packageSubtitle, k, {k_discription, k_description});
-    info.price = asNum(k[k_price]);
-    info.imageUrl = sources.packages[i].url;
-    item.packages.append(std::move(info));
-  }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
 }
 
@@ -857,10 +905,8 @@ std::optional<OperatorReserveItem> paidItemOf(const O& json, OperatorReserveSour
 
 }  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return bookerMapped(sourcesOf(Contexts<QJsonObject>(row)), row); }
-OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
-  return bookerMapped(sourcesOf(Contexts<JsonBytesObject>(row)), row);
-}
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return sourcesOf(Contexts<QJsonObject>(row), row); }
+OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) { return sourcesOf(Contexts<JsonBytesObject>(row), row); }
 
 OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
 OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
