@@ -337,10 +337,14 @@ std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
     std::array<char, kLongest> path{};
     qsizetype size = -1;
     std::uint64_t tag = 0;  // a few of the path's bytes, compared before them all
-    std::uint64_t used = 0;  // when last asked for: the longest unused makes room
+    std::uint64_t used = 0;  // when last asked for: the longer unused of a pair makes room
     std::optional<QString> address;
   };
-  thread_local std::array<Made, 8> made;
+  // Pairs of places picked by the tag: two looked at, not every one (a list's unique paths, a
+  // pet's picture on each row, would otherwise pay for a search of all).
+  constexpr std::size_t kPairs = 8;
+  static_assert(kPairs == 8, "the pair is picked by the top three bits");
+  thread_local std::array<Made, 2 * kPairs> made;
   thread_local std::uint64_t asked = 0;
   const qsizetype size = path.size();
   if (size == 0 || size > kLongest) return dioFileUrlOn(path, base);
@@ -355,14 +359,14 @@ std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
   } else {
     std::memcpy(&tag, path.data(), std::size_t(size));
   }
-  Made* oldest = made.data();
-  for (Made& m : made) {
-    if (m.tag == tag && m.size == size && std::memcmp(m.path.data(), path.data(), std::size_t(size)) == 0) {
-      m.used = asked;
-      return m.address;
+  Made* pair = made.data() + 2 * (((tag ^ std::uint64_t(size)) * 0x9E3779B97F4A7C15ull) >> 61);
+  for (Made* m = pair; m != pair + 2; ++m) {
+    if (m->tag == tag && m->size == size && std::memcmp(m->path.data(), path.data(), std::size_t(size)) == 0) {
+      m->used = asked;
+      return m->address;
     }
-    if (m.used < oldest->used) oldest = &m;
   }
+  Made* oldest = pair[1].used < pair[0].used ? pair + 1 : pair;
   oldest->address = dioFileUrlOn(path, base);
   std::memcpy(oldest->path.data(), path.data(), std::size_t(size));
   oldest->size = size;

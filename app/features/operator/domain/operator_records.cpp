@@ -56,16 +56,14 @@ QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return j
 // Whether jsonText can give a value anything: a missing key, a null, an object or a list gives
 // nothing, told without the call (most of the alternative keys a row is asked for are missing).
 template <class V>
-bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
-template <class V>
-bool mayHaveText(const V& v);
+[[gnu::always_inline]] inline bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
 // jsonInteger, jsonNumber and jsonBool read nothing but texts, numbers and flags either.
 template <class V>
-qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
 template <class V>
-double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
 template <class V>
-bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
+[[gnu::always_inline]] inline bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
 
 // "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
 // what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
@@ -396,8 +394,9 @@ void readFieldsInto(const auto& object, const JsonFieldKeys& keys, std::array<V,
 }
 
 // jsonText over fields read in one pass: the first of `keys` with a text.
+// Inlined: a row asks a dozen of these, most of missing keys, and the call was most of the cost.
 template <class V, std::size_t N>
-QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
+[[gnu::always_inline]] inline QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
   for (const std::size_t key : keys) {
     if (!mayHaveText(fields[key])) continue;
     QString t = jsonText(fields[key]);
@@ -416,7 +415,7 @@ O mapIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys)
 
 // firstPresent over fields.
 template <class V, std::size_t N>
-V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
+[[gnu::always_inline]] inline V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
   for (const std::size_t key : keys)
     if (present(fields[key])) return fields[key];
   return V(QJsonValue::Undefined);
@@ -471,7 +470,7 @@ QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_li
 
 // textIn through a memo.
 template <class V, std::size_t N>
-QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
+[[gnu::always_inline]] inline QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
                      const QString& fallback = {}) {
   for (const std::size_t key : keys) {
     if (!mayHaveText(fields[key])) continue;
@@ -915,6 +914,12 @@ std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const QJsonObje
 }
 std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources) {
   return paidItemOf(row, sources);
+}
+bool OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources, QList<OperatorReserveItem>& into) {
+  const Contexts<JsonBytesObject> c(row);
+  if (!paidIn(c.row)) return false;
+  fillItem(c, row, into.emplace_back(), sources);
+  return true;
 }
 
 void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {
