@@ -47,6 +47,13 @@ ValueOf<O> firstPresent(const O& o, std::initializer_list<const char*> keys) {
   return ValueOf<O>(QJsonValue::Undefined);
 }
 
+// o.value(key), told at once for an empty object (most rows send no slot, online selection or
+// service group object).
+template <class O>
+ValueOf<O> valueIn(const O& o, QLatin1StringView key) {
+  return o.isEmpty() ? ValueOf<O>(QJsonValue::Undefined) : o.value(key);
+}
+
 // A value as Qt's, for the code-status readers (small values: a number, a label object).
 const QJsonValue& qtValue(const QJsonValue& v) { return v; }
 QJsonValue qtValue(const JsonBytesValue& v) { return v.toJsonValue(); }
@@ -506,6 +513,8 @@ struct Contexts {
   QVarLengthArray<std::array<V, kPackageKeyCount>, 4> packages;
   // The list's first package, else the row's single one.
   std::array<V, kPackageKeyCount> firstPackage;
+  // The start time's value (undefined without one): the slot is looked up only without it.
+  V start;
 
   explicit Contexts(const O& json) : r(json) {
     readFieldsInto(json, kRowFields, row);
@@ -515,7 +524,7 @@ struct Contexts {
         break;
       }
     if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
-    const O inner = recordMap(p.value(QLatin1StringView("userPet")));
+    const O inner = recordMap(valueIn(p, QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
     readFieldsInto(pet, kPetFields, petField);
     kind = mapIn<O>(petField, {p_pet, p_kind});
@@ -528,6 +537,7 @@ struct Contexts {
     readFieldsInto(service, kServiceFields, serviceField);
     centre = saField[a_companion].isObject() ? saField[a_companion].toObject() : recordMap(row[r_companion]);
     time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
+    start = firstWithText<V>({valueIn(time, QLatin1StringView("startTime")), row[r_startTime], row[r_time]});
     for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
       if (v.isObject()) readFieldsInto(v.toObject(), kPackageFields, packages.emplace_back());
     if (packages.isEmpty())
@@ -574,9 +584,9 @@ void sourcesInto(const Contexts<O>& c, OperatorReserveSources& s, bool withPacka
     for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
   }
   s.slotId = 0;
-  if (firstWithText<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]}).isUndefined()) {
+  if (c.start.isUndefined()) {
     V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
-    if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
+    if (slot.isUndefined()) slot = valueIn(c.time, QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
@@ -650,26 +660,26 @@ class ScalarsKey {
     QByteArrayView bytes;
     qint64 whole = 0;
     double real = 0;
-    switch (v.type()) {
-      case QJsonValue::Undefined: tag = 'u'; break;
-      case QJsonValue::Null: tag = 'n'; break;
-      case QJsonValue::Bool: tag = v.toBool() ? 't' : 'f'; break;
-      case QJsonValue::Double:
-        if (v.isInteger()) {
-          tag = 'i';
-          whole = v.toInteger();
-          bytes = QByteArrayView(reinterpret_cast<const char*>(&whole), sizeof whole);
-        } else {
-          tag = 'r';
-          real = v.toDouble();
-          bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
-        }
-        break;
-      case QJsonValue::String:
-        tag = 's';
-        bytes = v.rawText();
-        break;
-      default: return false;
+    // The kind told inline (most values are missing).
+    if (v.isUndefined()) {
+      tag = 'u';
+    } else if (v.isString()) {
+      tag = 's';
+      bytes = v.rawText();
+    } else if (v.isInteger()) {
+      tag = 'i';
+      whole = v.toInteger();
+      bytes = QByteArrayView(reinterpret_cast<const char*>(&whole), sizeof whole);
+    } else if (v.isDouble()) {
+      tag = 'r';
+      real = v.toDouble();
+      bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
+    } else if (v.isBool()) {
+      tag = v.toBool() ? 't' : 'f';
+    } else if (v.isNull()) {
+      tag = 'n';
+    } else {
+      return false;
     }
     const auto length = std::uint32_t(bytes.size());
     if (std::size_t(bytes.size()) + 1 + sizeof length > room_.size() - size_) return false;
@@ -683,7 +693,8 @@ class ScalarsKey {
   bool operator==(const ScalarsKey& other) const { return size_ == other.size_ && std::memcmp(room_.data(), other.room_.data(), size_) == 0; }
 
  private:
-  std::array<char, 256> room_{};
+  // Only the first size_ bytes are ever read.
+  std::array<char, 256> room_;
   std::size_t size_ = 0;
 };
 
@@ -777,8 +788,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   {
     V v = pet[p_id];
     if (!present(v)) v = r[r_userPetId];
-    if (!present(v)) v = c.p.value(QLatin1StringView("userPetId"));
-    if (!present(v)) v = c.p.value(QLatin1StringView("id"));
+    if (!present(v)) v = valueIn(c.p, QLatin1StringView("userPetId"));
+    if (!present(v)) v = valueIn(c.p, QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
   item.bookerName = sharedTextIn(texts.bookerName, c.userField, {u_fullName, u_name, u_userName}, QStringLiteral("کاربر بریول"));
@@ -809,8 +820,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
     // Without a start the slot's hours come with the look-ups.
     // Rows of one slot repeat their hours: each side is made once for a run of the same bytes.
     constexpr auto kTime = [](const auto& value) { return normalizeTime(jsonText(value)); };
-    const QString start = shared(texts.startTime, firstWithText<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}), kTime);
-    const QString end = shared(texts.endTime, firstWithText<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}), kTime);
+    const QString start = shared(texts.startTime, c.start, kTime);
+    const QString end = shared(texts.endTime, firstWithText<V>({valueIn(c.time, QLatin1StringView("endTime")), r[r_endTime]}), kTime);
     // The label too, while both sides are the texts made for the row before.
     struct LastLabel {
       QString start, end, label;
@@ -851,11 +862,11 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.operatorFinalPrice = asNum(r[r_operatorFinalPrice]);
   item.reserveCode = textIn(r, {r_reserveCode});
   item.onlinePackageName =
-      text(recordMap(recordMap(r[r_companionAssistancePackageOnlineSelection]).value(QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
+      text(recordMap(valueIn(recordMap(r[r_companionAssistancePackageOnlineSelection]), QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
   item.callEndDate = textIn(r, {r_callEndDate});
   {
     V group = c.serviceField[s_assistanceGroupId];
-    if (!present(group)) group = recordMap(c.serviceField[s_assistanceGroup]).value(QLatin1StringView("id"));
+    if (!present(group)) group = valueIn(recordMap(c.serviceField[s_assistanceGroup]), QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
   if (const V& v = r[r_userResponse]; v.isBool()) item.userResponse = v.toBool();
