@@ -802,8 +802,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.serviceName = c.service.isEmpty() ? sharedTextIn(texts.service, c.saField, {a_name, a_title}, QStringLiteral("خدمت کلینیک"))
                                          : sharedTextIn(texts.service, c.serviceField, {s_name, s_title}, QStringLiteral("خدمت کلینیک"));
   item.packageName = sharedTextIn(texts.package, c.firstPackage, {k_name, k_title});
-  item.mode = companionReservationModeOf(c.assistanceType());
-  item.modeLabel = companionReservationModeLabel(item.mode);
+  item.mode = operatorReservationModeOf(c.assistanceType());
+  item.modeLabel = operatorReservationModeLabel(item.mode);
 
   {
     ReserveDate date = shared(texts.date, presentIn(r, {r_doDate, r_date, r_reserveDate}), [](const auto& value) {
