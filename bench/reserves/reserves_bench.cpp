@@ -159,9 +159,7 @@ void BM_OperatorReserveItems1000(benchmark::State& state) {
     for (const brivel::JsonBytesValue& row : rows) {
       if (!row.isObject()) continue;
       brivel::OperatorReserveSources sources;
-      std::optional<brivel::OperatorReserveItem> item = brivel::OperatorReserveItem::readPaid(row.toObject(), sources);
-      if (!item) continue;
-      items.append(std::move(*item));
+      if (!brivel::OperatorReserveItem::readPaid(row.toObject(), sources, items)) continue;
       benchmark::DoNotOptimize(sources.slotId);
     }
     if (items.size() != 1000) state.SkipWithError("rows lost");

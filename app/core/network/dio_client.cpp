@@ -269,12 +269,25 @@ QString dioFileBaseText(const QUrl& fileBase) {
   return base;
 }
 
-std::optional<QString> dioFileUrlOn(const QString& path, const QString& base) {
-  const QString trimmed = path.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
+char16_t unitOf(QChar c) { return c.unicode(); }
+char16_t unitOf(uchar c) { return c; }
+QString textOf(const QChar* begin, const QChar* end) { return QString(begin, end - begin); }
+QString textOf(const uchar* begin, const uchar* end) { return QString::fromLatin1(reinterpret_cast<const char*>(begin), end - begin); }
+
+// The rule, over a path's characters: QChar of a text, or uchar of Latin-1 bytes (as the text
+// QLatin1StringView makes of them). Written once for both, so the bytes a list's rows carry give
+// their address in its one allocation, with no text made first.
+template <class Char>
+std::optional<QString> dioFileUrlOn(const Char* begin, const Char* end, const QString& base) {
+  // QString::trimmed's white space.
+  const auto space = [](Char c) { return QChar::isSpace(char32_t(unitOf(c))); };
+  while (begin < end && space(*begin)) ++begin;
+  while (end > begin && space(end[-1])) --end;
+  if (begin == end) return std::nullopt;
   // Only a text with a colon can name a scheme: the usual stored path skips the address parse
   // (lists of a thousand rows ask for several addresses each).
-  if (trimmed.contains(QLatin1Char(':'))) {
+  if (std::any_of(begin, end, [](Char c) { return unitOf(c) == u':'; })) {
+    const QString trimmed = textOf(begin, end);
     const QUrl parsed(trimmed);
     if (parsed.isValid() && !parsed.scheme().isEmpty()) {
       // Only web addresses reach the image loaders; "file:" and other schemes sent by a server do not.
@@ -283,39 +296,24 @@ std::optional<QString> dioFileUrlOn(const QString& path, const QString& base) {
       return std::nullopt;
     }
   }
-  QStringView rest(trimmed);
-  while (rest.startsWith(QLatin1Char('/'))) rest = rest.mid(1);
-  if (rest.startsWith(QLatin1String("files/"))) {
-    rest = rest.mid(6);
-    while (rest.startsWith(QLatin1Char('/'))) rest = rest.mid(1);
+  while (begin < end && unitOf(*begin) == u'/') ++begin;
+  constexpr char kFiles[] = "files/";
+  if (end - begin >= 6 && std::equal(begin, begin + 6, kFiles, [](Char c, char k) { return unitOf(c) == char16_t(k); })) {
+    begin += 6;
+    while (begin < end && unitOf(*begin) == u'/') ++begin;
   }
-  QString address;
-  address.reserve(base.size() + 1 + rest.size());
-  address.append(base).append(QLatin1Char('/')).append(rest);
+  QString address(base.size() + 1 + (end - begin), Qt::Uninitialized);
+  QChar* out = std::copy(base.cbegin(), base.cend(), address.data());
+  *out++ = QLatin1Char('/');
+  for (; begin < end; ++begin) *out++ = QChar(unitOf(*begin));
   return address;
 }
 
-// The same address of an ASCII path, built in its one allocation: a list's rows carry a few
-// pictures each, and making the path's text first was a second allocation and conversion.
+std::optional<QString> dioFileUrlOn(const QString& path, const QString& base) { return dioFileUrlOn(path.cbegin(), path.cend(), base); }
+
 std::optional<QString> dioFileUrlOn(QLatin1StringView path, const QString& base) {
-  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  const char* begin = path.data();
-  const char* end = begin + path.size();
-  while (begin < end && space(*begin)) ++begin;
-  while (end > begin && space(end[-1])) --end;
-  if (begin == end) return std::nullopt;
-  if (std::memchr(begin, ':', std::size_t(end - begin))) return dioFileUrlOn(QString(QLatin1StringView(begin, end)), base);
-  while (begin < end && *begin == '/') ++begin;
-  if (end - begin >= 6 && std::memcmp(begin, "files/", 6) == 0) {
-    begin += 6;
-    while (begin < end && *begin == '/') ++begin;
-  }
-  const QLatin1StringView rest(begin, end);
-  QString address(base.size() + 1 + rest.size(), Qt::Uninitialized);
-  QChar* out = std::copy(base.cbegin(), base.cend(), address.data());
-  *out++ = QLatin1Char('/');
-  for (const char c : rest) *out++ = QLatin1Char(c);
-  return address;
+  const auto* bytes = reinterpret_cast<const uchar*>(path.data());
+  return dioFileUrlOn(bytes, bytes + path.size(), base);
 }
 
 }  // namespace
@@ -339,10 +337,14 @@ std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
     std::array<char, kLongest> path{};
     qsizetype size = -1;
     std::uint64_t tag = 0;  // a few of the path's bytes, compared before them all
-    std::uint64_t used = 0;  // when last asked for: the longest unused makes room
+    std::uint64_t used = 0;  // when last asked for: the longer unused of a pair makes room
     std::optional<QString> address;
   };
-  thread_local std::array<Made, 8> made;
+  // Pairs of places picked by the tag: two looked at, not every one (a list's unique paths, a
+  // pet's picture on each row, would otherwise pay for a search of all).
+  constexpr std::size_t kPairs = 8;
+  static_assert(kPairs == 8, "the pair is picked by the top three bits");
+  thread_local std::array<Made, 2 * kPairs> made;
   thread_local std::uint64_t asked = 0;
   const qsizetype size = path.size();
   if (size == 0 || size > kLongest) return dioFileUrlOn(path, base);
@@ -357,14 +359,14 @@ std::optional<QString> DioClient::fileUrl(QLatin1StringView path) {
   } else {
     std::memcpy(&tag, path.data(), std::size_t(size));
   }
-  Made* oldest = made.data();
-  for (Made& m : made) {
-    if (m.tag == tag && m.size == size && std::memcmp(m.path.data(), path.data(), std::size_t(size)) == 0) {
-      m.used = asked;
-      return m.address;
+  Made* pair = made.data() + 2 * (((tag ^ std::uint64_t(size)) * 0x9E3779B97F4A7C15ull) >> 61);
+  for (Made* m = pair; m != pair + 2; ++m) {
+    if (m->tag == tag && m->size == size && std::memcmp(m->path.data(), path.data(), std::size_t(size)) == 0) {
+      m->used = asked;
+      return m->address;
     }
-    if (m.used < oldest->used) oldest = &m;
   }
+  Made* oldest = pair[1].used < pair[0].used ? pair + 1 : pair;
   oldest->address = dioFileUrlOn(path, base);
   std::memcpy(oldest->path.data(), path.data(), std::size_t(size));
   oldest->size = size;

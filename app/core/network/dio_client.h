@@ -41,8 +41,8 @@ class DioClient {
   // other than http and https.
   static std::optional<QString> fileUrl(const QString& path);
   static std::optional<QString> fileUrl(const QString& path, const QUrl& fileBase);
-  // The same of an ASCII path (bytes of 0x80 and above are not UTF-8 here), as a reply's bytes
-  // hold it.
+  // The same of Latin-1 bytes, read as the text QLatin1StringView makes of them (a reply's ASCII
+  // path; bytes of 0x80 and above are not UTF-8 here).
   static std::optional<QString> fileUrl(QLatin1StringView path);
   static std::optional<QString> fileUrl(QLatin1StringView path, const QUrl& fileBase);
 

@@ -515,10 +515,19 @@ TEST(DioClientFileUrl, TurnsStoredPathsIntoFileHostAddresses) {
       // A colon after the first slash names no scheme: still a stored path.
       {QStringLiteral("pics/a:1.png"), QStringLiteral("https://file.example/pics/a:1.png")},
       {QStringLiteral("C:/pics/a.png"), std::nullopt},
+      // White space as QString::trimmed takes it, Latin-1's no-break space too; "files/" once.
+      {QStringLiteral("\t\u00A0pics/a.png\n\u0085"), QStringLiteral("https://file.example/pics/a.png")},
+      {QStringLiteral("\u00A0 \r"), std::nullopt},
+      {QStringLiteral("files/files/a.png"), QStringLiteral("https://file.example/files/a.png")},
+      {QStringLiteral("FILES/a.png"), QStringLiteral("https://file.example/FILES/a.png")},
+      {QStringLiteral("files"), QStringLiteral("https://file.example/files")},
+      {QStringLiteral("/"), QStringLiteral("https://file.example/")},
+      {QStringLiteral("pics/\u00E9t\u00E9 a.png"), QStringLiteral("https://file.example/pics/\u00E9t\u00E9 a.png")},
+      {QStringLiteral(" HTTPS://cdn.example/x.png"), QStringLiteral("HTTPS://cdn.example/x.png")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DioClient::fileUrl(c.path, base), c.url) << c.path.toStdString();
-    // The same path as a reply's ASCII bytes.
+    // The same path as Latin-1 bytes (a reply's ASCII ones among them).
     const QByteArray ascii = c.path.toLatin1();
     EXPECT_EQ(DioClient::fileUrl(QLatin1StringView(ascii), base), c.url) << c.path.toStdString();
   }

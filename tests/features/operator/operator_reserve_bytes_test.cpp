@@ -90,6 +90,27 @@ void expectSameItems(const QJsonObject& qt, const JsonBytesObject& own, const st
     ASSERT_EQ(dump(read), sources) << where;
     ASSERT_EQ(dump(*item), dump(OperatorReserveItem::fromRow(qt))) << where;
   }
+  // The same made at the end of a list, into sources left from another row: the item only for a
+  // paid row, and then the same; sources and list as they were for any other.
+  OperatorReserveSources stale;
+  stale.pet.url = QStringLiteral("https://stale.example/p.png");
+  stale.booker.id = 4;
+  stale.packages = {OperatorPictureSource{QStringLiteral("https://stale.example/k.png"), std::nullopt}, OperatorPictureSource{std::nullopt, 9}};
+  stale.slotId = 5;
+  stale.atCustomerPlace = true;
+  stale.bookerMap = QJsonObject{{QStringLiteral("stale"), 1}};
+  OperatorReserveSources read = stale;
+  QList<OperatorReserveItem> list(1);
+  ASSERT_EQ(OperatorReserveItem::readPaid(own, read, list), paid) << where;
+  ASSERT_EQ(list.size(), paid ? 2 : 1) << where;
+  ASSERT_EQ(dump(list.first()), dump(OperatorReserveItem())) << where;
+  if (!paid) {
+    ASSERT_EQ(dump(read), dump(stale)) << where;
+    return;
+  }
+  ASSERT_EQ(dump(read), sources) << where;
+  if (!read.atCustomerPlace) ASSERT_TRUE(read.bookerMap.isEmpty()) << where;
+  ASSERT_EQ(dump(list.last()), dump(OperatorReserveItem::fromRow(qt))) << where;
 }
 
 TEST(OperatorReserveBytes, EverySeedAndCorpusObjectReadsAsFromQtsObject) {
@@ -128,9 +149,9 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
   }
 }
 
-// The texts, dates, hours, states and picture addresses rows share are made once for a run of
-// rows with the same bytes: rows of one list in turn, where a value repeats in the same bytes,
-// comes in other bytes or as another kind.
+// The texts, dates, hours, states, packages and picture addresses rows share are made once for a
+// run of rows with the same bytes: rows of one list in turn, where a value repeats in the same
+// bytes, comes in other bytes or as another kind.
 TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
   const QByteArray list = R"([
     {"id":1,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
@@ -154,7 +175,20 @@ TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
      "user":{"pictureUrl":"/u/11.png"}},
     {"id":9,"stateId":32,"isCancel":false,"doneDate":"2024-05-02","startTime":" 9:05 ","endTime":"10:00","time":"8:00"},
     {"id":10,"stateId":32,"isCancel":false,"doneDate":"2024-05-02","companionTime":{"startTime":"9:05","endTime":"10:00"}},
-    {"id":11,"state":{"id":33},"operatorStateId":35,"isReserved":true,"startTime":"\u0039:05","endTime":10}
+    {"id":11,"state":{"id":33},"operatorStateId":35,"isReserved":true,"startTime":"\u0039:05","endTime":10},
+    {"id":12,"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png","price":1}]},
+    {"id":13,"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png","price":1.5}]},
+    {"id":14,"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png","price":1.5},{"name":"k","imageUrl":"/k.png","price":1.5}]},
+    {"id":15,"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png","price":1.5},"x"]},
+    {"id":16,"companionAssistancePackages":[{"name":"k","picture":{"url":"/k2.png"}}]},
+    {"id":17,"companionAssistancePackages":[{"name":"k","picture":{"url":"/k3.png"}}]},
+    {"id":18,"companionAssistancePackages":[{"name":"k","imageUrl":"/k.png","price":1.5}]},
+    {"id":19,"companionAssistancePackages":[{"name":"\u006b","imageUrl":"/k.png","price":"1.5"}]},
+    {"id":20,"companionAssistancePackages":[{"name":"k","pictureId":"3","discription":"d"}]},
+    {"id":21,"companionAssistancePackages":[{"name":"k","pictureId":3,"discription":"d"}]},
+    {"id":22,"companionAssistancePackages":[{"name":"k","pictureId":3,"description":"d"}]},
+    {"id":23,"companionAssistancePackages":[]},
+    {"id":24,"companionAssistancePackages":[{"name":"k","pictureId":3,"description":"d","price":true}]}
   ])";
   const QJsonArray theirs = QJsonDocument::fromJson(list).array();
   const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);

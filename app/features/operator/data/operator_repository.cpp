@@ -119,16 +119,6 @@ QCoro::Task<OperatorReserveItem> OperatorRepository::toReserveItem(QJsonObject r
   co_return item;
 }
 
-QCoro::Task<OperatorReserveItem> OperatorRepository::withLookups(OperatorReserveItem item, OperatorReserveSources sources, JsonBytesObject row) {
-  // Only a service at the customer's place has its address read, and only that row is made a
-  // Qt object for the loader; the row itself is not read after this.
-  QJsonObject addressRow = sources.atCustomerPlace ? row.toJsonObject() : QJsonObject();
-  QCoro::Task<OperatorReserveLookups> lookups = lookupsFor(sources, std::move(addressRow));
-  const OperatorReserveLookups found = co_await std::move(lookups);
-  item.applyLookups(found, sources);
-  co_return item;
-}
-
 QCoro::Task<OperatorReserveLookups> OperatorRepository::lookupsFor(OperatorReserveSources sources, QJsonObject row) {
   OperatorReserveLookups found;
   if (sources.slotId != 0) {
@@ -290,19 +280,30 @@ QCoro::Task<QList<OperatorReserveItem>> OperatorRepository::loadReservesByState(
   const QueryItems query{{QStringLiteral("ReserveState"), QString::number(state)}};
   // Read from the pages' bytes, which stay here until every row's task has ended.
   const std::vector<JsonBytesDocument> pages = co_await loadOperatorPages(client_, kReservePath, query);
-  std::vector<QCoro::Task<OperatorReserveItem>> pending;
+  // The records are made in the list they are returned in (they are large: no moves), and each
+  // one's look-ups start as it is read.
+  QList<OperatorReserveItem> items;
+  std::vector<OperatorReserveSources> sources;
+  std::vector<QCoro::Task<OperatorReserveLookups>> pending;
   for (const JsonBytesDocument& page : pages) {
     for (const JsonBytesValue& row : operatorPageRows(page)) {
       if (!row.isObject()) continue;
       const JsonBytesObject record = row.toObject();
-      OperatorReserveSources sources;
-      if (std::optional<OperatorReserveItem> item = OperatorReserveItem::readPaid(record, sources))
-        pending.push_back(withLookups(std::move(*item), std::move(sources), record));
+      OperatorReserveSources& read = sources.emplace_back();
+      if (!OperatorReserveItem::readPaid(record, read, items)) {
+        sources.pop_back();
+        continue;
+      }
+      // Only a service at the customer's place has its address read, and only that row is made a
+      // Qt object for the loader.
+      QJsonObject addressRow = read.atCustomerPlace ? record.toJsonObject() : QJsonObject();
+      pending.push_back(lookupsFor(read, std::move(addressRow)));
     }
   }
-  QList<OperatorReserveItem> items;
-  items.reserve(qsizetype(pending.size()));
-  for (auto& task : pending) items.append(co_await std::move(task));
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const OperatorReserveLookups found = co_await std::move(pending[i]);
+    items[qsizetype(i)].applyLookups(found, sources[i]);
+  }
   co_return items;
 }
 

@@ -102,9 +102,6 @@ class OperatorRepository {
   // The record of one reserve row, with its time slot, pictures and address looked up (each
   // picture id and slot once for the repository's life).
   QCoro::Task<OperatorReserveItem> toReserveItem(QJsonObject row);
-  // The same of a row of a page's bytes (json_bytes.h), read already (OperatorReserveItem::read
-  // or readPaid); the page must outlive the task.
-  QCoro::Task<OperatorReserveItem> withLookups(OperatorReserveItem item, OperatorReserveSources sources, JsonBytesObject row);
 
   // The rows of every page of a list, as loadOperatorPageRows reads them; a refused page fails
   // with the server's text.

@@ -7,14 +7,16 @@
 
 namespace brivel {
 
-// 37 online, 39 at the customer's place, anything else at the centre.
-inline CompanionReservationMode companionReservationModeOf(qint64 assistanceTypeId) {
+// 37 online, 39 at the customer's place, anything else at the centre. Named apart from the
+// centre's companionReservationModeOf (anything else unknown there): with one name, the loader
+// could bind the desk's calls to the centre's rule.
+inline CompanionReservationMode operatorReservationModeOf(qint64 assistanceTypeId) {
   if (assistanceTypeId == 37) return CompanionReservationMode::online;
   if (assistanceTypeId == 39) return CompanionReservationMode::home;
   return CompanionReservationMode::center;
 }
 
-inline QString companionReservationModeLabel(CompanionReservationMode mode) {
+inline QString operatorReservationModeLabel(CompanionReservationMode mode) {
   switch (mode) {
     case CompanionReservationMode::online:
       return QStringLiteral("آنلاین");

@@ -47,6 +47,13 @@ ValueOf<O> firstPresent(const O& o, std::initializer_list<const char*> keys) {
   return ValueOf<O>(QJsonValue::Undefined);
 }
 
+// o.value(key), told at once for an empty object (most rows send no slot, online selection or
+// service group object).
+template <class O>
+ValueOf<O> valueIn(const O& o, QLatin1StringView key) {
+  return o.isEmpty() ? ValueOf<O>(QJsonValue::Undefined) : o.value(key);
+}
+
 // A value as Qt's, for the code-status readers (small values: a number, a label object).
 const QJsonValue& qtValue(const QJsonValue& v) { return v; }
 QJsonValue qtValue(const JsonBytesValue& v) { return v.toJsonValue(); }
@@ -56,16 +63,14 @@ QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return j
 // Whether jsonText can give a value anything: a missing key, a null, an object or a list gives
 // nothing, told without the call (most of the alternative keys a row is asked for are missing).
 template <class V>
-bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
-template <class V>
-bool mayHaveText(const V& v);
+[[gnu::always_inline]] inline bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
 // jsonInteger, jsonNumber and jsonBool read nothing but texts, numbers and flags either.
 template <class V>
-qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
 template <class V>
-double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
 template <class V>
-bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
+[[gnu::always_inline]] inline bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
 
 // "9:05" → "09:05": one or two digits, ":" and two digits at the start (Latin digits only, and
 // what follows dropped); anything else stays as sent (trimmed). Read by hand: a regular
@@ -396,8 +401,9 @@ void readFieldsInto(const auto& object, const JsonFieldKeys& keys, std::array<V,
 }
 
 // jsonText over fields read in one pass: the first of `keys` with a text.
+// Inlined: a row asks a dozen of these, most of missing keys, and the call was most of the cost.
 template <class V, std::size_t N>
-QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
+[[gnu::always_inline]] inline QString textIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys, const QString& fallback = {}) {
   for (const std::size_t key : keys) {
     if (!mayHaveText(fields[key])) continue;
     QString t = jsonText(fields[key]);
@@ -416,7 +422,7 @@ O mapIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys)
 
 // firstPresent over fields.
 template <class V, std::size_t N>
-V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
+[[gnu::always_inline]] inline V presentIn(const std::array<V, N>& fields, std::initializer_list<std::size_t> keys) {
   for (const std::size_t key : keys)
     if (present(fields[key])) return fields[key];
   return V(QJsonValue::Undefined);
@@ -458,6 +464,8 @@ constexpr auto kText = [](const auto& v) { return jsonText(v); };
 // jsonText(object, keys, fallback) through a memo.
 template <class O>
 QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_list<const char*> keys, const QString& fallback = {}) {
+  // Most rows send no breed, kind or centre object.
+  if (o.isEmpty()) return fallback;
   for (const char* key : keys) {
     const ValueOf<O> v = o.value(QLatin1StringView(key));
     if (!mayHaveText(v)) continue;
@@ -469,7 +477,7 @@ QString sharedText(JsonBytesMemo<QString>& memo, const O& o, std::initializer_li
 
 // textIn through a memo.
 template <class V, std::size_t N>
-QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
+[[gnu::always_inline]] inline QString sharedTextIn(JsonBytesMemo<QString>& memo, const std::array<V, N>& fields, std::initializer_list<std::size_t> keys,
                      const QString& fallback = {}) {
   for (const std::size_t key : keys) {
     if (!mayHaveText(fields[key])) continue;
@@ -505,6 +513,8 @@ struct Contexts {
   QVarLengthArray<std::array<V, kPackageKeyCount>, 4> packages;
   // The list's first package, else the row's single one.
   std::array<V, kPackageKeyCount> firstPackage;
+  // The start time's value (undefined without one): the slot is looked up only without it.
+  V start;
 
   explicit Contexts(const O& json) : r(json) {
     readFieldsInto(json, kRowFields, row);
@@ -514,7 +524,7 @@ struct Contexts {
         break;
       }
     if (p.isEmpty()) p = mapIn<O>(row, {r_userPet, r_pet});
-    const O inner = recordMap(p.value(QLatin1StringView("userPet")));
+    const O inner = recordMap(valueIn(p, QLatin1StringView("userPet")));
     pet = inner.isEmpty() ? p : inner;
     readFieldsInto(pet, kPetFields, petField);
     kind = mapIn<O>(petField, {p_pet, p_kind});
@@ -527,6 +537,7 @@ struct Contexts {
     readFieldsInto(service, kServiceFields, serviceField);
     centre = saField[a_companion].isObject() ? saField[a_companion].toObject() : recordMap(row[r_companion]);
     time = mapIn<O>(row, {r_companionTime, r_companionAssistanceTime});
+    start = firstWithText<V>({valueIn(time, QLatin1StringView("startTime")), row[r_startTime], row[r_time]});
     for (const auto jsonList = row[r_companionAssistancePackages].toArray(); const V& v : jsonList)
       if (v.isObject()) readFieldsInto(v.toObject(), kPackageFields, packages.emplace_back());
     if (packages.isEmpty())
@@ -551,12 +562,12 @@ OperatorPictureSource packagePicture(const std::array<V, kPackageKeyCount>& k) {
 
 namespace {
 
+// The row's look-up sources into `s`; its packages' only with `withPackages`.
 template <class O>
-OperatorReserveSources sourcesOf(const Contexts<O>& c) {
+void sourcesInto(const Contexts<O>& c, OperatorReserveSources& s, bool withPackages = true) {
   using V = ValueOf<O>;
   const auto& row = c.row;
   const auto& pet = c.petField;
-  OperatorReserveSources s;
   s.pet = pictureSource<O>(recordMap(pet[p_picture]), {pet[p_pictureUrl], pet[p_imageUrl], pet[p_imagePath], row[r_petPictureUrl]},
                            {pet[p_pictureId], pet[p_iconId], row[r_petPictureId]});
   const auto& user = c.userField;
@@ -567,17 +578,19 @@ OperatorReserveSources sourcesOf(const Contexts<O>& c) {
     s.service = pictureSource<O>(own.isObject() ? own.toObject() : recordMap(c.saField[a_picture]), {service[s_pictureUrl], service[s_imageUrl]},
                                  {service[s_pictureId]});
   }
-  s.packages.reserve(c.packages.size());
-  for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
-  if (firstWithText<V>({c.time.value(QLatin1StringView("startTime")), row[r_startTime], row[r_time]}).isUndefined()) {
+  if (withPackages) {
+    s.packages.clear();
+    s.packages.reserve(c.packages.size());
+    for (const auto& k : c.packages) s.packages.append(packagePicture<O>(k));
+  }
+  s.slotId = 0;
+  if (c.start.isUndefined()) {
     V slot = presentIn(row, {r_companionTimeId, r_companionAssistanceTimeId});
-    if (slot.isUndefined()) slot = c.time.value(QLatin1StringView("id"));
+    if (slot.isUndefined()) slot = valueIn(c.time, QLatin1StringView("id"));
     s.slotId = asInt(slot);
   }
   s.atCustomerPlace = c.assistanceType() == 39;
-  return s;
 }
-
 
 // The hours as shown: "start تا end", the start alone, or empty without a start; of texts
 // normalizeTime made.
@@ -595,13 +608,17 @@ QString timeLabelOfNormal(const QString& start, const QString& end) {
 
 QString timeLabelOf(const QString& rawStart, const QString& rawEnd) { return timeLabelOfNormal(normalizeTime(rawStart), normalizeTime(rawEnd)); }
 
-OperatorReserveSources bookerMapped(OperatorReserveSources s, const QJsonObject& row) {
-  s.bookerMap = firstMap(row, {"user", "booker"});
-  return s;
-}
-OperatorReserveSources bookerMapped(OperatorReserveSources s, const JsonBytesObject& row) {
+void mapBooker(OperatorReserveSources& s, const QJsonObject& row) { s.bookerMap = firstMap(row, {"user", "booker"}); }
+void mapBooker(OperatorReserveSources& s, const JsonBytesObject& row) {
   // Only the address loader reads it, and only for a service at the customer's place.
-  if (s.atCustomerPlace) s.bookerMap = firstMap(row, {"user", "booker"}).toJsonObject();
+  s.bookerMap = s.atCustomerPlace ? firstMap(row, {"user", "booker"}).toJsonObject() : QJsonObject();
+}
+
+template <class O>
+OperatorReserveSources sourcesOf(const Contexts<O>& c, const O& row) {
+  OperatorReserveSources s;
+  sourcesInto(c, s);
+  mapBooker(s, row);
   return s;
 }
 
@@ -643,26 +660,26 @@ class ScalarsKey {
     QByteArrayView bytes;
     qint64 whole = 0;
     double real = 0;
-    switch (v.type()) {
-      case QJsonValue::Undefined: tag = 'u'; break;
-      case QJsonValue::Null: tag = 'n'; break;
-      case QJsonValue::Bool: tag = v.toBool() ? 't' : 'f'; break;
-      case QJsonValue::Double:
-        if (v.isInteger()) {
-          tag = 'i';
-          whole = v.toInteger();
-          bytes = QByteArrayView(reinterpret_cast<const char*>(&whole), sizeof whole);
-        } else {
-          tag = 'r';
-          real = v.toDouble();
-          bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
-        }
-        break;
-      case QJsonValue::String:
-        tag = 's';
-        bytes = v.rawText();
-        break;
-      default: return false;
+    // The kind told inline (most values are missing).
+    if (v.isUndefined()) {
+      tag = 'u';
+    } else if (v.isString()) {
+      tag = 's';
+      bytes = v.rawText();
+    } else if (v.isInteger()) {
+      tag = 'i';
+      whole = v.toInteger();
+      bytes = QByteArrayView(reinterpret_cast<const char*>(&whole), sizeof whole);
+    } else if (v.isDouble()) {
+      tag = 'r';
+      real = v.toDouble();
+      bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
+    } else if (v.isBool()) {
+      tag = v.toBool() ? 't' : 'f';
+    } else if (v.isNull()) {
+      tag = 'n';
+    } else {
+      return false;
     }
     const auto length = std::uint32_t(bytes.size());
     if (std::size_t(bytes.size()) + 1 + sizeof length > room_.size() - size_) return false;
@@ -676,7 +693,8 @@ class ScalarsKey {
   bool operator==(const ScalarsKey& other) const { return size_ == other.size_ && std::memcmp(room_.data(), other.room_.data(), size_) == 0; }
 
  private:
-  std::array<char, 256> room_{};
+  // Only the first size_ bytes are ever read.
+  std::array<char, 256> room_;
   std::size_t size_ = 0;
 };
 
@@ -700,6 +718,51 @@ ItemStatus sharedStatus(const std::array<JsonBytesValue, kRowKeyCount>& r) {
   return last.status;
 }
 
+// The row's packages as shown and their picture sources.
+template <class O>
+void makePackages(const Contexts<O>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  SharedTexts& texts = sharedTexts();
+  infos.clear();
+  sources.clear();
+  if (c.packages.isEmpty()) return;
+  infos.reserve(c.packages.size());
+  sources.reserve(c.packages.size());
+  for (const auto& k : c.packages) {
+    OperatorPictureSource& source = sources.emplace_back(packagePicture<O>(k));
+    ReservePackageInfo& info = infos.emplace_back();
+    info.name = sharedTextIn(texts.packageName, k, {k_name, k_title}, QStringLiteral("پکیج"));
+    info.subtitle = sharedTextIn(texts.packageSubtitle, k, {k_discription, k_description});
+    info.price = asNum(k[k_price]);
+    info.imageUrl = source.url;
+  }
+}
+void packagesInto(const Contexts<QJsonObject>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  makePackages(c, infos, sources);
+}
+// Rows of one centre's service mostly send the same packages: both lists are made once for a run
+// of rows whose packages send the same values, and shared. A package with a picture object (or
+// too long to keep) makes no key and is read each time.
+void packagesInto(const Contexts<JsonBytesObject>& c, QList<ReservePackageInfo>& infos, QList<OperatorPictureSource>& sources) {
+  struct Last {
+    ScalarsKey key;
+    QList<ReservePackageInfo> infos;
+    QList<OperatorPictureSource> sources;
+    bool held = false;
+  };
+  thread_local Last last;
+  ScalarsKey key;
+  for (const auto& k : c.packages)
+    for (const JsonBytesValue& v : k)
+      if (!key.add(v)) return makePackages(c, infos, sources);
+  if (!last.held || !(key == last.key)) {
+    makePackages(c, last.infos, last.sources);
+    last.key = key;
+    last.held = true;
+  }
+  infos = last.infos;
+  sources = last.sources;
+}
+
 // The record without its look-ups (applyLookups adds them); `sources` takes the row's look-up
 // sources as OperatorReserveSources::of reads them.
 template <class O>
@@ -710,8 +773,11 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   SharedTexts& texts = sharedTexts();
   item.id = asInt(r[r_id]);
   item.petName = sharedTextIn(texts.petName, pet, {p_name, p_petName}, QStringLiteral("پت مراجع"));
-  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"}, sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName}));
-  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"}, sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName}));
+  // The pet's own texts only when its breed or kind object names none.
+  item.petBreed = sharedText(texts.breed, c.breed, {"name", "label", "title"});
+  if (item.petBreed.isEmpty()) item.petBreed = sharedTextIn(texts.breed, pet, {p_breed, p_petBreed, p_breedName});
+  item.petKind = sharedText(texts.kind, c.kind, {"name", "label", "title"});
+  if (item.petKind.isEmpty()) item.petKind = sharedTextIn(texts.kind, pet, {p_kind, p_petKind, p_kindName});
   item.petGender = flag(pet[p_isMale]) ? QStringLiteral("نر") : QStringLiteral("ماده");
   item.petAge = petAgeLabel(pet);
   item.petWeight = textIn(pet, {p_weight});
@@ -722,8 +788,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   {
     V v = pet[p_id];
     if (!present(v)) v = r[r_userPetId];
-    if (!present(v)) v = c.p.value(QLatin1StringView("userPetId"));
-    if (!present(v)) v = c.p.value(QLatin1StringView("id"));
+    if (!present(v)) v = valueIn(c.p, QLatin1StringView("userPetId"));
+    if (!present(v)) v = valueIn(c.p, QLatin1StringView("id"));
     if (const qint64 id = asInt(v); id >= 1) item.userPetId = id;
   }
   item.bookerName = sharedTextIn(texts.bookerName, c.userField, {u_fullName, u_name, u_userName}, QStringLiteral("کاربر بریول"));
@@ -736,8 +802,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.serviceName = c.service.isEmpty() ? sharedTextIn(texts.service, c.saField, {a_name, a_title}, QStringLiteral("خدمت کلینیک"))
                                          : sharedTextIn(texts.service, c.serviceField, {s_name, s_title}, QStringLiteral("خدمت کلینیک"));
   item.packageName = sharedTextIn(texts.package, c.firstPackage, {k_name, k_title});
-  item.mode = companionReservationModeOf(c.assistanceType());
-  item.modeLabel = companionReservationModeLabel(item.mode);
+  item.mode = operatorReservationModeOf(c.assistanceType());
+  item.modeLabel = operatorReservationModeLabel(item.mode);
 
   {
     ReserveDate date = shared(texts.date, presentIn(r, {r_doDate, r_date, r_reserveDate}), [](const auto& value) {
@@ -754,8 +820,8 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
     // Without a start the slot's hours come with the look-ups.
     // Rows of one slot repeat their hours: each side is made once for a run of the same bytes.
     constexpr auto kTime = [](const auto& value) { return normalizeTime(jsonText(value)); };
-    const QString start = shared(texts.startTime, firstWithText<V>({c.time.value(QLatin1StringView("startTime")), r[r_startTime], r[r_time]}), kTime);
-    const QString end = shared(texts.endTime, firstWithText<V>({c.time.value(QLatin1StringView("endTime")), r[r_endTime]}), kTime);
+    const QString start = shared(texts.startTime, c.start, kTime);
+    const QString end = shared(texts.endTime, firstWithText<V>({valueIn(c.time, QLatin1StringView("endTime")), r[r_endTime]}), kTime);
     // The label too, while both sides are the texts made for the row before.
     struct LastLabel {
       QString start, end, label;
@@ -796,11 +862,11 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.operatorFinalPrice = asNum(r[r_operatorFinalPrice]);
   item.reserveCode = textIn(r, {r_reserveCode});
   item.onlinePackageName =
-      text(recordMap(recordMap(r[r_companionAssistancePackageOnlineSelection]).value(QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
+      text(recordMap(valueIn(recordMap(r[r_companionAssistancePackageOnlineSelection]), QLatin1StringView("companionAssistancePackageOnline"))), {"name"});
   item.callEndDate = textIn(r, {r_callEndDate});
   {
     V group = c.serviceField[s_assistanceGroupId];
-    if (!present(group)) group = recordMap(c.serviceField[s_assistanceGroup]).value(QLatin1StringView("id"));
+    if (!present(group)) group = valueIn(recordMap(c.serviceField[s_assistanceGroup]), QLatin1StringView("id"));
     item.assistanceGroupId = asInt(group);
   }
   if (const V& v = r[r_userResponse]; v.isBool()) item.userResponse = v.toBool();
@@ -814,20 +880,12 @@ void fillItem(const Contexts<O>& c, const O& json, OperatorReserveItem& item, Op
   item.discount = asNum(r[r_discount]);
   item.rebatePrice = asNum(r[r_rebatePrice]);
 
-  sources = bookerMapped(sourcesOf(c), json);
+  sourcesInto(c, sources, false);
+  mapBooker(sources, json);
+  packagesInto(c, item.packages, sources.packages);
   item.petPictureUrl = sources.pet.url;
   item.bookerPictureUrl = sources.booker.url;
   item.servicePictureUrl = sources.service.url;
-  item.packages.reserve(c.packages.size());
-  for (qsizetype i = 0; i < c.packages.size(); ++i) {
-    const auto& k = c.packages[i];
-    ReservePackageInfo info;
-    info.name = sharedTextIn(texts.packageName, k, {k_name, k_title}, QStringLiteral("پکیج"));
-    info.subtitle = sharedTextIn(texts.packageSubtitle, k, {k_discription, k_description});
-    info.price = asNum(k[k_price]);
-    info.imageUrl = sources.packages[i].url;
-    item.packages.append(std::move(info));
-  }
   item.isCancel = jsonExactlyTrue(r[r_isCancel]);
 }
 
@@ -857,10 +915,8 @@ std::optional<OperatorReserveItem> paidItemOf(const O& json, OperatorReserveSour
 
 }  // namespace
 
-OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return bookerMapped(sourcesOf(Contexts<QJsonObject>(row)), row); }
-OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) {
-  return bookerMapped(sourcesOf(Contexts<JsonBytesObject>(row)), row);
-}
+OperatorReserveSources OperatorReserveSources::of(const QJsonObject& row) { return sourcesOf(Contexts<QJsonObject>(row), row); }
+OperatorReserveSources OperatorReserveSources::of(const JsonBytesObject& row) { return sourcesOf(Contexts<JsonBytesObject>(row), row); }
 
 OperatorReserveItem OperatorReserveItem::read(const QJsonObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
 OperatorReserveItem OperatorReserveItem::read(const JsonBytesObject& row, OperatorReserveSources& sources) { return itemOf(row, sources); }
@@ -869,6 +925,12 @@ std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const QJsonObje
 }
 std::optional<OperatorReserveItem> OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources) {
   return paidItemOf(row, sources);
+}
+bool OperatorReserveItem::readPaid(const JsonBytesObject& row, OperatorReserveSources& sources, QList<OperatorReserveItem>& into) {
+  const Contexts<JsonBytesObject> c(row);
+  if (!paidIn(c.row)) return false;
+  fillItem(c, row, into.emplace_back(), sources);
+  return true;
 }
 
 void OperatorReserveItem::applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources) {

@@ -120,6 +120,9 @@ struct OperatorReserveItem {
   // other. The rule reads the fields the record's read takes out, not the row again.
   static std::optional<OperatorReserveItem> readPaid(const QJsonObject& row, OperatorReserveSources& sources);
   static std::optional<OperatorReserveItem> readPaid(const JsonBytesObject& row, OperatorReserveSources& sources);
+  // The same item made at the end of `into` (a list's records are not moved); false, `into` and
+  // `sources` untouched, for a row that is not paid.
+  static bool readPaid(const JsonBytesObject& row, OperatorReserveSources& sources, QList<OperatorReserveItem>& into);
   void applyLookups(const OperatorReserveLookups& found, const OperatorReserveSources& sources);
 };
 
