@@ -24,6 +24,8 @@ AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, bool 
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   if (paintsLabel) {
     paintedLabel_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(color), 1);
+    // Painted chips stand on the cards of a list: dates, places and pets recur.
+    paintedLabel_->setRecurring(true);
     return;
   }
   auto* row = new QHBoxLayout(this);
