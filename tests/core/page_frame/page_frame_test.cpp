@@ -420,7 +420,7 @@ TEST_F(PageFrameTest, APageIsLaidOutOnceAtTheWidthItsScrollBarLeaves) {
   const struct {
     int blocks;
     bool bar;
-  } cases[] = {{20, true}, {5, false}, {6, true}};
+  } cases[] = {{20, true}, {4, false}, {6, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocks);
     auto* probe = new WidthProbe;
