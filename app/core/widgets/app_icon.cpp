@@ -754,7 +754,7 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
   const QImage* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
   const bool readable = image && image->depth() == 32 && device.type() <= QTransform::TxTranslate && !painter.hasClipping() &&
                         painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                        engine->type() == QPaintEngine::Raster && !area.isEmpty() && area.width() <= 256 && area.height() <= 256;
+                        engine->type() == QPaintEngine::Raster && !area.isEmpty() && area.width() * area.height() <= 64 * 1024;
   const auto drawn = [&] {
     painter.save();
     draw(painter);
@@ -771,7 +771,8 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
   // Pixels outside what this paint may touch would be kept as if drawn.
   const QRegion clip = engine->systemClip();
   if (!image->rect().contains(rect) || (!clip.isEmpty() && !QRegion(rect).subtracted(clip).isEmpty())) return drawn();
-  thread_local QCache<LayerKey, KeptResult> kept(2 * 1024 * 1024);
+  // Badges, tiles, chips and recurring lines of a screenful of cards: some hundreds of KB.
+  thread_local QCache<LayerKey, KeptResult> kept(4 * 1024 * 1024);
   if (const KeptResult* last = kept.object(layerKey); last && last->ground.format() == image->format() && last->ground.size() == rect.size() &&
                                                            sameGround(*image, rect, last->ground)) {
     painter.save();

@@ -26,7 +26,8 @@ bool paintKeptLayer(QPainter& painter, const QRectF& area, const QString& key, c
 // draws it, keeping those pixels before and after (not when it changed the outermost pixels read:
 // it may reach past them). Only a painter into a window's store or an image with nothing between
 // the drawing and its pixels (translated alone, no clip of its own, opaque, blending over), and
-// only an area wholly inside what the paint may touch, is read. True when the pixels were copied.
+// only an area of at most 64 K pixels wholly inside what the paint may touch, is read. True when
+// the pixels were copied.
 bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin = 2);
 
 // As painter.drawRoundedRect(box, radius, radius) with a 1 px pen of `border` over `fill`,
