@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
       t.restart();
       test::runTask(repository.load());
       warm.push_back(t.nsecsElapsed() / 1e6);
-    } else {
-      // What the loads' event loops did between rounds: the last window's leftovers and answers.
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      QApplication::processEvents();
     }
+    // What the loads' event loops left (their watchers to delete, late answers) and the last
+    // window's leftovers are theirs, not the grid's: done before the grid's step is timed.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
 
     t.start();
     const double cpuStart = benchThreadCpuMs();

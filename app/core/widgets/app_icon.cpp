@@ -11,6 +11,7 @@
 #include "app/core/widgets/painted_layer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace brivel {
 
@@ -711,7 +712,98 @@ bool paintKeptLayer(QPainter& painter, const QRectF& area, const QString& key, c
   return true;
 }
 
+namespace {
+
+// What a drawing made of the pixels under it, with those pixels as they were before it.
+struct KeptResult {
+  QImage ground;
+  QImage result;
+};
+
+// Whether `after` differs from `before` in the outer `ring` pixels of their rectangle.
+bool ringChanged(const QImage& before, const QImage& after, int ring) {
+  const int w = before.width();
+  const int h = before.height();
+  for (int y = 0; y < h; ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+    const bool whole = y < ring || y >= h - ring;
+    for (int x = 0; x < w; ++x) {
+      if (!whole && x == ring) x = std::max(ring, w - ring);
+      if (x < w && a[x] != b[x]) return true;
+    }
+  }
+  return false;
+}
+
+bool sameGround(const QImage& device, const QRect& rect, const QImage& ground) {
+  const qsizetype bytes = qsizetype(rect.width()) * 4;
+  for (int y = 0; y < rect.height(); ++y)
+    if (std::memcmp(device.constScanLine(rect.y() + y) + qsizetype(rect.x()) * 4, ground.constScanLine(y), size_t(bytes)) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin) {
+  // Each pixel a drawing touches ends as a function of what lay there before; so over the same
+  // pixels, a copy of what it made last time is what it makes now, whatever it blends twice.
+  const QTransform& device = painter.deviceTransform();
+  QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* target = engine ? engine->paintDevice() : nullptr;
+  const QImage* image = target && target->devType() == QInternal::Image ? static_cast<const QImage*>(target) : nullptr;
+  const bool readable = image && image->depth() == 32 && device.type() <= QTransform::TxTranslate && !painter.hasClipping() &&
+                        painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        engine->type() == QPaintEngine::Raster && !area.isEmpty() && area.width() * area.height() <= 64 * 1024;
+  const auto drawn = [&] {
+    painter.save();
+    draw(painter);
+    painter.restore();
+    return false;
+  };
+  if (!readable) return drawn();
+  const QPointF at = device.map(area.topLeft());
+  const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+  const LayerKey layerKey{key, area.size(), at - QPointF(pixel)};
+  margin = std::max(0, margin);
+  const QRect rect(pixel - QPoint(margin, margin), QSize(int(std::ceil(area.width() + layerKey.phase.x())) + 2 * margin,
+                                                         int(std::ceil(area.height() + layerKey.phase.y())) + 2 * margin));
+  // Pixels outside what this paint may touch would be kept as if drawn.
+  const QRegion clip = engine->systemClip();
+  if (!image->rect().contains(rect) || (!clip.isEmpty() && !QRegion(rect).subtracted(clip).isEmpty())) return drawn();
+  // Badges, tiles, chips and recurring lines of a screenful of cards: some hundreds of KB.
+  thread_local QCache<LayerKey, KeptResult> kept(4 * 1024 * 1024);
+  if (const KeptResult* last = kept.object(layerKey); last && last->ground.format() == image->format() && last->ground.size() == rect.size() &&
+                                                           sameGround(*image, rect, last->ground)) {
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QPointF base = painter.deviceTransform().map(QPointF(0, 0));
+    painter.drawImage(QPointF(rect.topLeft()) - base, last->result);
+    painter.restore();
+    return true;
+  }
+  auto* made = new KeptResult{image->copy(rect), {}};
+  drawn();
+  made->result = image->copy(rect);
+  // A drawing seen to touch the outermost pixels read (a glyph past its box) might reach past
+  // them: not kept.
+  if (margin > 0 && ringChanged(made->ground, made->result, 1)) {
+    delete made;
+    kept.remove(layerKey);
+  } else {
+    kept.insert(layerKey, made, int(made->ground.sizeInBytes() + made->result.sizeInBytes()));
+  }
+  return false;
+}
+
 void paintRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border) {
+  const QString key = QStringLiteral("outlined %1x%2 %3 %4 %5").arg(box.width()).arg(box.height()).arg(radius).arg(fill.rgba()).arg(border.rgba());
+  // The outline's pen lies inside the box: nothing reaches past it.
+  paintOverKeptGround(painter, box, key, [&](QPainter& p) { drawRoundedOutlined(p, box, radius, fill, border); }, 0);
+}
+
+void drawRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border) {
   paintKeptLayer(painter, box, QStringLiteral("rounded %1x%2 %3 %4").arg(box.width()).arg(box.height()).arg(radius).arg(fill.rgba()), [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -41,11 +41,21 @@ void AppIconBox::paintEvent(QPaintEvent*) {
 void paintAppIconBox(QPainter& painter, const QRect& rect, AppIcon icon, AdaptiveColor color, const AppIconBoxStyle& style) {
   const QColor c = color.resolved();
   const int r = AppRadius::fit(rect.width());
-  // The tile's ground and icon come from kept pictures (tiles repeat on every card of a list); its
-  // one-pixel outline is drawn, as a copy of it would not blend the same.
-  paintRoundedOutlined(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r, atOpacity(c, style.fillOpacity), atOpacity(c, style.borderOpacity));
-  const QRectF iconBox(QPointF(0, 0), QSizeF(style.iconSize, style.iconSize));
-  paintAppIcon(painter, icon, iconBox.translated(QRectF(rect).center() - iconBox.center()), c, style.stroke);
+  // Tiles repeat on every card of a list, over the same ground: the whole tile is copied from the
+  // pixels it made there last time (its outline and icon lie inside it); drawn, its ground and
+  // icon come from kept pictures.
+  const QString key = QStringLiteral("icon box %1 %2 %3 %4 %5 %6")
+                          .arg(int(icon))
+                          .arg(c.rgba())
+                          .arg(style.iconSize)
+                          .arg(style.stroke)
+                          .arg(style.fillOpacity)
+                          .arg(style.borderOpacity);
+  paintOverKeptGround(painter, QRectF(rect), key, [&](QPainter& p) {
+    paintRoundedOutlined(p, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r, atOpacity(c, style.fillOpacity), atOpacity(c, style.borderOpacity));
+    const QRectF iconBox(QPointF(0, 0), QSizeF(style.iconSize, style.iconSize));
+    paintAppIcon(p, icon, iconBox.translated(QRectF(rect).center() - iconBox.center()), c, style.stroke);
+  }, 0);
 }
 
 }  // namespace brivel

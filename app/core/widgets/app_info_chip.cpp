@@ -6,6 +6,7 @@
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/widgets/painted_item.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
 
@@ -24,6 +25,8 @@ AppInfoChip::AppInfoChip(AppIcon icon, QString label, AdaptiveColor color, bool 
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   if (paintsLabel) {
     paintedLabel_ = new PaintedTextItem(this, label, AppTextStyles::size11.c(color), 1);
+    // Painted chips stand on the cards of a list: dates, places and pets recur.
+    paintedLabel_->setRecurring(true);
     return;
   }
   auto* row = new QHBoxLayout(this);
@@ -77,10 +80,34 @@ QRect AppInfoChip::iconRect() const {
 bool AppInfoChip::event(QEvent* event) { return skipStyleSheetPolish(this, event) || TintedFrame::event(event); }
 
 void AppInfoChip::paintEvent(QPaintEvent* event) {
-  TintedFrame::paintEvent(event);
+  if (!paintedLabel_) {
+    TintedFrame::paintEvent(event);
+    QPainter painter(this);
+    paintAppIcon(painter, icon_, QRectF(iconRect()), color_.resolved(), kAppIconStroke * kIconSize / 20.0);
+    return;
+  }
+  // A painted chip is all drawing, inside its box: the cards of a list repeat it over the same
+  // ground, so it is copied whole from the pixels it made there last time when it can be.
   QPainter painter(this);
-  paintAppIcon(painter, icon_, QRectF(iconRect()), color_.resolved(), kAppIconStroke * kIconSize / 20.0);
-  if (paintedLabel_) paintedLabel_->paint(painter);
+  const TintedFrameStyle& frame = frameStyle();
+  const QColor ink = color_.resolved();
+  const QString fontKey = AppTextStyles::size11.font().resolve(font()).key();
+  const QString key = QStringLiteral("chip %1 %2 %3 %4 %5 %6 %7 %8 %9 ")
+                          .arg(int(icon_))
+                          .arg(ink.rgba())
+                          .arg(atOpacity(frame.fill.resolved(), frame.fillOpacity).rgba())
+                          .arg(atOpacity(frame.border.resolved(), frame.borderOpacity).rgba())
+                          .arg(frame.radius)
+                          .arg(frame.borderWidth)
+                          .arg(int(layoutDirection()) * 1000 + int(painter.renderHints()))
+                          .arg(paintedLabel_->geometry().x() * 10000 + paintedLabel_->geometry().width())
+                          .arg(fontKey.size()) +
+                      fontKey + paintedLabel_->text();
+  paintOverKeptGround(painter, QRectF(rect()), key, [&](QPainter& into) {
+    paintTintedFrame(into, rect(), frame);
+    paintAppIcon(into, icon_, QRectF(iconRect()), ink, kAppIconStroke * kIconSize / 20.0);
+    paintedLabel_->paint(into);
+  }, 0);
 }
 
 }  // namespace brivel

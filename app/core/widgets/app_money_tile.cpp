@@ -59,8 +59,12 @@ PaintedLayoutItem* moneyTileItem(const QWidget* host, const QString& label, cons
   policy.setHorizontalStretch(1);
   const TintedFrameStyle style = moneyTileStyle(color);
   auto* tile = new PaintedLayoutItem(host, policy, column, [style](QPainter& painter, const QRect& box) { paintTintedFrame(painter, box, style); });
-  tile->add(new PaintedTextItem(host, label, AppTextStyles::size11.c(AppColors::textSecondary), 1));
+  // Captions and amounts recur on the tiles of a list.
+  auto* caption = new PaintedTextItem(host, label, AppTextStyles::size11.c(AppColors::textSecondary), 1);
+  caption->setRecurring(true);
+  tile->add(caption);
   auto* shown = new PaintedCountItem(host, AppMoneyTile::amountText(amount, unit), AppTextStyles::size12.c(color), std::move(eased));
+  shown->setRecurring(true);
   tile->add(shown);
   if (count) *count = shown;
   return tile;

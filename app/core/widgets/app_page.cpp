@@ -30,7 +30,7 @@ namespace {
 // stays where it is.
 class PageScrollArea : public AppScrollArea {
  public:
-  PageScrollArea(AppPage* page) : AppScrollArea(page), page_(page), release_(new QTimer(this)) {
+  PageScrollArea(AppPage* page, QWidget* parent) : AppScrollArea(parent), page_(page), release_(new QTimer(this)) {
     release_->setSingleShot(true);
     release_->setInterval(250);
     connect(release_, &QTimer::timeout, page_, &AppPage::releasePull);
@@ -82,7 +82,9 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  scroll_ = new PageScrollArea(this);
+  // Made inside its wrapper: a scroller moved there with its content walks all of it again.
+  auto* claim = rules_.followsChrome ? new ChromeClaim(nullptr, this) : nullptr;
+  scroll_ = new PageScrollArea(this, claim ? static_cast<QWidget*>(claim) : this);
   scroll_->setObjectName(QStringLiteral("appPageScroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -110,10 +112,12 @@ AppPage::AppPage(QList<QWidget*> children, AppPageArgs args, FrameRules rules, Q
   column_->addStretch(1);
   scroll_->viewport()->installEventFilter(this);
   // Wrapped so that, inside a floating shell, the page reaches under the bar from its second frame.
-  if (rules_.followsChrome)
-    outer->addWidget(new ChromeClaim(scroll_));
-  else
+  if (claim) {
+    claim->setChild(scroll_);
+    outer->addWidget(claim);
+  } else {
     outer->addWidget(scroll_);
+  }
 
   if (args_.onRefresh) {
     indicator_ = new PageRefreshIndicator(this);

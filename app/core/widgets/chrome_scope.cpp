@@ -49,6 +49,12 @@ ChromeClaim::ChromeClaim(QWidget* child, QWidget* parent) : QWidget(parent), chi
   wrap(this, child);
 }
 
+void ChromeClaim::setChild(QWidget* child) {
+  if (child_ || !child) return;
+  child_ = child;
+  layout()->addWidget(child);
+}
+
 void ChromeClaim::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (posted_) return;

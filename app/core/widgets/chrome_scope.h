@@ -46,6 +46,9 @@ class ChromeClaim : public QWidget {
   explicit ChromeClaim(QWidget* child, QWidget* parent = nullptr);
 
   QWidget* child() const { return child_; }
+  // Wraps `child` (made with this claim as its parent, so that no built tree moves into it) when
+  // made without one.
+  void setChild(QWidget* child);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -13,6 +13,7 @@
 #include "app/core/motion/text_measure.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/digits.h"
+#include "app/core/widgets/painted_layer.h"
 
 namespace brivel {
 
@@ -194,14 +195,38 @@ int PaintedTextItem::heightAt(int width) const {
 
 void PaintedTextItem::paint(QPainter& painter) const {
   const QRect box = geometry();
-  painter.save();
-  // A widget's text is clipped to the widget.
-  painter.setClipRect(box, Qt::IntersectClip);
-  painter.setLayoutDirection(host()->layoutDirection());
-  painter.setPen(style_.color.value_or(AppColors::textPrimary).resolved());
-  paintTextLines(painter, box, shown_, font_.resolve(host()->font()), maxLines_, textAlignment_,
-                 maxLines_ == 1 ? measuredAdvance(*advances_, font_, shown_, kSharedAdvances) : 0);
-  painter.restore();
+  const QFont font = font_.resolve(host()->font());
+  const QColor color = style_.color.value_or(AppColors::textPrimary).resolved();
+  const auto draw = [&](QPainter& into) {
+    // A widget's text is clipped to the widget.
+    into.setClipRect(box, Qt::IntersectClip);
+    into.setLayoutDirection(host()->layoutDirection());
+    into.setPen(color);
+    paintTextLines(into, box, shown_, font, maxLines_, textAlignment_, maxLines_ == 1 ? measuredAdvance(*advances_, font_, shown_, kSharedAdvances) : 0);
+  };
+  paintText(painter, shown_, font, color, draw);
+}
+
+void PaintedTextItem::paintText(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                                const std::function<void(QPainter&)>& draw) const {
+  if (!recurring_) {
+    painter.save();
+    draw(painter);
+    painter.restore();
+    return;
+  }
+  // The text last: nothing after it can be mistaken for part of it.
+  const QString fontKey = font.key();
+  const QString key = QStringLiteral("text %1 %2 %3 %4 %5 %6 ")
+                          .arg(color.rgba())
+                          .arg(maxLines_)
+                          .arg(int(textAlignment_))
+                          .arg(flags())
+                          .arg(int(host()->layoutDirection()) * 1000 + int(painter.renderHints()))
+                          .arg(fontKey.size()) +
+                      fontKey + text;
+  // Clipped to its box: nothing reaches past it.
+  paintOverKeptGround(painter, QRectF(geometry()), key, draw, 0);
 }
 
 PaintedLayoutItem::PaintedLayoutItem(const QWidget* host, QSizePolicy policy, QLayout* layout, std::function<void(QPainter&, const QRect&)> ground)
@@ -258,20 +283,29 @@ QString PaintedCountItem::shownText() const {
 void PaintedCountItem::paint(QPainter& painter) const {
   // As the counting text widget paints itself: clipped to its box, the whole text laid out by drawText.
   const QRect box = geometry();
-  painter.save();
-  painter.setClipRect(box, Qt::IntersectClip);
-  painter.setLayoutDirection(host()->layoutDirection());
-  painter.setFont(font());
-  painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
+  const QColor color = style().color.value_or(AppColors::textPrimary).resolved();
   const QString text = shownText();
-  // The final text in the room it measured for one line is that one line: drawn from a kept
-  // layout, as drawText lays out a wrapping text that needs no wrap (the counting ones change
-  // every frame and are laid out anew).
-  if (text == shown() && !text.contains(QLatin1Char('\n')) && hint().width() <= box.width())
-    drawTextLine(painter, QRectF(box), (flags() & ~int(Qt::TextWordWrap)) | Qt::TextSingleLine, text);
-  else
-    painter.drawText(box, flags(), text);
-  painter.restore();
+  const auto draw = [&](QPainter& into) {
+    into.setClipRect(box, Qt::IntersectClip);
+    into.setLayoutDirection(host()->layoutDirection());
+    into.setFont(font());
+    into.setPen(color);
+    // The final text in the room it measured for one line is that one line: drawn from a kept
+    // layout, as drawText lays out a wrapping text that needs no wrap (the counting ones change
+    // every frame and are laid out anew).
+    if (text == shown() && !text.contains(QLatin1Char('\n')) && hint().width() <= box.width())
+      drawTextLine(into, QRectF(box), (flags() & ~int(Qt::TextWordWrap)) | Qt::TextSingleLine, text);
+    else
+      into.drawText(box, flags(), text);
+  };
+  if (text != shown()) {
+    // Counting: a new text every frame.
+    painter.save();
+    draw(painter);
+    painter.restore();
+    return;
+  }
+  paintText(painter, QStringLiteral("count ") + text, font().resolve(host()->font()), color, draw);
 }
 
 }  // namespace brivel

@@ -101,6 +101,10 @@ class PaintedTextItem : public PaintedItem {
   QString text() const { return text_; }
   // Where the lines sit in the item's box, as AppText::setAlignment (leading, centred vertically).
   void setTextAlignment(Qt::Alignment alignment) { textAlignment_ = alignment; }
+  // A text that recurs over the same ground (a card's caption, a status or a service shown on many
+  // cards of a list) is copied from the pixels it made there last time (paintOverKeptGround);
+  // others are drawn each time.
+  void setRecurring(bool recurring) { recurring_ = recurring; }
   void paint(QPainter& painter) const override;
 
  protected:
@@ -110,6 +114,10 @@ class PaintedTextItem : public PaintedItem {
   int flags() const;
   const QFont& font() const { return font_; }
   const AppTextStyle& style() const { return style_; }
+  bool recurring() const { return recurring_; }
+  // Paints `draw` through paintOverKeptGround when the item recurs, under a key naming `text` and
+  // what the item paints it with; else draws it.
+  void paintText(QPainter& painter, const QString& text, const QFont& font, const QColor& color, const std::function<void(QPainter&)>& draw) const;
   // The text as painted and measured: its digits made Persian.
   const QString& shown() const { return shown_; }
 
@@ -120,6 +128,7 @@ class PaintedTextItem : public PaintedItem {
   QFont font_;
   int maxLines_;
   Qt::Alignment textAlignment_ = Qt::AlignLeading | Qt::AlignVCenter;
+  bool recurring_ = false;
   // Of font_, shared by the items of one text style: cards repeat their captions and chip texts.
   QHash<QString, qreal>* advances_;
   mutable QSize hint_;

@@ -20,9 +20,22 @@ namespace brivel {
 // a raster) is given `draw` instead; so is an area over 256 px. True when the picture was copied.
 bool paintKeptLayer(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw);
 
+// Paints what `draw` paints inside `area` (in the painter's coordinates) grown by `margin` px, any
+// drawing at all, as a copy of the pixels it made the last time it was drawn under `key` at the
+// same place in its pixel, when the pixels under it are the ones it was drawn over then; else
+// draws it, keeping those pixels before and after (not when it changed the outermost pixels read:
+// it may reach past them). Only a painter into a window's store or an image with nothing between
+// the drawing and its pixels (translated alone, no clip of its own, opaque, blending over), and
+// only an area of at most 64 K pixels wholly inside what the paint may touch, is read. True when
+// the pixels were copied.
+bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin = 2);
+
 // As painter.drawRoundedRect(box, radius, radius) with a 1 px pen of `border` over `fill`,
-// antialiased: the fill from a kept picture, the outline drawn (a thin line's pixels may be blended
-// twice where its pieces meet, which a copy would not repeat).
+// antialiased (drawRoundedOutlined), copied from the pixels it made over the same ground when it
+// can be (paintOverKeptGround): a thin line's pixels may be blended twice where its pieces meet,
+// which a copy of a picture drawn apart would not repeat.
 void paintRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border);
+// The drawing itself: the fill from a kept picture, the outline drawn.
+void drawRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border);
 
 }  // namespace brivel

@@ -18,9 +18,29 @@ QSize statusBadgeSize(const QFontMetrics& metrics, const QString& label, const S
 }
 
 void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown, const QColor& color, const StatusBadgeStyle& style) {
-  paintRoundedOutlined(painter, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), style.radius, atOpacity(color, style.fillOpacity), atOpacity(color, style.borderOpacity));
-  painter.setPen(color);
-  drawTextLine(painter, QRectF(box.marginsRemoved(style.padding)), Qt::AlignCenter, shown);
+  // A list shows a few statuses many times over the same ground: copied from the pixels the badge
+  // made there last time when it can be.
+  const QMargins& p = style.padding;
+  const QString font = painter.font().key();
+  const QString key = QStringLiteral("badge %1 %2 %3 %4 %5,%6,%7,%8 %9 ")
+                          .arg(color.rgba())
+                          .arg(style.radius)
+                          .arg(style.fillOpacity)
+                          .arg(style.borderOpacity)
+                          .arg(p.left())
+                          .arg(p.top())
+                          .arg(p.right())
+                          .arg(p.bottom())
+                          .arg(int(painter.layoutDirection()) * 1000 + int(painter.renderHints())) +
+                      QString::number(font.size()) + QLatin1Char(':') + font + shown;
+  paintOverKeptGround(painter, QRectF(box), key, [&](QPainter& into) {
+    paintRoundedOutlined(into, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), style.radius, atOpacity(color, style.fillOpacity),
+                         atOpacity(color, style.borderOpacity));
+    into.setPen(color);
+    // Its label, elided to its width, stays inside it.
+    into.setClipRect(box, Qt::IntersectClip);
+    drawTextLine(into, QRectF(box.marginsRemoved(style.padding)), Qt::AlignCenter, shown);
+  }, 0);
 }
 
 PaintedBoxItem* statusBadgeItem(const QWidget* host, const QString& label, AdaptiveColor color, Qt::Alignment alignment, StatusBadgeStyle style) {

@@ -399,6 +399,48 @@ TEST_F(PageFrameTest, APageMovedIntoWrappersIsPolishedOnlyWhenShownAndScrollsIts
   qApp->setStyleSheet(before);
 }
 
+// A block that notes each width it is laid out at.
+class WidthProbe : public QWidget {
+ public:
+  QList<int> widths;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (widths.isEmpty() || widths.last() != width()) widths << width();
+  }
+};
+
+// A scroller that shows its bar only once the loop runs again lays its content out at the full
+// width first and then once more beside the bar (a grid measures every card twice). The page's
+// knows from its content's height whether the bar is wanted before its first layout.
+TEST_F(PageFrameTest, APageIsLaidOutOnceAtTheWidthItsScrollBarLeaves) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 6px; }"));
+  const struct {
+    int blocks;
+    bool bar;
+  } cases[] = {{20, true}, {4, false}, {6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    auto* probe = new WidthProbe;
+    probe->setFixedHeight(80);
+    QList<QWidget*> blocks{probe};
+    for (int i = 1; i < c.blocks; ++i) blocks << block(80);
+    auto* page = new AppPage(blocks);
+    auto* holder = new QWidget;
+    (new QVBoxLayout(holder))->addWidget(page);
+    show(holder, QSize(400, 500));
+    settle();
+    QScrollArea* scroll = page->scrollArea();
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.bar);
+    EXPECT_EQ(scroll->viewport()->width(), page->width() - (c.bar ? 6 : 0));
+    EXPECT_EQ(probe->widths, QList<int>{scroll->viewport()->width() - 2 * AppPage::kSidePadding});
+    delete holder;
+  }
+  qApp->setStyleSheet(before);
+}
+
 }  // namespace
 }  // namespace brivel
 

@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "app/core/motion/motion_clock.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/reserves/presentation/display/app_zone_section.h"
@@ -335,6 +338,51 @@ TEST(ReservationCardChips, WrapAtNarrowWidthsAndKeepTheirTexts) {
     }
   }
   card.hide();
+}
+
+// A list paints its cards' recurring pieces (badges, tiles, captions, amounts, chips) as copies of
+// the pixels they made over the same ground: the window's own store holds what a fresh drawing of
+// every piece (its picture taken apart, where nothing is copied) shows, on the first frame and on
+// one painted again.
+TEST(ReservationCardPixels, ACardListInAWindowShowsWhatDrawingItAfreshShows) {
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
+  {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    const QString statuses[] = {QStringLiteral("پرداخت شده"), QStringLiteral("در انتظار"), QStringLiteral("پرداخت شده"), QStringLiteral("لغو شده")};
+    for (int i = 0; i < 4; ++i)
+      column->addWidget(new ReservationCard({.title = QStringLiteral("مشتری %1").arg(i),
+                                             .statusLabel = statuses[i],
+                                             .statusColor = i == 1 ? AppColors::warning : AppColors::success,
+                                             .serviceTitle = QStringLiteral("آرایش و شستشو"),
+                                             .serviceDetail = QStringLiteral("پکیج ۱، پکیج ۲"),
+                                             .dateText = QStringLiteral("۱۴۰۵/۰۹/۲۷ · ساعت ۱۰:۳۰"),
+                                             .placeText = QStringLiteral("حضوری در مرکز"),
+                                             .petText = i % 2 ? QStringLiteral("پشمک") : QStringLiteral("پت %1").arg(i),
+                                             .amount = 300000,
+                                             .paid = 100000,
+                                             .remaining = 200000},
+                                            &window));
+    window.resize(640, 1200);
+    window.show();
+    QApplication::processEvents();
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame > 0) {
+        window.update();
+        QApplication::processEvents();
+      }
+      const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      ASSERT_EQ(shown.size(), drawn.size());
+      int differing = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
 }
 
 // What the card paints has no widget to be read out or focused: the card says it, takes the focus

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "app/core/design/app_text_styles.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_button.h"
@@ -24,6 +25,7 @@
 #include "app/core/widgets/app_segmented.h"
 #include "app/core/widgets/app_star_rating.h"
 #include "app/core/widgets/app_style.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/photo_viewer.h"
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/app_switch.h"
@@ -549,6 +551,79 @@ TEST(RoundedPanel, ALargePanelBlendsAsOnePictureOfItsPixels) {
     for (int y = 0; y < size.height(); ++y)
       for (int x = 0; x < size.width(); ++x) differing += painted.pixel(x, y) != expected.pixel(x, y);
     EXPECT_EQ(differing, 0) << c.box.width() << "x" << c.box.height() << " r" << c.radius << " pen " << c.pen;
+  }
+}
+
+// A drawing copied from the pixels it made over the same ground gives the pixels drawing it makes
+// (a thin outline blended twice where its pieces meet, text), at every place in a pixel; over
+// another ground, or on a painter with a clip of its own, it is drawn again.
+TEST(KeptGround, ACopyOverTheSameGroundIsTheDrawingItself) {
+  const QColor fill(120, 60, 200, 36), border(120, 60, 200, 90), ink(30, 110, 220);
+  const auto drawing = [&](QPainter& p, const QRectF& box) {
+    drawRoundedOutlined(p, box, 8, fill, border);
+    p.setPen(ink);
+    p.setFont(AppTextStyles::size12.font());
+    p.drawText(box, Qt::AlignCenter, QStringLiteral("در انتظار ۱۲"));
+  };
+  const auto ground = [](int kind) {
+    QImage image(160, 60, QImage::Format_ARGB32_Premultiplied);
+    if (kind < 2) image.fill(kind == 0 ? QColor(255, 255, 255) : QColor(24, 26, 34));
+    for (int y = 0; kind == 2 && y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qPremultiply(qRgba((x * 7) % 256, (y * 5) % 256, (x * y) % 256, 255)));
+    return image;
+  };
+  const QRectF box(10.5, 10.5, 120, 28);
+  const QPointF shifts[] = {{0, 0}, {0.25, 0}, {0.5, 0.5}, {3, 7}};
+  const struct {
+    int ground;
+    bool copied;
+  } steps[] = {{0, false}, {0, true}, {1, false}, {1, true}, {2, false}, {0, false}, {0, true}};
+  for (const QPointF& shift : shifts) {
+    const QString key = QStringLiteral("kept ground test %1 %2").arg(shift.x()).arg(shift.y());
+    for (const auto& step : steps) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift.x() << "," << shift.y() << " ground " << step.ground);
+      QImage expected = ground(step.ground);
+      {
+        QPainter p(&expected);
+        p.translate(shift);
+        drawing(p, box);
+      }
+      QImage painted = ground(step.ground);
+      bool copied = false;
+      {
+        QPainter p(&painted);
+        p.translate(shift);
+        copied = paintOverKeptGround(p, box, key, [&](QPainter& into) { drawing(into, box); });
+      }
+      EXPECT_EQ(copied, step.copied);
+      EXPECT_TRUE(painted == expected);
+    }
+    // A clip of the painter's own is drawn through, whatever was kept.
+    QImage expected = ground(0);
+    QImage painted = ground(0);
+    for (QImage* image : {&expected, &painted}) {
+      QPainter p(image);
+      p.translate(shift);
+      p.setClipRect(QRectF(0, 0, 60, 60));
+      if (image == &expected)
+        drawing(p, box);
+      else
+        EXPECT_FALSE(paintOverKeptGround(p, box, key, [&](QPainter& into) { drawing(into, box); }));
+    }
+    EXPECT_TRUE(painted == expected);
+  }
+  // The outlined tile of badges and icon boxes, kept or drawn, over the same ground twice.
+  for (int round = 0; round < 2; ++round) {
+    QImage expected = ground(0), painted = ground(0);
+    {
+      QPainter p(&expected);
+      drawRoundedOutlined(p, QRectF(20.5, 12.5, 39, 35), 10, fill, border);
+    }
+    {
+      QPainter p(&painted);
+      paintRoundedOutlined(p, QRectF(20.5, 12.5, 39, 35), 10, fill, border);
+    }
+    EXPECT_TRUE(painted == expected) << round;
   }
 }
 

@@ -64,7 +64,11 @@ class ReservationCardBody : public QWidget {
     connect(count_, &QAbstractAnimation::finished, this, &ReservationCardBody::updateCounts);
   }
 
-  PaintedTextItem* text(const QString& value, AppTextStyle style, int maxLines) { return keep(new PaintedTextItem(this, value, style, maxLines)); }
+  PaintedTextItem* text(const QString& value, AppTextStyle style, int maxLines, bool recurring = false) {
+    auto* item = keep(new PaintedTextItem(this, value, style, maxLines));
+    item->setRecurring(recurring);
+    return item;
+  }
   PaintedBoxItem* box(QSize size, std::function<void(QPainter&, const QRect&)> paint, Qt::Alignment alignment) {
     return keep(new PaintedBoxItem(this, size, std::move(paint), alignment));
   }
@@ -208,8 +212,9 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
                                    Qt::AlignTop));
   auto* serviceTexts = new QVBoxLayout;
   serviceTexts->setSpacing(0);
-  serviceTexts->addItem(content->text(args.serviceTitle, AppTextStyles::size13.c(AppColors::textPrimary), 2));
-  if (!args.serviceDetail.isEmpty()) serviceTexts->addItem(content->text(args.serviceDetail, AppTextStyles::size12.c(AppColors::textSecondary), 2));
+  // A centre's few services recur on its cards; names seldom do.
+  serviceTexts->addItem(content->text(args.serviceTitle, AppTextStyles::size13.c(AppColors::textPrimary), 2, true));
+  if (!args.serviceDetail.isEmpty()) serviceTexts->addItem(content->text(args.serviceDetail, AppTextStyles::size12.c(AppColors::textSecondary), 2, true));
   serviceRow->addLayout(serviceTexts, 1);
   column->addLayout(serviceRow);
 
