@@ -69,10 +69,11 @@ class GridRow : public QWidget {
     for (int slot = 0; slot < filled_; ++slot) {
       QWidget* v = view(slot);
       if (!v) continue;
-      // The last slot takes what rounding left over, so the row ends flush with the list.
-      const int x = slot * (cell + gap_);
-      const int w = slot == columns() - 1 ? width() - x : cell;
-      const QRect box(x, 0, w, naturalHeight(v, w));
+      // Every slot is as wide as the row measured it (one width for the cards' kept heights and
+      // layers); the pixels rounding left over widen the gaps, so the row ends flush with the list.
+      const int leftover = width() - columns() * cell - gap_ * (columns() - 1);
+      const int x = slot * (cell + gap_) + (columns() > 1 ? std::max(0, leftover) * slot / (columns() - 1) : 0);
+      const QRect box(x, 0, cell, naturalHeight(v, cell));
       v->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
     }
   }

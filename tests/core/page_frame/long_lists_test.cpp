@@ -146,6 +146,48 @@ TEST_F(LongListTest, AdaptiveListPairsItemsOnWidePagesAndShowsAHeaderAlone) {
   EXPECT_TRUE(list->header()->isVisible());
 }
 
+// A width the columns do not divide: every item of a wide row is as wide as the row measured it
+// (the last one took the leftover pixels, measured at one width and placed at another), and the
+// row still ends flush with the list at both sides.
+TEST_F(LongListTest, AWideRowGivesEveryItemOneWidthAndEndsFlush) {
+  for (const int columns : {2, 3}) {
+    for (const int leftover : {0, 1, columns - 1}) {
+      SCOPED_TRACE(testing::Message() << columns << " columns, " << leftover << " px left over");
+      const int cell = 200;
+      const int width = columns * cell + (columns - 1) * 12 + leftover;
+      auto* list = show(new AppAdaptiveList({.itemCount = 7,
+                                             .itemBuilder = [](QWidget* r, int i) { return buildCard(r, i); },
+                                             .padding = QMargins(20, 0, 20, 0),
+                                             .columnsAt = [columns](int) { return columns; }}),
+                        QSize(width + 40, 600));
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->resize(width + 40, 600);
+      settleLists();
+      ASSERT_EQ(list->columns(), columns);
+      int left = INT_MAX, right = 0;
+      QList<QRect> boxes;
+      for (int i = 0; i < columns; ++i) {
+        QWidget* view = list->itemView(i);
+        ASSERT_NE(view, nullptr);
+        const QRect box(view->mapTo(list->viewport(), QPoint()), view->size());
+        EXPECT_EQ(box.width(), cell) << i;
+        left = std::min(left, box.left());
+        right = std::max(right, box.right() + 1);
+        boxes << box;
+      }
+      EXPECT_EQ(left, 20);
+      EXPECT_EQ(right, 20 + width);
+      std::sort(boxes.begin(), boxes.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+      for (qsizetype i = 1; i < boxes.size(); ++i) {
+        const int gap = boxes[i].left() - boxes[i - 1].right() - 1;
+        EXPECT_GE(gap, 12);
+        EXPECT_LE(gap, 13);
+      }
+      delete list;
+    }
+  }
+}
+
 TEST_F(LongListTest, FiftyThousandItemsCostAScreenfulOfViews) {
   int built = 0;
   auto* list = show(new AppAdaptiveList({.itemCount = 50000,

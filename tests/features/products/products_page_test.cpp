@@ -99,9 +99,11 @@ TEST(ProductCard, PhotoBadgeAndPanelButtons) {
   int taps = 0;
   ProductCard card(QUrl(), [&](const Product&) { ++taps; });
   card.bind({p, false, std::nullopt});
+  // The status and the rating are painted: the card's surface says them.
+  const auto said = [&card] { return card.findChild<AppCard*>()->accessibleDescription().split(QStringLiteral("، ")); };
   EXPECT_TRUE(card.findChild<QWidget*>("productBasePrice")->isVisibleTo(&card));
-  EXPECT_EQ(textOf(&card, "productRatingValue"), QStringLiteral("4.6"));
-  EXPECT_EQ(card.findChild<StatusBadge*>("productStatus")->label(), QStringLiteral("فعال"));
+  EXPECT_TRUE(said().contains(displayDigits(QStringLiteral("امتیاز 4.6")))) << said().join('|').toStdString();
+  EXPECT_TRUE(said().contains(QStringLiteral("فعال")));
   card.tap();
   p.discountPercent = 0;
   p.rateAvg = 0;
@@ -111,8 +113,9 @@ TEST(ProductCard, PhotoBadgeAndPanelButtons) {
   QCoreApplication::processEvents();
   // The card's parts are refilled in place: the base price and the edit mark are hidden.
   EXPECT_FALSE(card.findChild<QWidget*>("productBasePrice")->isVisibleTo(&card));
-  EXPECT_EQ(textOf(&card, "productRatingValue"), QStringLiteral("—"));
-  EXPECT_EQ(card.findChild<StatusBadge*>("productStatus")->label(), QString());
+  EXPECT_TRUE(said().contains(QStringLiteral("امتیاز —")));
+  // An empty status name given by the server stays empty, not "فعال" or "غیرفعال".
+  EXPECT_FALSE(said().contains(QStringLiteral("فعال")) || said().contains(QStringLiteral("غیرفعال")));
   EXPECT_TRUE(card.findChild<QWidget*>("productBusy")->isVisibleTo(&card));
   EXPECT_FALSE(card.findChild<QWidget*>("productEdit")->isVisibleTo(&card));
   card.tap();  // busy: ignored

@@ -435,22 +435,6 @@ class ProductCardBody : public QWidget {
   }
 };
 
-namespace {
-
-// The parts of a card's body that change with its product, and where they sit.
-struct CardBodyParts {
-  QVBoxLayout* text = nullptr;       // the name at 0
-  ChipFlow* chips = nullptr;         // category and brand before the status
-  QVBoxLayout* panel = nullptr;      // the availability badge at 0, the reasons box at 1
-  QVBoxLayout* sales = nullptr;      // the figure at 0
-  QVBoxLayout* rating = nullptr;
-  QVBoxLayout* price = nullptr;
-  QVBoxLayout* reasons = nullptr;    // in the panel, when shown
-  QList<PaintedItem*> fixed;         // painted parts that never change
-};
-
-}  // namespace
-
 ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, std::shared_ptr<ProductCardHeights> heights, QWidget* parent)
     : QWidget(parent), heights_(std::move(heights)), fileHost_(std::move(fileHost)), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("productCard"));
@@ -462,8 +446,6 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   badge_ = new PhotoBadge(AppIcon::imagePlus, AppColors::info, QString());
   badge_->setParent(thumb_);
   badge_->hide();
-  status_ = new StatusBadge(QString(), AppColors::success, {}, body_);
-  status_->setObjectName(QStringLiteral("productStatus"));
 
   // The fix buttons, made now (hidden) so that a recycled card only shows them.
   QPointer<ProductCard> self(this);
@@ -493,9 +475,6 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   basePrice_ = new StruckText(QString());
   basePrice_->setParent(body_);
   basePrice_->setObjectName(QStringLiteral("productBasePrice"));
-  rating_ = new AppText(QString(), AppTextStyles::size13.c(AppColors::warning), 1, body_);
-  rating_->setObjectName(QStringLiteral("productRatingValue"));
-  rating_->setAlignment(Qt::AlignCenter);
   spinner_ = new AppSpinner(18, 2, AppColors::brand, body_);
   spinner_->setObjectName(QStringLiteral("productBusy"));
   edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info, {}, body_);
@@ -552,8 +531,6 @@ void ProductCard::bind(ProductCardData data) {
   } else {
     badge->hide();
   }
-  status_->setLabel(p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال"));
-  status_->setColor(p.active ? AppColors::success : AppColors::danger);
 
   const bool unavailable = p.availability && !p.availability->isAvailable;
   const bool fixable = !data_.busy && unavailable;
@@ -567,7 +544,6 @@ void ProductCard::bind(ProductCardData data) {
   else price_->jumpTo(tomanText(p.price));
   if (p.discountPercent > 0) static_cast<StruckText*>(basePrice_)->setText(tomanText(p.basePrice));
   basePrice_->setVisible(p.discountPercent > 0);
-  rating_->setText(p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1));
   spinner_->setVisible(data_.busy);
   edit_->setVisible(!data_.busy);
   buildBody();
@@ -600,7 +576,8 @@ void ProductCard::buildBody() {
   const QString brand = p.brandName.value_or(QString());
   if (!category.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, category)));
   if (!brand.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, brand)));
-  chips->addWidget(status_);
+  const QString status = p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال");
+  chips->addItem(paint(statusBadgeItem(body_, status, p.active ? AppColors::success : AppColors::danger)));
   text->addLayout(chips);
   top->addLayout(text, 1);
   body->addLayout(top);
@@ -635,32 +612,32 @@ void ProductCard::buildBody() {
   priceColumn->addWidget(price_);
   priceColumn->addWidget(basePrice_);
   bottom->addLayout(priceColumn, 1);
-  const auto metric = [&](const QString& label, AdaptiveColor color, PaintedItem* value, QWidget* valueWidget) {
+  const auto metric = [&](const QString& label, AdaptiveColor color, PaintedItem* value) {
     auto* column = keep(subColumn(0));
     column->setContentsMargins(10, 4, 10, 4);
-    if (value) column->addItem(paint(value));
-    else column->addWidget(valueWidget);
+    column->addItem(paint(value));
     column->addItem(paint(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary))));
     body_->grounds.append({column, metricFrame(color)});
     bottom->addLayout(column);
   };
   metric(QStringLiteral("فروش"), AppColors::success,
-         centredText(body_, toPersianDigits(QString::number(p.sellCount)), AppTextStyles::size13.c(AppColors::success)), nullptr);
-  metric(QStringLiteral("امتیاز"), AppColors::warning, nullptr, rating_);
+         centredText(body_, toPersianDigits(QString::number(p.sellCount)), AppTextStyles::size13.c(AppColors::success)));
+  const QString rating = p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1);
+  metric(QStringLiteral("امتیاز"), AppColors::warning, centredText(body_, rating, AppTextStyles::size13.c(AppColors::warning)));
   bottom->addWidget(spinner_);
   bottom->addWidget(edit_);
   body->addLayout(bottom);
 
   // What the painted parts say, for a screen reader on the card.
   QStringList described;
-  for (const QString& part : {category, brand, status_->label()})
+  for (const QString& part : {category, brand, status})
     if (!part.trimmed().isEmpty()) described << part;
   described << look.label;
   if (p.availability && !p.availability->isAvailable)
     for (const ProductAvailabilityReason& reason : p.availability->reasons) described << reason.message;
   described << QStringLiteral("قیمت فروش ") + tomanText(p.price);
   if (p.discountPercent > 0) described << tomanText(p.basePrice);
-  described << QStringLiteral("فروش ") + toPersianDigits(QString::number(p.sellCount)) << QStringLiteral("امتیاز ") + rating_->text();
+  described << QStringLiteral("فروش ") + toPersianDigits(QString::number(p.sellCount)) << QStringLiteral("امتیاز ") + rating;
   card_->setAccessibleName(p.name);
   card_->setAccessibleDescription(displayDigits(described.join(QStringLiteral("، "))));
 

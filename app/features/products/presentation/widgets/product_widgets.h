@@ -91,9 +91,10 @@ class ProductCardHeights {
 
 class ProductCardBody;
 
-// A product's card. Its texts, chips, badge, reasons box, divider and figures' boxes are painted by
-// one body widget from a layout made at every bind; what takes focus or input (the card, the fix
-// buttons), moves (the spinner, a counting price) or is loaded (the picture) stays a widget.
+// A product's card. Its texts, chips, status and sellability badges, reasons box, divider and
+// figures are painted by one body widget from a layout made at every bind; what takes focus or
+// input (the card, the fix buttons), moves (the spinner, a counting price) or is loaded (the
+// picture) stays a widget.
 class ProductCard : public QWidget {
   Q_OBJECT
  public:
@@ -129,13 +130,11 @@ class ProductCard : public QWidget {
   QWidget* thumb_ = nullptr;
   ReserveNetworkImage* picture_ = nullptr;
   QWidget* badge_ = nullptr;
-  StatusBadge* status_ = nullptr;
   QWidget* buttons_ = nullptr;
   AppButton* photo_ = nullptr;
   AppButton* items_ = nullptr;
   AnimatedNumberText* price_ = nullptr;
   QWidget* basePrice_ = nullptr;
-  AppText* rating_ = nullptr;
   AppSpinner* spinner_ = nullptr;
   AppIconBox* edit_ = nullptr;
 };
