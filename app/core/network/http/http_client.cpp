@@ -372,8 +372,9 @@ class ReplyThread {
   // The ones running (none before the first request and once the application is ending).
   static const std::vector<ReplyThread*>& running() { return all; }
 
-  // On the GUI thread: the one with the fewest waiting requests; null once the application is
-  // ending.
+  // On the GUI thread: the first, unless another has fewer requests waiting; null once the
+  // application is ending. Requests one at a time keep to the first's kept-alive connections (as
+  // one manager did); a burst spreads over both.
   static ReplyThread* pick() {
     if (stopped) return nullptr;
     if (all.empty()) {
@@ -388,7 +389,7 @@ class ReplyThread {
         }
       });
     }
-    ReplyThread* least = all[next++ % all.size()];
+    ReplyThread* least = all.front();
     for (ReplyThread* thread : all)
       if (thread->waiting.size() < least->waiting.size()) least = thread;
     return least;
@@ -460,7 +461,6 @@ class ReplyThread {
 
   static inline std::vector<ReplyThread*> all;
   static inline bool stopped = false;
-  static inline std::size_t next = 0;
 
   QThread thread_;
   QObject* context_ = nullptr;
