@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -220,14 +222,31 @@ class Connection : public QObject {
   bool keepAlive_ = true;
 };
 
+QSslConfiguration& tlsForNewServers() {
+  static QSslConfiguration tls;
+  return tls;
+}
+
 }  // namespace
 
 HttpServer::HttpServer(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), tcp_(new QTcpServer(this)) {
   connect(tcp_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+  if (!tlsForNewServers().localCertificate().isNull()) setTls(tlsForNewServers());
 }
 
+void HttpServer::setTlsForNewServers(const QSslConfiguration& tls) { tlsForNewServers() = tls; }
+
 HttpServer::~HttpServer() = default;
+
+void HttpServer::setTls(const QSslConfiguration& tls) {
+  auto* server = new QSslServer(this);
+  server->setSslConfiguration(tls);
+  // A TLS connection is handed on once its handshake is over, not when it is accepted.
+  connect(server, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::onNewConnection);
+  delete std::exchange(tcp_, server);
+  tls_ = true;
+}
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port, QString* error) {
   if (tcp_->listen(address, port)) {
@@ -249,7 +268,7 @@ quint16 HttpServer::port() const { return tcp_->serverPort(); }
 
 QUrl HttpServer::baseUrl() const {
   QUrl url;
-  url.setScheme(QStringLiteral("http"));
+  url.setScheme(tls_ ? QStringLiteral("https") : QStringLiteral("http"));
   url.setHost(tcp_->serverAddress().toString());
   url.setPort(tcp_->serverPort());
   return url;

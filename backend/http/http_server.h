@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -43,13 +44,22 @@ class HttpServer : public QObject {
   using UpgradeHandler = std::function<UpgradeDecision(const HttpRequest&)>;
   void setUpgradeHandler(UpgradeHandler handler) { upgradeHandler_ = std::move(handler); }
 
+  // From the next listen on, every connection is TLS with `tls`'s local certificate and key, and
+  // the base address is "https://…". The requests and answers are the same as over plain TCP.
+  void setTls(const QSslConfiguration& tls);
+  bool servesTls() const { return tls_; }
+  // Servers made from now on in this process serve TLS with `tls` (null: plain HTTP again), so a
+  // bench or test can run the whole stand-in over TLS as the real hosts are reached. Set while no
+  // server is being made.
+  static void setTlsForNewServers(const QSslConfiguration& tls);
+
   // Listens on `address`:`port` (0 picks a free port).
   bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
   void setBodyPace(BodyPace pace) { pace_ = std::move(pace); }
   void close();
   bool isListening() const;
   quint16 port() const;
-  // "http://127.0.0.1:<port>", without a trailing slash.
+  // "http://127.0.0.1:<port>" ("https://…" with TLS), without a trailing slash.
   QUrl baseUrl() const;
 
   // Largest request body accepted; larger ones get 413 and the connection closes.
@@ -63,6 +73,7 @@ class HttpServer : public QObject {
   BodyPace pace_;
   UpgradeHandler upgradeHandler_;
   QTcpServer* tcp_;
+  bool tls_ = false;
 };
 
 }  // namespace brivel::backend

@@ -8,9 +8,10 @@
 // schedstat), which shows which thread bounds the wall. Every look-up reads the session, as every
 // request does: from an in-memory store, or with `--store keyring` from the platform's (run it on
 // a session bus with an unlocked keyring, as scripts/test does; a service name of its own keeps
-// the user's session).
+// the user's session). The stand-in is reached over TLS, as the real hosts are (a certificate made
+// for the run and trusted by this process alone), or with `--transport plain` over plain HTTP.
 //
-//   bench_driver [--rounds N] [--store memory|keyring]
+//   bench_driver [--rounds N] [--store memory|keyring] [--transport tls|plain]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +37,7 @@
 #include "app/core/provider_acting/provider_acting.h"
 #include "backend/dev_backend.h"
 #include "tests/support/fake_secure_store.h"
+#include "tests/support/loopback_tls.h"
 #include "tests/support/task_runner.h"
 
 // Under callgrind (--separate-threads=yes) each measured part is a dump of its own: "list-read"
@@ -141,6 +143,16 @@ int main(int argc, char** argv) {
   if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size()) rounds = std::max(1, args[at + 1].toInt());
   bool keyring = false;
   if (const qsizetype at = args.indexOf(QStringLiteral("--store")); at >= 0 && at + 1 < args.size()) keyring = args[at + 1] == QLatin1String("keyring");
+  bool tls = true;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--transport")); at >= 0 && at + 1 < args.size()) tls = args[at + 1] != QLatin1String("plain");
+  std::optional<test::ScopedLoopbackTls> loopbackTls;
+  if (tls) {
+    loopbackTls.emplace();
+    if (!loopbackTls->isValid()) {
+      std::fprintf(stderr, "no TLS for the stand-in: %s\n", qPrintable(loopbackTls->error()));
+      return 1;
+    }
+  }
 
   QThread serverThread;
   serverThread.setObjectName(QStringLiteral("stand-in"));
@@ -190,6 +202,7 @@ int main(int argc, char** argv) {
   qsizetype lookUps = -1;
   // Per thread name: time on a processor and waiting for one, summed over the rounds.
   std::map<std::string, ThreadTimes> perThread;
+  std::map<std::string, std::vector<int>> tidsByName;
   BRIVEL_BENCH_PART_BEGIN();
   for (int r = 0; r < rounds; ++r) {
     onServer(backend, [&] { backend.clearRequestLog(); });
@@ -204,7 +217,14 @@ int main(int argc, char** argv) {
     for (const auto& [tid, after] : threadTimes()) {
       const auto before = threadsBefore.find(tid);
       const ThreadTimes start = before != threadsBefore.end() ? before->second : ThreadTimes{};
-      ThreadTimes& sum = perThread[tid == int(QCoreApplication::applicationPid()) ? std::string("main") : after.name];
+      // Threads of one name (Qt's HTTP thread of each manager) each on a line; the pool's as one.
+      std::string key = after.name;
+      if (!key.starts_with("Thread (pooled)")) {
+        std::vector<int>& named = tidsByName[key];
+        if (std::find(named.begin(), named.end(), tid) == named.end()) named.push_back(tid);
+        if (const auto nth = std::find(named.begin(), named.end(), tid) - named.begin() + 1; nth > 1) key += " #" + std::to_string(nth);
+      }
+      ThreadTimes& sum = perThread[tid == int(QCoreApplication::applicationPid()) ? std::string("main") : key];
       sum.runNs += after.runNs - start.runNs;
       sum.waitNs += after.waitNs - start.waitNs;
     }
@@ -249,8 +269,8 @@ int main(int argc, char** argv) {
     qtReaderCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
   }
 
-  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own), session in the %s store\n\n", kTrips, kPictures,
-              rounds, keyring ? "platform" : "in-memory");
+  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own, over %s), session in the %s store\n\n", kTrips,
+              kPictures, rounds, tls ? "TLS" : "plain HTTP", keyring ? "platform" : "in-memory");
   std::printf("  list read, wall                   median %7.2f ms  worst %7.2f ms\n", median(wall), *std::max_element(wall.begin(), wall.end()));
   std::printf("  list read, main thread processor  median %7.2f ms  worst %7.2f ms\n", median(mainCpu), *std::max_element(mainCpu.begin(), mainCpu.end()));
   std::printf("  list read, whole process          median %7.2f ms  (the stand-in and the network thread too)\n", median(cpu));

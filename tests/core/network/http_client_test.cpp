@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -22,8 +23,10 @@
 #include "app/core/utils/state_error.h"
 #include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/cancel_token.h"
+#include "app/core/network/http/http_connections.h"
 #include "app/core/platform/activity.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/loopback_tls.h"
 #include "tests/support/task_runner.h"
 
 namespace brivel {
@@ -511,6 +514,71 @@ TEST_F(HttpTransportTest, ASettledWriteTellsWhatTheServerHolds) {
   EXPECT_FALSE(doubts.contains(QStringLiteral("k")));
   EXPECT_EQ(arrivals("POST"), 1);
   EXPECT_EQ(stored().value("POST"), 1);
+}
+
+// As the real hosts are reached: the stand-in over TLS on loopback, with a certificate made for
+// this run that only this process trusts. A signed-in read and a write come through; a write whose
+// answer is lost after it was stored still says so and arrives once; and once the certificate is
+// no longer trusted a fresh connection is refused before any request reaches the server.
+TEST(HttpTransportOverTls, RequestsComeThroughAndAWriteStillArrivesOnce) {
+  clearHttpConnectionCache();
+  std::optional<test::ScopedLoopbackTls> tls(std::in_place);
+  ASSERT_TRUE(tls->isValid()) << tls->error().toStdString();
+  be::DevBackend backend;
+  ASSERT_TRUE(backend.start());
+  ASSERT_EQ(backend.apiUrl().scheme(), QStringLiteral("https"));
+  int stored = 0;
+  backend.router(be::Origin::Api).add("POST", kWrite, [&stored](be::RouteContext&) {
+    ++stored;
+    return be::HttpResponse::json(200, QJsonObject{{QStringLiteral("isSuccess"), true}});
+  }, be::Access::Public);
+  const auto arrivals = [&backend](const QString& path) {
+    const QList<be::LoggedRequest> log = backend.requestLog();
+    return std::count_if(log.begin(), log.end(), [&](const be::LoggedRequest& entry) { return entry.path == path; });
+  };
+
+  test::FakeSecureStore store;
+  AppSecureStorage secure(store);
+  TokenStorage tokens(secure);
+  ProviderActing acting;
+  DioClient client(backend.apiUrl(), tokens, acting);
+  const be::TokenPair session = backend.issueTokens(QStringLiteral("driver"));
+  runTask(tokens.save(session.access, session.refresh));
+
+  const HttpResponse profile = runTask(client.httpClient().get(QStringLiteral("/api/Driver/Driver")));
+  EXPECT_EQ(profile.statusCode, 200);
+  EXPECT_TRUE(profile.data.toObject().value(QStringLiteral("isSuccess")).toBool()) << profile.rawBody.toStdString();
+  EXPECT_EQ(runTask(client.httpClient().post(kWrite, QJsonValue(QJsonObject{{QStringLiteral("amount"), 1}}))).statusCode, 200);
+
+  be::FaultRule lost;
+  lost.method = QStringLiteral("POST");
+  lost.path = kWrite;
+  lost.drop = true;
+  lost.afterServe = true;
+  lost.times = 5;  // a resend would be stored and dropped again, and counted below
+  backend.addFault(lost);
+  try {
+    runTask(client.httpClient().post(kWrite, QJsonValue(QJsonObject{{QStringLiteral("amount"), 2}})));
+    ADD_FAILURE() << "a dropped answer came back as success";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.type(), HttpErrorType::AnswerLost);
+  }
+  backend.clearFaults();
+  EXPECT_EQ(arrivals(kWrite), 2);
+  EXPECT_EQ(stored, 2);
+
+  tls.reset();
+  clearHttpConnectionCache();
+  backend.clearRequestLog();
+  try {
+    runTask(client.httpClient().get(QStringLiteral("/api/Driver/Driver")));
+    ADD_FAILURE() << "an untrusted certificate was accepted";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.type(), HttpErrorType::ConnectionError);
+    EXPECT_FALSE(error.response().has_value());
+  }
+  EXPECT_TRUE(backend.requestLog().isEmpty());
+  clearHttpConnectionCache();
 }
 
 }  // namespace

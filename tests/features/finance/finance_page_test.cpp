@@ -243,6 +243,8 @@ TEST_F(FinancePageTest, AReloadKeepsTheDashboardAndAFailedOneKeepsTheData) {
 
 TEST_F(FinancePageTest, OnlyTheNewestOfOverlappingLoadsApplies) {
   open();
+  // The wait below is for the older load's own card list, not the first load's.
+  backend().clearRequestLog();
   const QJsonObject stale{{QStringLiteral("data"), QJsonArray{QJsonObject{{QStringLiteral("id"), 11}}, QJsonObject{{QStringLiteral("id"), 13}}}}};
   // The older load's card list answers late with a card the newer load no longer sees.
   answer(QStringLiteral("GET"), kCards, stale, 200, 400);

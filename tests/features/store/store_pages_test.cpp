@@ -287,6 +287,11 @@ TEST_F(StorePagesTest, TwoUploadsRunOnTheirOwnAndKeepTheFocus) {
   backend().addFault(slow);
   wizard->pickImage(StoreMediaKind::banner);
   ASSERT_TRUE(wizard->uploading(StoreMediaKind::banner));
+  // The slow answer is the banner's: its upload reaches the server before the logo's starts.
+  ASSERT_TRUE(test::waitUntil([] {
+    const QList<be::LoggedRequest> log = backend().requestLog();
+    return std::any_of(log.begin(), log.end(), [](const be::LoggedRequest& r) { return r.path == QStringLiteral("/api/PictureUpload"); });
+  }));
   wizard->pickImage(StoreMediaKind::logo);
   auto* name = child<AppTextField>(wizard, QStringLiteral("storeWizardName"))->lineEdit();
   name->setFocus();

@@ -332,13 +332,15 @@ QNetworkReply* sendOn(QNetworkAccessManager* manager, QNetworkRequest request, c
   return manager->sendCustomRequest(request, verb, payload);
 }
 
+class ReplyThread;
+
 // One request's reply as its request sees it (on the request's thread), wherever the reply runs.
 struct PendingReply {
   // The request's thread's side.
   std::coroutine_handle<> waiting;
   std::optional<ReplyOutcome> outcome;
-  // Its reply runs on the reply thread, not on the request's.
-  bool remote = false;
+  // The reply thread its reply runs on; null when it runs on the request's thread.
+  ReplyThread* thread = nullptr;
   // The reply's thread's side.
   std::weak_ptr<ReplyWatch> watch;
 
@@ -357,27 +359,44 @@ struct ReplySettled {
   void await_resume() const noexcept {}
 };
 
-// The thread the client's own requests run their replies on: Qt's set-up of a request and the
+// The threads the client's own requests run their replies on: Qt's set-up of a request and the
 // signals of its reply cost more than everything else of a request, and the UI thread keeps
-// only the request's own steps. A request learns its outcome through a queued call back.
+// only the request's own steps. A request learns its outcome through a queued call back. Each
+// thread has a manager of its own, and so Qt's HTTP thread of its own (one per manager), which
+// reads and parses every answer of that manager's connections: two share the answers of a burst
+// of requests. Towards a host that costs twice the connections and their handshakes.
 class ReplyThread {
  public:
-  // The one running, if any.
-  static ReplyThread* running() { return current; }
+  static constexpr int kThreads = 2;
 
-  // On the GUI thread; null once the application is ending.
-  static ReplyThread* instance() {
+  // The ones running (none before the first request and once the application is ending).
+  static const std::vector<ReplyThread*>& running() { return all; }
+
+  // On the GUI thread: the first, unless another has fewer requests waiting; null once the
+  // application is ending. Requests one at a time keep to the first's kept-alive connections (as
+  // one manager did); a burst spreads over both.
+  static ReplyThread* pick() {
     if (stopped) return nullptr;
-    if (!current) {
-      current = new ReplyThread();
+    if (all.empty()) {
+      for (int i = 0; i < kThreads; ++i) all.push_back(new ReplyThread(i + 1));
       qAddPostRoutine([] {
         stopped = true;
-        std::unique_ptr<ReplyThread> going(std::exchange(current, nullptr));
-        going->stop();
+        // Every thread's waiting requests end before any manager goes.
+        for (ReplyThread* thread : all) thread->settleWaiting();
+        for (ReplyThread* thread : std::exchange(all, {})) {
+          thread->stop();
+          delete thread;
+        }
       });
     }
-    return current;
+    ReplyThread* least = all.front();
+    for (ReplyThread* thread : all)
+      if (thread->waiting.size() < least->waiting.size()) least = thread;
+    return least;
   }
+
+  // False once the application is ending: the threads have gone.
+  static bool isRunning(const ReplyThread* thread) { return !stopped && thread; }
 
   template <typename Work>
   void post(Work work) {
@@ -402,16 +421,16 @@ class ReplyThread {
   }
 
  private:
-  ReplyThread() {
-    thread_.setObjectName(QStringLiteral("brivel replies"));
+  explicit ReplyThread(int number) {
+    thread_.setObjectName(QStringLiteral("brivel reply %1").arg(number));
     thread_.start();
     context_ = new QObject();
     context_->moveToThread(&thread_);
   }
 
-  void stop() {
-    // Requests still waiting end first, as abandoned, while the application is whole for whatever
-    // their callers do next (a request sent from there ends the same way, at once).
+  // Requests still waiting end first, as abandoned, while the application is whole for whatever
+  // their callers do next (a request sent from there ends the same way, at once).
+  void settleWaiting() {
     while (!waiting.empty()) {
       const std::shared_ptr<PendingReply> pending = waiting.back();
       waiting.pop_back();
@@ -419,6 +438,10 @@ class ReplyThread {
       gone.error = QNetworkReply::OperationCanceledError;
       pending->settle(std::move(gone));
     }
+  }
+
+  void stop() {
+    settleWaiting();
     QMetaObject::invokeMethod(
         context_,
         [this] {
@@ -436,7 +459,7 @@ class ReplyThread {
     thread_.wait();
   }
 
-  static inline ReplyThread* current = nullptr;
+  static inline std::vector<ReplyThread*> all;
   static inline bool stopped = false;
 
   QThread thread_;
@@ -449,11 +472,11 @@ class ReplyThread {
 // there after.
 void abortPending(const std::shared_ptr<PendingReply>& pending, Abort why) {
   if (pending->outcome) return;
-  if (!pending->remote) {
+  if (!pending->thread) {
     if (const std::shared_ptr<ReplyWatch> watch = pending->watch.lock()) watch->abortWith(why);
     return;
   }
-  ReplyThread* replies = ReplyThread::instance();
+  ReplyThread* replies = ReplyThread::isRunning(pending->thread) ? pending->thread : nullptr;
   ReplyOutcome aborted;
   aborted.abortedBy = why;
   aborted.error = QNetworkReply::OperationCanceledError;
@@ -599,7 +622,7 @@ BRIVEL_HTTP_VERB(del, "DELETE")
 #undef BRIVEL_HTTP_VERB
 
 void clearHttpConnectionCache() {
-  if (ReplyThread* replies = ReplyThread::running()) replies->clearConnectionCache();
+  for (ReplyThread* replies : ReplyThread::running()) replies->clearConnectionCache();
   sharedNetworkAccessManager()->clearConnectionCache();
 }
 
@@ -643,7 +666,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   // lives on the caller's thread, and so does a request sent from another thread.
   const QCoreApplication* app = QCoreApplication::instance();
   const bool onGuiThread = app && QThread::currentThread() == app->thread();
-  ReplyThread* replyThread = !manager_ && onGuiThread ? ReplyThread::instance() : nullptr;
+  ReplyThread* replyThread = !manager_ && onGuiThread ? ReplyThread::pick() : nullptr;
   QNetworkAccessManager* manager = manager_;
   if (!manager && !replyThread) {
     // The application is ending: the reply thread has stopped.
@@ -651,7 +674,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
     manager = sharedNetworkAccessManager();
   }
   if (replyThread) {
-    pending->remote = true;
+    pending->thread = replyThread;
     // Progress is told on this thread, and never after the request has ended.
     const auto toHere = [pending](const ProgressCallback& callback) -> Progress {
       if (!callback) return {};
@@ -697,8 +720,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
 
   co_await ReplySettled{pending.get()};
   std::erase_if(shared->inFlight, [&](const std::shared_ptr<PendingReply>& p) { return p == pending; });
-  if (pending->remote)
-    if (ReplyThread* replies = ReplyThread::instance()) replies->forget(pending.get());
+  if (ReplyThread::isRunning(pending->thread)) pending->thread->forget(pending.get());
   QObject::disconnect(onCancel);
   ReplyOutcome ended = std::move(*pending->outcome);
   if (ended.destroyed) throw abandoned(options);
