@@ -368,13 +368,15 @@ struct ReplySettled {
 class ReplyThread {
  public:
   static constexpr int kThreads = 2;
+  static constexpr std::size_t kSpillAfter = 6;
 
   // The ones running (none before the first request and once the application is ending).
   static const std::vector<ReplyThread*>& running() { return all; }
 
-  // On the GUI thread: the first, unless another has fewer requests waiting; null once the
-  // application is ending. Requests one at a time keep to the first's kept-alive connections (as
-  // one manager did); a burst spreads over both.
+  // On the GUI thread: the first while it has fewer than a host's connections waiting (Qt's six
+  // over HTTP/1.1), else the one with the fewest; null once the application is ending. A few
+  // requests at once keep to one manager's kept-alive connections and reach the server in the
+  // order they were made, as with one manager; only a burst spreads over both.
   static ReplyThread* pick() {
     if (stopped) return nullptr;
     if (all.empty()) {
@@ -390,6 +392,7 @@ class ReplyThread {
       });
     }
     ReplyThread* least = all.front();
+    if (least->waiting.size() < kSpillAfter) return least;
     for (ReplyThread* thread : all)
       if (thread->waiting.size() < least->waiting.size()) least = thread;
     return least;
