@@ -1,12 +1,17 @@
 #include "host/early_start.h"
 
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #if defined(__linux__)
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #endif
 
 #include "channel/secret_service_session.h"
@@ -68,6 +73,92 @@ FontConfigurationReading::FontConfigurationReading() {
 
 void FontConfigurationReading::finish() {
   if (reading_.joinable()) reading_.join();
+}
+
+#if defined(__linux__)
+namespace {
+
+bool readAt(int fd, void* into, size_t size, off_t offset) {
+  char* to = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t got = pread(fd, to, size, offset);
+    if (got <= 0) return false;
+    to += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> neededLibraries(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  Elf64_Ehdr header;
+  if (!readAt(fd, &header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != (__BYTE_ORDER == __LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB) ||
+      header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 || header.e_phnum > 256)
+    return {};
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  if (!readAt(fd, segments.data(), segments.size() * sizeof(Elf64_Phdr), static_cast<off_t>(header.e_phoff))) return {};
+  const Elf64_Phdr* dynamicSegment = nullptr;
+  for (const Elf64_Phdr& segment : segments)
+    if (segment.p_type == PT_DYNAMIC) dynamicSegment = &segment;
+  if (dynamicSegment == nullptr || dynamicSegment->p_filesz == 0 || dynamicSegment->p_filesz > (1u << 20)) return {};
+  std::vector<Elf64_Dyn> entries(dynamicSegment->p_filesz / sizeof(Elf64_Dyn));
+  if (!readAt(fd, entries.data(), entries.size() * sizeof(Elf64_Dyn), static_cast<off_t>(dynamicSegment->p_offset))) return {};
+  Elf64_Addr tableAddress = 0;
+  Elf64_Xword tableSize = 0;
+  std::vector<Elf64_Xword> names;
+  for (const Elf64_Dyn& entry : entries) {
+    if (entry.d_tag == DT_NULL) break;
+    if (entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH) return {};
+    if (entry.d_tag == DT_NEEDED) names.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_STRTAB) tableAddress = entry.d_un.d_ptr;
+    if (entry.d_tag == DT_STRSZ) tableSize = entry.d_un.d_val;
+  }
+  if (tableSize == 0 || tableSize > (16u << 20)) return {};
+  // The string table is given by its address once loaded; the loaded segment holding it says where
+  // that is in the file.
+  off_t tableOffset = -1;
+  for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type == PT_LOAD && tableAddress >= segment.p_vaddr &&
+        tableAddress - segment.p_vaddr + tableSize <= segment.p_filesz)
+      tableOffset = static_cast<off_t>(segment.p_offset + (tableAddress - segment.p_vaddr));
+  }
+  if (tableOffset < 0) return {};
+  std::string table(tableSize, '\0');
+  if (!readAt(fd, table.data(), table.size(), tableOffset)) return {};
+  std::vector<std::string> needed;
+  for (const Elf64_Xword name : names) {
+    if (name >= table.size()) return {};
+    const size_t end = table.find('\0', name);
+    if (end == std::string::npos) return {};
+    needed.push_back(table.substr(name, end - name));
+  }
+  return needed;
+}
+
+LibraryDependencyLoading::LibraryDependencyLoading(std::string path) {
+  loading_ = std::thread([path = std::move(path)] {
+    // Never closed: the application library holds them for the rest of the process. One load at a
+    // time, so the loader's lock is free between them for the main thread's own (the platform plugin).
+    for (const std::string& library : neededLibraries(path)) dlopen(library.c_str(), RTLD_LAZY);
+  });
+}
+#else
+std::vector<std::string> neededLibraries(const std::string&) { return {}; }
+
+LibraryDependencyLoading::LibraryDependencyLoading(std::string) {}
+#endif
+
+void LibraryDependencyLoading::finish() {
+  if (loading_.joinable()) loading_.join();
 }
 
 }  // namespace brivel
