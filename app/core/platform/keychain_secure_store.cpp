@@ -102,7 +102,9 @@ QCoro::Task<std::optional<std::optional<QString>>> readAheadAnswer(QString servi
     if (ahead.service != service || !ahead.unread.contains(key)) co_return std::nullopt;
     done = ahead.done;
   }
-  if (!done.isFinished()) {
+  {
+    // Also when it has ended: the answer comes from the event loop, as the keyring's would, never
+    // inside the call (the theme's reader, for one, is asked inside the root view's constructor).
     QFutureWatcher<void> watcher;
     auto ended = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
     watcher.setFuture(done);

@@ -189,13 +189,16 @@ TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirs
   }
 
   KeychainSecureStore::readAhead(service, keys);
+  EXPECT_TRUE(KeychainSecureStore::readingAhead()) << "QtKeychain keeps its items with libsecret here";
   ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
   runTask(store.write(writtenFirst, QStringLiteral("new")));
   runTask(store.remove(removedFirst));
   for (const auto& item : items) {
     SCOPED_TRACE(item.key);
     const QString key = QString::fromLatin1(item.key);
-    EXPECT_EQ(runTask(store.read(key)), readWithKeychain(service, key));
+    auto read = store.read(key);
+    EXPECT_FALSE(read.isReady()) << "answered from the event loop, as the keyring's answer, not inside the call";
+    EXPECT_EQ(runTask(std::move(read)), readWithKeychain(service, key));
   }
   EXPECT_EQ(runTask(store.read(writtenFirst)), QStringLiteral("new"));
   EXPECT_EQ(runTask(store.read(removedFirst)), std::nullopt);
