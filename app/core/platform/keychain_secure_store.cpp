@@ -106,9 +106,20 @@ QCoro::Task<std::optional<std::optional<QString>>> readAheadAnswer(QString servi
     // Also when it has ended: the answer comes from the event loop, as the keyring's would, never
     // inside the call (the theme's reader, for one, is asked inside the root view's constructor).
     QFutureWatcher<void> watcher;
-    auto ended = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
+    auto ending = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
     watcher.setFuture(done);
-    co_await std::move(ended);
+    const auto ended = co_await std::move(ending);
+    if (!ended) {
+      // The keyring has not answered the look-ups within the read's own limit: it would not answer
+      // QtKeychain's either, and asking it again would double the wait. Later reads ask it.
+      {
+        const std::lock_guard lock(ahead.mutex);
+        ahead.unread.remove(key);
+      }
+      qCWarning(lcSecureStore).noquote() << "read of" << key << "timed out";
+      throw SecureStoreError(SecureStoreError::Kind::TimedOut, QStringLiteral("read"), key,
+                             QStringLiteral("no answer from the keyring"));
+    }
   }
   const std::lock_guard lock(ahead.mutex);
   if (!ahead.unread.remove(key)) co_return std::nullopt;
@@ -127,8 +138,9 @@ void KeychainSecureStore::readAhead(QString service, QStringList keys) {
   QPromise<void> promise;
   {
     const std::lock_guard lock(ahead.mutex);
-    if (!ahead.service.isEmpty()) return;
+    if (!ahead.done.isFinished()) return;
     ahead.service = service;
+    ahead.found.clear();
     ahead.unread = QSet<QString>(keys.begin(), keys.end());
     ahead.done = promise.future();
   }

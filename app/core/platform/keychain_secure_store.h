@@ -48,7 +48,8 @@ class KeychainSecureStore final : public SecureStore {
   // beside the main thread's start instead of one job after another on it. The first read of each
   // key by a store of `service` takes what was found (waiting for it, at most its own time limit),
   // unless a write or removal of that key came first; every other read, and one whose look-up
-  // failed, asks QtKeychain. Once per process, right after the opening began.
+  // failed, asks QtKeychain. Call it right after the opening began; while one reading runs, a
+  // second call starts nothing.
   static void readAhead(QString service, QStringList keys);
   // Whether that reading has not ended yet.
   static bool readingAhead();

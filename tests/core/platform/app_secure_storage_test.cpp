@@ -209,6 +209,41 @@ TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirs
   for (const QString& key : keys) runTask(store.remove(key));
 }
 
+// A keyring that does not answer the look-ups made ahead (here: a session whose opening never
+// ends) fails the first read within its own limit, as a job of its own would have; it is not asked
+// a second time by that read. Once the keyring answers, reads reach it as usual.
+TEST(KeychainSecureStore, AReadWaitingForTheReadingAheadTimesOutWithinItsLimitAndTheNextAsksTheKeyring) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  const QString service = QStringLiteral("pet.brivel.provider.test.%1.stalled").arg(QCoreApplication::applicationPid());
+  const QString key = QStringLiteral("stalled");
+  keepWithKeychain(service, key, "kept", false);
+  struct Host {
+    void (*opened)(void*) = nullptr;
+    void* openedContext = nullptr;
+  } host;
+  KeychainSecureStore::followSessionOpening(
+      [](void* context, void (*opened)(void*), void* openedContext) {
+        static_cast<Host*>(context)->opened = opened;
+        static_cast<Host*>(context)->openedContext = openedContext;
+      },
+      &host);
+  ASSERT_NE(host.opened, nullptr);
+  KeychainSecureStore::readAhead(service, {key});
+  KeychainSecureStore store(service, std::chrono::milliseconds(300));
+  try {
+    runTask(store.read(key));
+    ADD_FAILURE() << "the read answered although the keyring did not";
+  } catch (const SecureStoreError& error) {
+    EXPECT_EQ(error.kind(), SecureStoreError::Kind::TimedOut);
+  }
+
+  host.opened(host.openedContext);
+  ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
+  store.setTimeout(std::chrono::seconds(10));
+  EXPECT_EQ(runTask(store.read(key)), QStringLiteral("kept"));
+  runTask(store.remove(key));
+}
+
 TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
   FakeSecureStore backend;
   backend.values.insert(QStringLiteral("a"), QStringLiteral("1"));
