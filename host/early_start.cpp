@@ -11,6 +11,8 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -144,6 +146,47 @@ std::vector<std::string> neededLibraries(const std::string& path) {
   return needed;
 }
 
+size_t releaseRelocationTable(const void* symbol) {
+  Dl_info info;
+  void* extra = nullptr;
+  if (symbol == nullptr || dladdr1(symbol, &info, &extra, RTLD_DL_LINKMAP) == 0 || extra == nullptr) return 0;
+  const auto* map = static_cast<const link_map*>(extra);
+  ElfW(Addr) table = 0;
+  ElfW(Xword) size = 0;
+  for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+    if (entry->d_tag == DT_RELA) table = entry->d_un.d_ptr;
+    if (entry->d_tag == DT_RELASZ) size = entry->d_un.d_val;
+  }
+  if (table == 0 || size == 0) return 0;
+  // The loader keeps the dynamic section's addresses as loaded where it may write it, as read elsewhere.
+  if (table < map->l_addr) table += map->l_addr;
+  const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+  const ElfW(Addr) begin = (table + page - 1) & ~(page - 1);
+  const ElfW(Addr) end = (table + size) & ~(page - 1);
+  if (end <= begin) return 0;
+  struct Search {
+    ElfW(Addr) base, begin, end;
+    bool inReadOnlyData = false;
+  } search{map->l_addr, begin, end};
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void* data) {
+        auto* search = static_cast<Search*>(data);
+        if (object->dlpi_addr != search->base) return 0;
+        for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+          const ElfW(Addr) from = object->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && (segment.p_flags & (PF_W | PF_X)) == 0 && search->begin >= from &&
+              search->end <= from + segment.p_filesz)
+            search->inReadOnlyData = true;
+        }
+        return 1;
+      },
+      &search);
+  if (!search.inReadOnlyData) return 0;
+  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) != 0) return 0;
+  return end - begin;
+}
+
 LibraryDependencyLoading::LibraryDependencyLoading(std::string path) {
   loading_ = std::thread([path = std::move(path)] {
     // Never closed: the application library holds them for the rest of the process. One load at a
@@ -153,6 +196,8 @@ LibraryDependencyLoading::LibraryDependencyLoading(std::string path) {
 }
 #else
 std::vector<std::string> neededLibraries(const std::string&) { return {}; }
+
+size_t releaseRelocationTable(const void*) { return 0; }
 
 LibraryDependencyLoading::LibraryDependencyLoading(std::string) {}
 #endif

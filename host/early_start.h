@@ -3,6 +3,7 @@
 // that wait on the system, not on the window.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,12 @@ class LibraryDependencyLoading {
  private:
   std::thread loading_;
 };
+
+// Once the library holding `symbol` is loaded and relocated: its relocation table (DT_RELA, which
+// the loader reads once at the load; lazy binding reads DT_JMPREL) leaves the process's memory.
+// Only whole pages inside a segment that is neither writable nor executable: they were never
+// written, so a later read would find them again in the file. Returns the bytes given back.
+size_t releaseRelocationTable(const void* symbol);
 
 // The libraries the ELF shared library at `path` names as needed, in its order; empty when it
 // cannot be read, is not a 64-bit ELF file of this machine's byte order, or names a search path

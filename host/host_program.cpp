@@ -67,6 +67,8 @@ BrivelAppMainFn resolveAppEntry(const QString& dataFolder) {
   // "app" becomes libapp.so here (app.dll on Windows).
   QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
   auto entry = reinterpret_cast<BrivelAppMainFn>(library.resolve(BRIVEL_APP_MAIN_SYMBOL));
+  // Read once by the loader, then never again: about a megabyte less for the rest of the run.
+  releaseRelocationTable(reinterpret_cast<const void*>(entry));
   traceStartup("app-library-loaded");
   if (entry == nullptr) qWarning().noquote() << "Brivel host: application library unusable:" << library.errorString();
   // The library stays loaded for the rest of the process.

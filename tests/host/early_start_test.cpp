@@ -1,5 +1,5 @@
 // The application library's needs as the host reads them from its file, against the loader's own
-// view of the same file once loaded.
+// view of the same file once loaded; its relocation table given back after the load.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -13,6 +13,7 @@
 #if defined(__linux__)
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 namespace brivel {
 namespace {
@@ -95,6 +96,46 @@ TEST(LibraryDependencyLoading, FilesThatAreNoCompleteLibraryNameNothing) {
     EXPECT_TRUE(neededLibraries(path.toStdString()).empty());
   }
   EXPECT_TRUE(neededLibraries(folder.filePath(QStringLiteral("missing")).toStdString()).empty());
+}
+
+// Whether the page at `address` is mapped into this process (the present bit of /proc/self/pagemap).
+bool pagePresent(const void* address) {
+  QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+  if (!pagemap.open(QIODevice::ReadOnly)) return true;
+  const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
+  quint64 entry = 0;
+  if (!pagemap.seek(static_cast<qint64>(reinterpret_cast<quintptr>(address) / page * sizeof entry)) ||
+      pagemap.read(reinterpret_cast<char*>(&entry), sizeof entry) != sizeof entry)
+    return true;
+  return (entry >> 63) != 0;
+}
+
+// Qt's core library stands in for the application library: its relocation table leaves memory,
+// and reading it afterwards finds the same bytes, back from the file.
+TEST(LibraryDependencyLoading, TheLoadedLibrarysRelocationTableLeavesMemoryAndReadsBackUnchanged) {
+  const link_map* map = mapOf(reinterpret_cast<const void*>(&qVersion));
+  ASSERT_NE(map, nullptr);
+  ElfW(Addr) table = 0;
+  ElfW(Xword) size = 0;
+  for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+    if (entry->d_tag == DT_RELA) table = entry->d_un.d_ptr;
+    if (entry->d_tag == DT_RELASZ) size = entry->d_un.d_val;
+  }
+  ASSERT_GT(size, 0u);
+  if (table < map->l_addr) table += map->l_addr;
+  const QByteArray before(reinterpret_cast<const char*>(table), static_cast<qsizetype>(size));
+  const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+  const ElfW(Addr) firstWhole = (table + page - 1) & ~(page - 1);
+  const ElfW(Addr) endWhole = (table + size) & ~(page - 1);
+  ASSERT_GT(endWhole, firstWhole) << "the table spans a whole page";
+  ASSERT_TRUE(pagePresent(reinterpret_cast<const void*>(firstWhole)));
+
+  EXPECT_EQ(releaseRelocationTable(reinterpret_cast<const void*>(&qVersion)), endWhole - firstWhole);
+  for (ElfW(Addr) at = firstWhole; at < endWhole; at += page)
+    EXPECT_FALSE(pagePresent(reinterpret_cast<const void*>(at))) << "page at " << (at - table) << " of the table";
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(table), static_cast<qsizetype>(size)), before);
+  EXPECT_STREQ(qVersion(), QT_VERSION_STR) << "the library still works";
+  EXPECT_EQ(releaseRelocationTable(nullptr), 0u);
 }
 
 }  // namespace
