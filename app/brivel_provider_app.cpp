@@ -217,13 +217,14 @@ void BrivelProviderApp::tellFirstFrame() {
   });
 }
 
-// Until the keyring's session is open nothing of the first page can start (the theme and the
-// session record are read from it), and the main thread has nothing else to do: the sign-in page's
-// fonts are made meanwhile, its costliest part otherwise. One font a turn of the event loop; the
-// open session or a page on screen ends it, since every turn after that belongs to the keyring's
-// reads (each takes several) and the page makes what is left itself.
+// Until the keyring's session is open and the theme and the session record are read from it on the
+// store's own thread, nothing of the first page can start, and the main thread has nothing else to
+// do: the sign-in page's fonts are made meanwhile, its costliest part otherwise. One font a turn of
+// the event loop; the reads' end or a page on screen ends it, since the page makes what is left
+// itself (and where the store reads on this thread, each read takes several turns).
 void BrivelProviderApp::prepareFirstPageFonts() {
-  if (!KeychainSecureStore::sessionOpening() || (routerView_ && routerView_->currentPage())) {
+  if (!(KeychainSecureStore::sessionOpening() || KeychainSecureStore::readingAhead()) ||
+      (routerView_ && routerView_->currentPage())) {
     fontPreparation_.reset();
     return;
   }

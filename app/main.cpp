@@ -5,7 +5,9 @@
 #include "app/brivel_provider_app.h"
 #include "app/core/notifications/notification_startup.h"
 #include "app/core/platform/host_channel.h"
+#include "app/core/network/token_storage.h"
 #include "app/core/platform/keychain_secure_store.h"
+#include "app/core/theme/theme_controller.h"
 #include "app/core/widgets/brivel_logo.h"
 #include "channel/host_api.h"
 #include "channel/startup_trace.h"
@@ -19,6 +21,10 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
     brivel::KeychainSecureStore::followSessionOpening(api->whenSecureStoreSessionOpened, api->hostContext);
   else
     brivel::KeychainSecureStore::prepareSession();
+  // What the first page waits for: the theme, then the session record.
+  brivel::KeychainSecureStore::readAhead(QString::fromLatin1(brivel::KeychainSecureStore::kDefaultService),
+                                         {QString::fromLatin1(brivel::ThemeController::kStorageKey),
+                                          QString::fromLatin1(brivel::TokenStorage::kSessionKey)});
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();

@@ -6,11 +6,30 @@
 // host did. Linux only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace brivel {
 
 // Blocks until the session is open or its opening failed (the first keyring operation meets the
 // failure again and reports it). Runs the opening in a main context of the calling thread's own,
 // so call it on a thread of its own.
 void openSecretServiceSession();
+
+// What QtKeychain's read of a key in a service finds in the Secret Service, asked the way it asks
+// (its schema, attributes and order: the item kept as text, then as base64; newer versions then
+// look for a map). Only meaningful where QtKeychain keeps its items with libsecret. `Unknown`
+// covers every case its read might answer otherwise than with a text or "not found": an error, a
+// map, no libsecret.
+struct KeychainLookup {
+  enum class Outcome { Found, Absent, Unknown };
+  Outcome outcome = Outcome::Unknown;
+  std::string stored;  // as kept, up to its first zero byte
+  bool base64 = false;   // `stored` is the base64 form of the text's bytes
+};
+// One answer for each of `keys`, in their order; the keys are looked up at once, and the call
+// blocks until all are answered. Runs in a main context of the calling thread's own, so call it on
+// a thread of its own, after the session is open (openSecretServiceSession).
+std::vector<KeychainLookup> lookUpKeychainItems(const std::string& service, const std::vector<std::string>& keys);
 
 }  // namespace brivel

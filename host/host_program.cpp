@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 #include "channel/channel_names.h"
 #include "channel/host_api.h"
 #include "channel/startup_trace.h"
@@ -45,10 +49,26 @@ void showWindow(void* context) {
   traceStartup("window-shown");
 }
 
+// The application library's file, before the application object can tell the program's folder
+// (the same one: Qt reads it from the same link).
+std::string applicationLibraryFile() {
+#if defined(__linux__)
+  char program[4096];
+  const ssize_t size = readlink("/proc/self/exe", program, sizeof program);
+  if (size <= 0 || size == static_cast<ssize_t>(sizeof program)) return {};
+  const std::string path(program, static_cast<size_t>(size));
+  return path.substr(0, path.rfind('/') + 1) + kHostDataFolder + "/libapp.so";
+#else
+  return {};
+#endif
+}
+
 BrivelAppMainFn resolveAppEntry(const QString& dataFolder) {
   // "app" becomes libapp.so here (app.dll on Windows).
   QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
   auto entry = reinterpret_cast<BrivelAppMainFn>(library.resolve(BRIVEL_APP_MAIN_SYMBOL));
+  // Read once by the loader, then never again: about a megabyte less for the rest of the run.
+  releaseRelocationTable(reinterpret_cast<const void*>(entry));
   traceStartup("app-library-loaded");
   if (entry == nullptr) qWarning().noquote() << "Brivel host: application library unusable:" << library.errorString();
   // The library stays loaded for the rest of the process.
@@ -72,6 +92,7 @@ int runHost(int argc, char** argv) {
   FontConfigurationReading fontConfiguration;
   const auto guard = makeSingleInstance();
   if (guard->start() == SingleInstance::Start::HandedOver) return 0;
+  LibraryDependencyLoading libraryDependencies(applicationLibraryFile());
   ensureWebViewDataFolderVariable();
 
   // No Qt::AA_ShareOpenGLContexts: the map makes the shared OpenGL context when it first shows
@@ -110,6 +131,7 @@ int runHost(int argc, char** argv) {
     QCoreApplication::quit();
   });
 
+  libraryDependencies.finish();
   const BrivelAppMainFn entry = resolveAppEntry(QDir(programFolder).filePath(QString::fromLatin1(kHostDataFolder)));
   if (entry == nullptr) return 1;
   fontConfiguration.finish();

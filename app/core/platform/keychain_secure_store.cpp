@@ -4,10 +4,13 @@
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QSet>
 
 #include <qt6keychain/keychain.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "channel/secret_service_session.h"
@@ -48,7 +51,131 @@ QFuture<void>& keychainSessionOpening() {
   return opening;
 }
 
+// Where QtKeychain keeps its items with libsecret: not on a KDE desktop (KWallet there), not when
+// told another store (newer versions read QTKEYCHAIN_BACKEND), and only when it was built with it.
+// Narrower than its own rule on purpose: a desktop it might read elsewhere is left to it.
+bool keychainKeepsItemsWithLibsecret() {
+#if defined(Q_OS_LINUX) && BRIVEL_KEYCHAIN_HAS_LIBSECRET
+  if (qEnvironmentVariableIsSet("QTKEYCHAIN_BACKEND")) return qgetenv("QTKEYCHAIN_BACKEND") == "libsecret";
+  if (qEnvironmentVariableIsSet("KDE_FULL_SESSION") || qEnvironmentVariableIsSet("KDE_SESSION_VERSION")) return false;
+  const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
+  const QByteArray session = qgetenv("DESKTOP_SESSION").toLower();
+  return !desktop.contains("kde") && !session.contains("kde") && !session.contains("plasma");
+#else
+  return false;
+#endif
+}
+
+struct ReadAhead {
+  std::mutex mutex;
+  QString service;
+  // Keys whose first read is still to be answered from here.
+  QSet<QString> unread;
+  // What was found: the text, or nullopt for none.
+  std::map<QString, std::optional<QString>> found;
+  QFuture<void> done;
+};
+
+// Never freed: the reading's thread is detached, like the opening's.
+ReadAhead& readAheadState() {
+  static ReadAhead* state = new ReadAhead;
+  return *state;
+}
+
+// A write or removal of `key` in `service`: its first read asks the store again.
+void forgetReadAhead(const QString& service, const QString& key) {
+  ReadAhead& ahead = readAheadState();
+  const std::lock_guard lock(ahead.mutex);
+  if (ahead.service != service) return;
+  ahead.unread.remove(key);
+  ahead.found.erase(key);
+}
+
+// What the reading ahead found for this first read of `key` in `service`, once it ended (waited
+// for at most `limit`); nullopt when it does not answer this read.
+QCoro::Task<std::optional<std::optional<QString>>> readAheadAnswer(QString service, QString key,
+                                                                    std::chrono::milliseconds limit) {
+  ReadAhead& ahead = readAheadState();
+  QFuture<void> done;
+  {
+    const std::lock_guard lock(ahead.mutex);
+    if (ahead.service != service || !ahead.unread.contains(key)) co_return std::nullopt;
+    done = ahead.done;
+  }
+  {
+    // Also when it has ended: the answer comes from the event loop, as the keyring's would, never
+    // inside the call (the theme's reader, for one, is asked inside the root view's constructor).
+    QFutureWatcher<void> watcher;
+    auto ending = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
+    watcher.setFuture(done);
+    const auto ended = co_await std::move(ending);
+    if (!ended) {
+      // The keyring has not answered the look-ups within the read's own limit: it would not answer
+      // QtKeychain's either, and asking it again would double the wait. Later reads ask it.
+      {
+        const std::lock_guard lock(ahead.mutex);
+        ahead.unread.remove(key);
+      }
+      qCWarning(lcSecureStore).noquote() << "read of" << key << "timed out";
+      throw SecureStoreError(SecureStoreError::Kind::TimedOut, QStringLiteral("read"), key,
+                             QStringLiteral("no answer from the keyring"));
+    }
+  }
+  const std::lock_guard lock(ahead.mutex);
+  if (!ahead.unread.remove(key)) co_return std::nullopt;
+  const auto answer = ahead.found.find(key);
+  if (answer == ahead.found.end()) co_return std::nullopt;
+  std::optional<QString> text = std::move(answer->second);
+  ahead.found.erase(answer);
+  co_return std::optional<std::optional<QString>>(std::move(text));
+}
+
 }  // namespace
+
+void KeychainSecureStore::readAhead(QString service, QStringList keys) {
+  if (!keychainKeepsItemsWithLibsecret()) return;
+  ReadAhead& ahead = readAheadState();
+  QPromise<void> promise;
+  {
+    const std::lock_guard lock(ahead.mutex);
+    if (!ahead.done.isFinished()) return;
+    ahead.service = service;
+    ahead.found.clear();
+    ahead.unread = QSet<QString>(keys.begin(), keys.end());
+    ahead.done = promise.future();
+  }
+  promise.start();
+  std::thread([promise = std::move(promise), opening = keychainSessionOpening(), service = std::move(service),
+               keys = std::move(keys), &ahead]() mutable {
+    opening.waitForFinished();
+    std::vector<std::string> names;
+    for (const QString& key : keys) names.push_back(key.toStdString());
+    const std::vector<KeychainLookup> found = lookUpKeychainItems(service.toStdString(), names);
+    {
+      const std::lock_guard lock(ahead.mutex);
+      for (qsizetype i = 0; i < keys.size(); ++i) {
+        const KeychainLookup& item = found[static_cast<size_t>(i)];
+        // Written or removed meanwhile: its read asks the store.
+        if (item.outcome == KeychainLookup::Outcome::Unknown || !ahead.unread.contains(keys[i])) continue;
+        std::optional<QString> text;
+        if (item.outcome == KeychainLookup::Outcome::Found) {
+          // As QtKeychain's textData(): the bytes kept (decoded from base64 when kept so) as UTF-8.
+          const QByteArray stored = QByteArray::fromStdString(item.stored);
+          text = QString::fromUtf8(item.base64 ? QByteArray::fromBase64(stored) : stored);
+        }
+        ahead.found.insert_or_assign(keys[i], std::move(text));
+      }
+    }
+    traceStartup("secure-store-read-ahead");
+    promise.finish();
+  }).detach();
+}
+
+bool KeychainSecureStore::readingAhead() {
+  ReadAhead& ahead = readAheadState();
+  const std::lock_guard lock(ahead.mutex);
+  return !ahead.done.isFinished();
+}
 
 void KeychainSecureStore::prepareSession() {
 #if defined(Q_OS_LINUX)
@@ -114,6 +241,8 @@ QCoro::Task<void> KeychainSecureStore::finish(JobPtr& job, const QString& operat
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+  auto answering = readAheadAnswer(service_, key, timeout_);
+  if (auto early = co_await std::move(answering)) co_return std::move(*early);
   const QString operation = QStringLiteral("read");
   auto* reader = new QKeychain::ReadPasswordJob(service_);
   JobPtr job(reader, &deleteJobLater);
@@ -126,6 +255,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
+  forgetReadAhead(service_, key);
   const QString operation = QStringLiteral("write");
   auto* writer = new QKeychain::WritePasswordJob(service_);
   JobPtr job(writer, &deleteJobLater);
@@ -137,6 +267,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value) {
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key) {
+  forgetReadAhead(service_, key);
   const QString operation = QStringLiteral("delete");
   JobPtr job(new QKeychain::DeletePasswordJob(service_), &deleteJobLater);
   job->setAutoDelete(false);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QPointer>
+#include <QStringList>
 
 #include <chrono>
 
@@ -41,6 +42,17 @@ class KeychainSecureStore final : public SecureStore {
   // Whether the opening that prepareSession or followSessionOpening began has not ended yet: until
   // then no operation of any store starts.
   static bool sessionOpening();
+
+  // Reads `keys` of `service` on a thread of its own once the session is open (after the opening
+  // began above), where QtKeychain keeps its items with libsecret: the same look-ups its read makes,
+  // beside the main thread's start instead of one job after another on it. The first read of each
+  // key by a store of `service` takes what was found (waiting for it, at most its own time limit),
+  // unless a write or removal of that key came first; every other read, and one whose look-up
+  // failed, asks QtKeychain. Call it right after the opening began; while one reading runs, a
+  // second call starts nothing.
+  static void readAhead(QString service, QStringList keys);
+  // Whether that reading has not ended yet.
+  static bool readingAhead();
 
   // For the operations that start after the call.
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }

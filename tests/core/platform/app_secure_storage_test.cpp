@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
+
+#include <qt6keychain/keychain.h>
+
 #include <thread>
 
 #include "channel/secret_service_session.h"
@@ -112,6 +116,132 @@ TEST(KeychainSecureStore, OperationsWaitForTheHostsSessionOpeningAndThenSucceed)
   opening.join();
   runTask(storage.remove(key));
   EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+}
+
+// Written or read by QtKeychain's own jobs, as an older version of the application (or another
+// form of the item) left them: the reading ahead must find what QtKeychain finds.
+void keepWithKeychain(const QString& service, const QString& key, const QByteArray& bytes, bool binary) {
+  QKeychain::WritePasswordJob job(service);
+  job.setAutoDelete(false);
+  job.setKey(key);
+  if (binary)
+    job.setBinaryData(bytes);
+  else
+    job.setTextData(QString::fromUtf8(bytes));
+  auto finished = qCoro(&job, &QKeychain::Job::finished, std::chrono::seconds(10));
+  job.start();
+  ASSERT_TRUE(runTask(std::move(finished)).has_value());
+  ASSERT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
+}
+
+std::optional<QString> readWithKeychain(const QString& service, const QString& key) {
+  QKeychain::ReadPasswordJob job(service);
+  job.setAutoDelete(false);
+  job.setKey(key);
+  auto finished = qCoro(&job, &QKeychain::Job::finished, std::chrono::seconds(10));
+  job.start();
+  EXPECT_TRUE(runTask(std::move(finished)).has_value());
+  if (job.error() == QKeychain::EntryNotFound) return std::nullopt;
+  EXPECT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
+  return job.textData();
+}
+
+// The start's reads are made ahead on a thread of the store's own; the first read of each key
+// takes that answer, which must be QtKeychain's own for every form it keeps, and only the first:
+// a write before it, or a change after it, is what later reads see.
+TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirstReadOfEachKey) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  const QString service = QStringLiteral("pet.brivel.provider.test.%1.ahead").arg(QCoreApplication::applicationPid());
+  KeychainSecureStore store(service, std::chrono::seconds(10));
+  const struct {
+    const char* key;
+    QByteArray bytes;  // empty with `kept` false: no item
+    bool kept;
+    bool binary;
+  } items[] = {
+      {"text", QByteArray(R"({"version":1,"access":"توکن ✓","refresh":null})"), true, false},
+      {"empty text", QByteArray(), true, false},
+      {"binary", QByteArray("نشست دودویی"), true, true},
+      {"binary, not UTF-8", QByteArray("\xff\xfe\x00\x01", 4), true, true},
+      {"absent", QByteArray(), false, false},
+  };
+  QStringList keys;
+  for (const auto& item : items) {
+    keys << QString::fromLatin1(item.key);
+    if (item.kept) keepWithKeychain(service, QString::fromLatin1(item.key), item.bytes, item.binary);
+  }
+  const QString writtenFirst = QStringLiteral("written first");
+  const QString removedFirst = QStringLiteral("removed first");
+  keepWithKeychain(service, writtenFirst, "old", false);
+  keepWithKeychain(service, removedFirst, "old", false);
+  keys << writtenFirst << removedFirst;
+
+  // Each look-up as QtKeychain's: the item kept as text, as base64, none.
+  std::vector<std::string> names;
+  for (const auto& item : items) names.emplace_back(item.key);
+  std::vector<KeychainLookup> lookups;
+  std::thread([&] { lookups = lookUpKeychainItems(service.toStdString(), names); }).join();
+  ASSERT_EQ(lookups.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(lookups[i].outcome, items[i].kept ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Absent);
+    EXPECT_EQ(lookups[i].base64, items[i].binary);
+  }
+
+  KeychainSecureStore::readAhead(service, keys);
+  EXPECT_TRUE(KeychainSecureStore::readingAhead()) << "QtKeychain keeps its items with libsecret here";
+  ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
+  runTask(store.write(writtenFirst, QStringLiteral("new")));
+  runTask(store.remove(removedFirst));
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.key);
+    const QString key = QString::fromLatin1(item.key);
+    auto read = store.read(key);
+    EXPECT_FALSE(read.isReady()) << "answered from the event loop, as the keyring's answer, not inside the call";
+    EXPECT_EQ(runTask(std::move(read)), readWithKeychain(service, key));
+  }
+  EXPECT_EQ(runTask(store.read(writtenFirst)), QStringLiteral("new"));
+  EXPECT_EQ(runTask(store.read(removedFirst)), std::nullopt);
+
+  // Changed behind the store after its first read: the next read asks the keyring.
+  keepWithKeychain(service, QStringLiteral("text"), "changed", false);
+  EXPECT_EQ(runTask(store.read(QStringLiteral("text"))), QStringLiteral("changed"));
+  for (const QString& key : keys) runTask(store.remove(key));
+}
+
+// A keyring that does not answer the look-ups made ahead (here: a session whose opening never
+// ends) fails the first read within its own limit, as a job of its own would have; it is not asked
+// a second time by that read. Once the keyring answers, reads reach it as usual.
+TEST(KeychainSecureStore, AReadWaitingForTheReadingAheadTimesOutWithinItsLimitAndTheNextAsksTheKeyring) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  const QString service = QStringLiteral("pet.brivel.provider.test.%1.stalled").arg(QCoreApplication::applicationPid());
+  const QString key = QStringLiteral("stalled");
+  keepWithKeychain(service, key, "kept", false);
+  struct Host {
+    void (*opened)(void*) = nullptr;
+    void* openedContext = nullptr;
+  } host;
+  KeychainSecureStore::followSessionOpening(
+      [](void* context, void (*opened)(void*), void* openedContext) {
+        static_cast<Host*>(context)->opened = opened;
+        static_cast<Host*>(context)->openedContext = openedContext;
+      },
+      &host);
+  ASSERT_NE(host.opened, nullptr);
+  KeychainSecureStore::readAhead(service, {key});
+  KeychainSecureStore store(service, std::chrono::milliseconds(300));
+  try {
+    runTask(store.read(key));
+    ADD_FAILURE() << "the read answered although the keyring did not";
+  } catch (const SecureStoreError& error) {
+    EXPECT_EQ(error.kind(), SecureStoreError::Kind::TimedOut);
+  }
+
+  host.opened(host.openedContext);
+  ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
+  store.setTimeout(std::chrono::seconds(10));
+  EXPECT_EQ(runTask(store.read(key)), QStringLiteral("kept"));
+  runTask(store.remove(key));
 }
 
 TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
