@@ -672,10 +672,10 @@ class ScalarsKey {
     QByteArrayView bytes;
     qint64 whole = 0;
     double real = 0;
-    // The kind told inline (most values are missing).
-    if (v.isUndefined()) {
-      tag = 'u';
-    } else if (v.isString()) {
+    // The kind told inline (most values are missing). A value with nothing more to tell (missing,
+    // a flag, null) is its tag alone: the tag says whether a length follows, so keys stay one-to-one.
+    if (v.isUndefined()) return addTag('u');
+    if (v.isString()) {
       tag = 's';
       bytes = v.rawText();
     } else if (v.isInteger()) {
@@ -687,9 +687,9 @@ class ScalarsKey {
       real = v.toDouble();
       bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
     } else if (v.isBool()) {
-      tag = v.toBool() ? 't' : 'f';
+      return addTag(v.toBool() ? 't' : 'f');
     } else if (v.isNull()) {
-      tag = 'n';
+      return addTag('n');
     } else {
       return false;
     }
@@ -705,6 +705,12 @@ class ScalarsKey {
   bool operator==(const ScalarsKey& other) const { return size_ == other.size_ && std::memcmp(room_.data(), other.room_.data(), size_) == 0; }
 
  private:
+  bool addTag(char tag) {
+    if (size_ == room_.size()) return false;
+    room_[size_++] = tag;
+    return true;
+  }
+
   // Only the first size_ bytes are ever read.
   std::array<char, 256> room_;
   std::size_t size_ = 0;
