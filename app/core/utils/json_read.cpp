@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -73,11 +74,20 @@ bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r')
 // text's start.
 bool mayTrimMore(unsigned char lead) { return lead == 0xC2 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3 || lead == 0xEF; }
 
+[[gnu::always_inline]] inline bool plainAscii(QByteArrayView raw);
+
 // toString().trimmed(), trimmed on the bytes where QString would trim no more: one text made.
 QString trimmedString(const JsonBytesValue& value) {
   const QByteArrayView raw = value.rawText();
   const auto* begin = reinterpret_cast<const unsigned char*>(raw.data());
   const auto* end = begin + raw.size();
+  if (plainAscii(raw)) {
+    // Each byte its character: widened at once, without the UTF-8 decoder's pass and resize.
+    while (begin < end && isAsciiSpace(*begin)) ++begin;
+    while (end > begin && isAsciiSpace(end[-1])) --end;
+    if (begin == end) return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(begin), end - begin);
+  }
   if (std::memchr(begin, '\\', std::size_t(raw.size()))) return value.toString().trimmed();
   while (begin < end && isAsciiSpace(*begin)) ++begin;
   while (end > begin && isAsciiSpace(end[-1])) --end;
@@ -224,7 +234,7 @@ std::optional<bool> boolOrTrueTextOf(const V& value) {
 namespace {
 // No byte above 0x7F and no backslash: eight bytes a step (the last step overlapping), where a
 // byte at a time was most of a picture path's read.
-bool plainAscii(QByteArrayView raw) {
+[[gnu::always_inline]] inline bool plainAscii(QByteArrayView raw) {
   constexpr quint64 kHigh = 0x8080808080808080ull;
   constexpr quint64 kOnes = 0x0101010101010101ull;
   constexpr quint64 kBackslashes = 0x5C5C5C5C5C5C5C5Cull;
@@ -411,17 +421,22 @@ std::optional<qint64> positiveIdOf(const V& value) {
 std::optional<double> plainAmount(const QJsonValue&) { return std::nullopt; }
 std::optional<double> plainAmount(const JsonBytesValue& value) {
   const QByteArrayView raw = value.rawText();
-  qsizetype i = !raw.isEmpty() && raw.front() == '-' ? 1 : 0;
-  const bool negative = i == 1;
-  qint64 n = 0;
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  // Past 15 digits the sum may wrap (unsigned, so defined), and the text is refused after.
+  std::uint64_t n = 0;
   int digits = 0;
-  for (; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == ',') continue;
-    if (c < '0' || c > '9' || ++digits > 15) return std::nullopt;
-    n = n * 10 + (c - '0');
+  for (; p < end; ++p) {
+    if (const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0'; d < 10) {
+      n = n * 10 + d;
+      ++digits;
+    } else if (*p != ',') {
+      return std::nullopt;
+    }
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0 || digits > 15) return std::nullopt;
   return negative ? -double(n) : double(n);
 }
 

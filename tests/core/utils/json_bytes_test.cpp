@@ -356,6 +356,8 @@ TEST(JsonBytes, ReadersGiveQtsAnswers) {
                           "\"\xD8\xB9\xD9\x84\xDB\x8C\xC2\x85\"", "\" \xD8\xB9\xD9\x84\xDB\x8C\v\"", "\"\x0b\x0c\"",
                           // Amounts read on their bytes, and what only the general rule reads.
                           "\"-1,250\"", "\"-\"", "\",,\"", "\"1,234,567,890,123,456\"", "\"-0\"", "\"-,5\"", "\"1,2,3\"", "\"1\\u002C2\"",
+                          "\"123,456,789,012,345\"", "\"99999999999999999999\"", "\",5\"", "\"5,\"",
+                          "\"12a\"", "\"1.5\"", "\"--5\"", "\"5-\"", "\" 5\"", "\"\xDB\xB1,\xDB\xB2\"", "\"1,\xC2\xA0\"",
                           // Plain ASCII found eight bytes a step: a backslash or a byte above 0x7F at either end.
                           "\"abcdefg\"", "\"abcdefgh\"", "\"abcdefghi\"", "\"abcdefghijklmnop\"", "\"abcdefghijklmnopq\"",
                           "\"\\u0061bcdefgh\"", "\"abcdefgh\\u0069\"", "\"abcdefghijklmno\xC3\xA9\"", "\"\xC3\xA9" "bcdefghijklmnop\"",

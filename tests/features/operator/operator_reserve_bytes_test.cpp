@@ -151,7 +151,7 @@ TEST(OperatorReserveBytes, OddRowsReadAsFromQtsObject) {
 
 // The texts, dates, hours, states, packages and picture addresses rows share are made once for a
 // run of rows with the same bytes: rows of one list in turn, where a value repeats in the same
-// bytes, comes in other bytes or as another kind.
+// bytes, comes in other bytes or as another kind (missing, null and a flag in turn at one place).
 TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
   const QByteArray list = R"([
     {"id":1,"doDate":"2024-05-01T10:30:00","createDate":"2024-04-28T08:00:00","user":{"fullName":"مریم","mobile":"0912"},
@@ -188,7 +188,16 @@ TEST(OperatorReserveBytes, RowsOfOneListInTurnReadAsFromQtsObjects) {
     {"id":21,"companionAssistancePackages":[{"name":"k","pictureId":3,"discription":"d"}]},
     {"id":22,"companionAssistancePackages":[{"name":"k","pictureId":3,"description":"d"}]},
     {"id":23,"companionAssistancePackages":[]},
-    {"id":24,"companionAssistancePackages":[{"name":"k","pictureId":3,"description":"d","price":true}]}
+    {"id":24,"companionAssistancePackages":[{"name":"k","pictureId":3,"description":"d","price":true}]},
+    {"id":25,"isCancel":null,"isDone":true,"companionAssistancePackages":[{"name":"k","price":null}]},
+    {"id":26,"isCancel":true,"isDone":null,"companionAssistancePackages":[{"name":"k"}]},
+    {"id":27,"isCancel":true,"companionAssistancePackages":[{"name":"k","price":false}]},
+    {"id":28,"isReserved":null,"isCancel":true,"companionAssistancePackages":[{"name":"k","price":"u"}]},
+    {"id":29,"stateId":"ut","isDone":false,"companionAssistancePackages":[{"name":"ku","price":true}]},
+    {"id":30,"stateId":"u","isDone":null,"companionAssistancePackages":[{"name":"k","discription":"u","price":true}]},
+    {"id":31,"stateId":30,"isReserved":true,"isCancel":false},
+    {"id":32,"stateId":30,"isReserved":false,"isCancel":false},
+    {"id":33,"stateId":30,"isReserved":false,"isCancel":true}
   ])";
   const QJsonArray theirs = QJsonDocument::fromJson(list).array();
   const std::optional<JsonBytesDocument> own = JsonBytesDocument::parse(list);

@@ -12,6 +12,7 @@
 #include "app/core/status/code_status.h"
 #include "app/core/utils/dates.h"
 #include "app/core/utils/json_bytes_memo.h"
+#include "app/core/utils/json_key_switch.h"
 #include "app/core/utils/json_read.h"
 
 namespace brivel {
@@ -65,10 +66,20 @@ QString text(const O& o, JsonKeys keys, const QString& fallback = {}) { return j
 template <class V>
 [[gnu::always_inline]] inline bool mayHaveText(const V& v) { return v.isString() || v.isDouble() || v.isBool(); }
 // jsonInteger, jsonNumber and jsonBool read nothing but texts, numbers and flags either.
+// A number of the reply's bytes is their answer as it stands (a whole number kept whole, any
+// number as its double), told without the call.
 template <class V>
-[[gnu::always_inline]] inline qint64 asInt(const V& v) { return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline qint64 asInt(const V& v) {
+  if constexpr (std::is_same_v<V, JsonBytesValue>)
+    if (v.isInteger()) return v.toInteger();
+  return mayHaveText(v) ? jsonInteger(v).value_or(0) : 0;
+}
 template <class V>
-[[gnu::always_inline]] inline double asNum(const V& v) { return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0; }
+[[gnu::always_inline]] inline double asNum(const V& v) {
+  if constexpr (std::is_same_v<V, JsonBytesValue>)
+    if (v.isDouble()) return v.toDouble();
+  return mayHaveText(v) ? jsonNumber(v).value_or(0) : 0;
+}
 template <class V>
 [[gnu::always_inline]] inline bool flag(const V& v) { return mayHaveText(v) && jsonBool(v).value_or(false); }
 
@@ -379,24 +390,25 @@ constexpr std::array<QLatin1StringView, kPackageKeyCount> kPackageKeys{
     QLatin1StringView("name"),        QLatin1StringView("picture"),     QLatin1StringView("pictureId"),
     QLatin1StringView("pictureUrl"),  QLatin1StringView("price"),       QLatin1StringView("title")};
 
-// The lists as the byte reader's tables know them again at once.
-const JsonFieldKeys kRowFields{kRowKeys};
-const JsonFieldKeys kPetFields{kPetKeys};
-const JsonFieldKeys kUserFields{kUserKeys};
-const JsonFieldKeys kServiceFields{kServiceKeys};
-const JsonFieldKeys kAssistanceFields{kAssistanceKeys};
-const JsonFieldKeys kPackageFields{kPackageKeys};
+// The lists as switches made at compile time: over the reply's bytes a member is one hash and a
+// compare, where a table made per thread was searched by the list's number and then by the key.
+constexpr JsonKeySwitch<kRowKeyCount> kRowFields(kRowKeys);
+constexpr JsonKeySwitch<kPetKeyCount> kPetFields(kPetKeys);
+constexpr JsonKeySwitch<kUserKeyCount> kUserFields(kUserKeys);
+constexpr JsonKeySwitch<kServiceKeyCount> kServiceFields(kServiceKeys);
+constexpr JsonKeySwitch<kAssistanceKeyCount> kAssistanceFields(kAssistanceKeys);
+constexpr JsonKeySwitch<kPackageKeyCount> kPackageFields(kPackageKeys);
 
 // The fields of `keys` read into `fields`, as they were made (each value undefined, or null for
 // Qt's, which is made undefined here): read in place, the arrays of a row are not copied.
 template <class V, std::size_t N>
-void readFieldsInto(const auto& object, const JsonFieldKeys& keys, std::array<V, N>& fields) {
-  Q_ASSERT(keys.keys().size() == N);
+void readFieldsInto(const auto& object, const JsonKeySwitch<N>& keys, std::array<V, N>& fields) {
   if constexpr (std::is_same_v<V, JsonBytesValue>) {
-    object.readFields(keys, fields);
+    // Most of the small objects (slot, online selection, service group) are empty or absent.
+    if (!object.isEmpty()) jsonReadFields(object, keys, fields);
   } else {
     fields.fill(V(QJsonValue::Undefined));
-    jsonReadFields(object, keys.keys(), fields);
+    jsonReadFields(object, std::span<const QLatin1StringView>(keys.keys()), std::span<V>(fields));
   }
 }
 
@@ -660,10 +672,10 @@ class ScalarsKey {
     QByteArrayView bytes;
     qint64 whole = 0;
     double real = 0;
-    // The kind told inline (most values are missing).
-    if (v.isUndefined()) {
-      tag = 'u';
-    } else if (v.isString()) {
+    // The kind told inline (most values are missing). A value with nothing more to tell (missing,
+    // a flag, null) is its tag alone: the tag says whether a length follows, so keys stay one-to-one.
+    if (v.isUndefined()) return addTag('u');
+    if (v.isString()) {
       tag = 's';
       bytes = v.rawText();
     } else if (v.isInteger()) {
@@ -675,9 +687,9 @@ class ScalarsKey {
       real = v.toDouble();
       bytes = QByteArrayView(reinterpret_cast<const char*>(&real), sizeof real);
     } else if (v.isBool()) {
-      tag = v.toBool() ? 't' : 'f';
+      return addTag(v.toBool() ? 't' : 'f');
     } else if (v.isNull()) {
-      tag = 'n';
+      return addTag('n');
     } else {
       return false;
     }
@@ -693,6 +705,12 @@ class ScalarsKey {
   bool operator==(const ScalarsKey& other) const { return size_ == other.size_ && std::memcmp(room_.data(), other.room_.data(), size_) == 0; }
 
  private:
+  bool addTag(char tag) {
+    if (size_ == room_.size()) return false;
+    room_[size_++] = tag;
+    return true;
+  }
+
   // Only the first size_ bytes are ever read.
   std::array<char, 256> room_;
   std::size_t size_ = 0;
