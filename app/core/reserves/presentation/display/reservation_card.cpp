@@ -176,6 +176,7 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   cardArgs.style.padding = QMargins(12, 12, 12, 12);
   cardArgs.borderColor = args.statusColor.withOpacity(0.4);
   cardArgs.tappable = bool(args.onTap);
+  cardArgs.painted = true;
   card_ = new AppCard(nullptr, cardArgs, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
