@@ -747,6 +747,10 @@ bool sameGround(const QImage& device, const QRect& rect, const QImage& ground) {
 
 }  // namespace
 
+thread_local bool keptGroundCopies = true;
+
+void setKeptGroundCopies(bool on) { keptGroundCopies = on; }
+
 bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin) {
   // Each pixel a drawing touches ends as a function of what lay there before; so over the same
   // pixels, a copy of what it made last time is what it makes now, whatever it blends twice.
@@ -763,7 +767,7 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
     painter.restore();
     return false;
   };
-  if (!readable) return drawn();
+  if (!readable || !keptGroundCopies) return drawn();
   const QPointF at = device.map(area.topLeft());
   const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
   const LayerKey layerKey{key, area.size(), at - QPointF(pixel)};

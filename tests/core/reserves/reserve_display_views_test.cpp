@@ -39,6 +39,7 @@
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/fake_url_opener.h"
@@ -401,7 +402,9 @@ class LightDesktop final : public PlatformAppearance {
 int storeAgainstDrawing(QWidget& window, const QRegion& within = {}) {
   QApplication::processEvents();
   const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(false);
   const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(true);
   if (shown.size() != drawn.size()) return -1;
   int differing = 0;
   for (int y = 0; y < shown.height(); ++y)
