@@ -13,26 +13,104 @@
 
 namespace brivel {
 
+PressResponse::PressResponse(QWidget* surface, int radius) : surface_(surface), radius_(radius) { surface_->setAttribute(Qt::WA_Hover); }
+
+void PressResponse::setActive(bool active) {
+  active_ = active;
+  if (active_) {
+    surface_->setCursor(Qt::PointingHandCursor);
+  } else {
+    surface_->unsetCursor();
+    setPressed(false);
+  }
+  animateHover(active_ && hovered_ ? 1 : 0);
+}
+
+void PressResponse::setPressed(bool pressed) {
+  if (pressed == pressed_) return;
+  pressed_ = pressed;
+  animateScale(pressed ? Pressable::kPressedScale : 1.0);
+}
+
+void PressResponse::setHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
+  animateHover(active_ && hovered ? 1 : 0);
+}
+
+void PressResponse::leave() {
+  setHovered(false);
+  setPressed(false);
+}
+
+bool PressResponse::press(QMouseEvent* event) {
+  if (!active_ || event->button() != Qt::LeftButton) return false;
+  event->accept();
+  setPressed(true);
+  return true;
+}
+
+bool PressResponse::release(QMouseEvent* event, bool& tapped) {
+  tapped = false;
+  if (!pressed_ || event->button() != Qt::LeftButton) return false;
+  event->accept();
+  setPressed(false);
+  tapped = active_ && surface_->rect().contains(event->position().toPoint());
+  return true;
+}
+
+void PressResponse::animateScale(qreal target) {
+  if (qFuzzyCompare(target, scaleTo_)) return;
+  if (!scaleClock_) {
+    scaleClock_ = new MotionAnimation(Pressable::kScaleMs, surface_);
+    QObject::connect(scaleClock_, &QVariantAnimation::valueChanged, surface_, [this] {
+      scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * MotionCurves::standard().valueForProgress(scaleClock_->t());
+      if (effect_) effect_->setScale(scale_);
+    });
+    // Back at full size the effect goes again: a web view (a map) does not show through one.
+    QObject::connect(scaleClock_, &QAbstractAnimation::finished, surface_, [this] {
+      if (!effect_ || !qFuzzyCompare(scaleTo_, 1.0)) return;
+      effect_ = nullptr;
+      surface_->setGraphicsEffect(nullptr);
+    });
+  }
+  // Made for the press and dropped when the scale is back at 1: outside a press a surface (a
+  // card holding a map) carries no graphics effect, through which a web view would not show.
+  if (!effect_) {
+    effect_ = new MotionEffect(surface_);
+    surface_->setGraphicsEffect(effect_);
+  }
+  scaleFrom_ = scale_;
+  scaleTo_ = target;
+  scaleClock_->play();
+}
+
+void PressResponse::animateHover(qreal target) {
+  if (qFuzzyCompare(target + 1, hoverTo_ + 1)) return;
+  if (!hoverClock_) {
+    hoverClock_ = new MotionAnimation(Pressable::kHoverMs, surface_);
+    QObject::connect(hoverClock_, &QVariantAnimation::valueChanged, surface_, [this] {
+      hover_ = hoverFrom_ + (hoverTo_ - hoverFrom_) * MotionCurves::standard().valueForProgress(hoverClock_->t());
+      surface_->update();
+    });
+  }
+  hoverFrom_ = hover_;
+  hoverTo_ = target;
+  hoverClock_->play();
+}
+
+void PressResponse::paintHover(QPainter& painter) const {
+  if (hover_ <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath box;
+  box.addRoundedRect(QRectF(surface_->rect()), radius_, radius_);
+  painter.fillPath(box, AppColors::textPrimary.withOpacity(0.04 * hover_).resolved());
+  painter.restore();
+}
+
 Pressable::Pressable(QWidget* content, std::function<void()> onTap, PressableStyle style, QWidget* parent)
-    : MotionWrapper(content, parent),
-      style_(style),
-      scaleClock_(new MotionAnimation(kScaleMs, this)),
-      hoverClock_(new MotionAnimation(kHoverMs, this)) {
-  setAttribute(Qt::WA_Hover);
-  connect(scaleClock_, &QVariantAnimation::valueChanged, this, [this] {
-    scale_ = scaleFrom_ + (scaleTo_ - scaleFrom_) * MotionCurves::standard().valueForProgress(scaleClock_->t());
-    if (effect_) effect_->setScale(scale_);
-  });
-  // Back at full size the effect goes again: a web view (a map) does not show through one.
-  connect(scaleClock_, &QAbstractAnimation::finished, this, [this] {
-    if (!effect_ || !qFuzzyCompare(scaleTo_, 1.0)) return;
-    effect_ = nullptr;
-    setGraphicsEffect(nullptr);
-  });
-  connect(hoverClock_, &QVariantAnimation::valueChanged, this, [this] {
-    hover_ = hoverFrom_ + (hoverTo_ - hoverFrom_) * MotionCurves::standard().valueForProgress(hoverClock_->t());
-    update();
-  });
+    : MotionWrapper(content, parent), style_(style), press_(this, style.borderRadius) {
   if (style_.takesFocus) FocusRing::attach(this, style_.borderRadius);
   setOnTap(std::move(onTap));
 }
@@ -40,73 +118,26 @@ Pressable::Pressable(QWidget* content, std::function<void()> onTap, PressableSty
 void Pressable::setOnTap(std::function<void()> onTap) {
   onTap_ = std::move(onTap);
   setFocusPolicy(isActive() && style_.takesFocus ? Qt::StrongFocus : Qt::NoFocus);
-  if (isActive()) {
-    setCursor(Qt::PointingHandCursor);
-  } else {
-    unsetCursor();
-    setPressed(false);
-  }
-  animateHover(isActive() && hovered_ ? 1 : 0);
-}
-
-void Pressable::setPressed(bool pressed) {
-  if (pressed == pressed_) return;
-  pressed_ = pressed;
-  animateScale(pressed ? kPressedScale : 1.0);
-}
-
-void Pressable::setHovered(bool hovered) {
-  if (hovered == hovered_) return;
-  hovered_ = hovered;
-  animateHover(isActive() && hovered ? 1 : 0);
-}
-
-void Pressable::animateScale(qreal target) {
-  if (qFuzzyCompare(target, scaleTo_)) return;
-  // Made for the press and dropped when the scale is back at 1: outside a press a surface (a
-  // card holding a map) carries no graphics effect, through which a web view would not show.
-  if (!effect_) {
-    effect_ = new MotionEffect(this);
-    setGraphicsEffect(effect_);
-  }
-  scaleFrom_ = scale_;
-  scaleTo_ = target;
-  scaleClock_->play();
-}
-
-void Pressable::animateHover(qreal target) {
-  if (qFuzzyCompare(target + 1, hoverTo_ + 1)) return;
-  hoverFrom_ = hover_;
-  hoverTo_ = target;
-  hoverClock_->play();
+  press_.setActive(isActive());
 }
 
 void Pressable::paintEvent(QPaintEvent*) {
-  if (hover_ <= 0) return;
+  if (press_.hoverAmount() <= 0) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath box;
-  box.addRoundedRect(QRectF(rect()), style_.borderRadius, style_.borderRadius);
-  painter.fillPath(box, AppColors::textPrimary.withOpacity(0.04 * hover_).resolved());
+  press_.paintHover(painter);
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {
-  if (!isActive() || event->button() != Qt::LeftButton) {
-    MotionWrapper::mousePressEvent(event);
-    return;
-  }
-  event->accept();
-  setPressed(true);
+  if (!press_.press(event)) MotionWrapper::mousePressEvent(event);
 }
 
 void Pressable::mouseReleaseEvent(QMouseEvent* event) {
-  if (!pressed_ || event->button() != Qt::LeftButton) {
+  bool tapped = false;
+  if (!press_.release(event, tapped)) {
     MotionWrapper::mouseReleaseEvent(event);
     return;
   }
-  event->accept();
-  setPressed(false);
-  if (rect().contains(event->position().toPoint()) && onTap_) {
+  if (tapped && onTap_) {
     const auto tap = onTap_;  // the action may replace or delete this
     tap();
   }
@@ -126,13 +157,12 @@ void Pressable::keyPressEvent(QKeyEvent* event) {
 
 void Pressable::enterEvent(QEnterEvent* event) {
   MotionWrapper::enterEvent(event);
-  setHovered(true);
+  press_.enter();
 }
 
 void Pressable::leaveEvent(QEvent* event) {
   MotionWrapper::leaveEvent(event);
-  setHovered(false);
-  setPressed(false);
+  press_.leave();
 }
 
 }  // namespace brivel

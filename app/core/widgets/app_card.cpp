@@ -5,6 +5,7 @@
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -294,6 +295,15 @@ class CardShadow : public QWidget {
   mutable QImage picture_;
 };
 
+namespace {
+
+void paintCardFace(QPainter& painter, const QRect& rect, const AppCardArgs& a) {
+  const qreal r = a.style.radius;
+  paintRoundedPanel(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, a.style.fill.resolved(), a.borderColor.value_or(a.style.border).resolved(), 1);
+}
+
+}  // namespace
+
 class CardFace : public QWidget {
  public:
   CardFace(AppCard* card) : card_(card) {}
@@ -302,9 +312,7 @@ class CardFace : public QWidget {
   bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const AppCardArgs& a = card_->args_;
-    const qreal r = a.style.radius;
-    paintRoundedPanel(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, a.style.fill.resolved(), a.borderColor.value_or(a.style.border).resolved(), 1);
+    paintCardFace(painter, rect(), card_->args_);
   }
 
  private:
@@ -313,29 +321,41 @@ class CardFace : public QWidget {
 
 AppCard::AppCard(QWidget* child, AppCardArgs args, QWidget* parent) : QWidget(parent), args_(std::move(args)) {
   setObjectName(QStringLiteral("appCard"));
-  face_ = new CardFace(this);
-  face_->setObjectName(QStringLiteral("cardFace"));
-  auto* content = new QVBoxLayout(face_);
-  content->setContentsMargins(args_.style.padding);
-  content->setSpacing(0);
-  if (child != nullptr) content->addWidget(child);
+  if (args_.painted && !args_.highlighted) {
+    // The face and the press response are this widget's own: what the press widget and the face
+    // painted, in that order, under the content.
+    press_ = std::make_unique<PressResponse>(this, args_.style.radius);
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(args_.style.padding);
+    content->setSpacing(0);
+    if (child != nullptr) content->addWidget(child);
+  } else {
+    face_ = new CardFace(this);
+    face_->setObjectName(QStringLiteral("cardFace"));
+    auto* content = new QVBoxLayout(face_);
+    content->setContentsMargins(args_.style.padding);
+    content->setSpacing(0);
+    if (child != nullptr) content->addWidget(child);
 
-  pressable_ = new Pressable(face_, nullptr, PressableStyle{args_.style.radius, false, false});
-  QWidget* outermost = pressable_;
-  if (args_.highlighted) {
-    beam_ = new BorderBeam(pressable_, args_.beamColor, args_.beamRadius);
-    outermost = beam_;
+    pressable_ = new Pressable(face_, nullptr, PressableStyle{args_.style.radius, false, false});
+    QWidget* outermost = pressable_;
+    if (args_.highlighted) {
+      beam_ = new BorderBeam(pressable_, args_.beamColor, args_.beamRadius);
+      outermost = beam_;
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(outermost);
   }
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(outermost);
   if (args_.shadow) shadow_ = new CardShadow(this, args_.style);
   ring_ = FocusRing::attach(this, args_.style.radius);
   syncShadow();
   refresh();
 }
 
-QWidget* AppCard::face() const { return face_; }
+AppCard::~AppCard() = default;
+
+QWidget* AppCard::face() const { return face_ ? static_cast<QWidget*>(face_) : const_cast<AppCard*>(this); }
 
 bool AppCard::isShadowShown() const { return shadow_ != nullptr && shadow_->isShown(); }
 
@@ -352,12 +372,15 @@ void AppCard::setTappable(bool tappable) {
 
 void AppCard::setBorderColor(std::optional<AdaptiveColor> color) {
   args_.borderColor = color;
-  face_->update();
+  face()->update();
 }
 
 void AppCard::refresh() {
   const bool active = args_.tappable && isEnabled();
-  pressable_->setOnTap(active ? std::function<void()>([this] { Q_EMIT tapped(); }) : std::function<void()>());
+  if (press_)
+    press_->setActive(active);
+  else
+    pressable_->setOnTap(active ? std::function<void()>([this] { Q_EMIT tapped(); }) : std::function<void()>());
   setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
 }
 
@@ -370,7 +393,36 @@ void AppCard::changeEvent(QEvent* event) {
 void AppCard::paintEvent(QPaintEvent* event) {
   // A theme flip reaches painted widgets as a repaint; the shadow follows it here.
   syncShadow();
-  QWidget::paintEvent(event);
+  if (!press_) {
+    QWidget::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  press_->paintHover(painter);
+  paintCardFace(painter, rect(), args_);
+}
+
+void AppCard::mousePressEvent(QMouseEvent* event) {
+  if (!press_ || !press_->press(event)) QWidget::mousePressEvent(event);
+}
+
+void AppCard::mouseReleaseEvent(QMouseEvent* event) {
+  bool tap = false;
+  if (!press_ || !press_->release(event, tap)) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  if (tap) Q_EMIT tapped();
+}
+
+void AppCard::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  if (press_) press_->enter();
+}
+
+void AppCard::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (press_) press_->leave();
 }
 
 void AppCard::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "app/core/design/app_styles.h"
@@ -31,6 +32,7 @@ class CardShadow;
 class FocusRing;
 class Pressable;
 class CardFace;
+class PressResponse;
 
 struct AppCardArgs {
   AppCardStyle style;
@@ -40,6 +42,11 @@ struct AppCardArgs {
   AdaptiveColor beamColor = AppColors::brand;
   int beamRadius = AppRadius::md;
   bool shadow = true;  // sections have none
+  // The card paints its face and its press response itself, its content straight inside it
+  // (face() is the card), instead of holding a face and a press widget: the same pixels and
+  // behaviour at two widgets fewer, for cards a list makes many of. Not for a highlighted card,
+  // whose beam runs in front of the content.
+  bool painted = false;
 };
 
 class AppCard : public QWidget {
@@ -47,6 +54,7 @@ class AppCard : public QWidget {
  public:
   // The card owns `child` (may be null: add content through contentLayout()).
   explicit AppCard(QWidget* child = nullptr, AppCardArgs args = {}, QWidget* parent = nullptr);
+  ~AppCard() override;
 
   void setTappable(bool tappable);
   bool isTappable() const { return args_.tappable; }
@@ -64,14 +72,20 @@ class AppCard : public QWidget {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void syncShadow();
   void refresh();
 
   AppCardArgs args_;
-  CardFace* face_;
-  Pressable* pressable_;
+  CardFace* face_ = nullptr;
+  Pressable* pressable_ = nullptr;
+  // A painted card's own press response (no face or press widget then).
+  std::unique_ptr<PressResponse> press_;
   BorderBeam* beam_ = nullptr;
   CardShadow* shadow_ = nullptr;
   FocusRing* ring_;

@@ -1,6 +1,7 @@
 #include "app/core/widgets/app_icon.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include "app/core/widgets/painted_layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -745,6 +747,10 @@ bool sameGround(const QImage& device, const QRect& rect, const QImage& ground) {
 
 }  // namespace
 
+thread_local bool keptGroundCopies = true;
+
+void setKeptGroundCopies(bool on) { keptGroundCopies = on; }
+
 bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin) {
   // Each pixel a drawing touches ends as a function of what lay there before; so over the same
   // pixels, a copy of what it made last time is what it makes now, whatever it blends twice.
@@ -761,7 +767,7 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
     painter.restore();
     return false;
   };
-  if (!readable) return drawn();
+  if (!readable || !keptGroundCopies) return drawn();
   const QPointF at = device.map(area.topLeft());
   const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
   const LayerKey layerKey{key, area.size(), at - QPointF(pixel)};
@@ -771,8 +777,9 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
   // Pixels outside what this paint may touch would be kept as if drawn.
   const QRegion clip = engine->systemClip();
   if (!image->rect().contains(rect) || (!clip.isEmpty() && !QRegion(rect).subtracted(clip).isEmpty())) return drawn();
-  // Badges, tiles, chips and recurring lines of a screenful of cards: some hundreds of KB.
-  thread_local QCache<LayerKey, KeptResult> kept(4 * 1024 * 1024);
+  // Badges, tiles, chips, panels, avatars and recurring lines of a screenful of cards, ground and
+  // result each: some MB (a cache smaller than one screenful, filled in order, would keep none).
+  thread_local QCache<LayerKey, KeptResult> kept(16 * 1024 * 1024);
   if (const KeptResult* last = kept.object(layerKey); last && last->ground.format() == image->format() && last->ground.size() == rect.size() &&
                                                            sameGround(*image, rect, last->ground)) {
     painter.save();
@@ -795,6 +802,47 @@ bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& k
     kept.insert(layerKey, made, int(made->ground.sizeInBytes() + made->result.sizeInBytes()));
   }
   return false;
+}
+
+namespace {
+
+// A font's place in the fonts seen on this thread: equal fonts draw alike, so one number names
+// what the font's written key would (which costs more to write than a chip costs to copy).
+// Past the limit the written key stands in, after a mark no number starts with.
+void appendFontName(QString& key, const QFont& font) {
+  thread_local QHash<QFont, int> seen;
+  auto found = seen.constFind(font);
+  if (found == seen.constEnd() && seen.size() < 0xFFFF) found = seen.insert(font, int(seen.size()) + 1);
+  if (found != seen.constEnd()) {
+    key += QChar(char16_t(1));
+    key += QChar(char16_t(*found));
+    return;
+  }
+  const QString written = font.key();
+  key += QChar(char16_t(2));
+  key += QString::number(written.size()) + QLatin1Char(':') + written;
+}
+
+}  // namespace
+
+const QString& KeptKey::of(const char* kind, std::initializer_list<qint64> parts, const QFont& font, const QString& text) {
+  if (!key_.isEmpty() && kind == kind_ && std::equal(parts.begin(), parts.end(), parts_.cbegin(), parts_.cend()) && font == font_ && text == text_)
+    return key_;
+  kind_ = kind;
+  parts_ = QList<qint64>(parts);
+  font_ = font;
+  text_ = text;
+  // Written as code units, not digits: the kind, how many numbers, each number as four units, the
+  // font, then the text last (nothing after it can be mistaken for part of it).
+  key_.clear();
+  key_.reserve(qsizetype(std::strlen(kind)) + 2 + 4 * qsizetype(parts.size()) + 2 + text.size());
+  key_ += QLatin1String(kind);
+  key_ += QChar(char16_t(parts.size()));
+  for (const qint64 part : parts)
+    for (int shift = 0; shift < 64; shift += 16) key_ += QChar(char16_t(quint64(part) >> shift));
+  appendFontName(key_, font);
+  key_ += text;
+  return key_;
 }
 
 void paintRoundedOutlined(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QColor& border) {

@@ -91,18 +91,11 @@ void AppInfoChip::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const TintedFrameStyle& frame = frameStyle();
   const QColor ink = color_.resolved();
-  const QString fontKey = AppTextStyles::size11.font().resolve(font()).key();
-  const QString key = QStringLiteral("chip %1 %2 %3 %4 %5 %6 %7 %8 %9 ")
-                          .arg(int(icon_))
-                          .arg(ink.rgba())
-                          .arg(atOpacity(frame.fill.resolved(), frame.fillOpacity).rgba())
-                          .arg(atOpacity(frame.border.resolved(), frame.borderOpacity).rgba())
-                          .arg(frame.radius)
-                          .arg(frame.borderWidth)
-                          .arg(int(layoutDirection()) * 1000 + int(painter.renderHints()))
-                          .arg(paintedLabel_->geometry().x() * 10000 + paintedLabel_->geometry().width())
-                          .arg(fontKey.size()) +
-                      fontKey + paintedLabel_->text();
+  const QString& key = keptKey_.of("chip",
+                                    {int(icon_), ink.rgba(), atOpacity(frame.fill.resolved(), frame.fillOpacity).rgba(),
+                                     atOpacity(frame.border.resolved(), frame.borderOpacity).rgba(), frame.radius, qRound(frame.borderWidth * 1000),
+                                     int(layoutDirection()) * 1000 + int(painter.renderHints()), paintedLabel_->geometry().x() * 10000 + paintedLabel_->geometry().width()},
+                                    AppTextStyles::size11.font().resolve(font()), paintedLabel_->text());
   paintOverKeptGround(painter, QRectF(rect()), key, [&](QPainter& into) {
     paintTintedFrame(into, rect(), frame);
     paintAppIcon(into, icon_, QRectF(iconRect()), ink, kAppIconStroke * kIconSize / 20.0);

@@ -7,6 +7,7 @@
 
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/tinted_frame.h"
 
 class QSpacerItem;
@@ -58,6 +59,7 @@ class AppInfoChip : public TintedFrame {
   QRect paintedIconPlace_;
   AppText* label_ = nullptr;
   PaintedTextItem* paintedLabel_ = nullptr;
+  KeptKey keptKey_;
 };
 
 }  // namespace brivel

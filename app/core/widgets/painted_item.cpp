@@ -215,16 +215,8 @@ void PaintedTextItem::paintText(QPainter& painter, const QString& text, const QF
     painter.restore();
     return;
   }
-  // The text last: nothing after it can be mistaken for part of it.
-  const QString fontKey = font.key();
-  const QString key = QStringLiteral("text %1 %2 %3 %4 %5 %6 ")
-                          .arg(color.rgba())
-                          .arg(maxLines_)
-                          .arg(int(textAlignment_))
-                          .arg(flags())
-                          .arg(int(host()->layoutDirection()) * 1000 + int(painter.renderHints()))
-                          .arg(fontKey.size()) +
-                      fontKey + text;
+  const QString& key = keptKey_.of(
+      "text", {color.rgba(), maxLines_, int(textAlignment_), flags(), int(host()->layoutDirection()) * 1000 + int(painter.renderHints())}, font, text);
   // Clipped to its box: nothing reaches past it.
   paintOverKeptGround(painter, QRectF(geometry()), key, draw, 0);
 }

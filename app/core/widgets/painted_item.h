@@ -17,6 +17,7 @@
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/theme/adaptive_color.h"
 #include "app/core/widgets/app_icon.h"
+#include "app/core/widgets/painted_layer.h"
 
 class QPainter;
 
@@ -129,6 +130,7 @@ class PaintedTextItem : public PaintedItem {
   int maxLines_;
   Qt::Alignment textAlignment_ = Qt::AlignLeading | Qt::AlignVCenter;
   bool recurring_ = false;
+  mutable KeptKey keptKey_;
   // Of font_, shared by the items of one text style: cards repeat their captions and chip texts.
   QHash<QString, qreal>* advances_;
   mutable QSize hint_;

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QPainter;
 
@@ -29,6 +32,25 @@ bool paintKeptLayer(QPainter& painter, const QRectF& area, const QString& key, c
 // only an area of at most 64 K pixels wholly inside what the paint may touch, is read. True when
 // the pixels were copied.
 bool paintOverKeptGround(QPainter& painter, const QRectF& area, const QString& key, const std::function<void(QPainter&)>& draw, int margin = 2);
+// Whether paintOverKeptGround copies on this thread (on unless turned off). Off, it draws each time:
+// a fresh drawing to hold a window's pixels against (a widget's grab() paints into a pixmap whose
+// image the copies read as they read a window's store).
+void setKeptGroundCopies(bool on);
+
+// The key of one item's kept drawing, written once and kept while what it names stays the same: a
+// kind, numbers (colours, sizes, a direction, render hints), a font and a text, compared on each
+// paint instead of written out again (a font's key alone cost more than copying a chip).
+class KeptKey {
+ public:
+  const QString& of(const char* kind, std::initializer_list<qint64> parts, const QFont& font, const QString& text);
+
+ private:
+  const char* kind_ = nullptr;
+  QList<qint64> parts_;
+  QFont font_;
+  QString text_;
+  QString key_;
+};
 
 // As painter.drawRoundedRect(box, radius, radius) with a 1 px pen of `border` over `fill`,
 // antialiased (drawRoundedOutlined), copied from the pixels it made over the same ground when it

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <unordered_map>
+
 #include "app/core/motion/text_measure.h"
 #include "app/core/utils/digits.h"
 #include "app/core/widgets/painted_item.h"
@@ -43,10 +45,36 @@ void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown,
   }, 0);
 }
 
+namespace {
+
+// A list's cards show a few statuses many times: each one's size in a style's font is measured once.
+QSize keptStatusBadgeSize(const QFont& font, const QString& label, const StatusBadgeStyle& style) {
+  struct Key {
+    QFont font;
+    QString label;
+    QMargins padding;
+    int height;
+    bool operator==(const Key& o) const { return label == o.label && padding == o.padding && height == o.height && font == o.font; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return qHashMulti(0, k.font, k.label, k.height); }
+  };
+  thread_local std::unordered_map<Key, QSize, KeyHash> sizes;
+  Key key{font, label, style.padding, int(style.text.pixelSize * style.text.lineHeight)};
+  if (const auto found = sizes.find(key); found != sizes.end()) return found->second;
+  // Statuses are few; labels that change all the time must not make it grow without bound.
+  if (sizes.size() >= 256) sizes.clear();
+  const QSize size = statusBadgeSize(QFontMetrics(font), label, style);
+  sizes.emplace(std::move(key), size);
+  return size;
+}
+
+}  // namespace
+
 PaintedBoxItem* statusBadgeItem(const QWidget* host, const QString& label, AdaptiveColor color, Qt::Alignment alignment, StatusBadgeStyle style) {
   const QFont font = style.text.font();
   return new PaintedBoxItem(
-      host, statusBadgeSize(QFontMetrics(font), label, style),
+      host, keptStatusBadgeSize(font, label, style),
       [host, shown = displayDigits(label), color, style, font](QPainter& painter, const QRect& box) {
         // As the widget's own painter: its direction and its font.
         painter.save();

@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/motion/motion_clock.h"
+#include "app/core/motion/pressable.h"
+#include "app/core/platform/platform_appearance.h"
+#include "app/core/theme/theme_controller.h"
 #include "app/core/network/api_failure.h"
 #include "app/core/presentation/widgets/app_time_picker.h"
 #include "app/core/reserves/presentation/display/app_zone_section.h"
@@ -36,6 +39,7 @@
 #include "app/core/widgets/app_detail_row.h"
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/app_icon_box.h"
+#include "app/core/widgets/painted_layer.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/fake_url_opener.h"
@@ -380,6 +384,90 @@ TEST(ReservationCardPixels, ACardListInAWindowShowsWhatDrawingItAfreshShows) {
       for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
       EXPECT_EQ(differing, 0);
+    }
+  }
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
+}
+
+namespace {
+
+class LightDesktop final : public PlatformAppearance {
+ public:
+  bool isLight() override { return true; }
+  bool animationsDisabled() override { return false; }
+};
+
+// Pixels of the shown window that differ between what its store holds (what the screen shows)
+// and a fresh drawing of it, where nothing is copied.
+int storeAgainstDrawing(QWidget& window, const QRegion& within = {}) {
+  QApplication::processEvents();
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(false);
+  const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(true);
+  if (shown.size() != drawn.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y) && (within.isEmpty() || within.contains(QPoint(x, y)));
+  return differing;
+}
+
+}  // namespace
+
+// Avatars, service panels and chips are copied where a card before drew the same over the same
+// ground: names sharing an initial but not a tint, services of other tints, chips alike but for
+// the order of their digits, a hovered card and the other appearance each show what drawing them afresh shows.
+TEST(ReservationCardPixels, KeptAvatarsPanelsAndChipsShowOnlyWhatIsTheirs) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  LightDesktop desktop;
+  ThemeController theme(nullptr, desktop);
+  test::runTask(theme.setMode(ThemeMode::Dark));
+  {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(&window);
+    const QString names[] = {QStringLiteral("مریم احمدی"), QStringLiteral("مهسا کریمی"), QStringLiteral("مریم احمدی"), QStringLiteral("سارا رضایی")};
+    const QString services[] = {QStringLiteral("آرایش و شستشو"), QStringLiteral("آرایش و شستشو"), QStringLiteral("واکسن"), QStringLiteral("آرایش و شستشو")};
+    // Phone chips alike but for the order of their digits.
+    const QString phones[] = {QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷"), QStringLiteral("۰۹۱۲۱۲۳۴۵۷۶"), QStringLiteral("۰۹۱۲۱۲۳۴۶۵۷"), QStringLiteral("۰۹۱۲۱۲۳۴۷۶۵")};
+    QList<ReservationCard*> cards;
+    for (int i = 0; i < 4; ++i) {
+      cards << new ReservationCard({.title = names[i],
+                                    .statusLabel = QStringLiteral("پرداخت شده"),
+                                    .statusColor = AppColors::success,
+                                    .serviceTitle = services[i],
+                                    .dateText = QStringLiteral("۱۴۰۵/۰۹/۲۷"),
+                                    .phoneText = phones[i],
+                                    .petText = i < 2 ? QStringLiteral("پشمک") : QStringLiteral("پت"),
+                                    .amount = 300000,
+                                    .onTap = [] {}},
+                                   &window);
+      column->addWidget(cards.last());
+    }
+    window.resize(640, 1200);
+    window.show();
+    MotionClock::instance().advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(storeAgainstDrawing(window), 0) << "first frame";
+    QWidget* hovered = cards[2]->card();
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(hovered, &enter);
+    MotionClock::instance().advance(std::chrono::milliseconds(Pressable::kHoverMs / 2));
+    EXPECT_EQ(storeAgainstDrawing(window), 0) << "while a hover repaints a card";
+    // Each appearance painted whole twice: the first frame keeps, the second copies.
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+      SCOPED_TRACE(themeModeName(mode).toStdString());
+      test::runTask(theme.setMode(mode));
+      // The first frame shows or hides the cards' shadows as it paints the cards, so the edges of
+      // their faces blend over the other ground a frame late: its bodies are compared.
+      QRegion bodies;
+      for (const ReservationCard* card : std::as_const(cards)) {
+        const QWidget* body = card->card()->layout()->itemAt(0)->widget();
+        bodies += QRect(body->mapTo(&window, QPoint()), body->size());
+      }
+      window.update();
+      EXPECT_EQ(storeAgainstDrawing(window, bodies), 0) << "first frame";
+      window.update();
+      EXPECT_EQ(storeAgainstDrawing(window), 0) << "second frame";
     }
   }
   MotionClock::instance().setMode(MotionClock::Mode::Live);

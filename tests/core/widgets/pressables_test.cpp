@@ -3,6 +3,7 @@
 // headers keeps the table whole, so a new pressable class fails here until it is added.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +65,15 @@ QList<PressableCase> pressableCases(ThemeController& theme) {
   cases.append({"AppCard", [](int* n) {
                   AppCardArgs args;
                   args.tappable = true;
+                  auto* w = new AppCard(new QWidget, args);
+                  w->setMinimumSize(120, 48);
+                  QObject::connect(w, &AppCard::tapped, [n] { ++*n; });
+                  return static_cast<QWidget*>(w);
+                }});
+  cases.append({"AppCard", [](int* n) {
+                  AppCardArgs args;
+                  args.tappable = true;
+                  args.painted = true;
                   auto* w = new AppCard(new QWidget, args);
                   w->setMinimumSize(120, 48);
                   QObject::connect(w, &AppCard::tapped, [n] { ++*n; });
@@ -220,6 +230,75 @@ TEST_F(PressablesTest, TabReachesEachAndItsKeysPressIt) {
     if (c.keys.size() == 2 && c.keys[0] == Qt::Key_Space) { EXPECT_EQ(presses, 2) << "Space and Enter each press once"; }
     delete before;
     delete control;
+  }
+}
+
+// A card that paints its face and press response itself shows what the card of stacked widgets
+// shows, at rest, hovered and pressed, in both appearances, and answers the pointer as it does.
+TEST_F(PressablesTest, APaintedCardLooksAndAnswersAsTheStackedOne) {
+  MotionClock::instance().setMode(MotionClock::Mode::Manual);
+  window_.resize(480, 200);
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light" : "dark");
+    setLight(light);
+    int taps[2] = {0, 0};
+    AppCard* cards[2] = {};
+    for (const bool painted : {false, true}) {
+      AppCardArgs args;
+      args.tappable = true;
+      args.painted = painted;
+      args.borderColor = AppColors::success.withOpacity(0.4);
+      auto* label = new QLabel(QStringLiteral("کارت رزرو"));
+      AppCard* card = cards[painted] = show(new AppCard(label, args), {160, 80});
+      card->move(painted ? 280 : 40, 50);
+      QObject::connect(card, &AppCard::tapped, [&taps, painted] { ++taps[painted]; });
+    }
+    // The pointer lands on the press widget of the stacked card, on the painted card itself.
+    QWidget* targets[2] = {cards[0]->findChild<Pressable*>(), cards[1]};
+    ASSERT_NE(targets[0], nullptr);
+    EXPECT_EQ(cards[1]->findChildren<QWidget*>().size(), 1) << "only its content: no face or press widget";
+    EXPECT_EQ(cards[1]->face(), cards[1]);
+    EXPECT_EQ(targets[1]->cursor().shape(), targets[0]->cursor().shape());
+    EXPECT_EQ(cards[1]->focusPolicy(), cards[0]->focusPolicy());
+    const auto same = [&](const char* phase) {
+      SCOPED_TRACE(phase);
+      QApplication::processEvents();
+      const QImage shown = window_.grab().toImage();
+      const int reach = 40;  // the shadow's
+      const QRect around = cards[0]->geometry().adjusted(-reach, -reach, reach, reach);
+      EXPECT_EQ(shown.copy(around), shown.copy(around.translated(cards[1]->x() - cards[0]->x(), 0)));
+    };
+    same("at rest");
+    const QPoint middle(80, 40);
+    for (QWidget* target : targets) {
+      QEnterEvent enter(middle, target->mapTo(&window_, middle), target->mapToGlobal(middle));
+      QApplication::sendEvent(target, &enter);
+    }
+    MotionClock::instance().advance(std::chrono::milliseconds(Pressable::kHoverMs));
+    same("hovered");
+    for (QWidget* target : targets) QTest::mousePress(target, Qt::LeftButton, {}, middle);
+    MotionClock::instance().advance(std::chrono::milliseconds(Pressable::kScaleMs / 2));
+    EXPECT_NE(targets[1]->graphicsEffect(), nullptr) << "shrinking while pressed";
+    same("pressed");
+    for (QWidget* target : targets) QTest::mouseRelease(target, Qt::LeftButton, {}, middle);
+    MotionClock::instance().advance(std::chrono::milliseconds(Pressable::kScaleMs));
+    EXPECT_EQ(targets[1]->graphicsEffect(), nullptr) << "back at full size, no effect";
+    same("released");
+    EXPECT_EQ(taps[0], 1);
+    EXPECT_EQ(taps[1], 1);
+    // A release outside is no tap; a card made inert takes no press.
+    for (QWidget* target : targets) {
+      QTest::mousePress(target, Qt::LeftButton, {}, middle);
+      QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, -5));
+    }
+    EXPECT_EQ(taps[1], taps[0]);
+    for (AppCard* card : cards) card->setTappable(false);
+    EXPECT_EQ(targets[1]->cursor().shape(), targets[0]->cursor().shape());
+    for (QWidget* target : targets) QTest::mouseClick(target, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(taps[1], 1);
+    MotionClock::instance().advance(std::chrono::milliseconds(Pressable::kHoverMs));
+    same("inert");
+    for (AppCard* card : cards) delete card;
   }
 }
 

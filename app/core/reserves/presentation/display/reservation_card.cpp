@@ -73,7 +73,7 @@ class ReservationCardBody : public QWidget {
     return keep(new PaintedBoxItem(this, size, std::move(paint), alignment));
   }
   // A tinted panel under the items of `layout`, painted before them.
-  void panel(QLayout* layout, TintedFrameStyle style) { panels_.append({layout, style}); }
+  void panel(QLayout* layout, TintedFrameStyle style) { panels_.append({layout, style, {}}); }
 
   // The avatar: a circle of `side` with a ring in the status colour around the picture or the initial.
   PaintedBoxItem* avatar(const std::optional<QString>& url, int side, ReserveImageFallback fallback, AdaptiveColor ring) {
@@ -85,7 +85,8 @@ class ReservationCardBody : public QWidget {
       } else {
         QPointer<ReservationCardBody> self(this);
         loadReservePicture(address, this, [self](const QImage& image) {
-          if (!self) return;
+          // A picture that failed lately comes back as none: nothing to paint again.
+          if (!self || (image.isNull() && self->avatarPicture_.isNull())) return;
           self->avatarPicture_ = image;
           if (self->avatar_) self->update(self->avatar_->geometry());
         });
@@ -116,7 +117,17 @@ class ReservationCardBody : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    for (const auto& [layout, style] : std::as_const(panels_)) paintTintedFrame(painter, layout->geometry(), style);
+    for (Panel& panel : panels_) {
+      // A centre's few services give its cards' panels a few tints at one size: copied over the face.
+      const QRect box = panel.layout->geometry();
+      const TintedFrameStyle& style = panel.style;
+      const QString& key = panel.key.of("panel",
+                                        {atOpacity(style.fill.resolved(), style.fillOpacity).rgba(), atOpacity(style.border.resolved(), style.borderOpacity).rgba(),
+                                         style.radius, qRound(style.borderWidth * 1000), int(painter.renderHints())},
+                                        QFont(), QString());
+      // The stroke lies inside the box: nothing reaches past it.
+      paintOverKeptGround(painter, QRectF(box), key, [&](QPainter& into) { paintTintedFrame(into, box, style); }, 0);
+    }
     for (const PaintedItem* item : std::as_const(painted_)) item->paint(painter);
   }
 
@@ -139,11 +150,25 @@ class ReservationCardBody : public QWidget {
   }
 
   void paintAvatar(QPainter& painter, const QRect& area, AdaptiveColor ringColor) const {
+    const QColor ring = atOpacity(ringColor, 0.7);
+    // Initials, tints and statuses recur down a list, and a hover or a count repaints every card's
+    // avatar: copied over the same ground. The key names all the drawing reads.
+    const ReserveImageFallback& f = avatarFallback_;
+    const QString& key = avatarKey_.of("avatar",
+                                       {ring.rgba(), avatarPicture_.cacheKey(), f.tint.value_or(AppColors::brand).resolved().rgba(), f.initialSize, int(f.icon),
+                                        qRound(f.iconShare * 1000), f.iconColor ? qint64(f.iconColor->resolved().rgba()) : -1,
+                                        QColor(AppColors::surfaceRaised).rgba(), atOpacity(AppColors::border, 1.0).rgba(),
+                                        int(layoutDirection()) * 1000 + int(painter.renderHints())},
+                                       font(), f.initial);
+    // The ring and the picture lie inside the area: nothing reaches past it.
+    paintOverKeptGround(painter, QRectF(area), key, [&](QPainter& into) { drawAvatar(into, area, ring); }, 0);
+  }
+
+  void drawAvatar(QPainter& painter, const QRect& area, const QColor& ring) const {
     // As the ringed picture widget paints itself, with a painter as it starts.
     painter.save();
     painter.setFont(font());
     painter.setLayoutDirection(layoutDirection());
-    const QColor ring = atOpacity(ringColor, 0.7);
     const QRectF outer(area);
     paintKeptLayer(painter, outer, QStringLiteral("ring %1 %2x%3").arg(ring.rgba()).arg(area.width()).arg(area.height()), [&](QPainter& q) {
       q.setRenderHint(QPainter::Antialiasing);
@@ -156,7 +181,13 @@ class ReservationCardBody : public QWidget {
   }
 
   QList<PaintedItem*> painted_;  // owned by the layouts
-  QList<std::pair<QLayout*, TintedFrameStyle>> panels_;
+  struct Panel {
+    QLayout* layout;
+    TintedFrameStyle style;
+    KeptKey key;
+  };
+  QList<Panel> panels_;
+  mutable KeptKey avatarKey_;
   PaintedBoxItem* avatar_ = nullptr;
   ReserveImageFallback avatarFallback_;
   QImage avatarPicture_;
@@ -176,6 +207,7 @@ ReservationCard::ReservationCard(ReservationCardArgs args, QWidget* parent) : QW
   cardArgs.style.padding = QMargins(12, 12, 12, 12);
   cardArgs.borderColor = args.statusColor.withOpacity(0.4);
   cardArgs.tappable = bool(args.onTap);
+  cardArgs.painted = true;
   card_ = new AppCard(nullptr, cardArgs, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
