@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include "app/core/motion/text_measure.h"
@@ -12,9 +13,28 @@
 
 namespace brivel {
 
-QSize statusBadgeSize(const QFontMetrics& metrics, const QString& label, const StatusBadgeStyle& style) {
+namespace {
+
+QSize badgeSizeFor(int advance, const StatusBadgeStyle& style) {
   const QMargins& p = style.padding;
-  return {metrics.horizontalAdvance(label) + p.left() + p.right() + 1, int(style.text.pixelSize * style.text.lineHeight) + p.top() + p.bottom()};
+  return {advance + p.left() + p.right() + 1, int(style.text.pixelSize * style.text.lineHeight) + p.top() + p.bottom()};
+}
+
+// A list's cards show a few labels over and over: each is shaped once per font (the interface's
+// thread builds the badges; another thread gets its own).
+int keptLabelAdvance(const QFont& font, const QString& label) {
+  thread_local QHash<QFont, QHash<QString, int>> advances;
+  if (advances.size() >= 16) advances.clear();
+  QHash<QString, int>& ofFont = advances[font];
+  if (const auto known = ofFont.constFind(label); known != ofFont.constEnd()) return *known;
+  if (ofFont.size() >= 512) ofFont.clear();
+  return ofFont[label] = QFontMetrics(font).horizontalAdvance(label);
+}
+
+}  // namespace
+
+QSize statusBadgeSize(const QFontMetrics& metrics, const QString& label, const StatusBadgeStyle& style) {
+  return badgeSizeFor(metrics.horizontalAdvance(label), style);
 }
 
 void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown, const QColor& color, const StatusBadgeStyle& style) {
@@ -46,7 +66,7 @@ void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown,
 PaintedBoxItem* statusBadgeItem(const QWidget* host, const QString& label, AdaptiveColor color, Qt::Alignment alignment, StatusBadgeStyle style) {
   const QFont font = style.text.font();
   return new PaintedBoxItem(
-      host, statusBadgeSize(QFontMetrics(font), label, style),
+      host, badgeSizeFor(keptLabelAdvance(font, label), style),
       [host, shown = displayDigits(label), color, style, font](QPainter& painter, const QRect& box) {
         // As the widget's own painter: its direction and its font.
         painter.save();
