@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -86,6 +87,32 @@ inline Frames summarise(std::vector<double> ms, std::vector<double> cpu) {
   return f;
 }
 
+// What the main thread went through besides running, for the frame log: where a frame's wall time
+// beyond its processor time went (waiting for a processor, or blocked), and its page faults.
+struct ThreadWaits {
+  double runDelayMs = 0;  // runnable, waiting for a processor
+  long voluntary = 0;     // blocked (a lock, a read, a sleep)
+  long involuntary = 0;   // taken off the processor
+  long minorFaults = 0;
+  long majorFaults = 0;
+
+  static ThreadWaits now() {
+    ThreadWaits w;
+    if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+      unsigned long long run = 0, delay = 0;
+      if (std::fscanf(f, "%llu %llu", &run, &delay) == 2) w.runDelayMs = double(delay) / 1e6;
+      std::fclose(f);
+    }
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    w.voluntary = u.ru_nvcsw;
+    w.involuntary = u.ru_nivcsw;
+    w.minorFaults = u.ru_minflt;
+    w.majorFaults = u.ru_majflt;
+    return w;
+  }
+};
+
 // Under `valgrind --tool=callgrind --collect-atstart=no` each frame is collected alone and dumped
 // as "frame <n> at <position>": the dumps' totals are every frame's instructions, which the load
 // of a shared machine does not change (scripts/frame-instructions sums them).
@@ -118,7 +145,9 @@ class FrameCollector {
 };
 
 // Scrolls `bar` from top to bottom by `step`. With BRIVEL_FRAME_LOG naming a file, every frame's
-// scroll position, wall and processor milliseconds go there, one line each (to find the slow ones).
+// scroll position, wall and processor milliseconds go there, one line each (to find the slow ones),
+// then the milliseconds it waited for a processor, its voluntary and involuntary switches and its
+// minor and major page faults.
 inline Frames scrollThrough(QScrollBar* bar, int step) {
   std::FILE* log = qEnvironmentVariableIsEmpty("BRIVEL_FRAME_LOG") ? nullptr : std::fopen(qgetenv("BRIVEL_FRAME_LOG").constData(), "w");
   FrameCollector collector;
@@ -131,13 +160,20 @@ inline Frames scrollThrough(QScrollBar* bar, int step) {
     const int before = bar->value();
     clock.start();
     const double cpuStart = threadCpuMs();
+    const ThreadWaits waitsStart = log ? ThreadWaits::now() : ThreadWaits{};
     collector.begin();
     bar->setValue(before + step);
     QApplication::processEvents();
     collector.end(int(frames.size()), before);
     frames.push_back(double(clock.nsecsElapsed()) / 1e6);
     cpu.push_back(threadCpuMs() - cpuStart);
-    if (log) std::fprintf(log, "%d %.3f %.3f\n", before, frames.back(), cpu.back());
+    if (log) {
+      const ThreadWaits w = ThreadWaits::now();
+      std::fprintf(log, "%d %.3f %.3f %.3f %ld %ld %ld %ld\n", before, frames.back(), cpu.back(), w.runDelayMs - waitsStart.runDelayMs,
+                   w.voluntary - waitsStart.voluntary, w.involuntary - waitsStart.involuntary, w.minorFaults - waitsStart.minorFaults,
+                   w.majorFaults - waitsStart.majorFaults);
+      std::fflush(log);
+    }
     // Heights measured on the way move the end: stop only when a step no longer moves.
     if (bar->value() == before) break;
   }

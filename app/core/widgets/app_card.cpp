@@ -193,6 +193,10 @@ QGraphicsEffect* attachCardShadow(QWidget* widget, const AppCardStyle& style) {
   return shadow;
 }
 
+// Device rows of the shadow blended in one call: at two clip spans a row, below the 96 spans from
+// which Qt's raster engine spreads a blend over threads.
+constexpr int kUnthreadedBlendRows = 47;
+
 // The card's soft shadow, painted by a sibling just under the card instead of a graphics effect
 // on it: a web view (a map) inside a card shows nothing through an effect, and a cached picture
 // is cheaper to draw than an effect's blur on every paint. It follows the card's geometry,
@@ -236,10 +240,29 @@ class CardShadow : public QWidget {
     return false;
   }
 
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (picture_.size() != size() * devicePixelRatioF()) picture_ = cachedRender();
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), picture_);
+    // Qt's raster engine hands a blend over more than 95 spans of a clip region (the mask: two
+    // spans a row beside the card) to the global thread pool and waits for it, so on a busy
+    // machine the interface thread sat waiting for pool threads to get a processor, several times
+    // a scroll frame. Bands short enough are blended on this thread, to the same pixels.
+    const qreal dpr = picture_.devicePixelRatio();
+    const QRect exposed = event->rect() & rect();
+    if (dpr != std::floor(dpr) || exposed.isEmpty()) {
+      painter.drawImage(QPoint(0, 0), picture_);
+      return;
+    }
+    // Each band is a view of the picture's own rows (no copy), drawn as the whole picture was.
+    const int scale = int(dpr);
+    const int band = std::max(1, kUnthreadedBlendRows / scale);
+    for (int y = exposed.top(); y <= exposed.bottom(); y += band) {
+      const QRect rows(exposed.left(), y, exposed.width(), std::min(band, exposed.bottom() + 1 - y));
+      QImage view(picture_.constScanLine(rows.top() * scale) + rows.left() * scale * (picture_.depth() / 8), rows.width() * scale, rows.height() * scale,
+                  picture_.bytesPerLine(), picture_.format());
+      view.setDevicePixelRatio(dpr);
+      painter.drawImage(QPointF(rows.topLeft()), view);
+    }
   }
 
  private:

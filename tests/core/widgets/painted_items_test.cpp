@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 #include "app/core/design/app_text_styles.h"
@@ -223,6 +224,23 @@ TEST_F(PaintedItemsTest, BadgesAndMoneyTilesAsItemsTakeThePlacesAndPixelsOfTheir
         QApplication::processEvents();
         EXPECT_EQ(painted.places(), widgets.places());
         EXPECT_EQ(painted.grab().toImage(), widgets.grab().toImage());
+      }
+    }
+  }
+}
+
+// Badge items shape each label once per font: labels in two styles, asked again, keep the sizes
+// of their widgets (a size kept for one font never answers for another).
+TEST_F(PaintedItemsTest, BadgeItemsTakeTheSizeOfTheirWidgetInEveryStyle) {
+  StatusBadgeStyle large;
+  large.text = AppTextStyles::size14;
+  QWidget host;
+  for (const int round : {1, 2}) {
+    for (const StatusBadgeStyle& style : {StatusBadgeStyle{}, large}) {
+      for (const QString& label : {QStringLiteral("فعال"), QStringLiteral("غیرفعال"), QStringLiteral("اطلاعات وضعیت دریافت نشده"), QString()}) {
+        const std::unique_ptr<PaintedBoxItem> item(statusBadgeItem(&host, label, AppColors::success, {}, style));
+        const StatusBadge widget(label, AppColors::success, style);
+        EXPECT_EQ(item->sizeHint(), widget.sizeHint()) << "round " << round << " size " << style.text.pixelSize << " " << label.toStdString();
       }
     }
   }

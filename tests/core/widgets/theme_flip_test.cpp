@@ -1,4 +1,7 @@
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_switch.h"
@@ -32,6 +35,34 @@ TEST_F(ThemeFlipTest, CardShadowOnlyInTheLightAppearance) {
   setLight(false);
   card->grab();
   EXPECT_FALSE(card->isShadowShown());
+}
+
+// The shadow's blend stays on the interface thread. Qt's raster engine hands a blend over many
+// spans of a clip region (the shadow's mask) to the global pool and waits for it: with the pool's
+// only thread held, such a paint would wait until that thread is let go.
+TEST_F(ThemeFlipTest, CardShadowPaintsWithoutWaitingForThePool) {
+  setLight(true);
+  auto* card = show(new AppCard, {300, 260});
+  card->grab();
+  ASSERT_TRUE(card->isShadowShown());
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore held;
+  QSemaphore letGo;
+  pool->start([&] {
+    held.release();
+    letGo.tryAcquire(1, 10000);
+  });
+  held.acquire();
+  QElapsedTimer painting;
+  painting.start();
+  window_.repaint();
+  const qint64 waited = painting.elapsed();
+  letGo.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
+  EXPECT_LT(waited, 5000);
 }
 
 // A shadow box made from the small blurred square repeats its middle: every pixel must be the one

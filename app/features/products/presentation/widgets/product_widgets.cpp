@@ -329,6 +329,12 @@ PaintedTextItem* centredText(const QWidget* host, const QString& text, AppTextSt
   return item;
 }
 
+// A text every card (or many) shows over the same ground: copied from the pixels it made there.
+PaintedTextItem* recurring(PaintedTextItem* item) {
+  item->setRecurring(true);
+  return item;
+}
+
 // Items in rows that wrap at the width, as AppFlow places its children (a chip wider than a row
 // is narrowed to it); a hidden widget's item takes no room.
 class ChipFlow : public QLayout {
@@ -593,12 +599,12 @@ void ProductCard::buildBody() {
     head->addItem(paint(new PaintedBoxItem(body_, QSize(16, 16), [](QPainter& painter, const QRect& box) {
       paintAppIcon(painter, AppIcon::info, QRectF(box), AppColors::warning.resolved(), kAppIconStroke * 16 / 20.0);
     })));
-    auto* title = paint(new PaintedTextItem(body_, QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1));
+    auto* title = paint(recurring(new PaintedTextItem(body_, QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1)));
     head->addItem(title);
     head->setStretch(1, 1);
     reasons->addLayout(head);
     for (const ProductAvailabilityReason& reason : p.availability->reasons)
-      reasons->addItem(paint(new PaintedTextItem(body_, QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0)));
+      reasons->addItem(paint(recurring(new PaintedTextItem(body_, QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0))));
     body_->grounds.append({reasons, kReasonsFrame});
     panel->addLayout(reasons);
   }
@@ -608,7 +614,7 @@ void ProductCard::buildBody() {
 
   auto* bottom = keep(subRow(AppSpacing::sm));
   auto* priceColumn = keep(subColumn(0));
-  priceColumn->addItem(paint(new PaintedTextItem(body_, QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1)));
+  priceColumn->addItem(paint(recurring(new PaintedTextItem(body_, QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1))));
   priceColumn->addWidget(price_);
   priceColumn->addWidget(basePrice_);
   bottom->addLayout(priceColumn, 1);
@@ -616,14 +622,15 @@ void ProductCard::buildBody() {
     auto* column = keep(subColumn(0));
     column->setContentsMargins(10, 4, 10, 4);
     column->addItem(paint(value));
-    column->addItem(paint(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary))));
+    column->addItem(paint(recurring(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary)))));
     body_->grounds.append({column, metricFrame(color)});
     bottom->addLayout(column);
   };
   metric(QStringLiteral("فروش"), AppColors::success,
          centredText(body_, toPersianDigits(QString::number(p.sellCount)), AppTextStyles::size13.c(AppColors::success)));
   const QString rating = p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1);
-  metric(QStringLiteral("امتیاز"), AppColors::warning, centredText(body_, rating, AppTextStyles::size13.c(AppColors::warning)));
+  // Ratings take few values; sales figures are drawn.
+  metric(QStringLiteral("امتیاز"), AppColors::warning, recurring(centredText(body_, rating, AppTextStyles::size13.c(AppColors::warning))));
   bottom->addWidget(spinner_);
   bottom->addWidget(edit_);
   body->addLayout(bottom);
