@@ -24,9 +24,6 @@ namespace {
 
 HttpServer::TraceHook traceHook = nullptr;
 
-// One client connection: reads requests one at a time and answers them in order. The socket is
-// read only as far as the reader needs: a head is peeked until it is whole, so a protocol upgrade
-// could still be handed on unread, and a paced body stays on the client's side of the connection.
 // Where a connection served on a thread of its own hands its requests to (the server's thread, the
 // only one that runs the handlers) and who takes a connection that asks for an upgrade.
 struct ServingHome {
@@ -41,6 +38,9 @@ struct AnswerBox {
   QObject* connection = nullptr;
 };
 
+// One client connection: reads requests one at a time and answers them in order. The socket is
+// read only as far as the reader needs: a head is peeked until it is whole, so a protocol upgrade
+// could still be handed on unread, and a paced body stays on the client's side of the connection.
 class Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace,
@@ -82,19 +82,22 @@ class Connection : public QObject {
     if (reader_.readingHead()) {
       // Bytes already fed (a pipelined request behind a chunked body) are read first.
       if (reader_.buffered() > 0) return true;
-      const QByteArray available = socket_->peek(kMaxHeadBytesPeek);
+      // No more than is there: a peek sizes its copy by what it is asked for.
+      const QByteArray available = socket_->peek(std::min(socket_->bytesAvailable(), kMaxHeadBytesPeek));
       const qsizetype end = available.indexOf("\r\n\r\n");
       if (end < 0) {
         if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
         return false;
       }
-      if (*upgrade_ && home_ && headerValue(peekHeaders(available.left(end + 4)), "Upgrade").size() > 0) {
+      // Only a head that has the word at all is read for an "Upgrade" header.
+      const bool mayUpgrade = *upgrade_ && available.left(end + 4).toLower().contains("upgrade");
+      if (mayUpgrade && home_ && !headerValue(peekHeaders(available.left(end + 4)), "Upgrade").isEmpty()) {
         // Upgrades are the server thread's (the adopting side lives there): the connection goes
         // back unread.
         giveBack();
         return false;
       }
-      if (*upgrade_ && offerUpgrade(available.left(end + 4))) return false;
+      if (mayUpgrade && offerUpgrade(available.left(end + 4))) return false;
       reader_.append(socket_->read(end + 4));
       return true;
     }
