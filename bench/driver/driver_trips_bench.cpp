@@ -12,8 +12,8 @@
 // for the run and trusted by this process alone), or with `--transport plain` over plain HTTP.
 //
 // `--timeline` adds one round after the measured ones and prints when each look-up passed each
-// stage (made, session read, handed to Qt, sent, read and answered by the stand-in, finished,
-// resumed), in ms from the round's start.
+// stage (made, session read, handed to Qt, sent as the reply thread hears of it, read and
+// answered by the stand-in, finished, resumed), in ms from the round's start.
 //
 // The stand-in reads and writes its connections on three threads of its own, as a server does on
 // more than one core (its handlers stay on its one thread); `--serving-threads 1` serves all on one.
