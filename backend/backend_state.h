@@ -5,6 +5,7 @@
 #include "backend/static_files.h"
 #include "backend/store.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
@@ -24,6 +25,16 @@ struct BackendState {
 
   // The seed account with that short name ("seller", "clinic", ...), from the "accounts" collection.
   std::optional<QJsonObject> account(const QString& name) const;
+
+ private:
+  // Every signed request asks for its account: the collection by folded name, built again after
+  // it changes.
+  struct AccountsByName {
+    quint64 change = 0;
+    bool built = false;
+    QHash<QString, QJsonObject> byName;
+  };
+  mutable AccountsByName accounts_;
 };
 
 }  // namespace brivel::backend

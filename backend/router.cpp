@@ -5,9 +5,21 @@
 namespace brivel::backend {
 
 std::optional<QJsonObject> BackendState::account(const QString& name) const {
-  return store.first(QStringLiteral("accounts"), [&](const QJsonObject& a) {
-    return a.value(QStringLiteral("name")).toString().compare(name, Qt::CaseInsensitive) == 0;
-  });
+  const QString collection = QStringLiteral("accounts");
+  const quint64 change = store.changeOf(collection);
+  if (!accounts_.built || accounts_.change != change) {
+    accounts_.byName.clear();
+    // The first of a name counts, as a scan would find it.
+    for (const QJsonObject& a : store.all(collection)) {
+      const QString folded = a.value(QStringLiteral("name")).toString().toCaseFolded();
+      if (!accounts_.byName.contains(folded)) accounts_.byName.insert(folded, a);
+    }
+    accounts_.change = change;
+    accounts_.built = true;
+  }
+  const auto found = accounts_.byName.constFind(name.toCaseFolded());
+  if (found == accounts_.byName.cend()) return std::nullopt;
+  return *found;
 }
 
 RouteContext::RouteContext(const HttpRequest& request, Origin origin, QHash<QString, QString> params, BackendState& state)
@@ -60,7 +72,19 @@ void Router::add(const QByteArray& method, const QString& pattern, RouteHandler 
       route.rank += QLatin1Char('0');
     }
   }
+  const qsizetype leading = std::min<qsizetype>(2, route.segments.size());
+  bool literalLead = !route.hasRest;
+  for (qsizetype i = 0; i < leading; ++i) literalLead = literalLead && route.segments[i].kind == Segment::Literal;
+  if (literalLead)
+    byShape_[shapeOf(route.segments.size(), leading > 0 ? route.segments[0].text : QString(), leading > 1 ? route.segments[1].text : QString())]
+        .append(routes_.size());
+  else
+    loose_.append(routes_.size());
   routes_.append(std::move(route));
+}
+
+QString Router::shapeOf(qsizetype parts, const QString& first, const QString& second) {
+  return QString::number(parts) + QLatin1Char('/') + first + QLatin1Char('/') + second;
 }
 
 bool Router::matchSegments(const Route& route, const QStringList& folded) {
@@ -105,18 +129,26 @@ Router::Match Router::matchMethod(const QByteArray& method, const QString& path)
   for (QString& part : folded) part = part.toCaseFolded();
   Match best;
   const Route* bestRoute = nullptr;
-  for (const Route& route : routes_) {
-    // A route without a catch-all matches only a path of as many parts: most routes are passed
-    // over without comparing a text.
-    if (route.segments.size() != parts.size() && !route.hasRest) continue;
-    if (!matchSegments(route, folded)) continue;
+  qsizetype bestAt = -1;
+  const auto consider = [&](qsizetype at) {
+    const Route& route = routes_[at];
+    // A route without a catch-all matches only a path of as many parts.
+    if (route.segments.size() != parts.size() && !route.hasRest) return;
+    if (!matchSegments(route, folded)) return;
     if (route.method != method) {
       best.pathKnown = true;
-      continue;
+      return;
     }
-    if (bestRoute && bestRoute->rank <= route.rank) continue;
+    // The smaller rank wins; of equal ones, the route added first.
+    if (bestRoute && (bestRoute->rank < route.rank || (bestRoute->rank == route.rank && bestAt < at))) return;
     bestRoute = &route;
-  }
+    bestAt = at;
+  };
+  const auto shaped = byShape_.constFind(
+      shapeOf(folded.size(), folded.size() > 0 ? folded[0] : QString(), folded.size() > 1 ? folded[1] : QString()));
+  if (shaped != byShape_.cend())
+    for (const qsizetype at : *shaped) consider(at);
+  for (const qsizetype at : loose_) consider(at);
   if (bestRoute) {
     best.params = paramsOf(*bestRoute, parts);
     best.handler = &bestRoute->handler;

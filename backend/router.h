@@ -104,8 +104,15 @@ class Router {
   // only for the route that wins.
   static bool matchSegments(const Route& route, const QStringList& folded);
   static QHash<QString, QString> paramsOf(const Route& route, const QStringList& parts);
+  // A path's or a pattern's shape: its number of parts and its first two, folded.
+  static QString shapeOf(qsizetype parts, const QString& first, const QString& second);
 
   QList<Route> routes_;
+  // Positions in `routes_`, in the order added: the routes whose first two parts are literals by
+  // their shape, so a path is compared only with the few of its own shape; every other route
+  // (a parameter early on, a catch-all) is compared with each path.
+  QHash<QString, QList<qsizetype>> byShape_;
+  QList<qsizetype> loose_;
 };
 
 }  // namespace brivel::backend

@@ -1,5 +1,7 @@
 #include "backend/store.h"
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,13 +53,23 @@ bool Store::loadDirectory(const QString& dir, QString* error) {
   // "<collection>+<anything>.json" adds its objects to the collection instead of replacing it,
   // after every whole collection of the folder, so an area seeds rows in a file of its own.
   for (const auto& [collection, objects] : additions) collections_[collection].append(objects);
-  for (auto it = collections_.cbegin(); it != collections_.cend(); ++it) reindex(it.key());
+  for (auto it = collections_.cbegin(); it != collections_.cend(); ++it) {
+    reindex(it.key());
+    changed(it.key());
+  }
   return true;
 }
 
 void Store::clear() {
   collections_.clear();
   firstById_.clear();
+  changes_.clear();
+}
+
+void Store::changed(const QString& collection) {
+  // Counted across every store, so a store put in another's place never repeats its marks.
+  static std::atomic<quint64> changes{0};
+  changes_.insert(collection, ++changes);
 }
 
 void Store::reindex(const QString& collection) {
@@ -111,6 +123,7 @@ QJsonObject Store::insert(const QString& collection, QJsonObject object) {
   list.append(object);
   QHash<qint64, qsizetype>& index = firstById_[collection];
   if (const qint64 id = idOf(object); !index.contains(id)) index.insert(id, list.size() - 1);
+  changed(collection);
   return object;
 }
 
@@ -121,6 +134,7 @@ bool Store::update(const QString& collection, qint64 id, const QJsonObject& patc
     if (idOf(o) != id) continue;
     for (auto p = patch.begin(); p != patch.end(); ++p) o.insert(p.key(), p.value());
     if (patch.contains(QStringLiteral("id"))) reindex(collection);
+    changed(collection);
     return true;
   }
   return false;
@@ -131,12 +145,14 @@ bool Store::remove(const QString& collection, qint64 id) {
   if (it == collections_.end()) return false;
   if (it->removeIf([id](const QJsonObject& o) { return idOf(o) == id; }) == 0) return false;
   reindex(collection);
+  changed(collection);
   return true;
 }
 
 void Store::replace(const QString& collection, const QList<QJsonObject>& objects) {
   collections_.insert(collection, objects);
   reindex(collection);
+  changed(collection);
 }
 
 qint64 Store::idOf(const QJsonObject& object) {

@@ -34,17 +34,23 @@ class Store {
   bool remove(const QString& collection, qint64 id);
   void replace(const QString& collection, const QList<QJsonObject>& objects);
 
+  // Changes whenever the collection does (0 while it is empty and untouched): a reader that keeps
+  // something built from it knows when to build it again.
+  quint64 changeOf(const QString& collection) const { return changes_.value(collection); }
+
   // The numeric id of a stored object ("id" as a number or numeric text), 0 when it has none.
   static qint64 idOf(const QJsonObject& object);
 
  private:
   void reindex(const QString& collection);
+  void changed(const QString& collection);
 
   QHash<QString, QList<QJsonObject>> collections_;
   // Per collection, each id's first position: a look-up by id (a picture, a trip) is asked for
   // many times a list and would otherwise read the id of every object before it. Kept in step by
   // every change, so that the const readers only read it.
   QHash<QString, QHash<qint64, qsizetype>> firstById_;
+  QHash<QString, quint64> changes_;
 };
 
 }  // namespace brivel::backend

@@ -14,6 +14,11 @@ QByteArray headerValue(const HttpHeaders& headers, QByteArrayView name) {
   return {};
 }
 
+QUrl HttpRequest::origin() const {
+  const QByteArray host = header("Host");
+  return QUrl((secure ? QStringLiteral("https://") : QStringLiteral("http://")) + QString::fromLatin1(host.isEmpty() ? QByteArray("127.0.0.1") : host));
+}
+
 void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value) {
   headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
   headers.append({name, value});

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <QUrlQuery>
 
 class QJsonValue;
@@ -25,8 +26,13 @@ struct HttpRequest {
   HttpHeaders headers;
   QByteArray body;
   QHostAddress peer;
+  // Came over TLS.
+  bool secure = false;
 
   QByteArray header(QByteArrayView name) const { return headerValue(headers, name); }
+  // The origin the client addressed: this connection's scheme and the Host header (127.0.0.1 when
+  // it names none), for the addresses an answer hands out.
+  QUrl origin() const;
 };
 
 struct HttpResponse {

@@ -3,19 +3,40 @@
 #include "backend/http/http_request_reader.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QPointer>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 
 namespace brivel::backend {
 namespace {
+
+HttpServer::TraceHook traceHook = nullptr;
+
+// Where a connection served on a thread of its own hands its requests to (the server's thread, the
+// only one that runs the handlers) and who takes a connection that asks for an upgrade.
+struct ServingHome {
+  QObject* handlers = nullptr;
+  std::function<void(QTcpSocket*)> takeBack;
+};
+
+// How an answer made on the handlers' thread finds its connection: the connection clears it as it
+// goes, under the lock, so nothing is posted to a connection that has gone.
+struct AnswerBox {
+  std::mutex lock;
+  QObject* connection = nullptr;
+};
 
 // One client connection: reads requests one at a time and answers them in order. The socket is
 // read only as far as the reader needs: a head is peeked until it is whole, so a protocol upgrade
@@ -23,14 +44,29 @@ namespace {
 class Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, const HttpServer::Handler* handler, const HttpServer::BodyPace* pace,
-             const HttpServer::UpgradeHandler* upgrade, QObject* parent)
-      : QObject(parent), socket_(socket), handler_(handler), pace_(pace), upgrade_(upgrade) {
+             const HttpServer::UpgradeHandler* upgrade, QObject* parent, const ServingHome* home = nullptr)
+      : QObject(parent), socket_(socket), handler_(handler), pace_(pace), upgrade_(upgrade), home_(home) {
     socket_->setParent(this);
     // Bytes beyond this wait in the kernel, so a paced read (below) holds the client back.
     socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::process);
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    if (home_) {
+      answers_ = std::make_shared<AnswerBox>();
+      answers_->connection = this;
+    }
+    // It may have closed while it was handed over.
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+      deleteLater();
+      return;
+    }
     process();
+  }
+
+  ~Connection() override {
+    if (!answers_) return;
+    const std::lock_guard lock(answers_->lock);
+    answers_->connection = nullptr;
   }
 
  private:
@@ -46,13 +82,22 @@ class Connection : public QObject {
     if (reader_.readingHead()) {
       // Bytes already fed (a pipelined request behind a chunked body) are read first.
       if (reader_.buffered() > 0) return true;
-      const QByteArray available = socket_->peek(kMaxHeadBytesPeek);
+      // No more than is there: a peek sizes its copy by what it is asked for.
+      const QByteArray available = socket_->peek(std::min(socket_->bytesAvailable(), kMaxHeadBytesPeek));
       const qsizetype end = available.indexOf("\r\n\r\n");
       if (end < 0) {
         if (available.size() >= HttpServer::kMaxHeadBytes) answerAndClose(431);
         return false;
       }
-      if (*upgrade_ && offerUpgrade(available.left(end + 4))) return false;
+      // Only a head that has the word at all is read for an "Upgrade" header.
+      const bool mayUpgrade = *upgrade_ && available.left(end + 4).toLower().contains("upgrade");
+      if (mayUpgrade && home_ && !headerValue(peekHeaders(available.left(end + 4)), "Upgrade").isEmpty()) {
+        // Upgrades are the server thread's (the adopting side lives there): the connection goes
+        // back unread.
+        giveBack();
+        return false;
+      }
+      if (mayUpgrade && offerUpgrade(available.left(end + 4))) return false;
       reader_.append(socket_->read(end + 4));
       return true;
     }
@@ -83,6 +128,7 @@ class Connection : public QObject {
     HttpRequest request = probe.readingHead() ? probe.takeRequest() : probe.pendingRequest();
     if (headerValue(request.headers, "Upgrade").isEmpty()) return false;
     request.peer = socket_->peerAddress();
+    request.secure = qobject_cast<QSslSocket*>(socket_) != nullptr;
     HttpServer::UpgradeDecision decision = (*upgrade_)(request);
     if (decision.adopt) {
       handOver(std::move(decision.adopt));
@@ -98,6 +144,24 @@ class Connection : public QObject {
       return true;
     }
     return false;
+  }
+
+  static HttpHeaders peekHeaders(const QByteArray& head) {
+    HttpRequestReader probe;
+    probe.append(head);
+    if (probe.next() == HttpRequestReader::Step::Refused) return {};
+    return (probe.readingHead() ? probe.takeRequest() : probe.pendingRequest()).headers;
+  }
+
+  void giveBack() {
+    busy_ = true;
+    QTcpSocket* socket = socket_;
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    socket_ = nullptr;
+    socket->moveToThread(home_->handlers->thread());
+    deleteLater();
+    home_->takeBack(socket);
   }
 
   void handOver(std::function<void(QTcpSocket*)> adopt) {
@@ -127,7 +191,9 @@ class Connection : public QObject {
         stopPacing();
         request_ = reader_.takeRequest();
         request_.peer = socket_->peerAddress();
+        request_.secure = qobject_cast<QSslSocket*>(socket_) != nullptr;
         keepAlive_ = reader_.keepAlive();
+        if (traceHook) traceHook(HttpServer::TraceStage::Read, request_.path);
         dispatch();
         return true;
       case HttpRequestReader::Step::Refused:
@@ -158,7 +224,23 @@ class Connection : public QObject {
 
   void dispatch() {
     busy_ = true;
-    HttpOutcome outcome = (*handler_)(request_);
+    if (home_) {
+      // Handlers run on the server's thread, one at a time, as with one thread: the state they
+      // share is never touched from here. The answer comes back as a queued call.
+      QMetaObject::invokeMethod(home_->handlers, [handler = handler_, request = request_, answers = answers_] {
+        HttpOutcome outcome = (*handler)(request);
+        const std::lock_guard lock(answers->lock);
+        if (!answers->connection) return;
+        auto* connection = static_cast<Connection*>(answers->connection);
+        QMetaObject::invokeMethod(connection, [connection, outcome = std::move(outcome)]() mutable { connection->answer(std::move(outcome)); },
+                                  Qt::QueuedConnection);
+      }, Qt::QueuedConnection);
+      return;
+    }
+    answer((*handler_)(request_));
+  }
+
+  void answer(HttpOutcome outcome) {
     if (outcome.delayMs <= 0) {
       finish(std::move(outcome));
       return;
@@ -174,6 +256,7 @@ class Connection : public QObject {
       return;
     }
     write(outcome.response);
+    if (traceHook) traceHook(HttpServer::TraceStage::Answered, request_.path);
     if (!keepAlive_) {
       socket_->disconnectFromHost();
       return;
@@ -213,6 +296,8 @@ class Connection : public QObject {
   const HttpServer::Handler* handler_;
   const HttpServer::BodyPace* pace_;
   const HttpServer::UpgradeHandler* upgrade_;
+  const ServingHome* home_;
+  std::shared_ptr<AnswerBox> answers_;
   HttpRequestReader reader_;
   qint64 bytesPerSecond_ = 0;
   qint64 pacedBytes_ = 0;
@@ -222,6 +307,8 @@ class Connection : public QObject {
   bool keepAlive_ = true;
 };
 
+int servingThreadsForNewServers = 1;
+
 QSslConfiguration& tlsForNewServers() {
   static QSslConfiguration tls;
   return tls;
@@ -229,15 +316,60 @@ QSslConfiguration& tlsForNewServers() {
 
 }  // namespace
 
+// The threads a server's connections are read and written on, each with an object that parents
+// its connections there.
+struct HttpServer::Serving {
+  struct Worker {
+    QThread thread;
+    QObject* connections = nullptr;
+  };
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::size_t next = 0;
+  ServingHome home;
+  bool handingOut = false;
+
+  ~Serving() {
+    for (const std::unique_ptr<Worker>& worker : workers) {
+      // Connections go on their own thread; nothing of theirs runs after this.
+      QMetaObject::invokeMethod(worker->connections, [worker = worker.get()] { delete worker->connections; }, Qt::BlockingQueuedConnection);
+      worker->thread.quit();
+      worker->thread.wait();
+    }
+  }
+};
+
 HttpServer::HttpServer(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), tcp_(new QTcpServer(this)) {
   connect(tcp_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
   if (!tlsForNewServers().localCertificate().isNull()) setTls(tlsForNewServers());
+  if (servingThreadsForNewServers > 1) {
+    serving_ = std::make_unique<Serving>();
+    serving_->home.handlers = this;
+    // A connection that asks for an upgrade is served here from then on.
+    serving_->home.takeBack = [this](QTcpSocket* socket) {
+      QMetaObject::invokeMethod(this, [this, socket] { new Connection(socket, &handler_, &pace_, &upgradeHandler_, this); }, Qt::QueuedConnection);
+    };
+    for (int i = 0; i < servingThreadsForNewServers; ++i) {
+      auto worker = std::make_unique<Serving::Worker>();
+      worker->thread.setObjectName(QStringLiteral("stand-in io %1").arg(i + 1));
+      worker->thread.start();
+      worker->connections = new QObject;
+      worker->connections->moveToThread(&worker->thread);
+      serving_->workers.push_back(std::move(worker));
+    }
+  }
 }
+
+void HttpServer::setServingThreadsForNewServers(int n) { servingThreadsForNewServers = std::max(1, n); }
+
+void HttpServer::setTraceHook(TraceHook hook) { traceHook = hook; }
 
 void HttpServer::setTlsForNewServers(const QSslConfiguration& tls) { tlsForNewServers() = tls; }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+  // The connections on other threads go before the handlers they reach.
+  serving_.reset();
+}
 
 void HttpServer::setTls(const QSslConfiguration& tls) {
   auto* server = new QSslServer(this);
@@ -275,9 +407,25 @@ QUrl HttpServer::baseUrl() const {
 }
 
 void HttpServer::onNewConnection() {
-  while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
-    new Connection(socket, &handler_, &pace_, &upgradeHandler_, this);
+  if (!serving_) {
+    while (QTcpSocket* socket = tcp_->nextPendingConnection()) new Connection(socket, &handler_, &pace_, &upgradeHandler_, this);
+    return;
   }
+  // A TLS socket tells of its finished handshake from inside its own processing, which goes on
+  // after this returns: it moves to a serving thread once that is over.
+  if (serving_->handingOut) return;
+  serving_->handingOut = true;
+  QMetaObject::invokeMethod(this, [this] {
+    serving_->handingOut = false;
+    while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
+      Serving::Worker& worker = *serving_->workers[serving_->next++ % serving_->workers.size()];
+      socket->setParent(nullptr);
+      socket->moveToThread(&worker.thread);
+      QMetaObject::invokeMethod(worker.connections, [this, socket, parent = worker.connections, home = &serving_->home] {
+        new Connection(socket, &handler_, &pace_, &upgradeHandler_, parent, home);
+      }, Qt::QueuedConnection);
+    }
+  }, Qt::QueuedConnection);
 }
 
 }  // namespace brivel::backend

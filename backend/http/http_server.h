@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSslConfiguration;
@@ -62,6 +63,18 @@ class HttpServer : public QObject {
   // "http://127.0.0.1:<port>" ("https://…" with TLS), without a trailing slash.
   QUrl baseUrl() const;
 
+  // Servers made from now on in this process read, decrypt and write their connections on `n`
+  // threads of their own (1: everything on the server's thread, as by default); the handlers still
+  // run on the server's thread only, one at a time, so what they share needs no lock. Set while
+  // no server is being made.
+  static void setServingThreadsForNewServers(int n);
+
+  // For a bench's timeline: called on the serving thread when a request has been read and when its
+  // answer has been written, with its decoded path. Set while no server runs.
+  enum class TraceStage { Read, Answered };
+  using TraceHook = void (*)(TraceStage stage, const QString& path);
+  static void setTraceHook(TraceHook hook);
+
   // Largest request body accepted; larger ones get 413 and the connection closes.
   static constexpr qint64 kMaxBodyBytes = HttpRequestReader::kMaxBodyBytes;
   static constexpr qint64 kMaxHeadBytes = HttpRequestReader::kMaxHeadBytes;
@@ -74,6 +87,8 @@ class HttpServer : public QObject {
   UpgradeHandler upgradeHandler_;
   QTcpServer* tcp_;
   bool tls_ = false;
+  struct Serving;
+  std::unique_ptr<Serving> serving_;
 };
 
 }  // namespace brivel::backend

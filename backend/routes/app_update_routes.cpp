@@ -31,14 +31,9 @@ const QList<QPair<DevRelease, QString>>& names() {
   return list;
 }
 
-QString fileOrigin(const RouteContext& ctx) {
-  const QByteArray host = ctx.request().header("Host");
-  return QStringLiteral("http://") + QString::fromLatin1(host.isEmpty() ? QByteArray("127.0.0.1") : host);
-}
-
 QByteArray manifestFor(RouteContext& ctx) {
   if (const auto put = ctx.state().files.get(QLatin1String(kDevManifestPath))) return put->data;
-  return devReleaseManifest(devRelease(ctx.state()), fileOrigin(ctx));
+  return devReleaseManifest(devRelease(ctx.state()), ctx.request().origin().toString());
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ QString consultationFileOrigin(RouteContext& ctx) {
     if (file.isValid() && file.port() > 0) return file.toString(QUrl::RemovePath);
   }
   // Without it: the port after the API host's, as a port base lays them out.
-  QUrl api(QStringLiteral("http://") + QString::fromLatin1(ctx.request().header("Host")));
+  QUrl api = ctx.request().origin();
   if (api.port() > 0) api.setPort(api.port() + 1);
   return api.toString(QUrl::RemovePath);
 }

@@ -11,7 +11,14 @@
 // the user's session). The stand-in is reached over TLS, as the real hosts are (a certificate made
 // for the run and trusted by this process alone), or with `--transport plain` over plain HTTP.
 //
-//   bench_driver [--rounds N] [--store memory|keyring] [--transport tls|plain]
+// `--timeline` adds one round after the measured ones and prints when each look-up passed each
+// stage (made, session read, handed to Qt, sent as the reply thread hears of it, read and
+// answered by the stand-in, finished, resumed), in ms from the round's start.
+//
+// The stand-in reads and writes its connections on three threads of its own, as a server does on
+// more than one core (its handlers stay on its one thread); `--serving-threads 1` serves all on one.
+//
+//   bench_driver [--rounds N] [--store memory|keyring] [--transport tls|plain] [--timeline] [--serving-threads N]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +28,11 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <chrono>
+#include <mutex>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -31,11 +42,13 @@
 #include "app/features/driver/data/driver_repository.h"
 #include "app/features/driver/domain/driver_trip_reader.h"
 #include "app/core/network/dio_client.h"
+#include "app/core/network/http/http_trace.h"
 #include "app/core/network/token_storage.h"
 #include "app/core/platform/app_secure_storage.h"
 #include "app/core/platform/keychain_secure_store.h"
 #include "app/core/provider_acting/provider_acting.h"
 #include "backend/dev_backend.h"
+#include "backend/http/http_server.h"
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/loopback_tls.h"
 #include "tests/support/task_runner.h"
@@ -129,6 +142,26 @@ std::map<int, ThreadTimes> threadTimes() {
   return times;
 }
 
+// One round's stages, from every thread. Stages: the client's six, then the stand-in's two.
+constexpr int kClientStages = 6;
+constexpr int kStages = kClientStages + 2;
+const char* const kStageNames[kStages] = {"made", "session", "handed", "sent", "finished", "resumed", "srv read", "srv answered"};
+struct TraceEvent {
+  int stage;
+  QString path;
+  std::chrono::steady_clock::time_point at;
+  QString thread;
+};
+std::mutex traceMutex;
+std::vector<TraceEvent> traceEvents;
+void record(int stage, const QString& path) {
+  if (!path.startsWith(QStringLiteral("/api/Common/Picture/"))) return;
+  const auto at = std::chrono::steady_clock::now();
+  const QString thread = QThread::currentThread()->objectName();
+  const std::lock_guard lock(traceMutex);
+  traceEvents.push_back({stage, path, at, thread});
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -143,6 +176,10 @@ int main(int argc, char** argv) {
   if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size()) rounds = std::max(1, args[at + 1].toInt());
   bool keyring = false;
   if (const qsizetype at = args.indexOf(QStringLiteral("--store")); at >= 0 && at + 1 < args.size()) keyring = args[at + 1] == QLatin1String("keyring");
+  const bool timeline = args.contains(QStringLiteral("--timeline"));
+  int servingThreads = 3;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--serving-threads")); at >= 0 && at + 1 < args.size()) servingThreads = std::max(1, args[at + 1].toInt());
+  backend::HttpServer::setServingThreadsForNewServers(servingThreads);
   bool tls = true;
   if (const qsizetype at = args.indexOf(QStringLiteral("--transport")); at >= 0 && at + 1 < args.size()) tls = args[at + 1] != QLatin1String("plain");
   std::optional<test::ScopedLoopbackTls> loopbackTls;
@@ -243,6 +280,46 @@ int main(int argc, char** argv) {
 
   BRIVEL_BENCH_PART_END("list-read");
 
+  if (timeline) {
+    setHttpTraceHook([](HttpTraceStage stage, const QString& path) { record(int(stage), path); });
+    backend::HttpServer::setTraceHook([](backend::HttpServer::TraceStage stage, const QString& path) { record(kClientStages + int(stage), path); });
+    DriverRepository repository(client.httpClient());
+    const auto start = std::chrono::steady_clock::now();
+    const QList<DriverTrip> trips = test::runTask(repository.readTripList(reply, replyBytes), std::chrono::seconds(60));
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    setHttpTraceHook(nullptr);
+    backend::HttpServer::setTraceHook(nullptr);
+    std::map<QString, std::array<double, kStages>> byPath;
+    std::map<QString, QString> replyThreadOf;
+    for (const TraceEvent& event : traceEvents) {
+      auto [it, fresh] = byPath.try_emplace(event.path);
+      if (fresh) it->second.fill(-1);
+      it->second[event.stage] = std::chrono::duration<double, std::milli>(event.at - start).count();
+      if (event.stage == int(HttpTraceStage::Handed)) replyThreadOf[event.path] = event.thread;
+    }
+    std::vector<std::pair<QString, std::array<double, kStages>>> rows(byPath.begin(), byPath.end());
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second[0] < b.second[0]; });
+    // Columns in the order a request passes them.
+    const int order[kStages] = {0, 1, 2, 3, 6, 7, 4, 5};
+    std::printf("timeline of one round (%lld trips read, %.2f ms): each look-up's stages in ms from the start\n  %-28s", qlonglong(trips.size()), total, "picture");
+    for (const int column : order) std::printf(" %9s", kStageNames[column]);
+    std::printf("  reply thread\n");
+    for (const auto& [path, at] : rows) {
+      std::printf("  %-28s", qPrintable(path));
+      for (const int column : order) std::printf(" %9.2f", at[column]);
+      std::printf("  %s\n", qPrintable(replyThreadOf[path]));
+    }
+    std::printf("  hops, median / worst (ms):\n");
+    for (int k = 1; k < kStages; ++k) {
+      std::vector<double> spans;
+      for (const auto& [path, at] : rows)
+        if (at[order[k]] >= 0 && at[order[k - 1]] >= 0) spans.push_back(at[order[k]] - at[order[k - 1]]);
+      if (!spans.empty())
+        std::printf("    %-12s -> %-12s %7.2f / %7.2f\n", kStageNames[order[k - 1]], kStageNames[order[k]], median(spans), *std::max_element(spans.begin(), spans.end()));
+    }
+    std::printf("\n");
+  }
+
   std::vector<double> readerCpu;
   BRIVEL_BENCH_PART_BEGIN();
   for (int r = 0; r < rounds; ++r) {
@@ -269,8 +346,8 @@ int main(int argc, char** argv) {
     qtReaderCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
   }
 
-  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own, over %s), session in the %s store\n\n", kTrips,
-              kPictures, rounds, tls ? "TLS" : "plain HTTP", keyring ? "platform" : "in-memory");
+  std::printf("%d trips, %d shared picture ids, %d rounds (the stand-in back end on a thread of its own, serving on %d, over %s), session in the %s store\n\n",
+              kTrips, kPictures, rounds, servingThreads, tls ? "TLS" : "plain HTTP", keyring ? "platform" : "in-memory");
   std::printf("  list read, wall                   median %7.2f ms  worst %7.2f ms\n", median(wall), *std::max_element(wall.begin(), wall.end()));
   std::printf("  list read, main thread processor  median %7.2f ms  worst %7.2f ms\n", median(mainCpu), *std::max_element(mainCpu.begin(), mainCpu.end()));
   std::printf("  list read, whole process          median %7.2f ms  (the stand-in and the network thread too)\n", median(cpu));

@@ -4,7 +4,17 @@
 #include <QJsonArray>
 #include <QTcpSocket>
 
+#include "backend/http/http_server.h"
+#include "tests/support/loopback_tls.h"
 #include "tests/support/task_runner.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
+#include <optional>
 
 namespace brivel::test {
 namespace {
@@ -168,6 +178,85 @@ TEST_F(HttpServer, PipelinedRequestsOnOneConnectionAreAnsweredInOrderAndHeadCarr
   EXPECT_EQ(answers[1].statusLine, "HTTP/1.1 405 Method Not Allowed");
   EXPECT_EQ(answers[2].statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(answers[2].body, "second file");
+}
+
+// Served on threads of its own, a server still runs every handler on its own thread, answers each
+// request of many at once with its own answer, over plain TCP and TLS; a late answer whose client
+// has gone, a dropped one and the server going under a waiting answer end nothing else; a request
+// asking for an upgrade is shown to the upgrade handler on the server's thread.
+TEST(HttpServerOnServingThreads, HandlersStayOnTheServersThreadAndEveryAnswerFindsItsRequest) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain TCP");
+    std::optional<ScopedLoopbackTls> trusted;
+    if (tls) {
+      trusted.emplace();
+      ASSERT_TRUE(trusted->isValid()) << trusted->error().toStdString();
+    }
+    QSet<QThread*> handlerThreads;
+    QSet<QThread*> upgradeThreads;
+    int lateOnes = 0;
+    backend::HttpServer::setServingThreadsForNewServers(3);
+    auto server = std::make_unique<backend::HttpServer>([&](const backend::HttpRequest& request) {
+      handlerThreads.insert(QThread::currentThread());
+      backend::HttpOutcome outcome;
+      outcome.response = HttpResponse::bytes(200, request.path.toUtf8(), "text/plain");
+      if (request.path == QLatin1String("/late")) {
+        outcome.delayMs = 200;
+        ++lateOnes;
+      }
+      if (request.path == QLatin1String("/drop")) outcome.drop = true;
+      return outcome;
+    });
+    backend::HttpServer::setServingThreadsForNewServers(1);
+    server->setUpgradeHandler([&](const backend::HttpRequest&) {
+      upgradeThreads.insert(QThread::currentThread());
+      backend::HttpServer::UpgradeDecision refused;
+      refused.refusal = HttpResponse::empty(426);
+      return refused;
+    });
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+    ASSERT_EQ(server->baseUrl().scheme(), tls ? QStringLiteral("https") : QStringLiteral("http"));
+
+    QNetworkAccessManager network;
+    const auto get = [&](const QString& path) {
+      QUrl url = server->baseUrl();
+      url.setPath(path);
+      return network.get(QNetworkRequest(url));
+    };
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < 24; ++i) replies.emplace_back(get(QStringLiteral("/r%1").arg(i)));
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }));
+    for (int i = 0; i < 24; ++i) {
+      EXPECT_EQ(replies[i]->error(), QNetworkReply::NoError) << replies[i]->errorString().toStdString();
+      EXPECT_EQ(replies[i]->readAll(), QStringLiteral("/r%1").arg(i).toUtf8());
+    }
+
+    std::unique_ptr<QNetworkReply> dropped(get(QStringLiteral("/drop")));
+    ASSERT_TRUE(waitUntil([&] { return dropped->isFinished(); }));
+    EXPECT_EQ(dropped->error(), QNetworkReply::RemoteHostClosedError);
+    // Its client goes before the late answer; the connection goes with it.
+    std::unique_ptr<QNetworkReply> abandoned(get(QStringLiteral("/late")));
+    ASSERT_TRUE(waitUntil([&] { return lateOnes == 1; }));
+    abandoned->abort();
+    network.clearConnectionCache();
+    std::unique_ptr<QNetworkReply> after(get(QStringLiteral("/after")));
+    ASSERT_TRUE(waitUntil([&] { return after->isFinished(); }));
+    EXPECT_EQ(after->readAll(), "/after");
+    EXPECT_EQ(handlerThreads, QSet<QThread*>{QThread::currentThread()});
+
+    if (!tls) {
+      const QByteArray received = exchangeRaw(server->port(), "GET /hub HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+      EXPECT_TRUE(received.startsWith("HTTP/1.1 426")) << received.toStdString();
+      EXPECT_EQ(upgradeThreads, QSet<QThread*>{QThread::currentThread()});
+    }
+
+    // The server goes while an answer is still to come.
+    std::unique_ptr<QNetworkReply> waiting(get(QStringLiteral("/late")));
+    ASSERT_TRUE(waitUntil([&] { return lateOnes == 2; }));
+    server.reset();
+    ASSERT_TRUE(waitUntil([&] { return waiting->isFinished(); }));
+    EXPECT_NE(waiting->error(), QNetworkReply::NoError);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <coroutine>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "app/core/network/http/body_bytes.h"
 #include "app/core/network/http/cancel_token.h"
 #include "app/core/network/http/http_connections.h"
+#include "app/core/network/http/http_trace.h"
 #include "app/core/platform/activity.h"
 #include "app/core/platform/on_pool.h"
 
@@ -34,6 +36,12 @@ namespace {
 
 QNetworkAccessManager* sharedManager = nullptr;
 
+std::atomic<HttpTraceHook> traceHook{nullptr};
+
+void trace(HttpTraceStage stage, const QString& path) {
+  if (const HttpTraceHook hook = traceHook.load(std::memory_order_relaxed)) hook(stage, path);
+}
+
 // Aborting a reply finishes it at once, so the request waiting on it resumes inside the call.
 void abortAll(const std::vector<QPointer<QNetworkReply>>& replies) {
   for (const QPointer<QNetworkReply>& reply : replies)
@@ -41,6 +49,8 @@ void abortAll(const std::vector<QPointer<QNetworkReply>>& replies) {
 }
 
 }  // namespace
+
+void setHttpTraceHook(HttpTraceHook hook) { traceHook.store(hook); }
 
 QNetworkReply* sharedGet(const QNetworkRequest& request) {
   QNetworkReply* reply = sharedNetworkAccessManager()->get(request);
@@ -191,6 +201,7 @@ struct ReplySetup {
   Progress onSend;
   Progress onReceive;
   std::function<void(ReplyOutcome)> done;
+  QString tracePath;
 };
 
 // Keeps one reply's limits and progress on the reply's thread and hands its outcome on once, when
@@ -241,6 +252,7 @@ class ReplyWatch : public std::enable_shared_from_this<ReplyWatch> {
       if (self->setup_.onSend && total > 0) self->setup_.onSend(done, total);
     });
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [self] {
+      trace(HttpTraceStage::WentOut, self->setup_.tracePath);
       self->sent_ = true;
       self->wentOut_ = true;
       self->restartSilence();
@@ -298,6 +310,7 @@ class ReplyWatch : public std::enable_shared_from_this<ReplyWatch> {
     // Nothing of the reply is read after this; released once its finished signal is over.
     reply->disconnect();
     reply->deleteLater();
+    trace(HttpTraceStage::Finished, setup_.tracePath);
     setup_.done(std::move(outcome));
   }
 
@@ -552,6 +565,7 @@ int HttpClient::requestsInFlight() { return httpRequestsInFlight; }
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
   const HttpRequestInFlight counted;
+  trace(HttpTraceStage::Begun, options.path);
   // The client may go during any wait below: after the first one only `shared` is read, and
   // once the client has gone no further step runs.
   const std::shared_ptr<Shared> shared = shared_;
@@ -576,6 +590,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
   }
   if (shared->gone) throw abandoned(options);
   if (passThrough) std::rethrow_exception(passThrough);
+  trace(HttpTraceStage::Steps, options.path);
 
   if (!failure) {
     std::optional<HttpResponse> answered;
@@ -663,6 +678,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
   setup.connectLimit = options.connectTimeout ? options.connectTimeout : config_.connectTimeout;
   setup.sendLimit = options.sendTimeout ? options.sendTimeout : config_.sendTimeout;
   setup.receiveLimit = options.receiveTimeout ? options.receiveTimeout : config_.receiveTimeout;
+  setup.tracePath = options.path;
 
   auto pending = std::make_shared<PendingReply>();
   // The client's own requests run their replies on the reply thread; a manager of the caller's
@@ -700,6 +716,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
     replyThread->post([replyThread, pending, request = std::move(request), verb, hasBody, payload = std::move(payload),
                        chunks = std::move(chunks), setup = std::move(setup)]() mutable {
       QNetworkReply* reply = sendOn(replyThread->manager(), std::move(request), verb, hasBody, std::move(payload), std::move(chunks));
+      trace(HttpTraceStage::Handed, setup.tracePath);
       pending->watch = ReplyWatch::watch(reply, std::move(setup));
     });
   } else {
@@ -722,6 +739,7 @@ QCoro::Task<HttpResponse> HttpClient::transport(HttpRequestOptions options) {
                                 [pending] { abortPending(pending, Abort::Cancel); });
 
   co_await ReplySettled{pending.get()};
+  trace(HttpTraceStage::Resumed, options.path);
   std::erase_if(shared->inFlight, [&](const std::shared_ptr<PendingReply>& p) { return p == pending; });
   if (ReplyThread::isRunning(pending->thread)) pending->thread->forget(pending.get());
   QObject::disconnect(onCancel);
