@@ -113,6 +113,8 @@ TEST_F(CompanionReserveCallPageTest, OnlyTheTextOneMakesAVideoCall) {
     auto* call = qobject_cast<CompanionReserveCallPage*>(page.get());
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->video(), video);
+    // Its guard's read is let end: one left waiting when the fixture's client goes never resumes.
+    EXPECT_TRUE(waitUntil([call] { return !call->checking(); }, 8000ms));
   }
 }
 
