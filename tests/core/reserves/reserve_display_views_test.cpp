@@ -344,6 +344,31 @@ TEST(ReservationCardChips, WrapAtNarrowWidthsAndKeepTheirTexts) {
   card.hide();
 }
 
+namespace {
+
+class LightDesktop final : public PlatformAppearance {
+ public:
+  bool isLight() override { return true; }
+  bool animationsDisabled() override { return false; }
+};
+
+// Pixels of the shown window that differ between what its store holds (what the screen shows)
+// and a fresh drawing of it, where nothing is copied.
+int storeAgainstDrawing(QWidget& window, const QRegion& within = {}) {
+  QApplication::processEvents();
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(false);
+  const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  setKeptGroundCopies(true);
+  if (shown.size() != drawn.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y) && (within.isEmpty() || within.contains(QPoint(x, y)));
+  return differing;
+}
+
+}  // namespace
+
 // A list paints its cards' recurring pieces (badges, tiles, captions, amounts, chips) as copies of
 // the pixels they made over the same ground: the window's own store holds what a fresh drawing of
 // every piece (its picture taken apart, where nothing is copied) shows, on the first frame and on
@@ -377,42 +402,11 @@ TEST(ReservationCardPixels, ACardListInAWindowShowsWhatDrawingItAfreshShows) {
         window.update();
         QApplication::processEvents();
       }
-      const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      ASSERT_EQ(shown.size(), drawn.size());
-      int differing = 0;
-      for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
-      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(storeAgainstDrawing(window), 0);
     }
   }
   MotionClock::instance().setMode(MotionClock::Mode::Live);
 }
-
-namespace {
-
-class LightDesktop final : public PlatformAppearance {
- public:
-  bool isLight() override { return true; }
-  bool animationsDisabled() override { return false; }
-};
-
-// Pixels of the shown window that differ between what its store holds (what the screen shows)
-// and a fresh drawing of it, where nothing is copied.
-int storeAgainstDrawing(QWidget& window, const QRegion& within = {}) {
-  QApplication::processEvents();
-  const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  setKeptGroundCopies(false);
-  const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  setKeptGroundCopies(true);
-  if (shown.size() != drawn.size()) return -1;
-  int differing = 0;
-  for (int y = 0; y < shown.height(); ++y)
-    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y) && (within.isEmpty() || within.contains(QPoint(x, y)));
-  return differing;
-}
-
-}  // namespace
 
 // Avatars, service panels and chips are copied where a card before drew the same over the same
 // ground: names sharing an initial but not a tint, services of other tints, chips alike but for
