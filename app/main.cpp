@@ -21,13 +21,10 @@ extern "C" Q_DECL_EXPORT int brivel_app_main(const BrivelHostApi* api) {
     brivel::KeychainSecureStore::followSessionOpening(api->whenSecureStoreSessionOpened, api->hostContext);
   else
     brivel::KeychainSecureStore::prepareSession();
-  // What the first page waits for: the theme, then the session record, and without a record the
-  // two keys of older versions.
+  // What the first page waits for: the theme, then the session record.
   brivel::KeychainSecureStore::readAhead(QString::fromLatin1(brivel::KeychainSecureStore::kDefaultService),
                                          {QString::fromLatin1(brivel::ThemeController::kStorageKey),
-                                          QString::fromLatin1(brivel::TokenStorage::kSessionKey),
-                                          QString::fromLatin1(brivel::TokenStorage::kLegacyAccessKey),
-                                          QString::fromLatin1(brivel::TokenStorage::kLegacyRefreshKey)});
+                                          QString::fromLatin1(brivel::TokenStorage::kSessionKey)});
 
   brivel::HostChannel::instance().setHostApi(api);
   brivel::prepareApplication();
