@@ -277,7 +277,7 @@ bool libsecretUsesTheSecretService() {
 
 namespace {
 
-// One form's search; the reply says which items match, unlocked and locked apart.
+// One search; the reply says which items match, unlocked and locked apart.
 struct FormSearch {
   const LookupFunctions* f = nullptr;
   int* running = nullptr;
@@ -309,8 +309,6 @@ struct FormSearch {
   }
 };
 
-constexpr size_t kKeychainTypeCount = std::size(kKeychainTypes);
-
 }  // namespace
 
 std::vector<KeychainSearch> searchKeychainItems(const std::string& service, const std::vector<std::string>& keys) {
@@ -326,19 +324,22 @@ std::vector<KeychainSearch> searchKeychainItems(const std::string& service, cons
   if (connection == nullptr) return results;
   const char* busName = std::getenv("SECRET_SERVICE_BUS_NAME");
   if (busName == nullptr) busName = "org.freedesktop.secrets";
+  // Two searches a key, since the keyring answers one request at a time: the item kept as text
+  // (QtKeychain's first form), and the key's items in any form (no "type").
+  constexpr size_t kSearches = 2;
   int running = 0;
-  std::vector<FormSearch> searches(keys.size() * kKeychainTypeCount);
+  std::vector<FormSearch> searches(keys.size() * kSearches);
   void* context = f.newContext();
   f.pushContext(context);
   for (size_t i = 0; i < searches.size(); ++i) {
+    const bool anyForm = i % kSearches == 1;
     const std::pair<const char*, const char*> attributes[] = {
-        {"user", keys[i / kKeychainTypeCount].c_str()},
-        {"server", service.c_str()},
-        {"type", kKeychainTypes[i % kKeychainTypeCount]}};
+        {"user", keys[i / kSearches].c_str()}, {"server", service.c_str()}, {"type", kKeychainTypes[0]}};
     void* entries[std::size(attributes)];
-    for (size_t a = 0; a < std::size(attributes); ++a)
+    const size_t count = anyForm ? 2 : 3;
+    for (size_t a = 0; a < count; ++a)
       entries[a] = f.newDictEntry(f.newString(attributes[a].first), f.newString(attributes[a].second));
-    void* dictionary = f.newArray("{ss}", entries, std::size(entries));
+    void* dictionary = f.newArray("{ss}", entries, count);
     searches[i].f = &f;
     searches[i].running = &running;
     ++running;
@@ -351,26 +352,19 @@ std::vector<KeychainSearch> searchKeychainItems(const std::string& service, cons
   f.popContext(context);
   f.unrefContext(context);
   for (size_t k = 0; k < keys.size(); ++k) {
+    const FormSearch& text = searches[k * kSearches];
+    const FormSearch& any = searches[k * kSearches + 1];
     KeychainSearch& result = results[k];
-    result.outcome = KeychainSearch::Outcome::Absent;
-    for (size_t type = 0; type < kKeychainTypeCount; ++type) {
-      const FormSearch& search = searches[k * kKeychainTypeCount + type];
-      if (!search.answered) {
-        result.outcome = KeychainSearch::Outcome::Unknown;
-        break;
-      }
-      if (!search.firstUnlocked.empty()) {
-        // A map is not text: its read is left to QtKeychain.
-        result.outcome = type == 2 ? KeychainSearch::Outcome::Unknown : KeychainSearch::Outcome::Unlocked;
-        result.path = search.firstUnlocked;
-        result.base64 = type == 1;
-        break;
-      }
-      if (search.anyLocked) {
-        result.outcome = KeychainSearch::Outcome::Locked;
-        break;
-      }
+    if (!text.answered || !any.answered) continue;  // Unknown
+    if (!text.firstUnlocked.empty()) {
+      result.outcome = KeychainSearch::Outcome::Unlocked;
+      result.path = text.firstUnlocked;
+    } else if (text.anyLocked) {
+      result.outcome = KeychainSearch::Outcome::Locked;
+    } else if (any.firstUnlocked.empty() && !any.anyLocked) {
+      result.outcome = KeychainSearch::Outcome::Absent;
     }
+    // Otherwise an item in another form (base64, a map): the read is QtKeychain's.
   }
   return results;
 }
@@ -428,7 +422,6 @@ std::vector<KeychainLookup> readKeychainItems(const std::vector<KeychainSearch>&
       if (items[i].outcome != KeychainSearch::Outcome::Unlocked) continue;
       reads[i].f = &f;
       reads[i].running = &running;
-      reads[i].result.base64 = items[i].base64;
       ++running;
       f.secretForPath(opening.backend, items[i].path.c_str(), nullptr, &ItemRead::answered, &reads[i]);
     }

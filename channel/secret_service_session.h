@@ -39,17 +39,18 @@ bool libsecretUsesTheSecretService();
 
 // What the Secret Service holds for QtKeychain's read of a key, asked without a session: its
 // search (Service.SearchItems) with the attributes libsecret's look-up sends (QtKeychain's schema
-// does not match the schema's name), one for each form the read tries, all at once. The first
-// form with any item decides, as the read would stop there:
-// - `Absent`: no form has one, the read answers "not found";
-// - `Unlocked`: the read takes the secret of `path`, the item libsecret's look-up would take;
-// - `Locked`: the read would ask to unlock the item, which only QtKeychain may do;
-// - `Unknown`: the search failed, or the item is a map.
+// does not match the schema's name), for the item kept as text, the read's first form, and for the
+// key's items in any form, all keys at once:
+// - `Absent`: no item in any form, the read answers "not found";
+// - `Unlocked`: kept as text, the read takes the secret of `path`, the item libsecret's look-up
+//   would take;
+// - `Locked`: kept as text in a locked collection: the read would ask to unlock it, which only
+//   QtKeychain may do;
+// - `Unknown`: the search failed, or the item is kept in another form (base64, a map).
 struct KeychainSearch {
   enum class Outcome { Absent, Unlocked, Locked, Unknown };
   Outcome outcome = Outcome::Unknown;
   std::string path;
-  bool base64 = false;  // `path` is kept as the base64 form of the text's bytes
 };
 // One answer for each of `keys`, in their order; blocks until all are answered. Runs in a main
 // context of the calling thread's own, so call it on a thread of its own; needs no session.

@@ -199,9 +199,9 @@ TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirs
   keepWithKeychain(service, removedFirst, "old", false);
   keys << writtenFirst << removedFirst;
 
-  // Each look-up as QtKeychain's: the item kept as text, as base64, none; the search without a
-  // session finds the same items, and their secrets read over the session are what libsecret's
-  // look-up gives.
+  // Each look-up as QtKeychain's: the item kept as text, as base64, none. The search without a
+  // session finds the text items, whose secrets read over the session are what libsecret's look-up
+  // gives, and leaves the base64 ones to QtKeychain.
   std::vector<std::string> names;
   for (const auto& item : items) names.emplace_back(item.key);
   std::vector<KeychainLookup> lookups;
@@ -220,11 +220,12 @@ TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirs
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(lookups[i].outcome, items[i].kept ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Absent);
     EXPECT_EQ(lookups[i].base64, items[i].binary);
-    EXPECT_EQ(searched[i].outcome, items[i].kept ? KeychainSearch::Outcome::Unlocked : KeychainSearch::Outcome::Absent);
-    EXPECT_EQ(searched[i].base64, items[i].binary);
-    EXPECT_EQ(secrets[i].outcome, items[i].kept ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Unknown);
-    EXPECT_EQ(secrets[i].stored, lookups[i].stored);
-    EXPECT_EQ(secrets[i].base64, lookups[i].base64);
+    const bool text = items[i].kept && !items[i].binary;
+    EXPECT_EQ(searched[i].outcome, text              ? KeychainSearch::Outcome::Unlocked
+                                   : items[i].kept ? KeychainSearch::Outcome::Unknown
+                                                   : KeychainSearch::Outcome::Absent);
+    EXPECT_EQ(secrets[i].outcome, text ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Unknown);
+    if (text) EXPECT_EQ(secrets[i].stored, lookups[i].stored);
   }
 
   KeychainSecureStore::readAhead(service, keys);
