@@ -208,7 +208,7 @@ void KeychainSecureStore::readAhead(QString service, QStringList keys) {
       const std::lock_guard lock(ahead.mutex);
       needsSession = !ahead.reading.isEmpty();
     }
-    traceStartup("secure-store-searched");
+    if (searched) traceStartup("secure-store-searched");
     searching.finish();
     if (needsSession) {
       opening.waitForFinished();
