@@ -217,14 +217,13 @@ void BrivelProviderApp::tellFirstFrame() {
   });
 }
 
-// Until the keyring's session is open and the theme and the session record are read from it on the
-// store's own thread, nothing of the first page can start, and the main thread has nothing else to
-// do: the sign-in page's fonts are made meanwhile, its costliest part otherwise. One font a turn of
+// Until the theme and the session record are read on the store's own thread (an item found waits
+// for the keyring's session), nothing of the first page can start, and the main thread has nothing
+// else to do: the sign-in page's fonts are made meanwhile, its costliest part otherwise. One font a turn of
 // the event loop; the reads' end or a page on screen ends it, since the page makes what is left
 // itself (and where the store reads on this thread, each read takes several turns).
 void BrivelProviderApp::prepareFirstPageFonts() {
-  if (!(KeychainSecureStore::sessionOpening() || KeychainSecureStore::readingAhead()) ||
-      (routerView_ && routerView_->currentPage())) {
+  if (!KeychainSecureStore::firstReadsWaiting() || (routerView_ && routerView_->currentPage())) {
     fontPreparation_.reset();
     return;
   }

@@ -1,6 +1,7 @@
 #include "app/core/platform/keychain_secure_store.h"
 
 #include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPromise>
@@ -8,6 +9,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,11 +70,16 @@ bool keychainKeepsItemsWithLibsecret() {
 
 struct ReadAhead {
   std::mutex mutex;
+  bool started = false;
   QString service;
   // Keys whose first read is still to be answered from here.
   QSet<QString> unread;
+  // Of those, the ones whose answer needs the session: an item found, its secret still to read.
+  QSet<QString> reading;
   // What was found: the text, or nullopt for none.
   std::map<QString, std::optional<QString>> found;
+  // The search without a session has ended; `done`: the reading as a whole has.
+  QFuture<void> searched;
   QFuture<void> done;
 };
 
@@ -88,38 +95,57 @@ void forgetReadAhead(const QString& service, const QString& key) {
   const std::lock_guard lock(ahead.mutex);
   if (ahead.service != service) return;
   ahead.unread.remove(key);
+  ahead.reading.remove(key);
   ahead.found.erase(key);
 }
 
-// What the reading ahead found for this first read of `key` in `service`, once it ended (waited
-// for at most `limit`); nullopt when it does not answer this read.
+// Waits from the event loop for `future` to finish, at most `limit`; whether it did.
+QCoro::Task<bool> finishes(QFuture<void> future, std::chrono::milliseconds limit) {
+  QFutureWatcher<void> watcher;
+  auto ending = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
+  watcher.setFuture(future);
+  const auto ended = co_await std::move(ending);
+  co_return ended.has_value();
+}
+
+// What the reading ahead found for this first read of `key` in `service`, once it has its answer
+// (waited for at most `limit`); nullopt when it does not answer this read.
 QCoro::Task<std::optional<std::optional<QString>>> readAheadAnswer(QString service, QString key,
                                                                     std::chrono::milliseconds limit) {
   ReadAhead& ahead = readAheadState();
+  QFuture<void> searched;
   QFuture<void> done;
   {
     const std::lock_guard lock(ahead.mutex);
     if (ahead.service != service || !ahead.unread.contains(key)) co_return std::nullopt;
+    searched = ahead.searched;
     done = ahead.done;
   }
-  {
-    // Also when it has ended: the answer comes from the event loop, as the keyring's would, never
-    // inside the call (the theme's reader, for one, is asked inside the root view's constructor).
-    QFutureWatcher<void> watcher;
-    auto ending = qCoro(&watcher, &QFutureWatcher<void>::finished, limit);
-    watcher.setFuture(done);
-    const auto ended = co_await std::move(ending);
-    if (!ended) {
-      // The keyring has not answered the look-ups within the read's own limit: it would not answer
-      // QtKeychain's either, and asking it again would double the wait. Later reads ask it.
-      {
-        const std::lock_guard lock(ahead.mutex);
-        ahead.unread.remove(key);
-      }
-      qCWarning(lcSecureStore).noquote() << "read of" << key << "timed out";
-      throw SecureStoreError(SecureStoreError::Kind::TimedOut, QStringLiteral("read"), key,
-                             QStringLiteral("no answer from the keyring"));
+  const QDeadlineTimer deadline(limit);
+  // Also when it has ended: the answer comes from the event loop, as the keyring's would, never
+  // inside the call (the theme's reader, for one, is asked inside the root view's constructor).
+  bool answered = co_await finishes(searched, limit);
+  if (answered) {
+    bool needsSession = false;
+    {
+      const std::lock_guard lock(ahead.mutex);
+      needsSession = ahead.reading.contains(key);
     }
+    if (needsSession) {
+      const auto left = std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(deadline.remainingTime()));
+      answered = co_await finishes(done, left);
+    }
+  }
+  if (!answered) {
+    // The keyring has not answered the look-ups within the read's own limit: it would not answer
+    // QtKeychain's either, and asking it again would double the wait. Later reads ask it.
+    {
+      const std::lock_guard lock(ahead.mutex);
+      ahead.unread.remove(key);
+    }
+    qCWarning(lcSecureStore).noquote() << "read of" << key << "timed out";
+    throw SecureStoreError(SecureStoreError::Kind::TimedOut, QStringLiteral("read"), key,
+                           QStringLiteral("no answer from the keyring"));
   }
   const std::lock_guard lock(ahead.mutex);
   if (!ahead.unread.remove(key)) co_return std::nullopt;
@@ -130,40 +156,73 @@ QCoro::Task<std::optional<std::optional<QString>>> readAheadAnswer(QString servi
   co_return std::optional<std::optional<QString>>(std::move(text));
 }
 
+// As QtKeychain's textData(): the bytes kept (decoded from base64 when kept so) as UTF-8.
+QString keptText(const KeychainLookup& item) {
+  const QByteArray stored = QByteArray::fromStdString(item.stored);
+  return QString::fromUtf8(item.base64 ? QByteArray::fromBase64(stored) : stored);
+}
+
 }  // namespace
 
 void KeychainSecureStore::readAhead(QString service, QStringList keys) {
   if (!keychainKeepsItemsWithLibsecret()) return;
   ReadAhead& ahead = readAheadState();
+  QPromise<void> searching;
   QPromise<void> promise;
   {
     const std::lock_guard lock(ahead.mutex);
     if (!ahead.done.isFinished()) return;
+    ahead.started = true;
     ahead.service = service;
     ahead.found.clear();
     ahead.unread = QSet<QString>(keys.begin(), keys.end());
+    ahead.reading = ahead.unread;
+    ahead.searched = searching.future();
     ahead.done = promise.future();
   }
+  searching.start();
   promise.start();
-  std::thread([promise = std::move(promise), opening = keychainSessionOpening(), service = std::move(service),
-               keys = std::move(keys), &ahead]() mutable {
-    opening.waitForFinished();
+  std::thread([searching = std::move(searching), promise = std::move(promise), opening = keychainSessionOpening(),
+               service = std::move(service), keys = std::move(keys), &ahead]() mutable {
     std::vector<std::string> names;
     for (const QString& key : keys) names.push_back(key.toStdString());
-    const std::vector<KeychainLookup> found = lookUpKeychainItems(service.toStdString(), names);
-    {
+    // Where libsecret asks the Secret Service, the service's own search tells which keys have an
+    // item, without the session: only the found ones wait for it. Elsewhere libsecret's look-ups
+    // after the session answer every key.
+    const bool searched = libsecretUsesTheSecretService();
+    std::vector<KeychainSearch> items;
+    if (searched) {
+      items = searchKeychainItems(service.toStdString(), names);
       const std::lock_guard lock(ahead.mutex);
       for (qsizetype i = 0; i < keys.size(); ++i) {
+        const KeychainSearch& item = items[static_cast<size_t>(i)];
+        if (item.outcome == KeychainSearch::Outcome::Unlocked) continue;
+        ahead.reading.remove(keys[i]);
+        // Written or removed meanwhile, or locked, or not known: its read asks the store.
+        if (item.outcome == KeychainSearch::Outcome::Absent && ahead.unread.contains(keys[i]))
+          ahead.found.insert_or_assign(keys[i], std::nullopt);
+      }
+    }
+    bool needsSession = false;
+    {
+      const std::lock_guard lock(ahead.mutex);
+      needsSession = !ahead.reading.isEmpty();
+    }
+    if (searched) traceStartup("secure-store-searched");
+    searching.finish();
+    if (needsSession) {
+      opening.waitForFinished();
+      const std::vector<KeychainLookup> found =
+          searched ? readKeychainItems(items) : lookUpKeychainItems(service.toStdString(), names);
+      const std::lock_guard lock(ahead.mutex);
+      for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!ahead.reading.remove(keys[i])) continue;
         const KeychainLookup& item = found[static_cast<size_t>(i)];
         // Written or removed meanwhile: its read asks the store.
         if (item.outcome == KeychainLookup::Outcome::Unknown || !ahead.unread.contains(keys[i])) continue;
-        std::optional<QString> text;
-        if (item.outcome == KeychainLookup::Outcome::Found) {
-          // As QtKeychain's textData(): the bytes kept (decoded from base64 when kept so) as UTF-8.
-          const QByteArray stored = QByteArray::fromStdString(item.stored);
-          text = QString::fromUtf8(item.base64 ? QByteArray::fromBase64(stored) : stored);
-        }
-        ahead.found.insert_or_assign(keys[i], std::move(text));
+        ahead.found.insert_or_assign(keys[i], item.outcome == KeychainLookup::Outcome::Found
+                                                  ? std::optional<QString>(keptText(item))
+                                                  : std::nullopt);
       }
     }
     traceStartup("secure-store-read-ahead");
@@ -175,6 +234,15 @@ bool KeychainSecureStore::readingAhead() {
   ReadAhead& ahead = readAheadState();
   const std::lock_guard lock(ahead.mutex);
   return !ahead.done.isFinished();
+}
+
+bool KeychainSecureStore::firstReadsWaiting() {
+  {
+    ReadAhead& ahead = readAheadState();
+    const std::lock_guard lock(ahead.mutex);
+    if (ahead.started) return !ahead.searched.isFinished() || (!ahead.reading.isEmpty() && !ahead.done.isFinished());
+  }
+  return sessionOpening();
 }
 
 void KeychainSecureStore::prepareSession() {

@@ -43,16 +43,21 @@ class KeychainSecureStore final : public SecureStore {
   // then no operation of any store starts.
   static bool sessionOpening();
 
-  // Reads `keys` of `service` on a thread of its own once the session is open (after the opening
-  // began above), where QtKeychain keeps its items with libsecret: the same look-ups its read makes,
-  // beside the main thread's start instead of one job after another on it. The first read of each
-  // key by a store of `service` takes what was found (waiting for it, at most its own time limit),
-  // unless a write or removal of that key came first; every other read, and one whose look-up
-  // failed, asks QtKeychain. Call it right after the opening began; while one reading runs, a
-  // second call starts nothing.
+  // Reads `keys` of `service` on a thread of its own, where QtKeychain keeps its items with
+  // libsecret: what its read would find, beside the main thread's start instead of one job after
+  // another on it. Where libsecret asks the Secret Service, the service's search (no session
+  // needed) answers at once every key without an item; only the secrets of the items found wait for
+  // the session opening begun above. Elsewhere libsecret's own look-ups, after the opening, answer
+  // all. The first read of each key by a store of `service` takes what was found (waiting for it,
+  // at most its own time limit), unless a write or removal of that key came first; every other
+  // read, and one whose look-up failed or whose item is locked, asks QtKeychain. Call it right after
+  // the opening began; while one reading runs, a second call starts nothing.
   static void readAhead(QString service, QStringList keys);
   // Whether that reading has not ended yet.
   static bool readingAhead();
+  // Whether a first read of a key read ahead would still wait for the keyring (without a reading
+  // ahead: whether the session opening has not ended).
+  static bool firstReadsWaiting();
 
   // For the operations that start after the call.
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 
 #include <qt6keychain/keychain.h>
 
@@ -146,6 +150,25 @@ std::optional<QString> readWithKeychain(const QString& service, const QString& k
   return job.textData();
 }
 
+// A host's session opening that the store follows and that ends only when the test says so.
+class HeldSessionOpening {
+ public:
+  HeldSessionOpening() {
+    KeychainSecureStore::followSessionOpening(
+        [](void* context, void (*opened)(void*), void* openedContext) {
+          static_cast<HeldSessionOpening*>(context)->opened_ = opened;
+          static_cast<HeldSessionOpening*>(context)->openedContext_ = openedContext;
+        },
+        this);
+  }
+  bool held() const { return opened_ != nullptr; }
+  void open() { opened_(openedContext_); }
+
+ private:
+  void (*opened_)(void*) = nullptr;
+  void* openedContext_ = nullptr;
+};
+
 // The start's reads are made ahead on a thread of the store's own; the first read of each key
 // takes that answer, which must be QtKeychain's own for every form it keeps, and only the first:
 // a write before it, or a change after it, is what later reads see.
@@ -176,16 +199,33 @@ TEST(KeychainSecureStore, ReadsAheadWhatQtKeychainWouldReadAndAnswersOnlyTheFirs
   keepWithKeychain(service, removedFirst, "old", false);
   keys << writtenFirst << removedFirst;
 
-  // Each look-up as QtKeychain's: the item kept as text, as base64, none.
+  // Each look-up as QtKeychain's: the item kept as text, as base64, none. The search without a
+  // session finds the text items, whose secrets read over the session are what libsecret's look-up
+  // gives, and leaves the base64 ones to QtKeychain.
   std::vector<std::string> names;
   for (const auto& item : items) names.emplace_back(item.key);
   std::vector<KeychainLookup> lookups;
-  std::thread([&] { lookups = lookUpKeychainItems(service.toStdString(), names); }).join();
+  std::vector<KeychainSearch> searched;
+  std::vector<KeychainLookup> secrets;
+  std::thread([&] {
+    lookups = lookUpKeychainItems(service.toStdString(), names);
+    searched = searchKeychainItems(service.toStdString(), names);
+    secrets = readKeychainItems(searched);
+  }).join();
+  ASSERT_TRUE(libsecretUsesTheSecretService());
   ASSERT_EQ(lookups.size(), names.size());
+  ASSERT_EQ(searched.size(), names.size());
+  ASSERT_EQ(secrets.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(lookups[i].outcome, items[i].kept ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Absent);
     EXPECT_EQ(lookups[i].base64, items[i].binary);
+    const bool text = items[i].kept && !items[i].binary;
+    EXPECT_EQ(searched[i].outcome, text              ? KeychainSearch::Outcome::Unlocked
+                                   : items[i].kept ? KeychainSearch::Outcome::Unknown
+                                                   : KeychainSearch::Outcome::Absent);
+    EXPECT_EQ(secrets[i].outcome, text ? KeychainLookup::Outcome::Found : KeychainLookup::Outcome::Unknown);
+    if (text) EXPECT_EQ(secrets[i].stored, lookups[i].stored);
   }
 
   KeychainSecureStore::readAhead(service, keys);
@@ -217,17 +257,8 @@ TEST(KeychainSecureStore, AReadWaitingForTheReadingAheadTimesOutWithinItsLimitAn
   const QString service = QStringLiteral("pet.brivel.provider.test.%1.stalled").arg(QCoreApplication::applicationPid());
   const QString key = QStringLiteral("stalled");
   keepWithKeychain(service, key, "kept", false);
-  struct Host {
-    void (*opened)(void*) = nullptr;
-    void* openedContext = nullptr;
-  } host;
-  KeychainSecureStore::followSessionOpening(
-      [](void* context, void (*opened)(void*), void* openedContext) {
-        static_cast<Host*>(context)->opened = opened;
-        static_cast<Host*>(context)->openedContext = openedContext;
-      },
-      &host);
-  ASSERT_NE(host.opened, nullptr);
+  HeldSessionOpening host;
+  ASSERT_TRUE(host.held());
   KeychainSecureStore::readAhead(service, {key});
   KeychainSecureStore store(service, std::chrono::milliseconds(300));
   try {
@@ -237,11 +268,138 @@ TEST(KeychainSecureStore, AReadWaitingForTheReadingAheadTimesOutWithinItsLimitAn
     EXPECT_EQ(error.kind(), SecureStoreError::Kind::TimedOut);
   }
 
-  host.opened(host.openedContext);
+  host.open();
   ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
   store.setTimeout(std::chrono::seconds(10));
   EXPECT_EQ(runTask(store.read(key)), QStringLiteral("kept"));
   runTask(store.remove(key));
+}
+
+// A key with no item is answered by the service's search, which needs no session: its first read
+// ends while the session's opening still runs (here: one that has not ended), and only a key with
+// an item waits for it, then reads what QtKeychain would.
+TEST(KeychainSecureStore, AKeyWithoutAnItemIsAnsweredBeforeTheSessionOpensAndAFoundOneAfter) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  const QString service = QStringLiteral("pet.brivel.provider.test.%1.early").arg(QCoreApplication::applicationPid());
+  const QString absent = QStringLiteral("absent");
+  const QString kept = QStringLiteral("kept");
+  keepWithKeychain(service, kept, R"({"version":1,"access":null,"refresh":null})", false);
+  HeldSessionOpening host;
+  ASSERT_TRUE(host.held());
+  KeychainSecureStore::readAhead(service, {absent, kept});
+  KeychainSecureStore store(service, std::chrono::seconds(10));
+
+  auto keptRead = store.read(kept);
+  EXPECT_EQ(runTask(store.read(absent)), std::nullopt);
+  EXPECT_TRUE(KeychainSecureStore::sessionOpening()) << "answered without the session";
+  EXPECT_TRUE(KeychainSecureStore::firstReadsWaiting()) << "the found item's read still waits";
+  EXPECT_FALSE(test::waitUntil([&keptRead] { return keptRead.isReady(); }, std::chrono::milliseconds(300)))
+      << "a found item's secret needs the session";
+
+  std::thread opening([&host] {
+    openSecretServiceSession();
+    host.open();
+  });
+  EXPECT_EQ(runTask(std::move(keptRead)), readWithKeychain(service, kept));
+  opening.join();
+  EXPECT_FALSE(KeychainSecureStore::firstReadsWaiting());
+  runTask(store.remove(kept));
+}
+
+// gnome-keyring's own calls for a collection of the test's own, made and unlocked with a password
+// and no prompt; secrets go over a plain session (a test's values only).
+class OwnCollection {
+ public:
+  OwnCollection() {
+    QDBusMessage open = call(kServicePath, "org.freedesktop.Secret.Service", "OpenSession");
+    open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    const QDBusMessage opened = QDBusConnection::sessionBus().call(open);
+    if (opened.type() != QDBusMessage::ReplyMessage) return;
+    session_ = opened.arguments().at(1).value<QDBusObjectPath>();
+    QDBusMessage create = call(kServicePath, kInternal, "CreateWithMasterPassword");
+    create << QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("brivel test")}}
+           << secret(kPassword);
+    const QDBusMessage created = QDBusConnection::sessionBus().call(create);
+    if (created.type() == QDBusMessage::ReplyMessage) path_ = created.arguments().at(0).value<QDBusObjectPath>().path();
+  }
+  ~OwnCollection() {
+    if (!path_.isEmpty()) QDBusConnection::sessionBus().call(call(path_, "org.freedesktop.Secret.Collection", "Delete"));
+  }
+  bool made() const { return !path_.isEmpty(); }
+
+  // An item as QtKeychain's libsecret store keeps a text.
+  bool keep(const QString& service, const QString& key, const QByteArray& text) {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const QMap<QString, QString> attributes{{QStringLiteral("user"), key},
+                                            {QStringLiteral("server"), service},
+                                            {QStringLiteral("type"), QStringLiteral("plaintext")},
+                                            {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")}};
+    QDBusMessage create = call(path_, "org.freedesktop.Secret.Collection", "CreateItem");
+    create << QVariantMap{{QStringLiteral("org.freedesktop.Secret.Item.Label"), service},
+                          {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}}
+           << secret(text) << true;
+    return QDBusConnection::sessionBus().call(create).type() == QDBusMessage::ReplyMessage;
+  }
+  bool lock() {
+    QDBusMessage lock = call(kServicePath, "org.freedesktop.Secret.Service", "Lock");
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(path_)});
+    return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage && locked();
+  }
+  bool unlock() {
+    QDBusMessage unlock = call(kServicePath, kInternal, "UnlockWithMasterPassword");
+    unlock << QVariant::fromValue(QDBusObjectPath(path_)) << secret(kPassword);
+    return QDBusConnection::sessionBus().call(unlock).type() == QDBusMessage::ReplyMessage && !locked();
+  }
+
+ private:
+  static constexpr auto kServicePath = "/org/freedesktop/secrets";
+  static constexpr auto kInternal = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+  static constexpr auto kPassword = "brivel test";
+
+  static QDBusMessage call(const QString& path, const char* interface, const char* method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path,
+                                          QString::fromLatin1(interface), QString::fromLatin1(method));
+  }
+  QVariant secret(const QByteArray& value) const {
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << session_ << QByteArray() << value << QStringLiteral("text/plain");
+    argument.endStructure();
+    return QVariant::fromValue(argument);
+  }
+  bool locked() const {
+    QDBusMessage get = call(path_, "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().at(0).value<QDBusVariant>().variant().toBool();
+  }
+
+  QDBusObjectPath session_;
+  QString path_;
+};
+
+// An item in a locked collection is not "not found": QtKeychain's read would ask to unlock it, so
+// the reading ahead leaves that read to QtKeychain (which, the collection unlocked meanwhile here,
+// finds the item).
+TEST(KeychainSecureStore, AnItemInALockedCollectionIsLeftToQtKeychain) {
+  BRIVEL_SKIP_WITHOUT_SECRET_SERVICE();
+  const QString service = QStringLiteral("pet.brivel.provider.test.%1.locked").arg(QCoreApplication::applicationPid());
+  const QString key = QStringLiteral("locked");
+  OwnCollection collection;
+  if (!collection.made()) GTEST_SKIP() << "the Secret Service makes no collection without a prompt (not gnome-keyring)";
+  ASSERT_TRUE(collection.keep(service, key, "kept when locked"));
+  ASSERT_TRUE(collection.lock());
+
+  std::vector<KeychainSearch> searched;
+  std::thread([&] { searched = searchKeychainItems(service.toStdString(), {key.toStdString()}); }).join();
+  ASSERT_EQ(searched.size(), 1u);
+  EXPECT_EQ(searched[0].outcome, KeychainSearch::Outcome::Locked);
+
+  KeychainSecureStore::readAhead(service, {key});
+  ASSERT_TRUE(test::waitUntil([] { return !KeychainSecureStore::readingAhead(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(collection.unlock());
+  KeychainSecureStore store(service, std::chrono::seconds(10));
+  EXPECT_EQ(runTask(store.read(key)), QStringLiteral("kept when locked"));
 }
 
 TEST(AppSecureStorage, RunsOperationsOneAtATimeInCallOrderPastAFailure) {
