@@ -413,7 +413,8 @@ class ProductCardBody : public QWidget {
   QList<const PaintedItem*> painted;
   // The card's widgets as the boxes hold them: the thumbnail, the fix buttons, the price, the list
   // price, the spinner and the edit mark.
-  std::vector<std::unique_ptr<QWidgetItem>> widgets;
+  // Their items keep the widgets' sizes until a widget's geometry changes, as a layout's do.
+  std::vector<std::unique_ptr<QWidgetItemV2>> widgets;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return boxes.heightForWidth(width); }
@@ -435,8 +436,11 @@ class ProductCardBody : public QWidget {
  protected:
   bool event(QEvent* event) override {
     if (event->type() == QEvent::LayoutRequest) {
+      // Posted after a bind, or by a widget part whose hint changed (a new price): measured anew
+      // in the second case, as a layout would be.
       requested_ = false;
-      if (pending_) place();
+      if (!pending_) boxes.invalidate();
+      place();
       return true;
     }
     return skipStyleSheetPolish(this, event) || QWidget::event(event);
@@ -592,7 +596,7 @@ void ProductCard::buildBody() {
     return item;
   };
   const auto widget = [&](QWidget* w, Qt::Alignment alignment = {}) {
-    body_->widgets.emplace_back(std::make_unique<QWidgetItem>(w));
+    body_->widgets.emplace_back(std::make_unique<QWidgetItemV2>(w));
     body_->widgets.back()->setAlignment(alignment);
     return body_->widgets.back().get();
   };
