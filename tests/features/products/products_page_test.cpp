@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "app/core/utils/digits.h"
 #include "app/core/utils/persian_search.h"
 #include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -475,6 +477,53 @@ TEST_F(ProductsPageTest, TheCardsArithmeticPlacesEveryPartWhereBoxLayoutsDo) {
   }
   EXPECT_GE(compared, 300);
   EXPECT_GE(heights.size(), 6u) << "names of one and two lines, reasons, buttons and squeezed figures give several heights";
+}
+
+// A card's name is shaped once for its measures and its paint: it must measure and paint what a
+// text item of two lines does, for the seeded names and names that start in another script, end in
+// a space, break a line or wrap past two lines, at several widths.
+TEST_F(ProductsPageTest, TheCardsNameMeasuresAndPaintsAsATextItem) {
+  ProductsPage* page = openPage();
+  QStringList names;
+  for (const Product& p : page->cubit().state().products) names << p.name;
+  const QString first = names.value(0);
+  names << QStringLiteral("Royal Canin ") + first << first + QStringLiteral(" 2kg") << first + QLatin1Char(' ') << first + QLatin1Char('\n') + first
+        << QStringLiteral("Premium Adult Dog Food") << first + QLatin1Char(' ') + first + QLatin1Char(' ') + first + QLatin1Char(' ') + first;
+  ProductCard card(QUrl(), [](const Product&) {}, nullptr, window_.get());
+  card.setLayoutDirection(Qt::RightToLeft);
+  auto* body = card.findChild<QWidget*>(QStringLiteral("productCardBody"));
+  ASSERT_TRUE(body);
+  const AppTextStyle style = AppTextStyles::size14.c(AppColors::textPrimary);
+  for (const QString& name : std::as_const(names)) {
+    Product p = page->cubit().state().products.value(0);
+    p.name = name;
+    card.bind({p, false, std::nullopt});
+    // The name: the first entry of the text column beside the thumbnail.
+    const CardBoxes& boxes = card.boxes();
+    QLayoutItem* shown = boxes.box(boxes.box(boxes.box(0).cells[0].box).cells[1].box).cells[0].item;
+    ASSERT_TRUE(shown);
+    PaintedTextItem plain(body, name, style, 2);
+    EXPECT_EQ(shown->sizeHint(), plain.sizeHint()) << name.toStdString();
+    for (const int width : {90, 160, 240, 330}) {
+      EXPECT_EQ(shown->heightForWidth(width), plain.heightForWidth(width)) << name.toStdString() << " at " << width;
+      const QRect box(3, 2, width, plain.heightForWidth(width));
+      shown->setGeometry(box);
+      plain.setGeometry(box);
+      QImage ours(width + 6, box.height() + 4, QImage::Format_ARGB32_Premultiplied);
+      QImage theirs = ours;
+      ours.fill(Qt::transparent);
+      theirs.fill(Qt::transparent);
+      {
+        QPainter painter(&ours);
+        static_cast<PaintedItem*>(shown)->paint(painter);
+      }
+      {
+        QPainter painter(&theirs);
+        plain.paint(painter);
+      }
+      EXPECT_EQ(ours, theirs) << name.toStdString() << " at " << width;
+    }
+  }
 }
 
 TEST_F(ProductsPageTest, SearchFilterCountsAndTheEmptyView) {

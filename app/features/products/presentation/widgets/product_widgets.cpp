@@ -1,5 +1,6 @@
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
+#include <QCache>
 #include <QCoreApplication>
 
 #include <QEvent>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVarLengthArray>
+
+#include <cmath>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -332,6 +335,105 @@ PaintedTextItem* centredText(const QWidget* host, const QString& text, AppTextSt
   return item;
 }
 
+struct NameKey {
+  QString text;
+  QFont font;
+  int direction;
+  bool operator==(const NameKey& other) const { return direction == other.direction && text == other.text && font == other.font; }
+};
+
+size_t qHash(const NameKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.direction); }
+
+// A product's name on at most two lines, shaped once for its measures and its paint: every card a
+// scroll binds brings a new name, and shaping it is most of what the name costs. It measures by
+// the rules of the text items (the advance on one line, the wrapped lines' box) and paints as they
+// do; a name whose advance the kept layout could not give exactly (a line break, trailing spaces,
+// a direction of its own) is left to the text item.
+class NameItem : public PaintedTextItem {
+ public:
+  NameItem(const QWidget* host, const QString& text, AppTextStyle style) : PaintedTextItem(host, text, style, 2) {}
+
+  void paint(QPainter& painter) const override {
+    if (!keptLayout()) {
+      PaintedTextItem::paint(painter);
+      return;
+    }
+    // As the text item paints: clipped to its box, in the host's direction.
+    const QRect box = geometry();
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setLayoutDirection(host()->layoutDirection());
+    painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
+    painter.setFont(font());
+    layout_->paint(painter, box, 2);
+    painter.restore();
+  }
+
+ protected:
+  QSize hint() const override {
+    if (!keptLayout()) return PaintedTextItem::hint();
+    if (!hint_.isValid()) hint_ = QSize(int(std::ceil(advance() + slack())), QFontMetrics(font()).height());
+    return hint_;
+  }
+  int heightAt(int width) const override {
+    if (!keptLayout()) return PaintedTextItem::heightAt(width);
+    if (width == hfwWidth_) return hfwHeight_;
+    hfwWidth_ = width;
+    const QFontMetrics metrics(font());
+    if (advance() + slack() <= width) {
+      hfwHeight_ = metrics.height();
+    } else {
+      // Wrapped: the box the item's rule measures.
+      hfwHeight_ = std::min(metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), shown()).height(), 2 * metrics.lineSpacing());
+    }
+    return hfwHeight_;
+  }
+
+ private:
+  // One line may be a little wider than its advance (the last glyph's overhang).
+  qreal slack() const {
+    if (!slack_) slack_ = 1 - std::min<qreal>(0, QFontMetricsF(font()).minRightBearing());
+    return *slack_;
+  }
+  qreal advance() const {
+    if (!advance_) advance_ = layout_->advance();
+    return *advance_;
+  }
+  // The layout painting and measuring share, when it gives both what font metrics and the text
+  // item's own paint would: the painted font is the measured one, the text's own direction is
+  // the host's (the same runs shaped the same way) and nothing past its last glyph goes uncounted.
+  WrappedTextLayout* keptLayout() const {
+    if (!decided_) {
+      decided_ = true;
+      const QString& text = shown();
+      const bool plain = !text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator) && !text.back().isSpace();
+      const bool sameDirection = text.isRightToLeft() == (host()->layoutDirection() == Qt::RightToLeft);
+      if (plain && sameDirection && font().resolve(host()->font()) == font()) layout_ = keptNameLayout(text, font(), host()->layoutDirection());
+    }
+    return layout_.get();
+  }
+  // Names shown again (a search, a filter, a scroll back) are not shaped again.
+  static std::shared_ptr<WrappedTextLayout> keptNameLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+    struct Kept {
+      std::shared_ptr<WrappedTextLayout> layout;
+    };
+    thread_local QCache<NameKey, Kept> kept(256);
+    const NameKey key{text, font, int(direction)};
+    if (const Kept* known = kept.object(key)) return known->layout;
+    auto made = std::make_shared<WrappedTextLayout>(text, font, direction, Qt::AlignLeading | Qt::AlignTop);
+    kept.insert(key, new Kept{made});
+    return made;
+  }
+
+  mutable bool decided_ = false;
+  mutable std::shared_ptr<WrappedTextLayout> layout_;
+  mutable std::optional<qreal> advance_;
+  mutable std::optional<qreal> slack_;
+  mutable QSize hint_;
+  mutable int hfwWidth_ = -1;
+  mutable int hfwHeight_ = 0;
+};
+
 // A text every card (or many) shows over the same ground: copied from the pixels it made there.
 PaintedTextItem* recurring(PaintedTextItem* item) {
   item->setRecurring(true);
@@ -620,7 +722,7 @@ void ProductCard::buildBody() {
   const int top = boxes.addBox(true, AppSpacing::md);
   boxes.addItem(top, thumbItem);
   const int text = boxes.addBox(false, AppSpacing::xs);
-  boxes.addItem(text, paint(new PaintedTextItem(body_, p.name, AppTextStyles::size14.c(AppColors::textPrimary), 2)));
+  boxes.addItem(text, paint(new NameItem(body_, p.name, AppTextStyles::size14.c(AppColors::textPrimary))));
   auto* chips = new ChipFlow(body_, AppSpacing::xs);
   body_->made.emplace_back(chips);
   const auto chip = [&](PaintedItem* item) {
