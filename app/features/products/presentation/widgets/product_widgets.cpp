@@ -615,7 +615,8 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info, {}, body_);
   edit_->setObjectName(QStringLiteral("productEdit"));
 
-  card_ = new AppCard(body_, AppCardArgs{.tappable = true});
+  // Painted: the face and press response are the card's own, two widgets fewer a card.
+  card_ = new AppCard(body_, AppCardArgs{.tappable = true, .painted = true});
   auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &ProductCard::tap);
