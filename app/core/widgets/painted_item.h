@@ -9,9 +9,12 @@
 #include <QLayoutItem>
 #include <QRect>
 #include <QSizePolicy>
+#include <QTextLayout>
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/animated_number_text.h"
@@ -30,6 +33,32 @@ struct AppIconBoxStyle;
 // lines whose last is cut.
 void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
                     qreal advance);
+// A text wrapped as paintTextLines wraps it, shaped once: laid out again at each new width (and
+// once on a single line for its advance) from the same glyphs.
+class WrappedTextLayout {
+ public:
+  // `alignment`: the side the lines sit on (leading or centred), and top.
+  WrappedTextLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction, Qt::Alignment alignment);
+  // The text's advance on one unbounded line, as font metrics give it.
+  qreal advance();
+  // Paints into `box` as paintTextLines(painter, box, text, font, maxLines, alignment, 0) does,
+  // in the painter's pen (the font is set by the caller).
+  void paint(QPainter& painter, const QRect& box, int maxLines);
+
+ private:
+  void layOut(int width, int maxLines);
+
+  QString text_;
+  QFontMetricsF metrics_;
+  Qt::Alignment align_;
+  QTextLayout layout_;
+  std::optional<qreal> advance_;
+  int width_ = -1;
+  int maxLines_ = -1;
+  bool cut_ = false;
+  QString lastShown_;
+};
+
 // Paints an icon tile into `rect` as AppIconBox does.
 void paintAppIconBox(QPainter& painter, const QRect& rect, AppIcon icon, AdaptiveColor color, const AppIconBoxStyle& style);
 

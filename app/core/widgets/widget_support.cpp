@@ -61,15 +61,64 @@ struct WrapKey {
 
 size_t qHash(const WrapKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.width, key.maxLines, key.layout); }
 
-// A wrapped text laid out at one width: its lines, and the last one cut with an ellipsis when the
-// text goes on past the lines allowed.
-struct WrappedText {
-  QTextLayout layout;
-  bool cut = false;
-  QString lastShown;
-};
-
 }  // namespace
+
+WrappedTextLayout::WrappedTextLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction, Qt::Alignment alignment)
+    : text_(text), metrics_(font), align_(alignment) {
+  QTextOption option(QStyle::visualAlignment(direction, alignment));
+  option.setWrapMode(QTextOption::WordWrap);
+  option.setTextDirection(direction);
+  // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
+  // lines of a text with line breaks ran into one, over the height of all of them.
+  QString shown = text;
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layout_.setText(shown);
+  layout_.setFont(font);
+  layout_.setTextOption(option);
+  // Laid out again at another width from the glyphs shaped the first time.
+  layout_.setCacheEnabled(true);
+}
+
+qreal WrappedTextLayout::advance() {
+  if (!advance_) {
+    layOut(0x01000000, 1);
+    advance_ = layout_.lineCount() > 0 ? layout_.lineAt(0).horizontalAdvance() : 0;
+  }
+  return *advance_;
+}
+
+void WrappedTextLayout::layOut(int width, int maxLines) {
+  if (width == width_ && maxLines == maxLines_) return;
+  width_ = width;
+  maxLines_ = maxLines;
+  layout_.beginLayout();
+  qreal y = 0;
+  while (maxLines == 0 || layout_.lineCount() < maxLines) {
+    QTextLine line = layout_.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += metrics_.lineSpacing();
+  }
+  layout_.endLayout();
+  const int count = layout_.lineCount();
+  cut_ = count > 0 && layout_.lineAt(count - 1).textStart() + layout_.lineAt(count - 1).textLength() < text_.size();
+  // The rest of the text, squeezed into the last line with an ellipsis at its end.
+  lastShown_ = cut_ ? metrics_.elidedText(text_.mid(layout_.lineAt(count - 1).textStart()).simplified(), Qt::ElideRight, width) : QString();
+}
+
+void WrappedTextLayout::paint(QPainter& painter, const QRect& box, int maxLines) {
+  layOut(box.width(), maxLines);
+  const int count = layout_.lineCount();
+  for (int i = 0; i < count; ++i) {
+    const QTextLine line = layout_.lineAt(i);
+    if (i == count - 1 && cut_) {
+      drawTextLine(painter, QRectF(box.x(), box.y() + line.y(), box.width(), metrics_.lineSpacing()), int(align_) | Qt::TextSingleLine, lastShown_);
+    } else {
+      line.draw(&painter, QPointF(box.topLeft()));
+    }
+  }
+}
 
 void paintTextLines(QPainter& painter, const QRect& box, const QString& text, const QFont& font, int maxLines, Qt::Alignment alignment,
                     qreal advance) {
@@ -85,50 +134,14 @@ void paintTextLines(QPainter& painter, const QRect& box, const QString& text, co
   }
   const Qt::Alignment align = horizontal | Qt::AlignTop;
   // Laid out once per text, font, width and direction: cards paint the same texts every frame.
-  thread_local QCache<WrapKey, WrappedText> wrapped(256);
+  thread_local QCache<WrapKey, WrappedTextLayout> wrapped(256);
   const WrapKey key{text, font, width, maxLines, int(align) | (painter.layoutDirection() == Qt::RightToLeft ? 1 << 30 : 0)};
-  const QFontMetricsF metrics(font);
-  WrappedText* laid = wrapped.object(key);
+  WrappedTextLayout* laid = wrapped.object(key);
   if (!laid) {
-    laid = new WrappedText;
-    QTextOption option(QStyle::visualAlignment(painter.layoutDirection(), align));
-    option.setWrapMode(QTextOption::WordWrap);
-    option.setTextDirection(painter.layoutDirection());
-    // A text layout breaks lines only at a line separator, where measuring breaks at "\n" too: the
-    // lines of a text with line breaks ran into one, over the height of all of them.
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout& layout = laid->layout;
-    layout.setText(shown);
-    layout.setFont(font);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    qreal y = 0;
-    while (maxLines == 0 || layout.lineCount() < maxLines) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(width);
-      line.setPosition(QPointF(0, y));
-      y += metrics.lineSpacing();
-    }
-    layout.endLayout();
-    const int count = layout.lineCount();
-    laid->cut = count > 0 && layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() < text.size();
-    // The rest of the text, squeezed into the last line with an ellipsis at its end.
-    if (laid->cut) laid->lastShown = metrics.elidedText(text.mid(layout.lineAt(count - 1).textStart()).simplified(), Qt::ElideRight, width);
+    laid = new WrappedTextLayout(text, font, painter.layoutDirection(), align);
     wrapped.insert(key, laid);
   }
-  const QTextLayout& layout = laid->layout;
-  const int count = layout.lineCount();
-  for (int i = 0; i < count; ++i) {
-    const QTextLine line = layout.lineAt(i);
-    if (i == count - 1 && laid->cut) {
-      drawTextLine(painter, QRectF(box.x(), box.y() + line.y(), width, metrics.lineSpacing()), int(align) | Qt::TextSingleLine, laid->lastShown);
-    } else {
-      line.draw(&painter, QPointF(box.topLeft()));
-    }
-  }
+  laid->paint(painter, box, maxLines);
 }
 
 void placeChatBubble(QHBoxLayout* row, QWidget* bubble, bool mine) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,9 +16,12 @@
 #include "app/core/network/http/http_client.h"
 #include "app/core/platform/app_lifecycle.h"
 #include "app/core/platform/file_chooser.h"
+#include "app/core/platform/platform_appearance.h"
+#include "app/core/theme/theme_controller.h"
 #include "app/core/utils/digits.h"
 #include "app/core/utils/persian_search.h"
 #include "app/core/widgets/app_adaptive_list.h"
+#include "app/core/widgets/painted_item.h"
 #include "app/core/widgets/app_button.h"
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_choice_chip.h"
@@ -29,6 +34,7 @@
 #include "app/features/products/presentation/cubit/products_cubit.h"
 #include "app/features/products/presentation/pages/edit_product_item_sheet.h"
 #include "app/features/products/presentation/pages/products_page.h"
+#include "app/features/products/presentation/widgets/card_boxes.h"
 #include "app/features/products/presentation/widgets/item_condition_fields.h"
 #include "app/features/products/presentation/widgets/product_image_suggestion_section.h"
 #include "app/features/products/presentation/widgets/product_widgets.h"
@@ -355,6 +361,169 @@ TEST_F(ProductsPageTest, ARecycledCardPaintsAndSaysWhatAFreshOneDoes) {
     EXPECT_EQ(said.contains(QStringLiteral("اطلاعات وضعیت دریافت نشده")), !p.availability) << p.id;
   }
   EXPECT_GE(reasonsSeen, 3);
+}
+
+// The card lays its parts out by its own arithmetic: every part must sit where Qt's box layouts,
+// given the same rows and columns, put it, and the card must measure what they measure. Over the
+// seeded store (both varieties' products, every reason, no picture, inactive) and variants with a
+// long wrapping name, long chips, a discount, busy, at the widths of one, two and three columns
+// and a narrow one that squeezes the figures, in both appearances.
+TEST_F(ProductsPageTest, TheCardsArithmeticPlacesEveryPartWhereBoxLayoutsDo) {
+  class StillDesktop final : public PlatformAppearance {
+   public:
+    bool isLight() override { return true; }
+    bool animationsDisabled() override { return true; }
+  } desktop;
+  ThemeController theme(nullptr, desktop);
+  ProductsPage* page = openPage();
+  QList<Product> products = page->cubit().state().products;
+  ASSERT_GE(products.size(), 20);
+  const int seeded = int(products.size());
+  for (int i = 0; i < seeded; i += 4) {
+    Product longer = products[i];
+    longer.name = longer.name + QLatin1Char(' ') + longer.name + QLatin1Char(' ') + longer.name;
+    longer.discountPercent = 15;
+    longer.basePrice = 2'500'000;
+    Product chips = products[i + 1];
+    chips.brandName = QStringLiteral("برندی با نامی بلند برای آنکه تراشه‌ها به سطر بعد بروند");
+    chips.active = false;
+    chips.statusName.reset();
+    products << longer << chips;
+  }
+
+  // Qt's boxes over the same entries, made under `host` so that a right-to-left host mirrors their rows.
+  std::function<void(const CardBoxes&, int, QBoxLayout*)> fill = [&](const CardBoxes& boxes, int index, QBoxLayout* layout) {
+    const CardBoxes::Box& box = boxes.box(index);
+    layout->setSpacing(box.spacing);
+    layout->setContentsMargins(box.margins);
+    for (const CardBoxes::Cell& cell : box.cells) {
+      if (cell.item) {
+        layout->addItem(cell.item);
+      } else {
+        auto* child = new QBoxLayout(boxes.box(cell.box).horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        layout->addLayout(child);
+        fill(boxes, cell.box, child);
+      }
+      layout->setStretch(layout->count() - 1, cell.stretch);
+    }
+  };
+  // Hands the entries back (Qt's boxes would delete them).
+  std::function<void(QLayout*)> release = [&](QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+      if (QLayout* child = item->layout()) {
+        release(child);
+        delete child;
+      }
+    }
+  };
+  // Every entry's and box's place, in the order the boxes hold them.
+  std::function<void(const CardBoxes&, int, QList<QRect>&)> placesOf = [&](const CardBoxes& boxes, int index, QList<QRect>& into) {
+    into << boxes.geometry(index);
+    for (const CardBoxes::Cell& cell : boxes.box(index).cells) {
+      if (cell.item) into << (cell.item->isEmpty() ? QRect() : cell.item->geometry());
+      else placesOf(boxes, cell.box, into);
+    }
+  };
+  std::function<void(QLayout*, QList<QRect>&)> qtPlacesOf = [&](QLayout* layout, QList<QRect>& into) {
+    into << layout->geometry();
+    for (int i = 0; i < layout->count(); ++i) {
+      QLayoutItem* item = layout->itemAt(i);
+      if (QLayout* child = item->layout()) qtPlacesOf(child, into);
+      else into << (item->isEmpty() ? QRect() : item->geometry());
+    }
+  };
+
+  ProductCard card(QUrl(), [](const Product&) {}, nullptr, window_.get());
+  card.setLayoutDirection(Qt::RightToLeft);
+  card.show();
+  int compared = 0;
+  std::set<int> heights;
+  for (const bool light : {true, false}) {
+    test::runTask(theme.setMode(light ? ThemeMode::Light : ThemeMode::Dark));
+    for (const Product& p : products) {
+      for (const bool busy : {false, true}) {
+        card.bind({p, busy, std::nullopt});
+        for (const int width : {250, 340, 368, 494}) {
+          card.resize(width, card.heightForWidth(width));
+          QCoreApplication::processEvents();
+          auto* body = card.findChild<QWidget*>(QStringLiteral("productCardBody"));
+          ASSERT_TRUE(body);
+          const CardBoxes& boxes = card.boxes();
+          QList<QRect> ours;
+          placesOf(boxes, 0, ours);
+          const QImage drawn = card.grab().toImage();
+
+          QWidget host;
+          host.setLayoutDirection(Qt::RightToLeft);
+          auto* reference = new QBoxLayout(QBoxLayout::TopToBottom, &host);
+          fill(boxes, 0, reference);
+          const std::string at = std::to_string(p.id) + (busy ? " busy" : "") + " at " + std::to_string(width) + (light ? " light" : " dark");
+          EXPECT_EQ(body->height(), reference->heightForWidth(body->width())) << at;
+          EXPECT_EQ(boxes.sizeHint(), reference->totalSizeHint()) << at;
+          // (The chip flow's minimum height follows the width it was last placed at, so only the width is compared.)
+          EXPECT_EQ(boxes.minimumSize().width(), reference->totalMinimumSize().width()) << at;
+          reference->setGeometry(body->rect());
+          QList<QRect> theirs;
+          qtPlacesOf(reference, theirs);
+          EXPECT_EQ(ours, theirs) << at;
+          // The parts Qt placed paint what the card's own placing painted.
+          EXPECT_EQ(card.grab().toImage(), drawn) << at;
+          release(reference);
+          ++compared;
+          heights.insert(body->height());
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 300);
+  EXPECT_GE(heights.size(), 6u) << "names of one and two lines, reasons, buttons and squeezed figures give several heights";
+}
+
+// A card's name is shaped once for its measures and its paint: it must measure and paint what a
+// text item of two lines does, for the seeded names and names that start in another script, end in
+// a space, break a line or wrap past two lines, at several widths.
+TEST_F(ProductsPageTest, TheCardsNameMeasuresAndPaintsAsATextItem) {
+  ProductsPage* page = openPage();
+  QStringList names;
+  for (const Product& p : page->cubit().state().products) names << p.name;
+  const QString first = names.value(0);
+  names << QStringLiteral("Royal Canin ") + first << first + QStringLiteral(" 2kg") << first + QLatin1Char(' ') << first + QLatin1Char('\n') + first
+        << QStringLiteral("Premium Adult Dog Food") << first + QLatin1Char(' ') + first + QLatin1Char(' ') + first + QLatin1Char(' ') + first;
+  ProductCard card(QUrl(), [](const Product&) {}, nullptr, window_.get());
+  card.setLayoutDirection(Qt::RightToLeft);
+  auto* body = card.findChild<QWidget*>(QStringLiteral("productCardBody"));
+  ASSERT_TRUE(body);
+  const AppTextStyle style = AppTextStyles::size14.c(AppColors::textPrimary);
+  for (const QString& name : std::as_const(names)) {
+    Product p = page->cubit().state().products.value(0);
+    p.name = name;
+    card.bind({p, false, std::nullopt});
+    // The name: the first entry of the text column beside the thumbnail.
+    const CardBoxes& boxes = card.boxes();
+    QLayoutItem* shown = boxes.box(boxes.box(boxes.box(0).cells[0].box).cells[1].box).cells[0].item;
+    ASSERT_TRUE(shown);
+    PaintedTextItem plain(body, name, style, 2);
+    EXPECT_EQ(shown->sizeHint(), plain.sizeHint()) << name.toStdString();
+    for (const int width : {90, 160, 240, 330}) {
+      EXPECT_EQ(shown->heightForWidth(width), plain.heightForWidth(width)) << name.toStdString() << " at " << width;
+      const QRect box(3, 2, width, plain.heightForWidth(width));
+      shown->setGeometry(box);
+      plain.setGeometry(box);
+      QImage ours(width + 6, box.height() + 4, QImage::Format_ARGB32_Premultiplied);
+      QImage theirs = ours;
+      ours.fill(Qt::transparent);
+      theirs.fill(Qt::transparent);
+      {
+        QPainter painter(&ours);
+        static_cast<PaintedItem*>(shown)->paint(painter);
+      }
+      {
+        QPainter painter(&theirs);
+        plain.paint(painter);
+      }
+      EXPECT_EQ(ours, theirs) << name.toStdString() << " at " << width;
+    }
+  }
 }
 
 TEST_F(ProductsPageTest, SearchFilterCountsAndTheEmptyView) {

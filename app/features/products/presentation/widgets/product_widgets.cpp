@@ -1,11 +1,16 @@
 #include "app/features/products/presentation/widgets/product_widgets.h"
 
+#include <QCache>
+#include <QCoreApplication>
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVarLengthArray>
+
+#include <cmath>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
@@ -27,6 +32,7 @@
 #include "app/core/widgets/status_badge.h"
 #include "app/core/widgets/tinted_frame.h"
 #include "app/core/widgets/widget_support.h"
+#include "app/features/products/presentation/widgets/card_boxes.h"
 
 namespace brivel {
 
@@ -329,6 +335,105 @@ PaintedTextItem* centredText(const QWidget* host, const QString& text, AppTextSt
   return item;
 }
 
+struct NameKey {
+  QString text;
+  QFont font;
+  int direction;
+  bool operator==(const NameKey& other) const { return direction == other.direction && text == other.text && font == other.font; }
+};
+
+size_t qHash(const NameKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font, key.direction); }
+
+// A product's name on at most two lines, shaped once for its measures and its paint: every card a
+// scroll binds brings a new name, and shaping it is most of what the name costs. It measures by
+// the rules of the text items (the advance on one line, the wrapped lines' box) and paints as they
+// do; a name whose advance the kept layout could not give exactly (a line break, trailing spaces,
+// a direction of its own) is left to the text item.
+class NameItem : public PaintedTextItem {
+ public:
+  NameItem(const QWidget* host, const QString& text, AppTextStyle style) : PaintedTextItem(host, text, style, 2) {}
+
+  void paint(QPainter& painter) const override {
+    if (!keptLayout()) {
+      PaintedTextItem::paint(painter);
+      return;
+    }
+    // As the text item paints: clipped to its box, in the host's direction.
+    const QRect box = geometry();
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setLayoutDirection(host()->layoutDirection());
+    painter.setPen(style().color.value_or(AppColors::textPrimary).resolved());
+    painter.setFont(font());
+    layout_->paint(painter, box, 2);
+    painter.restore();
+  }
+
+ protected:
+  QSize hint() const override {
+    if (!keptLayout()) return PaintedTextItem::hint();
+    if (!hint_.isValid()) hint_ = QSize(int(std::ceil(advance() + slack())), QFontMetrics(font()).height());
+    return hint_;
+  }
+  int heightAt(int width) const override {
+    if (!keptLayout()) return PaintedTextItem::heightAt(width);
+    if (width == hfwWidth_) return hfwHeight_;
+    hfwWidth_ = width;
+    const QFontMetrics metrics(font());
+    if (advance() + slack() <= width) {
+      hfwHeight_ = metrics.height();
+    } else {
+      // Wrapped: the box the item's rule measures.
+      hfwHeight_ = std::min(metrics.boundingRect(QRect(0, 0, std::max(1, width), 100000), flags(), shown()).height(), 2 * metrics.lineSpacing());
+    }
+    return hfwHeight_;
+  }
+
+ private:
+  // One line may be a little wider than its advance (the last glyph's overhang).
+  qreal slack() const {
+    if (!slack_) slack_ = 1 - std::min<qreal>(0, QFontMetricsF(font()).minRightBearing());
+    return *slack_;
+  }
+  qreal advance() const {
+    if (!advance_) advance_ = layout_->advance();
+    return *advance_;
+  }
+  // The layout painting and measuring share, when it gives both what font metrics and the text
+  // item's own paint would: the painted font is the measured one, the text's own direction is
+  // the host's (the same runs shaped the same way) and nothing past its last glyph goes uncounted.
+  WrappedTextLayout* keptLayout() const {
+    if (!decided_) {
+      decided_ = true;
+      const QString& text = shown();
+      const bool plain = !text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator) && !text.back().isSpace();
+      const bool sameDirection = text.isRightToLeft() == (host()->layoutDirection() == Qt::RightToLeft);
+      if (plain && sameDirection && font().resolve(host()->font()) == font()) layout_ = keptNameLayout(text, font(), host()->layoutDirection());
+    }
+    return layout_.get();
+  }
+  // Names shown again (a search, a filter, a scroll back) are not shaped again.
+  static std::shared_ptr<WrappedTextLayout> keptNameLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+    struct Kept {
+      std::shared_ptr<WrappedTextLayout> layout;
+    };
+    thread_local QCache<NameKey, Kept> kept(256);
+    const NameKey key{text, font, int(direction)};
+    if (const Kept* known = kept.object(key)) return known->layout;
+    auto made = std::make_shared<WrappedTextLayout>(text, font, direction, Qt::AlignLeading | Qt::AlignTop);
+    kept.insert(key, new Kept{made});
+    return made;
+  }
+
+  mutable bool decided_ = false;
+  mutable std::shared_ptr<WrappedTextLayout> layout_;
+  mutable std::optional<qreal> advance_;
+  mutable std::optional<qreal> slack_;
+  mutable QSize hint_;
+  mutable int hfwWidth_ = -1;
+  mutable int hfwHeight_ = 0;
+};
+
 // A text every card (or many) shows over the same ground: copied from the pixels it made there.
 PaintedTextItem* recurring(PaintedTextItem* item) {
   item->setRecurring(true);
@@ -336,28 +441,16 @@ PaintedTextItem* recurring(PaintedTextItem* item) {
 }
 
 // Items in rows that wrap at the width, as AppFlow places its children (a chip wider than a row
-// is narrowed to it); a hidden widget's item takes no room.
-class ChipFlow : public QLayout {
+// is narrowed to it). Sized as a layout of its own would be (no limit, no expanding), without
+// being a QObject a bind has to make.
+class ChipFlow : public QLayoutItem {
  public:
-  explicit ChipFlow(int gap) : gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+  ChipFlow(const QWidget* host, int gap) : host_(host), gap_(gap) {}
   ~ChipFlow() override { qDeleteAll(items_); }
 
-  void addItem(QLayoutItem* item) override {
-    items_.append(item);
-    invalidate();
-  }
-  void insertItem(int index, QLayoutItem* item) {
-    items_.insert(std::clamp<qsizetype>(index, 0, items_.size()), item);
-    invalidate();
-  }
-  int count() const override { return int(items_.size()); }
-  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-  QLayoutItem* takeAt(int index) override {
-    if (index < 0 || index >= items_.size()) return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
-  }
+  void addItem(QLayoutItem* item) { items_.append(item); }
+  const QList<QLayoutItem*>& items() const { return items_; }
+
   Qt::Orientations expandingDirections() const override { return {}; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return place(width, QRect()); }
@@ -365,11 +458,16 @@ class ChipFlow : public QLayout {
     int wide = 0;
     for (const QLayoutItem* item : items_)
       if (!item->isEmpty()) wide += item->sizeHint().width() + (wide > 0 ? gap_ : 0);
-    return {wide, place(std::max(1, geometry().width() > 0 ? geometry().width() : wide), QRect())};
+    return {wide, place(std::max(1, rect_.width() > 0 ? rect_.width() : wide), QRect())};
   }
-  QSize minimumSize() const override { return {0, place(std::max(1, geometry().width()), QRect())}; }
+  QSize minimumSize() const override { return {0, place(std::max(1, rect_.width()), QRect())}; }
+  QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+  bool isEmpty() const override {
+    return std::all_of(items_.begin(), items_.end(), [](const QLayoutItem* item) { return item->isEmpty(); });
+  }
+  QRect geometry() const override { return rect_; }
   void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
+    rect_ = rect;
     place(rect.width(), rect);
   }
 
@@ -385,29 +483,17 @@ class ChipFlow : public QLayout {
     }
     const bool apply = into.isValid();
     QVarLengthArray<QRect, 4> placed(apply ? sizes.size() : 0);
-    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    const bool rtl = host_->layoutDirection() == Qt::RightToLeft;
     const int height = flowBoxes(sizes.data(), int(sizes.size()), width, gap_, rtl, apply ? placed.data() : nullptr);
     for (qsizetype i = 0; i < placed.size(); ++i) shown[i]->setGeometry(placed[i].translated(into.topLeft()));
     return height;
   }
 
+  const QWidget* host_;
   int gap_;
+  QRect rect_;
   QList<QLayoutItem*> items_;
 };
-
-QVBoxLayout* subColumn(int spacing) {
-  auto* layout = new QVBoxLayout;
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* subRow(int spacing) {
-  auto* layout = new QHBoxLayout;
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
 const TintedFrameStyle kReasonsFrame{.fill = AppColors::warning, .fillOpacity = 0.1, .border = AppColors::warning, .borderOpacity = 0.35, .radius = 10};
 
@@ -417,28 +503,71 @@ TintedFrameStyle metricFrame(AdaptiveColor color) {
 
 }  // namespace
 
-// Paints the card's static parts: framed boxes (under) and painted items, placed by its layout.
+// Paints the card's static parts: framed boxes (under) and painted items, placed by its boxes.
 class ProductCardBody : public QWidget {
  public:
   ProductCardBody() { setObjectName(QStringLiteral("productCardBody")); }
 
-  QList<QLayout*> layouts;
-  QList<std::pair<const QLayout*, TintedFrameStyle>> grounds;
+  CardBoxes boxes;
+  // The painted items and the chip flow of the last bind (the flow owns its chips).
+  std::vector<std::unique_ptr<QLayoutItem>> made;
+  QList<std::pair<int, TintedFrameStyle>> grounds;
   QList<const PaintedItem*> painted;
+  // The card's widgets as the boxes hold them: the thumbnail, the fix buttons, the price, the list
+  // price, the spinner and the edit mark.
+  // Their items keep the widgets' sizes until a widget's geometry changes, as a layout's do.
+  std::vector<std::unique_ptr<QWidgetItemV2>> widgets;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return boxes.heightForWidth(width); }
+  QSize sizeHint() const override { return boxes.sizeHint(); }
+  QSize minimumSizeHint() const override { return boxes.minimumSize(); }
+
+  // Places the parts for a new bind: now when the body keeps its size, else when it is resized
+  // (or, if nothing resizes it, when the posted request comes).
+  void placeAfterBind() {
+    pending_ = true;
+    if (width() > 0 && boxes.heightForWidth(width()) == height()) {
+      place();
+    } else if (!requested_) {
+      requested_ = true;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+  }
 
  protected:
-  bool event(QEvent* event) override { return skipStyleSheetPolish(this, event) || QWidget::event(event); }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) {
+      // Posted after a bind, or by a widget part whose hint changed (a new price): measured anew
+      // in the second case, as a layout would be.
+      requested_ = false;
+      if (!pending_) boxes.invalidate();
+      place();
+      return true;
+    }
+    return skipStyleSheetPolish(this, event) || QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
   void paintEvent(QPaintEvent* event) override {
     // A scroll exposes a strip of the card: only what meets it is painted, as only the widgets
     // meeting it were.
     const QRect exposed = event->rect();
     QPainter p(this);
     p.setLayoutDirection(layoutDirection());
-    for (const auto& [layout, style] : std::as_const(grounds))
-      if (layout->geometry().intersects(exposed)) paintTintedFrame(p, layout->geometry(), style);
+    for (const auto& [box, style] : std::as_const(grounds))
+      if (boxes.geometry(box).intersects(exposed)) paintTintedFrame(p, boxes.geometry(box), style);
     for (const PaintedItem* item : std::as_const(painted))
       if (item->geometry().intersects(exposed)) item->paint(p);
   }
+
+ private:
+  void place() {
+    pending_ = false;
+    boxes.setGeometry(rect(), layoutDirection());
+  }
+
+  bool pending_ = false;
+  bool requested_ = false;
 };
 
 ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTap, std::shared_ptr<ProductCardHeights> heights, QWidget* parent)
@@ -486,7 +615,8 @@ ProductCard::ProductCard(QUrl fileHost, std::function<void(const Product&)> onTa
   edit_ = new AppIconBox(AppIcon::edit, 34, AppColors::info, {}, body_);
   edit_->setObjectName(QStringLiteral("productEdit"));
 
-  card_ = new AppCard(body_, AppCardArgs{.tappable = true});
+  // Painted: the face and press response are the card's own, two widgets fewer a card.
+  card_ = new AppCard(body_, AppCardArgs{.tappable = true, .painted = true});
   auto* outer = flatColumn(this, 0);
   outer->addWidget(card_);
   connect(card_, &AppCard::tapped, this, &ProductCard::tap);
@@ -557,83 +687,101 @@ void ProductCard::bind(ProductCardData data) {
 
 void ProductCard::buildBody() {
   const Product& p = data_.product;
-  // A layout made anew measures afresh: no box around a changed text keeps the last product's
-  // measure, which a recycled card measured at once has not yet had a layout pass to drop.
-  delete body_->layout();
-  body_->layouts.clear();
+  // Parts made anew measure afresh: no box around a changed text keeps the last product's measure.
+  CardBoxes& boxes = body_->boxes;
+  boxes.clear();
+  body_->made.clear();
   body_->grounds.clear();
   body_->painted.clear();
   const auto paint = [&](PaintedItem* item) {
     body_->painted << item;
+    body_->made.emplace_back(item);
     return item;
   };
-  const auto keep = [&](auto* layout) {
-    body_->layouts << layout;
-    return layout;
+  const auto widget = [&](QWidget* w, Qt::Alignment alignment = {}) {
+    body_->widgets.emplace_back(std::make_unique<QWidgetItemV2>(w));
+    body_->widgets.back()->setAlignment(alignment);
+    return body_->widgets.back().get();
   };
+  if (body_->widgets.empty()) {
+    // Made once: the widgets stay with the card.
+    widget(thumb_, Qt::AlignTop);
+    widget(buttons_);
+    widget(price_);
+    widget(basePrice_);
+    widget(spinner_);
+    widget(edit_);
+  }
+  QLayoutItem* const thumbItem = body_->widgets[0].get();
+  QLayoutItem* const buttonsItem = body_->widgets[1].get();
+  QLayoutItem* const priceItem = body_->widgets[2].get();
+  QLayoutItem* const basePriceItem = body_->widgets[3].get();
+  QLayoutItem* const spinnerItem = body_->widgets[4].get();
+  QLayoutItem* const editItem = body_->widgets[5].get();
 
-  auto* body = keep(flatColumn(body_, AppSpacing::md));
-  auto* top = keep(subRow(AppSpacing::md));
-  top->addWidget(thumb_, 0, Qt::AlignTop);
-  auto* text = keep(subColumn(AppSpacing::xs));
-  text->addItem(paint(new PaintedTextItem(body_, p.name, AppTextStyles::size14.c(AppColors::textPrimary), 2)));
-  auto* chips = keep(new ChipFlow(AppSpacing::xs));
+  const int body = boxes.addBox(false, AppSpacing::md);
+  const int top = boxes.addBox(true, AppSpacing::md);
+  boxes.addItem(top, thumbItem);
+  const int text = boxes.addBox(false, AppSpacing::xs);
+  boxes.addItem(text, paint(new NameItem(body_, p.name, AppTextStyles::size14.c(AppColors::textPrimary))));
+  auto* chips = new ChipFlow(body_, AppSpacing::xs);
+  body_->made.emplace_back(chips);
+  const auto chip = [&](PaintedItem* item) {
+    body_->painted << item;
+    chips->addItem(item);
+  };
   const QString category = p.categoryName.value_or(QString());
   const QString brand = p.brandName.value_or(QString());
-  if (!category.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, category)));
-  if (!brand.trimmed().isEmpty()) chips->addItem(paint(new PaintedChipItem(body_, brand)));
+  if (!category.trimmed().isEmpty()) chip(new PaintedChipItem(body_, category));
+  if (!brand.trimmed().isEmpty()) chip(new PaintedChipItem(body_, brand));
   const QString status = p.statusName ? *p.statusName : p.active ? QStringLiteral("فعال") : QStringLiteral("غیرفعال");
-  chips->addItem(paint(statusBadgeItem(body_, status, p.active ? AppColors::success : AppColors::danger)));
-  text->addLayout(chips);
-  top->addLayout(text, 1);
-  body->addLayout(top);
+  chip(statusBadgeItem(body_, status, p.active ? AppColors::success : AppColors::danger));
+  boxes.addItem(text, chips);
+  boxes.addChild(top, text, 1);
+  boxes.addChild(body, top);
 
   // The sellability panel: its badge, the reasons and the fix buttons they call for.
-  auto* panel = keep(subColumn(AppSpacing::sm));
+  const int panel = boxes.addBox(false, AppSpacing::sm);
   const AvailabilityLook look = availabilityLook(p.availability);
-  panel->addItem(paint(statusBadgeItem(body_, look.label, look.color, Qt::AlignLeading)));
+  boxes.addItem(panel, paint(statusBadgeItem(body_, look.label, look.color, Qt::AlignLeading)));
   if (p.availability && !p.availability->isAvailable && !p.availability->reasons.isEmpty()) {
-    auto* reasons = keep(subColumn(4));
-    reasons->setContentsMargins(10, 8, 10, 8);
-    auto* head = keep(subRow(6));
-    head->addItem(paint(new PaintedBoxItem(body_, QSize(16, 16), [](QPainter& painter, const QRect& box) {
-      paintAppIcon(painter, AppIcon::info, QRectF(box), AppColors::warning.resolved(), kAppIconStroke * 16 / 20.0);
-    })));
-    auto* title = paint(recurring(new PaintedTextItem(body_, QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1)));
-    head->addItem(title);
-    head->setStretch(1, 1);
-    reasons->addLayout(head);
+    const int reasons = boxes.addBox(false, 4, QMargins(10, 8, 10, 8));
+    const int head = boxes.addBox(true, 6);
+    boxes.addItem(head, paint(new PaintedBoxItem(body_, QSize(16, 16), [](QPainter& painter, const QRect& box) {
+                    paintAppIcon(painter, AppIcon::info, QRectF(box), AppColors::warning.resolved(), kAppIconStroke * 16 / 20.0);
+                  })));
+    boxes.addItem(head, paint(recurring(new PaintedTextItem(body_, QStringLiteral("موارد نیازمند اصلاح"), AppTextStyles::size12.c(AppColors::warning), 1))), 1);
+    boxes.addChild(reasons, head);
     for (const ProductAvailabilityReason& reason : p.availability->reasons)
-      reasons->addItem(paint(recurring(new PaintedTextItem(body_, QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0))));
+      boxes.addItem(reasons, paint(recurring(new PaintedTextItem(body_, QStringLiteral("• ") + reason.message, AppTextStyles::size12.c(AppColors::textPrimary), 0))));
     body_->grounds.append({reasons, kReasonsFrame});
-    panel->addLayout(reasons);
+    boxes.addChild(panel, reasons);
   }
-  panel->addWidget(buttons_);
-  body->addLayout(panel);
-  body->addItem(paint(new DividerItem(body_)));
+  boxes.addItem(panel, buttonsItem);
+  boxes.addChild(body, panel);
+  boxes.addItem(body, paint(new DividerItem(body_)));
 
-  auto* bottom = keep(subRow(AppSpacing::sm));
-  auto* priceColumn = keep(subColumn(0));
-  priceColumn->addItem(paint(recurring(new PaintedTextItem(body_, QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1))));
-  priceColumn->addWidget(price_);
-  priceColumn->addWidget(basePrice_);
-  bottom->addLayout(priceColumn, 1);
+  const int bottom = boxes.addBox(true, AppSpacing::sm);
+  const int priceColumn = boxes.addBox(false, 0);
+  boxes.addItem(priceColumn, paint(recurring(new PaintedTextItem(body_, QStringLiteral("قیمت فروش"), AppTextStyles::size11.c(AppColors::textSecondary), 1))));
+  boxes.addItem(priceColumn, priceItem);
+  boxes.addItem(priceColumn, basePriceItem);
+  boxes.addChild(bottom, priceColumn, 1);
   const auto metric = [&](const QString& label, AdaptiveColor color, PaintedItem* value) {
-    auto* column = keep(subColumn(0));
-    column->setContentsMargins(10, 4, 10, 4);
-    column->addItem(paint(value));
-    column->addItem(paint(recurring(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary)))));
+    const int column = boxes.addBox(false, 0, QMargins(10, 4, 10, 4));
+    boxes.addItem(column, paint(value));
+    boxes.addItem(column, paint(recurring(centredText(body_, label, AppTextStyles::size11.c(AppColors::textSecondary)))));
     body_->grounds.append({column, metricFrame(color)});
-    bottom->addLayout(column);
+    boxes.addChild(bottom, column);
   };
   metric(QStringLiteral("فروش"), AppColors::success,
          centredText(body_, toPersianDigits(QString::number(p.sellCount)), AppTextStyles::size13.c(AppColors::success)));
   const QString rating = p.rateAvg == 0 ? QStringLiteral("—") : QString::number(p.rateAvg, 'f', 1);
   // Ratings take few values; sales figures are drawn.
   metric(QStringLiteral("امتیاز"), AppColors::warning, recurring(centredText(body_, rating, AppTextStyles::size13.c(AppColors::warning))));
-  bottom->addWidget(spinner_);
-  bottom->addWidget(edit_);
-  body->addLayout(bottom);
+  boxes.addItem(bottom, spinnerItem);
+  boxes.addItem(bottom, editItem);
+  boxes.addChild(body, bottom);
 
   // What the painted parts say, for a screen reader on the card.
   QStringList described;
@@ -653,8 +801,11 @@ void ProductCard::buildBody() {
     if (w->layout()) w->layout()->invalidate();
     w->updateGeometry();
   }
+  body_->placeAfterBind();
   body_->update();
 }
+
+const CardBoxes& ProductCard::boxes() const { return body_->boxes; }
 
 QWidget* productCorrectionCard(const Product& product, bool busy, std::function<void()> onTap, const QUrl& fileHost) {
   auto* content = new QWidget;

@@ -25,6 +25,7 @@ namespace brivel {
 
 class AnimatedNumberText;
 class AppButton;
+class CardBoxes;
 class AppCard;
 class AppIconBox;
 class AppSpinner;
@@ -92,7 +93,7 @@ class ProductCardHeights {
 class ProductCardBody;
 
 // A product's card. Its texts, chips, status and sellability badges, reasons box, divider and
-// figures are painted by one body widget from a layout made at every bind; what takes focus or
+// figures are painted by one body widget from boxes laid out anew at every bind; what takes focus or
 // input (the card, the fix buttons), moves (the spinner, a counting price) or is loaded (the
 // picture) stays a widget.
 class ProductCard : public QWidget {
@@ -110,6 +111,8 @@ class ProductCard : public QWidget {
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
+  // What the body's parts are laid out by (rows and columns of its painted items and widgets).
+  const CardBoxes& boxes() const;
 
  protected:
   void changeEvent(QEvent* event) override;
