@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -494,6 +496,33 @@ TEST_F(ReservePictureLoaderTest, AFailedAddressWaitsHalfAMinuteBeforeItIsAskedAg
   ASSERT_TRUE(settled({retried}));
   EXPECT_TRUE(retried->showsPicture());
   EXPECT_EQ(asked(QStringLiteral("gone/b.png")), 2);
+}
+
+// Pictures are fetched and decoded apart from Qt's global pool, which the raster engine fills with
+// the pieces of a large blend and waits for: with that pool's only thread held, a view still
+// shows its picture (on a shared pool it waited for the hold's ten seconds).
+TEST_F(ReservePictureLoaderTest, APictureComesInWhileTheGlobalPoolIsHeld) {
+  const QString address = picture(QStringLiteral("pool/d.png"), test::pngBytes(Qt::magenta, 64));
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore held;
+  QSemaphore letGo;
+  pool->start([&] {
+    held.release();
+    letGo.tryAcquire(1, 10000);
+  });
+  held.acquire();
+  ReserveNetworkImage* shown = view(address);
+  EXPECT_TRUE(shown->isLoading());
+  const bool settledWhileHeld = settled({shown});
+  letGo.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
+  EXPECT_TRUE(settledWhileHeld);
+  EXPECT_TRUE(shown->showsPicture());
+  EXPECT_EQ(shown->picture().size(), QSize(64, 64));
+  EXPECT_EQ(asked(QStringLiteral("pool/d.png")), 1);
 }
 
 // The kept pictures stay within their bound, the least recently used going first; a view keeps
