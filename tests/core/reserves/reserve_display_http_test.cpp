@@ -12,9 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -29,6 +27,7 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/held_pool.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/png_bytes.h"
 
@@ -503,22 +502,11 @@ TEST_F(ReservePictureLoaderTest, AFailedAddressWaitsHalfAMinuteBeforeItIsAskedAg
 // shows its picture (on a shared pool it waited for the hold's ten seconds).
 TEST_F(ReservePictureLoaderTest, APictureComesInWhileTheGlobalPoolIsHeld) {
   const QString address = picture(QStringLiteral("pool/d.png"), test::pngBytes(Qt::magenta, 64));
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int threads = pool->maxThreadCount();
-  pool->setMaxThreadCount(1);
-  QSemaphore held;
-  QSemaphore letGo;
-  pool->start([&] {
-    held.release();
-    letGo.tryAcquire(1, 10000);
-  });
-  held.acquire();
+  test::HeldGlobalPool pool;
   ReserveNetworkImage* shown = view(address);
   EXPECT_TRUE(shown->isLoading());
   const bool settledWhileHeld = settled({shown});
-  letGo.release();
-  pool->waitForDone();
-  pool->setMaxThreadCount(threads);
+  pool.release();
   EXPECT_TRUE(settledWhileHeld);
   EXPECT_TRUE(shown->showsPicture());
   EXPECT_EQ(shown->picture().size(), QSize(64, 64));

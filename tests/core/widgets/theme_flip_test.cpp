@@ -1,13 +1,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/status_badge.h"
 #include "tests/core/widgets/widget_test_support.h"
+#include "tests/support/held_pool.h"
 
 namespace brivel {
 namespace {
@@ -45,23 +44,12 @@ TEST_F(ThemeFlipTest, CardShadowPaintsWithoutWaitingForThePool) {
   auto* card = show(new AppCard, {300, 260});
   card->grab();
   ASSERT_TRUE(card->isShadowShown());
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int threads = pool->maxThreadCount();
-  pool->setMaxThreadCount(1);
-  QSemaphore held;
-  QSemaphore letGo;
-  pool->start([&] {
-    held.release();
-    letGo.tryAcquire(1, 10000);
-  });
-  held.acquire();
+  test::HeldGlobalPool pool;
   QElapsedTimer painting;
   painting.start();
   window_.repaint();
   const qint64 waited = painting.elapsed();
-  letGo.release();
-  pool->waitForDone();
-  pool->setMaxThreadCount(threads);
+  pool.release();
   EXPECT_LT(waited, 5000);
 }
 
