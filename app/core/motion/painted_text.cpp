@@ -112,6 +112,33 @@ bool drawnAsGiven(const QString& text) {
   return true;
 }
 
+// `text` laid out as one line in `font` and `direction`, as drawTextLine draws it; kept, so that
+// a text measured by its line and then drawn is shaped once. Null when the cache cannot hold it.
+const QTextLayout* keptLine(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+  thread_local QCache<LineKey, QTextLayout> lines(kKeptLines);
+  LineKey key{text, font, int(direction)};
+  if (QTextLayout* layout = lines.object(key)) return layout;
+  auto* layout = new QTextLayout(text, key.font);
+  // As drawText sets its layout up: the direction of the painter, the alignment done here.
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout->endLayout();
+  return lines.insert(key, layout) ? layout : nullptr;
+}
+
+// A one-line text whose advance its kept line gives as the font's metrics would: no blanks at its
+// ends (a line leaves trailing ones out of its width), nothing drawText would change.
+bool measuredByItsLine(const QString& text) {
+  return !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace() && drawnAsGiven(text);
+}
+
 }  // namespace
 
 void drawTextLine(QPainter& painter, const QRectF& box, int flags, const QString& text) {
@@ -121,24 +148,11 @@ void drawTextLine(QPainter& painter, const QRectF& box, int flags, const QString
     painter.drawText(box, flags, text);
     return;
   }
-  thread_local QCache<LineKey, QTextLayout> lines(kKeptLines);
   // The painter's font is the one drawText lays out with (resolved against the device).
-  LineKey key{text, painter.font(), int(painter.layoutDirection())};
-  QTextLayout* layout = lines.object(key);
+  const QTextLayout* layout = keptLine(text, painter.font(), painter.layoutDirection());
   if (!layout) {
-    layout = new QTextLayout(text, key.font);
-    // As drawText sets its layout up: the direction of the painter, the alignment done here.
-    QTextOption option;
-    option.setTextDirection(painter.layoutDirection());
-    option.setAlignment(Qt::AlignLeft);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(0x01000000);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    lines.insert(key, layout);
+    painter.drawText(box, flags, text);
+    return;
   }
   const QTextLine line = layout->lineAt(0);
   const qreal height = line.ascent() + line.descent();
@@ -177,7 +191,19 @@ qreal PaintedText::advance(const QString& text) const { return measuredAdvance(a
 
 QRect PaintedText::textRect(const QString& text, int width) const { return measuredTextRect(advances_, font_, maxLines_, text, width, flags()); }
 
-QSize PaintedText::sizeHint() const { return measuredSizeHint(advances_, font_, maxLines_, paintedText(), flags()); }
+QSize PaintedText::sizeHint() const {
+  const QString text = paintedText();
+  // One line is measured by the line it is drawn from: shaped once for both (a recycled card's
+  // price is a new text each time).
+  if (const qreal advance = lineAdvance(text); advance >= 0) return {int(std::ceil(advance)), QFontMetrics(font_).height()};
+  return measuredSizeHint(advances_, font_, maxLines_, text, flags());
+}
+
+qreal PaintedText::lineAdvance(const QString& text) const {
+  if (maxLines_ != 1 || !measuredByItsLine(text)) return -1;
+  const QTextLayout* layout = keptLine(text, font_, layoutDirection());
+  return layout ? layout->lineAt(0).horizontalAdvance() : -1;
+}
 
 QSize PaintedText::minimumSizeHint() const { return measuredMinimumSizeHint(font_, maxLines_); }
 
@@ -203,7 +229,9 @@ void PaintedText::paintEvent(QPaintEvent*) {
   painter.setPen(textColor());
   const QString text = paintedText();
   if (maxLines_ == 1) {
-    drawTextLine(painter, QRectF(rect()), flags(), elidedTextLine(font_, text, width()));
+    // What fits is drawn whole (as eliding it would give it back), from the line it was measured by.
+    const qreal advance = lineAdvance(text);
+    drawTextLine(painter, QRectF(rect()), flags(), advance >= 0 && advance <= width() ? text : elidedTextLine(font_, text, width()));
     return;
   }
   QRect area = rect();

@@ -37,6 +37,8 @@ class PaintedText : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   // Layouts ask for the size of the same text many times; shaping it is the expensive part.
   qreal advance(const QString& text) const;
+  // A one-line text's advance from the kept line it is drawn from; -1 when it is measured otherwise.
+  qreal lineAdvance(const QString& text) const;
 
  private:
   int flags() const;

@@ -241,18 +241,24 @@ class CardShadow : public QWidget {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    if (picture_.size() != size() * devicePixelRatioF()) picture_ = cachedRender();
+    if (picture_.size() != size() * devicePixelRatioF()) {
+      const Kept kept = cachedRender();
+      picture_ = kept.picture;
+      seen_ = kept.seen;
+    }
     QPainter painter(this);
     // Qt's raster engine hands a blend over more than 95 spans of a clip region (the mask: two
     // spans a row beside the card) to the global thread pool and waits for it, so on a busy
     // machine the interface thread sat waiting for pool threads to get a processor, several times
     // a scroll frame. Bands short enough are blended on this thread, to the same pixels.
     const qreal dpr = picture_.devicePixelRatio();
-    const QRect exposed = event->rect() & rect();
-    if (dpr != std::floor(dpr) || exposed.isEmpty()) {
+    if (dpr != std::floor(dpr)) {
       painter.drawImage(QPoint(0, 0), picture_);
       return;
     }
+    // Past `seen_` the faint shadow's pixels are clear: blending them changes nothing.
+    const QRect exposed = event->rect() & rect() & seen_;
+    if (exposed.isEmpty()) return;
     // Each band is a view of the picture's own rows (no copy), drawn as the whole picture was.
     const int scale = int(dpr);
     const int band = std::max(1, kUnthreadedBlendRows / scale);
@@ -276,18 +282,73 @@ class CardShadow : public QWidget {
     }
     const int d = reach();
     setGeometry(card_->geometry().adjusted(-d, -d, d, d));
-    // Nothing of the shadow lies under the card but its corners: a web view in the card is
-    // composed with what overlaps it, and would show through a see-through sibling.
-    const int r = style_.radius;
-    setMask(QRegion(rect()) - QRegion(QRect(d, d, card_->width(), card_->height()).adjusted(r, r, -r, -r)));
+    // A list moves its cards on every scroll step: the mask, in the shadow's own coordinates,
+    // changes only with the card's size.
+    const bool opaque = style_.fill.resolved().alpha() == 255;
+    if (card_->size() != maskedFor_ || opaque != maskedOpaque_) {
+      maskedFor_ = card_->size();
+      maskedOpaque_ = opaque;
+      setMask(maskAround(QRect(QPoint(d, d), maskedFor_), opaque));
+    }
     show();
     stackUnder(card_);
   }
 
+  // Nothing of the shadow lies under the card but its corners: a web view in the card is
+  // composed with what overlaps it, and would show through a see-through sibling.
+  QRegion maskAround(const QRect& card, bool opaque) const {
+    const int r = style_.radius;
+    QRegion mask = QRegion(rect()) - QRegion(card.adjusted(r, r, -r, -r));
+    // An opaque face hides all of the shadow under it but its corners and its outline's pixel
+    // row (a pixel more of each kept): a repaint of the card, each new item bound, then blends
+    // the shadow only there.
+    if (!opaque || card.width() <= 2 * r + 4 || card.height() <= 2 * r + 4) return mask;
+    const int c = r + 1;
+    QRegion edges = QRegion(rect()) - QRegion(card.adjusted(2, 2, -2, -2));
+    for (const QPoint corner : {card.topLeft(), QPoint(card.right() - c + 1, card.top()), QPoint(card.left(), card.bottom() - c + 1),
+                                QPoint(card.right() - c + 1, card.bottom() - c + 1)})
+      edges += QRect(corner, QSize(c, c));
+    return mask & edges;
+  }
+
+  struct Kept {
+    QImage picture;
+    // The logical pixels holding any of the shadow (the rest is clear).
+    QRect seen;
+  };
+
+  // The logical pixels of `picture` (at a whole ratio) that hold any alpha: its clear margins,
+  // read from its edges inward.
+  static QRect seenPart(const QImage& picture) {
+    const int w = picture.width();
+    const int h = picture.height();
+    const uchar* bits = picture.constBits();
+    const qsizetype stride = picture.bytesPerLine();
+    const auto line = [&](int y) { return reinterpret_cast<const QRgb*>(bits + y * stride); };
+    const auto clearRow = [&](int y) { return std::all_of(line(y), line(y) + w, [](QRgb px) { return qAlpha(px) == 0; }); };
+    int top = 0;
+    while (top < h && clearRow(top)) ++top;
+    if (top == h) return {};
+    int bottom = h - 1;
+    while (bottom > top && clearRow(bottom)) --bottom;
+    const auto clearColumn = [&](int x) {
+      for (int y = top; y <= bottom; ++y)
+        if (qAlpha(line(y)[x]) != 0) return false;
+      return true;
+    };
+    int left = 0;
+    while (left < w && clearColumn(left)) ++left;
+    int right = w - 1;
+    while (right > left && clearColumn(right)) --right;
+    // Device pixels to the logical ones that hold them.
+    const int scale = std::max(1, int(picture.devicePixelRatio()));
+    return QRect(QPoint(left / scale, top / scale), QPoint(right / scale, bottom / scale));
+  }
+
   // Cards of a grid or list share their size, so one blurred picture serves them all: a card
   // scrolled into view then costs no blur. Kept up to a memory budget.
-  QImage cachedRender() const {
-    static QHash<QString, QImage> shadows;
+  Kept cachedRender() const {
+    static QHash<QString, Kept> shadows;
     static qsizetype held = 0;
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1x%2@%3 r%4 b%5 o%6 c%7")
@@ -305,8 +366,9 @@ class CardShadow : public QWidget {
       held = 0;
     }
     held += picture.sizeInBytes();
-    shadows.insert(key, picture);
-    return picture;
+    const Kept kept{picture, dpr == std::floor(dpr) ? seenPart(picture) : QRect(QPoint(0, 0), size())};
+    shadows.insert(key, kept);
+    return kept;
   }
 
   QImage render() const { return renderCardShadow(style_, size(), devicePixelRatioF()); }
@@ -315,7 +377,11 @@ class CardShadow : public QWidget {
   QPointer<QWidget> card_;
   AppCardStyle style_;
   bool shown_ = false;
-  mutable QImage picture_;
+  QImage picture_;
+  QRect seen_;
+  // What the mask was made for.
+  QSize maskedFor_;
+  bool maskedOpaque_ = false;
 };
 
 namespace {

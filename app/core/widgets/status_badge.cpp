@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <bit>
 #include <unordered_map>
 
 #include "app/core/motion/text_measure.h"
@@ -23,18 +24,13 @@ void paintStatusBadge(QPainter& painter, const QRect& box, const QString& shown,
   // A list shows a few statuses many times over the same ground: copied from the pixels the badge
   // made there last time when it can be.
   const QMargins& p = style.padding;
-  const QString font = painter.font().key();
-  const QString key = QStringLiteral("badge %1 %2 %3 %4 %5,%6,%7,%8 %9 ")
-                          .arg(color.rgba())
-                          .arg(style.radius)
-                          .arg(style.fillOpacity)
-                          .arg(style.borderOpacity)
-                          .arg(p.left())
-                          .arg(p.top())
-                          .arg(p.right())
-                          .arg(p.bottom())
-                          .arg(int(painter.layoutDirection()) * 1000 + int(painter.renderHints())) +
-                      QString::number(font.size()) + QLatin1Char(':') + font + shown;
+  // A list paints the same badge card after card: its key is written again only when it changes
+  // (writing it out, the font's key above all, cost more than the copy).
+  thread_local KeptKey kept;
+  const QString& key = kept.of("statusBadge",
+                               {qint64(color.rgba()), style.radius, std::bit_cast<qint64>(double(style.fillOpacity)), std::bit_cast<qint64>(double(style.borderOpacity)), p.left(),
+                                p.top(), p.right(), p.bottom(), int(painter.layoutDirection()), int(painter.renderHints())},
+                               painter.font(), shown);
   paintOverKeptGround(painter, QRectF(box), key, [&](QPainter& into) {
     paintRoundedOutlined(into, QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), style.radius, atOpacity(color, style.fillOpacity),
                          atOpacity(color, style.borderOpacity));

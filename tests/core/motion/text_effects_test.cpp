@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+
+#include <cmath>
 
 #include "app/core/motion/animated_counter.h"
 #include "app/core/motion/animated_number_text.h"
 #include "app/core/motion/blur_text.h"
 #include "app/core/motion/motion_curves.h"
+#include "app/core/motion/text_measure.h"
 #include "app/core/motion/word_rotate.h"
 #include "app/core/platform/activity.h"
 #include "tests/core/motion/motion_test_support.h"
@@ -148,6 +153,50 @@ TEST_F(TextEffectsTest, AFigurePaintedThroughAnEffectKeepsItsRightToLeftPlace) {
       if (qGray(shot.pixel(x, y)) != qGray(shot.pixel(0, 0))) (x < shot.width() / 2 ? left : right) += 1;
   EXPECT_GT(right, 0);
   EXPECT_EQ(left, 0) << "the figure is drawn on the left";
+}
+
+// A recycled card's price jumps to each item's figure: one line asks for the room its text takes
+// in its font, as the font's metrics measure it, in either direction; there it is drawn whole, as
+// drawing its line does, and given less room it is cut with an ellipsis.
+TEST_F(TextEffectsTest, AFigureOnOneLineAsksForItsTextsRoomAndIsDrawnWholeThere) {
+  const QString texts[] = {QStringLiteral("۱٬۲۳۴٬۵۶۷ تومان"), QStringLiteral("12,500 T"), QStringLiteral("قیمت ۹۹ (ویژه) Pro"),
+                           QStringLiteral("۰۹۱۲ ۳۴۵ ۶۷۸۹"), QStringLiteral("۵۰ تومان "), QStringLiteral("7")};
+  const AppTextStyle style = AppTextStyles::size16.c(AdaptiveColor(0xFF000000, 0xFF000000));
+  const QFont font = style.font();
+  for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    for (const QString& text : texts) {
+      SCOPED_TRACE(text.toStdString() + (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+      QWidget window;
+      window.setLayoutDirection(direction);
+      auto* figure = new AnimatedNumberText(QStringLiteral("۰"), style, &window);
+      figure->setMaxLines(1);
+      window.show();
+      advance(AnimatedNumberText::kDurationMs + 10);  // its first count, on being shown, ends
+      figure->jumpTo(text);
+      const QString painted = figure->paintedText();
+      const QSize hint = figure->sizeHint();
+      EXPECT_EQ(hint.width(), int(std::ceil(QFontMetricsF(font).horizontalAdvance(painted))));
+      EXPECT_EQ(hint.height(), QFontMetrics(font).height());
+      for (const int width : {hint.width(), hint.width() - 12}) {
+        if (width < 4) continue;
+        figure->setGeometry(0, 0, width, hint.height());
+        window.resize(width, hint.height());
+        window.show();
+        QApplication::processEvents();
+        const QImage shown = figure->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(figure->palette().color(QPalette::Window));  // as a grab fills it
+        {
+          QPainter p(&drawn);
+          p.setLayoutDirection(direction);
+          p.setFont(font);
+          p.setPen(Qt::black);
+          drawTextLine(p, QRectF(0, 0, width, hint.height()), int(Qt::AlignLeading | Qt::AlignVCenter), elidedTextLine(font, painted, width));
+        }
+        EXPECT_TRUE(shown == drawn) << "at " << width << " px";
+      }
+    }
+  }
 }
 
 TEST_F(TextEffectsTest, WordRotationStepsEveryIntervalUnlessTheDesktopAsksForNoAnimations) {

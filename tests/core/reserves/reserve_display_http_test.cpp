@@ -27,6 +27,7 @@
 #include "app/core/widgets/app_hint.h"
 #include "app/core/widgets/widget_support.h"
 #include "tests/support/dio_client_fixture.h"
+#include "tests/support/held_pool.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/png_bytes.h"
 
@@ -494,6 +495,22 @@ TEST_F(ReservePictureLoaderTest, AFailedAddressWaitsHalfAMinuteBeforeItIsAskedAg
   ASSERT_TRUE(settled({retried}));
   EXPECT_TRUE(retried->showsPicture());
   EXPECT_EQ(asked(QStringLiteral("gone/b.png")), 2);
+}
+
+// Pictures are fetched and decoded apart from Qt's global pool, which the raster engine fills with
+// the pieces of a large blend and waits for: with that pool's only thread held, a view still
+// shows its picture (on a shared pool it waited for the hold's ten seconds).
+TEST_F(ReservePictureLoaderTest, APictureComesInWhileTheGlobalPoolIsHeld) {
+  const QString address = picture(QStringLiteral("pool/d.png"), test::pngBytes(Qt::magenta, 64));
+  test::HeldGlobalPool pool;
+  ReserveNetworkImage* shown = view(address);
+  EXPECT_TRUE(shown->isLoading());
+  const bool settledWhileHeld = settled({shown});
+  pool.release();
+  EXPECT_TRUE(settledWhileHeld);
+  EXPECT_TRUE(shown->showsPicture());
+  EXPECT_EQ(shown->picture().size(), QSize(64, 64));
+  EXPECT_EQ(asked(QStringLiteral("pool/d.png")), 1);
 }
 
 // The kept pictures stay within their bound, the least recently used going first; a view keeps

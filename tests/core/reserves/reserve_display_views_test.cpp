@@ -11,6 +11,7 @@
 #include "tests/core/utils/qt_print.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QScreen>
@@ -469,6 +470,49 @@ TEST(ReservationCardPixels, KeptAvatarsPanelsAndChipsShowOnlyWhatIsTheirs) {
 
 // What the card paints has no widget to be read out or focused: the card says it, takes the focus
 // before what the caller gave it (a menu) and opens on Enter and Space as on a tap.
+// A picture's fallback (an icon, a person's initial on their tint, round or rounded, ringed) is
+// copied where one before drew the same over the same ground: views alike over two grounds,
+// initials alike but for their tint or letter, show what drawing them afresh shows, on the first
+// frame and on one painted again.
+TEST(ReservePictureFallbacks, CopiedOnlyOverTheGroundAndLooksTheyWereDrawnWith) {
+  MotionClock::instance().setMode(MotionClock::Mode::Instant);
+  {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* grid = new QVBoxLayout(&window);
+    const AdaptiveColor tints[] = {AppColors::success, AppColors::warning};
+    for (int ground = 0; ground < 2; ++ground) {
+      auto* panel = new QWidget;
+      panel->setAutoFillBackground(true);
+      QPalette palette = panel->palette();
+      palette.setColor(QPalette::Window, ground ? QColor(0xFFE8F0FF) : QColor(0xFFFFFFFF));
+      panel->setPalette(palette);
+      auto* row = new QHBoxLayout(panel);
+      for (int i = 0; i < 2; ++i) {
+        row->addWidget(new ReserveNetworkImage(std::nullopt, 56, ReserveImageFallback{.icon = AppIcon::store, .iconShare = 0.45}));
+        row->addWidget(new ReserveNetworkImage(std::nullopt, 48, ReserveImageFallback{}, true));
+        for (const AdaptiveColor& tint : tints)
+          for (const QString& initial : {QStringLiteral("س"), QStringLiteral("م")})
+            row->addWidget(new ReserveNetworkImage(std::nullopt, 44, ReserveImageFallback{.initial = initial, .tint = tint}, true));
+        row->addWidget(new ReserveRingedImage(std::nullopt, 52, ReserveImageFallback{.initial = QStringLiteral("س"), .tint = tints[i]}, AppColors::brand));
+      }
+      grid->addWidget(panel);
+    }
+    window.resize(1000, 200);
+    window.show();
+    QApplication::processEvents();
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame > 0) {
+        for (ReserveNetworkImage* view : window.findChildren<ReserveNetworkImage*>()) view->update();
+        QApplication::processEvents();
+      }
+      EXPECT_EQ(storeAgainstDrawing(window), 0);
+    }
+  }
+  MotionClock::instance().setMode(MotionClock::Mode::Live);
+}
+
 TEST(ReservationCardFocus, TheCardIsReadOutFocusedFirstAndOpensFromTheKeyboard) {
   int opened = 0;
   auto* menu = new QPushButton(QStringLiteral("…"));

@@ -1,13 +1,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include "app/core/widgets/app_card.h"
 #include "app/core/widgets/app_switch.h"
 #include "app/core/widgets/app_text_field.h"
 #include "app/core/widgets/status_badge.h"
 #include "tests/core/widgets/widget_test_support.h"
+#include "tests/support/held_pool.h"
 
 namespace brivel {
 namespace {
@@ -45,23 +44,12 @@ TEST_F(ThemeFlipTest, CardShadowPaintsWithoutWaitingForThePool) {
   auto* card = show(new AppCard, {300, 260});
   card->grab();
   ASSERT_TRUE(card->isShadowShown());
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int threads = pool->maxThreadCount();
-  pool->setMaxThreadCount(1);
-  QSemaphore held;
-  QSemaphore letGo;
-  pool->start([&] {
-    held.release();
-    letGo.tryAcquire(1, 10000);
-  });
-  held.acquire();
+  test::HeldGlobalPool pool;
   QElapsedTimer painting;
   painting.start();
   window_.repaint();
   const qint64 waited = painting.elapsed();
-  letGo.release();
-  pool->waitForDone();
-  pool->setMaxThreadCount(threads);
+  pool.release();
   EXPECT_LT(waited, 5000);
 }
 
@@ -87,6 +75,57 @@ TEST_F(ThemeFlipTest, CardShadowOfAnySizeIsTheWholeBoxBlurred) {
     EXPECT_EQ(sliced.size(), c.size * c.dpr) << c.size.width() << "x" << c.size.height() << "@" << c.dpr;
     EXPECT_EQ(sliced.devicePixelRatio(), c.dpr);
     EXPECT_TRUE(sliced == whole) << c.size.width() << "x" << c.size.height() << "@" << c.dpr;
+  }
+}
+
+// Under an opaque face the shadow's mask leaves out the card's inside but for its corners and
+// outline, so that a repaint of the card (a list binding another item) blends no shadow the face
+// then covers. Each pixel left out of the ring under the card is one the card's own paint makes
+// opaque, in each kind of card and after a resize; a see-through face keeps the whole ring.
+TEST_F(ThemeFlipTest, CardShadowLeavesOutOnlyWhatAnOpaqueFaceCovers) {
+  setLight(true);
+  AppCardStyle seeThrough;
+  seeThrough.fill = AdaptiveColor(0x80203040, 0x80F0F4F8);
+  const struct {
+    const char* name;
+    AppCardArgs args;
+    QSize size;
+    QSize resized;
+    bool leavesOut;
+  } cases[] = {
+      {"face widget", AppCardArgs{}, {300, 200}, {260, 340}, true},
+      {"painted, tappable, bordered", AppCardArgs{.tappable = true, .borderColor = AppColors::success, .painted = true}, {406, 291}, {406, 187}, true},
+      {"highlighted", AppCardArgs{.highlighted = true}, {240, 160}, {240, 161}, true},
+      {"see-through face", AppCardArgs{.style = seeThrough}, {300, 200}, {320, 220}, false},
+      {"too small to leave out", AppCardArgs{}, {20, 20}, {26, 24}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* card = show(new AppCard(nullptr, c.args), c.size);
+    for (const QSize size : {c.size, c.resized}) {
+      card->resize(size);
+      QApplication::processEvents();
+      QWidget* shadow = nullptr;
+      for (QWidget* sibling : window_.findChildren<QWidget*>(QStringLiteral("cardShadow"), Qt::FindDirectChildrenOnly))
+        if (sibling->isVisible() && sibling->geometry().contains(card->geometry())) shadow = sibling;
+      ASSERT_NE(shadow, nullptr);
+      const QPoint offset = card->geometry().topLeft() - shadow->geometry().topLeft();
+      const int r = c.args.style.radius;
+      const QRegion ring = QRegion(shadow->rect()) - QRegion(QRect(offset, card->size()).adjusted(r, r, -r, -r));
+      const QRegion leftOut = (ring - shadow->mask()).translated(-offset);
+      EXPECT_EQ(shadow->mask() - ring, QRegion()) << "nothing past the ring";
+      EXPECT_EQ(!leftOut.isEmpty(), c.leavesOut) << size.width() << "x" << size.height();
+      QImage face(card->size(), QImage::Format_ARGB32_Premultiplied);
+      face.fill(Qt::transparent);
+      card->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
+      int showing = 0;
+      for (const QRect& part : leftOut)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+          for (int x = part.left(); x <= part.right(); ++x) showing += qAlpha(face.pixel(x, y)) != 255;
+      EXPECT_EQ(showing, 0) << "pixels left out where the face lets the shadow show, at " << size.width() << "x" << size.height();
+    }
+    delete card;
+    QApplication::processEvents();
   }
 }
 

@@ -1,22 +1,27 @@
 #include "app/core/reserves/presentation/display/reserve_network_image.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <memory>
 
 #include "app/core/design/app_radius.h"
 #include "app/core/design/app_text_styles.h"
 #include "app/core/motion/text_measure.h"
-#include "app/core/network/http/http_client.h"
+#include "app/core/platform/activity.h"
 #include "app/core/platform/clock.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_icon_box.h"
@@ -124,7 +129,98 @@ void settlePicture(const QString& address, const QImage& image) {
   const QList<PictureWaiter> waiters = loader.inFlight.take(address);
   for (const PictureWaiter& waiter : waiters)
     if (waiter.context) waiter.done(image);
+  // The request's activity, begun when it was handed to the fetcher.
+  Activity::instance().end();
 }
+
+// Pictures are asked for and decoded away from the interface thread. Setting up one request on
+// Qt's manager (its reply connects a score of signals by name) cost that thread ~140 K
+// instructions, and a grid binding two rows of cards asks for six; the reply's signals and the
+// decode followed it. Here the interface thread only hands the address over and takes the
+// picture back. Decodes run in a small pool of their own: Qt's raster engine spreads a large
+// blend over the global pool and waits for it, which must not queue behind photos.
+class PictureFetcher {
+ public:
+  static PictureFetcher& instance() {
+    if (!current) {
+      current = new PictureFetcher;
+      // Ended while the application object still exists: a manager's thread must not outlive it.
+      qAddPostRoutine([] {
+        delete current;
+        current = nullptr;
+      });
+    }
+    return *current;
+  }
+
+  // Ends in settlePicture(address, picture or null) on the interface thread.
+  void fetch(const QString& address) {
+    QMetaObject::invokeMethod(worker_, [this, address] { start(address); }, Qt::QueuedConnection);
+  }
+
+ private:
+  PictureFetcher() : home_(pictureHome()) {
+    decoders_.setMaxThreadCount(2);
+    decoders_.setObjectName(QStringLiteral("picture decoders"));
+    thread_.setObjectName(QStringLiteral("pictures"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+  }
+
+  ~PictureFetcher() {
+    closing_ = true;
+    // What is in flight is dropped: nothing is told any more.
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+          if (!manager_) return;
+          for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) reply->abort();
+          delete manager_;
+          manager_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    decoders_.clear();
+    decoders_.waitForDone();
+    delete worker_;
+  }
+
+  // On the fetcher's thread.
+  void start(const QString& address) {
+    if (closing_) return;
+    if (!manager_) manager_ = new QNetworkAccessManager(worker_);
+    QNetworkReply* reply = manager_->get(QNetworkRequest(QUrl(address)));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, address] {
+      reply->deleteLater();
+      if (closing_) return;
+      QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+      if (bytes.isEmpty()) {
+        deliver(address, QImage());
+        return;
+      }
+      // A photo's decoding takes several milliseconds.
+      decoders_.start([this, bytes = std::move(bytes), address] {
+        QImage image;
+        image.loadFromData(bytes);
+        deliver(address, image);
+      });
+    });
+  }
+
+  void deliver(const QString& address, const QImage& image) {
+    if (closing_) return;
+    QMetaObject::invokeMethod(home_, [address, image] { settlePicture(address, image); }, Qt::QueuedConnection);
+  }
+
+  static inline PictureFetcher* current = nullptr;
+  QObject* home_;
+  QThread thread_;
+  QObject* worker_ = new QObject;
+  QNetworkAccessManager* manager_ = nullptr;  // of thread_, made on it
+  QThreadPool decoders_;
+  std::atomic<bool> closing_ = false;
+};
 
 }  // namespace
 
@@ -168,26 +264,15 @@ void loadReservePicture(const QString& address, QObject* context, std::function<
     return;
   }
   loader.inFlight.insert(address, {PictureWaiter{context, std::move(done)}});
-  QNetworkReply* reply = sharedGet(QNetworkRequest(QUrl(address)));
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address] {
-    reply->deleteLater();
-    QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    if (bytes.isEmpty()) {
-      settlePicture(address, QImage());
-      return;
-    }
-    // Decoded on a worker: a photo's decoding takes several milliseconds, a frame's worth when a
-    // row of cards brings three.
-    QObject* home = pictureHome();
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), address, home] {
-      QImage image;
-      image.loadFromData(bytes);
-      QMetaObject::invokeMethod(home, [address, image] { settlePicture(address, image); }, Qt::QueuedConnection);
-    });
-  });
+  // Activity until the picture is in (or failed), not only until its reply ends: a wait for idle
+  // then sees it shown.
+  Activity::instance().begin();
+  PictureFetcher::instance().fetch(address);
 }
 
-void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round) {
+namespace {
+
+void drawReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round) {
   const qreal side = std::min(box.width(), box.height());
   QPainterPath clip;
   qreal radius = 0;
@@ -211,16 +296,29 @@ void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, 
       draw(q);
     };
   };
+  // A thin line is drawn: its pieces may blend a pixel twice where they meet, which a copy of a
+  // picture drawn apart would not.
+  const auto outline = [&clip](QPainter& q) {
+    q.save();
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
+    q.setBrush(Qt::NoBrush);
+    q.drawPath(clip);
+    q.restore();
+  };
   if (!picture.isNull()) {
     // Cover: the picture scaled to fill the square, its middle kept.
     const QSizeF scaled = QSizeF(picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
     paintKeptLayer(p, box, QStringLiteral("picture %1 %2").arg(picture.cacheKey()).arg(shape),
                    underClip([&](QPainter& q) { q.drawImage(target, picture); }));
-  } else if (!fallback.initial.isEmpty()) {
+    outline(p);
+    return;
+  }
+  if (!fallback.initial.isEmpty()) {
     const QColor tint = fallback.tint.value_or(AppColors::brand);
     const QColor ground = atOpacity(tint, 0.14);
-    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& q) { q.fillPath(clip, ground); }));
+    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& g) { g.fillPath(clip, ground); }));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(clip, Qt::IntersectClip);
@@ -233,7 +331,7 @@ void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, 
     p.restore();
   } else {
     const QColor ground(AppColors::surfaceRaised);
-    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& q) { q.fillPath(clip, ground); }));
+    paintKeptLayer(p, box, QStringLiteral("ground %1 %2").arg(ground.rgba()).arg(shape), underClip([&](QPainter& g) { g.fillPath(clip, ground); }));
     const qreal iconSide = fallback.iconShare > 0 ? side * fallback.iconShare : 25.0;
     const QRectF icon(box.center().x() - iconSide / 2, box.center().y() - iconSide / 2, iconSide, iconSide);
     const qreal stroke = fallback.iconShare > 0 ? kAppIconStroke : 1.3;
@@ -246,13 +344,26 @@ void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, 
     paintAppIcon(p, fallback.icon, icon, color, stroke);
     p.restore();
   }
-  // A thin line is drawn: its pieces may blend a pixel twice where they meet, which a copy would not.
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(atOpacity(AppColors::border, 1.0), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(clip);
-  p.restore();
+  outline(p);
+}
+
+}  // namespace
+
+void paintReservePicture(QPainter& p, const QRectF& box, const QImage& picture, const ReserveImageFallback& fallback, bool round) {
+  if (!picture.isNull()) {
+    drawReservePicture(p, box, picture, fallback, round);
+    return;
+  }
+  // A list's views show the same fallback over the same ground view after view: copied from the
+  // pixels it made there last time when it can be (the outline's pen lies inside the box).
+  thread_local KeptKey kept;
+  const QString& key = kept.of("pictureFallback",
+                               {round, std::bit_cast<qint64>(double(box.width())), std::bit_cast<qint64>(double(box.height())),
+                                qint64(atOpacity(AppColors::border, 1.0).rgba()), qint64(fallback.tint.value_or(AppColors::brand).resolved().rgba()),
+                                qint64(QColor(AppColors::surfaceRaised).rgba()), qint64(fallback.iconColor.value_or(AppIconBox::tintFor(fallback.icon)).resolved().rgba()),
+                                int(fallback.icon), std::bit_cast<qint64>(double(fallback.iconShare)), fallback.initialSize, int(p.layoutDirection())},
+                               p.font(), fallback.initial);
+  paintOverKeptGround(p, box, key, [&](QPainter& q) { drawReservePicture(q, box, picture, fallback, round); }, 0);
 }
 
 ReserveNetworkImage::ReserveNetworkImage(std::optional<QString> url, int size, ReserveImageFallback fallback, bool round,
