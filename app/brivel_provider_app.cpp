@@ -228,7 +228,7 @@ void BrivelProviderApp::prepareFirstPageFonts() {
     fontPreparation_.reset();
     return;
   }
-  if (!fontPreparation_) fontPreparation_.emplace(LoginPage::firstTextStyles());
+  if (!fontPreparation_) fontPreparation_.emplace(LoginPage::firstTextStyles(), LoginPage::firstTexts());
   if (fontPreparation_->prepareNext())
     QTimer::singleShot(0, this, &BrivelProviderApp::prepareFirstPageFonts);
   else
