@@ -21,6 +21,7 @@ class WordRotate : public PaintedText {
 
   int index() const { return index_; }
   QString currentWord() const { return words_.value(index_); }
+  const QStringList& words() const { return words_; }
 
   QSize sizeHint() const override;
 
