@@ -126,6 +126,18 @@ BrivelProviderApp::BrivelProviderApp(QWidget* parent) : QWidget(parent) {
     appliedLight_ = ThemeController::isLight();
     applyAppTheme(appliedLight_);
     buildPages();
+    if (startupTraceEnabled() && !firstPageSeen_) {
+      // The new stack renders on the router's changes from now on: the watch must come after it,
+      // or it looks before the page is there. The stack may hold the first page already, and a
+      // page of the old one never paints.
+      disconnect(&AppRouter::router(), &AppRouter::changed, this, &BrivelProviderApp::watchFirstPage);
+      connect(&AppRouter::router(), &AppRouter::changed, this, &BrivelProviderApp::watchFirstPage);
+      if (firstPage_ && firstPage_ != routerView_->currentPage()) {
+        firstPage_->removeEventFilter(this);
+        firstPage_.clear();
+      }
+      watchFirstPage();
+    }
   });
   ThemeController::instance().load();
   new WindowOverlayHost(this);
@@ -227,7 +239,7 @@ void BrivelProviderApp::prepareFirstPageFonts() {
     fontPreparation_.reset();
     return;
   }
-  if (!fontPreparation_) fontPreparation_.emplace(LoginPage::firstTextStyles());
+  if (!fontPreparation_) fontPreparation_.emplace(LoginPage::firstTextStyles(), LoginPage::firstTexts());
   if (fontPreparation_->prepareNext())
     QTimer::singleShot(0, this, &BrivelProviderApp::prepareFirstPageFonts);
   else

@@ -12,6 +12,9 @@ bool AppTextStylePreparation::prepareNext() {
   if (next_ == 0) {
     // Reads the system's font list, which the first font of every thread needs.
     QFontDatabase::hasFamily(loadAppFonts());
+  } else if (next_ > styles_.size()) {
+    const AppTextSample& sample = texts_[next_ - 1 - styles_.size()];
+    QFontMetricsF(sample.style.font()).horizontalAdvance(sample.text);
   } else {
     const QFontMetricsF metrics(styles_[next_ - 1].font());
     // A Persian letter and digit: the texts' own script, so that the engine and the shaper's plan

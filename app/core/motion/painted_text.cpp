@@ -85,8 +85,12 @@ QSize measuredSizeHint(QHash<QString, qreal>& advances, const QFont& font, int m
 
 QSize measuredMinimumSizeHint(const QFont& font, int maxLines) {
   const QFontMetrics metrics(font);
-  if (maxLines == 1) return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
-  return {0, metrics.height()};
+  if (maxLines != 1) return {0, metrics.height()};
+  // Asked for by every layout pass of every one-line text: the ellipsis is shaped once per font.
+  thread_local QHash<QFont, int> ellipses;
+  if (const auto known = ellipses.constFind(font); known != ellipses.constEnd()) return {*known, metrics.height()};
+  if (ellipses.size() >= 64) ellipses.clear();
+  return {*ellipses.insert(font, metrics.horizontalAdvance(QStringLiteral("…"))), metrics.height()};
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/core/motion/word_rotate.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -39,11 +40,19 @@ void WordRotate::next() {
   textChanged();
 }
 
+// The layouts ask many times; every ask measured every word again.
 QSize WordRotate::sizeHint() const {
+  if (sizeHint_) return *sizeHint_;
   const QFontMetrics metrics(font());
   int widest = 0;
   for (const auto& word : words_) widest = std::max(widest, metrics.horizontalAdvance(word));
-  return {widest, metrics.height()};
+  sizeHint_ = QSize(widest, metrics.height());
+  return *sizeHint_;
+}
+
+void WordRotate::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) sizeHint_.reset();
+  PaintedText::changeEvent(event);
 }
 
 void WordRotate::paintEvent(QPaintEvent*) {

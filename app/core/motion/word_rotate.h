@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 #include "app/core/motion/painted_text.h"
 
@@ -21,6 +22,7 @@ class WordRotate : public PaintedText {
 
   int index() const { return index_; }
   QString currentWord() const { return words_.value(index_); }
+  const QStringList& words() const { return words_; }
 
   QSize sizeHint() const override;
 
@@ -29,6 +31,7 @@ class WordRotate : public PaintedText {
  protected:
   QString displayText() const override { return currentWord(); }
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void sync();
@@ -39,6 +42,7 @@ class WordRotate : public PaintedText {
   int previous_ = -1;
   MotionTicker* ticker_;
   MotionAnimation* switch_;
+  mutable std::optional<QSize> sizeHint_;  // of the widest word in the widget's font
 };
 
 }  // namespace brivel

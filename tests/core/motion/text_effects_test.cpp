@@ -216,6 +216,26 @@ TEST_F(TextEffectsTest, WordRotationStepsEveryIntervalUnlessTheDesktopAsksForNoA
   EXPECT_EQ(rotating.index(), 0) << "a running rotation stops when the desktop asks";
 }
 
+// The size asked for is the widest word's in the widget's font, also after the font changed (the
+// rotation keeps what it measured until then).
+TEST_F(TextEffectsTest, WordRotationAsksForItsWidestWordInItsCurrentFont) {
+  const QStringList words{QStringLiteral("فروشگاه\u200cها"), QStringLiteral("کلینیک\u200cها"), QStringLiteral("رانندگان پتولان")};
+  WordRotate rotation(words, AppTextStyles::size14);
+  const auto widest = [&](const QFont& font) {
+    const QFontMetrics metrics(font);
+    int most = 0;
+    for (const QString& word : words) most = std::max(most, metrics.horizontalAdvance(word));
+    return QSize(most, metrics.height());
+  };
+  EXPECT_EQ(rotation.sizeHint(), widest(rotation.font()));
+  EXPECT_EQ(rotation.sizeHint(), widest(rotation.font())) << "asked again";
+  QFont larger = rotation.font();
+  larger.setPixelSize(28);
+  rotation.setFont(larger);
+  EXPECT_EQ(rotation.sizeHint(), widest(larger));
+  EXPECT_GT(rotation.sizeHint().width(), widest(AppTextStyles::size14.font()).width());
+}
+
 // Words are split by hand at the white space a regular expression's \s finds: every other
 // character, the zero-width non-joiner and other spaces among them, stays inside its word.
 TEST_F(TextEffectsTest, BlurTextSplitsWordsWhereTheWhiteSpacePatternDoes) {

@@ -13,10 +13,15 @@
 #endif
 
 #include <atomic>
+#include <thread>
+#include <utility>
 
 #include "app/core/design/app_fonts.h"
 #include "app/core/design/text_style_preparation.h"
+#include "app/core/motion/blur_text.h"
 #include "app/core/motion/motion_clock.h"
+#include "app/core/motion/painted_text.h"
+#include "app/core/motion/word_rotate.h"
 #include "app/core/motion/motion_effect.h"
 #include "app/core/motion/pressable.h"
 #include "app/core/widgets/app_button.h"
@@ -44,6 +49,18 @@ extern "C" Q_DECL_EXPORT void* FcFontMatch(void* config, void* pattern, void* re
   static const auto next = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
   ++fontconfigMatches;
   return next(config, pattern, result);
+}
+
+namespace {
+std::atomic<int> glyphLoads{0};
+}  // namespace
+
+// Every glyph a font engine measures or draws the first time is loaded through FreeType.
+extern "C" Q_DECL_EXPORT int FT_Load_Glyph(void* face, unsigned glyphIndex, int flags) {
+  using Load = int (*)(void*, unsigned, int);
+  static const auto next = reinterpret_cast<Load>(dlsym(RTLD_NEXT, "FT_Load_Glyph"));
+  ++glyphLoads;
+  return next(face, glyphIndex, flags);
 }
 #endif
 
@@ -414,6 +431,60 @@ TEST_F(LoginPageFontsTest, TheSignInPageNeedsNoFontBeyondItsFirstTextStyles) {
     page->grab();
     EXPECT_EQ(fontconfigMatches, prepared) << "fonts the start did not prepare, at " << size.width() << "x" << size.height();
   }
+  QApplication::setFont(appFont);
+}
+
+// The start measures firstTexts() while it waits, so that the page's build finds their glyphs
+// loaded: each text the wide page shows outside its step, in the font it is drawn in, must be one
+// of them. Font engines and their glyphs are per thread, so a fresh thread sees what the
+// preparation alone loads, whatever this process drew before.
+TEST_F(LoginPageFontsTest, EveryTextOfTheWidePageOutsideItsStepIsMeasuredAhead) {
+  const QFont appFont = QApplication::font();
+  QFont font(loadAppFonts());
+  font.setPixelSize(AppTextStyles::size13.pixelSize);
+  QApplication::setFont(font);
+  QWidget window;
+  window.setLayoutDirection(Qt::RightToLeft);
+  LoginPageOptions options;
+  options.transport = &http();
+  options.services.tokens = tokens_.get();
+  options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
+  auto* page = new LoginPage(options, &window);
+  window.resize(1280, 720);
+  page->resize(1280, 720);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(page->isWide());
+  const QWidget* stepHost = page->findChild<QWidget*>(QStringLiteral("step-host"));
+  ASSERT_NE(stepHost, nullptr);
+  std::vector<std::pair<QFont, QString>> shown;
+  for (const auto* text : page->findChildren<PaintedText*>())
+    if (!stepHost->isAncestorOf(text)) shown.emplace_back(text->font(), text->paintedText());
+  for (const auto* sentence : page->findChildren<BlurText*>())
+    for (const QString& word : sentence->words()) shown.emplace_back(sentence->font(), word);
+  for (const auto* kinds : page->findChildren<WordRotate*>())
+    for (const QString& word : kinds->words()) shown.emplace_back(kinds->font(), word);
+  ASSERT_GE(shown.size(), 10u);
+
+  int coldLoads = 0;
+  std::vector<QString> missed;
+  std::thread fresh([&] {
+    // Shown to load glyphs on a thread that has measured nothing yet.
+    const int before = glyphLoads;
+    QFontMetricsF(shown.front().first).horizontalAdvance(shown.front().second);
+    coldLoads = glyphLoads - before;
+    AppTextStylePreparation preparation(LoginPage::firstTextStyles(), LoginPage::firstTexts());
+    while (preparation.prepareNext()) {
+    }
+    for (const auto& [textFont, text] : shown) {
+      const int loads = glyphLoads;
+      QFontMetricsF(textFont).horizontalAdvance(text);
+      if (glyphLoads != loads) missed.push_back(text);
+    }
+  });
+  fresh.join();
+  EXPECT_GT(coldLoads, 0);
+  EXPECT_TRUE(missed.empty()) << "measured on the page but not ahead: " << QStringList(missed.begin(), missed.end()).join(u'|').toStdString();
   QApplication::setFont(appFont);
 }
 #endif

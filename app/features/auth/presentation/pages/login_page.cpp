@@ -22,6 +22,7 @@
 #include "app/core/platform/clock.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/digits.h"
 #include "app/core/widgets/app_icon.h"
 #include "app/core/widgets/app_toast.h"
 #include "app/core/widgets/brivel_logo.h"
@@ -40,11 +41,31 @@ const AdaptiveColor kPanelOrange = AdaptiveColor::fixed(AppColors::orange.darkRg
 const AdaptiveColor kPanelBlue = AdaptiveColor::fixed(AppColors::brand.darkRgba());
 const AdaptiveColor kPanelViolet = AdaptiveColor::fixed(AppColors::violet.darkRgba());
 
+// The texts the page shows at once, in their styles: built from here and handed to the start,
+// which measures them ahead (LoginPage::firstTexts()).
+struct FirstTexts {
+  AppTextSample sentence{[] {
+                           AppTextStyle headline = AppTextStyles::size24.c(kPanelText);
+                           headline.lineHeight = 1.6;
+                           return headline;
+                         }(),
+                         QStringLiteral("همه\u200cی خدمات بریول، در یک میز کار حرفه\u200cای")};
+  AppTextSample lead{AppTextStyles::size14.c(kPanelText.withAlpha(179)), QStringLiteral("پنل همکاران برای")};
+  AppTextStyle kindsStyle = AppTextStyles::size14.c(kPanelOrange);
+  QStringList kinds{QStringLiteral("فروشگاه\u200cها"), QStringLiteral("کلینیک\u200cها"), QStringLiteral("نمایندگی\u200cها"),
+                    QStringLiteral("رانندگان پتولان")};
+  AppTextSample title{AppTextStyles::size20.c(AppColors::textPrimary), QStringLiteral("ورود به بریول همکار")};
+  AppTextSample lede{AppTextStyles::size13.c(AppColors::textSecondary), QStringLiteral("برای ادامه با شماره موبایل خود وارد شوید.")};
+  AppTextSample version{AppTextStyles::size11.c(AppColors::textMuted),
+                        QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه ") + InstalledAppVersion::builtIn().version()};
+  AppTextSample credit{AppTextStyles::size11.c(AppColors::textMuted.withAlpha(179)), QStringLiteral("ساخته‌شده برای همکاران بریول")};
+};
+
 // The brand card of wide windows: galaxy and aurora backdrops under the logo, the sentence that
 // comes in word by word, and the rotating panel kinds.
 class LoginBrandPanel final : public QWidget {
  public:
-  explicit LoginBrandPanel(QWidget* parent) : QWidget(parent) {
+  LoginBrandPanel(const FirstTexts& texts, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("brand-panel"));
     // Paints every pixel of its rounded shape: the sign-in backdrop's frames leave it alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -63,20 +84,17 @@ class LoginBrandPanel final : public QWidget {
     brandLogo->setObjectName(QStringLiteral("login-logo"));
     column->addWidget(brandLogo, 0, Qt::AlignLeading);
     column->addSpacing(40);
-    AppTextStyle headline = AppTextStyles::size24.c(kPanelText);
-    headline.lineHeight = 1.6;
-    auto* sentence = new BlurText(QStringLiteral("همه\u200cی خدمات بریول، در یک میز کار حرفه\u200cای"), headline, content);
+    auto* sentence = new BlurText(texts.sentence.text, texts.sentence.style, content);
     sentence->setObjectName(QStringLiteral("brand-sentence"));
     column->addWidget(sentence);
     column->addSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    auto* lead = new AppText(QStringLiteral("پنل همکاران برای"), AppTextStyles::size14.c(kPanelText.withAlpha(179)), 1, content);
+    auto* lead = new AppText(texts.lead.text, texts.lead.style, 1, content);
     lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(lead);
     row->addSpacing(QFontMetrics(AppTextStyles::size14.font()).horizontalAdvance(QLatin1Char(' ')));
-    auto* kinds = new WordRotate({QStringLiteral("فروشگاه\u200cها"), QStringLiteral("کلینیک\u200cها"), QStringLiteral("نمایندگی\u200cها"), QStringLiteral("رانندگان پتولان")},
-                                 AppTextStyles::size14.c(kPanelOrange), std::chrono::milliseconds(2400), content);
+    auto* kinds = new WordRotate(texts.kinds, texts.kindsStyle, std::chrono::milliseconds(2400), content);
     kinds->setObjectName(QStringLiteral("brand-kinds"));
     kinds->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     row->addWidget(kinds);
@@ -108,7 +126,7 @@ class LoginBrandPanel final : public QWidget {
   AppAnimatedBackground* galaxy_;
 };
 
-QWidget* formPanel(QWidget* stepHost, QWidget* narrowLogo, QWidget* parent) {
+QWidget* formPanel(const FirstTexts& texts, QWidget* stepHost, QWidget* narrowLogo, QWidget* parent) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(QStringLiteral("form-panel"));
   auto* column = new QVBoxLayout(panel);
@@ -116,21 +134,20 @@ QWidget* formPanel(QWidget* stepHost, QWidget* narrowLogo, QWidget* parent) {
   column->setSpacing(0);
   column->addWidget(narrowLogo, 0, Qt::AlignLeading);
   column->addSpacing(24);
-  auto* title = new AppText(QStringLiteral("ورود به بریول همکار"), AppTextStyles::size20.c(AppColors::textPrimary), 1, panel);
+  auto* title = new AppText(texts.title.text, texts.title.style, 1, panel);
   title->setObjectName(QStringLiteral("login-title"));
   column->addWidget(title);
   column->addSpacing(4);
-  column->addWidget(new AppText(QStringLiteral("برای ادامه با شماره موبایل خود وارد شوید."), AppTextStyles::size13.c(AppColors::textSecondary), 0, panel));
+  column->addWidget(new AppText(texts.lede.text, texts.lede.style, 0, panel));
   column->addSpacing(24);
   column->addWidget(stepHost);
   column->addSpacing(32);
-  auto* version = new AppText(QStringLiteral("پنل ارائهدهندگان بریول  ·  نسخه ") + InstalledAppVersion::builtIn().version(),
-                              AppTextStyles::size11.c(AppColors::textMuted), 1, panel);
+  auto* version = new AppText(texts.version.text, texts.version.style, 1, panel);
   version->setObjectName(QStringLiteral("loginVersion"));
   version->setAlignment(Qt::AlignHCenter);
   column->addWidget(version, 0, Qt::AlignHCenter);
   column->addSpacing(4);
-  auto* credit = new AppText(QStringLiteral("ساخته‌شده برای همکاران بریول"), AppTextStyles::size11.c(AppColors::textMuted.withAlpha(179)), 1, panel);
+  auto* credit = new AppText(texts.credit.text, texts.credit.style, 1, panel);
   credit->setAlignment(Qt::AlignHCenter);
   // The joiner inside "ساخته‌شده" is measured a little short; leave the line room.
   credit->setMinimumWidth(credit->sizeHint().width() + AppSpacing::sm);
@@ -179,9 +196,12 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  // The backdrop shows through: the application's sheet clears the scroll area and its viewport,
+  // and the column's ground is left unfilled. A sheet of the area's own did that before, and made
+  // every widget of the form match its rules when styled (a tenth of the page's build).
   auto* centre = new QWidget;
   scroll_->setWidget(centre);
+  centre->setAutoFillBackground(false);
   auto* vertical = new QVBoxLayout(centre);
   vertical->setContentsMargins(0, 0, 0, 0);
   vertical->addStretch(1);
@@ -196,7 +216,8 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
   hostLayout->setContentsMargins(0, 0, 0, 0);
   narrowLogo_ = new BrivelLogo(48, false, column_);
   narrowLogo_->setObjectName(QStringLiteral("login-logo"));
-  columnLayout->addWidget(formPanel(stepHost_, narrowLogo_, column_));
+  const FirstTexts texts;
+  columnLayout->addWidget(formPanel(texts, stepHost_, narrowLogo_, column_));
   horizontal->addWidget(column_, 100);
   horizontal->addStretch(1);
   vertical->addLayout(horizontal);
@@ -206,7 +227,7 @@ LoginPage::LoginPage(LoginPageOptions options, QWidget* parent)
   brandSide_ = new QWidget(content);
   auto* brandLayout = new QVBoxLayout(brandSide_);
   brandLayout->setContentsMargins(16, 16, 16, 16);
-  brandLayout->addWidget(new LoginBrandPanel(brandSide_));
+  brandLayout->addWidget(new LoginBrandPanel(texts, brandSide_));
   halves->addWidget(brandSide_, 1);
 
   applyWidth();
@@ -218,6 +239,15 @@ LoginPage::~LoginPage() { cubit_->close(); }
 QList<AppTextStyle> LoginPage::firstTextStyles() {
   return {AppTextStyles::size20, AppTextStyles::size13, AppTextStyles::size11,
           AppTextStyles::size14, AppTextStyles::size12, AppTextStyles::size24};
+}
+
+QList<AppTextSample> LoginPage::firstTexts() {
+  const FirstTexts texts;
+  // As they are drawn: digits in their Persian forms.
+  QList<AppTextSample> samples{texts.title, texts.lede, texts.version, texts.credit, texts.sentence, texts.lead,
+                               {texts.kindsStyle, texts.kinds.join(QLatin1Char(' '))}};
+  for (AppTextSample& sample : samples) sample.text = displayDigits(sample.text);
+  return samples;
 }
 
 MotionEffect* LoginPage::stepEffect() const {
@@ -278,9 +308,10 @@ void LoginPage::redraw() {
   step_->setBusy(busy);
 }
 
+// Each step is built inside the step host: one moved there afterwards is styled a second time.
 LoginStep* LoginPage::createStep(const QString& key, const AuthState& stepState) {
   if (key == QLatin1String("password")) {
-    auto* step = new LoginPasswordStep(stepState.mobile(), passwordText_);
+    auto* step = new LoginPasswordStep(stepState.mobile(), passwordText_, stepHost_);
     connect(step, &LoginPasswordStep::passwordChanged, this, [this](const QString& text) { passwordText_ = text; });
     connect(step, &LoginPasswordStep::changeNumber, cubit_, &AuthCubit::reset);
     connect(step, &LoginPasswordStep::useCode, this, [this] { cubit_->requestOtp(); });
@@ -296,7 +327,7 @@ LoginStep* LoginPage::createStep(const QString& key, const AuthState& stepState)
     auto done = [cubit](AuthTokens tokens) -> QCoro::Task<void> {
       if (cubit) co_await cubit->loginWithTokens(std::move(tokens));
     };
-    auto* step = new ForgotPasswordStep(stepState.mobile(), std::make_shared<AuthApi>(*transport_), done, *timers_);
+    auto* step = new ForgotPasswordStep(stepState.mobile(), std::make_shared<AuthApi>(*transport_), done, *timers_, stepHost_);
     connect(step, &ForgotPasswordStep::leave, this, [this] {
       recovering_ = false;
       redraw();
@@ -304,7 +335,7 @@ LoginStep* LoginPage::createStep(const QString& key, const AuthState& stepState)
     return step;
   }
   if (key == QLatin1String("otp")) {
-    auto* step = new LoginOtpStep(stepState.mobile(), codeText_, cubit_->codeLength(), *timers_);
+    auto* step = new LoginOtpStep(stepState.mobile(), codeText_, cubit_->codeLength(), *timers_, stepHost_);
     connect(step, &LoginOtpStep::codeChanged, this, [this](const QString& code) { codeText_ = code; });
     connect(step, &LoginOtpStep::changeNumber, cubit_, &AuthCubit::reset);
     connect(step, &LoginOtpStep::resend, this, [this] { cubit_->resendOtp(); });
@@ -312,18 +343,18 @@ LoginStep* LoginPage::createStep(const QString& key, const AuthState& stepState)
     return step;
   }
   if (key == QLatin1String("locked")) {
-    auto* step = new LoginLockedNotice;
+    auto* step = new LoginLockedNotice(stepHost_);
     connect(step, &LoginLockedNotice::back, cubit_, &AuthCubit::reset);
     return step;
   }
   if (key == QLatin1String("authenticated")) {
     struct Placeholder final : LoginStep {
-      Placeholder() { setObjectName(QStringLiteral("authenticated")); }
+      explicit Placeholder(QWidget* parent) : LoginStep(parent) { setObjectName(QStringLiteral("authenticated")); }
       void setBusy(bool busy) override { busy_ = busy; }
     };
-    return new Placeholder;
+    return new Placeholder(stepHost_);
   }
-  auto* step = new LoginMobileStep(mobileText_);
+  auto* step = new LoginMobileStep(mobileText_, stepHost_);
   connect(step, &LoginMobileStep::mobileChanged, this, [this](const QString& text) { mobileText_ = text; });
   connect(step, &LoginMobileStep::submitted, this, [this](const QString& text) { cubit_->submitMobile(text); });
   return step;
@@ -336,7 +367,6 @@ void LoginPage::placeStep(LoginStep* step, bool animate) {
     step_->deleteLater();
   }
   step_ = step;
-  step->setParent(stepHost_);
   stepHost_->layout()->addWidget(step);
   if (animate) {
     stepEffect_ = new MotionEffect(step);

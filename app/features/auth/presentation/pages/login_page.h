@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/core/design/app_text_styles.h"
+#include "app/core/design/text_style_preparation.h"
 #include "app/features/auth/presentation/cubit/auth_cubit.h"
 #include "app/features/auth/presentation/widgets/login_steps.h"
 
@@ -43,6 +44,8 @@ class LoginPage : public QWidget {
   // The text styles of the page as it first shows (the mobile step's, the brand panel's), in the
   // order it first uses them: the start prepares their fonts while it waits for the keyring.
   static QList<AppTextStyle> firstTextStyles();
+  // The texts the page shows at once, as drawn: the start measures them ahead too.
+  static QList<AppTextSample> firstTexts();
 
   AuthCubit* cubit() const { return cubit_; }
   // The step on screen and its key ("mobile", "password", "otp", "forgot", "locked",
