@@ -398,7 +398,23 @@ TEST_F(LoginPageTest, LeavingRecoveryReturnsToThePasswordStepAndDiscardsItsState
 #if defined(__linux__)
 // The start makes the fonts of firstTextStyles() while it waits for the keyring: the page, wide
 // and narrow, painted, must need no other.
-class LoginPageFontsTest : public AuthBackendTest {};
+class LoginPageFontsTest : public AuthBackendTest {
+ protected:
+  // A sign-in page in `window`, shown at `size` and laid out.
+  LoginPage* showPage(QWidget& window, QSize size) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    LoginPageOptions options;
+    options.transport = &http();
+    options.services.tokens = tokens_.get();
+    options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
+    auto* page = new LoginPage(options, &window);
+    window.resize(size);
+    page->resize(size);
+    window.show();
+    QApplication::processEvents();
+    return page;
+  }
+};
 
 TEST_F(LoginPageFontsTest, TheSignInPageNeedsNoFontBeyondItsFirstTextStyles) {
   const QFont appFont = QApplication::font();
@@ -417,16 +433,7 @@ TEST_F(LoginPageFontsTest, TheSignInPageNeedsNoFontBeyondItsFirstTextStyles) {
   }
   for (const QSize size : {QSize(1280, 720), QSize(400, 800)}) {
     QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    LoginPageOptions options;
-    options.transport = &http();
-    options.services.tokens = tokens_.get();
-    options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
-    auto* page = new LoginPage(options, &window);
-    window.resize(size);
-    page->resize(size);
-    window.show();
-    QApplication::processEvents();
+    LoginPage* page = showPage(window, size);
     EXPECT_EQ(page->isWide(), size.width() >= LoginPage::kWideFromWidth);
     page->grab();
     EXPECT_EQ(fontconfigMatches, prepared) << "fonts the start did not prepare, at " << size.width() << "x" << size.height();
@@ -444,16 +451,7 @@ TEST_F(LoginPageFontsTest, EveryTextOfTheWidePageOutsideItsStepIsMeasuredAhead) 
   font.setPixelSize(AppTextStyles::size13.pixelSize);
   QApplication::setFont(font);
   QWidget window;
-  window.setLayoutDirection(Qt::RightToLeft);
-  LoginPageOptions options;
-  options.transport = &http();
-  options.services.tokens = tokens_.get();
-  options.services.startNotifications = []() -> QCoro::Task<void> { co_return; };
-  auto* page = new LoginPage(options, &window);
-  window.resize(1280, 720);
-  page->resize(1280, 720);
-  window.show();
-  QApplication::processEvents();
+  LoginPage* page = showPage(window, QSize(1280, 720));
   ASSERT_TRUE(page->isWide());
   const QWidget* stepHost = page->findChild<QWidget*>(QStringLiteral("step-host"));
   ASSERT_NE(stepHost, nullptr);
