@@ -95,6 +95,7 @@ struct ThreadWaits {
   long involuntary = 0;   // taken off the processor
   long minorFaults = 0;
   long majorFaults = 0;
+  double systemMs = 0;  // of its processor time, spent in the kernel (mapping and freeing memory)
 
   static ThreadWaits now() {
     ThreadWaits w;
@@ -109,6 +110,7 @@ struct ThreadWaits {
     w.involuntary = u.ru_nivcsw;
     w.minorFaults = u.ru_minflt;
     w.majorFaults = u.ru_majflt;
+    w.systemMs = double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3;
     return w;
   }
 };
@@ -147,7 +149,7 @@ class FrameCollector {
 // Scrolls `bar` from top to bottom by `step`. With BRIVEL_FRAME_LOG naming a file, every frame's
 // scroll position, wall and processor milliseconds go there, one line each (to find the slow ones),
 // then the milliseconds it waited for a processor, its voluntary and involuntary switches and its
-// minor and major page faults.
+// minor and major page faults, and the part of its processor time spent in the kernel.
 inline Frames scrollThrough(QScrollBar* bar, int step) {
   std::FILE* log = qEnvironmentVariableIsEmpty("BRIVEL_FRAME_LOG") ? nullptr : std::fopen(qgetenv("BRIVEL_FRAME_LOG").constData(), "w");
   FrameCollector collector;
@@ -169,9 +171,9 @@ inline Frames scrollThrough(QScrollBar* bar, int step) {
     cpu.push_back(threadCpuMs() - cpuStart);
     if (log) {
       const ThreadWaits w = ThreadWaits::now();
-      std::fprintf(log, "%d %.3f %.3f %.3f %ld %ld %ld %ld\n", before, frames.back(), cpu.back(), w.runDelayMs - waitsStart.runDelayMs,
+      std::fprintf(log, "%d %.3f %.3f %.3f %ld %ld %ld %ld %.3f\n", before, frames.back(), cpu.back(), w.runDelayMs - waitsStart.runDelayMs,
                    w.voluntary - waitsStart.voluntary, w.involuntary - waitsStart.involuntary, w.minorFaults - waitsStart.minorFaults,
-                   w.majorFaults - waitsStart.majorFaults);
+                   w.majorFaults - waitsStart.majorFaults, w.systemMs - waitsStart.systemMs);
       std::fflush(log);
     }
     // Heights measured on the way move the end: stop only when a step no longer moves.
